@@ -1,0 +1,66 @@
+#pragma once
+#include "platform/settings/IniDocument.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+struct stat;
+
+// A settings file such as "Default.ini": sections of "key=value" lines, often Chinese.
+//
+// Reads come from a cached copy that is reloaded whenever the file on disk changed, so a
+// value written by another process sharing the file is seen. Every write reloads, edits
+// and replaces the whole file atomically (temporary file + rename), keeping comments,
+// blank lines and order. Files are written as UTF-8; a file that is not valid UTF-8 is
+// read as GB18030, as older installations wrote it. Not thread-safe.
+class IniFile
+{
+public:
+    explicit IniFile(const QString &path);
+    QString path() const;
+
+    // A missing file, section or key, or a value of the wrong form, reads as the default.
+    QString readString(const QString &section, const QString &key,
+                       const QString &defaultValue = {}) const;
+    int readInteger(const QString &section, const QString &key, int defaultValue = 0) const;  // decimal or 0x hex
+    bool readBool(const QString &section, const QString &key, bool defaultValue = false) const;  // integer, 0 is false
+    double readFloat(const QString &section, const QString &key, double defaultValue = 0.0) const;
+
+    // Each write reaches the file before returning; false when it could not be stored.
+    bool writeString(const QString &section, const QString &key, const QString &value);
+    bool writeInteger(const QString &section, const QString &key, int value);
+    bool writeBool(const QString &section, const QString &key, bool value);
+    bool writeFloat(const QString &section, const QString &key, double value);
+    bool deleteKey(const QString &section, const QString &key);
+    bool eraseSection(const QString &section);
+
+    bool sectionExists(const QString &section) const;
+    bool valueExists(const QString &section, const QString &key) const;
+    QStringList readSection(const QString &section) const;        // key names in file order
+    QStringList readSections() const;
+    QStringList readSectionValues(const QString &section) const;  // "key=value" in file order
+
+private:
+    // Identifies one version of the file: a rename over it gives a new inode.
+    struct FileStamp {
+        FileStamp() = default;
+        explicit FileStamp(const struct stat &info);
+        bool exists = false;
+        qint64 size = 0;
+        qint64 modifiedNs = 0;
+        quint64 inode = 0;
+        bool operator==(const FileStamp &) const = default;
+    };
+
+    static FileStamp stampOf(const QString &path);
+    static FileStamp stampOf(int openHandle);
+    const IniDocument &current() const;   // the cached document, reloaded when the file changed
+    bool modify(const std::function<bool(IniDocument &)> &edit);
+    bool save(const IniDocument &document);
+
+    QString m_path;
+    mutable IniDocument m_document;
+    mutable FileStamp m_stamp;
+    mutable bool m_loaded = false;     // m_document reflects the file as of m_stamp
+};
