@@ -33,6 +33,6 @@ function(kv_test name)
   kv_use_pch(${name})
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_DATA_DIR=${PROJECT_SOURCE_DIR}/data"
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=/tmp/kv-runtime;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_DATA_DIR=${PROJECT_SOURCE_DIR}/data"
     TIMEOUT 300)
 endfunction()

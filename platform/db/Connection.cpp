@@ -1,0 +1,468 @@
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+#include <sqlite3.h>
+
+namespace db {
+namespace {
+
+const char *const StoredDateFormat = "yyyy-MM-dd hh:mm:ss";
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("kv_connection_%1").arg(counter.fetchAndAddRelaxed(1) + 1);
+}
+
+// SQLite gets the functions that make the program's SQL text run on both kinds.
+void sqliteNow(sqlite3_context *context, int, sqlite3_value **)
+{
+    const QByteArray now = QDateTime::currentDateTime().toString(StoredDateFormat).toUtf8();
+    sqlite3_result_text(context, now.constData(), int(now.size()), SQLITE_TRANSIENT);
+}
+
+void registerSqliteFunctions(sqlite3 *handle)
+{
+    sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, sqliteNow, nullptr, nullptr);
+    sqlite3_create_function(handle, "getdate", 0, SQLITE_UTF8, nullptr, sqliteNow, nullptr, nullptr);
+}
+
+QString errorText(const QSqlError &error)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    return text;
+}
+
+} // namespace
+
+ConnectionParams ConnectionParams::sqliteFile(const QString &path)
+{
+    ConnectionParams p;
+    p.kind = SQLite;
+    p.filePath = path;
+    return p;
+}
+
+Connection::Connection() : m_name(nextConnectionName()) {}
+
+Connection::~Connection()
+{
+    close();
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && database().isOpen();
+}
+
+bool Connection::fail(const QString &text)
+{
+    m_lastError = text;
+    return false;
+}
+
+bool Connection::open(const ConnectionParams &params)
+{
+    close();
+    m_params = params;
+    m_lastError.clear();
+    const bool ok = isSQLite() ? openSQLite() : openPostgreSQL();
+    if (!ok && QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+    return ok;
+}
+
+bool Connection::openSQLite()
+{
+    const QString path = m_params.filePath;
+    if (path.isEmpty())
+        return fail(QStringLiteral("数据库文件没有指定"));
+    if (!m_params.createIfMissing && !QFileInfo::exists(path))
+        return fail(QStringLiteral("数据库文件%1不存在").arg(path));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(path);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_params.effectiveTimeout() * 1000));
+        if (!db.open())
+            return fail(errorText(db.lastError()));
+        auto *handle = *static_cast<sqlite3 *const *>(db.driver()->handle().data());
+        registerSqliteFunctions(handle);
+    }
+    // WAL lets readers of other processes go on while one writes.
+    return exec(QStringLiteral("PRAGMA journal_mode=WAL")) && exec(QStringLiteral("PRAGMA foreign_keys=OFF"))
+        && exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+}
+
+bool Connection::openPostgreSQL()
+{
+    QString host = m_params.server.trimmed();
+    int port = 5432;
+    const int comma = host.indexOf(QLatin1Char(','));
+    if (comma >= 0) {
+        port = host.mid(comma + 1).trimmed().toInt();
+        host = host.left(comma).trimmed();
+    }
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        db.setHostName(host.isEmpty() ? QStringLiteral("127.0.0.1") : host);
+        db.setPort(port);
+        db.setDatabaseName(m_params.database);
+        db.setUserName(m_params.login);
+        db.setPassword(m_params.password);
+        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(m_params.effectiveTimeout()));
+        db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        if (!db.open())
+            return fail(errorText(db.lastError()));
+    }
+    return exec(QStringLiteral("SET datestyle TO ISO, YMD")) && exec(QStringLiteral("SET client_min_messages TO warning"));
+}
+
+void Connection::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = database();
+        if (db.isOpen())
+            db.close();
+    }
+    QSqlDatabase::removeDatabase(m_name);
+    m_depth = 0;
+    m_schema.clear();
+}
+
+QVariant Connection::toStored(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = value.toDateTime();
+        if (!dt.isValid())
+            return QVariant(QMetaType::fromType<QString>());
+        const char *format = dt.time().msec() ? "yyyy-MM-dd hh:mm:ss.zzz" : StoredDateFormat;
+        return dt.toString(QLatin1String(format));
+    }
+    case QMetaType::QDate: {
+        const QDate d = value.toDate();
+        return d.isValid() ? QVariant(d.toString(QStringLiteral("yyyy-MM-dd 00:00:00"))) : QVariant(QMetaType::fromType<QString>());
+    }
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+    default:
+        return value;
+    }
+}
+
+bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
+{
+    m_rowsAffected = 0;
+    if (!isOpen())
+        return fail(QStringLiteral("数据库没有连接"));
+    const PositionalSql positional = toPositional(sql);
+    query = QSqlQuery(database());
+    query.setForwardOnly(true);
+    if (isSQLite() == false)
+        query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (positional.names.isEmpty()) {
+        if (!query.exec(sql))
+            return fail(errorText(query.lastError()));
+    } else {
+        if (!query.prepare(positional.text))
+            return fail(errorText(query.lastError()));
+        for (const QString &name : positional.names) {
+            auto it = params.constFind(name);
+            if (it == params.constEnd()) {
+                // QVariantMap keys are case-sensitive; parameter names are not.
+                for (it = params.constBegin(); it != params.constEnd(); ++it)
+                    if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                        break;
+                if (it == params.constEnd())
+                    return fail(QStringLiteral("参数:%1没有值").arg(name));
+            }
+            query.addBindValue(toStored(it.value()));
+        }
+        if (!query.exec())
+            return fail(errorText(query.lastError()));
+    }
+    m_rowsAffected = query.numRowsAffected();
+    return true;
+}
+
+bool Connection::exec(const QString &sql, const Params &params)
+{
+    QSqlQuery query;
+    return run(query, sql, params);
+}
+
+bool Connection::tryExec(const QString &sql, const Params &params)
+{
+    if (m_depth == 0 || isSQLite())
+        return exec(sql, params);
+    const QString savepoint = QStringLiteral("kv_try");
+    QSqlQuery(database()).exec(QStringLiteral("SAVEPOINT ") + savepoint);
+    const bool ok = exec(sql, params);
+    const QString error = m_lastError;
+    QSqlQuery(database()).exec((ok ? QStringLiteral("RELEASE SAVEPOINT ") : QStringLiteral("ROLLBACK TO SAVEPOINT ")) + savepoint);
+    m_lastError = error;
+    return ok;
+}
+
+QVariant Connection::scalar(const QString &sql, const Params &params)
+{
+    QSqlQuery query;
+    if (!run(query, sql, params) || !query.next())
+        return {};
+    return query.value(0);
+}
+
+bool Connection::begin()
+{
+    const QString statement = m_depth == 0
+        ? (isSQLite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
+        : QStringLiteral("SAVEPOINT kv_level_%1").arg(m_depth);
+    if (!exec(statement))
+        return false;
+    ++m_depth;
+    return true;
+}
+
+bool Connection::commit()
+{
+    if (m_depth == 0)
+        return fail(QStringLiteral("没有进行中的事务"));
+    const QString statement = m_depth == 1 ? QStringLiteral("COMMIT")
+                                           : QStringLiteral("RELEASE SAVEPOINT kv_level_%1").arg(m_depth - 1);
+    if (!exec(statement))
+        return false;
+    --m_depth;
+    return true;
+}
+
+bool Connection::rollback()
+{
+    if (m_depth == 0)
+        return fail(QStringLiteral("没有进行中的事务"));
+    const QString error = m_lastError; // keep the reason of the failure that led here
+    bool ok;
+    if (m_depth == 1) {
+        ok = exec(QStringLiteral("ROLLBACK"));
+    } else {
+        const QString savepoint = QStringLiteral("kv_level_%1").arg(m_depth - 1);
+        ok = exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint)
+            && exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+    }
+    --m_depth;
+    m_lastError = error;
+    return ok;
+}
+
+QString Connection::nowSql() const
+{
+    return isSQLite() ? QStringLiteral("now()") : QStringLiteral("localtimestamp(0)");
+}
+
+QString Connection::limitSql(const QString &select, int rows) const
+{
+    return select + QStringLiteral(" limit ") + QString::number(rows);
+}
+
+QString Connection::yearSql(const QString &expr) const
+{
+    return isSQLite() ? QStringLiteral("cast(strftime('%Y',%1) as integer)").arg(expr)
+                      : QStringLiteral("cast(extract(year from %1) as integer)").arg(expr);
+}
+
+QString Connection::monthSql(const QString &expr) const
+{
+    return isSQLite() ? QStringLiteral("cast(strftime('%m',%1) as integer)").arg(expr)
+                      : QStringLiteral("cast(extract(month from %1) as integer)").arg(expr);
+}
+
+QString Connection::daySql(const QString &expr) const
+{
+    return isSQLite() ? QStringLiteral("cast(strftime('%d',%1) as integer)").arg(expr)
+                      : QStringLiteral("cast(extract(day from %1) as integer)").arg(expr);
+}
+
+QString Connection::hourSql(const QString &expr) const
+{
+    return isSQLite() ? QStringLiteral("cast(strftime('%H',%1) as integer)").arg(expr)
+                      : QStringLiteral("cast(extract(hour from %1) as integer)").arg(expr);
+}
+
+QString Connection::dayTextSql(const QString &expr) const
+{
+    return isSQLite() ? QStringLiteral("substr(%1,1,10)").arg(expr)
+                      : QStringLiteral("to_char(%1,'YYYY-MM-DD')").arg(expr);
+}
+
+QString Connection::rightSql(const QString &expr, int count) const
+{
+    return isSQLite() ? QStringLiteral("substr(%1,-%2)").arg(expr).arg(count)
+                      : QStringLiteral("right(%1,%2)").arg(expr).arg(count);
+}
+
+QString Connection::addDaysSql(const QString &expr, int days) const
+{
+    return isSQLite() ? QStringLiteral("datetime(%1,'%2 days')").arg(expr).arg(days >= 0 ? QStringLiteral("+%1").arg(days) : QString::number(days))
+                      : QStringLiteral("(%1 + (%2) * interval '1 day')").arg(expr).arg(days);
+}
+
+QString Connection::dateLiteral(const QDateTime &value) const
+{
+    return quoted(value.toString(QLatin1String(StoredDateFormat)));
+}
+
+QString Connection::dateLiteral(const QDate &value) const
+{
+    return quoted(value.toString(QStringLiteral("yyyy-MM-dd 00:00:00")));
+}
+
+QString Connection::concatSql(const QStringList &parts) const
+{
+    return QLatin1Char('(') + parts.join(QStringLiteral(" || ")) + QLatin1Char(')');
+}
+
+QString Connection::quoted(const QString &text)
+{
+    QString result = text;
+    result.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + result + QLatin1Char('\'');
+}
+
+void Connection::invalidateSchema()
+{
+    m_schema.clear();
+}
+
+void Connection::loadTableSchema(const QString &table)
+{
+    const QString keyName = table.toLower();
+    if (m_schema.contains(keyName))
+        return;
+    TableSchema schema;
+    QSqlQuery query;
+    if (isSQLite()) {
+        if (run(query, QStringLiteral("select name, pk, type from pragma_table_info(:t) order by cid"), {{"t", table}})) {
+            QMap<int, QString> keyByPosition;
+            while (query.next()) {
+                schema.exists = true;
+                const QString column = query.value(0).toString();
+                schema.columns << column;
+                if (query.value(1).toInt() > 0)
+                    keyByPosition.insert(query.value(1).toInt(), column);
+            }
+            schema.key = keyByPosition.values();
+        }
+        if (schema.key.size() == 1) {
+            const QString ddl = scalar(QStringLiteral("select sql from sqlite_master where type='table' and lower(name)=lower(:t)"),
+                                       {{"t", table}}).toString();
+            if (ddl.contains(QLatin1String("AUTOINCREMENT"), Qt::CaseInsensitive))
+                schema.autoIncrement << schema.key.first();
+        }
+    } else {
+        if (run(query, QStringLiteral("select column_name, is_identity, column_default from information_schema.columns "
+                                      "where table_schema = current_schema() and table_name = lower(:t) order by ordinal_position"),
+                {{"t", table}})) {
+            while (query.next()) {
+                schema.exists = true;
+                const QString column = query.value(0).toString();
+                schema.columns << column;
+                if (query.value(1).toString() == QLatin1String("YES") || query.value(2).toString().startsWith(QLatin1String("nextval")))
+                    schema.autoIncrement << column;
+            }
+        }
+        if (schema.exists && run(query, QStringLiteral(
+                "select a.attname from pg_index i join pg_class c on c.oid = i.indrelid "
+                "join pg_namespace n on n.oid = c.relnamespace and n.nspname = current_schema() "
+                "join pg_attribute a on a.attrelid = i.indrelid and a.attnum = any(i.indkey) "
+                "where c.relname = lower(:t) and i.indisprimary "
+                "order by array_position(i.indkey::int2[], a.attnum)"), {{"t", table}})) {
+            while (query.next())
+                schema.key << query.value(0).toString();
+        }
+    }
+    m_schema.insert(keyName, schema);
+}
+
+bool Connection::tableExists(const QString &table)
+{
+    loadTableSchema(table);
+    return m_schema.value(table.toLower()).exists;
+}
+
+QStringList Connection::tableColumns(const QString &table)
+{
+    loadTableSchema(table);
+    return m_schema.value(table.toLower()).columns;
+}
+
+QStringList Connection::primaryKey(const QString &table)
+{
+    loadTableSchema(table);
+    return m_schema.value(table.toLower()).key;
+}
+
+bool Connection::isAutoIncrement(const QString &table, const QString &column)
+{
+    loadTableSchema(table);
+    for (const QString &c : m_schema.value(table.toLower()).autoIncrement)
+        if (c.compare(column, Qt::CaseInsensitive) == 0)
+            return true;
+    return false;
+}
+
+Transaction::Transaction(Connection &connection) : m_connection(connection)
+{
+    m_active = m_connection.begin();
+}
+
+Transaction::~Transaction()
+{
+    if (m_active)
+        rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (!m_connection.commit()) {
+        rollback();
+        return false;
+    }
+    m_active = false;
+    return true;
+}
+
+void Transaction::rollback()
+{
+    if (!m_active)
+        return;
+    m_connection.rollback();
+    m_active = false;
+}
+
+QString nonZeroSql(const QString &expr)
+{
+    return QStringLiteral("abs(%1) > %2").arg(expr, QString::number(MoneyEpsilon, 'f', 6));
+}
+
+QString isZeroSql(const QString &expr)
+{
+    return QStringLiteral("abs(%1) <= %2").arg(expr, QString::number(MoneyEpsilon, 'f', 6));
+}
+
+} // namespace db

@@ -1,0 +1,140 @@
+#pragma once
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+namespace db {
+
+// Database kinds: 0 is the embedded file kind, 1 the server kind.
+enum Kind { SQLite = 0, PostgreSQL = 1 };
+
+// What a registry row says about where an account database lives.
+struct ConnectionParams {
+    int kind = SQLite;
+    QString filePath;       // SQLite
+    QString server;         // PostgreSQL: "host" or "host,port"
+    QString database;
+    QString login;
+    QString password;
+    int timeoutSeconds = 15; // below 1 means 15
+    bool createIfMissing = false; // SQLite: make the file instead of refusing a missing one
+
+    static ConnectionParams sqliteFile(const QString &path);
+    int effectiveTimeout() const { return timeoutSeconds < 1 ? 15 : timeoutSeconds; }
+};
+
+// Named parameters, written ":name" in SQL text; keys are given without the colon.
+using Params = QVariantMap;
+
+// One database connection with the few dialect differences between the two kinds.
+class Connection {
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    bool open(const ConnectionParams &params);
+    void close();
+    bool isOpen() const;
+    Kind kind() const { return Kind(m_params.kind == SQLite ? SQLite : PostgreSQL); }
+    bool isSQLite() const { return kind() == SQLite; }
+    const ConnectionParams &params() const { return m_params; }
+    QSqlDatabase database() const;
+
+    // Runs one statement; false with lastError() on failure.
+    bool exec(const QString &sql, const Params &params = {});
+    // Like exec, for statements whose failure the caller ignores: inside a transaction the
+    // failure is confined to a savepoint so the transaction stays usable on PostgreSQL.
+    bool tryExec(const QString &sql, const Params &params = {});
+    int lastRowsAffected() const { return m_rowsAffected; }
+    // First column of the first row; a null QVariant when there is no row or on error.
+    QVariant scalar(const QString &sql, const Params &params = {});
+    // Prepares and runs a query for the caller to walk; false with lastError() on failure.
+    bool run(QSqlQuery &query, const QString &sql, const Params &params = {});
+    QString lastError() const { return m_lastError; }
+    void setLastError(const QString &text) { m_lastError = text; }
+
+    // Transactions nest: the outermost level is a real transaction, inner levels savepoints.
+    // On SQLite the outer level takes the write lock at once, so two processes never interleave.
+    bool begin();
+    bool commit();
+    bool rollback();
+    int transactionDepth() const { return m_depth; }
+
+    // Dialect helpers: SQL fragments that differ between the kinds.
+    QString nowSql() const;                                   // current local date-time
+    QString limitSql(const QString &select, int rows) const;  // select ... limit n
+    QString yearSql(const QString &expr) const;
+    QString monthSql(const QString &expr) const;
+    QString daySql(const QString &expr) const;
+    QString hourSql(const QString &expr) const;
+    QString dayTextSql(const QString &expr) const;            // 'yyyy-mm-dd' text of a date
+    QString addDaysSql(const QString &expr, int days) const;
+    QString rightSql(const QString &expr, int count) const;   // last characters; substr() serves the first
+    QString dateLiteral(const QDateTime &value) const;
+    QString dateLiteral(const QDate &value) const;
+    QString concatSql(const QStringList &parts) const;
+    static QString quoted(const QString &text);               // 'text' with quotes doubled
+
+    // Schema facts, cached per connection (cleared by invalidateSchema()).
+    bool tableExists(const QString &table);
+    QStringList tableColumns(const QString &table);  // in table order, names as stored
+    QStringList primaryKey(const QString &table);
+    bool isAutoIncrement(const QString &table, const QString &column);
+    void invalidateSchema();
+
+    // The value as the database stores it: dates become 'yyyy-mm-dd hh:mm:ss' text.
+    static QVariant toStored(const QVariant &value);
+
+private:
+    bool openSQLite();
+    bool openPostgreSQL();
+    bool fail(const QString &text);
+    void loadTableSchema(const QString &table);
+
+    struct TableSchema {
+        QStringList columns;
+        QStringList key;
+        QStringList autoIncrement;
+        bool exists = false;
+    };
+
+    QString m_name;
+    ConnectionParams m_params;
+    QString m_lastError;
+    int m_rowsAffected = 0;
+    int m_depth = 0;
+    QHash<QString, TableSchema> m_schema; // by lower-case table name
+};
+
+// Scoped transaction: begins on construction, rolls back on destruction unless committed.
+class Transaction {
+public:
+    explicit Transaction(Connection &connection);
+    ~Transaction();
+    Transaction(const Transaction &) = delete;
+    Transaction &operator=(const Transaction &) = delete;
+
+    bool active() const { return m_active; }
+    bool commit();
+    void rollback();
+
+private:
+    Connection &m_connection;
+    bool m_active = false;
+};
+
+// Tolerance for comparing computed amounts with zero: SQLite sums carry binary noise.
+inline constexpr double MoneyEpsilon = 0.000001;
+// SQL that tests an amount expression against zero, e.g. nonZeroSql("YE") -> "abs(YE) > 0.000001".
+QString nonZeroSql(const QString &expr);
+QString isZeroSql(const QString &expr);
+
+} // namespace db

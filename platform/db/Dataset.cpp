@@ -1,0 +1,882 @@
+#include "platform/db/Dataset.h"
+#include "platform/db/SqlText.h"
+
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace db {
+namespace {
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Double: case QMetaType::Float: case QMetaType::Short: case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+FieldType typeOf(QMetaType::Type type)
+{
+    switch (type) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort:
+        return FieldType::Integer;
+    case QMetaType::Double: case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::QTime:
+        return FieldType::DateTime;
+    case QMetaType::Bool:
+        return FieldType::Bool;
+    case QMetaType::QByteArray:
+        return FieldType::Blob;
+    case QMetaType::QString:
+        return FieldType::String;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+double tolerance(double value)
+{
+    return std::max(MoneyEpsilon, std::fabs(value) * 1e-12);
+}
+
+int compareValues(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() == b.isNull() ? 0 : (a.isNull() ? -1 : 1);
+    if (isNumber(a) && isNumber(b)) {
+        const double x = a.toDouble(), y = b.toDouble();
+        return x < y ? -1 : (x > y ? 1 : 0);
+    }
+    return Connection::toStored(a).toString().compare(Connection::toStored(b).toString());
+}
+
+} // namespace
+
+bool sameValue(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && b.isNull();
+    if (isNumber(a) && isNumber(b))
+        return std::fabs(a.toDouble() - b.toDouble()) <= tolerance(a.toDouble()) * 1e-3;
+    return Connection::toStored(a).toString() == Connection::toStored(b).toString();
+}
+
+// ---------------------------------------------------------------------------------------
+// Field
+
+FieldInfo &Field::info() const
+{
+    return m_dataset->m_fields[size_t(m_index)];
+}
+
+QVariant Field::value() const
+{
+    return isValid() ? m_dataset->currentValue(m_index) : QVariant();
+}
+
+QVariant Field::oldValue() const
+{
+    return isValid() ? m_dataset->currentOriginal(m_index) : QVariant();
+}
+
+bool Field::isNull() const
+{
+    return value().isNull();
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.time() == QTime(0, 0) ? dt.toString(QStringLiteral("yyyy-MM-dd")) : dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 15);
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("T") : QStringLiteral("F");
+    default:
+        return v.toString();
+    }
+}
+
+int Field::asInteger() const
+{
+    const QVariant v = value();
+    return v.typeId() == QMetaType::Double ? int(v.toDouble()) : v.toString().trimmed().toInt();
+}
+
+qlonglong Field::asLongLong() const
+{
+    const QVariant v = value();
+    return v.typeId() == QMetaType::Double ? qlonglong(v.toDouble()) : v.toString().trimmed().toLongLong();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    if (isNumber(v))
+        return v.toDouble();
+    return v.toString().trimmed().toDouble();
+}
+
+bool Field::asBool() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::Bool)
+        return v.toBool();
+    return v.toString().trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+}
+
+QDateTime Field::asDateTime() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return {};
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime();
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate().startOfDay();
+    const QString text = v.toString().trimmed();
+    for (const char *format : {"yyyy-MM-dd hh:mm:ss", "yyyy-MM-dd hh:mm:ss.zzz", "yyyy-MM-dd", "yyyy-MM-ddThh:mm:ss", "yyyy-MM-dd hh:mm"}) {
+        const QDateTime dt = QDateTime::fromString(text, QLatin1String(format));
+        if (dt.isValid())
+            return dt;
+    }
+    return {};
+}
+
+QDate Field::asDate() const
+{
+    return asDateTime().date();
+}
+
+QByteArray Field::asBlob() const
+{
+    return value().toByteArray();
+}
+
+void Field::setValue(const QVariant &value) const
+{
+    if (isValid())
+        m_dataset->assign(m_index, value);
+}
+
+void Field::setText(const QString &text) const
+{
+    if (!isValid())
+        return;
+    Field self = *this;
+    if (info().onSetText)
+        info().onSetText(self, text);
+    else
+        setValue(text.isEmpty() ? QVariant() : QVariant(text));
+}
+
+QVariant RowView::value(const QString &field) const
+{
+    const int index = m_dataset.fieldIndex(field);
+    return index < 0 ? QVariant() : m_dataset.m_rows[size_t(m_row)].values.value(index);
+}
+
+// ---------------------------------------------------------------------------------------
+// Dataset: opening
+
+Dataset::Dataset(Connection *connection, QObject *parent) : QObject(parent), m_connection(connection) {}
+
+Dataset::~Dataset() = default;
+
+bool Dataset::fail(const QString &text)
+{
+    m_lastError = text;
+    return false;
+}
+
+void Dataset::loadFieldInfo(FieldInfo &info, const QSqlField &field)
+{
+    info.name = field.name();
+    info.type = typeOf(QMetaType::Type(field.metaType().id()));
+    if (info.type == FieldType::String && field.length() > 0)
+        info.size = field.length();
+    if (info.type == FieldType::Float && field.precision() > 0)
+        info.decimals = field.precision();
+}
+
+bool Dataset::open(const QString &sql, const Params &params)
+{
+    m_sql = sql;
+    m_params = params;
+    return open();
+}
+
+bool Dataset::open()
+{
+    close();
+    m_lastError.clear();
+    if (!m_connection)
+        return fail(QStringLiteral("数据集没有连接"));
+    QSqlQuery query;
+    if (!m_connection->run(query, m_sql, m_params))
+        return fail(m_connection->lastError());
+    const QSqlRecord record = query.record();
+    m_fields.resize(size_t(record.count()));
+    for (int i = 0; i < record.count(); ++i)
+        loadFieldInfo(m_fields[size_t(i)], record.field(i));
+    const int columns = record.count();
+    while (query.next()) {
+        Row row;
+        row.values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.values.append(query.value(i));
+        row.original = row.values;
+        m_rows.push_back(std::move(row));
+    }
+    query.finish();
+    // SQLite reports no declared type for computed columns: take it from the values.
+    for (size_t i = 0; i < m_fields.size(); ++i) {
+        if (m_fields[i].type != FieldType::Unknown)
+            continue;
+        for (const Row &row : m_rows)
+            if (!row.values[int(i)].isNull()) {
+                m_fields[i].type = typeOf(QMetaType::Type(row.values[int(i)].typeId()));
+                break;
+            }
+    }
+    m_state = DatasetState::Browse;
+    rebuildView();
+    return true;
+}
+
+bool Dataset::requery()
+{
+    const int at = recNo();
+    if (!open())
+        return false;
+    if (at > 0)
+        setRecNo(std::min(at, recordCount()));
+    return true;
+}
+
+void Dataset::close()
+{
+    const bool wasActive = isActive();
+    m_rows.clear();
+    m_deleted.clear();
+    m_view.clear();
+    m_editBackup.clear();
+    m_cursor = -1;
+    m_eof = m_bof = true;
+    m_state = DatasetState::Inactive;
+    if (wasActive)
+        Q_EMIT layoutReset();
+}
+
+void Dataset::addField(const QString &name, FieldType type, int size, int decimals)
+{
+    FieldInfo info;
+    info.name = name;
+    info.type = type;
+    info.size = size;
+    info.decimals = decimals;
+    m_fields.push_back(std::move(info));
+}
+
+void Dataset::createDataset()
+{
+    std::vector<FieldInfo> fields = std::move(m_fields);
+    close();
+    m_fields = std::move(fields);
+    m_state = DatasetState::Browse;
+    rebuildView();
+}
+
+// ---------------------------------------------------------------------------------------
+// Fields
+
+int Dataset::fieldIndex(const QString &name) const
+{
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return int(i);
+    return -1;
+}
+
+Field Dataset::field(const QString &name)
+{
+    const int index = fieldIndex(name);
+    if (index < 0)
+        qWarning("Dataset: no field %s", qPrintable(name));
+    return Field(index < 0 ? nullptr : this, index);
+}
+
+QStringList Dataset::fieldNames() const
+{
+    QStringList names;
+    for (const FieldInfo &f : m_fields)
+        names << f.name;
+    return names;
+}
+
+Dataset::Row &Dataset::currentRow()
+{
+    return m_rows[size_t(currentRowIndex())];
+}
+
+const Dataset::Row &Dataset::currentRow() const
+{
+    return m_rows[size_t(currentRowIndex())];
+}
+
+QVariant Dataset::currentValue(int field) const
+{
+    return m_cursor < 0 ? QVariant() : currentRow().values.value(field);
+}
+
+QVariant Dataset::currentOriginal(int field) const
+{
+    if (m_cursor < 0)
+        return {};
+    const Row &row = currentRow();
+    return row.state == RowState::Inserted ? QVariant() : row.original.value(field);
+}
+
+void Dataset::assign(int field, const QVariant &value)
+{
+    if (m_state == DatasetState::Browse) {
+        if (m_cursor < 0)
+            append();
+        else
+            edit();
+    }
+    if (m_cursor < 0 || m_state == DatasetState::Inactive)
+        return;
+    QVariant &slot = currentRow().values[field];
+    if (sameValue(slot, value) && slot.typeId() == value.typeId())
+        return;
+    slot = value;
+    Q_EMIT rowChanged(m_cursor);
+    FieldInfo &info = m_fields[size_t(field)];
+    if (m_fieldEvents && info.onChange) {
+        Field f(this, field);
+        info.onChange(f);
+    }
+}
+
+// ---------------------------------------------------------------------------------------
+// Navigation
+
+void Dataset::setCurrent(int cursor)
+{
+    const int before = m_cursor;
+    m_cursor = m_view.empty() ? -1 : std::clamp(cursor, 0, int(m_view.size()) - 1);
+    if (m_cursor != before)
+        Q_EMIT currentChanged(m_cursor);
+}
+
+bool Dataset::checkBrowse()
+{
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return post();
+    return isActive();
+}
+
+bool Dataset::first()
+{
+    if (!checkBrowse())
+        return false;
+    setCurrent(0);
+    m_bof = true;
+    m_eof = m_view.empty();
+    return !m_view.empty();
+}
+
+bool Dataset::last()
+{
+    if (!checkBrowse())
+        return false;
+    setCurrent(int(m_view.size()) - 1);
+    m_eof = true;
+    m_bof = m_view.empty();
+    return !m_view.empty();
+}
+
+bool Dataset::next()
+{
+    if (!checkBrowse())
+        return false;
+    if (m_cursor + 1 < int(m_view.size())) {
+        setCurrent(m_cursor + 1);
+        m_bof = false;
+        m_eof = false;
+        return true;
+    }
+    m_eof = true;
+    return false;
+}
+
+bool Dataset::prior()
+{
+    if (!checkBrowse())
+        return false;
+    if (m_cursor > 0) {
+        setCurrent(m_cursor - 1);
+        m_bof = false;
+        m_eof = false;
+        return true;
+    }
+    m_bof = true;
+    return false;
+}
+
+bool Dataset::setRecNo(int recNo)
+{
+    if (!checkBrowse() || recNo < 1 || recNo > int(m_view.size()))
+        return false;
+    setCurrent(recNo - 1);
+    m_bof = m_eof = false;
+    return true;
+}
+
+bool Dataset::locate(const QString &fields, const QVariantList &values, bool caseInsensitive, bool partialKey)
+{
+    if (!checkBrowse())
+        return false;
+    QList<int> indexes;
+    for (const QString &name : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+        const int index = fieldIndex(name.trimmed());
+        if (index < 0)
+            return fail(QStringLiteral("没有字段%1").arg(name));
+        indexes << index;
+    }
+    const Qt::CaseSensitivity cs = caseInsensitive ? Qt::CaseInsensitive : Qt::CaseSensitive;
+    for (size_t v = 0; v < m_view.size(); ++v) {
+        const Row &row = m_rows[size_t(m_view[v])];
+        bool match = true;
+        for (int k = 0; k < indexes.size() && match; ++k) {
+            const QVariant &have = row.values[indexes[k]];
+            const QVariant want = values.value(k);
+            if (isNumber(have) && isNumber(want)) {
+                match = sameValue(have, want);
+            } else {
+                const QString a = Connection::toStored(have).toString();
+                const QString b = Connection::toStored(want).toString();
+                match = (have.isNull() == want.isNull())
+                    && (partialKey ? a.startsWith(b, cs) : a.compare(b, cs) == 0);
+            }
+        }
+        if (match) {
+            setCurrent(int(v));
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+void Dataset::setFilter(RowFilter filter)
+{
+    if (!checkBrowse() && isActive())
+        cancel();
+    m_filter = std::move(filter);
+    rebuildView();
+}
+
+void Dataset::setSort(const QString &sort)
+{
+    if (!checkBrowse() && isActive())
+        cancel();
+    m_sort = sort;
+    rebuildView();
+}
+
+void Dataset::rebuildView()
+{
+    m_view.clear();
+    m_view.reserve(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (!m_filter || m_filter(RowView(*this, int(i))))
+            m_view.push_back(int(i));
+
+    struct SortKey { int field; bool descending; };
+    QList<SortKey> keys;
+    for (QString part : m_sort.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
+        part = part.trimmed();
+        const bool descending = part.endsWith(QLatin1String(" desc"), Qt::CaseInsensitive);
+        if (descending || part.endsWith(QLatin1String(" asc"), Qt::CaseInsensitive))
+            part = part.left(part.lastIndexOf(QLatin1Char(' '))).trimmed();
+        const int index = fieldIndex(part);
+        if (index >= 0)
+            keys.append({index, descending});
+    }
+    if (!keys.isEmpty()) {
+        std::stable_sort(m_view.begin(), m_view.end(), [&](int a, int b) {
+            for (const SortKey &key : keys) {
+                const int c = compareValues(m_rows[size_t(a)].values[key.field], m_rows[size_t(b)].values[key.field]);
+                if (c != 0)
+                    return key.descending ? c > 0 : c < 0;
+            }
+            return false;
+        });
+    }
+    m_cursor = m_view.empty() ? -1 : 0;
+    m_bof = true;
+    m_eof = m_view.empty();
+    Q_EMIT layoutReset();
+    Q_EMIT currentChanged(m_cursor);
+}
+
+// ---------------------------------------------------------------------------------------
+// Editing
+
+bool Dataset::edit()
+{
+    if (m_state == DatasetState::Edit || m_state == DatasetState::Insert)
+        return true;
+    if (m_state != DatasetState::Browse || m_cursor < 0)
+        return fail(QStringLiteral("没有可编辑的记录"));
+    m_editBackup = currentRow().values;
+    m_state = DatasetState::Edit;
+    return true;
+}
+
+bool Dataset::startInsert(int viewPosition)
+{
+    if (!checkBrowse())
+        return false;
+    Row row;
+    for (size_t i = 0; i < m_fields.size(); ++i)
+        row.values.append(QVariant());
+    row.original = row.values;
+    row.state = RowState::Inserted;
+    m_rows.push_back(std::move(row));
+    viewPosition = std::clamp(viewPosition, 0, int(m_view.size()));
+    m_view.insert(m_view.begin() + viewPosition, int(m_rows.size()) - 1);
+    m_state = DatasetState::Insert;
+    Q_EMIT rowInserted(viewPosition);
+    setCurrent(viewPosition);
+    m_bof = m_eof = false;
+    if (onNewRecord)
+        onNewRecord(*this);
+    return true;
+}
+
+bool Dataset::append()
+{
+    return startInsert(int(m_view.size()));
+}
+
+bool Dataset::insert()
+{
+    return startInsert(std::max(m_cursor, 0));
+}
+
+bool Dataset::post()
+{
+    if (m_state != DatasetState::Edit && m_state != DatasetState::Insert)
+        return isActive();
+    if (beforePost && !beforePost(*this))
+        return false;
+    Row &row = currentRow();
+    if (row.state == RowState::Unchanged) {
+        for (int i = 0; i < row.values.size(); ++i)
+            if (!sameValue(row.values[i], row.original[i])) {
+                row.state = RowState::Modified;
+                break;
+            }
+    }
+    m_state = DatasetState::Browse;
+    m_editBackup.clear();
+    if (afterPost)
+        afterPost(*this);
+    return true;
+}
+
+void Dataset::cancel()
+{
+    if (m_state == DatasetState::Edit) {
+        currentRow().values = m_editBackup;
+        m_editBackup.clear();
+        m_state = DatasetState::Browse;
+        Q_EMIT rowChanged(m_cursor);
+    } else if (m_state == DatasetState::Insert) {
+        const int rowIndex = currentRowIndex();
+        const int at = m_cursor;
+        m_view.erase(m_view.begin() + at);
+        m_rows.erase(m_rows.begin() + rowIndex);
+        for (int &v : m_view)
+            if (v > rowIndex)
+                --v;
+        m_state = DatasetState::Browse;
+        Q_EMIT rowRemoved(at);
+        m_cursor = -1;
+        setCurrent(at);
+    }
+}
+
+bool Dataset::remove()
+{
+    if (m_state == DatasetState::Insert) {
+        cancel();
+        return true;
+    }
+    if (!checkBrowse() || m_cursor < 0)
+        return fail(QStringLiteral("没有可删除的记录"));
+    const int rowIndex = currentRowIndex();
+    const int at = m_cursor;
+    Row row = std::move(m_rows[size_t(rowIndex)]);
+    if (row.state != RowState::Inserted)
+        m_deleted.push_back(std::move(row));
+    m_rows.erase(m_rows.begin() + rowIndex);
+    m_view.erase(m_view.begin() + at);
+    for (int &v : m_view)
+        if (v > rowIndex)
+            --v;
+    Q_EMIT rowRemoved(at);
+    m_cursor = -1;
+    setCurrent(at);
+    m_eof = m_view.empty() || at >= int(m_view.size());
+    m_bof = m_view.empty();
+    return true;
+}
+
+RowState Dataset::rowState() const
+{
+    return m_cursor < 0 ? RowState::Unchanged : currentRow().state;
+}
+
+bool Dataset::hasUnsavedChanges() const
+{
+    if (m_state == DatasetState::Insert)
+        return true;
+    if (m_state == DatasetState::Edit) {
+        const Row &row = currentRow();
+        for (int i = 0; i < row.values.size(); ++i)
+            if (!sameValue(row.values[i], m_editBackup.value(i)))
+                return true;
+    }
+    if (!m_deleted.empty())
+        return true;
+    return std::any_of(m_rows.begin(), m_rows.end(), [](const Row &r) { return r.state != RowState::Unchanged; });
+}
+
+QVariant Dataset::valueAt(int row, int field) const
+{
+    if (row < 0 || row >= int(m_view.size()) || field < 0 || field >= fieldCount())
+        return {};
+    return m_rows[size_t(m_view[size_t(row)])].values[field];
+}
+
+bool Dataset::setValueAt(int row, int field, const QVariant &value)
+{
+    if (row != m_cursor && !setRecNo(row + 1))
+        return false;
+    Field(this, field).setValue(value);
+    return true;
+}
+
+RowState Dataset::rowStateAt(int row) const
+{
+    if (row < 0 || row >= int(m_view.size()))
+        return RowState::Unchanged;
+    return m_rows[size_t(m_view[size_t(row)])].state;
+}
+
+// ---------------------------------------------------------------------------------------
+// Writing back
+
+void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields)
+{
+    m_updateTable = table;
+    m_updateKeys = keyFields;
+}
+
+bool Dataset::resolveUpdateTarget(QString &table, QStringList &keys, QStringList &columns)
+{
+    if (!m_connection)
+        return fail(QStringLiteral("数据集没有连接"));
+    table = m_updateTable.isEmpty() ? firstTableOf(m_sql) : m_updateTable;
+    if (table.isEmpty() || !m_connection->tableExists(table))
+        return fail(QStringLiteral("无法确定要保存的表"));
+    keys = m_updateKeys.isEmpty() ? m_connection->primaryKey(table) : m_updateKeys;
+    if (keys.isEmpty())
+        return fail(QStringLiteral("表%1没有主键，无法保存").arg(table));
+    // Only fields that are columns of the table are written; joined and computed fields are not.
+    columns.clear();
+    const QStringList tableColumns = m_connection->tableColumns(table);
+    for (const FieldInfo &f : m_fields)
+        for (const QString &c : tableColumns)
+            if (c.compare(f.name, Qt::CaseInsensitive) == 0)
+                columns << f.name;
+    for (const QString &key : keys)
+        if (fieldIndex(key) < 0)
+            return fail(QStringLiteral("数据集缺少主键字段%1").arg(key));
+    return true;
+}
+
+// Appends "col = :p" (or a null or tolerance test) for the optimistic check.
+static void appendMatch(QString &where, Params &params, const QString &column, const QVariant &original, int n)
+{
+    const QString p = QStringLiteral("w%1").arg(n);
+    if (!where.isEmpty())
+        where += QStringLiteral(" and ");
+    if (original.isNull()) {
+        where += column + QStringLiteral(" is null");
+    } else if (original.typeId() == QMetaType::Double) {
+        where += QStringLiteral("abs(%1 - :%2) <= %3").arg(column, p, QString::number(tolerance(original.toDouble()), 'g', 6));
+        params.insert(p, original);
+    } else {
+        where += column + QStringLiteral(" = :") + p;
+        params.insert(p, original);
+    }
+}
+
+bool Dataset::writeRow(const Row &row, const QString &table, const QStringList &keys, const QStringList &columns,
+                       bool deleting, QVariantList *generatedKeys)
+{
+    Params params;
+    QString where;
+    int n = 0;
+    if (deleting || row.state == RowState::Modified) {
+        for (const QString &key : keys)
+            appendMatch(where, params, key, row.original[fieldIndex(key)], n++);
+    }
+    QString sql;
+    if (deleting) {
+        sql = QStringLiteral("delete from %1 where %2").arg(table, where);
+    } else if (row.state == RowState::Modified) {
+        QStringList sets;
+        for (const QString &column : columns) {
+            const int i = fieldIndex(column);
+            if (sameValue(row.values[i], row.original[i]))
+                continue;
+            const QString p = QStringLiteral("v%1").arg(i);
+            sets << column + QStringLiteral(" = :") + p;
+            params.insert(p, row.values[i]);
+            if (!keys.contains(column, Qt::CaseInsensitive))
+                appendMatch(where, params, column, row.original[i], n++);
+        }
+        if (sets.isEmpty())
+            return true;
+        sql = QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where);
+    } else {
+        QStringList names, markers;
+        QString generated;
+        for (const QString &column : columns) {
+            const int i = fieldIndex(column);
+            if (row.values[i].isNull()) {
+                if (keys.contains(column, Qt::CaseInsensitive) && m_connection->isAutoIncrement(table, column))
+                    generated = column;
+                continue; // the column's default applies
+            }
+            const QString p = QStringLiteral("v%1").arg(i);
+            names << column;
+            markers << QStringLiteral(":") + p;
+            params.insert(p, row.values[i]);
+        }
+        sql = names.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
+                              : QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
+        if (!generated.isEmpty()) {
+            if (!m_connection->isSQLite())
+                sql += QStringLiteral(" returning ") + generated;
+            QSqlQuery query;
+            if (!m_connection->run(query, sql, params))
+                return fail(m_connection->lastError());
+            QVariant id = m_connection->isSQLite() ? query.lastInsertId() : (query.next() ? query.value(0) : QVariant());
+            generatedKeys->append(id);
+            return true;
+        }
+        if (!m_connection->exec(sql, params))
+            return fail(m_connection->lastError());
+        generatedKeys->append(QVariant());
+        return true;
+    }
+    if (!m_connection->exec(sql, params))
+        return fail(m_connection->lastError());
+    if (m_connection->lastRowsAffected() != 1)
+        return fail(QStringLiteral("记录已被其他用户修改或删除，请重新打开后再保存"));
+    return true;
+}
+
+bool Dataset::updateBatch()
+{
+    m_lastError.clear();
+    if (!checkBrowse())
+        return fail(m_lastError.isEmpty() ? QStringLiteral("当前记录不能提交") : m_lastError);
+    if (!hasUnsavedChanges())
+        return true;
+    QString table;
+    QStringList keys, columns;
+    if (!resolveUpdateTarget(table, keys, columns))
+        return false;
+
+    Transaction transaction(*m_connection);
+    if (!transaction.active())
+        return fail(m_connection->lastError());
+    for (const Row &row : m_deleted)
+        if (!writeRow(row, table, keys, columns, true, nullptr))
+            return false;
+    QHash<int, QVariant> generated; // row index -> key value made by the database
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const Row &row = m_rows[i];
+        if (row.state == RowState::Unchanged)
+            continue;
+        QVariantList ids;
+        if (!writeRow(row, table, keys, columns, false, &ids))
+            return false;
+        if (!ids.isEmpty() && !ids.first().isNull())
+            generated.insert(int(i), ids.first());
+    }
+    if (!transaction.commit())
+        return fail(m_connection->lastError());
+
+    // Written: the current values become the originals.
+    m_deleted.clear();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        Row &row = m_rows[i];
+        if (generated.contains(int(i))) {
+            for (const QString &key : keys)
+                if (row.values[fieldIndex(key)].isNull())
+                    row.values[fieldIndex(key)] = generated.value(int(i));
+        }
+        row.original = row.values;
+        row.state = RowState::Unchanged;
+    }
+    if (!generated.isEmpty())
+        Q_EMIT layoutReset();
+    return true;
+}
+
+void Dataset::cancelBatch()
+{
+    cancel();
+    std::vector<Row> kept;
+    for (Row &row : m_rows) {
+        if (row.state == RowState::Inserted)
+            continue;
+        row.values = row.original;
+        row.state = RowState::Unchanged;
+        kept.push_back(std::move(row));
+    }
+    for (Row &row : m_deleted) {
+        row.values = row.original;
+        row.state = RowState::Unchanged;
+        kept.push_back(std::move(row));
+    }
+    m_deleted.clear();
+    m_rows = std::move(kept);
+    rebuildView();
+}
+
+} // namespace db

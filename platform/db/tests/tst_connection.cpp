@@ -1,0 +1,147 @@
+#include "platform/db/Connection.h"
+#include "platform/db/SqlText.h"
+#include "testing/TestDb.h"
+
+#include <QtTest>
+
+using namespace db;
+
+class TestConnection : public QObject {
+    Q_OBJECT
+private slots:
+    void positionalText_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("repeat") << "select * from t where a=:a or b=:a and c=:c_1" << "select * from t where a=? or b=? and c=?"
+                                << QStringList{"a", "a", "c_1"};
+        QTest::newRow("quoted") << "select ':x', \":y\" from t where a=:x" << "select ':x', \":y\" from t where a=?" << QStringList{"x"};
+        QTest::newRow("doubled quote") << "select 'it''s :a' where b=:b" << "select 'it''s :a' where b=?" << QStringList{"b"};
+        QTest::newRow("cast") << "select a::int from t where b=:b" << "select a::int from t where b=?" << QStringList{"b"};
+        QTest::newRow("comment") << "select 1 -- :no\nwhere a=:yes" << "select 1 -- :no\nwhere a=?" << QStringList{"yes"};
+        QTest::newRow("time literal") << "select '12:30:00'" << "select '12:30:00'" << QStringList{};
+    }
+    void positionalText()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QString, text);
+        QFETCH(QStringList, names);
+        const PositionalSql p = toPositional(sql);
+        QCOMPARE(p.text, text);
+        QCOMPARE(p.names, names);
+    }
+
+    void firstTable()
+    {
+        QCOMPARE(firstTableOf("select a.*, b.MC from XSD_MX a left join BM_SP b on a.SPBM=b.BM"), QString("XSD_MX"));
+        QCOMPARE(firstTableOf("SELECT * FROM gg_zt order by XH"), QString("gg_zt"));
+    }
+
+    void missingSqliteFileIsRefused()
+    {
+        Connection c;
+        QVERIFY(!c.open(ConnectionParams::sqliteFile("/nonexistent/dir/none.db")));
+        QVERIFY(c.lastError().contains("不存在"));
+    }
+
+    void boundDatesCompareWithStoredDates_data() { testing::addKindRows(); }
+    void boundDatesCompareWithStoredDates()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        const QString type = kind == SQLite ? "TEXT" : "timestamp(0)";
+        QVERIFY2(c->exec("create table T (ID varchar(10) not null primary key, RQ " + type + ")"), qPrintable(c->lastError()));
+        QVERIFY(c->exec("insert into T values ('a', :d)", {{"d", QDateTime(QDate(2026, 3, 1), QTime(8, 30))}}));
+        QVERIFY(c->exec("insert into T values ('b', :d)", {{"d", QDate(2026, 3, 2)}}));
+        QVERIFY(c->exec("insert into T values ('c', :d)", {{"d", QDateTime(QDate(2026, 3, 2), QTime(23, 59, 59))}}));
+        QCOMPARE(c->scalar("select count(*) from T where RQ >= :a and RQ < :b", {{"a", QDate(2026, 3, 2)}, {"b", QDate(2026, 3, 3)}}).toInt(), 2);
+        QCOMPARE(c->scalar("select ID from T where RQ = :a", {{"a", QDateTime(QDate(2026, 3, 1), QTime(8, 30))}}).toString(), QString("a"));
+        QCOMPARE(c->scalar("select count(*) from T where RQ <= " + c->dateLiteral(QDate(2026, 3, 1)) ).toInt(), 0);
+        QCOMPARE(c->scalar("select " + c->dayTextSql("RQ") + " from T where ID='c'").toString(), QString("2026-03-02"));
+        QCOMPARE(c->scalar("select " + c->yearSql("RQ") + " * 10000 + " + c->monthSql("RQ") + " * 100 + " + c->daySql("RQ")
+                           + " from T where ID='a'").toInt(), 20260301);
+        QCOMPARE(c->scalar("select " + c->hourSql("RQ") + " from T where ID='a'").toInt(), 8);
+        QCOMPARE(c->scalar("select " + c->dayTextSql(c->addDaysSql("RQ", -2)) + " from T where ID='a'").toString(), QString("2026-02-27"));
+        QCOMPARE(c->scalar("select " + c->concatSql({"ID", "'-'", "ID"}) + " from T where ID='b'").toString(), QString("b-b"));
+        const QDateTime now = QDateTime::fromString(c->scalar("select " + c->nowSql()).toString().left(19).replace('T', ' '), "yyyy-MM-dd hh:mm:ss");
+        QVERIFY2(qAbs(now.secsTo(QDateTime::currentDateTime())) < 120, qPrintable(now.toString()));
+        QCOMPARE(c->scalar("select count(*) from T where " + c->limitSql("ID in (select ID from T order by ID", 2) + ")").toInt(), 2);
+    }
+
+    void nestedTransactions_data() { testing::addKindRows(); }
+    void nestedTransactions()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table T (ID int not null primary key)"));
+        {
+            Transaction outer(*c);
+            QVERIFY(c->exec("insert into T values (1)"));
+            {
+                Transaction inner(*c);
+                QVERIFY(c->exec("insert into T values (2)"));
+            } // inner rolled back
+            {
+                Transaction inner(*c);
+                QVERIFY(c->exec("insert into T values (3)"));
+                QVERIFY(inner.commit());
+            }
+            QVERIFY(!c->tryExec("insert into T values (1)")); // duplicate; the transaction survives
+            QVERIFY(c->exec("insert into T values (4)"));
+            QVERIFY(outer.commit());
+        }
+        QCOMPARE(c->scalar("select count(*) from T").toInt(), 3);
+        QCOMPARE(c->scalar("select sum(ID) from T").toInt(), 8);
+        {
+            Transaction t(*c);
+            QVERIFY(c->exec("delete from T"));
+        } // not committed
+        QCOMPARE(c->scalar("select count(*) from T").toInt(), 3);
+        QCOMPARE(c->transactionDepth(), 0);
+    }
+
+    void schemaFacts_data() { testing::addKindRows(); }
+    void schemaFacts()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table XSD_MX (ID varchar(20) not null, XH int not null, SPBM varchar(20), SL numeric(16,4), "
+                        "constraint XSD_MX_INDEX primary key (ID, XH))"));
+        QVERIFY(c->tableExists("XSD_MX"));
+        QVERIFY(!c->tableExists("NOPE"));
+        QCOMPARE(QString(c->tableColumns("xsd_mx").join(",")).toUpper(), QString("ID,XH,SPBM,SL"));
+        QCOMPARE(QString(c->primaryKey("XSD_MX").join(",")).toUpper(), QString("ID,XH"));
+        QVERIFY(c->exec("select 1 from XSD_MX where " + nonZeroSql("SL")));
+    }
+
+    void errorTextAndQuoting()
+    {
+        testing::TempDatabase temp(SQLite);
+        auto c = temp.connect();
+        QVERIFY(!c->exec("select * from MISSING_TABLE"));
+        QVERIFY(c->lastError().contains("MISSING_TABLE"));
+        QVERIFY(!c->exec("select :a"));
+        QVERIFY(c->lastError().contains(":a"));
+        QCOMPARE(Connection::quoted("O'Brien"), QString("'O''Brien'"));
+        QCOMPARE(c->scalar("select " + Connection::quoted("O'Brien")).toString(), QString("O'Brien"));
+        QCOMPARE(c->scalar("select substr('进销存软件', 1, 3) || " + c->rightSql("'abcdef'", 2)).toString(), QString("进销存ef"));
+    }
+
+    void timeoutBelowOneMeansFifteen()
+    {
+        ConnectionParams p;
+        p.timeoutSeconds = 0;
+        QCOMPARE(p.effectiveTimeout(), 15);
+        p.timeoutSeconds = -3;
+        QCOMPARE(p.effectiveTimeout(), 15);
+        p.timeoutSeconds = 40;
+        QCOMPARE(p.effectiveTimeout(), 40);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestConnection)
+#include "tst_connection.moc"

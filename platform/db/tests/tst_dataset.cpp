@@ -1,0 +1,293 @@
+#include "platform/db/Dataset.h"
+#include "platform/db/DatasetModel.h"
+#include "testing/TestDb.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+using namespace db;
+
+namespace {
+
+const char *const CreateLines =
+    "create table XSD_MX (ID varchar(20) not null, XH int not null, SPBM varchar(20), SPMC varchar(60), "
+    "SL numeric(16,4), DJ numeric(16,4), JE numeric(16,2), RQ %1, constraint XSD_MX_INDEX primary key (ID, XH))";
+
+void createLines(Connection &c)
+{
+    const QString dateType = c.isSQLite() ? "TEXT" : "timestamp(0)";
+    QVERIFY2(c.exec(QString(CreateLines).arg(dateType)), qPrintable(c.lastError()));
+    for (int i = 1; i <= 3; ++i)
+        QVERIFY(c.exec("insert into XSD_MX (ID, XH, SPBM, SPMC, SL, DJ, JE, RQ) values ('X1', :xh, :bm, :mc, :sl, 2.5, :je, :rq)",
+                       {{"xh", i}, {"bm", QString("SP%1").arg(i)}, {"mc", QString("商品%1").arg(i)}, {"sl", i * 1.5},
+                        {"je", i * 3.75}, {"rq", QDateTime(QDate(2026, 1, i), QTime(9, 0))}}));
+}
+
+int count(Connection &c, const QString &where = "1=1")
+{
+    return c.scalar("select count(*) from XSD_MX where " + where).toInt();
+}
+
+} // namespace
+
+class TestDataset : public QObject {
+    Q_OBJECT
+private slots:
+    void openReadAndNavigate_data() { testing::addKindRows(); }
+    void openReadAndNavigate()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        createLines(*c);
+        Dataset ds(c.get());
+        QVERIFY2(ds.open("select * from XSD_MX where ID=:ID order by XH", {{"ID", "X1"}}), qPrintable(ds.lastError()));
+        QCOMPARE(ds.recordCount(), 3);
+        QVERIFY(ds.hasField("spmc") && ds.hasField("SPMC"));
+        QCOMPARE(ds["spbm"].asString(), QString("SP1"));
+        QCOMPARE(ds["SL"].asFloat(), 1.5);
+        QCOMPARE(ds["XH"].asInteger(), 1);
+        QCOMPARE(ds["RQ"].asDateTime(), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
+        QCOMPARE(ds["RQ"].asString(), QString("2026-01-01 09:00:00"));
+
+        QStringList seen;
+        for (ds.first(); !ds.eof(); ds.next())
+            seen << ds["SPBM"].asString();
+        QCOMPARE(seen, QStringList({"SP1", "SP2", "SP3"}));
+        seen.clear();
+        for (ds.last(); !ds.bof(); ds.prior())
+            seen << ds["SPBM"].asString();
+        QCOMPARE(seen, QStringList({"SP3", "SP2", "SP1"}));
+
+        QVERIFY(ds.locate("SPMC", {"商品2"}));
+        QCOMPARE(ds.recNo(), 2);
+        QVERIFY(ds.locate("ID;XH", {"X1", 3}));
+        QCOMPARE(ds["SPBM"].asString(), QString("SP3"));
+        QVERIFY(ds.locate("spbm", {"sp"}, true, true));
+        QCOMPARE(ds.recNo(), 1);
+        QVERIFY(!ds.locate("SPBM", {"none"}));
+
+        ds.setSort("JE desc");
+        QCOMPARE(ds["XH"].asInteger(), 3);
+        ds.setFilter([](const RowView &r) { return r.number("SL") > 2; });
+        QCOMPARE(ds.recordCount(), 2);
+        ds.clearFilter();
+        ds.setSort({});
+        QCOMPARE(ds.recordCount(), 3);
+    }
+
+    void updateBatchWritesEveryKindOfChange_data() { testing::addKindRows(); }
+    void updateBatchWritesEveryKindOfChange()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        createLines(*c);
+        Dataset ds(c.get());
+        QVERIFY(ds.open("select a.*, 'joined' as EXTRA from XSD_MX a where ID='X1' order by XH"));
+        QVERIFY(!ds.hasUnsavedChanges());
+        ds.first();
+        ds["SL"].setValue(10.0);          // auto edit
+        ds["RQ"].setValue(QDate(2026, 2, 1));
+        QVERIFY(ds.post());
+        QCOMPARE(ds.rowState(), RowState::Modified);
+        ds.next();
+        QVERIFY(ds.remove());
+        QVERIFY(ds.append());
+        ds["ID"].setValue("X1");
+        ds["XH"].setValue(9);
+        ds["SPBM"].setValue("SP9");
+        ds["SPMC"].setValue("新'商品\"");
+        QVERIFY(ds.post());
+        QVERIFY(ds.hasUnsavedChanges());
+        QVERIFY2(ds.updateBatch(), qPrintable(ds.lastError()));
+        QVERIFY(!ds.hasUnsavedChanges());
+
+        QCOMPARE(count(*c), 3);
+        QCOMPARE(c->scalar("select SL from XSD_MX where XH=1").toDouble(), 10.0);
+        QCOMPARE(c->scalar("select count(*) from XSD_MX where RQ >= :d", {{"d", QDate(2026, 2, 1)}}).toInt(), 1);
+        QCOMPARE(count(*c, "XH=2"), 0);
+        QCOMPARE(c->scalar("select SPMC from XSD_MX where XH=9").toString(), QString("新'商品\""));
+        // A second batch sees the written state as its originals.
+        ds.first();
+        ds["SL"].setValue(11.0);
+        QVERIFY2(ds.updateBatch(), qPrintable(ds.lastError()));
+        QCOMPARE(c->scalar("select SL from XSD_MX where XH=1").toDouble(), 11.0);
+    }
+
+    void failedBatchWritesNothing_data() { testing::addKindRows(); }
+    void failedBatchWritesNothing()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        createLines(*c);
+        Dataset ds(c.get());
+        QVERIFY(ds.open("select * from XSD_MX order by XH"));
+        ds.first();
+        ds["SPMC"].setValue("改过");
+        ds.post();
+        ds.append();                     // a valid new line ...
+        ds["ID"].setValue("X1");
+        ds["XH"].setValue(7);
+        ds.post();
+        ds.append();                     // ... and one that collides with an existing key
+        ds["ID"].setValue("X1");
+        ds["XH"].setValue(3);
+        ds.post();
+        QVERIFY(!ds.updateBatch());
+        QVERIFY(!ds.lastError().isEmpty());
+        QCOMPARE(count(*c), 3);
+        QCOMPARE(count(*c, "SPMC='改过'"), 0);
+        QVERIFY(ds.hasUnsavedChanges()); // nothing is lost: the user can correct and save again
+        QCOMPARE(c->transactionDepth(), 0);
+        ds.last();
+        ds["XH"].setValue(8);
+        QVERIFY2(ds.updateBatch(), qPrintable(ds.lastError()));
+        QCOMPARE(count(*c), 5);
+    }
+
+    void rowChangedUnderneathIsRefused_data() { testing::addKindRows(); }
+    void rowChangedUnderneathIsRefused()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto mine = temp.connect();
+        auto other = temp.connect();
+        createLines(*mine);
+        Dataset ds(mine.get());
+        QVERIFY(ds.open("select * from XSD_MX order by XH"));
+        ds.first();
+        ds["SL"].setValue(99.0);
+        QVERIFY(other->exec("update XSD_MX set SL = 5 where XH = 1"));
+        QVERIFY(!ds.updateBatch());
+        QVERIFY(ds.lastError().contains("其他用户"));
+        QCOMPARE(other->scalar("select SL from XSD_MX where XH=1").toDouble(), 5.0);
+
+        // A deleted row that another workstation already removed is refused too.
+        Dataset second(mine.get());
+        QVERIFY(second.open("select * from XSD_MX order by XH"));
+        second.last();
+        second.remove();
+        QVERIFY(other->exec("delete from XSD_MX where XH = 3"));
+        QVERIFY(!second.updateBatch());
+
+        // A change to another column of the same row does not block an unrelated edit.
+        Dataset third(mine.get());
+        QVERIFY(third.open("select * from XSD_MX where XH = 2"));
+        third["SPMC"].setValue("mine");
+        QVERIFY(other->exec("update XSD_MX set JE = 1 where XH = 2"));
+        QVERIFY2(third.updateBatch(), qPrintable(third.lastError()));
+    }
+
+    void cancelAndCancelBatch()
+    {
+        testing::TempDatabase temp(SQLite);
+        auto c = temp.connect();
+        createLines(*c);
+        Dataset ds(c.get());
+        QVERIFY(ds.open("select * from XSD_MX order by XH"));
+        ds.first();
+        ds["SPMC"].setValue("x");
+        ds.cancel();
+        QCOMPARE(ds["SPMC"].asString(), QString("商品1"));
+        QVERIFY(!ds.hasUnsavedChanges());
+        ds.append();
+        ds["XH"].setValue(4);
+        ds.cancel();
+        QCOMPARE(ds.recordCount(), 3);
+        ds.first();
+        ds.remove();
+        ds["SPMC"].setValue("y");
+        ds.post();
+        ds.append();
+        ds["ID"].setValue("X1");
+        ds.post();
+        ds.cancelBatch();
+        QCOMPARE(ds.recordCount(), 3);
+        QVERIFY(!ds.hasUnsavedChanges());
+        QVERIFY(ds.locate("SPMC", {"商品2"}));
+    }
+
+    void fieldEventsAndInMemoryDataset()
+    {
+        Dataset ds;
+        ds.addField("SL", FieldType::Float, 0, 2);
+        ds.addField("DJ", FieldType::Float, 0, 2);
+        ds.addField("JE", FieldType::Float, 0, 2);
+        ds.addField("MC", FieldType::String, 20);
+        ds.createDataset();
+        auto recompute = [](Field &f) {
+            Dataset *d = f.dataset();
+            d->field("JE").setValue(d->field("SL").asFloat() * d->field("DJ").asFloat());
+        };
+        ds.fieldInfo(ds.fieldIndex("SL")).onChange = recompute;
+        ds.fieldInfo(ds.fieldIndex("DJ")).onChange = recompute;
+        ds.onNewRecord = [](Dataset &d) { d["MC"].setValue("新行"); };
+        int refused = 0;
+        ds.beforePost = [&](Dataset &d) {
+            if (d["SL"].asFloat() < 0) {
+                ++refused;
+                return false;
+            }
+            return true;
+        };
+        ds.append();
+        QCOMPARE(ds["MC"].asString(), QString("新行"));
+        ds["SL"].setValue(3.0);
+        ds["DJ"].setValue(1.5);
+        QCOMPARE(ds["JE"].asFloat(), 4.5);
+        QVERIFY(ds.post());
+        ds.edit();
+        ds["SL"].setValue(-1.0);
+        QVERIFY(!ds.post());
+        QVERIFY(!ds.next()); // a refused post keeps the cursor on the row
+        QCOMPARE(refused, 2);
+        ds.cancel();
+        QCOMPARE(ds["SL"].asFloat(), 3.0);
+        QVERIFY(!ds.updateBatch()); // an in-memory dataset has no table to write to
+    }
+
+    void modelShowsFormatsFootersAndEdits()
+    {
+        Dataset ds;
+        ds.addField("MC", FieldType::String, 20);
+        ds.addField("JE", FieldType::Float, 0, 2);
+        ds.addField("HIDDEN", FieldType::String);
+        ds.createDataset();
+        ds.fieldInfo(2).visible = false;
+        ds.fieldInfo(1).displayLabel = "金额";
+        ds.fieldInfo(1).displayFormat = "#,##0.00";
+        QStringList typed;
+        ds.fieldInfo(1).onSetText = [&](Field &f, const QString &text) {
+            typed << text;
+            f.setValue(text.toDouble());
+        };
+        DatasetModel model(&ds);
+        model.resetColumns();
+        model.setFooter("JE", FooterKind::Sum);
+        model.setFooter("MC", FooterKind::Count, "行数:");
+        QCOMPARE(model.columnCount(), 2);
+        QCOMPARE(model.headerData(1, Qt::Horizontal).toString(), QString("金额"));
+        for (double v : {1234.5, 0.1, 0.2}) {
+            ds.append();
+            ds["MC"].setValue("a");
+            ds["JE"].setValue(v);
+            ds.post();
+        }
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QString("1,234.50"));
+        QCOMPARE(model.footerText(1), QString("1,234.80"));
+        QCOMPARE(model.footerText(0), QString("行数:3"));
+        QVERIFY(model.setData(model.index(2, 1), "7"));
+        QCOMPARE(typed, QStringList{"7"});
+        QCOMPARE(model.footerText(1), QString("1,241.60"));
+        QCOMPARE(DatasetModel::displayText(ds.fieldInfo(1), -0.001), QString("0.00"));
+        QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
+        ds.fieldInfo(1).readOnly = true;
+        QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
+    }
+};
+
+QTEST_MAIN(TestDataset)
+#include "tst_dataset.moc"
