@@ -1,0 +1,688 @@
+#include "platform/files/AdoXml.h"
+
+#include "platform/text/TextCodec.h"
+
+#include <QDateTime>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QSaveFile>
+#include <QXmlStreamReader>
+#include <QXmlStreamWriter>
+#include <algorithm>
+#include <cctype>
+#include <optional>
+
+namespace files {
+namespace {
+
+const QString schemaNs = QStringLiteral("uuid:BDC6E3F0-6DA3-11d1-A2A3-00AA00C14882");
+const QString typeNs = QStringLiteral("uuid:C2F41010-65B3-11d1-A29F-00AA00C14882");
+const QString rowsetNs = QStringLiteral("urn:schemas-microsoft-com:rowset");
+const QString rowNs = QStringLiteral("#RowsetSchema");
+
+// dt:type names. Writing uses the first entry of the field's kind, or of its kind and width
+// for the fixed-size numbers; reading accepts them all.
+struct AdoType {
+    QStringView name;
+    FieldKind kind;
+    int size; // storage bytes of integer and floating types, else 0
+};
+constexpr AdoType adoTypes[] = {
+    {u"string", FieldKind::String, 0},
+    {u"int", FieldKind::Integer, 4},     {u"i2", FieldKind::Integer, 2},
+    {u"ui1", FieldKind::Integer, 1},     {u"i8", FieldKind::Integer, 8},
+    {u"i4", FieldKind::Integer, 4},      {u"i1", FieldKind::Integer, 1},
+    {u"ui2", FieldKind::Integer, 2},     {u"ui4", FieldKind::Integer, 4},
+    {u"ui8", FieldKind::Integer, 8},
+    {u"r8", FieldKind::Float, 8},        {u"r4", FieldKind::Float, 4},
+    {u"float", FieldKind::Float, 8},
+    {u"number", FieldKind::Numeric, 0},
+    {u"boolean", FieldKind::Boolean, 0},
+    {u"dateTime", FieldKind::DateTime, 0},
+    {u"bin.base64", FieldKind::Blob, 0}, {u"bin.hex", FieldKind::Blob, 0},
+};
+
+// Untyped columns and types without a kind here (uuid ...) are read as text, as ADO does.
+const AdoType &typeNamed(QStringView name)
+{
+    for (const AdoType &type : adoTypes) {
+        if (name.compare(type.name, Qt::CaseInsensitive) == 0)
+            return type;
+    }
+    return adoTypes[0];
+}
+
+const AdoType &typeFor(const RecordField &field)
+{
+    const AdoType *firstOfKind = nullptr;
+    for (const AdoType &type : adoTypes) {
+        if (type.kind != field.kind)
+            continue;
+        if (type.size == field.width)
+            return type;
+        if (!firstOfKind)
+            firstOfKind = &type;
+    }
+    return *firstOfKind;
+}
+
+// Declared lengths of unbounded ("long") text and binary columns, and of numeric columns.
+constexpr int longStringLength = 1073741823;
+constexpr int longBlobLength = 2147483647;
+constexpr int numericLength = 19;
+
+// ---------------------------------------------------------------- decoding
+
+QByteArray withoutUtf8Bom(const QByteArray &bytes)
+{
+    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+}
+
+QString declaredEncoding(const QByteArray &bytes)
+{
+    static const QRegularExpression declaration(
+        QStringLiteral(R"(^\s*<\?xml[^>]*?encoding\s*=\s*["']([^"']+)["'])"));
+    return declaration.match(QString::fromLatin1(withoutUtf8Bom(bytes).left(256))).captured(1);
+}
+
+// Older files are in the Chinese code page: declared so, or recognisable by not being UTF-8.
+bool isGbkDocument(const QByteArray &bytes)
+{
+    static const QStringList gbkNames{QStringLiteral("GB2312"), QStringLiteral("GBK"),
+                                      QStringLiteral("GB18030"), QStringLiteral("CP936")};
+    const QString encoding = declaredEncoding(bytes);
+    if (gbkNames.contains(encoding, Qt::CaseInsensitive))
+        return true;
+    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
+    const bool utf8Declared = encoding.isEmpty() || encoding.compare(u"UTF-8", Qt::CaseInsensitive) == 0;
+    return utf8Declared && !utf16 && !text::isValidUtf8(bytes);
+}
+
+// ---------------------------------------------------------------- values
+
+QString nonNullString(QStringView text)
+{
+    // An empty attribute is an empty string, which must stay distinct from a null cell.
+    QString value = text.toString();
+    return value.isNull() ? QStringLiteral("") : value;
+}
+
+std::optional<QVariant> parseInteger(QStringView text)
+{
+    bool ok = false;
+    const qlonglong value = text.toLongLong(&ok);
+    return ok ? std::optional<QVariant>(value) : std::nullopt;
+}
+
+std::optional<QVariant> parseNumber(QStringView text)
+{
+    bool ok = false;
+    const double value = text.toDouble(&ok);
+    return ok && qIsFinite(value) ? std::optional<QVariant>(value) : std::nullopt;
+}
+
+std::optional<QVariant> parseBoolean(QStringView text)
+{
+    if (text == u"1" || text.compare(u"true", Qt::CaseInsensitive) == 0)
+        return QVariant(true);
+    if (text == u"0" || text.compare(u"false", Qt::CaseInsensitive) == 0)
+        return QVariant(false);
+    return std::nullopt;
+}
+
+// ISO date, optionally with time and fraction (kept to the millisecond). A zone suffix is
+// ignored: values are the local wall-clock time they were saved with.
+std::optional<QVariant> parseDateTime(QStringView text)
+{
+    static const QRegularExpression iso(QStringLiteral(
+        R"(^(\d{4})-(\d{2})-(\d{2})(?:[T ](\d{2}):(\d{2})(?::(\d{2})(?:\.(\d+))?)?)?(?:Z|[+-]\d{2}:?\d{2})?$)"));
+    const QRegularExpressionMatch match = iso.match(text);
+    if (!match.hasMatch())
+        return std::nullopt;
+    const auto part = [&match](int index) { return match.capturedView(index).toInt(); };
+    const int msecs = match.captured(7).left(3).leftJustified(3, u'0').toInt();
+    const QDate date(part(1), part(2), part(3));
+    const QTime time(part(4), part(5), part(6), msecs);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    return QVariant(QDateTime(date, time));
+}
+
+std::optional<QVariant> parseBinary(QStringView text, bool hex)
+{
+    QByteArray digits = text.toLatin1();
+    digits.removeIf([](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; });
+    if (hex) {
+        const bool wellFormed = digits.size() % 2 == 0
+            && std::all_of(digits.cbegin(), digits.cend(),
+                           [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; });
+        return wellFormed ? std::optional<QVariant>(QByteArray::fromHex(digits)) : std::nullopt;
+    }
+    const auto decoded = QByteArray::fromBase64Encoding(digits, QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? std::optional<QVariant>(*decoded) : std::nullopt;
+}
+
+std::optional<QVariant> parseValue(const AdoType &type, QStringView text)
+{
+    switch (type.kind) {
+    case FieldKind::String:
+        return QVariant(nonNullString(text));
+    case FieldKind::Integer:
+        return parseInteger(text);
+    case FieldKind::Float:
+    case FieldKind::Numeric:
+        return parseNumber(text);
+    case FieldKind::Boolean:
+        return parseBoolean(text);
+    case FieldKind::DateTime:
+        return parseDateTime(text);
+    case FieldKind::Blob:
+        return parseBinary(text, type.name == u"bin.hex");
+    }
+    return std::nullopt;
+}
+
+// Rounds plain decimal text half away from zero to `scale` fraction digits.
+QString roundedDecimal(const QString &plain, int scale)
+{
+    const qsizetype dot = plain.indexOf(u'.');
+    if (dot < 0 || plain.size() - dot - 1 <= scale)
+        return plain;
+    const bool roundUp = plain.at(dot + 1 + scale) >= u'5';
+    QString kept = plain.left(scale == 0 ? dot : dot + 1 + scale);
+    if (!roundUp)
+        return kept;
+    for (qsizetype i = kept.size() - 1; i >= 0; --i) {
+        const QChar digit = kept.at(i);
+        if (digit == u'.')
+            continue;
+        if (digit == u'-')
+            return kept.insert(i + 1, u'1');
+        if (digit != u'9') {
+            kept[i] = QChar(digit.unicode() + 1);
+            return kept;
+        }
+        kept[i] = u'0';
+    }
+    return kept.prepend(u'1');
+}
+
+QString withoutTrailingZeros(QString text)
+{
+    if (text.contains(u'.')) {
+        while (text.endsWith(u'0'))
+            text.chop(1);
+        if (text.endsWith(u'.'))
+            text.chop(1);
+    }
+    return text == u"-0" ? QStringLiteral("0") : text;
+}
+
+// Plain notation (no exponent) from the shortest digits that read back as the same double,
+// so binary noise such as 0.30000000000000004 disappears once a scale is given.
+QString decimalText(double value, int scale)
+{
+    QString text = QString::number(value, 'f', QLocale::FloatingPointShortest);
+    if (scale >= 0)
+        text = roundedDecimal(text, scale);
+    return withoutTrailingZeros(text);
+}
+
+std::optional<QString> valueText(const RecordField &field, const QVariant &value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    switch (field.kind) {
+    case FieldKind::String:
+        return value.toString();
+    case FieldKind::Integer:
+        return QString::number(value.toLongLong());
+    case FieldKind::Float:
+    case FieldKind::Numeric: {
+        const double number = value.toDouble();
+        if (!qIsFinite(number))
+            return std::nullopt;
+        const bool hasScale = field.kind == FieldKind::Numeric && field.precision > 0;
+        return decimalText(number, hasScale ? field.scale : -1);
+    }
+    case FieldKind::Boolean:
+        return value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    case FieldKind::DateTime: {
+        const QDateTime time = value.toDateTime();
+        if (!time.isValid())
+            return std::nullopt;
+        return time.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
+    }
+    case FieldKind::Blob:
+        return QString::fromLatin1(value.toByteArray().toBase64());
+    }
+    return std::nullopt;
+}
+
+// ---------------------------------------------------------------- reading
+
+// Type facets of a column from s:AttributeType and its s:datatype child.
+struct TypeFacets {
+    QString type;
+    QString dbType;
+    int maxLength = 0;
+    int precision = 0;
+    std::optional<int> scale;
+    bool isLong = false;
+    bool notNull = false;
+
+    void merge(const QXmlStreamAttributes &attributes)
+    {
+        for (const QXmlStreamAttribute &attribute : attributes) {
+            const QStringView name = attribute.name();
+            const QStringView value = attribute.value();
+            if (attribute.namespaceUri() == typeNs) {
+                if (name == u"type")
+                    type = value.toString();
+                else if (name == u"maxLength")
+                    maxLength = value.toInt();
+            } else if (attribute.namespaceUri() == rowsetNs) {
+                if (name == u"dbtype")
+                    dbType = value.toString();
+                else if (name == u"precision")
+                    precision = value.toInt();
+                else if (name == u"scale")
+                    scale = value.toInt();
+                else if (name == u"long")
+                    isLong = value == u"true";
+                else if (name == u"maybenull" || name == u"nullable")
+                    notNull = notNull || value == u"false";
+            }
+        }
+    }
+
+    RecordField field(const QString &name) const
+    {
+        const AdoType &adoType = typeNamed(type);
+        RecordField field{name, adoType.kind};
+        field.nullable = !notNull;
+        switch (adoType.kind) {
+        case FieldKind::String:
+        case FieldKind::Blob:
+            field.width = isLong ? 0 : maxLength;
+            break;
+        case FieldKind::Integer:
+        case FieldKind::Float:
+            field.width = adoType.size;
+            break;
+        case FieldKind::Numeric:
+            field.precision = precision;
+            field.scale = scale.value_or(dbType.compare(u"currency", Qt::CaseInsensitive) == 0 ? 4 : 0);
+            break;
+        default:
+            break;
+        }
+        return field;
+    }
+};
+
+class Reader {
+public:
+    explicit Reader(const QByteArray &bytes)
+    {
+        if (isGbkDocument(bytes))
+            xml.addData(text::fromGbk(withoutUtf8Bom(bytes))); // decoded text: the declaration is ignored
+        else
+            xml.addData(bytes);
+    }
+
+    bool read(RecordSet &out, QString *error)
+    {
+        if (xml.readNextStartElement())
+            readDocumentElement();
+        while (!xml.atEnd())
+            xml.readNext(); // reports truncation and anything after the document element
+        QString problem;
+        if (xml.hasError())
+            problem = QStringLiteral("line %1, column %2: %3")
+                          .arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString());
+        else if (set.fields.isEmpty())
+            problem = QStringLiteral("no rowset schema (s:Schema declaring the fields) found");
+        if (!problem.isEmpty()) {
+            if (error)
+                *error = problem;
+            return false;
+        }
+        out = std::move(set);
+        return true;
+    }
+
+private:
+    struct Column {
+        int field;
+        const AdoType *type;
+    };
+
+    bool at(const QString &ns, QStringView name) const
+    {
+        return xml.namespaceUri() == ns && xml.name() == name;
+    }
+    bool atRow() const { return at(rowNs, rowName); }
+    QList<QVariant> nullRow() const { return QList<QVariant>(set.fields.size()); }
+
+    void readDocumentElement()
+    {
+        while (xml.readNextStartElement()) {
+            if (at(schemaNs, u"Schema"))
+                readSchema();
+            else if (at(rowsetNs, u"data"))
+                readData();
+            else
+                xml.skipCurrentElement();
+        }
+    }
+
+    void readSchema()
+    {
+        while (xml.readNextStartElement()) {
+            if (at(schemaNs, u"ElementType") && set.fields.isEmpty())
+                readElementType();
+            else
+                xml.skipCurrentElement();
+        }
+    }
+
+    void readElementType()
+    {
+        const QStringView name = xml.attributes().value(QLatin1StringView("name"));
+        if (!name.isEmpty())
+            rowName = name.toString();
+        while (xml.readNextStartElement()) {
+            if (at(schemaNs, u"AttributeType"))
+                readAttributeType();
+            else
+                xml.skipCurrentElement(); // s:extends
+        }
+    }
+
+    void readAttributeType()
+    {
+        const QXmlStreamAttributes attributes = xml.attributes();
+        const QString attributeName = attributes.value(QLatin1StringView("name")).toString();
+        if (attributeName.isEmpty()) {
+            xml.raiseError(QStringLiteral("s:AttributeType without a name"));
+            return;
+        }
+        TypeFacets facets;
+        facets.merge(attributes);
+        while (xml.readNextStartElement()) {
+            if (at(schemaNs, u"datatype"))
+                facets.merge(xml.attributes());
+            xml.skipCurrentElement();
+        }
+        const QString displayName = attributes.value(rowsetNs, QLatin1StringView("name")).toString();
+        columns.insert(attributeName, Column{int(set.fields.size()), &typeNamed(facets.type)});
+        set.fields.append(facets.field(displayName.isEmpty() ? attributeName : displayName));
+    }
+
+    void readData()
+    {
+        if (set.fields.isEmpty()) {
+            xml.raiseError(QStringLiteral("rowset data without a schema before it"));
+            return;
+        }
+        while (xml.readNextStartElement()) {
+            if (atRow())
+                set.rows.append(readRow(nullRow()));
+            else if (at(rowsetNs, u"insert"))
+                set.rows.append(readChildRows(nullRow()));
+            else if (at(rowsetNs, u"update"))
+                readUpdate();
+            else
+                xml.skipCurrentElement(); // rs:delete: rows that are gone
+        }
+    }
+
+    // The original row comes first; the current row then lists only the changed fields.
+    void readUpdate()
+    {
+        QList<QVariant> row = nullRow();
+        bool seen = false;
+        while (xml.readNextStartElement()) {
+            if (at(rowsetNs, u"original")) {
+                const QList<QList<QVariant>> originals = readChildRows(row);
+                if (!originals.isEmpty()) {
+                    row = originals.last();
+                    seen = true;
+                }
+            } else if (atRow()) {
+                row = readRow(row);
+                seen = true;
+            } else {
+                xml.skipCurrentElement();
+            }
+        }
+        if (seen)
+            set.rows.append(row);
+    }
+
+    QList<QList<QVariant>> readChildRows(const QList<QVariant> &base)
+    {
+        QList<QList<QVariant>> rows;
+        while (xml.readNextStartElement()) {
+            if (atRow())
+                rows.append(readRow(base));
+            else
+                xml.skipCurrentElement();
+        }
+        return rows;
+    }
+
+    // The row's attributes over `row`; rs:forcenull lists fields an update set to null.
+    QList<QVariant> readRow(QList<QVariant> row)
+    {
+        QStringList forcedNull;
+        for (const QXmlStreamAttribute &attribute : xml.attributes()) {
+            if (attribute.namespaceUri() == rowsetNs && attribute.name() == u"forcenull")
+                forcedNull = attribute.value().toString().split(u' ', Qt::SkipEmptyParts);
+            if (!attribute.namespaceUri().isEmpty())
+                continue;
+            const auto column = columns.constFind(attribute.name().toString());
+            if (column == columns.cend())
+                continue; // undeclared attributes are ignored, as the format prescribes
+            const std::optional<QVariant> value = parseValue(*column->type, attribute.value());
+            if (!value) {
+                xml.raiseError(QStringLiteral("field '%1' holds a malformed %2 value")
+                                   .arg(attribute.name(), column->type->name));
+                return row;
+            }
+            row[column->field] = *value;
+        }
+        for (const QString &name : std::as_const(forcedNull)) {
+            const auto column = columns.constFind(name);
+            if (column != columns.cend())
+                row[column->field] = QVariant();
+        }
+        xml.skipCurrentElement();
+        return row;
+    }
+
+    QXmlStreamReader xml;
+    RecordSet set;
+    QHash<QString, Column> columns; // by the name rows use
+    QString rowName = QStringLiteral("row");
+};
+
+// ---------------------------------------------------------------- writing
+
+bool isXmlName(const QString &name)
+{
+    if (name.isEmpty() || !(name.front().isLetter() || name.front() == u'_'))
+        return false;
+    return std::all_of(name.cbegin(), name.cend(), [](QChar c) {
+        return c.isLetterOrNumber() || c == u'_' || c == u'-' || c == u'.';
+    });
+}
+
+// Names rows use for the fields. A field name that is no XML name (spaces, brackets ...)
+// gets an alias, and the real name goes into rs:name.
+QStringList attributeNames(const QList<RecordField> &fields)
+{
+    QStringList names;
+    for (const RecordField &field : fields)
+        names.append(isXmlName(field.name) ? field.name : QString());
+    for (qsizetype i = 0; i < names.size(); ++i) {
+        if (!names.at(i).isEmpty())
+            continue;
+        QString alias = QStringLiteral("c%1").arg(i + 1);
+        while (names.contains(alias))
+            alias += u'_';
+        names[i] = alias;
+    }
+    return names;
+}
+
+void writeDatatype(QXmlStreamWriter &xml, const RecordField &field)
+{
+    const auto dt = [&xml](const char *name, const QString &value) {
+        xml.writeAttribute(typeNs, QLatin1StringView(name), value);
+    };
+    const auto rs = [&xml](const char *name, const QString &value) {
+        xml.writeAttribute(rowsetNs, QLatin1StringView(name), value);
+    };
+    const QString yes = QStringLiteral("true");
+    xml.writeEmptyElement(schemaNs, QStringLiteral("datatype"));
+    dt("type", typeFor(field).name.toString());
+    switch (field.kind) {
+    case FieldKind::String:
+    case FieldKind::Blob: {
+        const int unbounded = field.kind == FieldKind::String ? longStringLength : longBlobLength;
+        dt("maxLength", QString::number(field.width > 0 ? field.width : unbounded));
+        if (field.width <= 0)
+            rs("long", yes);
+        break;
+    }
+    case FieldKind::Integer:
+    case FieldKind::Float:
+        dt("maxLength", QString::number(typeFor(field).size));
+        rs("fixedlength", yes);
+        break;
+    case FieldKind::Numeric:
+        rs("dbtype", QStringLiteral("numeric"));
+        dt("maxLength", QString::number(numericLength));
+        if (field.precision > 0) {
+            rs("scale", QString::number(field.scale));
+            rs("precision", QString::number(field.precision));
+        }
+        rs("fixedlength", yes);
+        break;
+    case FieldKind::Boolean:
+        dt("maxLength", QStringLiteral("2"));
+        rs("fixedlength", yes);
+        break;
+    case FieldKind::DateTime:
+        rs("dbtype", QStringLiteral("timestamp"));
+        dt("maxLength", QStringLiteral("16"));
+        rs("scale", QStringLiteral("0"));
+        rs("precision", QStringLiteral("19"));
+        rs("fixedlength", yes);
+        break;
+    }
+    if (!field.nullable)
+        rs("maybenull", QStringLiteral("false"));
+}
+
+void writeSchema(QXmlStreamWriter &xml, const QList<RecordField> &fields, const QStringList &names)
+{
+    xml.writeStartElement(schemaNs, QStringLiteral("Schema"));
+    xml.writeAttribute(QStringLiteral("id"), QStringLiteral("RowsetSchema"));
+    xml.writeStartElement(schemaNs, QStringLiteral("ElementType"));
+    xml.writeAttribute(QStringLiteral("name"), QStringLiteral("row"));
+    xml.writeAttribute(QStringLiteral("content"), QStringLiteral("eltOnly"));
+    xml.writeAttribute(rowsetNs, QStringLiteral("updatable"), QStringLiteral("true"));
+    for (qsizetype i = 0; i < fields.size(); ++i) {
+        const RecordField &field = fields.at(i);
+        xml.writeStartElement(schemaNs, QStringLiteral("AttributeType"));
+        xml.writeAttribute(QStringLiteral("name"), names.at(i));
+        if (names.at(i) != field.name)
+            xml.writeAttribute(rowsetNs, QStringLiteral("name"), field.name);
+        xml.writeAttribute(rowsetNs, QStringLiteral("number"), QString::number(i + 1));
+        if (field.nullable)
+            xml.writeAttribute(rowsetNs, QStringLiteral("nullable"), QStringLiteral("true"));
+        xml.writeAttribute(rowsetNs, QStringLiteral("writeunknown"), QStringLiteral("true"));
+        writeDatatype(xml, field);
+        xml.writeEndElement();
+    }
+    xml.writeEmptyElement(schemaNs, QStringLiteral("extends"));
+    xml.writeAttribute(QStringLiteral("type"), QStringLiteral("rs:rowbase"));
+    xml.writeEndElement(); // ElementType
+    xml.writeEndElement(); // Schema
+}
+
+void writeRows(QXmlStreamWriter &xml, const RecordSet &set, const QStringList &names)
+{
+    xml.writeStartElement(rowsetNs, QStringLiteral("data"));
+    for (const QList<QVariant> &row : set.rows) {
+        xml.writeEmptyElement(rowNs, QStringLiteral("row"));
+        for (qsizetype i = 0; i < set.fields.size(); ++i) {
+            if (const std::optional<QString> text = valueText(set.fields.at(i), row.value(i)))
+                xml.writeAttribute(names.at(i), *text);
+        }
+    }
+    xml.writeEndElement();
+}
+
+} // namespace
+
+bool readAdoXml(const QByteArray &bytes, RecordSet &out, QString *error)
+{
+    out = RecordSet();
+    return Reader(bytes).read(out, error);
+}
+
+bool readAdoXmlFile(const QString &path, RecordSet &out, QString *error)
+{
+    out = RecordSet();
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) {
+        if (error)
+            *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
+        return false;
+    }
+    QString problem;
+    if (readAdoXml(file.readAll(), out, &problem))
+        return true;
+    if (error)
+        *error = QStringLiteral("%1: %2").arg(path, problem);
+    return false;
+}
+
+QByteArray writeAdoXml(const RecordSet &set)
+{
+    QByteArray bytes;
+    QXmlStreamWriter xml(&bytes);
+    xml.setAutoFormatting(true);
+    xml.setAutoFormattingIndent(-1); // tabs, like ADO
+    xml.writeNamespace(schemaNs, QStringLiteral("s"));
+    xml.writeNamespace(typeNs, QStringLiteral("dt"));
+    xml.writeNamespace(rowsetNs, QStringLiteral("rs"));
+    xml.writeNamespace(rowNs, QStringLiteral("z"));
+    xml.writeStartElement(QStringLiteral("xml"));
+    const QStringList names = attributeNames(set.fields);
+    writeSchema(xml, set.fields, names);
+    writeRows(xml, set, names);
+    xml.writeEndElement();
+    bytes.append('\n');
+    if (bytes.startsWith('\n'))
+        bytes.remove(0, 1); // auto-formatting starts with a line break where no declaration is written
+    return bytes;
+}
+
+bool writeAdoXmlFile(const QString &path, const RecordSet &set, QString *error)
+{
+    QSaveFile file(path);
+    const bool written = file.open(QIODevice::WriteOnly)
+        && file.write(writeAdoXml(set)) >= 0
+        && file.commit();
+    if (!written && error)
+        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
+    return written;
+}
+
+} // namespace files
