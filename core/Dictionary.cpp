@@ -1,0 +1,242 @@
+#include "core/Dictionary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <algorithm>
+
+const DictColumn *DictTable::column(const QString &columnName) const
+{
+    for (const DictColumn &c : columns)
+        if (c.name.compare(columnName, Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+bool DictFlag(const QString &text)
+{
+    const QChar c = text.trimmed().isEmpty() ? QChar() : text.trimmed().at(0).toUpper();
+    return c == QLatin1Char('T') || c == QLatin1Char('Y');
+}
+
+namespace {
+
+bool parseType(const QString &text, DictColumn &column)
+{
+    static const QRegularExpression form(QStringLiteral("^([A-Za-z]+)\\s*(?:\\(\\s*(\\d+)\\s*(?:,\\s*(\\d+)\\s*)?\\))?$"));
+    const QRegularExpressionMatch m = form.match(text.trimmed());
+    if (!m.hasMatch())
+        return false;
+    column.type = m.captured(1).toLower();
+    column.width = m.captured(2).toInt();
+    column.decimals = m.captured(3).toInt();
+    static const QStringList known = {"varchar", "numeric", "int", "datetime", "image", "text", "identity"};
+    return known.contains(column.type);
+}
+
+} // namespace
+
+bool Dictionary::parse(const QString &text, const QString &source, QString *error)
+{
+    const QStringList lines = text.split(QLatin1Char('\n'));
+    DictTable *current = nullptr;
+    for (int n = 0; n < lines.size(); ++n) {
+        const QString line = lines[n].trimmed();
+        if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
+            continue;
+        auto fail = [&](const QString &why) {
+            if (error)
+                *error = QStringLiteral("%1:%2: %3").arg(source).arg(n + 1).arg(why);
+            return false;
+        };
+        QStringList cells = line.split(QLatin1Char('|'));
+        for (QString &cell : cells)
+            cell = cell.trimmed();
+        if (line.startsWith(QLatin1String("table "))) {
+            cells[0] = cells[0].mid(6).trimmed();
+            if (cells.size() != 9 || cells[0].isEmpty())
+                return fail(QStringLiteral("a table line has nine cells"));
+            if (table(cells[0]))
+                return fail(QStringLiteral("table %1 is defined twice").arg(cells[0]));
+            DictTable t;
+            t.name = cells[0];
+            t.id = cells[1];
+            t.isType = cells[2];
+            t.isUse = cells[3];
+            t.isExecute = cells[4];
+            t.isEnd = cells[5];
+            t.upDownFlag = cells[6];
+            t.billName = cells[7];
+            t.displayName = cells[8];
+            m_tables.append(t);
+            current = &m_tables.last();
+            continue;
+        }
+        if (!current)
+            return fail(QStringLiteral("a column line before any table line"));
+        if (cells.size() != 5 || cells[0].isEmpty())
+            return fail(QStringLiteral("a column line has five cells"));
+        DictColumn c;
+        c.name = cells[0];
+        if (!parseType(cells[1], c))
+            return fail(QStringLiteral("unknown column type '%1'").arg(cells[1]));
+        c.allowNull = DictFlag(cells[2]);
+        c.defaultClause = cells[3];
+        c.caption = cells[4];
+        if (current->column(c.name))
+            return fail(QStringLiteral("column %1.%2 is defined twice").arg(current->name, c.name));
+        c.xh = int(current->columns.size()) + 1;
+        current->columns.append(c);
+    }
+    return true;
+}
+
+bool Dictionary::loadFolder(const QString &folder, QString *error)
+{
+    const QDir dir(folder);
+    const QStringList files = dir.entryList({QStringLiteral("*.dict")}, QDir::Files, QDir::Name);
+    if (files.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("no dictionary files in %1").arg(folder);
+        return false;
+    }
+    for (const QString &name : files) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly)) {
+            if (error)
+                *error = QStringLiteral("cannot read %1").arg(file.fileName());
+            return false;
+        }
+        if (!parse(QString::fromUtf8(file.readAll()), name, error))
+            return false;
+    }
+    return true;
+}
+
+bool Dictionary::loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict, QString *error)
+{
+    m_tables.clear();
+    QSqlQuery query;
+    if (!connection.run(query, QStringLiteral("select * from %1 order by ID").arg(tableDict))) {
+        if (error)
+            *error = connection.lastError();
+        return false;
+    }
+    auto text = [&](const char *name) { return query.value(QLatin1String(name)).toString(); };
+    while (query.next()) {
+        DictTable t;
+        t.name = text("TableName");
+        t.id = text("ID");
+        t.isType = text("IsType");
+        t.isUse = query.record().indexOf(QStringLiteral("IsUse")) >= 0 ? text("IsUse") : QStringLiteral("T");
+        t.isExecute = text("IsExecute");
+        t.isEnd = text("IsEnd");
+        t.upDownFlag = text("UpDownFlag");
+        t.billName = text("BillName");
+        t.displayName = text("DisplayName");
+        m_tables.append(t);
+    }
+    if (!connection.run(query, QStringLiteral("select * from %1 order by TableName, XH").arg(columnDict))) {
+        if (error)
+            *error = connection.lastError();
+        return false;
+    }
+    while (query.next()) {
+        const QString tableName = text("TableName");
+        auto it = std::find_if(m_tables.begin(), m_tables.end(),
+                               [&](const DictTable &t) { return t.name.compare(tableName, Qt::CaseInsensitive) == 0; });
+        if (it == m_tables.end())
+            continue;
+        DictColumn c;
+        c.xh = query.value(QStringLiteral("XH")).toInt();
+        c.name = text("MC");
+        c.type = text("LX").trimmed().toLower();
+        c.width = query.value(QStringLiteral("KD")).toInt();
+        c.decimals = query.value(QStringLiteral("XSW")).toInt();
+        c.allowNull = DictFlag(text("AllowNull"));
+        c.defaultClause = text("MR");
+        c.caption = text("BZ");
+        it->columns.append(c);
+    }
+    return true;
+}
+
+const DictTable *Dictionary::table(const QString &name) const
+{
+    for (const DictTable &t : m_tables)
+        if (t.name.compare(name, Qt::CaseInsensitive) == 0)
+            return &t;
+    return nullptr;
+}
+
+QList<const DictTable *> Dictionary::tablesById() const
+{
+    QList<const DictTable *> ordered;
+    for (const DictTable &t : m_tables)
+        ordered << &t;
+    std::stable_sort(ordered.begin(), ordered.end(), [](const DictTable *a, const DictTable *b) { return a->id < b->id; });
+    return ordered;
+}
+
+namespace {
+
+QString columnType(const DictColumn &c, int kind, bool soleKey)
+{
+    const bool sqlite = kind == db::SQLite;
+    if (c.type == QLatin1String("varchar"))
+        return sqlite ? QStringLiteral("TEXT") : QStringLiteral("varchar(%1)").arg(c.width);
+    if (c.type == QLatin1String("numeric"))
+        return sqlite ? QStringLiteral("NUMERIC") : QStringLiteral("numeric(%1,%2)").arg(c.width).arg(c.decimals);
+    if (c.type == QLatin1String("int"))
+        return sqlite ? QStringLiteral("INTEGER") : QStringLiteral("integer");
+    if (c.type == QLatin1String("identity")) {
+        if (sqlite)
+            return soleKey ? QStringLiteral("INTEGER PRIMARY KEY AUTOINCREMENT") : QStringLiteral("INTEGER");
+        return QStringLiteral("integer generated by default as identity");
+    }
+    if (c.type == QLatin1String("datetime"))
+        return sqlite ? QStringLiteral("DATETIME") : QStringLiteral("timestamp(0)");
+    if (c.type == QLatin1String("image"))
+        return sqlite ? QStringLiteral("BLOB") : QStringLiteral("bytea");
+    return sqlite ? QStringLiteral("TEXT") : QStringLiteral("text");
+}
+
+} // namespace
+
+QString CreateTableSql(const DictTable &table, int kind)
+{
+    QStringList keys;
+    for (const DictColumn &c : table.columns)
+        if (!c.allowNull)
+            keys << c.name;
+    // SQLite numbers its own rows only for a column that is the whole key.
+    const bool sqliteIdentityKey = kind == db::SQLite && keys.size() == 1
+        && table.column(keys.first())->type == QLatin1String("identity");
+
+    QString sql = QStringLiteral("create table ") + table.name + QLatin1Char('(');
+    for (const DictColumn &c : table.columns) {
+        const bool identityKey = sqliteIdentityKey && c.name == keys.first();
+        sql += c.name + QLatin1Char(' ') + columnType(c, kind, identityKey);
+        if (identityKey) {
+            sql += QLatin1Char(',');
+            continue;
+        }
+        if (c.allowNull) {
+            if (c.defaultClause.isEmpty())
+                sql += QStringLiteral(" null");
+            else if (c.defaultClause.compare(QLatin1String("@@datetime"), Qt::CaseInsensitive) == 0)
+                sql += kind == db::SQLite ? QStringLiteral(" default (datetime('now','localtime'))") : QStringLiteral(" default localtimestamp(0)");
+            else
+                sql += QLatin1Char(' ') + c.defaultClause;
+            sql += QLatin1Char(',');
+        } else {
+            sql += QStringLiteral(" not null,");
+        }
+    }
+    if (sqliteIdentityKey)
+        sql.chop(1);
+    else
+        sql += QStringLiteral("constraint %1_INDEX primary key (%2)").arg(table.name, keys.join(QLatin1Char(',')));
+    return sql + QLatin1Char(')');
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The data dictionary: the tables (TB_ZB) and columns (TB_MX) from which account databases are
+// made. It ships as readable text files under data/dictionary, one per subsystem:
+//
+//   table <TableName> | <ID> | <IsType> | <IsUse> | <IsExecute> | <IsEnd> | <UpDownFlag> | <BillName> | <DisplayName>
+//     <MC> | <LX>[(<KD>[,<XSW>])] | <AllowNull T/F> | <MR default clause> | <caption>
+//
+// Column lines follow their table line; their position gives XH. '#' starts a comment line.
+#include "platform/db/Connection.h"
+
+#include <QList>
+#include <QString>
+
+struct DictColumn {
+    int xh = 0;
+    QString name;        // MC
+    QString type;        // LX: varchar, numeric, int, datetime, image, text, identity
+    int width = 0;       // KD
+    int decimals = 0;    // XSW
+    bool allowNull = true;
+    QString defaultClause; // MR: "@@datetime" or a clause appended as it stands
+    QString caption;
+};
+
+struct DictTable {
+    QString name;        // TableName
+    QString id;          // ID: order of creation
+    QString isType, isUse, isExecute, isEnd, upDownFlag, billName, displayName;
+    QList<DictColumn> columns;
+
+    const DictColumn *column(const QString &name) const;
+};
+
+class Dictionary {
+public:
+    // Reads every "*.dict" file of the folder in name order; false with *error naming file and line.
+    bool loadFolder(const QString &folder, QString *error);
+    bool parse(const QString &text, const QString &source, QString *error);
+    // Reads TB_ZB and TB_MX (or the copies GG_TB_ZB and GG_TB_MX) of an open database.
+    bool loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict, QString *error);
+
+    const QList<DictTable> &tables() const { return m_tables; }
+    const DictTable *table(const QString &name) const;
+    // Tables ordered by ID, as creation walks them.
+    QList<const DictTable *> tablesById() const;
+
+private:
+    QList<DictTable> m_tables;
+};
+
+// "AllowNull" reads true when the text starts with T, t, Y or y.
+bool DictFlag(const QString &text);
+
+// The create-table statement of one table for the kind: every not-null column joins the key
+// <table>_INDEX; an empty key list yields a statement the database refuses.
+QString CreateTableSql(const DictTable &table, int kind);

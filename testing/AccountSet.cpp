@@ -1,0 +1,103 @@
+#include "testing/AccountSet.h"
+
+#include <QtTest>
+
+namespace testing {
+
+const Dictionary &ShippedDictionary()
+{
+    static const Dictionary dictionary = [] {
+        Dictionary d;
+        QString error;
+        if (!d.loadFolder(qEnvironmentVariable("KV_DATA_DIR") + QStringLiteral("/dictionary"), &error))
+            qFatal("dictionary: %s", qPrintable(error));
+        return d;
+    }();
+    return dictionary;
+}
+
+AccountSet::AccountSet(int kind) : m_database(std::make_unique<TempDatabase>(kind))
+{
+    ResetLoginState();
+    AppDir = m_appDir.path() + QLatin1Char('/');
+    DefaultIni = std::make_unique<IniFile>(AppDir + QStringLiteral("Default.ini"));
+    PrintFormatIni = std::make_unique<IniFile>(AppDir + QStringLiteral("PrintFormat.ini"));
+    m_dm = std::make_unique<TFormDM>();
+    FormDM = m_dm.get();
+    db::Connection &c = connection();
+    if (!c.open(m_database->params()))
+        qFatal("account set: %s", qPrintable(c.lastError()));
+    db::Transaction transaction(c);
+    for (const DictTable *table : ShippedDictionary().tablesById()) {
+        if (!DictFlag(table->isUse))
+            continue;
+        if (!c.exec(CreateTableSql(*table, kind)))
+            qFatal("account set: table %s: %s", qPrintable(table->name), qPrintable(c.lastError()));
+    }
+    transaction.commit();
+    CurrentDbType = kind;
+    CurrentDatabase = kind == db::SQLite ? m_database->params().filePath : m_database->params().database;
+    CurrentAccountSet = QStringLiteral("测试帐套");
+    DocNumberSite = QString::number(kind) + QLatin1Char('0');
+    ServerToday = QDate::currentDate();
+    loginAdmin();
+}
+
+AccountSet::~AccountSet()
+{
+    if (FormDM) {
+        FormDM->closeScratchQueries();
+        FormDM->MainConnection.close();
+        FormDM->ZTConnection.close();
+    }
+    m_dm.reset();
+    FormDM = nullptr;
+    DefaultIni.reset();
+    PrintFormatIni.reset();
+    ResetLoginState();
+}
+
+void AccountSet::loginAdmin()
+{
+    CurrentLoginName = QStringLiteral("admin");
+    CurrentOperatorCode = QStringLiteral("000");
+    CurrentOperatorId.clear();
+    CurrentOperatorName = QStringLiteral("管理员");
+    CurrentOperatorDept.clear();
+    MenuRights = DocRights = DeptRights = OtherRights = QString();
+}
+
+void AccountSet::loginEmployee(const QString &code, const QString &name, const QString &id, const QString &menuRights,
+                               const QString &docRights, const QString &deptRights, const QString &otherRights)
+{
+    CurrentLoginName = code;
+    CurrentOperatorCode = code;
+    CurrentOperatorId = id;
+    CurrentOperatorName = name;
+    MenuRights = menuRights;
+    DocRights = docRights;
+    DeptRights = deptRights;
+    OtherRights = otherRights;
+}
+
+void AccountSet::insert(const QString &table, const QVariantMap &values)
+{
+    QStringList names, markers;
+    db::Params params;
+    int n = 0;
+    for (auto it = values.constBegin(); it != values.constEnd(); ++it, ++n) {
+        names << it.key();
+        markers << QStringLiteral(":p%1").arg(n);
+        params.insert(QStringLiteral("p%1").arg(n), it.value());
+    }
+    const QString sql = QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(','), markers.join(','));
+    if (!connection().exec(sql, params))
+        QTest::qFail(qPrintable(QStringLiteral("insert into %1: %2").arg(table, connection().lastError())), __FILE__, __LINE__);
+}
+
+QVariant AccountSet::scalar(const QString &sql, const db::Params &params)
+{
+    return connection().scalar(sql, params);
+}
+
+} // namespace testing

@@ -1,0 +1,48 @@
+#pragma once
+// A fresh account set for tests: a temporary database of either kind with every table of the
+// data dictionary, the data module pointing at it, settings files in a temporary program folder,
+// the administrator logged in and the message service scripted.
+#include "core/DataModule.h"
+#include "core/Dictionary.h"
+#include "platform/ui/ScriptedUi.h"
+#include "testing/TestDb.h"
+
+#include <QTemporaryDir>
+#include <QVariantMap>
+#include <memory>
+
+namespace testing {
+
+// The shipped dictionary (data/dictionary of the source tree), read once per process.
+const Dictionary &ShippedDictionary();
+
+class AccountSet {
+public:
+    explicit AccountSet(int kind);
+    ~AccountSet();
+    AccountSet(const AccountSet &) = delete;
+    AccountSet &operator=(const AccountSet &) = delete;
+
+    db::Connection &connection() { return FormDM->MainConnection; }
+    TFormDM &dm() { return *FormDM; }
+    ui::ScriptedUi &ui() { return m_ui; }
+    const TempDatabase &database() const { return *m_database; }
+    QString appDir() const { return AppDir; }
+
+    void loginAdmin();
+    // An employee row (BM_YG) with the given rights strings, logged in as the operator.
+    void loginEmployee(const QString &code, const QString &name, const QString &id = {}, const QString &menuRights = {},
+                       const QString &docRights = {}, const QString &deptRights = {}, const QString &otherRights = {});
+
+    // Inserts one row; fails the test with the database's reason when refused.
+    void insert(const QString &table, const QVariantMap &values);
+    QVariant scalar(const QString &sql, const db::Params &params = {});
+
+private:
+    std::unique_ptr<TempDatabase> m_database;
+    QTemporaryDir m_appDir;
+    std::unique_ptr<TFormDM> m_dm;
+    ui::ScriptedUi m_ui;
+};
+
+} // namespace testing
