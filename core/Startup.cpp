@@ -1,0 +1,209 @@
+#include "core/Startup.h"
+#include "core/DataModule.h"
+#include "platform/ui/Messages.h"
+
+#include <QApplication>
+#include <QCryptographicHash>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLocale>
+#include <QLockFile>
+#include <QProcess>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <QVBoxLayout>
+#include <memory>
+
+namespace {
+
+std::unique_ptr<QLockFile> &instanceLock()
+{
+    static std::unique_ptr<QLockFile> lock;
+    return lock;
+}
+
+const QString PublicSection = QStringLiteral("Public");
+
+// Shown by the body until the login dialog is part of the program.
+bool placeholderLogin()
+{
+    QDialog dialog;
+    dialog.setWindowTitle(ProductTitle);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("%1\n程序目录：%2\n登录窗口尚未提供。").arg(ProductTitle, AppDir)));
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
+    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("退出[&E]"));
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    dialog.exec();
+    return false;
+}
+
+void closeDataModule()
+{
+    if (!FormDM)
+        return;
+    FormDM->closeScratchQueries();
+    FormDM->MainConnection.close();
+}
+
+} // namespace
+
+void SetProcessFormats()
+{
+    QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+}
+
+void OpenProgramFolder(const QString &folder)
+{
+    AppDir = QDir(folder).absolutePath() + QLatin1Char('/');
+    // A new installation starts from the shipped settings.
+    const QString settings = AppDir + QStringLiteral("Default.ini");
+    if (!QFileInfo::exists(settings))
+        QFile::copy(settings + QStringLiteral(".shipped"), settings);
+    DefaultIni = std::make_unique<IniFile>(AppDir + QStringLiteral("Default.ini"));
+    PrintFormatIni = std::make_unique<IniFile>(AppDir + QStringLiteral("PrintFormat.ini"));
+}
+
+QString InstanceLockPath(const QString &role)
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
+    if (folder.isEmpty())
+        folder = QDir::tempPath();
+    // The title holds Chinese text: the file is named by its digest.
+    const QByteArray digest = QCryptographicHash::hash((ProductTitle + QLatin1Char('-') + role).toUtf8(),
+                                                       QCryptographicHash::Sha1).toHex().left(16);
+    return folder + QStringLiteral("/kavrel-") + QString::fromLatin1(digest) + QStringLiteral(".lock");
+}
+
+bool StartupCheck(const QString &role)
+{
+    SoftType = DefaultIni->readInteger(PublicSection, QStringLiteral("SoftType"), 2);
+    if (SoftType == 1)
+        ProductTitle = QStringLiteral("Orlith") + DefaultIni->readString(PublicSection, QStringLiteral("SoftName1"), QStringLiteral("商业管理系统"));
+    else if (SoftType == 2)
+        ProductTitle = QStringLiteral("Varnel") + DefaultIni->readString(PublicSection, QStringLiteral("SoftName2"), QStringLiteral("进销存管理系统"));
+    else
+        return false;
+
+    auto lock = std::make_unique<QLockFile>(InstanceLockPath(role));
+    lock->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
+    if (!lock->tryLock(0)) {
+        ui::ShowMsg(nullptr, QStringLiteral("程序已经运行!"), QStringLiteral("提示"), ui::Ok | ui::IconInformation);
+        return false;
+    }
+    instanceLock() = std::move(lock);
+    return true;
+}
+
+void ReleaseInstanceLock()
+{
+    instanceLock().reset();
+}
+
+static void initSkinResources()
+{
+    Q_INIT_RESOURCE(skins); // the resources of a static library are registered by hand
+}
+
+void ActivateSkin()
+{
+    initSkinResources();
+    QFile sheet(QStringLiteral(":/skins/skin%1.qss").arg(SoftType));
+    if (qApp && sheet.open(QIODevice::ReadOnly))
+        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+}
+
+QString UpdaterPath()
+{
+    return AppDir + QStringLiteral("Morvane");
+}
+
+QByteArray CarriedUpdater()
+{
+    QFile resource(QStringLiteral(":/MyRes/Morvane"));
+    return resource.open(QIODevice::ReadOnly) ? resource.readAll() : QByteArray();
+}
+
+bool EnsureUpdater(const QString &updaterPath, const QByteArray &carried)
+{
+    const QFileInfo info(updaterPath);
+    if (carried.isEmpty())
+        return info.exists();
+    bool current = info.exists();
+    if (current) {
+        QDateTime created = info.birthTime();
+        if (!created.isValid())
+            created = info.lastModified(); // not every file system records the creation time
+        current = created >= QDateTime(QDate(2005, 8, 1), QTime(0, 0));
+    }
+    if (current) {
+        QFile installed(updaterPath);
+        current = installed.size() == carried.size() && installed.open(QIODevice::ReadOnly) && installed.readAll() == carried;
+    }
+    if (current)
+        return true;
+    QSaveFile out(updaterPath);
+    if (!out.open(QIODevice::WriteOnly) || out.write(carried) != carried.size() || !out.commit())
+        return false;
+    QFile::setPermissions(updaterPath, QFile::permissions(updaterPath) | QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther);
+    return true;
+}
+
+void RewriteUpdateKeys()
+{
+    const QString server = DefaultIni->readString(PublicSection, QStringLiteral("UpdateServer"));
+    if (!server.isEmpty()) {
+        DefaultIni->writeString(QStringLiteral("Update1"), QStringLiteral("URL"), server);
+        DefaultIni->writeString(QStringLiteral("Update2"), QStringLiteral("URL"), server);
+    }
+    DefaultIni->writeString(QStringLiteral("Update1"), QStringLiteral("Path"),
+                            DefaultIni->readString(QStringLiteral("Update2"), QStringLiteral("Path")));
+}
+
+ProgramSeams &BackOfficeSeams()
+{
+    static ProgramSeams seams{placeholderLogin, nullptr, closeDataModule};
+    return seams;
+}
+
+void RunShutdown(bool updateRequested)
+{
+    if (BackOfficeSeams().beforeExit)
+        BackOfficeSeams().beforeExit();
+    EnsureUpdater(UpdaterPath(), CarriedUpdater());
+    RewriteUpdateKeys();
+    if (updateRequested)
+        QProcess::startDetached(UpdaterPath(), {}, AppDir);
+}
+
+int RunBackOffice(const QString &programFolder)
+{
+    SetProcessFormats();
+    OpenProgramFolder(programFolder);
+    if (!StartupCheck(BackOfficeRole))
+        return 0;
+    auto dataModule = std::make_unique<TFormDM>();
+    FormDM = dataModule.get();
+    ActivateSkin();
+
+    const ProgramSeams &seams = BackOfficeSeams();
+    int code = 0;
+    if (seams.login && seams.login() && seams.createMainWindow) {
+        std::unique_ptr<QWidget> mainWindow(seams.createMainWindow());
+        mainWindow->show();
+        code = QApplication::exec();
+        RunShutdown(mainWindow->property("UpdateRequested").toBool());
+    } else {
+        closeDataModule();
+    }
+    FormDM = nullptr;
+    dataModule.reset();
+    ReleaseInstanceLock();
+    return code;
+}

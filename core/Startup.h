@@ -1,0 +1,55 @@
+#pragma once
+// Program start-up and shutdown shared by the back office and the point of sale.
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+// Process-wide date and time formats (Qt format strings).
+inline const QString ShortDateFormat = QStringLiteral("yyyy-MM-dd");
+inline const QString LongDateFormat = QStringLiteral("yyyy-MM-dd hh:mm:ss");
+inline const QString LongTimeFormat = QStringLiteral("hh:mm:ss");
+
+inline const QString BackOfficeRole = QStringLiteral("后台");
+inline const QString PosRole = QStringLiteral("前台");
+
+void SetProcessFormats();
+
+// AppDir := the folder (with a trailing separator); DefaultIni and PrintFormatIni opened there.
+void OpenProgramFolder(const QString &folder);
+
+// Reads the product line, sets SoftType and ProductTitle and takes the single-instance lock of
+// the role. False when the program must end: a bad product line (silently) or a second copy
+// of the role ("程序已经运行!" has been shown). The lock lasts until ReleaseInstanceLock() or
+// the end of the process; a crashed copy leaves no lock behind.
+bool StartupCheck(const QString &role);
+void ReleaseInstanceLock();
+QString InstanceLockPath(const QString &role); // where the role's lock lives (for tests)
+
+// The style sheet of the product line in place of the skins.
+void ActivateSkin();
+
+// The updater next to the program: written when missing, created before 1 August 2005, or
+// different from the one the program carries. Returns true when it is current afterwards.
+bool EnsureUpdater(const QString &updaterPath, const QByteArray &carried);
+QString UpdaterPath();       // AppDir + "Morvane"
+QByteArray CarriedUpdater(); // the updater embedded in the program (empty when not built in)
+
+// The download keys of Update1/Update2, rewritten at every exit from the installation's
+// download server address (Public/UpdateServer of "Default.ini").
+void RewriteUpdateKeys();
+
+// The seams later parts fill: the login dialog and the main window.
+struct ProgramSeams {
+    std::function<bool()> login;                 // true when an operator logged in
+    std::function<QWidget *()> createMainWindow; // the main window, shown by the body
+    std::function<void()> beforeExit;            // exit log entry and connection closing
+};
+ProgramSeams &BackOfficeSeams();
+
+// The body of the back office: start-up, login, main window, message loop, shutdown.
+// `programFolder` is the folder of the program file. Returns the process exit code.
+int RunBackOffice(const QString &programFolder);
+
+// Shutdown after the main window closed: exit hooks, updater, update keys, optional start.
+void RunShutdown(bool updateRequested);

@@ -1,0 +1,21 @@
+// Tillora, the point-of-sale program.
+#include "core/DataModule.h"
+#include "core/Startup.h"
+#include "platform/ui/Messages.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    SetProcessFormats();
+    OpenProgramFolder(QCoreApplication::applicationDirPath());
+    if (!StartupCheck(PosRole))
+        return 0;
+    TFormDM dataModule;
+    FormDM = &dataModule;
+    ActivateSkin();
+    ui::ShowMsg(nullptr, QStringLiteral("前台销售程序的登录窗口尚未提供。"), ProductTitle + QStringLiteral("-前台销售"));
+    FormDM = nullptr;
+    return 0;
+}

@@ -1,0 +1,10 @@
+// Morvane, the updater. It links against nothing of the two programs.
+#include <QApplication>
+#include <QMessageBox>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("在线升级尚未提供。"));
+    return 0;
+}

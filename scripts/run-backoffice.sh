@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and starts the back office in a data folder of its own
+# (default: ./run beside the sources). The folder keeps its settings and account sets between
+# runs; the programs, the data dictionary and the base data are refreshed from the build.
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+build=${KV_BUILD_DIR:-$root/build}
+folder=${1:-$root/run}
+
+bash "$root/scripts/install-deps.sh"
+cmake -S "$root" -B "$build" -G Ninja >/dev/null
+cmake --build "$build"
+
+mkdir -p "$folder"
+cp -r "$build/app/." "$folder/"
+exec "$folder/Kavrel"
