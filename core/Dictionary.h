@@ -6,6 +6,7 @@
 //     <MC> | <LX>[(<KD>[,<XSW>])] | <AllowNull T/F> | <MR default clause> | <caption>
 //
 // Column lines follow their table line; their position gives XH. '#' starts a comment line.
+// A column name that is a reserved word is written in double quotes ("Default").
 #include "platform/db/Connection.h"
 
 #include <QList>

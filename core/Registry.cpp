@@ -1,0 +1,135 @@
+#include "core/Registry.h"
+#include "core/DataModule.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+QString RegistryPath()
+{
+    return AppDir + QStringLiteral("data/zt.db");
+}
+
+QString DictionaryFolder()
+{
+    return AppDir + QStringLiteral("data/dictionary");
+}
+
+QString ResolveEmbeddedPath(const QString &name)
+{
+    QString path = name.trimmed();
+    if (path.isEmpty())
+        return path;
+    path.replace(QLatin1Char('\\'), QLatin1Char('/'));
+    if (!path.contains(QLatin1Char('/')))
+        path = AppDir + QStringLiteral("DATA/") + path;
+    if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
+        path += QStringLiteral(".db");
+    return path;
+}
+
+bool StoreDictionary(db::Connection &connection, const Dictionary &dictionary, const QString &tableDict,
+                     const QString &columnDict, QString *error)
+{
+    const bool withIsUse = connection.tableColumns(tableDict).contains(QStringLiteral("IsUse"), Qt::CaseInsensitive);
+    db::Transaction transaction(connection);
+    auto failed = [&] {
+        if (error)
+            *error = connection.lastError();
+        return false;
+    };
+    if (!connection.exec(QStringLiteral("delete from ") + tableDict) || !connection.exec(QStringLiteral("delete from ") + columnDict))
+        return failed();
+    const QString insertTable = QStringLiteral("insert into %1 (TableName, IsType, %2IsExecute, IsEnd, UpDownFlag, BillName, DisplayName, ID) "
+                                               "values (:n, :t, %3:x, :e, :u, :b, :d, :id)")
+                                    .arg(tableDict, withIsUse ? QStringLiteral("IsUse, ") : QString(), withIsUse ? QStringLiteral(":use, ") : QString());
+    const QString insertColumn = QStringLiteral("insert into %1 (TableName, XH, MC, LX, KD, XSW, AllowNull, MR, BZ) "
+                                                "values (:n, :xh, :mc, :lx, :kd, :xsw, :an, :mr, :bz)").arg(columnDict);
+    for (const DictTable &t : dictionary.tables()) {
+        db::Params p{{"n", t.name}, {"t", t.isType}, {"x", t.isExecute}, {"e", t.isEnd}, {"u", t.upDownFlag},
+                     {"b", t.billName}, {"d", t.displayName}, {"id", t.id}};
+        if (withIsUse)
+            p.insert(QStringLiteral("use"), t.isUse);
+        if (!connection.exec(insertTable, p))
+            return failed();
+        for (const DictColumn &c : t.columns) {
+            if (!connection.exec(insertColumn, {{"n", t.name}, {"xh", c.xh}, {"mc", c.name}, {"lx", c.type}, {"kd", c.width},
+                                                {"xsw", c.decimals}, {"an", c.allowNull ? "T" : "F"}, {"mr", c.defaultClause},
+                                                {"bz", c.caption}}))
+                return failed();
+        }
+    }
+    if (!transaction.commit())
+        return failed();
+    return true;
+}
+
+namespace {
+
+bool createRegistry(db::Connection &registry, QString *error)
+{
+    Dictionary schema;
+    if (!schema.loadFolder(AppDir + QStringLiteral("data"), error))
+        return false;
+    db::Transaction transaction(registry);
+    for (const DictTable *t : schema.tablesById()) {
+        if (!registry.exec(CreateTableSql(*t, db::SQLite))) {
+            if (error)
+                *error = registry.lastError();
+            return false;
+        }
+    }
+    return transaction.commit();
+}
+
+} // namespace
+
+bool OpenRegistry(QString *error)
+{
+    const QString path = RegistryPath();
+    const bool existed = QFileInfo::exists(path);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    db::ConnectionParams params = db::ConnectionParams::sqliteFile(path);
+    params.createIfMissing = true;
+    db::Connection &registry = FormDM->ZTConnection;
+    if (!registry.open(params)) {
+        if (error)
+            *error = registry.lastError();
+        return false;
+    }
+    if (!existed && !createRegistry(registry, error)) {
+        registry.close();
+        QFile::remove(path);
+        return false;
+    }
+    Dictionary dictionary;
+    if (!dictionary.loadFolder(DictionaryFolder(), error) || !StoreDictionary(registry, dictionary, "TB_ZB", "TB_MX", error)) {
+        registry.close();
+        return false;
+    }
+    return true;
+}
+
+QList<AccountSetRow> ReadAccountSets(db::Connection &registry)
+{
+    QList<AccountSetRow> rows;
+    QSqlQuery q;
+    if (!registry.run(q, QStringLiteral("select * from GG_ZT order by XH")))
+        return rows;
+    while (q.next()) {
+        AccountSetRow r;
+        r.xh = q.value(QStringLiteral("XH")).toInt();
+        r.name = q.value(QStringLiteral("MC")).toString();
+        r.dbType = q.value(QStringLiteral("DBType")).toInt();
+        r.dbName1 = q.value(QStringLiteral("DBName1")).toString();
+        r.dbName2 = q.value(QStringLiteral("DBName2")).toString();
+        r.serverName = q.value(QStringLiteral("ServerName")).toString();
+        r.userId = q.value(QStringLiteral("UserID")).toString();
+        r.userPass = q.value(QStringLiteral("UserPass")).toString();
+        r.timeOut = q.value(QStringLiteral("TimeOut")).toInt();
+        r.isDefault = q.value(QStringLiteral("Default")).toInt();
+        r.ztType = q.value(QStringLiteral("ZTType")).toInt();
+        rows << r;
+    }
+    return rows;
+}

@@ -1,0 +1,40 @@
+#pragma once
+// The account-set registry "data/zt.db": account sets (GG_ZT), remembered logins (GG_DL) and
+// the data dictionary (TB_ZB, TB_MX) from which account databases are made.
+#include "core/Dictionary.h"
+#include "platform/db/Connection.h"
+
+#include <QString>
+
+QString RegistryPath();          // AppDir + "data/zt.db"
+QString DictionaryFolder();      // AppDir + "data/dictionary"
+
+// Opens FormDM->ZTConnection on the registry. A missing registry is made from
+// data/registry.dict; the dictionary tables are refreshed from the shipped dictionary files
+// each time, so a program update brings its tables to the next account database it makes.
+bool OpenRegistry(QString *error);
+
+// Writes the dictionary into TB_ZB / TB_MX of the registry (or GG_TB_ZB / GG_TB_MX of an
+// account database, which has no IsUse column) in one transaction, replacing their rows.
+bool StoreDictionary(db::Connection &connection, const Dictionary &dictionary, const QString &tableDict,
+                     const QString &columnDict, QString *error);
+
+// The path rules of embedded account files: a name without a folder lies in AppDir + "DATA",
+// a name without an extension gets ".db". Empty stays empty.
+QString ResolveEmbeddedPath(const QString &name);
+
+// Where an account set of a registry row lives.
+struct AccountSetRow {
+    int xh = 0;
+    QString name;       // MC
+    int dbType = 0;     // 0 embedded file, otherwise server
+    QString dbName1;    // file
+    QString dbName2;    // server database
+    QString serverName;
+    QString userId;
+    QString userPass;   // as stored (protected form)
+    int timeOut = 15;
+    int isDefault = 0;
+    int ztType = 0;
+};
+QList<AccountSetRow> ReadAccountSets(db::Connection &registry);

@@ -1,0 +1,75 @@
+#include "core/DataModule.h"
+#include "core/Registry.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A program folder with the shipped registry schema and dictionary.
+struct ProgramFolder {
+    QTemporaryDir dir;
+    TFormDM dm;
+    ProgramFolder()
+    {
+        AppDir = dir.path() + "/";
+        const QString data = qEnvironmentVariable("KV_DATA_DIR");
+        QDir().mkpath(AppDir + "data/dictionary");
+        QFile::copy(data + "/registry.dict", AppDir + "data/registry.dict");
+        for (const QString &f : QDir(data + "/dictionary").entryList({"*.dict"}))
+            QFile::copy(data + "/dictionary/" + f, AppDir + "data/dictionary/" + f);
+        FormDM = &dm;
+    }
+    ~ProgramFolder() { FormDM = nullptr; }
+};
+
+} // namespace
+
+class TestRegistry : public QObject {
+    Q_OBJECT
+private slots:
+    void missingRegistryIsMadeAndDictionaryRefreshed()
+    {
+        ProgramFolder folder;
+        QString error;
+        QVERIFY2(OpenRegistry(&error), qPrintable(error));
+        db::Connection &zt = FormDM->ZTConnection;
+        QVERIFY(QFile::exists(AppDir + "data/zt.db"));
+        const int tables = zt.scalar("select count(*) from TB_ZB").toInt();
+        QVERIFY(tables > 0);
+        QCOMPARE(zt.scalar("select IsUse from TB_ZB where TableName='GG_LSH'").toString(), QString("T"));
+        QCOMPARE(zt.scalar("select LX from TB_MX where TableName='GG_LSH' and MC='LSH'").toString(), QString("int"));
+        QVERIFY(zt.exec("insert into GG_ZT (XH, MC, DBType, DBName1, \"Default\") values (1, '本店', 0, 'shop', 1)"));
+        zt.close();
+
+        // Reopening keeps the account sets and rewrites the dictionary rows from the files.
+        QVERIFY(OpenRegistry(&error));
+        QCOMPARE(zt.scalar("select count(*) from TB_ZB").toInt(), tables);
+        const QList<AccountSetRow> sets = ReadAccountSets(zt);
+        QCOMPARE(sets.size(), 1);
+        QCOMPARE(sets[0].name, QString("本店"));
+        QCOMPARE(sets[0].isDefault, 1);
+    }
+
+    void embeddedPathRules_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("bare") << "shop" << "@DATA/shop.db";
+        QTest::newRow("extension") << "shop.mdb" << "@DATA/shop.mdb";
+        QTest::newRow("folder") << "/srv/books/shop" << "/srv/books/shop.db";
+        QTest::newRow("backslash") << "C:\\books\\shop.db" << "C:/books/shop.db";
+    }
+    void embeddedPathRules()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, path);
+        AppDir = "/opt/kavrel/";
+        QCOMPARE(ResolveEmbeddedPath(name), QString(path).replace("@", AppDir));
+    }
+};
+
+QTEST_MAIN(TestRegistry)
+#include "tst_registry.moc"
