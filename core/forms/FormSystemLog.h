@@ -1,0 +1,42 @@
+#pragma once
+// The system log window "系统日志": the operation log of a date range, filtered on the loaded
+// rows, and the administrator's clearing of the whole log.
+#include "platform/db/Dataset.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QDateEdit;
+class QLineEdit;
+class QTableView;
+class QToolButton;
+namespace db { class DatasetModel; }
+
+class TFormSystemLog : public QWidget {
+    Q_OBJECT
+public:
+    explicit TFormSystemLog(QWidget *parent = nullptr);
+
+    db::Dataset SQL_ZB; // the loaded log rows
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    QWidget *createToolBar();
+    QWidget *createConditions();
+    void setupGrid();
+    void reload();     // 汇总
+    void clearLog();   // 清空
+    void applyFilter();
+
+    QToolButton *tbHZ = nullptr;
+    QToolButton *tbClear = nullptr;
+    QToolButton *tbExit = nullptr;
+    QDateEdit *DateTimePicker1 = nullptr;
+    QDateEdit *DateTimePicker2 = nullptr;
+    QComboBox *ComboBox_FilterItems = nullptr;
+    QLineEdit *Edit_FilterContent = nullptr;
+    QTableView *LogGrid = nullptr;
+    db::DatasetModel *m_model = nullptr;
+};
