@@ -55,10 +55,10 @@ private slots:
         for (const DictTable &t : testing::ShippedDictionary().tables())
             QVERIFY2(c.tableExists(t.name), qPrintable(t.name));
         // Defaults of the dictionary apply: the log's identity and its time.
-        QVERIFY(c.exec("insert into GG_LOG (CZY, NR) values ('admin', '登录')"));
-        QVERIFY(c.exec("insert into GG_LOG (CZY, NR) values ('admin', '退出')"));
+        QVERIFY(c.exec("insert into GG_LOG (BM, CONTENT) values ('000', '进入系统(后台)')"));
+        QVERIFY(c.exec("insert into GG_LOG (BM, CONTENT) values ('000', '退出系统(后台)')"));
         QCOMPARE(c.scalar("select max(ID) from GG_LOG").toInt(), 2);
-        const QString stamp = c.scalar("select " + c.dayTextSql("RQ") + " from GG_LOG where ID = 1").toString();
+        const QString stamp = c.scalar("select " + c.dayTextSql("LOGIN_TIME") + " from GG_LOG where ID = 1").toString();
         QCOMPARE(stamp, QDate::currentDate().toString("yyyy-MM-dd"));
         // A table without a not-null column has an empty key, which the database refuses.
         Dictionary d;
