@@ -104,5 +104,8 @@ db::Dataset::RowFilter SystemLogFilter(const QString &item, const QString &text)
 
 bool ClearSystemLog(db::Connection &connection)
 {
-    return connection.exec(QStringLiteral("delete from GG_LOG"));
+    if (!connection.exec(QStringLiteral("delete from GG_LOG")))
+        return false;
+    WriteLog(QStringLiteral("清空系统日志")); // the clearing itself stays on record
+    return true;
 }

@@ -28,5 +28,5 @@ const QStringList &SystemLogFilterItems();
 // unknown column.
 db::Dataset::RowFilter SystemLogFilter(const QString &item, const QString &text);
 
-// Deletes every row of the log, whatever its date.
+// Deletes every row of the log, whatever its date, and records who cleared it.
 bool ClearSystemLog(db::Connection &connection);

@@ -13,4 +13,6 @@ cmake --build "$build"
 
 mkdir -p "$folder"
 cp -r "$build/app/." "$folder/"
+# A fresh folder gets an embedded account set with the demo goods and partners.
+"$build/tools/kv_newset" "$folder" "演示帐套" demo demo
 exec "$folder/Kavrel"

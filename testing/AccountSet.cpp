@@ -101,3 +101,49 @@ QVariant AccountSet::scalar(const QString &sql, const db::Params &params)
 }
 
 } // namespace testing
+
+namespace testing {
+
+namespace {
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            copyTree(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+        else
+            QFile::copy(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+    }
+}
+
+} // namespace
+
+ProgramFolder::ProgramFolder()
+{
+    ResetLoginState();
+    AppDir = m_dir.path() + QLatin1Char('/');
+    const QString staged = qEnvironmentVariable("KV_APP_DIR");
+    copyTree(staged + QStringLiteral("/data"), AppDir + QStringLiteral("data"));
+    copyTree(staged + QStringLiteral("/ShareDATA"), AppDir + QStringLiteral("ShareDATA"));
+    QFile::copy(staged + QStringLiteral("/Default.ini.shipped"), AppDir + QStringLiteral("Default.ini"));
+    DefaultIni = std::make_unique<IniFile>(AppDir + QStringLiteral("Default.ini"));
+    PrintFormatIni = std::make_unique<IniFile>(AppDir + QStringLiteral("PrintFormat.ini"));
+    m_dm = std::make_unique<TFormDM>();
+    FormDM = m_dm.get();
+}
+
+ProgramFolder::~ProgramFolder()
+{
+    FormDM->closeScratchQueries();
+    FormDM->MainConnection.close();
+    FormDM->ZTConnection.close();
+    m_dm.reset();
+    FormDM = nullptr;
+    DefaultIni.reset();
+    PrintFormatIni.reset();
+    ResetLoginState();
+}
+
+} // namespace testing

@@ -46,3 +46,22 @@ private:
 };
 
 } // namespace testing
+
+namespace testing {
+
+// A temporary program folder laid out like an installation (data dictionary, registry schema,
+// base data of the build's staged folder), with AppDir, the settings files and FormDM set.
+class ProgramFolder {
+public:
+    ProgramFolder();
+    ~ProgramFolder();
+    QString path() const { return AppDir; }
+    ui::ScriptedUi &ui() { return m_ui; }
+
+private:
+    QTemporaryDir m_dir;
+    std::unique_ptr<TFormDM> m_dm;
+    ui::ScriptedUi m_ui;
+};
+
+} // namespace testing

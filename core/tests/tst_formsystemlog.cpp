@@ -126,7 +126,7 @@ private slots:
         QTest::addColumn<bool>("yes");
         QTest::addColumn<QStringList>("boxes");
         QTest::addColumn<int>("rowsLeft");
-        QTest::newRow("administrator says yes") << true << true << QStringList{ClearQuestion} << 0;
+        QTest::newRow("administrator says yes") << true << true << QStringList{ClearQuestion} << 1; // the clearing's own entry
         QTest::newRow("administrator says no") << true << false << QStringList{ClearQuestion} << 3;
         QTest::newRow("employee is refused") << false << true << QStringList{AdminOnly} << 3;
     }
@@ -145,7 +145,10 @@ private slots:
         f.click("tbClear");
         QCOMPARE(f.set.ui().texts(), boxes);
         QCOMPARE(f.storedRows(), rowsLeft); // yesterday's row, outside the shown range, too
-        QCOMPARE(f.model->rowCount(), rowsLeft == 0 ? 0 : 2);
+        if (rowsLeft == 1)
+            QCOMPARE(f.set.scalar("select CONTENT from GG_LOG").toString(), QString("清空系统日志"));
+        else
+            QCOMPARE(f.model->rowCount(), 2);
     }
 
     void closes_data()

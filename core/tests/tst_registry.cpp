@@ -1,37 +1,19 @@
 #include "core/DataModule.h"
 #include "core/Registry.h"
+#include "testing/AccountSet.h"
 
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
 
-// A program folder with the shipped registry schema and dictionary.
-struct ProgramFolder {
-    QTemporaryDir dir;
-    TFormDM dm;
-    ProgramFolder()
-    {
-        AppDir = dir.path() + "/";
-        const QString data = qEnvironmentVariable("KV_DATA_DIR");
-        QDir().mkpath(AppDir + "data/dictionary");
-        QFile::copy(data + "/registry.dict", AppDir + "data/registry.dict");
-        for (const QString &f : QDir(data + "/dictionary").entryList({"*.dict"}))
-            QFile::copy(data + "/dictionary/" + f, AppDir + "data/dictionary/" + f);
-        FormDM = &dm;
-    }
-    ~ProgramFolder() { FormDM = nullptr; }
-};
-
-} // namespace
 
 class TestRegistry : public QObject {
     Q_OBJECT
 private slots:
     void missingRegistryIsMadeAndDictionaryRefreshed()
     {
-        ProgramFolder folder;
+        testing::ProgramFolder folder;
         QString error;
         QVERIFY2(OpenRegistry(&error), qPrintable(error));
         db::Connection &zt = FormDM->ZTConnection;

@@ -1,0 +1,46 @@
+#include "core/AccountConnect.h"
+#include "core/TextDigest.h"
+
+#include <QFileInfo>
+
+bool ResolveServerAddress(QString &server)
+{
+    const QString name = server.trimmed().toLower();
+    return name.contains(QLatin1String(".org")) || name.contains(QLatin1String(".top"));
+}
+
+QString ServerPasswordFor(const QString &login, const QString &password)
+{
+    return login.toUpper().contains(QLatin1String("MD5")) ? MD5HexUpper(password) : password;
+}
+
+bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password,
+                       ServerTarget target, QString *error, bool *silent)
+{
+    if (silent)
+        *silent = false;
+    connection.close();
+    db::ConnectionParams params;
+    params.timeoutSeconds = row.timeOut;
+    if (row.dbType == 0) {
+        params.kind = db::SQLite;
+        params.filePath = ResolveEmbeddedPath(row.dbName1);
+    } else {
+        params.kind = db::PostgreSQL;
+        params.server = row.serverName;
+        if (ResolveServerAddress(params.server)) {
+            if (silent)
+                *silent = true;
+            return false;
+        }
+        params.database = target == ServerTarget::Maintenance ? QStringLiteral("postgres") : row.dbName2;
+        params.login = row.userId;
+        params.password = ServerPasswordFor(row.userId, password);
+    }
+    if (!connection.open(params)) {
+        if (error)
+            *error = connection.lastError();
+        return false;
+    }
+    return true;
+}

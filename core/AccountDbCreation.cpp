@@ -1,0 +1,234 @@
+#include "core/AccountDbCreation.h"
+#include "core/AccountConnect.h"
+#include "core/DataModule.h"
+#include "core/Dictionary.h"
+#include "platform/db/Dataset.h"
+#include "platform/files/AdoXml.h"
+#include "platform/files/DatasetRecords.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlQuery>
+
+namespace {
+
+const QString Caption = QStringLiteral("提示：");
+const QString AskCaption = QStringLiteral("提示");
+
+const QStringList FixedIndexes = {
+    QStringLiteral("Create index INDEX_BM_YP_JP   on BM_YP(JP)"),
+    QStringLiteral("Create index INDEX_BM_SP_JP   on BM_SP(JP)"),
+    QStringLiteral("Create index INDEX_BM_SP_HH   on BM_SP(HH)"),
+    QStringLiteral("Create index INDEX_BM_YP_TM   on BM_YP(TM)"),
+    QStringLiteral("Create index INDEX_BM_SP_TM   on BM_SP(TM)"),
+    QStringLiteral("Create index INDEX_BM_CP_TM   on BM_CP(TM)"),
+    QStringLiteral("Create index INDEX_XSD_ZB_ZDR on XSD_ZB(ZDR)"),
+    QStringLiteral("Create index INDEX_XTD_ZB_ZDR on XTD_ZB(ZDR)"),
+    QStringLiteral("Create index INDEX_GG_QX_ZJF on GG_QX(ZJF)"),
+    QStringLiteral("Create index INDEX_XSD_ZB_DWBM on XSD_ZB(DWBM)"),
+};
+
+bool askContinue(QWidget *parent, const QString &text)
+{
+    return ui::AskYesNo(parent, text, AskCaption);
+}
+
+// The dictionary as the registry holds it now.
+bool registryDictionary(db::Connection &registry, Dictionary &dictionary, QString *error)
+{
+    return dictionary.loadFromDatabase(registry, QStringLiteral("TB_ZB"), QStringLiteral("TB_MX"), error);
+}
+
+QString delimited(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+} // namespace
+
+const QStringList &SizeColumnTables()
+{
+    static const QStringList tables = {"DHD_MX", "RKD_MX", "THD_MX", "XDD_MX", "XSD_MX", "XTD_MX", "BHD_MX", "SFD_MX",
+                                       "BSD_MX", "BYD_MX", "DBD_MX", "PDD_MX", "PDD_FB", "QCKCD_MX", "KC_KCDTB"};
+    return tables;
+}
+
+const QString &DemoTablesText()
+{
+    static const QString text = QStringLiteral("BM_SP,BM_CP,BM_YP,BM_SCCJ,BM_WLDW,BM_GHS,BM_DWLB,BM_GHSLB,BM_SPLB,BM_CPLB,BM_YPLB");
+    return text;
+}
+
+bool CreateAccessDB(QWidget *parent, const QString &path)
+{
+    if (path.isEmpty()) {
+        ui::ShowMsg(parent, QStringLiteral("[数据库文件]没有填写！"), Caption, ui::IconWarning);
+        return false;
+    }
+    if (QFileInfo::exists(path)) {
+        if (!ui::AskYesNo(parent, QStringLiteral("数据库") + path + QStringLiteral("已存在，您确信要重新创建吗?"), Caption))
+            return false;
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(path + suffix);
+    }
+    ui::WaitCursor wait;
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    db::ConnectionParams params = db::ConnectionParams::sqliteFile(path);
+    params.createIfMissing = true;
+    db::Connection file;
+    if (!file.open(params)) {
+        ui::ShowMsg(parent, QStringLiteral("创建数据库失败！原因：") + file.lastError(), Caption, ui::IconError);
+        return false;
+    }
+    return true;
+}
+
+bool CreateSQLServerDB(QWidget *parent, const AccountSetRow &row, const QString &password)
+{
+    db::Connection server;
+    QString error;
+    bool silent = false;
+    if (!ConnectAccountSet(server, row, password, ServerTarget::Maintenance, &error, &silent)) {
+        if (!silent)
+            ui::ShowMsg(parent, QStringLiteral("数据库连接失败！原因：") + error, Caption, ui::IconWarning);
+        return false;
+    }
+    if (!ui::AskYesNo(parent, QStringLiteral("您确信要新建数据库吗?"), Caption))
+        return false;
+    const QString name = row.dbName2;
+    if (server.scalar(QStringLiteral("select count(*) from pg_database where datname = :n"), {{"n", name}}).toInt() > 0) {
+        if (!ui::AskYesNo(parent, QStringLiteral("数据库") + name + QStringLiteral("已存在，您确信要重新创建吗?"), Caption))
+            return false;
+        if (!server.exec(QStringLiteral("drop database %1 with (force)").arg(delimited(name)))) {
+            ui::ShowMsg(parent, QStringLiteral("创建数据库失败！原因：") + server.lastError(), Caption, ui::IconError);
+            return false;
+        }
+    }
+    ui::WaitCursor wait;
+    if (!server.exec(QStringLiteral("create database %1 encoding 'UTF8'").arg(delimited(name)))) {
+        ui::ShowMsg(parent, QStringLiteral("创建数据库失败！原因：") + server.lastError(), Caption, ui::IconError);
+        return false;
+    }
+    return true;
+}
+
+QString GetSQL(db::Connection &registry, const QString &table, int kind)
+{
+    Dictionary dictionary;
+    if (!registryDictionary(registry, dictionary, nullptr) || !dictionary.table(table))
+        return {};
+    return CreateTableSql(*dictionary.table(table), kind);
+}
+
+bool CreateTable(QWidget *parent, db::Connection &target, db::Connection &registry, int sizeColumns)
+{
+    ui::WaitCursor wait;
+    Dictionary dictionary;
+    QString error;
+    if (!registryDictionary(registry, dictionary, &error)) {
+        ui::ShowMsg(parent, QStringLiteral("创建系统表失败！原因：") + error, Caption, ui::IconError);
+        return false;
+    }
+    for (const DictTable *table : dictionary.tablesById()) {
+        if (!DictFlag(table->isUse))
+            continue;
+        target.tryExec(QStringLiteral("Drop Table ") + table->name);
+        if (!target.exec(CreateTableSql(*table, target.kind()))
+            && !askContinue(parent, QStringLiteral("创建系统表") + table->name + QStringLiteral("失败！原因：")
+                                        + target.lastError() + QStringLiteral("继续吗？")))
+            return false;
+    }
+    for (const QString &index : FixedIndexes)
+        target.tryExec(index);
+    if (sizeColumns > 0) {
+        for (const QString &table : SizeColumnTables()) {
+            target.tryExec(QStringLiteral("Alter Table %1 add CMFB varchar(200) null").arg(table));
+            for (int k = 1; k <= sizeColumns; ++k)
+                target.tryExec(QStringLiteral("Alter Table %1 add C%2 integer null").arg(table).arg(k));
+        }
+    }
+    target.invalidateSchema();
+    return true;
+}
+
+namespace {
+
+// Appends the rows of one base-data file; false with *error.
+bool loadBaseData(db::Connection &target, const QString &table, const QString &file, QString *error)
+{
+    files::RecordSet records;
+    if (!files::readAdoXmlFile(file, records, error))
+        return false;
+    db::Dataset rows(&target);
+    if (!rows.open(QStringLiteral("select * from %1 where 1=0").arg(table))) {
+        *error = rows.lastError();
+        return false;
+    }
+    files::appendRecords(records, rows);
+    if (!rows.updateBatch()) {
+        *error = rows.lastError();
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool InputData(QWidget *parent, db::Connection &target, db::Connection &registry, bool demo)
+{
+    ui::WaitCursor wait;
+    Dictionary dictionary;
+    QString error;
+    if (!registryDictionary(registry, dictionary, &error)) {
+        ui::ShowMsg(parent, QStringLiteral("导入失败！原因：") + error, Caption, ui::IconError);
+        return false;
+    }
+    for (const DictTable *table : dictionary.tablesById()) {
+        if (!DictFlag(table->isUse) || table->name.compare(QLatin1String("GG_TB_ZB"), Qt::CaseInsensitive) == 0
+            || table->name.compare(QLatin1String("GG_TB_MX"), Qt::CaseInsensitive) == 0)
+            continue;
+        if (!demo && DemoTablesText().contains(table->name, Qt::CaseInsensitive))
+            continue;
+        const QString file = AppDir + QStringLiteral("ShareDATA/") + table->name + QStringLiteral(".dat");
+        if (!QFileInfo::exists(file))
+            continue;
+        if (!loadBaseData(target, table->name, file, &error)
+            && !askContinue(parent, QStringLiteral("导入") + table->name + QStringLiteral("失败！原因：") + error
+                                        + QStringLiteral("。继续吗？")))
+            return false;
+    }
+    // The copy holds every row of the dictionary, used or not.
+    if (!StoreDictionary(target, dictionary, QStringLiteral("GG_TB_ZB"), QStringLiteral("GG_TB_MX"), &error)) {
+        ui::ShowMsg(parent, QStringLiteral("导入GG_TB_ZB失败！原因：") + error, Caption, ui::IconError);
+        return false;
+    }
+    return true;
+}
+
+bool CreateAccountDatabase(QWidget *parent, const AccountSetRow &row, const QString &password, bool demo,
+                           int sizeColumns, const QString &caption)
+{
+    db::Connection &main = FormDM->MainConnection;
+    main.close();
+    bool created;
+    if (row.dbType != 0)
+        created = CreateSQLServerDB(parent, row, password);
+    else
+        created = CreateAccessDB(parent, ResolveEmbeddedPath(row.dbName1));
+    if (!created)
+        return false;
+    QString error;
+    if (!ConnectAccountSet(main, row, password, ServerTarget::AccountSet, &error)) {
+        ui::ShowMsg(parent, QStringLiteral("数据库连接失败！原因：") + error, Caption, ui::IconWarning);
+        return false;
+    }
+    if (!CreateTable(parent, main, FormDM->ZTConnection, sizeColumns)
+        || !InputData(parent, main, FormDM->ZTConnection, demo))
+        return false;
+    ui::ShowMsg(parent, caption + QStringLiteral("成功！"), Caption);
+    return true;
+}

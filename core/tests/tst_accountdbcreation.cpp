@@ -1,0 +1,150 @@
+#include "core/AccountConnect.h"
+#include "core/AccountDbCreation.h"
+#include "platform/files/AdoXml.h"
+#include "core/DataModule.h"
+#include "core/Registry.h"
+#include "testing/AccountSet.h"
+
+#include <QUuid>
+#include <QtTest>
+
+namespace {
+
+// A registry row of the kind: a file in the program folder, or a database on the test server.
+AccountSetRow rowOf(int kind)
+{
+    AccountSetRow row;
+    row.name = "测试";
+    row.dbType = kind;
+    row.dbName1 = "shop";
+    if (kind == db::PostgreSQL) {
+        const db::ConnectionParams server = testing::postgresServerParams();
+        row.serverName = server.server;
+        row.userId = server.login;
+        row.dbName2 = "kvcreate_" + QUuid::createUuid().toString(QUuid::Id128).left(12);
+    }
+    return row;
+}
+
+void dropServerDatabase(const AccountSetRow &row)
+{
+    if (row.dbType != db::PostgreSQL)
+        return;
+    FormDM->MainConnection.close();
+    db::Connection server;
+    if (server.open(testing::postgresServerParams()))
+        server.exec("drop database if exists " + row.dbName2 + " with (force)");
+}
+
+void writeBaseData(const QString &table, const QString &tsvLine)
+{
+    // Base data the test adds beside the shipped files: one row of BM and MC.
+    files::RecordSet set;
+    set.fields = {{"BM"}, {"MC"}, {"NOT_A_COLUMN"}};
+    const QStringList cells = tsvLine.split('\t');
+    set.rows.append({cells[0], cells[1], "ignored"});
+    QString error;
+    QVERIFY2(files::writeAdoXmlFile(AppDir + "ShareDATA/" + table + ".dat", set, &error), qPrintable(error));
+}
+
+} // namespace
+
+class TestAccountDbCreation : public QObject {
+    Q_OBJECT
+private slots:
+    void formalAndDemoDatabases_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("demo");
+        QTest::newRow("sqlite formal") << int(db::SQLite) << false;
+        QTest::newRow("sqlite demo") << int(db::SQLite) << true;
+        QTest::newRow("postgresql formal") << int(db::PostgreSQL) << false;
+    }
+    void formalAndDemoDatabases()
+    {
+        QFETCH(int, kind);
+        QFETCH(bool, demo);
+        if (kind == db::PostgreSQL && !testing::postgresAvailable())
+            QSKIP("no PostgreSQL server");
+        testing::ProgramFolder folder;
+        QString error;
+        QVERIFY2(OpenRegistry(&error), qPrintable(error));
+        writeBaseData("BM_BM", "01\t总店");
+        writeBaseData("BM_SPLB", "01\t饮料");
+        const AccountSetRow row = rowOf(kind);
+        if (kind == db::PostgreSQL)
+            folder.ui().answer(ui::Answer::Yes); // 您确信要新建数据库吗?
+        QVERIFY(CreateAccountDatabase(nullptr, row, {}, demo, 3, demo ? "创建演示数据库" : "创建正式数据库"));
+        QCOMPARE(folder.ui().lastText(), QString(demo ? "创建演示数据库成功！" : "创建正式数据库成功！"));
+
+        db::Connection &c = FormDM->MainConnection;
+        QVERIFY(c.isOpen());
+        QVERIFY(c.tableExists("GG_LSH"));
+        QCOMPARE(c.scalar("select FullName from GG_PZ where ShortName='XSD'").toString(), QString("销售出库单"));
+        QCOMPARE(c.scalar("select MC from BM_BM where BM='01'").toString(), QString("总店")); // not a demo table
+        QCOMPARE(c.scalar("select count(*) from BM_SPLB").toInt(), demo ? 1 : 0);
+        QCOMPARE(c.scalar("select count(*) from GG_TB_ZB").toInt(), FormDM->ZTConnection.scalar("select count(*) from TB_ZB").toInt());
+        QVERIFY(c.scalar("select count(*) from GG_TB_MX").toInt() > 10);
+        QVERIFY(c.tableColumns("KC_KCDTB").contains("C3", Qt::CaseInsensitive));
+        QVERIFY(c.tableColumns("KC_KCDTB").contains("CMFB", Qt::CaseInsensitive));
+        QVERIFY(!c.tableColumns("KC_KCDTB").contains("C4", Qt::CaseInsensitive));
+        dropServerDatabase(row);
+    }
+
+    void existingDatabaseIsReplacedOnlyWhenConfirmed_data() { testing::addKindRows(); }
+    void existingDatabaseIsReplacedOnlyWhenConfirmed()
+    {
+        KV_FETCH_KIND(kind);
+        testing::ProgramFolder folder;
+        QString error;
+        QVERIFY(OpenRegistry(&error));
+        const AccountSetRow row = rowOf(kind);
+        if (kind == db::PostgreSQL)
+            folder.ui().answer(ui::Answer::Yes);
+        QVERIFY(CreateAccountDatabase(nullptr, row, {}, false, 0, "创建正式数据库"));
+        QVERIFY(FormDM->MainConnection.exec("insert into GG_LSH (YGBM, DJLX, RQ, LSH) values ('01', 'XSD', '2026-01-01 00:00:00', 5)"));
+        folder.ui().clear();
+
+        if (kind == db::PostgreSQL)
+            folder.ui().answer(ui::Answer::Yes);
+        folder.ui().answer(ui::Answer::No); // ... 已存在，您确信要重新创建吗?
+        QVERIFY(!CreateAccountDatabase(nullptr, row, {}, false, 0, "创建正式数据库"));
+        const QString name = kind == db::SQLite ? ResolveEmbeddedPath(row.dbName1) : row.dbName2;
+        QCOMPARE(folder.ui().lastText(), "数据库" + name + "已存在，您确信要重新创建吗?");
+
+        QString reason;
+        QVERIFY(ConnectAccountSet(FormDM->MainConnection, row, {}, ServerTarget::AccountSet, &reason));
+        QCOMPARE(FormDM->MainConnection.scalar("select count(*) from GG_LSH").toInt(), 1); // untouched
+        dropServerDatabase(row);
+    }
+
+    void emptyFileNameIsRefused()
+    {
+        testing::ProgramFolder folder;
+        QVERIFY(!CreateAccessDB(nullptr, ResolveEmbeddedPath("")));
+        QCOMPARE(folder.ui().lastText(), QString("[数据库文件]没有填写！"));
+    }
+
+    void failingTableAsksWhetherToGoOn()
+    {
+        testing::ProgramFolder folder;
+        QString error;
+        QVERIFY(OpenRegistry(&error));
+        db::Connection &zt = FormDM->ZTConnection;
+        // A dictionary table without a not-null column has an empty key, which the database refuses.
+        QVERIFY(zt.exec("insert into TB_ZB (TableName, IsType, IsUse, ID) values ('ZZ_BAD', '9', 'T', '0000')"));
+        QVERIFY(zt.exec("insert into TB_MX (TableName, XH, MC, LX, KD, XSW, AllowNull) values ('ZZ_BAD', 1, 'A', 'varchar', 5, 0, 'T')"));
+        AccountSetRow row = rowOf(db::SQLite);
+        QVERIFY(CreateAccessDB(nullptr, ResolveEmbeddedPath(row.dbName1)));
+        QVERIFY(ConnectAccountSet(FormDM->MainConnection, row, {}, ServerTarget::AccountSet, &error));
+        folder.ui().answer(ui::Answer::No);
+        QVERIFY(!CreateTable(nullptr, FormDM->MainConnection, zt, 0));
+        QVERIFY(folder.ui().lastText().startsWith("创建系统表ZZ_BAD失败！原因："));
+        QVERIFY(folder.ui().lastText().endsWith("继续吗？"));
+        QCOMPARE(folder.ui().shown().last().caption, QString("提示"));
+        QVERIFY(!FormDM->MainConnection.tableExists("GG_LSH")); // stopped before the other tables
+    }
+};
+
+QTEST_MAIN(TestAccountDbCreation)
+#include "tst_accountdbcreation.moc"
