@@ -1,22 +1,21 @@
 #include "core/Startup.h"
 #include "core/DataModule.h"
+#include "core/Helpers.h"
+#include "core/OperationLog.h"
+#include "core/forms/FormLogin.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDialog>
-#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QLabel>
 #include <QLocale>
 #include <QLockFile>
 #include <QProcess>
-#include <QPushButton>
 #include <QSaveFile>
 #include <QStandardPaths>
-#include <QVBoxLayout>
 #include <memory>
 
 namespace {
@@ -29,27 +28,15 @@ std::unique_ptr<QLockFile> &instanceLock()
 
 const QString PublicSection = QStringLiteral("Public");
 
-// Shown by the body until the login dialog is part of the program.
-bool placeholderLogin()
+bool showLoginDialog()
 {
-    QDialog dialog;
-    dialog.setWindowTitle(ProductTitle);
-    auto *layout = new QVBoxLayout(&dialog);
-    layout->addWidget(new QLabel(QStringLiteral("%1\n程序目录：%2\n登录窗口尚未提供。").arg(ProductTitle, AppDir)));
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close);
-    buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("退出[&E]"));
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
-    layout->addWidget(buttons);
-    dialog.exec();
-    return false;
+    TFormLogin login;
+    return login.exec() == QDialog::Accepted;
 }
 
-void closeDataModule()
+void exitLog()
 {
-    if (!FormDM)
-        return;
-    FormDM->closeScratchQueries();
-    FormDM->MainConnection.close();
+    WriteLog(QStringLiteral("退出系统(后台)"));
 }
 
 } // namespace
@@ -168,7 +155,7 @@ void RewriteUpdateKeys()
 
 ProgramSeams &BackOfficeSeams()
 {
-    static ProgramSeams seams{placeholderLogin, nullptr, closeDataModule};
+    static ProgramSeams seams{showLoginDialog, nullptr, exitLog};
     return seams;
 }
 
@@ -178,6 +165,7 @@ void RunShutdown(bool updateRequested)
         BackOfficeSeams().beforeExit();
     EnsureUpdater(UpdaterPath(), CarriedUpdater());
     RewriteUpdateKeys();
+    CloseConnections();
     if (updateRequested)
         QProcess::startDetached(UpdaterPath(), {}, AppDir);
 }
@@ -200,7 +188,7 @@ int RunBackOffice(const QString &programFolder)
         code = QApplication::exec();
         RunShutdown(mainWindow->property("UpdateRequested").toBool());
     } else {
-        closeDataModule();
+        CloseConnections();
     }
     FormDM = nullptr;
     dataModule.reset();

@@ -43,7 +43,7 @@ void RewriteUpdateKeys();
 struct ProgramSeams {
     std::function<bool()> login;                 // true when an operator logged in
     std::function<QWidget *()> createMainWindow; // the main window, shown by the body
-    std::function<void()> beforeExit;            // exit log entry and connection closing
+    std::function<void()> beforeExit;            // the exit log entry
 };
 ProgramSeams &BackOfficeSeams();
 
@@ -51,5 +51,6 @@ ProgramSeams &BackOfficeSeams();
 // `programFolder` is the folder of the program file. Returns the process exit code.
 int RunBackOffice(const QString &programFolder);
 
-// Shutdown after the main window closed: exit hooks, updater, update keys, optional start.
+// Shutdown after the main window closed: exit log, updater, update keys, connections closed,
+// the updater started when asked.
 void RunShutdown(bool updateRequested);

@@ -1,0 +1,141 @@
+#include "core/Login.h"
+#include "core/DataModule.h"
+#include "core/Passwords.h"
+#include "core/Secrets.h"
+
+#include <QSqlQuery>
+
+bool PrepareAccountSetList(db::Connection &registry, QString *error)
+{
+    auto failed = [&] {
+        if (error)
+            *error = registry.lastError();
+        return false;
+    };
+    if (!registry.tableColumns(QStringLiteral("GG_ZT")).contains(QStringLiteral("ZTType"), Qt::CaseInsensitive)) {
+        if (!registry.exec(QStringLiteral("alter table GG_ZT add ZTType int null")) || !registry.exec(QStringLiteral("update GG_ZT set ZTType=0")))
+            return failed();
+        registry.invalidateSchema();
+    }
+    return true;
+}
+
+int PreselectedAccountSet(const QList<AccountSetRow> &rows)
+{
+    int selected = 0;
+    for (int i = 0; i < rows.size(); ++i)
+        if (rows[i].isDefault == 1)
+            selected = i;
+    return selected;
+}
+
+bool EnsureAdministratorLogin(db::Connection &registry, QString *error)
+{
+    if (registry.scalar(QStringLiteral("select count(*) from GG_DL")).toInt() > 0)
+        return true;
+    if (registry.exec(QStringLiteral("insert into GG_DL (BM, MC, DLMC, MM, JZMM) values ('000', '管理员', 'admin', :mm, 'T')"),
+                      {{"mm", ProtectSecret(DefaultAdminPassword()).value_or(QString())}}))
+        return true;
+    if (error)
+        *error = registry.lastError();
+    return false;
+}
+
+namespace {
+
+QString administratorPassword(db::Connection &account, bool *ok)
+{
+    QSqlQuery q;
+    *ok = account.run(q, QStringLiteral("select AdminPassword as MM from GG_XTBL"));
+    const QString stored = *ok && q.next() ? q.value(0).toString() : QString();
+    return stored.isEmpty() ? DefaultAdminPassword() : stored;
+}
+
+} // namespace
+
+LoginResult CheckOperator(db::Connection &account, const QString &loginName, const QString &password,
+                          OperatorRow &row, QString &message)
+{
+    message.clear();
+    if (loginName.isEmpty()) {
+        message = QStringLiteral("[登录名称]还没有填写呢!");
+        return LoginResult::EmptyName;
+    }
+    QString stored;
+    if (loginName.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0) {
+        bool ok = false;
+        stored = administratorPassword(account, &ok);
+        if (!ok) {
+            message = account.lastError();
+            return LoginResult::DatabaseError;
+        }
+        row = OperatorRow{QStringLiteral("000"), {}, QStringLiteral("管理员"), {}, {}, {}, {}, {}};
+    } else {
+        QSqlQuery q;
+        if (!account.run(q, QStringLiteral("select * from BM_YG where DLMC=:n or BM=:n"), {{"n", loginName}})) {
+            message = account.lastError();
+            return LoginResult::DatabaseError;
+        }
+        if (!q.next()) {
+            message = QStringLiteral("[登录名称]不存在,请重新填写!");
+            return LoginResult::NoSuchName;
+        }
+        auto text = [&](const char *column) { return q.value(QLatin1String(column)).toString(); };
+        row = OperatorRow{text("BM"), text("ID"), text("MC"), text("BMBM"), text("QX_CD"), text("QX_DJ"), text("QX_BM"), text("QX_QT")};
+        const bool enabled = text("QY_FLAG") == QLatin1String("T");
+        stored = text("MM");
+        if (q.next()) {
+            // One login name, one operator: never guess between two employees.
+            message = QStringLiteral("[登录名称]对应多个员工,请在员工资料中修改登录名称!");
+            return LoginResult::AmbiguousName;
+        }
+        if (!enabled) {
+            message = QStringLiteral("员工[") + row.name + QStringLiteral("]已停止使用!");
+            return LoginResult::Disabled;
+        }
+    }
+    if (!PasswordMatches(password, stored))
+        return LoginResult::WrongPassword;
+    return LoginResult::Ok;
+}
+
+void ApplyOperator(const OperatorRow &row, const QString &loginName, const QString &password)
+{
+    CurrentLoginName = loginName;
+    CurrentPassword = password;
+    CurrentOperatorCode = row.code;
+    CurrentOperatorName = row.name;
+    CurrentOperatorId = row.id;
+    CurrentOperatorDept = row.dept;
+    MenuRights = row.menuRights;
+    DocRights = row.docRights;
+    DeptRights = row.deptRights;
+    OtherRights = row.otherRights;
+}
+
+bool RememberLogin(db::Connection &registry, const OperatorRow &row, const QString &loginName,
+                   const QString &password, bool remember, QString *error)
+{
+    const db::Params p{{"bm", row.code}, {"mc", row.name}, {"dl", loginName},
+                       {"mm", remember ? ProtectSecret(password).value_or(QString()) : QString()}, {"jz", remember ? "T" : "F"}};
+    db::Transaction transaction(registry);
+    const bool exists = registry.scalar(QStringLiteral("select count(*) from GG_DL where BM=:bm"), p).toInt() > 0;
+    const bool ok = exists
+        ? registry.exec(QStringLiteral("update GG_DL set MC=:mc, DLMC=:dl, MM=:mm, JZMM=:jz where BM=:bm"), p)
+        : registry.exec(QStringLiteral("insert into GG_DL (BM, MC, DLMC, MM, JZMM) values (:bm, :mc, :dl, :mm, :jz)"), p);
+    if (ok && transaction.commit())
+        return true;
+    if (error)
+        *error = registry.lastError();
+    return false;
+}
+
+QString RememberedPassword(const QString &stored)
+{
+    return RevealSecret(stored, LegacySecret::Scrambled).value_or(QString());
+}
+
+QString LoginDocNumberSite(int dbType, int position)
+{
+    return QString::number(dbType == 0 ? 0 : 1) + QString::number(position);
+}

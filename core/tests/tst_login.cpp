@@ -1,0 +1,123 @@
+#include "core/Login.h"
+#include "core/Passwords.h"
+#include "core/Secrets.h"
+#include "testing/AccountSet.h"
+
+#include <QtTest>
+
+class TestLogin : public QObject {
+    Q_OBJECT
+private slots:
+    void operatorChecks_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QString>("message");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QByteArray k = kind == db::SQLite ? "sqlite " : "postgresql ";
+            QTest::newRow(QByteArray(k + "admin default password").constData()) << kind << "ADMIN" << "946" << int(LoginResult::Ok) << "";
+            QTest::newRow(QByteArray(k + "admin wrong").constData()) << kind << "admin" << "947" << int(LoginResult::WrongPassword) << "";
+            QTest::newRow(QByteArray(k + "by login name").constData()) << kind << "lisi" << "pw1" << int(LoginResult::Ok) << "";
+            QTest::newRow(QByteArray(k + "by code").constData()) << kind << "002" << "pw1" << int(LoginResult::Ok) << "";
+            QTest::newRow(QByteArray(k + "empty stored, empty typed").constData()) << kind << "wang" << "" << int(LoginResult::Ok) << "";
+            QTest::newRow(QByteArray(k + "empty stored, typed").constData()) << kind << "wang" << "x" << int(LoginResult::WrongPassword) << "";
+            QTest::newRow(QByteArray(k + "legacy clear").constData()) << kind << "zhao" << "Old1" << int(LoginResult::Ok) << "";
+            QTest::newRow(QByteArray(k + "legacy clear, other case").constData()) << kind << "zhao" << "old1" << int(LoginResult::WrongPassword) << "";
+            QTest::newRow(QByteArray(k + "empty name").constData()) << kind << "" << "" << int(LoginResult::EmptyName) << "[登录名称]还没有填写呢!";
+            QTest::newRow(QByteArray(k + "unknown").constData()) << kind << "nobody" << "" << int(LoginResult::NoSuchName) << "[登录名称]不存在,请重新填写!";
+            QTest::newRow(QByteArray(k + "disabled").constData()) << kind << "gone" << "" << int(LoginResult::Disabled) << "员工[离职]已停止使用!";
+            QTest::newRow(QByteArray(k + "two employees").constData()) << kind << "003" << "" << int(LoginResult::AmbiguousName)
+                                               << "[登录名称]对应多个员工,请在员工资料中修改登录名称!";
+        }
+    }
+    void operatorChecks()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(int, result);
+        QFETCH(QString, message);
+        testing::AccountSet set(kind);
+        DefaultIni->writeString("Public", "DefaultAdminPassword", "946");
+        auto employee = [&](const QString &bm, const QString &mc, const QString &dl, const QString &mm, const QString &enabled) {
+            set.insert("BM_YG", {{"BM", bm}, {"ID", bm.right(2)}, {"MC", mc}, {"DLMC", dl}, {"MM", mm}, {"QY_FLAG", enabled},
+                                 {"BMBM", "01"}, {"QX_CD", "'XT_Log'"}, {"QX_DJ", "'XSD1'"}});
+        };
+        employee("002", "李四", "lisi", ProtectPassword("pw1"), "T");
+        employee("004", "王五", "wang", "", "T");
+        employee("005", "赵六", "zhao", "Old1", "T");
+        employee("006", "离职", "gone", "", "F");
+        employee("007", "甲", "003", "", "T");   // login name equal to another's code
+        employee("003", "乙", "yi", "", "T");
+        OperatorRow row;
+        QString shown;
+        QCOMPARE(int(CheckOperator(set.connection(), name, password, row, shown)), result);
+        QCOMPARE(shown, message);
+        if (result == int(LoginResult::Ok) && name == "lisi") {
+            ApplyOperator(row, name, password);
+            QCOMPARE(CurrentOperatorCode, QString("002"));
+            QCOMPARE(CurrentOperatorId, QString("02"));
+            QCOMPARE(CurrentOperatorDept, QString("01"));
+            QCOMPARE(MenuRights, QString("'XT_Log'"));
+            QCOMPARE(DocRights, QString("'XSD1'"));
+        }
+    }
+
+    void adminPasswordOfTheAccountSetWins()
+    {
+        testing::AccountSet set(db::SQLite);
+        DefaultIni->writeString("Public", "DefaultAdminPassword", "946");
+        set.insert("GG_XTBL", {{"DWMC", "测试公司"}, {"AdminPassword", ProtectPassword("new")}});
+        OperatorRow row;
+        QString shown;
+        QCOMPARE(CheckOperator(set.connection(), "admin", "946", row, shown), LoginResult::WrongPassword);
+        QCOMPARE(CheckOperator(set.connection(), "admin", "new", row, shown), LoginResult::Ok);
+        QCOMPARE(row.name, QString("管理员"));
+        QCOMPARE(row.code, QString("000"));
+    }
+
+    void rememberedLogins()
+    {
+        testing::ProgramFolder folder;
+        QString error;
+        QVERIFY2(OpenRegistry(&error), qPrintable(error));
+        db::Connection &zt = FormDM->ZTConnection;
+        QVERIFY(EnsureAdministratorLogin(zt, &error));
+        QCOMPARE(zt.scalar("select JZMM from GG_DL where BM='000'").toString(), QString("T"));
+        const QString stored = zt.scalar("select MM from GG_DL where BM='000'").toString();
+        QVERIFY(IsProtectedSecret(stored));
+        QCOMPARE(RememberedPassword(stored), QString("946"));
+
+        OperatorRow row{"002", "02", "李四", "01", {}, {}, {}, {}};
+        QVERIFY(RememberLogin(zt, row, "lisi", "pw1", true, &error));
+        QCOMPARE(RememberedPassword(zt.scalar("select MM from GG_DL where BM='002'").toString()), QString("pw1"));
+        QVERIFY(RememberLogin(zt, row, "lisi", "pw1", false, &error));
+        QCOMPARE(zt.scalar("select MM from GG_DL where BM='002'").toString(), QString());
+        QCOMPARE(zt.scalar("select JZMM from GG_DL where BM='002'").toString(), QString("F"));
+        QCOMPARE(zt.scalar("select count(*) from GG_DL").toInt(), 2);
+        QVERIFY(EnsureAdministratorLogin(zt, &error)); // not empty: nothing added
+        QCOMPARE(zt.scalar("select count(*) from GG_DL").toInt(), 2);
+    }
+
+    void accountSetListAndSite()
+    {
+        testing::ProgramFolder folder;
+        QString error;
+        QVERIFY(OpenRegistry(&error));
+        db::Connection &zt = FormDM->ZTConnection;
+        QVERIFY(zt.exec("insert into GG_ZT (XH, MC, RQ, DBType, \"Default\") values (1, 'A', '2009-05-01 00:00:00', 0, 1)"));
+        QVERIFY(zt.exec("insert into GG_ZT (XH, MC, RQ, DBType, \"Default\") values (2, 'B', '2020-05-01 00:00:00', 1, 1)"));
+        QVERIFY(zt.exec("insert into GG_ZT (XH, MC, RQ, DBType, \"Default\") values (3, 'C', '2020-05-01 00:00:00', 0, 0)"));
+        QVERIFY(PrepareAccountSetList(zt, &error));
+        QCOMPARE(zt.scalar("select RQ from GG_ZT where MC='A'").toString().left(10), QString("2009-05-01")); // kept
+        const QList<AccountSetRow> rows = ReadAccountSets(zt);
+        QCOMPARE(PreselectedAccountSet(rows), 1); // the last one marked
+        QCOMPARE(LoginDocNumberSite(rows[1].dbType, 1), QString("11"));
+        QCOMPARE(LoginDocNumberSite(rows[2].dbType, 2), QString("02"));
+    }
+};
+
+QTEST_MAIN(TestLogin)
+#include "tst_login.moc"
