@@ -1,5 +1,7 @@
 #include "testing/AccountSet.h"
 
+#include "core/Helpers.h"
+
 #include <QtTest>
 
 namespace testing {
@@ -16,14 +18,34 @@ const Dictionary &ShippedDictionary()
     return dictionary;
 }
 
-AccountSet::AccountSet(int kind) : m_database(std::make_unique<TempDatabase>(kind))
+namespace {
+
+// The globals a program folder sets: AppDir, the settings files and the data module.
+void enterProgramFolder(const QString &folder, std::unique_ptr<TFormDM> &dm)
 {
     ResetLoginState();
-    AppDir = m_appDir.path() + QLatin1Char('/');
+    AppDir = folder + QLatin1Char('/');
     DefaultIni = std::make_unique<IniFile>(AppDir + QStringLiteral("Default.ini"));
     PrintFormatIni = std::make_unique<IniFile>(AppDir + QStringLiteral("PrintFormat.ini"));
-    m_dm = std::make_unique<TFormDM>();
-    FormDM = m_dm.get();
+    dm = std::make_unique<TFormDM>();
+    FormDM = dm.get();
+}
+
+void leaveProgramFolder(std::unique_ptr<TFormDM> &dm)
+{
+    CloseConnections();
+    dm.reset();
+    FormDM = nullptr;
+    DefaultIni.reset();
+    PrintFormatIni.reset();
+    ResetLoginState();
+}
+
+} // namespace
+
+AccountSet::AccountSet(int kind) : m_database(std::make_unique<TempDatabase>(kind))
+{
+    enterProgramFolder(m_appDir.path(), m_dm);
     db::Connection &c = connection();
     if (!c.open(m_database->params()))
         qFatal("account set: %s", qPrintable(c.lastError()));
@@ -45,16 +67,7 @@ AccountSet::AccountSet(int kind) : m_database(std::make_unique<TempDatabase>(kin
 
 AccountSet::~AccountSet()
 {
-    if (FormDM) {
-        FormDM->closeScratchQueries();
-        FormDM->MainConnection.close();
-        FormDM->ZTConnection.close();
-    }
-    m_dm.reset();
-    FormDM = nullptr;
-    DefaultIni.reset();
-    PrintFormatIni.reset();
-    ResetLoginState();
+    leaveProgramFolder(m_dm);
 }
 
 void AccountSet::loginAdmin()
@@ -122,28 +135,17 @@ void copyTree(const QString &from, const QString &to)
 
 ProgramFolder::ProgramFolder()
 {
-    ResetLoginState();
-    AppDir = m_dir.path() + QLatin1Char('/');
     const QString staged = qEnvironmentVariable("KV_APP_DIR");
-    copyTree(staged + QStringLiteral("/data"), AppDir + QStringLiteral("data"));
-    copyTree(staged + QStringLiteral("/ShareDATA"), AppDir + QStringLiteral("ShareDATA"));
-    QFile::copy(staged + QStringLiteral("/Default.ini.shipped"), AppDir + QStringLiteral("Default.ini"));
-    DefaultIni = std::make_unique<IniFile>(AppDir + QStringLiteral("Default.ini"));
-    PrintFormatIni = std::make_unique<IniFile>(AppDir + QStringLiteral("PrintFormat.ini"));
-    m_dm = std::make_unique<TFormDM>();
-    FormDM = m_dm.get();
+    const QString root = m_dir.path() + QLatin1Char('/');
+    copyTree(staged + QStringLiteral("/data"), root + QStringLiteral("data"));
+    copyTree(staged + QStringLiteral("/ShareDATA"), root + QStringLiteral("ShareDATA"));
+    QFile::copy(staged + QStringLiteral("/Default.ini.shipped"), root + QStringLiteral("Default.ini"));
+    enterProgramFolder(m_dir.path(), m_dm);
 }
 
 ProgramFolder::~ProgramFolder()
 {
-    FormDM->closeScratchQueries();
-    FormDM->MainConnection.close();
-    FormDM->ZTConnection.close();
-    m_dm.reset();
-    FormDM = nullptr;
-    DefaultIni.reset();
-    PrintFormatIni.reset();
-    ResetLoginState();
+    leaveProgramFolder(m_dm);
 }
 
 } // namespace testing

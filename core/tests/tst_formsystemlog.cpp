@@ -12,25 +12,6 @@
 
 namespace {
 
-// The log's columns, for as long as the shipped dictionary still lacks them.
-void ensureLogColumns(db::Connection &c)
-{
-    if (c.tableColumns("GG_LOG").contains("CONTENT", Qt::CaseInsensitive))
-        return;
-    Dictionary dictionary;
-    QString error;
-    QVERIFY2(dictionary.parse("table GG_LOG | 0104 | 9 | T | F |  |  |  | 操作日志\n"
-                              "  ID | identity | F |  | 序号\n  BM | varchar(20) | T |  | 员工编码\n"
-                              "  MC | varchar(50) | T |  | 员工名称\n  LOGIN_TIME | datetime | T |  | 登录时间\n"
-                              "  CONTENT | varchar(200) | T |  | 操作内容\n  COMPUTER_NAME | varchar(100) | T |  | 计算机名称\n"
-                              "  COMPUTER_IP | varchar(50) | T |  | 计算机IP\n",
-                              "GG_LOG", &error),
-             qPrintable(error));
-    QVERIFY2(c.exec("drop table GG_LOG") && c.exec(CreateTableSql(*dictionary.table("GG_LOG"), c.kind())),
-             qPrintable(c.lastError()));
-    c.invalidateSchema();
-}
-
 const QString ClearQuestion = QStringLiteral("您确信要清空日志吗?\n\n日志被清空后将不能再恢复！");
 const QString AdminOnly = QStringLiteral("只有系统管理员才能清空日志！");
 
@@ -38,7 +19,6 @@ const QString AdminOnly = QStringLiteral("只有系统管理员才能清空日�
 struct Fixture {
     explicit Fixture(int kind) : set(kind)
     {
-        ensureLogColumns(set.connection());
         const QDateTime today(ServerToday, QTime(8, 30, 5));
         set.insert("GG_LOG", {{"BM", "0012"}, {"MC", "张三"}, {"LOGIN_TIME", today}, {"CONTENT", "进入系统(后台)"},
                               {"COMPUTER_NAME", "PC-1"}, {"COMPUTER_IP", "10.0.0.1"}});

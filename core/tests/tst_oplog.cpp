@@ -6,25 +6,6 @@
 
 namespace {
 
-// The log's columns, for as long as the shipped dictionary still lacks them.
-void ensureLogColumns(db::Connection &c)
-{
-    if (c.tableColumns("GG_LOG").contains("CONTENT", Qt::CaseInsensitive))
-        return;
-    Dictionary dictionary;
-    QString error;
-    QVERIFY2(dictionary.parse("table GG_LOG | 0104 | 9 | T | F |  |  |  | 操作日志\n"
-                              "  ID | identity | F |  | 序号\n  BM | varchar(20) | T |  | 员工编码\n"
-                              "  MC | varchar(50) | T |  | 员工名称\n  LOGIN_TIME | datetime | T |  | 登录时间\n"
-                              "  CONTENT | varchar(200) | T |  | 操作内容\n  COMPUTER_NAME | varchar(100) | T |  | 计算机名称\n"
-                              "  COMPUTER_IP | varchar(50) | T |  | 计算机IP\n",
-                              "GG_LOG", &error),
-             qPrintable(error));
-    QVERIFY2(c.exec("drop table GG_LOG") && c.exec(CreateTableSql(*dictionary.table("GG_LOG"), c.kind())),
-             qPrintable(c.lastError()));
-    c.invalidateSchema();
-}
-
 QHostAddress address(const char *text)
 {
     return QHostAddress(QString::fromLatin1(text));
@@ -40,7 +21,6 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
-        ensureLogColumns(set.connection());
         set.loginEmployee("0101", "O'Neil 张");
         HostName = "收银台-1";
         HostIp = "10.0.0.7";
@@ -116,7 +96,6 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
-        ensureLogColumns(set.connection());
         const QDate from(2024, 3, 10), to(2024, 3, 11);
         const QList<QPair<QString, QDateTime>> rows = {
             {"before", QDateTime(from.addDays(-1), QTime(23, 59, 59))},
