@@ -1,0 +1,85 @@
+#pragma once
+// The report engine: fills a template's bands with the rows of its datasets, lays the result
+// out in pages and draws the pages on any paint device (printer, PDF file, image, preview).
+//
+// Every reference in a text is first offered to the value callback; when it answers NoValue
+// the engine resolves it itself: page numbers, dataset fields, bare fields of the master data.
+#include "platform/db/Dataset.h"
+#include "platform/report/ReportExpression.h"
+#include "platform/report/ReportTemplate.h"
+
+#include <QByteArray>
+#include <QHash>
+#include <QImage>
+#include <QPointer>
+#include <QStringList>
+
+class QPainter;
+class QPrinter;
+class QWidget;
+
+namespace report {
+
+// One object as it prints: its texts resolved and its rectangle in page millimetres.
+struct PlacedObject {
+    ReportObject object;
+    QByteArray image; // pictures: the image file's bytes
+};
+
+struct PreparedPage {
+    QList<PlacedObject> objects;
+};
+
+struct PreparedReport {
+    PageSetup page;
+    QList<PreparedPage> pages;
+
+    QStringList pageTexts(int page) const; // the texts of text and barcode objects, in order
+};
+
+class ReportEngine {
+public:
+    ReportEngine();
+    ~ReportEngine();
+
+    bool loadFromFile(const QString &path, QString *error = nullptr);
+    void setTemplate(const ReportTemplate &report, const QString &fileName = {});
+    const ReportTemplate &reportTemplate() const { return m_template; }
+    QString fileName() const { return m_fileName; }
+
+    // The datasets that bands and references name; the engine moves them while it works and
+    // leaves each on the row it had.
+    void setDataset(const QString &name, db::Dataset *dataset);
+    void clearDatasets() { m_datasets.clear(); }
+    void setValueCallback(ValueCallback callback) { m_callback = std::move(callback); }
+
+    // Lays out every page; false with the reason when a band names an unknown dataset.
+    bool prepare(QString *error = nullptr);
+    const PreparedReport &prepared() const { return m_prepared; }
+    int pageCount() const { return int(m_prepared.pages.size()); }
+
+    // Draws a prepared page with the painter's origin at the paper's top-left corner, at the
+    // device's resolution.
+    void renderPage(QPainter &painter, int page) const;
+    QImage pageImage(int page, int dpi) const;
+    // Prepares, then writes every page; the copies are collated.
+    bool printTo(QPrinter &printer, int copies = 1, QString *error = nullptr);
+    bool exportPdf(const QString &path, QString *error = nullptr);
+
+    // Through the output service (ReportOutput.h): the preview window, and printing on the
+    // default printer. print() returns false with the reason when nothing was printed.
+    void preview(QWidget *parent = nullptr);
+    bool print(int copies, QWidget *parent = nullptr, QString *error = nullptr);
+
+    // Paper size, orientation and zero margins of the template on a printer.
+    void setupPrinter(QPrinter &printer) const;
+
+private:
+    ReportTemplate m_template;
+    QString m_fileName;
+    QHash<QString, QPointer<db::Dataset>> m_datasets; // by upper-case name
+    ValueCallback m_callback;
+    PreparedReport m_prepared;
+};
+
+} // namespace report
