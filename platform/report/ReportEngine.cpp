@@ -347,10 +347,7 @@ private:
     {
         const LabelGrid &grid = m_template.page.labels;
         const QRectF printable = m_template.page.printable();
-        const QSizeF cell = !grid.size.isEmpty()
-            ? grid.size
-            : QSizeF((printable.width() - (grid.columns - 1) * grid.spacingX) / grid.columns,
-                     (printable.height() - (grid.rows - 1) * grid.spacingY) / grid.rows);
+        const QSizeF cell = m_template.page.labelSize();
         const int perPage = grid.columns * grid.rows;
         for (qsizetype index = 0; index < m_allRows.size() && master; ++index) {
             const int slot = int(index % perPage);

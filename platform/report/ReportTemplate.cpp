@@ -281,6 +281,17 @@ private:
 
 } // namespace
 
+QSizeF PageSetup::labelSize() const
+{
+    if (!labels.isLabels())
+        return {};
+    if (!labels.size.isEmpty())
+        return labels.size;
+    const QRectF area = printable();
+    return QSizeF((area.width() - (labels.columns - 1) * labels.spacingX) / labels.columns,
+                  (area.height() - (labels.rows - 1) * labels.spacingY) / labels.rows);
+}
+
 const Band *ReportTemplate::band(BandKind kind) const
 {
     for (const Band &b : bands)

@@ -96,6 +96,8 @@ struct PageSetup {
 
     QSizeF size() const { return landscape ? paper.transposed() : paper; }
     QRectF printable() const { return QRectF(QPointF(0, 0), size()).marginsRemoved(margins); }
+    // One label: its given size, or the printable area shared out; empty without labels.
+    QSizeF labelSize() const;
     bool operator==(const PageSetup &) const = default;
 };
 
