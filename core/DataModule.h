@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QObject>
 #include <QString>
+#include <QStringList>
 #include <initializer_list>
 #include <memory>
 
@@ -75,6 +76,15 @@ inline QTabBar *MainTabs = nullptr;       // the main window's tab strip
 inline QWidget *MainWindow = nullptr;
 inline int MainClientWidth = 0;           // the main window's client size
 inline int MainClientHeight = 0;
+
+// Vendor contact data of the installation ("Default.ini" Public, read at start-up); the point of
+// sale shows the same four texts as its support contact.
+inline QString VendorName;
+inline QString VendorAddress;
+inline QString VendorPhones;
+inline QString VendorWebsite;
+// The support contact: holder, address, telephone, web address.
+inline QStringList SupportContact() { return {VendorName, VendorAddress, VendorPhones, VendorWebsite}; }
 
 // Installation settings (read from "Default.ini" Public; the shipped values are the defaults).
 QString AccessDbPassword();

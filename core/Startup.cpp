@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "core/OperationLog.h"
 #include "core/forms/FormLogin.h"
+#include "core/forms/FormMain.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
@@ -34,6 +35,11 @@ bool showLoginDialog()
     return login.exec() == QDialog::Accepted;
 }
 
+QWidget *createMainWindow()
+{
+    return new TFormMain;
+}
+
 void exitLog()
 {
     WriteLog(QStringLiteral("退出系统(后台)"));
@@ -55,6 +61,10 @@ void OpenProgramFolder(const QString &folder)
         QFile::copy(settings + QStringLiteral(".shipped"), settings);
     DefaultIni = std::make_unique<IniFile>(AppDir + QStringLiteral("Default.ini"));
     PrintFormatIni = std::make_unique<IniFile>(AppDir + QStringLiteral("PrintFormat.ini"));
+    VendorName = DefaultIni->readString(PublicSection, QStringLiteral("VendorName"));
+    VendorAddress = DefaultIni->readString(PublicSection, QStringLiteral("VendorAddress"));
+    VendorPhones = DefaultIni->readString(PublicSection, QStringLiteral("VendorPhones"));
+    VendorWebsite = DefaultIni->readString(PublicSection, QStringLiteral("VendorWebsite"));
 }
 
 QString InstanceLockPath(const QString &role)
@@ -155,7 +165,7 @@ void RewriteUpdateKeys()
 
 ProgramSeams &BackOfficeSeams()
 {
-    static ProgramSeams seams{showLoginDialog, nullptr, exitLog};
+    static ProgramSeams seams{showLoginDialog, createMainWindow, exitLog};
     return seams;
 }
 

@@ -88,8 +88,10 @@ private slots:
     void exitRewritesUpdateKeys()
     {
         QTemporaryDir dir;
-        writeSettings(dir.path(), "[Public]\nUpdateServer=https://updates.example.invalid/\n[Update1]\nURL=hand-edited\nPath=old\n[Update2]\nPath=v18\n");
+        writeSettings(dir.path(), "[Public]\nUpdateServer=https://updates.example.invalid/\nVendorPhones=0571-000\n"
+                                  "[Update1]\nURL=hand-edited\nPath=old\n[Update2]\nPath=v18\n");
         OpenProgramFolder(dir.path());
+        QCOMPARE(SupportContact().value(2), QString("0571-000"));
         RewriteUpdateKeys();
         QCOMPARE(DefaultIni->readString("Update1", "Path"), QString("v18"));
         QCOMPARE(DefaultIni->readString("Update1", "URL"), QString("https://updates.example.invalid/"));
