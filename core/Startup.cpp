@@ -3,7 +3,6 @@
 #include "core/Helpers.h"
 #include "core/OperationLog.h"
 #include "core/forms/FormLogin.h"
-#include "core/forms/FormMain.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
@@ -33,11 +32,6 @@ bool showLoginDialog()
 {
     TFormLogin login;
     return login.exec() == QDialog::Accepted;
-}
-
-QWidget *createMainWindow()
-{
-    return new TFormMain;
 }
 
 void exitLog()
@@ -165,7 +159,7 @@ void RewriteUpdateKeys()
 
 ProgramSeams &BackOfficeSeams()
 {
-    static ProgramSeams seams{showLoginDialog, createMainWindow, exitLog};
+    static ProgramSeams seams{showLoginDialog, nullptr, exitLog};
     return seams;
 }
 
