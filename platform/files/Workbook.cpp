@@ -1,0 +1,231 @@
+#include "platform/files/Workbook.h"
+
+#include "platform/files/XlsxWriter.h"
+
+#include <QFile>
+#include <cmath>
+
+namespace files {
+namespace {
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+// ---------------------------------------------------------------- dates
+
+const QDate excelZero(1899, 12, 30); // day 0 from 1900-03-01 on, past the fictitious leap day
+const QDate excelDayOne(1900, 1, 1);
+const QDate excelLeapDay(1900, 3, 1);
+const QDate excel1904(1904, 1, 1);
+constexpr qint64 secondsPerDay = 86400;
+
+// ---------------------------------------------------------------- cells to records
+
+QString cellText(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Double: {
+        const double d = v.toDouble();
+        // Whole numbers as integers: a code typed as a number reads "1001", not "1001.0".
+        if (d == std::trunc(d) && std::abs(d) < 1e15)
+            return QString::number(qlonglong(d));
+        return QString::number(d, 'g', 15);
+    }
+    case QMetaType::Bool:
+        return v.toBool() ? QStringLiteral("TRUE") : QStringLiteral("FALSE");
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        return dt.toString(dt.time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    }
+    default:
+        return v.toString();
+    }
+}
+
+// The kind all non-empty cells share; String when they differ or there are none.
+FieldKind columnKind(const SheetCells &cells, int column)
+{
+    int type = QMetaType::UnknownType;
+    for (qsizetype r = 1; r < cells.size(); ++r) {
+        const QVariant &v = cells[r].value(column);
+        if (v.isNull())
+            continue;
+        if (type == QMetaType::UnknownType)
+            type = v.typeId();
+        else if (type != v.typeId())
+            return FieldKind::String;
+    }
+    switch (type) {
+    case QMetaType::Double: return FieldKind::Float;
+    case QMetaType::Bool: return FieldKind::Boolean;
+    case QMetaType::QDateTime: return FieldKind::DateTime;
+    default: return FieldKind::String;
+    }
+}
+
+bool columnHasValues(const SheetCells &cells, int column)
+{
+    for (const QList<QVariant> &row : cells)
+        if (!row.value(column).isNull())
+            return true;
+    return false;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------- dates
+
+std::optional<double> excelSerial(const QDateTime &value)
+{
+    const QDate date = value.date();
+    const double time = value.time().msecsSinceStartOfDay() / (secondsPerDay * 1000.0);
+    if (date == excelZero)
+        return time;
+    if (!date.isValid() || date < excelDayOne)
+        return std::nullopt;
+    const qint64 days = date >= excelLeapDay ? excelZero.daysTo(date) : excelDayOne.daysTo(date) + 1;
+    return double(days) + time;
+}
+
+QDateTime fromExcelSerial(double serial, bool date1904)
+{
+    if (!std::isfinite(serial) || serial < 0 || serial > 2958466) // 9999-12-31 is the last day
+        return {};
+    // Rounded to the second: stored fractions of a day miss whole seconds by a little.
+    const qint64 seconds = std::llround(serial * secondsPerDay);
+    const qint64 days = seconds / secondsPerDay;
+    const QTime time = QTime(0, 0).addSecs(int(seconds % secondsPerDay));
+    QDate date;
+    if (date1904)
+        date = excel1904.addDays(days);
+    else if (days == 0)
+        date = excelZero;
+    else if (days < 60)
+        date = excelDayOne.addDays(days - 1);
+    else
+        date = excelZero.addDays(days); // day 60, the fictitious 1900-02-29, reads as 02-28
+    return QDateTime(date, time);
+}
+
+bool isDateFormat(int numFmtId, const QString &formatCode)
+{
+    if ((numFmtId >= 14 && numFmtId <= 22) || (numFmtId >= 27 && numFmtId <= 36) || (numFmtId >= 45 && numFmtId <= 47)
+        || (numFmtId >= 50 && numFmtId <= 58))
+        return true;
+    // A custom code shows a date when a date or time letter stands outside quoted text,
+    // escaped characters and bracketed colours or locales ([h], [mm], [ss] count: elapsed time).
+    for (qsizetype i = 0; i < formatCode.size(); ++i) {
+        const QChar c = formatCode[i];
+        if (c == u'"') {
+            i = formatCode.indexOf(u'"', i + 1);
+            if (i < 0)
+                return false;
+        } else if (c == u'\\' || c == u'_' || c == u'*') {
+            ++i;
+        } else if (c == u'[') {
+            const qsizetype end = formatCode.indexOf(u']', i);
+            if (end < 0)
+                return false;
+            const QString inside = formatCode.mid(i + 1, end - i - 1).toLower();
+            if (!inside.isEmpty() && inside.count(inside[0]) == inside.size() && QStringLiteral("hms").contains(inside[0]))
+                return true;
+            i = end;
+        } else if (QStringLiteral("ymdhsYMDHS").contains(c)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// ---------------------------------------------------------------- reading
+
+RecordSet recordSetFromCells(const SheetCells &cells)
+{
+    RecordSet set;
+    if (cells.isEmpty())
+        return set;
+    int columns = 0;
+    for (const QList<QVariant> &row : cells)
+        columns = std::max(columns, int(row.size()));
+
+    QList<int> sources; // sheet column of each field
+    for (int c = 0; c < columns; ++c) {
+        const QString title = cellText(cells[0].value(c));
+        if (title.isEmpty() && !columnHasValues(cells, c))
+            continue;
+        RecordField field{title.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : title, columnKind(cells, c)};
+        set.fields.append(field);
+        sources.append(c);
+    }
+    set.rows.reserve(cells.size() - 1);
+    for (qsizetype r = 1; r < cells.size(); ++r) {
+        QList<QVariant> values;
+        values.reserve(sources.size());
+        for (qsizetype f = 0; f < sources.size(); ++f) {
+            const QVariant &v = cells[r].value(sources[f]);
+            const bool asText = set.fields[f].kind == FieldKind::String && !v.isNull();
+            values.append(asText ? QVariant(cellText(v)) : v);
+            if (asText)
+                set.fields[f].width = std::max(set.fields[f].width, int(values.last().toString().size()));
+        }
+        set.rows.append(values);
+    }
+    return set;
+}
+
+bool readWorkbookFile(const QString &path, const QString &sheetName, RecordSet &out, QString *error)
+{
+    out = {};
+    QFile file(path);
+    if (!file.exists())
+        return fail(error, QStringLiteral("文件[%1]不存在").arg(path));
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(error, QStringLiteral("无法打开文件[%1]，它可能正被别的程序独占，或没有读取权限（%2）")
+                               .arg(path, file.errorString()));
+    const QByteArray magic = file.read(8);
+    file.close();
+
+    SheetCells cells;
+    bool read = false;
+    if (magic.startsWith("PK\x03\x04"))
+        read = readXlsxSheet(path, sheetName, cells, error);
+    else if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) // OLE compound file
+        read = readXlsSheet(path, sheetName, cells, error);
+    else
+        return fail(error, QStringLiteral("文件[%1]不是Excel工作簿，或已损坏").arg(path));
+    if (read)
+        out = recordSetFromCells(cells);
+    return read;
+}
+
+// ---------------------------------------------------------------- writing
+
+bool writeWorkbookFile(const QString &path, const RecordSet &set, const QString &sheetName, QString *error)
+{
+    QList<int> written;
+    QList<SheetColumn> columns;
+    for (int i = 0; i < set.fields.size(); ++i) {
+        const RecordField &field = set.fields[i];
+        if (field.kind == FieldKind::Blob)
+            continue;
+        written.append(i);
+        columns.append({field.name, field.kind == FieldKind::DateTime ? QStringLiteral("yyyy-mm-dd hh:mm:ss") : QString()});
+    }
+    XlsxWriter writer(path, sheetName);
+    writer.setColumns(columns, false);
+    writer.writeHeader();
+    QVariantList values;
+    for (const QList<QVariant> &row : set.rows) {
+        values.clear();
+        for (int i : written)
+            values.append(row.value(i));
+        writer.writeRow(values);
+    }
+    return writer.finish(error);
+}
+
+} // namespace files

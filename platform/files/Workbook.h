@@ -1,0 +1,46 @@
+#pragma once
+#include "platform/files/RecordSet.h"
+
+#include <QDateTime>
+#include <QList>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+// Excel workbooks as tables: the .xlsx of Excel 2007 on and the .xls of Excel 97-2003 are
+// read, .xlsx is written. Failures come back as a Chinese text for the operator.
+namespace files {
+
+// The rows of a worksheet that hold at least one value, in sheet order, each a list of cells
+// from column A on (shorter rows end earlier). A cell is null (empty or an error value), a
+// QString, a double (every number), a bool, or a QDateTime (local time) when its number
+// format shows a date or time.
+using SheetCells = QList<QList<QVariant>>;
+
+// The worksheet named `sheetName` (letter case aside), or the first one when the name is empty.
+bool readXlsxSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error);
+bool readXlsSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error);
+
+// Reads a worksheet as a record set, the file's kind told by its content rather than its
+// name: the first row with a value gives the field names (an empty title becomes "F" and
+// the column number, as the Excel drivers name it; a column with neither title nor values is
+// left out), every later row is a record. A column whose values are all numbers is Float, all
+// dates DateTime, all booleans Boolean; any other column is String with the values as text.
+bool readWorkbookFile(const QString &path, const QString &sheetName, RecordSet &out, QString *error);
+RecordSet recordSetFromCells(const SheetCells &cells);
+
+// Writes the record set as an .xlsx workbook with one sheet: the field names in row 1, one
+// record per row below. Binary fields have no cell form and are left out. Replaces an
+// existing file only when the whole workbook was written.
+bool writeWorkbookFile(const QString &path, const RecordSet &set, const QString &sheetName, QString *error);
+
+// Day numbers of Excel's 1900 date system, which counts the fictitious 1900-02-29, or of the
+// 1904 system. Dates before 1900 have no day number. A serial below 1 is a time of day and
+// reads as that time on 1899-12-30, the zero date of the other Windows programs.
+std::optional<double> excelSerial(const QDateTime &value);
+QDateTime fromExcelSerial(double serial, bool date1904 = false);
+
+// Whether an Excel number format (built-in id, or the code of a custom one) shows a date or time.
+bool isDateFormat(int numFmtId, const QString &formatCode);
+
+} // namespace files

@@ -1,0 +1,463 @@
+// Worksheets of .xlsx workbooks (Office Open XML spreadsheets): a zip package of XML parts,
+// found through the package's relationships. Parts are parsed as they are unpacked, so a
+// large sheet is never held as XML text.
+#include "platform/files/Workbook.h"
+
+#include <zip.h>
+
+#include <QDir>
+#include <QFile>
+#include <QHash>
+#include <QRegularExpression>
+#include <QXmlStreamReader>
+
+namespace files {
+namespace {
+
+bool fail(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+bool damaged(QString *error, const QString &detail)
+{
+    return fail(error, QStringLiteral("文件已损坏，或不是Excel工作簿：%1").arg(detail));
+}
+
+class Package {
+public:
+    explicit Package(const QString &path)
+    {
+        int code = 0;
+        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+        if (!m_zip) {
+            zip_error_t e;
+            zip_error_init_with_code(&e, code);
+            m_error = QString::fromUtf8(zip_error_strerror(&e));
+            zip_error_fini(&e);
+        }
+    }
+    ~Package()
+    {
+        if (m_zip)
+            zip_discard(m_zip);
+    }
+    Package(const Package &) = delete;
+    Package &operator=(const Package &) = delete;
+
+    zip_t *zip() const { return m_zip; }
+    QString error() const { return m_error; }
+    // Part names compare without letter case, as the package format has them.
+    zip_int64_t locate(const QString &part) const { return zip_name_locate(m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE); }
+
+private:
+    zip_t *m_zip = nullptr;
+    QString m_error;
+};
+
+// One part of the package fed to an XML reader chunk by chunk as it is unpacked.
+class PartReader {
+public:
+    PartReader(const Package &package, const QString &part) : m_part(part)
+    {
+        const zip_int64_t index = package.locate(part);
+        if (index >= 0)
+            m_file = zip_fopen_index(package.zip(), zip_uint64_t(index), 0);
+        if (!m_file)
+            m_readError = index < 0 ? QStringLiteral("缺少部件 %1").arg(part) : QString::fromUtf8(zip_strerror(package.zip()));
+    }
+    ~PartReader()
+    {
+        if (m_file)
+            zip_fclose(m_file);
+    }
+    PartReader(const PartReader &) = delete;
+    PartReader &operator=(const PartReader &) = delete;
+
+    // The next token; false at the end of the part or at a fault (then error() says which).
+    bool next()
+    {
+        if (!m_file)
+            return false;
+        for (;;) {
+            xml.readNext();
+            if (xml.tokenType() == QXmlStreamReader::EndDocument)
+                return false;
+            if (!xml.hasError())
+                return true;
+            if (xml.error() != QXmlStreamReader::PrematureEndOfDocumentError || !feed())
+                return false;
+        }
+    }
+
+    QString error() const
+    {
+        if (!m_readError.isEmpty())
+            return m_readError;
+        if (xml.hasError())
+            return QStringLiteral("%1 第%2行：%3").arg(m_part).arg(xml.lineNumber()).arg(xml.errorString());
+        return {};
+    }
+
+    bool isStart(QStringView name) const { return xml.isStartElement() && xml.name() == name; }
+    bool isEnd(QStringView name) const { return xml.isEndElement() && xml.name() == name; }
+    QString attribute(const char *name) const { return xml.attributes().value(QLatin1String(name)).toString(); }
+
+    QXmlStreamReader xml;
+
+private:
+    bool feed()
+    {
+        char buffer[1 << 16];
+        const zip_int64_t n = zip_fread(m_file, buffer, sizeof buffer);
+        if (n < 0)
+            m_readError = QStringLiteral("%1：%2").arg(m_part, QString::fromUtf8(zip_file_strerror(m_file)));
+        if (n <= 0)
+            return false;
+        xml.addData(QByteArray(buffer, qsizetype(n)));
+        return true;
+    }
+
+    QString m_part;
+    zip_file_t *m_file = nullptr;
+    QString m_readError;
+};
+
+// ---------------------------------------------------------------- relationships
+
+struct Relationship {
+    QString type;   // the URI; compared by its last segment ("worksheet", "styles" ...)
+    QString target; // part name within the package
+};
+using Relationships = QHash<QString, Relationship>;
+
+QString folderOf(const QString &part)
+{
+    const qsizetype slash = part.lastIndexOf(u'/');
+    return slash < 0 ? QString() : part.left(slash);
+}
+
+QString relationshipsPartOf(const QString &part)
+{
+    const QString folder = folderOf(part);
+    const QString name = part.mid(folder.isEmpty() ? 0 : folder.size() + 1);
+    return (folder.isEmpty() ? QString() : folder + u'/') + QStringLiteral("_rels/") + name + QStringLiteral(".rels");
+}
+
+QString resolveTarget(const QString &fromPart, const QString &target)
+{
+    if (target.startsWith(u'/'))
+        return target.mid(1);
+    QString path = QDir::cleanPath(folderOf(fromPart) + u'/' + target);
+    while (path.startsWith(u'/'))
+        path.remove(0, 1);
+    return path;
+}
+
+// The relationships of a part (of the package itself for an empty name); none when it has no file.
+bool readRelationships(const Package &package, const QString &part, Relationships &out, QString *error)
+{
+    const QString relsPart = relationshipsPartOf(part);
+    if (package.locate(relsPart) < 0)
+        return true;
+    PartReader reader(package, relsPart);
+    while (reader.next()) {
+        if (reader.isStart(u"Relationship") && reader.attribute("TargetMode") != u"External")
+            out.insert(reader.attribute("Id"), {reader.attribute("Type"), resolveTarget(part, reader.attribute("Target"))});
+    }
+    return reader.error().isEmpty() || damaged(error, reader.error());
+}
+
+QString targetOfType(const Relationships &rels, QStringView type)
+{
+    for (const Relationship &rel : rels)
+        if (rel.type.endsWith(u'/' + type.toString()))
+            return rel.target;
+    return {};
+}
+
+// ---------------------------------------------------------------- workbook, styles, strings
+
+struct SheetEntry {
+    QString name;
+    QString relationshipId;
+};
+
+struct WorkbookInfo {
+    QList<SheetEntry> sheets;
+    bool date1904 = false;
+};
+
+bool readWorkbookPart(const Package &package, const QString &part, WorkbookInfo &out, QString *error)
+{
+    PartReader reader(package, part);
+    while (reader.next()) {
+        if (reader.isStart(u"workbookPr")) {
+            const QString value = reader.attribute("date1904");
+            out.date1904 = value == u"1" || value == u"true";
+        } else if (reader.isStart(u"sheet")) {
+            SheetEntry entry{reader.attribute("name"), {}};
+            for (const QXmlStreamAttribute &a : reader.xml.attributes())
+                if (a.name() == u"id" && !a.prefix().isEmpty()) // r:id; "sheetId" is another attribute
+                    entry.relationshipId = a.value().toString();
+            out.sheets.append(entry);
+        }
+    }
+    return reader.error().isEmpty() || damaged(error, reader.error());
+}
+
+// Whether each cell format (cellXfs, by index) shows dates.
+bool readDateStyles(const Package &package, const QString &part, QList<bool> &out, QString *error)
+{
+    QHash<int, QString> customFormats;
+    bool inCellFormats = false;
+    PartReader reader(package, part);
+    while (reader.next()) {
+        if (reader.isStart(u"numFmt")) {
+            customFormats.insert(reader.attribute("numFmtId").toInt(), reader.attribute("formatCode"));
+        } else if (reader.isStart(u"cellXfs")) {
+            inCellFormats = true;
+        } else if (reader.isEnd(u"cellXfs")) {
+            inCellFormats = false;
+        } else if (inCellFormats && reader.isStart(u"xf")) {
+            const int id = reader.attribute("numFmtId").toInt();
+            out.append(isDateFormat(id, customFormats.value(id)));
+        }
+    }
+    return reader.error().isEmpty() || damaged(error, reader.error());
+}
+
+// Control characters and a few others are stored escaped as _xHHHH_.
+QString unescaped(const QString &text)
+{
+    if (!text.contains(QLatin1String("_x")))
+        return text;
+    static const QRegularExpression escape(QStringLiteral("_x([0-9A-Fa-f]{4})_"));
+    QString out;
+    qsizetype last = 0;
+    for (const QRegularExpressionMatch &m : escape.globalMatch(text)) {
+        out += QStringView(text).mid(last, m.capturedStart() - last);
+        out += QChar(m.capturedView(1).toUShort(nullptr, 16));
+        last = m.capturedEnd();
+    }
+    out += QStringView(text).mid(last);
+    return out;
+}
+
+// Collects the text of a string item (<si> or <is>): every <t>, rich-text runs joined, the
+// phonetic guide (<rPh>) left out.
+class StringItemText {
+public:
+    void take(const PartReader &reader)
+    {
+        if (reader.isStart(u"rPh"))
+            m_phonetic = true;
+        else if (reader.isEnd(u"rPh"))
+            m_phonetic = false;
+        else if (reader.isStart(u"t"))
+            m_inText = !m_phonetic;
+        else if (reader.isEnd(u"t"))
+            m_inText = false;
+        else if (m_inText && reader.xml.isCharacters())
+            m_text += reader.xml.text();
+    }
+    QString finish()
+    {
+        const QString text = unescaped(m_text);
+        m_text.clear();
+        return text;
+    }
+
+private:
+    QString m_text;
+    bool m_inText = false;
+    bool m_phonetic = false;
+};
+
+bool readSharedStrings(const Package &package, const QString &part, QStringList &out, QString *error)
+{
+    PartReader reader(package, part);
+    StringItemText item;
+    while (reader.next()) {
+        if (reader.isEnd(u"si"))
+            out.append(item.finish());
+        else
+            item.take(reader);
+    }
+    return reader.error().isEmpty() || damaged(error, reader.error());
+}
+
+// ---------------------------------------------------------------- the worksheet
+
+struct SheetContext {
+    QStringList strings;
+    QList<bool> dateStyles;
+    bool date1904 = false;
+};
+
+// Column of a cell reference such as "AB12", from 0; -1 when it has no letters.
+int columnOfReference(QStringView reference)
+{
+    int column = 0;
+    for (const QChar c : reference) {
+        if (c < u'A' || c > u'Z')
+            break;
+        column = column * 26 + (c.unicode() - u'A' + 1);
+    }
+    return column - 1;
+}
+
+struct PendingCell {
+    int column = 0;
+    QString type;
+    int style = 0;
+    QString value;     // text of <v>
+    StringItemText inlineText;
+    bool inValue = false;
+    bool inInline = false;
+};
+
+QVariant valueOf(PendingCell &cell, const SheetContext &context)
+{
+    const QString &type = cell.type;
+    if (type == u"inlineStr") {
+        const QString text = cell.inlineText.finish();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    if (type == u"s") {
+        bool ok = false;
+        const int index = cell.value.toInt(&ok);
+        const QString text = ok ? context.strings.value(index) : QString();
+        return text.isEmpty() ? QVariant() : QVariant(text);
+    }
+    if (type == u"str") // the result of a text formula
+        return cell.value.isEmpty() ? QVariant() : QVariant(unescaped(cell.value));
+    if (type == u"b")
+        return cell.value.isEmpty() ? QVariant() : QVariant(cell.value.trimmed() == u"1" || cell.value.trimmed() == u"true");
+    if (type == u"e") // #DIV/0! and the other error values
+        return {};
+    if (type == u"d") {
+        const QDateTime dt = QDateTime::fromString(cell.value.trimmed(), Qt::ISODate);
+        return dt.isValid() ? QVariant(dt) : QVariant();
+    }
+    bool ok = false;
+    const double number = cell.value.trimmed().toDouble(&ok);
+    if (!ok)
+        return {};
+    if (context.dateStyles.value(cell.style)) {
+        const QDateTime dt = fromExcelSerial(number, context.date1904);
+        if (dt.isValid())
+            return dt;
+    }
+    return number;
+}
+
+bool readSheetPart(const Package &package, const QString &part, const SheetContext &context, SheetCells &out,
+                   QString *error)
+{
+    PartReader reader(package, part);
+    QList<QVariant> row;
+    bool rowHasValue = false;
+    PendingCell cell;
+    int nextColumn = 0;
+    while (reader.next()) {
+        if (reader.isStart(u"row")) {
+            row.clear();
+            rowHasValue = false;
+            nextColumn = 0;
+        } else if (reader.isEnd(u"row")) {
+            if (rowHasValue)
+                out.append(row);
+        } else if (reader.isStart(u"c")) {
+            const int column = columnOfReference(reader.xml.attributes().value(QLatin1String("r")));
+            cell = PendingCell();
+            cell.column = column >= 0 ? column : nextColumn;
+            cell.type = reader.attribute("t");
+            cell.style = reader.attribute("s").toInt();
+        } else if (reader.isEnd(u"c")) {
+            const QVariant value = valueOf(cell, context);
+            if (!value.isNull()) {
+                while (row.size() <= cell.column)
+                    row.append(QVariant());
+                row[cell.column] = value;
+                rowHasValue = true;
+            }
+            nextColumn = cell.column + 1;
+        } else if (reader.isStart(u"v")) {
+            cell.inValue = true;
+        } else if (reader.isEnd(u"v")) {
+            cell.inValue = false;
+        } else if (reader.isStart(u"is")) {
+            cell.inInline = true;
+        } else if (reader.isEnd(u"is")) {
+            cell.inInline = false;
+        } else if (cell.inInline) {
+            cell.inlineText.take(reader);
+        } else if (cell.inValue && reader.xml.isCharacters()) {
+            cell.value += reader.xml.text();
+        }
+    }
+    return reader.error().isEmpty() || damaged(error, reader.error());
+}
+
+QString sheetList(const QList<SheetEntry> &sheets)
+{
+    QStringList names;
+    for (const SheetEntry &s : sheets)
+        names.append(s.name);
+    return names.join(QStringLiteral("、"));
+}
+
+} // namespace
+
+bool readXlsxSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error)
+{
+    out.clear();
+    Package package(path);
+    if (!package.zip())
+        return damaged(error, package.error());
+
+    Relationships packageRels;
+    if (!readRelationships(package, {}, packageRels, error))
+        return false;
+    QString workbookPart = targetOfType(packageRels, u"officeDocument");
+    if (workbookPart.isEmpty())
+        workbookPart = QStringLiteral("xl/workbook.xml");
+    WorkbookInfo workbook;
+    Relationships workbookRels;
+    if (!readWorkbookPart(package, workbookPart, workbook, error) || !readRelationships(package, workbookPart, workbookRels, error))
+        return false;
+
+    const SheetEntry *sheet = nullptr;
+    for (const SheetEntry &entry : workbook.sheets) {
+        if (sheetName.isEmpty() || entry.name.compare(sheetName, Qt::CaseInsensitive) == 0) {
+            sheet = &entry;
+            break;
+        }
+    }
+    if (!sheet && workbook.sheets.isEmpty())
+        return damaged(error, QStringLiteral("工作簿中没有工作表"));
+    if (!sheet)
+        return fail(error, QStringLiteral("工作簿中没有名为[%1]的工作表（有：%2）").arg(sheetName, sheetList(workbook.sheets)));
+    const Relationship sheetRel = workbookRels.value(sheet->relationshipId);
+    if (sheetRel.target.isEmpty() || !sheetRel.type.endsWith(QLatin1String("/worksheet")))
+        return fail(error, QStringLiteral("[%1]不是数据工作表").arg(sheet->name));
+
+    SheetContext context;
+    context.date1904 = workbook.date1904;
+    const QString stringsPart = targetOfType(workbookRels, u"sharedStrings");
+    const QString stylesPart = targetOfType(workbookRels, u"styles");
+    if (!stringsPart.isEmpty() && !readSharedStrings(package, stringsPart, context.strings, error))
+        return false;
+    if (!stylesPart.isEmpty() && !readDateStyles(package, stylesPart, context.dateStyles, error))
+        return false;
+    if (!readSheetPart(package, sheetRel.target, context, out, error)) {
+        out.clear();
+        return false;
+    }
+    return true;
+}
+
+} // namespace files
