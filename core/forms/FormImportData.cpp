@@ -183,13 +183,13 @@ std::optional<QVariant> ImportValue(const db::FieldInfo &field, const QVariant &
     switch (field.type) {
     case db::FieldType::Integer: {
         const double number = isText ? text.toDouble(&ok) : value.toDouble(&ok);
-        if (!ok || type == QMetaType::QDateTime)
+        if (!ok)
             return refused(field, value, QStringLiteral("整数"), error);
         return QVariant(qlonglong(std::llround(number)));
     }
     case db::FieldType::Float: {
         const double number = isText ? text.toDouble(&ok) : value.toDouble(&ok);
-        if (!ok || type == QMetaType::QDateTime)
+        if (!ok)
             return refused(field, value, QStringLiteral("数值"), error);
         return QVariant(number);
     }
