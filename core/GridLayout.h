@@ -1,0 +1,61 @@
+#pragma once
+// How every window shapes its grids and datasets: display decimals from GG_TB_XS, the captions
+// of the goods attributes, the operator's own column layout (GG_TB_GS) and frozen columns
+// (GG_TB_LS), cost columns hidden from operators without the cost right (CostHidden), price
+// columns by the window's choice and the standard footer.
+//
+// Order in a window: ApplyFieldFormats on each dataset and ApplyGridLayout on each grid once
+// the datasets have their fields (after the first open, or declared in memory; a requery keeps
+// the formats), then HookBcdSetText; SetupGridFooter after the data are loaded.
+#include "core/Rounding.h"
+#include "platform/db/Dataset.h"
+#include "platform/grid/DataGrid.h"
+
+#include <QColor>
+#include <QString>
+#include <optional>
+
+// Fixed field-name sets. A caller may add cost fields of its own in the same bracketed form.
+inline const QString CostFieldSet = QStringLiteral("[JJ][GZJ][CBJJ][KCJE][XSCB][XSML][XSMLL]");
+inline const QString PriceFieldSet = QStringLiteral("PFJ,LSJ,HYJ,P1,P2,P3,P4,P5,JJ");
+inline const QString WarehouseFieldSet = QStringLiteral("CKBM,CKMC");
+
+// The field counts as a cost field: "[name]" occurs in the fixed set or in the extra list.
+bool IsCostField(const QString &field, const QString &extraCostFields = {});
+// The field is an item of a comma list such as "LSJ,HYJ" (letter case ignored).
+bool FieldInList(const QString &field, const QString &list);
+
+// Decimals of the decimal fields from GG_TB_XS (a field listed in a row's FW takes that row's
+// XSW, others show two decimals) and the attribute captions on SX01 .. SX04.
+// False with the connection's error when the decimals cannot be read.
+bool ApplyFieldFormats(db::Dataset &dataset);
+
+// Formats, attribute captions and date format of the grid's fields; with a layout name the
+// operator's widths, visibility, captions and frozen columns of that name; cost columns (the
+// fixed set plus the extra list) hidden whatever the layout says while CostHidden is set.
+// Columns without a stored row keep their designed state. False with the connection's error.
+bool ApplyGridLayout(grid::DataGrid &grid, const QString &layoutName = {}, const QString &extraCostFields = {});
+
+// Title clicks of a grid sort its dataset (DataGrid does this itself); for callers that sort
+// from elsewhere, e.g. a menu.
+inline void SortGridByTitle(grid::DataGrid &grid, int column)
+{
+    grid.sortByTitle(column);
+}
+
+// Read-only state and title colour of the columns whose fields are in the comma list.
+void SetColumnsReadOnly(grid::DataGrid &grid, const QString &fields, bool readOnly, const QColor &titleColor);
+void ShowWarehouseColumns(grid::DataGrid &grid, bool visible);
+
+// The visibility a price field takes (nullopt: unchanged): JJ is hidden while CostHidden and
+// never shown by the list; any other price field, with a list, is shown exactly when listed.
+std::optional<bool> PriceFieldVisibility(const QString &field, const QString &visiblePrices);
+void ShowPriceColumns(grid::DataGrid &grid, const QString &visiblePrices = {});
+void ShowPriceFields(db::Dataset &dataset, const QString &visiblePrices = {});
+
+// The text-entry handler on every decimal field that has none of its own.
+void HookBcdSetText(db::Dataset &dataset, const FieldTextHandler &handler);
+
+// One footer row in 宋体 9: listed decimal columns show their sums, the count column
+// "合计(记录:" + the record count now + ")", the others nothing.
+void SetupGridFooter(grid::DataGrid &grid, const QString &countField, const QString &sumFields);

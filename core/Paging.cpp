@@ -1,0 +1,243 @@
+#include "core/Paging.h"
+#include "core/DataModule.h"
+#include "core/Settings.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QToolButton>
+
+namespace {
+
+QString whereCondition(const QString &condition)
+{
+    return condition.isEmpty() ? QString() : QStringLiteral(" where (") + condition + QLatin1Char(')');
+}
+
+// One search choice: the word in the list and the column it searches.
+struct SearchChoice {
+    QString word;
+    QString column;
+};
+
+const QString AllChoice = QStringLiteral("全部");
+
+QList<SearchChoice> partnerChoices(int kind)
+{
+    QList<SearchChoice> choices = {{"编码", "BM"}, {"名称", "MC"}, {"地址", "DZ"}, {"电话", "DH"},
+                                   {"手机", "SJ"}, {"传真", "CZ"}, {"简拼", "JP"}};
+    if (kind == 1)
+        choices << SearchChoice{"卡号", "CARD"} << SearchChoice{"状态", "STATE"};
+    else if (kind == 2)
+        choices << SearchChoice{"生日", "SR"};
+    return choices;
+}
+
+QList<SearchChoice> productChoices()
+{
+    return {{"编码", "BM"}, {"条码", "TM"}, {"名称", "MC"}, {"简拼", "JP"}, {AttributeCaptions[0], "SX01"},
+            {AttributeCaptions[1], "SX02"}, {AttributeCaptions[2], "SX03"}, {"货位编号", "HWBH"}};
+}
+
+void fillChoices(QComboBox &combo, const QList<SearchChoice> &choices)
+{
+    combo.clear();
+    combo.addItem(AllChoice);
+    for (const SearchChoice &choice : choices)
+        combo.addItem(choice.word);
+    combo.setCurrentIndex(0);
+}
+
+// The columns a choice searches: 全部 all of them; when two choices have the same word (an
+// attribute caption like another word) the later one wins.
+QStringList columnsOf(const QString &choice, const QList<SearchChoice> &choices)
+{
+    QStringList columns;
+    if (choice == AllChoice)
+        for (const SearchChoice &c : choices)
+            columns << c.column;
+    for (const SearchChoice &c : choices)
+        if (!c.word.isEmpty() && c.word == choice)
+            columns = QStringList{c.column};
+    return columns;
+}
+
+QString likeCondition(const QStringList &columns, const QString &text, const QString &alias)
+{
+    if (text.isEmpty())
+        return {};
+    const QString like = LikeOperator(FormDM->MainConnection) + db::Connection::quoted(QLatin1Char('%') + text + QLatin1Char('%'));
+    const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
+    QStringList parts;
+    for (const QString &column : columns)
+        parts << prefix + column + like;
+    return parts.join(QStringLiteral(" or "));
+}
+
+} // namespace
+
+// --- paged query -------------------------------------------------------------------------------
+
+QString PagedSelectSql(const db::Connection &connection, const QString &table, const QString &key, int page,
+                       int pageSize, const QString &condition, const QString &columns)
+{
+    QString sql = QStringLiteral("select ") + columns + QStringLiteral(" from ") + table + whereCondition(condition);
+    if (pageSize <= 0)
+        return sql + QStringLiteral(" order by ") + key;
+    if (page > 1) {
+        const QString earlier = connection.limitSql(QStringLiteral("select ") + key + QStringLiteral(" as ID from ") + table +
+                                                        whereCondition(condition) + QStringLiteral(" order by ") + key,
+                                                    pageSize * (page - 1));
+        sql += (condition.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + key +
+               QStringLiteral(">(select max(ID) from (") + earlier + QStringLiteral(") as T)");
+    }
+    return connection.limitSql(sql + QStringLiteral(" order by ") + key, pageSize);
+}
+
+bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, int &rowTotal, int &pageCount,
+                 int page, int pageSize, const QString &condition, const QString &columns)
+{
+    db::Connection &connection = *query.connection();
+    if (!query.open(PagedSelectSql(connection, table, key, page, pageSize, condition, columns)))
+        return false;
+    if (query.isEmpty()) {
+        rowTotal = pageCount = 0;
+        return true;
+    }
+    if (pageSize <= 0)
+        return true;
+    const QVariant total = connection.scalar(QStringLiteral("select count(*) from ") + table + whereCondition(condition));
+    if (total.isNull()) {
+        query.close();
+        return false;
+    }
+    rowTotal = total.toInt();
+    pageCount = (rowTotal + pageSize - 1) / pageSize;
+    return true;
+}
+
+void ShowPageInfo(QAbstractButton *first, QAbstractButton *prior, QAbstractButton *next, int rowTotal, int pageCount,
+                  int page, int pageSize, QLabel *label, QAbstractButton *last)
+{
+    const bool paging = pageSize != 0;
+    label->setVisible(paging);
+    if (paging)
+        label->setText(QStringLiteral("第%1页 共%2页 记录总数：%3").arg(page).arg(pageCount).arg(rowTotal));
+    const bool several = paging && pageCount > 1;
+    const bool back = several && page > 1;
+    const bool forward = several && page < pageCount;
+    first->setEnabled(back);
+    prior->setEnabled(back);
+    next->setEnabled(forward);
+    last->setEnabled(forward);
+}
+
+PagingBar::PagingBar(QWidget *parent) : QWidget(parent)
+{
+    auto *layout = new QHBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto button = [this, layout](const QString &text, auto target) {
+        auto *b = new QToolButton(this);
+        b->setText(text);
+        layout->addWidget(b);
+        connect(b, &QToolButton::clicked, this, [this, target] { Q_EMIT pageRequested(target(*this)); });
+        return b;
+    };
+    m_first = button(QStringLiteral("首页"), [](const PagingBar &) { return 1; });
+    m_prior = button(QStringLiteral("上页"), [](const PagingBar &bar) { return bar.m_page - 1; });
+    m_next = button(QStringLiteral("下页"), [](const PagingBar &bar) { return bar.m_page + 1; });
+    m_last = button(QStringLiteral("末页"), [](const PagingBar &bar) { return bar.m_pageCount; });
+    m_label = new QLabel(this);
+    layout->addWidget(m_label);
+    layout->addStretch();
+    setPageInfo(0, 0, 1, 0);
+}
+
+void PagingBar::setPageInfo(int rowTotal, int pageCount, int page, int pageSize)
+{
+    m_page = page;
+    m_pageCount = pageCount;
+    ShowPageInfo(m_first, m_prior, m_next, rowTotal, pageCount, page, pageSize, m_label, m_last);
+}
+
+// --- search fields ---------------------------------------------------------------------------
+
+QString LikeOperator(const db::Connection &connection)
+{
+    return connection.isSQLite() ? QStringLiteral(" like ") : QStringLiteral(" ilike ");
+}
+
+db::Dataset::RowFilter LikeRowFilter(const QStringList &columns, const QString &text)
+{
+    QString pattern = QStringLiteral(".*");
+    for (const QChar c : text)
+        pattern += c == QLatin1Char('%') ? QStringLiteral(".*") : c == QLatin1Char('_') ? QStringLiteral(".") : QRegularExpression::escape(c);
+    const QRegularExpression like(QRegularExpression::anchoredPattern(pattern + QStringLiteral(".*")),
+                                  QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+    return [columns, like](const db::RowView &row) {
+        return std::any_of(columns.begin(), columns.end(), [&](const QString &column) { return like.match(row.string(column)).hasMatch(); });
+    };
+}
+
+void FillPartnerSearchFields(QComboBox &combo, int kind)
+{
+    fillChoices(combo, partnerChoices(kind));
+}
+
+QStringList PartnerSearchColumns(const QString &choice, int kind)
+{
+    return columnsOf(choice, partnerChoices(kind));
+}
+
+QString PartnerSearchFilter(const QString &choice, const QString &text, const QString &alias, int kind)
+{
+    return likeCondition(PartnerSearchColumns(choice, kind), text, alias);
+}
+
+bool SearchPartners(const QString &choice, const QString &text, db::Dataset &query, int partnerType)
+{
+    const QString condition = PartnerSearchFilter(choice, text, {}, 0);
+    QString sql = QStringLiteral("select * from BM_WLDW where DWLX=:dwlx");
+    if (!condition.isEmpty())
+        sql += QStringLiteral(" and (") + condition + QLatin1Char(')');
+    return query.open(sql + QStringLiteral(" order by BM"), {{"dwlx", partnerType}});
+}
+
+void FillProductSearchFields(QComboBox &combo)
+{
+    fillChoices(combo, productChoices());
+}
+
+QStringList ProductSearchColumns(const QString &choice)
+{
+    return columnsOf(choice, productChoices());
+}
+
+QString ProductSearchFilter(const QString &choice, const QString &text, const QString &alias)
+{
+    return likeCondition(ProductSearchColumns(choice), text, alias);
+}
+
+bool SearchProductsTop50(const QString &choice, const QString &text, db::Dataset &query, int mode)
+{
+    const QString condition = ProductSearchFilter(choice, text, {});
+    if (mode == 1) {
+        if (!query.isActive())
+            return true;
+        query.setFilter(condition.isEmpty() ? db::Dataset::RowFilter() : LikeRowFilter(ProductSearchColumns(choice), text));
+        return true;
+    }
+    const QString where = condition.isEmpty() ? QString() : QStringLiteral(" where ") + condition;
+    return query.open(FormDM->MainConnection.limitSql(QStringLiteral("select * from BM_SP") + where + QStringLiteral(" order by BM"), 50));
+}
+
+void MakeWhereClause(const QString &condition, QString &clause)
+{
+    QString rest = condition.trimmed();
+    if (rest.isEmpty())
+        return;
+    static const QRegularExpression leadingAnd(QStringLiteral("^and(?=[\\s(])"), QRegularExpression::CaseInsensitiveOption);
+    rest.remove(leadingAnd);
+    clause = QStringLiteral(" where ") + rest;
+}

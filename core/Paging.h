@@ -1,0 +1,81 @@
+#pragma once
+// Long lists of goods, partners and members: a paged query that pages by key (never by row
+// offset), the paging bar, and the search fields with the conditions they produce.
+//
+// Conditions are SQL text without "where"; text typed by the user enters them only through
+// Connection::quoted. Matching ignores letter case on both database kinds.
+#include "platform/db/Dataset.h"
+
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+
+class QAbstractButton;
+class QComboBox;
+class QLabel;
+class QToolButton;
+
+// The SQL of one page: with page size n > 0 the first n rows (in key order) whose key is above
+// the largest key of the first n * (page - 1) rows; with page size 0 every row.
+QString PagedSelectSql(const db::Connection &connection, const QString &table, const QString &key, int page,
+                       int pageSize, const QString &condition, const QString &columns);
+
+// Opens the page on the query. With paging on, rowTotal and pageCount are the matching rows
+// and the pages they fill; an empty result sets both to 0; with page size 0 and rows found
+// they are left as they were. False with the query's error.
+bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, int &rowTotal, int &pageCount,
+                 int page, int pageSize, const QString &condition, const QString &columns);
+
+// The paging bar: "第2页 共5页 记录总数：93" and the buttons enabled by the position; with
+// paging off (page size 0) the buttons are disabled and the label hidden.
+void ShowPageInfo(QAbstractButton *first, QAbstractButton *prior, QAbstractButton *next, int rowTotal, int pageCount,
+                  int page, int pageSize, QLabel *label, QAbstractButton *last);
+
+// The four buttons and the label of a paged list, for windows to place above or below a grid.
+class PagingBar : public QWidget {
+    Q_OBJECT
+public:
+    explicit PagingBar(QWidget *parent = nullptr);
+    void setPageInfo(int rowTotal, int pageCount, int page, int pageSize);
+    int page() const { return m_page; }
+    QToolButton *firstButton() const { return m_first; }
+    QToolButton *priorButton() const { return m_prior; }
+    QToolButton *nextButton() const { return m_next; }
+    QToolButton *lastButton() const { return m_last; }
+    QLabel *label() const { return m_label; }
+
+Q_SIGNALS:
+    void pageRequested(int page);
+
+private:
+    QToolButton *m_first, *m_prior, *m_next, *m_last;
+    QLabel *m_label;
+    int m_page = 1;
+    int m_pageCount = 0;
+};
+
+// --- search fields ---------------------------------------------------------------------------
+
+// " like " on the embedded kind (case-insensitive there), " ilike " on the server kind.
+QString LikeOperator(const db::Connection &connection);
+
+// A row filter equal to "column like '%text%'" over any of the columns, for a dataset that is
+// filtered locally instead of being read again. The text's "%" and "_" act as wildcards.
+db::Dataset::RowFilter LikeRowFilter(const QStringList &columns, const QString &text);
+
+// Partner lists: kind 0 plain, 1 members with cards (adds 卡号, 状态), 2 members (adds 生日).
+void FillPartnerSearchFields(QComboBox &combo, int kind);
+QStringList PartnerSearchColumns(const QString &choice, int kind); // 全部: every column of the kind
+QString PartnerSearchFilter(const QString &choice, const QString &text, const QString &alias, int kind);
+// Opens the partners of the type (DWLX) that match, ordered by BM.
+bool SearchPartners(const QString &choice, const QString &text, db::Dataset &query, int partnerType);
+
+// Goods lists: 全部, 编码, 条码, 名称, 简拼, the captions of attributes 1 to 3, 货位编号.
+void FillProductSearchFields(QComboBox &combo);
+QStringList ProductSearchColumns(const QString &choice);
+QString ProductSearchFilter(const QString &choice, const QString &text, const QString &alias);
+// Mode 1 filters the open query locally; any other mode opens the first 50 matching goods.
+bool SearchProductsTop50(const QString &choice, const QString &text, db::Dataset &query, int mode);
+
+// " where " + the condition without a leading "and"; an empty condition leaves clause alone.
+void MakeWhereClause(const QString &condition, QString &clause);
