@@ -361,6 +361,7 @@ void Connection::loadTableSchema(const QString &table)
                 schema.exists = true;
                 const QString column = query.value(0).toString();
                 schema.columns << column;
+                schema.types.insert(column.toLower(), query.value(2).toString().toUpper());
                 if (query.value(1).toInt() > 0)
                     keyByPosition.insert(query.value(1).toInt(), column);
             }
@@ -373,13 +374,14 @@ void Connection::loadTableSchema(const QString &table)
                 schema.autoIncrement << schema.key.first();
         }
     } else {
-        if (run(query, QStringLiteral("select column_name, is_identity, column_default from information_schema.columns "
+        if (run(query, QStringLiteral("select column_name, is_identity, column_default, data_type from information_schema.columns "
                                       "where table_schema = current_schema() and table_name = lower(:t) order by ordinal_position"),
                 {{"t", table}})) {
             while (query.next()) {
                 schema.exists = true;
                 const QString column = query.value(0).toString();
                 schema.columns << column;
+                schema.types.insert(column.toLower(), query.value(3).toString().toUpper());
                 if (query.value(1).toString() == QLatin1String("YES") || query.value(2).toString().startsWith(QLatin1String("nextval")))
                     schema.autoIncrement << column;
             }
@@ -422,6 +424,12 @@ bool Connection::isAutoIncrement(const QString &table, const QString &column)
         if (c.compare(column, Qt::CaseInsensitive) == 0)
             return true;
     return false;
+}
+
+QString Connection::declaredType(const QString &table, const QString &column)
+{
+    loadTableSchema(table);
+    return m_schema.value(table.toLower()).types.value(column.toLower());
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)

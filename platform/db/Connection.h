@@ -88,6 +88,7 @@ public:
     QStringList tableColumns(const QString &table);  // in table order, names as stored
     QStringList primaryKey(const QString &table);
     bool isAutoIncrement(const QString &table, const QString &column);
+    QString declaredType(const QString &table, const QString &column); // upper case, "" when unknown
     void invalidateSchema();
 
     // The value as the database stores it: dates become 'yyyy-mm-dd hh:mm:ss' text.
@@ -103,6 +104,7 @@ private:
         QStringList columns;
         QStringList key;
         QStringList autoIncrement;
+        QHash<QString, QString> types; // lower-case column -> declared type
         bool exists = false;
     };
 

@@ -254,9 +254,23 @@ bool Dataset::open()
                 break;
             }
     }
+    markDateColumns();
     m_state = DatasetState::Browse;
     rebuildView();
     return true;
+}
+
+void Dataset::markDateColumns()
+{
+    // SQLite keeps dates as text: the declared type of the table's column tells them apart.
+    if (!m_connection->isSQLite())
+        return;
+    const QString table = m_updateTable.isEmpty() ? firstTableOf(m_sql) : m_updateTable;
+    if (table.isEmpty() || !m_connection->tableExists(table))
+        return;
+    for (FieldInfo &info : m_fields)
+        if (info.type == FieldType::String && m_connection->declaredType(table, info.name).contains(QLatin1String("DATE")))
+            info.type = FieldType::DateTime;
 }
 
 bool Dataset::requery()

@@ -204,6 +204,7 @@ private:
     bool writeRow(const Row &row, const QString &table, const QStringList &keys, const QStringList &columns,
                   bool deleting, QVariantList *generatedKeys);
     static void loadFieldInfo(FieldInfo &info, const class QSqlField &field);
+    void markDateColumns();
 
     Connection *m_connection = nullptr;
     QString m_sql;

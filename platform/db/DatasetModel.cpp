@@ -151,15 +151,24 @@ QString DatasetModel::displayText(const FieldInfo &info, const QVariant &value)
 {
     if (value.isNull())
         return {};
-    const int type = value.typeId();
+    int type = value.typeId();
+    QVariant shown = value;
+    if (info.type == FieldType::DateTime && type == QMetaType::QString) {
+        // A date the embedded kind keeps as text.
+        const QString text = value.toString();
+        shown = QDateTime::fromString(text.left(19), text.size() > 10 ? QStringLiteral("yyyy-MM-dd hh:mm:ss") : QStringLiteral("yyyy-MM-dd"));
+        if (!shown.toDateTime().isValid())
+            return text;
+        type = QMetaType::QDateTime;
+    }
     if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
         QString format = info.displayFormat;
         format.replace(QLatin1String("nn"), QLatin1String("mm"), Qt::CaseSensitive); // minutes
         if (format.isEmpty())
-            format = value.toDateTime().time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss");
+            format = shown.toDateTime().time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss");
         else
             format.replace(QLatin1String("mm-"), QLatin1String("MM-")).replace(QLatin1String("-mm"), QLatin1String("-MM"));
-        return value.toDateTime().toString(format);
+        return shown.toDateTime().toString(format);
     }
     const bool numeric = type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong;
     if (numeric && (info.type == FieldType::Float || type == QMetaType::Double)) {

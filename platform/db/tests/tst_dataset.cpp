@@ -15,7 +15,7 @@ const char *const CreateLines =
 
 void createLines(Connection &c)
 {
-    const QString dateType = c.isSQLite() ? "TEXT" : "timestamp(0)";
+    const QString dateType = c.isSQLite() ? "DATETIME" : "timestamp(0)";
     QVERIFY2(c.exec(QString(CreateLines).arg(dateType)), qPrintable(c.lastError()));
     for (int i = 1; i <= 3; ++i)
         QVERIFY(c.exec("insert into XSD_MX (ID, XH, SPBM, SPMC, SL, DJ, JE, RQ) values ('X1', :xh, :bm, :mc, :sl, 2.5, :je, :rq)",
@@ -49,6 +49,9 @@ private slots:
         QCOMPARE(ds["XH"].asInteger(), 1);
         QCOMPARE(ds["RQ"].asDateTime(), QDateTime(QDate(2026, 1, 1), QTime(9, 0)));
         QCOMPARE(ds["RQ"].asString(), QString("2026-01-01 09:00:00"));
+        QCOMPARE(ds.fieldInfo(ds.fieldIndex("RQ")).type, FieldType::DateTime); // also where the kind stores text
+        ds.fieldInfo(ds.fieldIndex("RQ")).displayFormat = "yyyy-mm-dd";
+        QCOMPARE(DatasetModel::displayText(ds.fieldInfo(ds.fieldIndex("RQ")), ds.valueAt(0, ds.fieldIndex("RQ"))), QString("2026-01-01"));
 
         QStringList seen;
         for (ds.first(); !ds.eof(); ds.next())
