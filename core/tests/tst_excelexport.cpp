@@ -75,9 +75,8 @@ private slots:
         QCOMPARE(sheet["borders"].toArray(), (QJsonArray{"thin", "thin", "thin"}));
     }
 
-    // A closed dataset is opened; numbers come out as numbers, dates as dates where the
-    // dataset knows the field as a date (the embedded kind's driver reports its DATETIME
-    // columns as text, which the export keeps).
+    // A closed dataset is opened; numbers come out as numbers and dates as dates, also where
+    // the embedded kind stores the date as text.
     void opensClosedDataset_data() { testing::addKindRows(); }
     void opensClosedDataset()
     {
@@ -97,8 +96,7 @@ private slots:
         QString error;
         const QJsonObject sheet = testing::openpyxlDump(dir.filePath("list.xlsx"), 3, &error);
         QVERIFY2(!sheet.isEmpty(), qPrintable(error));
-        const QString date = kind == db::SQLite ? "2026-05-01 00:00:00" : "2026-05-01T00:00:00";
-        QCOMPARE(sheet["rows"].toArray()[2].toArray(), (QJsonArray{"01", 2.5, date}));
+        QCOMPARE(sheet["rows"].toArray()[2].toArray(), (QJsonArray{"01", 2.5, "2026-05-01T00:00:00"})); // a date on both kinds
     }
 
     void cancelledOrFailed()
