@@ -1,0 +1,224 @@
+#include "core/AccountSetup.h"
+#include "core/AccountConnect.h"
+#include "core/DataModule.h"
+#include "core/Login.h"
+#include "core/Passwords.h"
+#include "core/Secrets.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+const QString Position = QStringLiteral("XH");
+const QString DefaultMark = QStringLiteral("Default");
+
+// A column name of the registry's own schema, quoted: "Default" is a reserved word.
+QString quotedName(const QString &column)
+{
+    return QLatin1Char('"') + column + QLatin1Char('"');
+}
+
+bool failed(QString *error, const QString &text)
+{
+    if (error)
+        *error = text;
+    return false;
+}
+
+} // namespace
+
+// --- the registry list ----------------------------------------------------------------------------
+
+void ApplyNewAccountSetDefaults(db::Dataset &sets, const QDate &today)
+{
+    const QString stamp = today.toString(QStringLiteral("yyyyMMdd"));
+    sets[Position].setValue(sets.recNo());
+    sets[QStringLiteral("RQ")].setValue(QDateTime(today, QTime(0, 0)));
+    sets[QStringLiteral("TimeOut")].setValue(15);
+    sets[DefaultMark].setValue(0);
+    sets[QStringLiteral("DBType")].setValue(0);
+    sets[QStringLiteral("ZTType")].setValue(0);
+    sets[QStringLiteral("ServerName")].setValue(QStringLiteral("127.0.0.1"));
+    sets[QStringLiteral("UserID")].setValue(QStringLiteral("postgres"));
+    const QString name = QStringLiteral("MyDB") + stamp;
+    sets[QStringLiteral("DBName1")].setValue(QString(name + QStringLiteral(".db")));
+    sets[QStringLiteral("DBName2")].setValue(name);
+}
+
+void RenumberAccountSets(db::Dataset &sets)
+{
+    const int current = sets.recNo();
+    for (int position = std::max(current, 1); position <= sets.recordCount(); ++position) {
+        sets.setRecNo(position);
+        if (sets[Position].asInteger() != position)
+            sets[Position].setValue(position);
+    }
+    sets.setRecNo(current); // posts the last row changed
+}
+
+void KeepSingleDefault(db::Dataset &sets)
+{
+    if (sets.isEmpty() || sets[DefaultMark].asInteger() == 0)
+        return;
+    const int current = sets.recNo();
+    for (int position = 1; position <= sets.recordCount(); ++position) {
+        if (position == current)
+            continue;
+        sets.setRecNo(position);
+        if (sets[DefaultMark].asInteger() != 0)
+            sets[DefaultMark].setValue(0);
+    }
+    sets.setRecNo(current); // posts the last row changed
+}
+
+bool SaveAccountSets(db::Connection &registry, db::Dataset &sets, QString *error)
+{
+    QStringList columns, names, markers;
+    for (const QString &column : registry.tableColumns(QStringLiteral("GG_ZT"))) {
+        if (!sets.hasField(column))
+            continue;
+        markers << QStringLiteral(":c%1").arg(columns.size());
+        columns << column;
+        names << quotedName(column);
+    }
+    const QString insert = QStringLiteral("insert into GG_ZT (%1) values (%2)")
+                               .arg(names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
+    db::Transaction transaction(registry);
+    if (!registry.exec(QStringLiteral("delete from GG_ZT")))
+        return failed(error, registry.lastError());
+    for (int row = 0; row < sets.recordCount(); ++row) {
+        db::Params values;
+        for (int c = 0; c < columns.size(); ++c)
+            values.insert(QStringLiteral("c%1").arg(c), sets.valueAt(row, sets.fieldIndex(columns[c])));
+        if (!registry.exec(insert, values))
+            return failed(error, registry.lastError());
+    }
+    if (!transaction.commit())
+        return failed(error, registry.lastError());
+    return true;
+}
+
+QString MissingServerField(const AccountSetRow &row)
+{
+    QString missing;
+    const std::pair<QString, QString> fields[] = {
+        {row.dbName2, QStringLiteral("数据库")}, {row.userId, QStringLiteral("用户名")}, {row.serverName, QStringLiteral("服务器")}};
+    for (const auto &[value, label] : fields)
+        if (value.trimmed().isEmpty())
+            missing = label;
+    return missing;
+}
+
+QString ServerPasswordOf(const AccountSetRow &row)
+{
+    return RevealSecret(row.userPass, LegacySecret::Clear).value_or(QString());
+}
+
+// --- who may open the setup window ------------------------------------------------------------------
+
+SetupPassword SetupPasswordFor(db::Connection &account, const AccountSetRow *chosen)
+{
+    account.close();
+    if (!chosen)
+        return SetupPassword::None;
+    QString error;
+    if (ConnectAccountSet(account, *chosen, ServerPasswordOf(*chosen), ServerTarget::AccountSet, &error)
+        && account.tableExists(QStringLiteral("GG_XTBL")))
+        return SetupPassword::AccountSet;
+    account.close();
+    return SetupPassword::Installation;
+}
+
+bool SetupPasswordAccepted(db::Connection &account, SetupPassword kind, const QString &typed)
+{
+    switch (kind) {
+    case SetupPassword::None:
+        return true;
+    case SetupPassword::Installation:
+        return PasswordMatches(typed, DefaultAdminPassword());
+    case SetupPassword::AccountSet: {
+        OperatorRow administrator;
+        QString message;
+        return CheckOperator(account, QStringLiteral("admin"), typed, administrator, message) == LoginResult::Ok;
+    }
+    }
+    return false;
+}
+
+// --- upkeep ------------------------------------------------------------------------------------------
+
+namespace {
+
+const QStringList SqliteCompanions = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
+
+void removeDatabaseFile(const QString &path)
+{
+    for (const QString &suffix : SqliteCompanions)
+        QFile::remove(path + suffix);
+}
+
+// A connection that was the last one on a WAL database removes the -wal file when it closes;
+// one that stays behind means another program still has the database open.
+bool openElsewhere(const QString &path)
+{
+    return QFileInfo::exists(path + QStringLiteral("-wal"));
+}
+
+bool makeCopy(const QString &path, const QString &copy, QString *error)
+{
+    db::Connection source;
+    if (!source.open(db::ConnectionParams::sqliteFile(path)))
+        return failed(error, source.lastError());
+    if (!source.exec(QStringLiteral("VACUUM INTO ") + db::Connection::quoted(copy)))
+        return failed(error, source.lastError());
+    source.close();
+    if (openElsewhere(path))
+        return failed(error, QStringLiteral("数据库正在被其他程序使用，请先关闭使用它的程序"));
+    return true;
+}
+
+bool checkCopy(const QString &copy, QString *error)
+{
+    db::Connection check;
+    if (!check.open(db::ConnectionParams::sqliteFile(copy)))
+        return failed(error, check.lastError());
+    const QString verdict = check.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
+    if (verdict != QLatin1String("ok"))
+        return failed(error, QStringLiteral("压缩后的数据库未通过检查：") + (verdict.isEmpty() ? check.lastError() : verdict));
+    return true;
+}
+
+// rename() replaces the target in one step, so a reader sees either the old or the new file.
+bool replaceFile(const QString &replacement, const QString &target, QString *error)
+{
+    if (std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(target).constData()) == 0)
+        return true;
+    return failed(error, QStringLiteral("不能用压缩后的文件替换数据库：") + QString::fromLocal8Bit(std::strerror(errno)));
+}
+
+} // namespace
+
+bool CompactDatabaseFile(const QString &path, const QString &workFolder, QString *error)
+{
+    const QString copy = QDir(workFolder).filePath(QStringLiteral("temp.db"));
+    if (!QDir().mkpath(workFolder))
+        return failed(error, QStringLiteral("不能建立文件夹") + workFolder);
+    removeDatabaseFile(copy);
+    const bool compacted = makeCopy(path, copy, error) && checkCopy(copy, error) && replaceFile(copy, path, error);
+    if (!compacted)
+        removeDatabaseFile(copy);
+    return compacted;
+}
+
+bool ClearServerLog(db::Connection &connection, QString *error)
+{
+    if (connection.exec(QStringLiteral("VACUUM")))
+        return true;
+    return failed(error, connection.lastError());
+}
