@@ -745,13 +745,14 @@ static void appendMatch(QString &where, Params &params, const QString &column, c
     const QString p = QStringLiteral("w%1").arg(n);
     if (!where.isEmpty())
         where += QStringLiteral(" and ");
+    const QString name = columnSql(column);
     if (original.isNull()) {
-        where += column + QStringLiteral(" is null");
+        where += name + QStringLiteral(" is null");
     } else if (original.typeId() == QMetaType::Double) {
-        where += QStringLiteral("abs(%1 - :%2) <= %3").arg(column, p, QString::number(tolerance(original.toDouble()), 'g', 6));
+        where += QStringLiteral("abs(%1 - :%2) <= %3").arg(name, p, QString::number(tolerance(original.toDouble()), 'g', 6));
         params.insert(p, original);
     } else {
-        where += column + QStringLiteral(" = :") + p;
+        where += name + QStringLiteral(" = :") + p;
         params.insert(p, original);
     }
 }
@@ -776,7 +777,7 @@ bool Dataset::writeRow(const Row &row, const QString &table, const QStringList &
             if (sameValue(row.values[i], row.original[i]))
                 continue;
             const QString p = QStringLiteral("v%1").arg(i);
-            sets << column + QStringLiteral(" = :") + p;
+            sets << columnSql(column) + QStringLiteral(" = :") + p;
             params.insert(p, row.values[i]);
             if (!keys.contains(column, Qt::CaseInsensitive))
                 appendMatch(where, params, column, row.original[i], n++);
@@ -795,7 +796,7 @@ bool Dataset::writeRow(const Row &row, const QString &table, const QStringList &
                 continue; // the column's default applies
             }
             const QString p = QStringLiteral("v%1").arg(i);
-            names << column;
+            names << columnSql(column);
             markers << QStringLiteral(":") + p;
             params.insert(p, row.values[i]);
         }

@@ -61,6 +61,13 @@ PositionalSql toPositional(const QString &sql)
     return out;
 }
 
+QString columnSql(const QString &name)
+{
+    static const QStringList reserved = {"default", "order", "group", "user", "table", "select", "where", "from",
+                                         "check", "primary", "references", "column", "constraint", "range"};
+    return reserved.contains(name.toLower()) ? QLatin1Char('"') + name + QLatin1Char('"') : name;
+}
+
 QString firstTableOf(const QString &select)
 {
     static const QRegularExpression from(QStringLiteral("\\bfrom\\s+([A-Za-z_][A-Za-z0-9_]*)"),

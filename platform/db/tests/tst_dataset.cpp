@@ -183,6 +183,22 @@ private slots:
         QVERIFY2(third.updateBatch(), qPrintable(third.lastError()));
     }
 
+    void reservedColumnNamesAreWritten()
+    {
+        testing::TempDatabase temp(SQLite);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table GG_ZT (XH int not null primary key, MC varchar(30), \"Default\" int)"));
+        QVERIFY(c->exec("insert into GG_ZT values (1, 'a', 0)"));
+        Dataset ds(c.get());
+        QVERIFY(ds.open("select * from GG_ZT"));
+        ds["Default"].setValue(1);
+        ds.append();
+        ds["XH"].setValue(2);
+        ds["Default"].setValue(0);
+        QVERIFY2(ds.updateBatch(), qPrintable(ds.lastError()));
+        QCOMPARE(c->scalar("select sum(\"Default\") + count(*) from GG_ZT").toInt(), 3);
+    }
+
     void cancelAndCancelBatch()
     {
         testing::TempDatabase temp(SQLite);
