@@ -3,6 +3,7 @@
 #include "core/Helpers.h"
 #include "core/OperationLog.h"
 #include "core/forms/FormLogin.h"
+#include "core/forms/FormZT_Setup.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
@@ -30,6 +31,7 @@ const QString PublicSection = QStringLiteral("Public");
 
 bool showLoginDialog()
 {
+    InstallAccountSetup();
     TFormLogin login;
     return login.exec() == QDialog::Accepted;
 }
