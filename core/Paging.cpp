@@ -98,6 +98,8 @@ QString PagedSelectSql(const db::Connection &connection, const QString &table, c
 bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, int &rowTotal, int &pageCount,
                  int page, int pageSize, const QString &condition, const QString &columns)
 {
+    if (!query.connection())
+        return query.open(QString()); // fails with the dataset's own reason
     db::Connection &connection = *query.connection();
     if (!query.open(PagedSelectSql(connection, table, key, page, pageSize, condition, columns)))
         return false;

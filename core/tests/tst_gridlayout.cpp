@@ -214,7 +214,7 @@ private slots:
         ShowPriceColumns(f.grid, list);
         ShowPriceFields(f.ds, list);
         QStringList columns, fields;
-        for (const QString &price : {"JJ", "PFJ", "LSJ", "HYJ", "P1"}) {
+        for (const QString &price : QStringList{"JJ", "PFJ", "LSJ", "HYJ", "P1"}) {
             if (f.visible(price))
                 columns << price;
             if (f.ds.fieldInfo(f.ds.fieldIndex(price)).visible)

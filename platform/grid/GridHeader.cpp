@@ -34,10 +34,25 @@ QString GridHeader::title(int logicalIndex) const
 
 bool GridHeader::hasTwoLevels() const
 {
-    for (int i = 0; i < count(); ++i)
-        if (title(i).contains(Bar))
-            return true;
-    return false;
+    if (m_twoLevels < 0) {
+        m_twoLevels = 0;
+        for (int i = 0; i < count() && !m_twoLevels; ++i)
+            m_twoLevels = title(i).contains(Bar);
+    }
+    return m_twoLevels;
+}
+
+void GridHeader::setModel(QAbstractItemModel *model)
+{
+    QHeaderView::setModel(model); // a former model's signals only reset the cache: harmless
+    m_twoLevels = -1;
+    if (!model)
+        return;
+    auto forget = [this] { m_twoLevels = -1; };
+    connect(model, &QAbstractItemModel::headerDataChanged, this, forget);
+    connect(model, &QAbstractItemModel::modelReset, this, forget);
+    connect(model, &QAbstractItemModel::columnsInserted, this, forget);
+    connect(model, &QAbstractItemModel::columnsRemoved, this, forget);
 }
 
 QSize GridHeader::sectionSizeFromContents(int logicalIndex) const

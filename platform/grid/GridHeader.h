@@ -14,6 +14,7 @@ public:
     static QString upperTitle(const QString &title); // empty for a one-level title
     static QString lowerTitle(const QString &title);
     bool hasTwoLevels() const;
+    void setModel(QAbstractItemModel *model) override;
 
 protected:
     void paintSection(QPainter *painter, const QRect &rect, int logicalIndex) const override;
@@ -23,6 +24,7 @@ private:
     QString title(int logicalIndex) const;
     QRect upperBand(int section, const QRect &rect) const;
     void paintCell(QPainter *painter, const QRect &cell, int logicalIndex, const QString &text, bool withSortMarker) const;
+    mutable int m_twoLevels = -1; // -1 not known; reset when titles or columns change
 };
 
 } // namespace grid
