@@ -232,8 +232,20 @@ bool Dataset::open()
         return fail(m_connection->lastError());
     const QSqlRecord record = query.record();
     m_fields.resize(size_t(record.count()));
-    for (int i = 0; i < record.count(); ++i)
-        loadFieldInfo(m_fields[size_t(i)], record.field(i));
+    for (int i = 0; i < record.count(); ++i) {
+        // Reopening the same fields keeps what the window set on them (labels, formats, handlers).
+        FieldInfo fresh;
+        loadFieldInfo(fresh, record.field(i));
+        FieldInfo &info = m_fields[size_t(i)];
+        if (info.name.compare(fresh.name, Qt::CaseInsensitive) != 0) {
+            info = fresh;
+            continue;
+        }
+        info.type = fresh.type;
+        info.size = fresh.size;
+        if (info.decimals < 0)
+            info.decimals = fresh.decimals;
+    }
     const int columns = record.count();
     while (query.next()) {
         Row row;

@@ -70,6 +70,13 @@ private slots:
         QCOMPARE(ds.recNo(), 1);
         QVERIFY(!ds.locate("SPBM", {"none"}));
 
+        ds.fieldInfo(ds.fieldIndex("SL")).decimals = 2;
+        ds.fieldInfo(ds.fieldIndex("SL")).displayLabel = "数量";
+        QVERIFY(ds.requery()); // what the window set on the fields stays
+        QCOMPARE(ds.fieldInfo(ds.fieldIndex("SL")).decimals, 2);
+        QCOMPARE(ds.fieldInfo(ds.fieldIndex("SL")).label(), QString("数量"));
+        QCOMPARE(ds.recNo(), 1);
+
         ds.setSort("JE desc");
         QCOMPARE(ds["XH"].asInteger(), 3);
         ds.setFilter([](const RowView &r) { return r.number("SL") > 2; });
