@@ -45,11 +45,13 @@ bool sodiumReady()
 
 enum class KeyFile { Read, Missing, Unusable };
 
-bool readAll(int fd, unsigned char *buffer, size_t size)
+// Reads or writes the whole buffer, going on after interrupted and partial transfers.
+template <typename Buffer, typename Transfer>
+bool transferAll(int fd, Buffer *buffer, size_t size, Transfer transfer)
 {
     size_t done = 0;
     while (done < size) {
-        const ssize_t n = ::read(fd, buffer + done, size - done);
+        const ssize_t n = transfer(fd, buffer + done, size - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
@@ -59,18 +61,14 @@ bool readAll(int fd, unsigned char *buffer, size_t size)
     return true;
 }
 
+bool readAll(int fd, unsigned char *buffer, size_t size)
+{
+    return transferAll(fd, buffer, size, ::read);
+}
+
 bool writeAll(int fd, const unsigned char *buffer, size_t size)
 {
-    size_t done = 0;
-    while (done < size) {
-        const ssize_t n = ::write(fd, buffer + done, size - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += size_t(n);
-    }
-    return true;
+    return transferAll(fd, buffer, size, ::write);
 }
 
 KeyFile readKeyFile(const QString &path, SecretKey &key)
