@@ -4,6 +4,7 @@
 #include "core/OperationLog.h"
 #include "core/forms/FormLogin.h"
 #include "core/forms/FormZT_Setup.h"
+#include "core/forms/FormMain.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
@@ -34,6 +35,11 @@ bool showLoginDialog()
     InstallAccountSetup();
     TFormLogin login;
     return login.exec() == QDialog::Accepted;
+}
+
+QWidget *createMainWindow()
+{
+    return new TFormMain;
 }
 
 void exitLog()
@@ -161,7 +167,7 @@ void RewriteUpdateKeys()
 
 ProgramSeams &BackOfficeSeams()
 {
-    static ProgramSeams seams{showLoginDialog, nullptr, exitLog};
+    static ProgramSeams seams{showLoginDialog, createMainWindow, exitLog};
     return seams;
 }
 
