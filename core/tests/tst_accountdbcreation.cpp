@@ -82,6 +82,7 @@ private slots:
         QVERIFY(c.tableExists("GG_LSH"));
         QCOMPARE(c.scalar("select FullName from GG_PZ where ShortName='XSD'").toString(), QString("销售出库单"));
         QCOMPARE(c.scalar("select MC from BM_BM where BM='01'").toString(), QString("总店")); // not a demo table
+        QCOMPARE(c.scalar("select DWMC from GG_XTBL").toString(), QString("本公司"));        // the options row
         QCOMPARE(c.scalar("select count(*) from BM_SPLB").toInt(), demo ? 1 : 0);
         QCOMPARE(c.scalar("select count(*) from GG_TB_ZB").toInt(), FormDM->ZTConnection.scalar("select count(*) from TB_ZB").toInt());
         QVERIFY(c.scalar("select count(*) from GG_TB_MX").toInt() > 10);
