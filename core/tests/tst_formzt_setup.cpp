@@ -325,8 +325,7 @@ private slots:
         row.name = "本店";
         row.dbName1 = "shop";
         QVERIFY(CreateAccountDatabase(nullptr, row, {}, false, 0, "创建正式数据库"));
-        QVERIFY(FormDM->MainConnection.exec("insert into GG_XTBL (DWMC, AdminPassword) values ('本店', :mm)",
-                                            {{"mm", ProtectPassword("secret")}}));
+        QVERIFY(FormDM->MainConnection.exec("update GG_XTBL set AdminPassword = :mm", {{"mm", ProtectPassword("secret")}}));
         FormDM->MainConnection.close();
         addSet(1, "本店", {{"DBName1", databaseOpens ? "shop" : "missing"}});
         registry().close();
