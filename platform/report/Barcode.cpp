@@ -37,7 +37,7 @@ void drawStrings(QPainter &painter, const zint_vector &vector, const QFont &font
 {
     for (const zint_vector_string *s = vector.strings; s; s = s->next) {
         QFont f = font;
-        f.setPixelSize(qMax(1, int(s->fsize * sy)));
+        f.setPixelSize(qMax(1, int(s->fsize * std::min(sx, sy))));
         painter.setFont(f);
         const QString text = QString::fromUtf8(reinterpret_cast<const char *>(s->text), s->length);
         const QFontMetricsF metrics(f, painter.device());

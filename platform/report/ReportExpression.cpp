@@ -293,6 +293,13 @@ bool isDateFormat(const QString &format)
     return format.contains(QLatin1Char('y')) || format.contains(QLatin1Char('d')) || format.contains(QLatin1String("hh"));
 }
 
+// Dates that reach a report as text, the way values are stored and answered.
+QDateTime dateTimeOf(const QString &text)
+{
+    const QDateTime stamp = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    return stamp.isValid() ? stamp : QDateTime(QDate::fromString(text, QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+}
+
 Value evaluateBracket(const QString &content, ExpressionContext &context)
 {
     Expression expression;
@@ -349,6 +356,8 @@ QString formatValue(const Value &value, const QString &format)
         const int type = data.typeId();
         if (type == QMetaType::QDateTime || type == QMetaType::QDate)
             return db::DatasetModel::displayText(info, data);
+        if (const QDateTime stamp = dateTimeOf(data.toString()); stamp.isValid() && isDateFormat(format))
+            return db::DatasetModel::displayText(info, stamp);
         const bool whole = type == QMetaType::Int || type == QMetaType::LongLong;
         if (const auto number = numberOf(data); number && !whole && !isDateFormat(format)) {
             info.type = db::FieldType::Float;

@@ -173,6 +173,7 @@ private slots:
         QTest::newRow("negative") << "[-SL]" << "" << "-3";
         QTest::newRow("unknown name prints nothing") << "<[NOSUCH]>" << "" << "<>";
         QTest::newRow("callback number formatted") << "[AMOUNT]" << "0.00" << "12.50";
+        QTest::newRow("date given as text") << "[STAMP]" << "yyyy-mm-dd" << "2024-03-01";
         QTest::newRow("callback text with spaces") << "[公司 名称]" << "" << "某某公司";
         QTest::newRow("unclosed bracket stays") << "a[b" << "" << "a[b";
         QTest::newRow("average") << "[AVG(SL)]" << "" << "2";
@@ -194,6 +195,8 @@ private slots:
         engine.setValueCallback([](const QString &name) {
             if (name == "AMOUNT")
                 return QString("12.5");
+            if (name == "STAMP")
+                return QString("2024-03-01 09:30:00");
             return name == "公司 名称" ? QString("某某公司") : NoValue;
         });
         QVERIFY(engine.prepare());
