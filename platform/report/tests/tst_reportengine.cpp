@@ -1,6 +1,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
 
+#include <QBuffer>
 #include <QPrinter>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -266,6 +267,47 @@ private slots:
         QCOMPARE(objects[1].object.rect.height(), longName.height()); // cells of the row stay level
         QCOMPARE(objects[2].object.rect.top(), longName.bottom());    // the next row starts below
         QCOMPARE(objects[2].object.rect.height(), 6.0);
+    }
+
+    void picturesFromFilesAndBlobs()
+    {
+        QTemporaryDir dir;
+        QImage red(20, 10, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QVERIFY(red.save(dir.filePath("logo.png")));
+        QImage blue(10, 10, QImage::Format_RGB32);
+        blue.fill(Qt::blue);
+        QByteArray blueBytes;
+        QBuffer buffer(&blueBytes);
+        QVERIFY(buffer.open(QIODevice::WriteOnly) && blue.save(&buffer, "PNG"));
+        db::Dataset goods;
+        goods.addField("TP", db::FieldType::Blob);
+        goods.createDataset();
+        goods.append();
+        goods["TP"].setValue(blueBytes);
+        goods.post();
+
+        ReportTemplate t;
+        t.page.paper = QSizeF(100, 50);
+        t.page.margins = QMarginsF(0, 0, 0, 0);
+        ReportObject logo;
+        logo.kind = ObjectKind::Picture;
+        logo.rect = QRectF(0, 0, 40, 20);
+        logo.text = "logo.png"; // beside the template file
+        ReportObject photo = logo;
+        photo.rect = QRectF(50, 0, 20, 20);
+        photo.text = "[SQL_MX.\"TP\"]";
+        t.bands = {band(BandKind::MasterData, 20, {logo, photo})};
+        const QString path = dir.filePath("goods.frf");
+        QVERIFY(saveTemplate(path, t, nullptr));
+        ReportEngine engine;
+        QVERIFY(engine.loadFromFile(path));
+        engine.setDataset("SQL_MX", &goods);
+        QVERIFY(engine.prepare());
+        const QImage page = engine.pageImage(0, 254); // 10 pixels per mm
+        QCOMPARE(page.pixelColor(200, 100), QColor(Qt::red));
+        QCOMPARE(page.pixelColor(600, 100), QColor(Qt::blue));
+        QCOMPARE(page.pixelColor(800, 100), QColor(Qt::white));
     }
 
     void unknownDatasetIsRefused()
