@@ -1,0 +1,102 @@
+#pragma once
+// Stock posting: the one rule by which approvals (审核通过) and their reversals (取消审核) move the
+// stock rows of KC_KCDTB (one per department, warehouse and goods; the department's reservation
+// row has an empty warehouse), and the frame in which every document window runs its approval.
+//
+// Each routine changes its rows inside the connection's transaction, or in a transaction of its
+// own when none is open, and reads every row it changes with a lock (PostgreSQL "for update", taken
+// in key order; SQLite's writers are serialised by the transaction itself). Two workstations
+// posting the same row therefore never lose each other's change, and two cashiers selling the last
+// unit cannot both pass the negative-stock check. Quantities and values are summed decimal-exactly (RoundStored).
+// A reversal posts the opposite of its approval and restores exactly what the approval changed.
+//
+// Every routine that can fail returns false with the reason in the connection's lastError().
+#include "core/DataModule.h"
+#include "platform/db/Dataset.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class QWidget;
+
+inline const QString ApproveAction = QStringLiteral("审核通过");
+inline const QString ReverseAction = QStringLiteral("取消审核");
+
+// What one document line does to one stock row. The changes are signed: an approval passes the
+// document's direction, its reversal the opposite.
+struct StockMove {
+    QString dept;          // the stock department: StockDeptOf the document's department
+    QString warehouse;     // CKBM
+    QString warehouseName; // CKMC, written when the row is created
+    QString goods;         // SPBM
+    double quantity = 0;   // change of KCSL and KYSL
+    double value = 0;      // change of KCJE (the line's cost value)
+    double lentOut = 0;    // change of JCSL; KYSL moves the opposite way
+    double borrowedIn = 0; // change of JRSL; KYSL moves with it
+    bool averageCost = true;   // CBJJ := KCJE / KCSL at PriceDecimals while KCSL > 0
+    bool checkNegative = true; // refuse a KYSL below 0 unless AllowNegativeStock
+    QString itemText = QStringLiteral("当前行商品"); // names the row in the refusal ("拆零商品", ...)
+    QStringList attributes;    // DEF1 ... DEF5 written into the row (purchase receipts); empty keeps them
+};
+
+// The move of a document line: its warehouse (CKBM, CKMC), goods (SPBM) and quantity (SL), the cost
+// value from valueField ("JE", "XSCB" or "DBCB"); sign +1 into stock, -1 out of it.
+StockMove LineMove(db::Dataset &line, const QString &dept, const QString &valueField, int sign);
+
+// Applies the move to its row, creating the row when missing (all zeros). When the new KYSL is below
+// 0 and the move checks it, nothing is written and the reason reads
+// action + "后，" + itemText + "的可用库存数量(" + the KYSL before the move + ")将为负数！".
+bool PostStockLine(const StockMove &move, const QString &action, db::Connection &connection = FormDM->MainConnection);
+// The moves of a whole document in their order, as PostStockLine one after the other would apply
+// them, with the rows read together: the first refusal writes nothing at all.
+bool PostStockLines(const QList<StockMove> &moves, const QString &action, db::Connection &connection = FormDM->MainConnection);
+
+// A sales order line reserves its quantity on the department's reservation row (created with CKMC
+// "预定"): approval YDSL + quantity and KYSL - quantity, reversal the opposite; no negative check.
+bool PostReservation(const QString &dept, const QString &goods, double quantity, bool approving,
+                     db::Connection &connection = FormDM->MainConnection);
+
+// A sales delivery line drawn on sales order orderId, after the line's stock posting: the order's first
+// line of the goods (XDD_MX) gives the released quantity r, on approval the delivered quantity or the
+// order line's WFSL when that is smaller, on reversal the quantity that approval released. When r > 0
+// and the reservation row exists, approval moves its YDSL by -r and its KYSL by +r, reversal the
+// opposite (so KYSL stays at -YDSL and the reversal restores the row exactly). The order line's YFSL
+// rises and its WFSL falls by the delivered quantity on approval, the opposite on reversal. Goods
+// that the order does not hold change nothing.
+bool ReleaseReservation(const QString &dept, const QString &orderId, const QString &goods, double delivered, bool approving,
+                        db::Connection &connection = FormDM->MainConnection);
+
+// A purchase receipt line drawn on purchase order orderId: the order's first line of the goods
+// (DHD_MX) gets YDSL + received and WDSL - received on approval, the opposite on reversal.
+bool ReceiveOnPurchaseOrder(const QString &orderId, const QString &goods, double received, bool approving,
+                            db::Connection &connection = FormDM->MainConnection);
+
+// Posts every line of the dataset (CKBM, CKMC, SPBM, SL, XSCB) from the first to the last into or
+// out of the stock of the department's stock department, passing over lines without goods and cost
+// items; a refusal writes nothing (repair order parts).
+bool ApplyStockLines(const QString &dept, const QString &action, db::Dataset &lines, bool outOfStock,
+                     db::Connection &connection = FormDM->MainConnection);
+
+// " for update" on PostgreSQL and empty on SQLite, whose transactions hold the write lock already:
+// ends a select of rows that the transaction is about to change.
+QString ForUpdateSql(const db::Connection &connection);
+
+// --- the approval frame -------------------------------------------------------------------------
+// Runs forLine on the lines from the last to the first with the cursor on each line that has goods,
+// passing over cost items when asked (purchase, sales, counter and repair documents); stops at the
+// first failure. Document windows collect their lines' moves with it for PostStockLines.
+bool ForEachLineBackward(db::Dataset &lines, bool skipCostItems, const std::function<bool()> &forLine);
+
+// The header's approval flag SH ("T" on approval, "F" on reversal) and approver SHR.
+void StampApproval(db::Dataset &header, bool approving);
+
+// Writes the dataset's pending changes; a refusal's reason goes to its connection's lastError().
+bool WriteBatch(db::Dataset &dataset);
+
+// One approval or reversal: post runs in one transaction, then "<action>成功！" is shown. When post
+// fails (or the commit does) everything is rolled back, the datasets of reloadOnFailure are read
+// again so that they show the stored state, and "<action>失败！" is shown with the reason.
+bool RunApproval(QWidget *window, const QString &action, const std::function<bool()> &post,
+                 const QList<db::Dataset *> &reloadOnFailure = {}, db::Connection &connection = FormDM->MainConnection);

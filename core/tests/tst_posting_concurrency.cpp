@@ -1,0 +1,198 @@
+// Several workstations approving at once, each on its own connection in its own thread.
+#include "core/PartnerBalances.h"
+#include "core/LineArithmetic.h"
+#include "core/Settings.h"
+#include "core/StockPosting.h"
+#include "testing/AccountSet.h"
+
+#include <QtTest>
+#include <atomic>
+#include <future>
+#include <latch>
+#include <mutex>
+#include <thread>
+
+// Numbers compared exactly: a decimal-exact sum must not pass as "close enough".
+#define COMPARE_EXACT(actual, expected)                                                                 \
+    QVERIFY2(double(actual) == double(expected),                                                        \
+             qPrintable(QString("%1 is %2, expected %3")                                                \
+                            .arg(#actual, QString::number(actual, 'g', 17), QString::number(expected, 'g', 17))))
+
+namespace {
+
+const QString Dept = "01";
+const QString Warehouse = "0101";
+const QString Goods = "G1";
+const QString Partner = "P1";
+
+StockMove stockMove(const QString &goods, double quantity, double value)
+{
+    StockMove move;
+    move.dept = Dept;
+    move.warehouse = Warehouse;
+    move.goods = goods;
+    move.quantity = quantity;
+    move.value = value;
+    return move;
+}
+
+// An approval as a document window runs it: the stock line, then the partner's balance, then the
+// partner row written, all in one transaction. An empty result means it was approved.
+QString approve(db::Connection &connection, const QString &goods, double quantity, double value, const QString &balance,
+                double amount)
+{
+    db::Dataset partner(&connection); // the partner row the window keeps open
+    partner.open("select * from BM_WLDW where BM=:bm", {{"bm", Partner}});
+    db::Transaction transaction(connection);
+    const bool done = transaction.active() && PostStockLine(stockMove(goods, quantity, value), ApproveAction, connection)
+        && UpdatePartnerBalance(partner, balance, true, false, amount) && WriteBatch(partner) && transaction.commit();
+    return done ? QString() : connection.lastError();
+}
+
+QString approveSale(db::Connection &connection, const QString &goods, double quantity, double cost, double amount)
+{
+    return approve(connection, goods, -quantity, -cost, "YINSYE", amount);
+}
+
+double stockValue(testing::AccountSet &set, const QString &column, const QString &goods = Goods)
+{
+    return set.scalar("select " + column + " from KC_KCDTB where BMBM=:b and CKBM=:c and SPBM=:s",
+                      {{"b", Dept}, {"c", Warehouse}, {"s", goods}})
+        .toDouble();
+}
+
+double partnerValue(testing::AccountSet &set, const QString &column)
+{
+    return set.scalar("select " + column + " from BM_WLDW where BM=:bm", {{"bm", Partner}}).toDouble();
+}
+
+const QString LastUnitRefusal = "审核通过后，当前行商品的可用库存数量(0)将为负数！";
+
+} // namespace
+
+class TestPostingConcurrency : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        PriceDecimals = 2;
+        AllowNegativeStock = false;
+    }
+
+    void lastUnitIsSoldOnce_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("overlapping"); // the second starts while the first holds its transaction open
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString prefix = kind == db::SQLite ? "sqlite: " : "postgresql: ";
+            QTest::newRow(qPrintable(prefix + "overlapping")) << kind << true;
+            QTest::newRow(qPrintable(prefix + "simultaneous")) << kind << false;
+        }
+    }
+    void lastUnitIsSoldOnce()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, overlapping);
+        testing::AccountSet set(kind);
+        set.insert("KC_KCDTB", {{"BMBM", Dept}, {"CKBM", Warehouse}, {"SPBM", Goods}, {"KCSL", 1}, {"KYSL", 1}, {"KCJE", 10}, {"CBJJ", 10}});
+        set.insert("BM_WLDW", {{"BM", Partner}, {"MC", "客户"}, {"DWLX", 4}, {"YINSYE", 0}, {"WLYE", 0}});
+
+        std::latch start(2);
+        std::promise<void> firstPosted, secondStarting;
+        auto first = std::async(std::launch::async, [&] {
+            auto connection = set.database().connect();
+            start.arrive_and_wait();
+            if (!overlapping)
+                return approveSale(*connection, Goods, 1, 10, 15);
+            // Holds the posted line uncommitted until the second cashier is under way.
+            db::Transaction transaction(*connection);
+            const bool posted = PostStockLine(stockMove(Goods, -1, -10), ApproveAction, *connection);
+            firstPosted.set_value();
+            secondStarting.get_future().wait();
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            return posted && transaction.commit() ? QString() : connection->lastError();
+        });
+        auto second = std::async(std::launch::async, [&] {
+            auto connection = set.database().connect();
+            start.arrive_and_wait();
+            if (overlapping) {
+                firstPosted.get_future().wait();
+                secondStarting.set_value();
+            }
+            return approveSale(*connection, Goods, 1, 10, 15);
+        });
+        const QStringList results{first.get(), second.get()};
+
+        QCOMPARE(results.count(QString()), 1);
+        QCOMPARE(results.count(LastUnitRefusal), 1);
+        if (overlapping)
+            QCOMPARE(results.first(), QString());
+        COMPARE_EXACT(stockValue(set, "KCSL"), 0.0);
+        COMPARE_EXACT(stockValue(set, "KYSL"), 0.0);
+        COMPARE_EXACT(stockValue(set, "KCJE"), 0.0);
+        COMPARE_EXACT(partnerValue(set, "YINSYE"), overlapping ? 0.0 : 15.0);
+    }
+
+    // Every workstation receives 2 units and sells 1, over and over, for one partner: on one stock
+    // row that does not exist beforehand, or each on its own row, so that only the partner row is shared.
+    void parallelApprovals_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("sharedStock");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString prefix = kind == db::SQLite ? "sqlite: " : "postgresql: ";
+            QTest::newRow(qPrintable(prefix + "one stock row")) << kind << true;
+            QTest::newRow(qPrintable(prefix + "one partner")) << kind << false;
+        }
+    }
+    void parallelApprovals()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, sharedStock);
+        testing::AccountSet set(kind);
+        set.insert("BM_WLDW", {{"BM", Partner}, {"MC", "客户"}, {"DWLX", 4}});
+        const int workstations = 8, rounds = 25;
+        std::latch start(workstations);
+        std::atomic<int> approved{0};
+        QStringList failures;
+        std::mutex failureLock;
+        std::vector<std::thread> threads;
+        const auto goodsOf = [&](int workstation) { return sharedStock ? Goods : QString("G%1").arg(workstation + 2); };
+        for (int w = 0; w < workstations; ++w)
+            threads.emplace_back([&, goods = goodsOf(w)] {
+                auto connection = set.database().connect();
+                start.arrive_and_wait();
+                const auto record = [&](const QString &failure) {
+                    if (failure.isEmpty()) {
+                        ++approved;
+                        return;
+                    }
+                    std::lock_guard guard(failureLock);
+                    failures << failure;
+                };
+                for (int r = 0; r < rounds; ++r) {
+                    record(approve(*connection, goods, 2, 22.22, "YINFYE", 22.22));
+                    record(approveSale(*connection, goods, 1, 11.11, 33.3));
+                }
+            });
+        for (std::thread &thread : threads)
+            thread.join();
+
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(approved.load(), workstations * rounds * 2);
+        const int rows = sharedStock ? 1 : workstations, sold = workstations * rounds / rows;
+        QCOMPARE(set.scalar("select count(*) from KC_KCDTB").toInt(), rows);
+        for (int w = 0; w < rows; ++w) {
+            COMPARE_EXACT(stockValue(set, "KCSL", goodsOf(w)), double(sold));
+            COMPARE_EXACT(stockValue(set, "KYSL", goodsOf(w)), double(sold));
+            COMPARE_EXACT(stockValue(set, "KCJE", goodsOf(w)), RoundStored(sold * 11.11));
+            COMPARE_EXACT(stockValue(set, "CBJJ", goodsOf(w)), 11.11);
+        }
+        COMPARE_EXACT(partnerValue(set, "YINFYE"), 4444.0);
+        COMPARE_EXACT(partnerValue(set, "YINSYE"), 6660.0);
+        COMPARE_EXACT(partnerValue(set, "WLYE"), 2216.0);
+    }
+};
+
+QTEST_MAIN(TestPostingConcurrency)
+#include "tst_posting_concurrency.moc"
