@@ -12,7 +12,6 @@ const QString Yes = QStringLiteral("T");
 
 // Decimals at which a quotient is taken as exact before its whole part is cut: far below the
 // four decimals of quantities, far above the binary noise of a double.
-const int WholePartDecimals = 9;
 
 // The names of the price types with cost, and the goods' price fields in the same order.
 const QStringList PriceTypes = {
@@ -188,18 +187,6 @@ double lastPrice(const QString &kind, const QString &priceRule, db::Dataset &hea
 }
 
 } // namespace
-
-double RoundStored(double value)
-{
-    const double magnitude = RoundHalfUpTrunc(StoredDecimals, std::fabs(value));
-    return magnitude == 0 ? 0.0 : std::copysign(magnitude, value);
-}
-
-double WholePart(double value)
-{
-    const double whole = std::trunc(RoundHalfUpTrunc(WholePartDecimals, std::fabs(value)));
-    return whole == 0 ? 0.0 : std::copysign(whole, value);
-}
 
 void CalcDocLine(const QString &field, db::Dataset &line, bool &guard, LineSide side)
 {

@@ -22,14 +22,6 @@
 // gift lines (ZP "T") at zero amounts.
 enum class LineSide { Sales = 0, Purchase = 1 };
 
-// A computed quantity, amount or balance at the four decimals of its numeric(16,4) column,
-// decimal-exact with halves away from zero and without the entry range check: running sums such as
-// stock values and partner balances may outgrow the twelve digits that a field accepts.
-inline constexpr int StoredDecimals = 4;
-double RoundStored(double value);
-
-// The whole part of the value's decimal form, truncated toward zero (2.9999999999999996 -> 3).
-double WholePart(double value);
 
 // Recomputes the line after the operator changed one field: "YJ", "YJ_HS", "DJ", "DJ_HS", "ZK",
 // "RT", "SL", "JE", "SE", "HJ", "SL_DH" (purchase order quantity: WDSL := SL - YDSL) or "SL_XD"

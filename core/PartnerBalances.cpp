@@ -69,7 +69,7 @@ bool RefreshPartnerRow(db::Dataset &partner)
 {
     db::Connection &connection = *partner.connection();
     if (partner.isActive() && !partner.isEmpty()
-        && !connection.exec(QStringLiteral("select BM from BM_WLDW where BM=:bm") + ForUpdateSql(connection),
+        && !connection.exec(QStringLiteral("select BM from BM_WLDW where BM=:bm") + connection.forUpdateSql(),
                             {{QStringLiteral("bm"), partner[QStringLiteral("BM")].asString()}}))
         return false;
     if (partner.requery())

@@ -250,3 +250,19 @@ int SafeStrToInt(const QString &text)
     const int value = text.toInt(&ok);
     return ok ? value : 0;
 }
+
+namespace {
+const int WholePartDecimals = 9; // enough to absorb binary noise of a quotient
+}
+
+double RoundStored(double value)
+{
+    const double magnitude = RoundHalfUpTrunc(StoredDecimals, std::fabs(value));
+    return magnitude == 0 ? 0.0 : std::copysign(magnitude, value);
+}
+
+double WholePart(double value)
+{
+    const double whole = std::trunc(RoundHalfUpTrunc(WholePartDecimals, std::fabs(value)));
+    return whole == 0 ? 0.0 : std::copysign(whole, value);
+}

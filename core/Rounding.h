@@ -41,3 +41,12 @@ double RoundHalfUpTrunc(int decimals, double value);
 
 // The integer of the text; 0 when it is empty or not an integer.
 int SafeStrToInt(const QString &text);
+
+// A computed quantity, amount or balance at the four decimals of its numeric(16,4) column,
+// decimal-exact with halves away from zero and without the entry range check: running sums such as
+// stock values and partner balances may outgrow the twelve digits that a field accepts.
+inline constexpr int StoredDecimals = 4;
+double RoundStored(double value);
+
+// The whole part of the value's decimal form, truncated toward zero (2.9999999999999996 -> 3).
+double WholePart(double value);

@@ -95,7 +95,7 @@ bool readRows(db::Connection &connection, const QList<StockKey> &keys, StockRows
         }
         const QString sql = QStringLiteral("select BMBM,CKBM,SPBM,") + columns
             + QStringLiteral(" from KC_KCDTB where (BMBM,CKBM,SPBM) in (values ") + tuples.join(QLatin1Char(','))
-            + QStringLiteral(") order by BMBM,CKBM,SPBM") + ForUpdateSql(connection);
+            + QStringLiteral(") order by BMBM,CKBM,SPBM") + connection.forUpdateSql();
         QSqlQuery query;
         if (!connection.run(query, sql, params))
             return false;
@@ -249,7 +249,7 @@ bool readOrderLine(db::Connection &connection, const OrderColumns &columns, cons
     const QString sql = connection.limitSql(QStringLiteral("select XH,%1,%2 from %3 where ID=:id and SPBM=:spbm order by XH")
                                                 .arg(columns.done, columns.open, columns.table),
                                             1)
-        + ForUpdateSql(connection);
+        + connection.forUpdateSql();
     if (!connection.run(query, sql, {{QStringLiteral("id"), orderId}, {QStringLiteral("spbm"), goods}}))
         return false;
     line.reset();
@@ -341,11 +341,6 @@ QString stockDeptOn(db::Connection &connection, const QString &dept)
 }
 
 } // namespace
-
-QString ForUpdateSql(const db::Connection &connection)
-{
-    return connection.isSQLite() ? QString() : QStringLiteral(" for update");
-}
 
 StockMove LineMove(db::Dataset &line, const QString &dept, const QString &valueField, int sign)
 {

@@ -79,10 +79,6 @@ bool ReceiveOnPurchaseOrder(const QString &orderId, const QString &goods, double
 bool ApplyStockLines(const QString &dept, const QString &action, db::Dataset &lines, bool outOfStock,
                      db::Connection &connection = FormDM->MainConnection);
 
-// " for update" on PostgreSQL and empty on SQLite, whose transactions hold the write lock already:
-// ends a select of rows that the transaction is about to change.
-QString ForUpdateSql(const db::Connection &connection);
-
 // --- the approval frame -------------------------------------------------------------------------
 // Runs forLine on the lines from the last to the first with the cursor on each line that has goods,
 // passing over cost items when asked (purchase, sales, counter and repair documents); stops at the

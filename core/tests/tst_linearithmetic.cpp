@@ -1,4 +1,5 @@
 #include "core/LineArithmetic.h"
+#include "core/Rounding.h"
 #include "core/Settings.h"
 #include "testing/AccountSet.h"
 

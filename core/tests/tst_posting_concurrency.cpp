@@ -1,4 +1,5 @@
 // Several workstations approving at once, each on its own connection in its own thread.
+#include "core/Rounding.h"
 #include "core/PartnerBalances.h"
 #include "core/LineArithmetic.h"
 #include "core/Settings.h"

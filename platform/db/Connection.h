@@ -78,6 +78,9 @@ public:
     QString dayTextSql(const QString &expr) const;            // 'yyyy-mm-dd' text of a date
     QString addDaysSql(const QString &expr, int days) const;
     QString rightSql(const QString &expr, int count) const;   // last characters; substr() serves the first
+    // Appended to a select that reads rows about to change: locks them on the server kind (the
+    // embedded kind's write transaction already serialises writers).
+    QString forUpdateSql() const { return isSQLite() ? QString() : QStringLiteral(" for update"); }
     QString dateLiteral(const QDateTime &value) const;
     QString dateLiteral(const QDate &value) const;
     QString concatSql(const QStringList &parts) const;
