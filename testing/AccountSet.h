@@ -30,7 +30,8 @@ public:
     QString appDir() const { return AppDir; }
 
     void loginAdmin();
-    // An employee row (BM_YG) with the given rights strings, logged in as the operator.
+    // Logs in an employee with the given rights strings (the login state only; a test that needs
+    // the BM_YG row inserts it).
     void loginEmployee(const QString &code, const QString &name, const QString &id = {}, const QString &menuRights = {},
                        const QString &docRights = {}, const QString &deptRights = {}, const QString &otherRights = {});
 

@@ -134,6 +134,7 @@ void Connection::close()
 {
     if (!QSqlDatabase::contains(m_name))
         return;
+    m_prepared.clear();
     {
         QSqlDatabase db = database();
         if (db.isOpen())
@@ -202,8 +203,49 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
 
 bool Connection::exec(const QString &sql, const Params &params)
 {
+    if (isSQLite() && !params.isEmpty() && isOpen())
+        return execPrepared(sql, params);
     QSqlQuery query;
     return run(query, sql, params);
+}
+
+// Preparing costs most of a short statement's time on SQLite: statements run again and again
+// (postings, batch writes) keep their prepared form.
+bool Connection::execPrepared(const QString &sql, const Params &params)
+{
+    m_rowsAffected = 0;
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        if (m_prepared.size() >= 256)
+            m_prepared.clear();
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        if (!query.prepare(toPositional(sql).text))
+            return fail(errorText(query.lastError()));
+        it = m_prepared.insert(sql, query);
+    }
+    QSqlQuery &query = *it;
+    const QStringList names = toPositional(sql).names;
+    for (int i = 0; i < names.size(); ++i) {
+        auto value = params.constFind(names[i]);
+        if (value == params.constEnd()) {
+            for (value = params.constBegin(); value != params.constEnd(); ++value)
+                if (value.key().compare(names[i], Qt::CaseInsensitive) == 0)
+                    break;
+            if (value == params.constEnd())
+                return fail(QStringLiteral("参数:%1没有值").arg(names[i]));
+        }
+        query.bindValue(i, toStored(value.value()));
+    }
+    const bool ok = query.exec();
+    if (!ok) {
+        const QString error = errorText(query.lastError());
+        m_prepared.erase(it);
+        return fail(error);
+    }
+    m_rowsAffected = query.numRowsAffected();
+    query.finish();
+    return true;
 }
 
 bool Connection::tryExec(const QString &sql, const Params &params)
@@ -345,6 +387,7 @@ QString Connection::quoted(const QString &text)
 void Connection::invalidateSchema()
 {
     m_schema.clear();
+    m_prepared.clear();
 }
 
 void Connection::loadTableSchema(const QString &table)

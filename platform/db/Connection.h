@@ -101,6 +101,7 @@ private:
     bool openSQLite();
     bool openPostgreSQL();
     bool fail(const QString &text);
+    bool execPrepared(const QString &sql, const Params &params);
     void loadTableSchema(const QString &table);
 
     struct TableSchema {
@@ -117,6 +118,7 @@ private:
     int m_rowsAffected = 0;
     int m_depth = 0;
     QHash<QString, TableSchema> m_schema; // by lower-case table name
+    QHash<QString, QSqlQuery> m_prepared; // SQLite statements with parameters, kept for reuse
 };
 
 // Scoped transaction: begins on construction, rolls back on destruction unless committed.
