@@ -85,6 +85,23 @@ using StockRows = QHash<StockKey, StockRow>;
 bool readRows(db::Connection &connection, const QList<StockKey> &keys, StockRows &rows)
 {
     static const QString columns = QStringList(StockColumns.begin(), StockColumns.end()).join(QLatin1Char(','));
+    auto take = [&](const QSqlQuery &query) {
+        StockRow row;
+        for (size_t i = 0; i < StockColumns.size(); ++i)
+            row.values[i] = query.value(int(i) + 3).toDouble();
+        rows.insert({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()}, row);
+    };
+    if (connection.isSQLite()) {
+        // The write transaction already holds the lock: one short statement per row, kept prepared.
+        const QString sql = QStringLiteral("select BMBM,CKBM,SPBM,") + columns + QStringLiteral(" from KC_KCDTB") + KeyCondition;
+        for (const StockKey &key : keys) {
+            db::Params params;
+            key.bind(params);
+            if (!connection.forEachRow(sql, params, take))
+                return false;
+        }
+        return true;
+    }
     for (qsizetype first = 0; first < keys.size(); first += KeysPerRead) {
         QStringList tuples;
         db::Params params;
@@ -93,18 +110,12 @@ bool readRows(db::Connection &connection, const QList<StockKey> &keys, StockRows
             tuples << QStringLiteral("(:bmbm%1,:ckbm%1,:spbm%1)").arg(suffix);
             keys[i].bind(params, suffix);
         }
+        // One locked read in key order, so two approvals never wait on each other crosswise.
         const QString sql = QStringLiteral("select BMBM,CKBM,SPBM,") + columns
             + QStringLiteral(" from KC_KCDTB where (BMBM,CKBM,SPBM) in (values ") + tuples.join(QLatin1Char(','))
             + QStringLiteral(") order by BMBM,CKBM,SPBM") + connection.forUpdateSql();
-        QSqlQuery query;
-        if (!connection.run(query, sql, params))
+        if (!connection.forEachRow(sql, params, take))
             return false;
-        while (query.next()) {
-            StockRow row;
-            for (size_t i = 0; i < StockColumns.size(); ++i)
-                row.values[i] = query.value(int(i) + 3).toDouble();
-            rows.insert({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()}, row);
-        }
     }
     return true;
 }

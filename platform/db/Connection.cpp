@@ -211,21 +211,34 @@ bool Connection::exec(const QString &sql, const Params &params)
 
 // Preparing costs most of a short statement's time on SQLite: statements run again and again
 // (postings, batch writes) keep their prepared form.
-bool Connection::execPrepared(const QString &sql, const Params &params)
+bool Connection::forEachRow(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> &row)
+{
+    if (isSQLite() && !params.isEmpty() && isOpen())
+        return execPrepared(sql, params, &row);
+    QSqlQuery query;
+    if (!run(query, sql, params))
+        return false;
+    while (query.next())
+        row(query);
+    return true;
+}
+
+bool Connection::execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row)
 {
     m_rowsAffected = 0;
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end()) {
         if (m_prepared.size() >= 256)
             m_prepared.clear();
+        const PositionalSql positional = toPositional(sql);
         QSqlQuery query(database());
         query.setForwardOnly(true);
-        if (!query.prepare(toPositional(sql).text))
+        if (!query.prepare(positional.text))
             return fail(errorText(query.lastError()));
-        it = m_prepared.insert(sql, query);
+        it = m_prepared.insert(sql, {query, positional.names});
     }
-    QSqlQuery &query = *it;
-    const QStringList names = toPositional(sql).names;
+    QSqlQuery &query = it->query;
+    const QStringList &names = it->names;
     for (int i = 0; i < names.size(); ++i) {
         auto value = params.constFind(names[i]);
         if (value == params.constEnd()) {
@@ -244,6 +257,9 @@ bool Connection::execPrepared(const QString &sql, const Params &params)
         return fail(error);
     }
     m_rowsAffected = query.numRowsAffected();
+    if (row)
+        while (query.next())
+            (*row)(query);
     query.finish();
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <QVariantMap>
+#include <functional>
 
 namespace db {
 
@@ -58,6 +59,9 @@ public:
     QVariant scalar(const QString &sql, const Params &params = {});
     // Prepares and runs a query for the caller to walk; false with lastError() on failure.
     bool run(QSqlQuery &query, const QString &sql, const Params &params = {});
+    // Runs a select and hands each row to `row`; on SQLite the prepared statement is kept for the
+    // next call with the same text. `row` must not run the same statement again.
+    bool forEachRow(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> &row);
     QString lastError() const { return m_lastError; }
     void setLastError(const QString &text) { m_lastError = text; }
 
@@ -101,7 +105,7 @@ private:
     bool openSQLite();
     bool openPostgreSQL();
     bool fail(const QString &text);
-    bool execPrepared(const QString &sql, const Params &params);
+    bool execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row = nullptr);
     void loadTableSchema(const QString &table);
 
     struct TableSchema {
@@ -118,7 +122,11 @@ private:
     int m_rowsAffected = 0;
     int m_depth = 0;
     QHash<QString, TableSchema> m_schema; // by lower-case table name
-    QHash<QString, QSqlQuery> m_prepared; // SQLite statements with parameters, kept for reuse
+    struct PreparedStatement {
+        QSqlQuery query;
+        QStringList names; // parameter names in marker order
+    };
+    QHash<QString, PreparedStatement> m_prepared; // SQLite statements with parameters, kept for reuse
 };
 
 // Scoped transaction: begins on construction, rolls back on destruction unless committed.
