@@ -3,6 +3,7 @@
 #include "core/Numbering.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -12,15 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QToolButton *toolButton(const char *name, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return button;
-}
 
 bool isDocuments(const PrintArea &area)
 {
@@ -44,15 +36,10 @@ TFormPrintFormatManager::TFormPrintFormatManager(const QString &area, QWidget *p
         ui::ShowError(this, QStringLiteral("打开打印格式失败！"), SQL_ZB.lastError());
     SQL_ZB.setUpdateTable(m_area.registry, {QStringLiteral("ID")});
 
-    auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    tbSave = toolButton("tbSave", QStringLiteral("保存[&S]"), bar);
-    tbDesign = toolButton("tbDesign", QStringLiteral("设计[&D]"), bar);
-    tbExit = toolButton("tbExit", QStringLiteral("退出[&E]"), bar);
-    for (QToolButton *button : {tbSave, tbDesign, tbExit})
-        row->addWidget(button);
-    row->addStretch();
+    tbSave = ui::ToolButton("tbSave", QStringLiteral("保存[&S]"), this);
+    tbDesign = ui::ToolButton("tbDesign", QStringLiteral("设计[&D]"), this);
+    tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
+    QWidget *bar = ui::ToolBarRow(this, {tbSave, tbDesign, tbExit});
     connect(tbSave, &QToolButton::clicked, this, &TFormPrintFormatManager::save);
     connect(tbDesign, &QToolButton::clicked, this, &TFormPrintFormatManager::design);
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);

@@ -3,6 +3,7 @@
 #include "core/OperationLog.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -37,15 +38,6 @@ const QList<GridColumn> &gridColumns()
     return columns;
 }
 
-QToolButton *toolButton(const char *name, const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QLatin1String(name));
-    button->setText(text);
-    button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    return button;
-}
-
 QDateEdit *dateEdit(const char *name, QWidget *parent)
 {
     auto *edit = new QDateEdit(ServerToday, parent);
@@ -71,15 +63,10 @@ TFormSystemLog::TFormSystemLog(QWidget *parent) : QWidget(parent), SQL_ZB(&FormD
 
 QWidget *TFormSystemLog::createToolBar()
 {
-    auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    tbHZ = toolButton("tbHZ", QStringLiteral("汇总[&H]"), bar);
-    tbClear = toolButton("tbClear", QStringLiteral("清空[&C]"), bar);
-    tbExit = toolButton("tbExit", QStringLiteral("退出[&E]"), bar);
-    for (QToolButton *button : {tbHZ, tbClear, tbExit})
-        row->addWidget(button);
-    row->addStretch();
+    tbHZ = ui::ToolButton("tbHZ", QStringLiteral("汇总[&H]"), this);
+    tbClear = ui::ToolButton("tbClear", QStringLiteral("清空[&C]"), this);
+    tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
+    QWidget *bar = ui::ToolBarRow(this, {tbHZ, tbClear, tbExit});
     connect(tbHZ, &QToolButton::clicked, this, &TFormSystemLog::reload);
     connect(tbClear, &QToolButton::clicked, this, &TFormSystemLog::clearLog);
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
