@@ -1,6 +1,7 @@
 #include "core/WindowRegistry.h"
 #include "core/DataModule.h"
 #include "core/MenuTable.h"
+#include "core/forms/FormPrintFormatManager.h"
 #include "core/forms/FormSystemLog.h"
 
 #include <QCoreApplication>
@@ -284,6 +285,10 @@ void RegisterCoreWindows()
 {
     RegisterChildWindowClass<TFormSystemLog>(QStringLiteral("TFormSystemLog"));
     RegisterMenuChild(QStringLiteral("FZ_SystemLog"), QStringLiteral("TFormSystemLog"));
+    RegisterChildWindowClass<TFormPrintFormat_DJ>(QStringLiteral("TFormPrintFormat_DJ"));
+    RegisterMenuChild(QStringLiteral("XT_DJGS"), QStringLiteral("TFormPrintFormat_DJ"));
+    RegisterChildWindowClass<TFormPrintFormat_BB>(QStringLiteral("TFormPrintFormat_BB"));
+    RegisterMenuChild(QStringLiteral("XT_BBGS"), QStringLiteral("TFormPrintFormat_BB"));
 }
 
 // --- the child-window protocol -----------------------------------------------------------------

@@ -235,6 +235,31 @@ private slots:
         QVERIFY(main.childArea()->subWindowList().isEmpty());
     }
 
+    void coreWindowsOpenFromTheMenu_data()
+    {
+        QTest::addColumn<QString>("item");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("system log") << "FZ_SystemLog" << "TFormSystemLog";
+        QTest::newRow("document formats") << "XT_DJGS" << "TFormPrintFormat_DJ";
+        QTest::newRow("report formats") << "XT_BBGS" << "TFormPrintFormat_BB";
+    }
+    void coreWindowsOpenFromTheMenu()
+    {
+        QFETCH(QString, item);
+        QFETCH(QString, windowClass);
+        testing::AccountSet set(db::SQLite);
+        TFormMain main;
+        main.show();
+        main.MenuItemClick(item);
+        QWidget *window = ChildWindowInstance(windowClass);
+        QVERIFY(window);
+        QVERIFY(set.ui().texts().isEmpty());
+        QCOMPARE(main.tabStrip()->count(), 2);
+        window->close();
+        flushDeletes();
+        QCOMPARE(main.tabStrip()->count(), 1);
+    }
+
     void childWindowProtocol()
     {
         testing::AccountSet set(db::SQLite);
