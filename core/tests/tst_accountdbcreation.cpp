@@ -5,6 +5,7 @@
 #include "core/Registry.h"
 #include "testing/AccountSet.h"
 
+#include <QHash>
 #include <QUuid>
 #include <QtTest>
 
@@ -24,6 +25,40 @@ AccountSetRow rowOf(int kind)
         row.dbName2 = "kvcreate_" + QUuid::createUuid().toString(QUuid::Id128).left(12);
     }
     return row;
+}
+
+// The declared type of a dictionary column as each kind reports it.
+QString expectedType(const DictColumn &column, int kind)
+{
+    static const QHash<QString, QStringList> types = {
+        {"varchar", {"TEXT", "CHARACTER VARYING"}}, {"numeric", {"NUMERIC", "NUMERIC"}}, {"int", {"INTEGER", "INTEGER"}},
+        {"identity", {"INTEGER", "INTEGER"}}, {"datetime", {"DATETIME", "TIMESTAMP WITHOUT TIME ZONE"}},
+        {"text", {"TEXT", "TEXT"}}, {"image", {"BLOB", "BYTEA"}}};
+    return types.value(column.type).value(kind);
+}
+
+// Every used table of the dictionary exists with its columns, their types and its key.
+void checkTablesMatchDictionary(db::Connection &c)
+{
+    for (const DictTable &table : testing::ShippedDictionary().tables()) {
+        if (!DictFlag(table.isUse))
+            continue;
+        QStringList columns, key;
+        for (const DictColumn &column : table.columns) {
+            columns << column.name.toLower();
+            if (!column.allowNull)
+                key << column.name.toLower();
+            QCOMPARE(c.declaredType(table.name, column.name), expectedType(column, c.kind()));
+        }
+        QStringList actual = c.tableColumns(table.name);
+        for (QString &name : actual)
+            name = name.toLower();
+        QCOMPARE(actual.mid(0, columns.size()), columns); // size columns may follow
+        QStringList actualKey = c.primaryKey(table.name);
+        for (QString &name : actualKey)
+            name = name.toLower();
+        QCOMPARE(actualKey, key);
+    }
 }
 
 void dropServerDatabase(const AccountSetRow &row)
@@ -84,8 +119,11 @@ private slots:
         QCOMPARE(c.scalar("select MC from BM_BM where BM='01'").toString(), QString("总店")); // not a demo table
         QCOMPARE(c.scalar("select DWMC from GG_XTBL").toString(), QString("本公司"));        // the options row
         QCOMPARE(c.scalar("select count(*) from BM_SPLB").toInt(), demo ? 1 : 0);
+        QCOMPARE(c.scalar("select count(*) from BM_SP").toInt(), demo ? 4 : 0);       // the shipped demo goods
+        QCOMPARE(c.scalar("select count(*) from BM_CK").toInt(), 2);                  // not a demo table
         QCOMPARE(c.scalar("select count(*) from GG_TB_ZB").toInt(), FormDM->ZTConnection.scalar("select count(*) from TB_ZB").toInt());
         QVERIFY(c.scalar("select count(*) from GG_TB_MX").toInt() > 10);
+        checkTablesMatchDictionary(c);
         QVERIFY(c.tableColumns("KC_KCDTB").contains("C3", Qt::CaseInsensitive));
         QVERIFY(c.tableColumns("KC_KCDTB").contains("CMFB", Qt::CaseInsensitive));
         QVERIFY(!c.tableColumns("KC_KCDTB").contains("C4", Qt::CaseInsensitive));
