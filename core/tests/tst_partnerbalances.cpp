@@ -54,10 +54,6 @@ std::unique_ptr<db::Dataset> makeHeader(const Values &values)
 
 void createLevels(testing::AccountSet &set, const QList<Values> &levels)
 {
-    QVERIFY(set.connection().exec("create table BM_HYJB (BM varchar(2) not null primary key, MC varchar(20), SX numeric(16,4), "
-                                  "XX numeric(16,4), JG varchar(10), ZK numeric(16,4), SB_FLAG varchar(1), SJ_FLAG varchar(1), "
-                                  "QY_FLAG varchar(1))"));
-    set.connection().invalidateSchema();
     for (const Values &level : levels)
         set.insert("BM_HYJB", level);
 }
@@ -301,10 +297,6 @@ private slots:
         QFETCH(QDate, reference);
         QFETCH(QDate, start);
         testing::AccountSet set(kind);
-        for (const char *table : {"QCWLD_ZB", "QCKCD_ZB"})
-            QVERIFY(set.connection().exec(
-                QString("create table %1 (ID varchar(30) not null primary key, RQ timestamp(0), SH varchar(1))").arg(table)));
-        set.connection().invalidateSchema();
         set.insert("QCWLD_ZB", {{"ID", "W1"}, {"RQ", QDateTime(QDate(2026, 3, 1), QTime(9, 30))}, {"SH", "T"}});
         set.insert("QCWLD_ZB", {{"ID", "W2"}, {"RQ", QDate(2027, 1, 5)}, {"SH", "F"}});
         set.insert("QCKCD_ZB", {{"ID", "K1"}, {"RQ", QDate(2025, 2, 1)}, {"SH", "T"}});

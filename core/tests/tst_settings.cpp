@@ -9,21 +9,12 @@ namespace {
 
 const QRegularExpression SettingFailure(QStringLiteral("^设置未能"));
 
-// Tables the shipped dictionary may not hold yet.
-void ensureSmallTables(testing::AccountSet &set)
-{
-    if (!set.connection().tableExists("GG_SX"))
-        QVERIFY(set.connection().exec("create table GG_SX (SX01 varchar(255), SX02 varchar(255), SX03 varchar(255), SX04 varchar(255))"));
-    set.connection().invalidateSchema();
-}
-
 void insertOptions(testing::AccountSet &set, const QVariantMap &values = {})
 {
     QVariantMap row{{"DWMC", "测试商贸有限公司"}, {"SoftVersion", ProgramVersion}, {"DEFAULT_GHS", "G001"},
                     {"DEFAULT_KH", "K001"}, {"Adv_Word", "欢迎光临"}};
     row.insert(values);
     set.insert("GG_XTBL", row);
-    ensureSmallTables(set);
 }
 
 // Values LoadSettings must leave alone when it does not get to them.
@@ -241,7 +232,7 @@ private slots:
         insertOptions(set);
         set.insert("GG_TB_XS", {{"XH", 1}, {"XM", "数量"}, {"XSW", 3}, {"FW", ",SL,SS,"}});
         set.insert("GG_TB_XS", {{"XH", 2}, {"XM", "单价"}, {"XSW", 4}, {"FW", ",JJ,DJ,"}});
-        set.insert("GG_SX", {{"SX01", "颜色"}, {"SX02", "尺码"}, {"SX03", ""}, {"SX04", "产地"}});
+        set.insert("GG_SX", {{"ID", 1}, {"SX01", "颜色"}, {"SX02", "尺码"}, {"SX03", ""}, {"SX04", "产地"}});
         set.loginEmployee("0101", "张三"); // without SEE_CB
         LoadSettings();
         QCOMPARE(QtyDecimals, 3);
