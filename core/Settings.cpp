@@ -1,4 +1,5 @@
 #include "core/Settings.h"
+#include "core/OperationLog.h"
 #include "core/DataModule.h"
 #include "core/Rights.h"
 #include "core/Startup.h"
@@ -13,14 +14,21 @@ namespace {
 const QString PublicSection = QStringLiteral("Public");
 const QString SmsSection = QStringLiteral("SMS");
 
+// Failures go to the program's output and to the operation log, where the administrator sees them.
+void logSettingFailure(const QString &text)
+{
+    qWarning().noquote() << text;
+    WriteLog(text.left(200));
+}
+
 void logUnreadSetting(const QString &what, const QString &reason)
 {
-    qWarning().noquote() << QStringLiteral("设置未能读取，保持原值：%1（%2）").arg(what, reason);
+    logSettingFailure(QStringLiteral("设置未能读取，保持原值：%1（%2）").arg(what, reason));
 }
 
 void logUnwrittenSetting(const QString &what, const QString &reason)
 {
-    qWarning().noquote() << QStringLiteral("设置未能写入：%1（%2）").arg(what, reason);
+    logSettingFailure(QStringLiteral("设置未能写入：%1（%2）").arg(what, reason));
 }
 
 // --- "Default.ini" ----------------------------------------------------------------------------

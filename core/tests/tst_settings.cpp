@@ -293,6 +293,8 @@ private slots:
         QCOMPARE(AccountYear, 2024);                 // the rest of the row is still read
         QCOMPARE(AttributeCaptions[0], QStringLiteral("旧1"));
         QCOMPARE(DefaultSupplier, QStringLiteral("G001"));
+        // The administrator sees the failures in the operation log.
+        QCOMPARE(set.scalar("select count(*) from GG_LOG where CONTENT like :t", {{"t", "设置未能读取%"}}).toInt(), 2);
     }
 };
 
