@@ -118,7 +118,7 @@ bool MenuRightDenied(const QString &menuItem, const QString &documentName)
         return true;
     }
     const QString menuRights = query.next() ? query.value(0).toString() : QString();
-    if (menuRights.isEmpty() || RightHeld(menuRights, menuItem))
+    if (RightHeld(menuRights, menuItem)) // no menu rights at all grants nothing
         return false;
     return refuse(nullptr, QStringLiteral("对不起，您没有[") + documentName + QStringLiteral("]操作权限！") + TwoLines
                                + QStringLiteral("请在[系统维护->权限设置->菜单]中设置！"));

@@ -104,7 +104,9 @@ private slots:
         QCOMPARE(set.ui().shown().first().caption, QString("提示："));
 
         QVERIFY(set.connection().exec("update BM_YG set QX_CD='' where BM='0101'"));
-        QVERIFY(!MenuRightDenied("CG_RKD", "采购入库单")); // an empty list passes
+        QVERIFY(MenuRightDenied("XS_XSD", "销售出库单")); // no menu rights grant nothing
+        QVERIFY(set.connection().exec("delete from BM_YG where BM='0101'"));
+        QVERIFY(MenuRightDenied("XS_XSD", "销售出库单")); // nor does an operator whose row is gone
     }
 
     void deptScopeFilter_data()
