@@ -229,6 +229,7 @@ bool CreateAccountDatabase(QWidget *parent, const AccountSetRow &row, const QStr
     if (!CreateTable(parent, main, FormDM->ZTConnection, sizeColumns)
         || !InputData(parent, main, FormDM->ZTConnection, demo))
         return false;
-    ui::ShowMsg(parent, caption + QStringLiteral("成功！"), Caption);
+    if (!caption.isEmpty())
+        ui::ShowMsg(parent, caption + QStringLiteral("成功！"), Caption);
     return true;
 }

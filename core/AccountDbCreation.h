@@ -22,7 +22,8 @@ QString GetSQL(db::Connection &registry, const QString &table, int kind);
 bool InputData(QWidget *parent, db::Connection &target, db::Connection &registry, bool demo);
 
 // The whole creation for the buttons "创建正式数据库" (demo false) and "创建演示数据库" (demo
-// true): FormDM->MainConnection stays on the new database. Shows `caption` + "成功！" at the end.
+// true): FormDM->MainConnection stays on the new database. Shows `caption` + "成功！" at the end
+// (nothing when the caption is empty, for callers without a window).
 bool CreateAccountDatabase(QWidget *parent, const AccountSetRow &row, const QString &password, bool demo,
                            int sizeColumns, const QString &caption);
 

@@ -32,7 +32,7 @@ int main(int argc, char *argv[])
     db::Connection &registry = dataModule.ZTConnection;
     if (registry.scalar("select count(*) from GG_ZT where MC=:mc", {{"mc", name}}).toInt() > 0)
         return 0;
-    if (!CreateAccountDatabase(nullptr, row, {}, demo, 0, QStringLiteral("创建数据库")))
+    if (!CreateAccountDatabase(nullptr, row, {}, demo, 0, QString()))
         return 1;
     const bool first = registry.scalar("select count(*) from GG_ZT").toInt() == 0;
     if (!registry.exec("insert into GG_ZT (XH, MC, RQ, DBType, DBName1, DBName2, ServerName, UserID, TimeOut, \"Default\", ZTType) "
