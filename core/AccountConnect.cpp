@@ -1,4 +1,5 @@
 #include "core/AccountConnect.h"
+#include "core/Secrets.h"
 #include "core/TextDigest.h"
 
 #include <QFileInfo>
@@ -7,6 +8,11 @@ bool ResolveServerAddress(QString &server)
 {
     const QString name = server.trimmed().toLower();
     return name.contains(QLatin1String(".org")) || name.contains(QLatin1String(".top"));
+}
+
+QString ServerPasswordOf(const AccountSetRow &row)
+{
+    return RevealSecret(row.userPass, LegacySecret::Clear).value_or(QString());
 }
 
 QString ServerPasswordFor(const QString &login, const QString &password)

@@ -17,6 +17,9 @@ enum class ServerTarget {
     AccountSet,  // the set's own database
 };
 
+// The row's server password in clear (stored protected; a clear value of older data as it is).
+QString ServerPasswordOf(const AccountSetRow &row);
+
 // The password handed to the server: MD5HexUpper of it when the login names MD5.
 QString ServerPasswordFor(const QString &login, const QString &password);
 

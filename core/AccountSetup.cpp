@@ -3,7 +3,6 @@
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/Passwords.h"
-#include "core/Secrets.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,11 +112,6 @@ QString MissingServerField(const AccountSetRow &row)
         if (value.trimmed().isEmpty())
             missing = label;
     return missing;
-}
-
-QString ServerPasswordOf(const AccountSetRow &row)
-{
-    return RevealSecret(row.userPass, LegacySecret::Clear).value_or(QString());
 }
 
 // --- who may open the setup window ------------------------------------------------------------------

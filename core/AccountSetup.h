@@ -26,8 +26,7 @@ bool SaveAccountSets(db::Connection &registry, db::Dataset &sets, QString *error
 // The server fields of a row are tested in the order database, login, server; the label of the
 // last empty one ("数据库", "用户名", "服务器"), or empty when all are filled.
 QString MissingServerField(const AccountSetRow &row);
-// The row's server password in clear ("" when none or unreadable).
-QString ServerPasswordOf(const AccountSetRow &row);
+
 
 // --- who may open the setup window ------------------------------------------------------------
 

@@ -4,7 +4,6 @@
 #include "core/Helpers.h"
 #include "core/Numbering.h"
 #include "core/OperationLog.h"
-#include "core/Secrets.h"
 #include "core/Settings.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WaitCursor.h"
@@ -211,7 +210,7 @@ bool TFormLogin::ConnectDB()
     QString error;
     bool silent = false;
     lbMsg->setText(QStringLiteral("0%"));
-    const bool ok = ConnectAccountSet(FormDM->MainConnection, row, RevealSecret(row.userPass, LegacySecret::Clear).value_or(QString()), ServerTarget::AccountSet, &error, &silent);
+    const bool ok = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet, &error, &silent);
     lbMsg->setText(QStringLiteral("100%"));
     if (!ok) {
         if (!silent)
