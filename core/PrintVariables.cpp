@@ -25,17 +25,19 @@ const QString Yuan = QStringLiteral("元");
 const QString Wan = QStringLiteral("万");
 const QString Yi = QStringLiteral("亿");
 
-// The unit of an integer place counted from the yuan place: 元 拾 佰 仟 万 拾 佰 仟 亿 拾 佰 仟 万 ...
+// The unit within a group of four places: 拾 佰 仟 over the group's last digit.
 QString placeUnit(int place)
 {
-    if (place == 0)
-        return Yuan;
-    switch (place % 4) {
-    case 1: return QStringLiteral("拾");
-    case 2: return QStringLiteral("佰");
-    case 3: return QStringLiteral("仟");
-    default: return place % 8 == 4 ? Wan : Yi;
-    }
+    static const QString units[] = {QString(), QStringLiteral("拾"), QStringLiteral("佰"), QStringLiteral("仟")};
+    return units[place % 4];
+}
+
+// The unit closing a group of four digits counted from the yuan group: (元) 万 亿 万 亿 ...
+QString groupUnit(int group)
+{
+    if (group == 0)
+        return {};
+    return group % 2 == 1 ? Wan : Yi;
 }
 
 QString capital(int digit)
@@ -79,30 +81,40 @@ Cents toCents(double magnitude)
     return result;
 }
 
+// The integer digits with their units, without 元. A zero run inside the number reads as one 零
+// in front of the next digit, except that a run ending a group is closed by the group's unit
+// (50004000: 伍仟万肆仟); a zero group between two others leaves its 零 (700005783: 柒亿零伍仟...).
+// 亿 stays after a zero group when a higher group holds digits (壹万亿).
 QString integerCapitals(const QString &digits)
 {
     QString result;
-    QString previous;
+    bool zeroPending = false;
+    bool groupDigits = false; // the current group of four has a digit other than 0
     const int count = int(digits.size());
     for (int i = 0; i < count; ++i) {
         const int digit = digits[i].digitValue();
         const int place = count - 1 - i;
-        QString unit = placeUnit(place);
-        QString numeral = capital(digit);
-        const bool groupUnit = place % 4 == 0; // 元, 万 or 亿
-        if (digit == 0 && (result.endsWith(Zero) || previous == Zero || groupUnit))
-            numeral.clear();
-        if (digit == 0 && !groupUnit)
-            unit.clear();
-        if (groupUnit && digit == 0 && result.endsWith(Zero)) {
-            result.chop(1);
-            if ((unit == Yuan && result.endsWith(Wan)) || (unit == Wan && result.endsWith(Yi)))
-                unit.clear();
+        if (digit == 0) {
+            zeroPending = !result.isEmpty();
+        } else {
+            if (zeroPending)
+                result += Zero;
+            zeroPending = false;
+            groupDigits = true;
+            result += capital(digit) + placeUnit(place);
         }
-        result += numeral + unit;
-        previous = numeral;
+        if (place % 4 != 0 || place == 0)
+            continue;
+        const QString unit = groupUnit(place / 4);
+        if (groupDigits) {
+            result += unit;
+            zeroPending = false;
+        } else if (unit == Yi && !result.isEmpty()) {
+            result += unit;
+        }
+        groupDigits = false;
     }
-    return result.size() <= 1 ? QString() : result; // a zero integer part leaves 元 alone
+    return result;
 }
 
 QString fractionCapitals(int cents)
@@ -363,10 +375,15 @@ Answer fieldReference(const Document &d, const QString &name)
 
 QString AmountInCapitals(double amount)
 {
+    if (!std::isfinite(amount))
+        return {};
     const Cents cents = toCents(std::fabs(amount));
-    const QString integer = integerCapitals(cents.integerDigits);
+    QString integer = integerCapitals(cents.integerDigits);
     if (integer.isEmpty() && cents.cents == 0)
         return QStringLiteral("零元整");
+    // A whole amount ending in 万 reads 壹万整; with jiao or fen the 元 must stand (壹万元零壹分).
+    if (!integer.isEmpty() && !(integer.endsWith(Wan) && cents.cents == 0))
+        integer += Yuan;
     return (amount < 0 ? QStringLiteral("负") : QString()) + integer + fractionCapitals(cents.cents);
 }
 

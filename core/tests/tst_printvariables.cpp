@@ -5,6 +5,7 @@
 #include "testing/AccountSet.h"
 
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -137,7 +138,21 @@ private slots:
         QTest::newRow("100000000") << 100000000.0 << "壹亿元整";
         QTest::newRow("100010000") << 100010000.0 << "壹亿零壹万整";
         QTest::newRow("1876504219.98") << 1876504219.98 << "壹拾捌亿柒仟陆佰伍拾万肆仟贰佰壹拾玖元玖角捌分";
-        QTest::newRow("120000000.55") << 120000000.55 << "壹亿贰仟万伍角伍分";
+        // With jiao or fen the 元 after a trailing 万 stands, or the amount reads a hundredth of itself.
+        QTest::newRow("120000000.55") << 120000000.55 << "壹亿贰仟万元伍角伍分";
+        QTest::newRow("10000.01") << 10000.01 << "壹万元零壹分";
+        QTest::newRow("10000.50") << 10000.50 << "壹万元伍角";
+        QTest::newRow("100000000.5") << 100000000.5 << "壹亿元伍角";
+        // A zero 万 group between 亿 and the yuan keeps its 零.
+        QTest::newRow("700005783") << 700005783.0 << "柒亿零伍仟柒佰捌拾叁元整";
+        QTest::newRow("700050000") << 700050000.0 << "柒亿零伍万整";
+        QTest::newRow("1000057830000") << 1000057830000.0 << "壹万亿零伍仟柒佰捌拾叁万整";
+        QTest::newRow("10101000") << 10101000.0 << "壹仟零壹拾万壹仟元整";
+        QTest::newRow("10100001") << 10100001.0 << "壹仟零壹拾万零壹元整";
+        // Nothing to write for what is not an amount.
+        QTest::newRow("-inf") << -std::numeric_limits<double>::infinity() << "";
+        QTest::newRow("inf") << std::numeric_limits<double>::infinity() << "";
+        QTest::newRow("nan") << std::numeric_limits<double>::quiet_NaN() << "";
         QTest::newRow("50004000") << 50004000.0 << "伍仟万肆仟元整";
         QTest::newRow("-3.2") << -3.2 << "负叁元贰角";
         QTest::newRow("-0.07") << -0.07 << "负零柒分";
