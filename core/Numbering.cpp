@@ -11,7 +11,7 @@ namespace {
 
 const int SerialDigits = 4;
 const int LastSerial = 9999;
-const QString SeriesRow = QStringLiteral(" where YGBM=:ygbm and DJLX=:djlx and RQ=:rq");
+const QString SeriesRow = QStringLiteral(" where BHQZ=:bhqz and DJLX=:djlx and RQ=:rq");
 
 QString serialText(int serial)
 {
@@ -28,10 +28,24 @@ bool serialOf(const QString &number, int &serial)
     return true;
 }
 
-// The GG_LSH row of the operator's series for the kind on ServerToday.
+// The serial of an own number of today; false for any other number.
+bool ownSerialOf(const QString &number, int &serial)
+{
+    const QString prefix = DocNumberPrefix();
+    return number.size() == prefix.size() + SerialDigits && number.startsWith(prefix) && serialOf(number, serial);
+}
+
+// The GG_LSH row of the series that own numbers of today belong to: the kind and the whole prefix
+// (the day in RQ, the operator part and the site in BHQZ), so operators whose operator parts
+// coincide draw from one series.
 db::Params seriesParams(const QString &kind)
 {
-    return {{"ygbm", CurrentOperatorCode}, {"djlx", kind}, {"rq", TodayYmd()}};
+    return {{"bhqz", DocNumberPrefix().mid(6)}, {"djlx", kind}, {"rq", TodayYmd()}};
+}
+
+QStringList headerTablesOf(const QString &kind, const QStringList &headerTables)
+{
+    return headerTables.isEmpty() ? QStringList{kind + QStringLiteral("_ZB")} : headerTables;
 }
 
 // Whether any of the header tables already holds a document with the number.
@@ -53,17 +67,22 @@ bool numberUsed(db::Connection &connection, const QStringList &headerTables, con
     return true;
 }
 
-// Moves the serial of today's row of the series one on, making the row at the first draw of the
-// day in place of the earlier day's. The update holds the row until the transaction ends: a second
-// workstation waits there (on SQLite already at the transaction's begin) and then reads the moved
-// serial; a concurrent first draw waits on the row's key and then finds the row made.
-bool advanceSerial(db::Connection &connection, const db::Params &series, int &serial)
+// Takes today's row of the series for the transaction and reads its serial, making the row at
+// the first use of the day in place of the earlier day's. The update holds the row until the
+// transaction ends: a second workstation waits there (on SQLite already at the transaction's
+// begin) and then reads what the first one left; a concurrent first use waits on the row's key
+// and then finds the row made.
+bool lockSeries(db::Connection &connection, const db::Params &series, int &serial)
 {
+    if (!ServerToday.isValid()) {
+        connection.setLastError(QStringLiteral("服务器日期未知"));
+        return false;
+    }
     QSqlQuery query;
-    if (!connection.exec(QStringLiteral("delete from GG_LSH where YGBM=:ygbm and DJLX=:djlx and RQ<:rq"), series)
-        || !connection.exec(QStringLiteral("insert into GG_LSH (YGBM,DJLX,RQ,LSH) values (:ygbm,:djlx,:rq,0) on conflict do nothing"),
+    if (!connection.exec(QStringLiteral("delete from GG_LSH where BHQZ=:bhqz and DJLX=:djlx and RQ<:rq"), series)
+        || !connection.exec(QStringLiteral("insert into GG_LSH (BHQZ,DJLX,RQ,LSH) values (:bhqz,:djlx,:rq,0) on conflict do nothing"),
                             series)
-        || !connection.exec(QStringLiteral("update GG_LSH set LSH=LSH+1") + SeriesRow, series)
+        || !connection.exec(QStringLiteral("update GG_LSH set LSH=LSH") + SeriesRow, series)
         || !connection.run(query, QStringLiteral("select LSH from GG_LSH") + SeriesRow, series))
         return false;
     if (!query.next()) { // the series already runs on a later day than this workstation's ServerToday
@@ -72,6 +91,38 @@ bool advanceSerial(db::Connection &connection, const db::Params &series, int &se
     }
     serial = query.value(0).toInt();
     return true;
+}
+
+bool storeSerial(db::Connection &connection, const db::Params &series, int serial)
+{
+    db::Params params = series;
+    params.insert(QStringLiteral("lsh"), serial);
+    return connection.exec(QStringLiteral("update GG_LSH set LSH=:lsh") + SeriesRow + QStringLiteral(" and LSH<:lsh"), params);
+}
+
+// The next own number of today that no header table holds, reserved in the series; to be run
+// inside a transaction of the caller, which holds the series until it ends.
+QString drawInTransaction(db::Connection &connection, const QString &kind, const QStringList &tables)
+{
+    const QString prefix = DocNumberPrefix();
+    const db::Params series = seriesParams(kind);
+    int serial = 0;
+    if (!lockSeries(connection, series, serial))
+        return {};
+    for (;;) {
+        if (++serial > LastSerial) {
+            connection.setLastError(QStringLiteral("今天的单据流水号已经用完！"));
+            return {};
+        }
+        bool used;
+        if (!numberUsed(connection, tables, prefix + serialText(serial), used))
+            return {};
+        if (!used)
+            break;
+    }
+    if (!storeSerial(connection, series, serial))
+        return {};
+    return prefix + serialText(serial);
 }
 
 } // namespace
@@ -116,33 +167,43 @@ QString NextDocNumber(const QString &kind, const QStringList &headerTables)
 
 QString NextDocNumber(db::Connection &connection, const QString &kind, const QStringList &headerTables)
 {
-    if (!ServerToday.isValid()) {
-        connection.setLastError(QStringLiteral("服务器日期未知"));
-        return {};
-    }
-    const QString prefix = DocNumberPrefix();
-    const QStringList tables = headerTables.isEmpty() ? QStringList{kind + QStringLiteral("_ZB")} : headerTables;
-    const db::Params series = seriesParams(kind);
     db::Transaction transaction(connection);
-    int serial = 0;
-    if (!transaction.active() || !advanceSerial(connection, series, serial))
+    if (!transaction.active())
         return {};
-    for (;; ++serial) {
-        if (serial > LastSerial) {
-            connection.setLastError(QStringLiteral("今天的单据流水号已经用完！"));
-            return {};
-        }
-        bool used;
-        if (!numberUsed(connection, tables, prefix + serialText(serial), used))
-            return {};
-        if (!used)
-            break;
+    const QString number = drawInTransaction(connection, kind, headerTablesOf(kind, headerTables));
+    if (number.isEmpty() || !transaction.commit())
+        return {};
+    return number;
+}
+
+QString ClaimDocNumber(db::Connection &connection, const QString &kind, const QString &number, const QStringList &headerTables)
+{
+    if (connection.transactionDepth() == 0) {
+        connection.setLastError(QStringLiteral("单号只能在保存单据的事务中确定"));
+        return {};
     }
-    db::Params reserved = series;
-    reserved.insert(QStringLiteral("lsh"), serial);
-    if (!connection.exec(QStringLiteral("update GG_LSH set LSH=:lsh") + SeriesRow, reserved) || !transaction.commit())
+    const QStringList tables = headerTablesOf(kind, headerTables);
+    db::Transaction transaction(connection);
+    int lastSerial;
+    if (!transaction.active() || !lockSeries(connection, seriesParams(kind), lastSerial))
         return {};
-    return prefix + serialText(serial);
+    bool used;
+    if (!numberUsed(connection, tables, number, used))
+        return {};
+    QString claimed = number;
+    int serial;
+    if (used)
+        claimed = drawInTransaction(connection, kind, tables);
+    else if (ownSerialOf(number, serial) && !storeSerial(connection, seriesParams(kind), serial))
+        return {};
+    if (claimed.isEmpty() || !transaction.commit())
+        return {};
+    return claimed;
+}
+
+QString DocNumberChangedText(const QString &proposed, const QString &saved)
+{
+    return QStringLiteral("单号%1已被占用，本单已保存为%2。").arg(proposed, saved);
 }
 
 bool SaveDocNumber(const QString &kind, const QString &number)
@@ -152,13 +213,8 @@ bool SaveDocNumber(const QString &kind, const QString &number)
 
 bool SaveDocNumber(db::Connection &connection, const QString &kind, const QString &number)
 {
-    const QString prefix = DocNumberPrefix();
     int serial;
-    if (number.size() != prefix.size() + SerialDigits || !number.startsWith(prefix) || !serialOf(number, serial))
-        return true;
-    db::Params params = seriesParams(kind);
-    params.insert(QStringLiteral("lsh"), serial);
-    return connection.exec(QStringLiteral("update GG_LSH set LSH=:lsh") + SeriesRow + QStringLiteral(" and LSH<:lsh"), params);
+    return !ownSerialOf(number, serial) || storeSerial(connection, seriesParams(kind), serial);
 }
 
 QString AdjacentDocId(const QString &kind, const QString &current, DocStep step)

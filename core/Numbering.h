@@ -3,7 +3,8 @@
 //
 // Every workstation dates its documents by the database server's clock (ServerToday). A document
 // number is yymmdd of ServerToday, the operator part (CurrentOperatorId), DocNumberSite and a
-// four-digit serial of the day, kept per operator, kind and day in GG_LSH.
+// four-digit serial of the day, kept in GG_LSH per kind and whole prefix: operators whose
+// operator parts coincide draw from one series.
 #include "platform/db/Connection.h"
 
 #include <QDate>
@@ -26,12 +27,21 @@ QString DocNumberPrefix();
 // The next number of the operator's series for the kind (such as "XSD") on ServerToday. The serial
 // is drawn and reserved in one transaction that other workstations and processes wait for, so no
 // number is handed out twice; numbers already used in the header tables (by default kind + "_ZB";
-// a kind shared by several documents names all their tables) are passed over, which also keeps
-// apart operators whose operator parts coincide. The first draw of a day removes the series' rows
-// of earlier days. Empty when the day's serials are used up or the database fails (reason in the
-// connection's lastError()).
+// a kind shared by several documents names all their tables) are passed over. The first draw of a
+// day removes the series' rows of earlier days. Empty when the day's serials are used up or the
+// database fails (reason in the connection's lastError()).
 QString NextDocNumber(const QString &kind, const QStringList &headerTables = {});
 QString NextDocNumber(db::Connection &connection, const QString &kind, const QStringList &headerTables = {});
+
+// The number a new document is saved under, called in the save's transaction before the header
+// is written: `number` itself when no header table holds it, else the next number of the series,
+// drawn in the same transaction. The series stays held until the save's transaction ends, so two
+// saves never write the same number. A number of the operator's series of today raises its
+// serial. Empty when the database fails or the day's serials are used up (reason in lastError()).
+// The window shows DocNumberChangedText after the transaction when the number changed.
+QString ClaimDocNumber(db::Connection &connection, const QString &kind, const QString &number,
+                       const QStringList &headerTables = {});
+QString DocNumberChangedText(const QString &proposed, const QString &saved);
 
 // After a new document was saved: raises the series' serial to the number's own serial when the
 // number is one of the operator's numbers of today and lies beyond the serial; an older number

@@ -141,7 +141,7 @@ private slots:
         if (kind == db::PostgreSQL)
             folder.ui().answer(ui::Answer::Yes);
         QVERIFY(CreateAccountDatabase(nullptr, row, {}, false, 0, "创建正式数据库"));
-        QVERIFY(FormDM->MainConnection.exec("insert into GG_LSH (YGBM, DJLX, RQ, LSH) values ('01', 'XSD', '20260101', 5)"));
+        QVERIFY(FormDM->MainConnection.exec("insert into GG_LSH (BHQZ, DJLX, RQ, LSH) values ('1201', 'XSD', '20260101', 5)"));
         folder.ui().clear();
 
         if (kind == db::PostgreSQL)

@@ -16,7 +16,7 @@ const QString OperatorCode = QStringLiteral("0101");
 const QString OperatorId = QStringLiteral("12");
 const QString Site = QStringLiteral("01");
 const QString Prefix = QStringLiteral("2612161201");
-const char *const DrawWorkerSwitch = "--draw-numbers";
+const char *const SaveWorkerSwitch = "--save-documents";
 
 // A number of the operator's own series of the day.
 QString own(const char *serial)
@@ -55,9 +55,10 @@ void addDocument(testing::AccountSet &set, const QString &table, const QString &
     set.insert(table, {{"ID", id}, {"ZDR", maker}, {"BMBM", dept}});
 }
 
-int storedSerial(testing::AccountSet &set, const QString &code = OperatorCode, const QString &kind = "XSD")
+// The serial of a series, named by the operator part and site of its numbers.
+int storedSerial(testing::AccountSet &set, const QString &kind = "XSD", const QString &operatorAndSite = OperatorId + Site)
 {
-    return set.scalar("select LSH from GG_LSH where YGBM=:ygbm and DJLX=:djlx", {{"ygbm", code}, {"djlx", kind}}).toInt();
+    return set.scalar("select LSH from GG_LSH where BHQZ=:bhqz and DJLX=:djlx", {{"bhqz", operatorAndSite}, {"djlx", kind}}).toInt();
 }
 
 // Seconds of a date-time's wall clock, whatever its time spec.
@@ -80,13 +81,16 @@ db::ConnectionParams workerParams(int kind, const QString &database)
     return kind == db::SQLite ? db::ConnectionParams::sqliteFile(database) : testing::postgresServerParams(database);
 }
 
-// A second program on the same account set: connects, says "ready", waits for a line on its
-// input, then draws numbers and writes each on a line.
-int runDrawWorker(int argc, char **argv)
+// A second program on the same account set: connects as the operator given, says "ready", waits
+// for a line on its input, then saves documents and writes each saved number on a line. A
+// drawing program draws each number first, as the window's new-document action does; a stale
+// one proposes the day's first number every time, as a workstation whose draw others overtook.
+int runSaveWorker(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    const QStringList args = app.arguments(); // program, switch, kind, database, count
-    useOperator(OperatorCode, OperatorId);
+    const QStringList args = app.arguments(); // program, switch, kind, database, count, operator, mode
+    useOperator(args.value(5), {});
+    const bool stale = args.value(6) == QLatin1String("stale");
     db::Connection connection;
     if (!connection.open(workerParams(args.value(2).toInt(), args.value(3)))) {
         std::fprintf(stderr, "open: %s\n", qPrintable(connection.lastError()));
@@ -98,12 +102,16 @@ int runDrawWorker(int argc, char **argv)
     if (!std::fgets(go, sizeof go, stdin))
         return 3;
     for (int i = args.value(4).toInt(); i > 0; --i) {
-        const QString number = NextDocNumber(connection, "XSD");
-        if (number.isEmpty()) {
-            std::fprintf(stderr, "draw: %s\n", qPrintable(connection.lastError()));
+        const QString proposed = stale ? DocNumberPrefix() + "0001" : NextDocNumber(connection, "XSD");
+        db::Transaction save(connection);
+        const QString saved = proposed.isEmpty() || !save.active() ? QString() : ClaimDocNumber(connection, "XSD", proposed);
+        if (saved.isEmpty()
+            || !connection.exec("insert into XSD_ZB (ID, ZDR) values (:id, :zdr)", {{"id", saved}, {"zdr", CurrentOperatorCode}})
+            || !save.commit()) {
+            std::fprintf(stderr, "save refused: %s\n", qPrintable(connection.lastError()));
             return 4;
         }
-        std::printf("%s\n", qPrintable(number));
+        std::printf("%s\n", qPrintable(saved));
         QThread::msleep(1); // the workstation's own work between two documents
     }
     return 0;
@@ -215,9 +223,9 @@ private slots:
         useOperator(OperatorCode, OperatorId);
         ServerToday = Day.addDays(1); // the first draw of the next day drops yesterday's row
         QCOMPARE(NextDocNumber("XSD"), QString("26121712010001"));
-        QCOMPARE(set.scalar("select count(*) from GG_LSH where YGBM='0101' and DJLX='XSD'").toInt(), 1);
+        QCOMPARE(set.scalar("select count(*) from GG_LSH where BHQZ='1201' and DJLX='XSD'").toInt(), 1);
         QCOMPARE(storedSerial(set), 1);
-        QCOMPARE(storedSerial(set, OperatorCode, "RKD"), 1); // other kinds keep theirs
+        QCOMPARE(storedSerial(set, "RKD"), 1); // other kinds keep theirs
         ServerToday = Day; // a workstation still on the day before draws nothing
         QCOMPARE(NextDocNumber("XSD"), QString());
         QCOMPARE(set.connection().lastError(), QString("单据流水号已按更晚的日期编排，请刷新服务器日期！"));
@@ -242,8 +250,8 @@ private slots:
         QCOMPARE(CurrentOperatorId, operatorPart);
     }
 
-    void usedNumbersArePassedOver_data() { testing::addKindRows(); }
-    void usedNumbersArePassedOver()
+    void coincidingOperatorPartsShareOneSeries_data() { testing::addKindRows(); }
+    void coincidingOperatorPartsShareOneSeries()
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
@@ -251,16 +259,66 @@ private slots:
         // Two operators whose codes end alike share the operator part "0201".
         const QString shared = "2612160201" + Site;
         useOperator("010201", {});
-        const QString first = NextDocNumber("XSD");
-        QCOMPARE(first, QString(shared + "0001"));
-        addDocument(set, "XSD_ZB", first);
+        QCOMPARE(NextDocNumber("XSD"), QString(shared + "0001"));
         useOperator("020201", {}, "李四");
-        const QString second = NextDocNumber("XSD");
-        QCOMPARE(second, QString(shared + "0002"));
-        addDocument(set, "XSD_ZB", second, "李四");
+        QCOMPARE(NextDocNumber("XSD"), QString(shared + "0002")); // nothing saved in between
+        addDocument(set, "XSD_ZB", shared + "0003", "李四");     // typed in by hand
         useOperator("010201", {});
-        QCOMPARE(NextDocNumber("XSD"), QString(shared + "0003"));
-        QCOMPARE(storedSerial(set, "010201"), 3);
+        QCOMPARE(NextDocNumber("XSD"), QString(shared + "0004"));
+        QCOMPARE(storedSerial(set, "XSD", "0201" + Site), 4);
+        QCOMPARE(set.scalar("select count(*) from GG_LSH").toInt(), 1);
+    }
+
+    void claimKeepsAFreeNumberAndReplacesATakenOne_data()
+    {
+        struct Case {
+            const char *name;
+            QString proposed;
+            bool taken;
+            QString saved;
+            int serial; // of the series afterwards; two numbers drawn before
+        };
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("proposed");
+        QTest::addColumn<bool>("taken");
+        QTest::addColumn<QString>("saved");
+        QTest::addColumn<int>("serial");
+        addKindCases(QList<Case>{{"own free number", own("0002"), false, own("0002"), 2},
+                                 {"own number beyond the serial", own("0007"), false, own("0007"), 7},
+                                 {"own number taken", own("0001"), true, own("0003"), 3},
+                                 {"foreign free number", QString("26121513010001"), false, QString("26121513010001"), 2},
+                                 {"foreign number taken", QString("26121513010001"), true, own("0003"), 3}},
+                     [](QTestData &row, const Case &c) { row << c.proposed << c.taken << c.saved << c.serial; });
+    }
+    void claimKeepsAFreeNumberAndReplacesATakenOne()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, proposed);
+        QFETCH(bool, taken);
+        QFETCH(QString, saved);
+        QFETCH(int, serial);
+        testing::AccountSet set(kind);
+        prepare(set);
+        NextDocNumber("XSD");
+        NextDocNumber("XSD");
+        if (taken)
+            addDocument(set, "XSD_ZB", proposed, "李四");
+        db::Connection &connection = set.connection();
+        QVERIFY(connection.begin());
+        QCOMPARE(ClaimDocNumber(connection, "XSD", proposed), saved);
+        addDocument(set, "XSD_ZB", saved);
+        QVERIFY(connection.commit());
+        QCOMPARE(storedSerial(set), serial);
+        QCOMPARE(NextDocNumber("XSD"), own(qPrintable(QString::number(serial + 1).rightJustified(4, '0'))));
+        QCOMPARE(DocNumberChangedText(own("0001"), own("0003")), QString("单号" + own("0001") + "已被占用，本单已保存为" + own("0003") + "。"));
+    }
+
+    void claimNeedsTheSavesTransaction()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        QCOMPARE(ClaimDocNumber(set.connection(), "XSD", own("0001")), QString());
+        QCOMPARE(set.connection().lastError(), QString("单号只能在保存单据的事务中确定"));
     }
 
     void sharedSeriesChecksEveryHeaderTable()
@@ -280,7 +338,7 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepare(set);
-        set.insert("GG_LSH", {{"YGBM", OperatorCode}, {"DJLX", "XSD"}, {"RQ", "20261216"}, {"LSH", 9998}});
+        set.insert("GG_LSH", {{"BHQZ", QString(OperatorId + Site)}, {"DJLX", "XSD"}, {"RQ", "20261216"}, {"LSH", 9998}});
         addDocument(set, "XSD_ZB", own("9999"));
         QCOMPARE(NextDocNumber("XSD"), QString());
         QCOMPARE(set.connection().lastError(), QString("今天的单据流水号已经用完！"));
@@ -312,20 +370,23 @@ private slots:
         QVERIFY(other->wait(5000));
     }
 
-    void concurrentProgramsNeverDrawTheSameNumber_data() { testing::addKindRows(); }
-    void concurrentProgramsNeverDrawTheSameNumber()
+    // Eight programs of two operators sharing the operator part "0201" save at once, half of them
+    // with numbers others took meanwhile: every save goes through, under a number of its own.
+    void concurrentSavesNeverClashOnTheNumber_data() { testing::addKindRows(); }
+    void concurrentSavesNeverClashOnTheNumber()
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepare(set);
-        const int programs = 3, perProgram = 200;
+        const int programs = 8, perProgram = 200;
         const db::ConnectionParams &params = set.database().params();
         const QString database = kind == db::SQLite ? params.filePath : params.database;
         std::vector<std::unique_ptr<QProcess>> workers;
         for (int i = 0; i < programs; ++i) {
             auto &worker = workers.emplace_back(std::make_unique<QProcess>());
             worker->start(QCoreApplication::applicationFilePath(),
-                          {DrawWorkerSwitch, QString::number(kind), database, QString::number(perProgram)});
+                          {SaveWorkerSwitch, QString::number(kind), database, QString::number(perProgram),
+                           i % 2 ? "020201" : "010201", i % 4 < 2 ? "draw" : "stale"});
             QVERIFY(worker->waitForStarted());
         }
         for (auto &worker : workers) {
@@ -337,21 +398,25 @@ private slots:
             worker->write("go\n");
             QVERIFY(worker->waitForBytesWritten()); // the start signal reaches all of them at once
         }
-        QMap<QString, int> drawnBy; // number -> program
+        QMap<QString, int> savedBy; // number -> program
         for (int i = 0; i < programs; ++i) {
-            QVERIFY(workers[i]->waitForFinished(120000));
+            QVERIFY(workers[i]->waitForFinished(50000));
             QVERIFY2(workers[i]->exitCode() == 0, workers[i]->readAllStandardError().constData());
             const QStringList numbers = QString::fromLatin1(workers[i]->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
             QCOMPARE(numbers.size(), perProgram);
             for (const QString &number : numbers)
-                QVERIFY2(!drawnBy.contains(number), qPrintable(number + " drawn twice"));
+                QVERIFY2(!savedBy.contains(number), qPrintable(number + " saved twice"));
             for (const QString &number : numbers)
-                drawnBy.insert(number, i);
+                savedBy.insert(number, i);
         }
-        QCOMPARE(storedSerial(set), programs * perProgram);
-        // The draws really overlapped: in number order the drawing program changes often.
+        const int total = programs * perProgram;
+        QCOMPARE(set.scalar("select count(*) from XSD_ZB").toInt(), total);
+        QCOMPARE(savedBy.firstKey(), QString("2612160201" + Site + "0001"));
+        QCOMPARE(savedBy.lastKey(), QString("2612160201" + Site + QString::number(total))); // no serial skipped
+        QCOMPARE(storedSerial(set, "XSD", "0201" + Site), total);
+        // The saves really overlapped: in number order the saving program changes often.
         int changes = 0;
-        for (auto it = std::next(drawnBy.cbegin()); it != drawnBy.cend(); ++it)
+        for (auto it = std::next(savedBy.cbegin()); it != savedBy.cend(); ++it)
             changes += it.value() != std::prev(it).value();
         QVERIFY2(changes > programs * 10, qPrintable(QString::number(changes)));
     }
@@ -445,8 +510,8 @@ private slots:
 
 int main(int argc, char *argv[])
 {
-    if (argc > 1 && qstrcmp(argv[1], DrawWorkerSwitch) == 0)
-        return runDrawWorker(argc, argv);
+    if (argc > 1 && qstrcmp(argv[1], SaveWorkerSwitch) == 0)
+        return runSaveWorker(argc, argv);
     QApplication app(argc, argv);
     TestNumbering test;
     QTEST_SET_MAIN_SOURCE_PATH

@@ -83,7 +83,7 @@ private slots:
         QTest::addColumn<QStringList>("key");
         const QList<QPair<QString, QStringList>> cases = {
             {"KC_KCDTB", {"BMBM", "CKBM", "SPBM"}},
-            {"GG_LSH", {"YGBM", "DJLX"}},
+            {"GG_LSH", {"BHQZ", "DJLX"}},
             {"GG_PZ", {"ShortName"}},
             {"GG_TB_GS", {"CZYBM", "BBName", "XH"}},
             {"SP_PRICE", {"BMBM", "SPBM"}},
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(set.scalar("select " + c.dayTextSql("LOGIN_TIME") + " from GG_LOG where ID = 1").toString(),
                  QDate::currentDate().toString("yyyy-MM-dd"));
 
-        set.insert("GG_LSH", {{"YGBM", "0001"}, {"DJLX", "XSD"}, {"RQ", "20240301"}});
+        set.insert("GG_LSH", {{"BHQZ", "120"}, {"DJLX", "XSD"}, {"RQ", "20240301"}});
         QCOMPARE(set.scalar("select LSH from GG_LSH").toInt(), 0);
     }
 
