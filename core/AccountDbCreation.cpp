@@ -176,6 +176,29 @@ bool loadBaseData(db::Connection &target, const QString &table, const QString &f
     return true;
 }
 
+// The templates staged with the program ("data/reports/") become the global formats of the
+// registry rows that name them, so a new account database prints without a format being loaded.
+bool loadShippedFormats(db::Connection &target, const QString &registry, QString *error)
+{
+    QList<std::pair<QString, QString>> named; // ShortName, FileName
+    if (!target.forEachRow(QStringLiteral("select ShortName,FileName from %1 where FileName is not null").arg(registry), {},
+                           [&](const QSqlQuery &row) { named.append({row.value(0).toString(), row.value(1).toString()}); })) {
+        *error = target.lastError();
+        return false;
+    }
+    for (const auto &[shortName, fileName] : named) {
+        QFile file(AppDir + QStringLiteral("data/reports/") + QFileInfo(fileName).fileName());
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        if (!target.exec(QStringLiteral("update %1 set FileData=:data, AddDate=%2 where ShortName=:name").arg(registry, target.nowSql()),
+                         {{QStringLiteral("data"), file.readAll()}, {QStringLiteral("name"), shortName}})) {
+            *error = target.lastError();
+            return false;
+        }
+    }
+    return true;
+}
+
 } // namespace
 
 bool InputData(QWidget *parent, db::Connection &target, db::Connection &registry, bool demo)
@@ -198,6 +221,12 @@ bool InputData(QWidget *parent, db::Connection &target, db::Connection &registry
             continue;
         if (!loadBaseData(target, table->name, file, &error)
             && !askContinue(parent, QStringLiteral("导入") + table->name + QStringLiteral("失败！原因：") + error
+                                        + QStringLiteral("。继续吗？")))
+            return false;
+    }
+    for (const QString registry : {QStringLiteral("GG_PZ"), QStringLiteral("GG_BB")}) {
+        if (!loadShippedFormats(target, registry, &error)
+            && !askContinue(parent, QStringLiteral("导入") + registry + QStringLiteral("的打印格式失败！原因：") + error
                                         + QStringLiteral("。继续吗？")))
             return false;
     }

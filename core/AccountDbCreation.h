@@ -18,7 +18,8 @@ bool CreateTable(QWidget *parent, db::Connection &target, db::Connection &regist
 // The create-table statement of one table of the registry's dictionary.
 QString GetSQL(db::Connection &registry, const QString &table, int kind);
 // Base data from AppDir + "ShareDATA" (a formal database skips goods, partners and their
-// categories) and the copy of the dictionary into GG_TB_ZB / GG_TB_MX.
+// categories), the shipped templates of AppDir + "data/reports" into the GG_PZ / GG_BB rows that
+// name them, and the copy of the dictionary into GG_TB_ZB / GG_TB_MX.
 bool InputData(QWidget *parent, db::Connection &target, db::Connection &registry, bool demo);
 
 // The whole creation for the buttons "创建正式数据库" (demo false) and "创建演示数据库" (demo

@@ -2,7 +2,11 @@
 #include "core/AccountDbCreation.h"
 #include "platform/files/AdoXml.h"
 #include "core/DataModule.h"
+#include "core/Helpers.h"
+#include "core/LineArithmetic.h"
+#include "core/PrintFormats.h"
 #include "core/Registry.h"
+#include "core/Settings.h"
 #include "testing/AccountSet.h"
 
 #include <QHash>
@@ -82,6 +86,66 @@ void writeBaseData(const QString &table, const QString &tsvLine)
     QVERIFY2(files::writeAdoXmlFile(AppDir + "ShareDATA/" + table + ".dat", set, &error), qPrintable(error));
 }
 
+// The shipped base data a new set of either kind works with at once: display decimals that keep
+// prices to the tenth of a fen, the other rights, settlement methods, member levels, hot keys,
+// the accounts every voucher rule names, and a print format for every registered document kind.
+void checkShippedBaseData(db::Connection &c)
+{
+    CurrentLoginName = "admin"; // the global formats, every right
+    LoadSettings();
+    QCOMPARE(QtyDecimals, 3);
+    QCOMPARE(PriceDecimals, 4);
+    QCOMPARE(PointsDecimals, 2);
+    db::Dataset line;
+    for (const char *name : {"SL", "YJ", "YJ_HS", "ZK", "DJ", "DJ_HS", "RT", "JE", "SE", "HJ"})
+        line.addField(name, db::FieldType::Float, 0, 4);
+    line.addField("ZP", db::FieldType::String, 1);
+    line.createDataset();
+    line.append();
+    for (const auto &[name, value] : std::initializer_list<std::pair<const char *, double>>{
+             {"SL", 3}, {"YJ", 0}, {"YJ_HS", 0}, {"ZK", 100}, {"DJ", 1.005}, {"DJ_HS", 0}, {"RT", 0}, {"JE", 0}, {"SE", 0}, {"HJ", 0}})
+        line[name].setValue(value);
+    bool guard = true;
+    CalcDocLine("DJ", line, guard, LineSide::Sales);
+    QCOMPARE(line["DJ_HS"].asFloat(), 1.005);
+    QCOMPARE(line["JE"].asFloat(), 3.02);
+    QCOMPARE(line["HJ"].asFloat(), 3.02);
+
+    QCOMPARE(c.scalar("select MC from GG_QX where ZJF='SEE_CB'").toString(), QString("查看成本价"));
+    QCOMPARE(c.scalar("select count(*) from GG_QX where ZJF='SEE_ALL_DJ' or ZJF='SetupHotKey' or ZJF='JZSY'").toInt(), 3);
+    QCOMPARE(c.scalar("select count(*) from BM_JSFS where QY_FLAG='T' and LX in (0,1)").toInt(), 4);
+    QCOMPARE(c.scalar("select KMQC from BM_JSFS where MC='现金'").toString(), QString("库存现金"));
+    QCOMPARE(c.scalar("select MC from BM_HYJB order by ZK desc, BM").toString(), QString("普通会员"));
+    QCOMPARE(c.scalar("select XH from GG_KEY_HOT where KEY_LIST='Ctrl+Alt+L' and RANGE like '%XSD_POS,%'").toInt(), 490);
+    QCOMPARE(c.scalar("select SX01 from GG_SX").toString(), QString("规格"));
+    QCOMPARE(c.scalar("select count(*) from GG_BB where ShortName='ZW301'").toInt(), 1);
+    const QStringList named = {"现金", "银行存款", "应收账款", "应付账款", "预收账款", "预付账款", "其它应付款", "组装费用",
+                               "主营业务收入", "商品销售收入", "商品调拨收入", "主营业务成本", "库存商品", "待处理财产损溢",
+                               "待处理流动资产损溢", "应交税金", "增值税", "进项税额", "销项税额", "财务费用", "现金折扣",
+                               "原材料", "生产成本", "本年利润", "待摊费用", "营业费用", "管理费用"};
+    for (const QString &name : named) {
+        const QString code = SubjectCodeByName(name);
+        QVERIFY2(c.scalar("select count(*) from BM_KM where BM=:bm and QY_FLAG='T'", {{"bm", code}}).toInt() == 1,
+                 qPrintable(name + " -> " + code));
+    }
+    QCOMPARE(SubjectCodeByName("进项税额"), QString("22210101"));
+    QCOMPARE(c.scalar("select ID from BM_KM where BM='22210105'").toString(), QString("2221,222101,22210105"));
+
+    QStringList kinds;
+    c.forEachRow("select ShortName from GG_PZ where IsPrint='T' order by ID", {},
+                 [&](const QSqlQuery &row) { kinds << row.value(0).toString(); });
+    QCOMPARE(kinds.size(), 8);
+    for (const QString &kind : kinds) {
+        bool preview = false;
+        const QString path = GetDocPrintFormat(kind, preview);
+        QVERIFY2(!path.isEmpty(), qPrintable(kind));
+        QFile extracted(path), shipped(AppDir + "data/reports/" + kind + ".frf");
+        QVERIFY(extracted.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly));
+        QCOMPARE(extracted.readAll(), shipped.readAll());
+        QVERIFY(preview);
+    }
+}
+
 } // namespace
 
 class TestAccountDbCreation : public QObject {
@@ -94,6 +158,7 @@ private slots:
         QTest::newRow("sqlite formal") << int(db::SQLite) << false;
         QTest::newRow("sqlite demo") << int(db::SQLite) << true;
         QTest::newRow("postgresql formal") << int(db::PostgreSQL) << false;
+        QTest::newRow("postgresql demo") << int(db::PostgreSQL) << true;
     }
     void formalAndDemoDatabases()
     {
@@ -127,6 +192,7 @@ private slots:
         QVERIFY(c.tableColumns("KC_KCDTB").contains("C3", Qt::CaseInsensitive));
         QVERIFY(c.tableColumns("KC_KCDTB").contains("CMFB", Qt::CaseInsensitive));
         QVERIFY(!c.tableColumns("KC_KCDTB").contains("C4", Qt::CaseInsensitive));
+        checkShippedBaseData(c);
         dropServerDatabase(row);
     }
 
