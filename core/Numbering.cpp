@@ -9,6 +9,7 @@
 
 namespace {
 
+const int DateDigits = 6; // yymmdd at the start of a number
 const int SerialDigits = 4;
 const int LastSerial = 9999;
 const QString SeriesRow = QStringLiteral(" where BHQZ=:bhqz and DJLX=:djlx and RQ=:rq");
@@ -40,7 +41,7 @@ bool ownSerialOf(const QString &number, int &serial)
 // coincide draw from one series.
 db::Params seriesParams(const QString &kind)
 {
-    return {{"bhqz", DocNumberPrefix().mid(6)}, {"djlx", kind}, {"rq", TodayYmd()}};
+    return {{"bhqz", DocNumberPrefix().mid(DateDigits)}, {"djlx", kind}, {"rq", TodayYmd()}};
 }
 
 QStringList headerTablesOf(const QString &kind, const QStringList &headerTables)
