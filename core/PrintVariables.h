@@ -10,8 +10,9 @@
 class QWidget;
 
 // The amount in Chinese capital numerals as cheques and invoices write it: 1.5 -> 壹元伍角,
-// 101 -> 壹佰零壹元整, 10000 -> 壹万整, -0.07 -> 负零柒分. The amount is taken to the cent,
-// halves to the even cent; an amount that is 0 at the cent is 零元整.
+// 101 -> 壹佰零壹元整, 10000 -> 壹万整, 10000.01 -> 壹万元零壹分, 700005783 -> 柒亿零伍仟柒佰捌拾叁元整,
+// -0.07 -> 负零柒分. The amount is taken to the cent, halves to the even cent; an amount that is 0
+// at the cent is 零元整; an infinite or undefined amount gives the empty text.
 QString AmountInCapitals(double amount);
 
 // The value of a template variable, or report::NoValue when the name is none of them, when the
