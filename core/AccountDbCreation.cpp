@@ -224,9 +224,9 @@ bool InputData(QWidget *parent, db::Connection &target, db::Connection &registry
                                         + QStringLiteral("。继续吗？")))
             return false;
     }
-    for (const QString registry : {QStringLiteral("GG_PZ"), QStringLiteral("GG_BB")}) {
-        if (!loadShippedFormats(target, registry, &error)
-            && !askContinue(parent, QStringLiteral("导入") + registry + QStringLiteral("的打印格式失败！原因：") + error
+    for (const QString &formats : {QStringLiteral("GG_PZ"), QStringLiteral("GG_BB")}) {
+        if (!loadShippedFormats(target, formats, &error)
+            && !askContinue(parent, QStringLiteral("导入") + formats + QStringLiteral("的打印格式失败！原因：") + error
                                         + QStringLiteral("。继续吗？")))
             return false;
     }
