@@ -37,3 +37,45 @@ function(kv_test name)
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=/tmp/kv-runtime;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_DATA_DIR=${PROJECT_SOURCE_DIR}/data;KV_APP_DIR=${CMAKE_BINARY_DIR}/app"
     TIMEOUT 300)
 endfunction()
+
+# kv_subsystem(<sub> [LIBS ...] [FORMS_LIBS ...] [TEST_LIBS ...] [RESOURCES <glob> ...])
+# The two libraries and the tests of a subsystem folder, called from the folder's CMakeLists.txt:
+#   kv_<sub>        its rules: every *.cpp of the folder (and RESOURCES), linked with LIBS;
+#   kv_<sub>_forms  its windows: forms/*.cpp and the registration unit <Sub>Module.cpp (the one
+#                   *Module.cpp whose name, in lower case, is the folder's name without "_"),
+#                   linked with kv_<sub> and FORMS_LIBS;
+#   one QtTest per tests/tst_*.cpp, linked with kv_<sub>_forms and TEST_LIBS.
+# The layer check (scripts/check_layers.py) keeps the rules from including the windows.
+function(kv_subsystem sub)
+  cmake_parse_arguments(ARG "" "" "LIBS;FORMS_LIBS;TEST_LIBS;RESOURCES" ${ARGN})
+  set(dir ${CMAKE_CURRENT_SOURCE_DIR})
+  string(REPLACE "_" "" plain ${sub})
+  file(GLOB rules CONFIGURE_DEPENDS ${dir}/*.cpp)
+  set(registration "")
+  foreach(source ${rules})
+    get_filename_component(unit ${source} NAME)
+    string(TOLOWER ${unit} lower)
+    if(lower STREQUAL "${plain}module.cpp")
+      set(registration ${source})
+    endif()
+  endforeach()
+  if(NOT registration)
+    message(FATAL_ERROR "${sub}: the registration unit (${sub}/<Sub>Module.cpp) is missing")
+  endif()
+  list(REMOVE_ITEM rules ${registration})
+  set(resources "")
+  foreach(pattern ${ARG_RESOURCES})
+    file(GLOB matched CONFIGURE_DEPENDS ${dir}/${pattern})
+    list(APPEND resources ${matched})
+  endforeach()
+  kv_library(kv_${sub} SOURCES ${rules} ${resources} LIBS ${ARG_LIBS})
+
+  file(GLOB forms CONFIGURE_DEPENDS ${dir}/forms/*.cpp)
+  kv_library(kv_${sub}_forms SOURCES ${registration} ${forms} LIBS kv_${sub} ${ARG_FORMS_LIBS})
+
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/tst_*.cpp)
+  foreach(test_source ${tests})
+    get_filename_component(test_name ${test_source} NAME_WE)
+    kv_test(${test_name} SOURCES ${test_source} LIBS kv_${sub}_forms ${ARG_TEST_LIBS})
+  endforeach()
+endfunction()

@@ -1,6 +1,5 @@
 #include "core/PrintFormats.h"
 #include "core/DataModule.h"
-#include "core/forms/FormPrintFormat_ALL.h"
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportEngine.h"
 #include "platform/ui/Messages.h"
@@ -77,7 +76,7 @@ void applyCustomCounts(const QString &shortName, db::Dataset &row)
     if (!IsRowsPerPageKind(shortName))
         return;
     row.edit();
-    for (const QString key : {QStringLiteral("AllRows"), QStringLiteral("AllCopies")})
+    for (const QString &key : {QStringLiteral("AllRows"), QStringLiteral("AllCopies")})
         row[key].setValue(PrintFormatIni->readInteger(shortName, key, row[key].asInteger()));
     row.post();
 }
@@ -210,8 +209,8 @@ void SetupPrintFormat(const QString &area, const QString &shortName, QWidget *pa
                     QStringLiteral("提示"));
         return;
     }
-    TFormPrintFormat_ALL chooser(area, shortName, parent);
-    chooser.exec();
+    if (PrintFormatChooser)
+        PrintFormatChooser(area, shortName, parent);
 }
 
 void DesignPrintFormat(QWidget *parent, const PrintArea &area, const QString &fullName, const QString &fileName)

@@ -69,6 +69,8 @@ void DesignPrintFormat(QWidget *parent, const PrintArea &area, const QString &fu
 
 // The receipt-format designer, installed by the receipt-format unit (parent, file path).
 inline std::function<void(QWidget *, const QString &)> ReceiptFormatDesigner;
+// The per-kind format chooser (area, short name, parent), installed by RegisterCore.
+inline std::function<void(const QString &, const QString &, QWidget *)> PrintFormatChooser;
 
 // The file dialog's filter of the area's format files.
 QString PrintFormatFilter(const PrintArea &area);

@@ -1,10 +1,11 @@
 #include "core/PrintVariables.h"
 #include "core/DataModule.h"
-#include "core/Helpers.h"
 #include "core/LineArithmetic.h"
+#include "core/ListFillers.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
+#include "core/TextFormat.h"
 #include "platform/report/PrintTable.h"
 #include "platform/report/ReportEngine.h"
 

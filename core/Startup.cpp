@@ -1,21 +1,14 @@
 #include "core/Startup.h"
 #include "core/DataModule.h"
-#include "core/Helpers.h"
-#include "core/OperationLog.h"
-#include "core/forms/FormLogin.h"
-#include "core/forms/FormZT_Setup.h"
-#include "core/forms/FormMain.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
 #include <QCryptographicHash>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QLockFile>
-#include <QProcess>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <memory>
@@ -29,23 +22,6 @@ std::unique_ptr<QLockFile> &instanceLock()
 }
 
 const QString PublicSection = QStringLiteral("Public");
-
-bool showLoginDialog()
-{
-    InstallAccountSetup();
-    TFormLogin login;
-    return login.exec() == QDialog::Accepted;
-}
-
-QWidget *createMainWindow()
-{
-    return new TFormMain;
-}
-
-void exitLog()
-{
-    WriteLog(QStringLiteral("退出系统(后台)"));
-}
 
 } // namespace
 
@@ -163,47 +139,4 @@ void RewriteUpdateKeys()
     }
     DefaultIni->writeString(QStringLiteral("Update1"), QStringLiteral("Path"),
                             DefaultIni->readString(QStringLiteral("Update2"), QStringLiteral("Path")));
-}
-
-ProgramSeams &BackOfficeSeams()
-{
-    static ProgramSeams seams{showLoginDialog, createMainWindow, exitLog};
-    return seams;
-}
-
-void RunShutdown(bool updateRequested)
-{
-    if (BackOfficeSeams().beforeExit)
-        BackOfficeSeams().beforeExit();
-    EnsureUpdater(UpdaterPath(), CarriedUpdater());
-    RewriteUpdateKeys();
-    CloseConnections();
-    if (updateRequested)
-        QProcess::startDetached(UpdaterPath(), {}, AppDir);
-}
-
-int RunBackOffice(const QString &programFolder)
-{
-    SetProcessFormats();
-    OpenProgramFolder(programFolder);
-    if (!StartupCheck(BackOfficeRole))
-        return 0;
-    auto dataModule = std::make_unique<TFormDM>();
-    FormDM = dataModule.get();
-    ActivateSkin();
-
-    const ProgramSeams &seams = BackOfficeSeams();
-    int code = 0;
-    if (seams.login && seams.login() && seams.createMainWindow) {
-        std::unique_ptr<QWidget> mainWindow(seams.createMainWindow());
-        mainWindow->show();
-        code = QApplication::exec();
-        RunShutdown(mainWindow->property("UpdateRequested").toBool());
-    } else {
-        CloseConnections();
-    }
-    FormDM = nullptr;
-    dataModule.reset();
-    ReleaseInstanceLock();
-    return code;
 }

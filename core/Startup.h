@@ -1,9 +1,8 @@
 #pragma once
-// Program start-up and shutdown shared by the back office and the point of sale.
+// Program start-up and shutdown shared by the back office and the point of sale: formats, the
+// program folder, the single-instance lock, the skin, the updater. The program bodies, which open
+// the login and main windows, are in core/forms/ProgramBody.h.
 #include <QString>
-#include <functional>
-
-class QWidget;
 
 // Process-wide date and time formats (Qt format strings).
 inline const QString ShortDateFormat = QStringLiteral("yyyy-MM-dd");
@@ -38,19 +37,3 @@ QByteArray CarriedUpdater(); // the updater embedded in the program (empty when 
 // The download keys of Update1/Update2, rewritten at every exit from the installation's
 // download server address (Public/UpdateServer of "Default.ini").
 void RewriteUpdateKeys();
-
-// The seams later parts fill: the login dialog and the main window.
-struct ProgramSeams {
-    std::function<bool()> login;                 // true when an operator logged in
-    std::function<QWidget *()> createMainWindow; // the main window, shown by the body
-    std::function<void()> beforeExit;            // the exit log entry
-};
-ProgramSeams &BackOfficeSeams();
-
-// The body of the back office: start-up, login, main window, message loop, shutdown.
-// `programFolder` is the folder of the program file. Returns the process exit code.
-int RunBackOffice(const QString &programFolder);
-
-// Shutdown after the main window closed: exit log, updater, update keys, connections closed,
-// the updater started when asked.
-void RunShutdown(bool updateRequested);

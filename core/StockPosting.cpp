@@ -1,6 +1,6 @@
 #include "core/StockPosting.h"
-#include "core/Helpers.h"
 #include "core/LineArithmetic.h"
+#include "core/Lookups.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
 #include "platform/ui/Messages.h"

@@ -1,8 +1,6 @@
 #include "core/WindowRegistry.h"
 #include "core/DataModule.h"
 #include "core/MenuTable.h"
-#include "core/forms/FormPrintFormatManager.h"
-#include "core/forms/FormSystemLog.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -11,6 +9,7 @@
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QTabBar>
+#include <QVariantMap>
 
 #include <algorithm>
 
@@ -29,7 +28,7 @@ struct Registry {
     QHash<QString, ChildClass> childClasses;
     QHash<QString, MenuOpener> menuOpeners;
     QHash<QString, DocumentOpener> documentOpeners;
-    QHash<QString, PickerFunction> pickers;
+    QHash<QString, std::any> pickers;
     WindowFactory navigatorFactory;
     QPointer<QWidget> navigator;
 };
@@ -236,14 +235,15 @@ DocumentOpener DocumentChildOpener(const QString &windowClass, bool processPendi
 
 // --- pickers -----------------------------------------------------------------------------------
 
-void RegisterPicker(const QString &name, PickerFunction pick)
+void RegisterPickerFunction(const QString &name, std::any pick)
 {
     registry().pickers.insert(name, std::move(pick));
 }
 
-PickerFunction FindPicker(const QString &name)
+const std::any *FindPickerFunction(const QString &name)
 {
-    return registry().pickers.value(name);
+    const auto found = registry().pickers.constFind(name);
+    return found == registry().pickers.constEnd() ? nullptr : &*found;
 }
 
 // --- the navigator start page ------------------------------------------------------------------
@@ -279,16 +279,6 @@ void ShowNavigatorPage()
         });
     hostWindow(page, false);
     setNavigatorTab(page);
-}
-
-void RegisterCoreWindows()
-{
-    RegisterChildWindowClass<TFormSystemLog>(QStringLiteral("TFormSystemLog"));
-    RegisterMenuChild(QStringLiteral("FZ_SystemLog"), QStringLiteral("TFormSystemLog"));
-    RegisterChildWindowClass<TFormPrintFormat_DJ>(QStringLiteral("TFormPrintFormat_DJ"));
-    RegisterMenuChild(QStringLiteral("XT_DJGS"), QStringLiteral("TFormPrintFormat_DJ"));
-    RegisterChildWindowClass<TFormPrintFormat_BB>(QStringLiteral("TFormPrintFormat_BB"));
-    RegisterMenuChild(QStringLiteral("XT_BBGS"), QStringLiteral("TFormPrintFormat_BB"));
 }
 
 // --- the child-window protocol -----------------------------------------------------------------

@@ -11,8 +11,9 @@
 #include "core/DocumentWindow.h"
 
 #include <QString>
-#include <QVariantMap>
+#include <any>
 #include <functional>
+#include <optional>
 
 // A new window of the class, built with the owner as parent.
 using WindowFactory = std::function<QWidget *(QWidget *owner)>;
@@ -21,8 +22,6 @@ using WindowFactory = std::function<QWidget *(QWidget *owner)>;
 using DialogRunner = std::function<int(QWidget *owner)>;
 // Opens the document with that number in its window.
 using DocumentOpener = std::function<void(const QString &number)>;
-// A selection dialog: the caller's arguments in, the chosen values out (empty when cancelled).
-using PickerFunction = std::function<QVariantMap(QWidget *parent, const QVariantMap &arguments)>;
 
 // --- child windows: one instance per class -----------------------------------------------------
 void RegisterChildWindow(const QString &windowClass, WindowFactory create);
@@ -77,8 +76,34 @@ DocumentOpener DocumentDialogOpener()
 }
 
 // --- pickers --------------------------------------------------------------------------------------
-void RegisterPicker(const QString &name, PickerFunction pick);
-PickerFunction FindPicker(const QString &name);
+// A selection dialog: the caller's query in, the chosen row out as the struct its callers read
+// (nothing when cancelled). The key names the picker and fixes both types, so the subsystem that
+// registers it and the callers that look it up cannot disagree on the fields:
+//   inline const PickerKey<GoodsChoice, GoodsQuery> GoodsPicker{"TFormSelectGoods"};
+template <typename Choice, typename Query>
+struct PickerKey {
+    using Function = std::function<std::optional<Choice>(QWidget *parent, const Query &query)>;
+    const char *name;
+};
+
+void RegisterPickerFunction(const QString &name, std::any pick);
+const std::any *FindPickerFunction(const QString &name);
+
+template <typename Choice, typename Query>
+void RegisterPicker(const PickerKey<Choice, Query> &key, typename PickerKey<Choice, Query>::Function pick)
+{
+    RegisterPickerFunction(QLatin1String(key.name), std::move(pick));
+}
+
+// The registered picker, or an empty function while its window is not part of the program.
+template <typename Choice, typename Query>
+typename PickerKey<Choice, Query>::Function FindPicker(const PickerKey<Choice, Query> &key)
+{
+    using Function = typename PickerKey<Choice, Query>::Function;
+    const std::any *pick = FindPickerFunction(QLatin1String(key.name));
+    const Function *typed = pick ? std::any_cast<Function>(pick) : nullptr;
+    return typed ? *typed : Function();
+}
 
 // --- the navigator start page ---------------------------------------------------------------------
 void RegisterNavigatorPage(WindowFactory create);
@@ -86,9 +111,6 @@ QWidget *NavigatorPage(); // the open start page, or nullptr
 // Closes an open start page, hides every child window, selects the first tab and opens a new
 // start page there (nothing while no start page is registered).
 void ShowNavigatorPage();
-
-// The application core's own windows; called by the main window, repeated calls are harmless.
-void RegisterCoreWindows();
 
 // --- the child-window protocol of the main frame --------------------------------------------------
 // Places a window in the main frame's child area. Position "F" fills the area, "C" centres the

@@ -1,6 +1,6 @@
 #include "testing/AccountSet.h"
 
-#include "core/Helpers.h"
+#include "core/Processes.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
 #include "core/forms/FormMain.h"
 #include "core/DataModule.h"
-#include "core/Helpers.h"
 #include "core/Lunar.h"
 #include "core/MenuTable.h"
 #include "core/OperationLog.h"
+#include "core/Processes.h"
 #include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
@@ -184,7 +184,6 @@ const QHash<QString, TFormMain::FollowUp> &TFormMain::dialogFollowUps()
 TFormMain::TFormMain(QWidget *parent) : QMainWindow(parent)
 {
     setObjectName(QStringLiteral("FormMain"));
-    RegisterCoreWindows();
     createMenu();
     addToolBar(Qt::TopToolBarArea, createTopPanel());
     m_childArea = new QMdiArea(this);

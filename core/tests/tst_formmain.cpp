@@ -1,6 +1,7 @@
 // The main window offscreen: the menu with the operator's rights, handlers of disabled items,
 // the child-window protocol with its tabs, the dialog guards and follow-ups, the status bar and
 // the close and update questions.
+#include "core/CoreModule.h"
 #include "core/Lunar.h"
 #include "core/MenuTable.h"
 #include "core/Settings.h"
@@ -93,6 +94,7 @@ private slots:
     void initTestCase()
     {
         QApplication::setQuitOnLastWindowClosed(false);
+        RegisterCore();
         RegisterChildWindow(QStringLiteral("TFormFakeA"), fakeWindow(QStringLiteral("FormFakeA"), QStringLiteral("部门资料")));
         RegisterChildWindow(QStringLiteral("TFormFakeB"), fakeWindow(QStringLiteral("FormFakeB"), QStringLiteral("仓库资料")));
         RegisterChildWindow(QStringLiteral("TFormFakeXSD"), fakeWindow(QStringLiteral("FormFakeXSD"), QStringLiteral("销售出库单")));

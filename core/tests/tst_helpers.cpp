@@ -1,5 +1,11 @@
-#include "core/Helpers.h"
+#include "core/BarcodeEntry.h"
+#include "core/EntryChecks.h"
+#include "core/ListFillers.h"
+#include "core/Lookups.h"
+#include "core/Processes.h"
 #include "core/Settings.h"
+#include "core/TextFormat.h"
+#include "core/WindowControls.h"
 #include "testing/AccountSet.h"
 
 #include <QApplication>

@@ -1,5 +1,6 @@
 #include "core/DataModule.h"
 #include "core/Startup.h"
+#include "core/forms/ProgramBody.h"
 #include "platform/ui/ScriptedUi.h"
 
 #include <QApplication>

@@ -23,6 +23,15 @@ public:
     QStringList loaded;
 };
 
+struct GoodsChoice {
+    QString code;
+    double price = 0;
+};
+struct GoodsQuery {
+    QString dept;
+};
+const PickerKey<GoodsChoice, GoodsQuery> GoodsPicker{"TFormTestSelectGoods"};
+
 // A dialog that ends itself at once, as a user would by choosing OK or Cancel.
 class SelfClosingDialog : public QDialog {
 public:
@@ -127,6 +136,26 @@ private slots:
         DocumentDialogOpener<SelfClosingDialog>()(QStringLiteral("CZD-0007"));
         QCOMPARE(SelfClosingDialog::lastNumber, QString("CZD-0007"));
         QCOMPARE(SelfClosingDialog::freed, 2);
+    }
+
+    void pickersAreTyped()
+    {
+        QVERIFY(!FindPicker(GoodsPicker)); // not part of the program yet
+        RegisterPicker(GoodsPicker, [](QWidget *, const GoodsQuery &query) -> std::optional<GoodsChoice> {
+            if (query.dept.isEmpty())
+                return std::nullopt; // cancelled
+            return GoodsChoice{query.dept + QStringLiteral("-0001"), 2.5};
+        });
+        const auto pick = FindPicker(GoodsPicker);
+        QVERIFY(pick);
+        const std::optional<GoodsChoice> chosen = pick(nullptr, GoodsQuery{QStringLiteral("01")});
+        QVERIFY(chosen);
+        QCOMPARE(chosen->code, QStringLiteral("01-0001"));
+        QCOMPARE(chosen->price, 2.5);
+        QVERIFY(!pick(nullptr, GoodsQuery{}));
+        // Another key of the same name but other types finds nothing rather than the wrong row.
+        const PickerKey<QString, QString> looseKey{"TFormTestSelectGoods"};
+        QVERIFY(!FindPicker(looseKey));
     }
 
     void placeForm_data()

@@ -1,10 +1,12 @@
 // Kavrel, the back-office program.
-#include "core/Startup.h"
+#include "core/CoreModule.h"
+#include "core/forms/ProgramBody.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    RegisterCore();
     return RunBackOffice(QCoreApplication::applicationDirPath());
 }

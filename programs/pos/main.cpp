@@ -1,4 +1,5 @@
 // Tillora, the point-of-sale program.
+#include "core/CoreModule.h"
 #include "core/DataModule.h"
 #include "core/Startup.h"
 #include "platform/ui/Messages.h"
@@ -8,6 +9,7 @@
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    RegisterCore();
     SetProcessFormats();
     OpenProgramFolder(QCoreApplication::applicationDirPath());
     if (!StartupCheck(PosRole))

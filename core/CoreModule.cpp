@@ -1,0 +1,20 @@
+#include "core/CoreModule.h"
+#include "core/PrintFormats.h"
+#include "core/WindowRegistry.h"
+#include "core/forms/FormPrintFormatManager.h"
+#include "core/forms/FormPrintFormat_ALL.h"
+#include "core/forms/FormSystemLog.h"
+
+void RegisterCore()
+{
+    RegisterChildWindowClass<TFormSystemLog>(QStringLiteral("TFormSystemLog"));
+    RegisterMenuChild(QStringLiteral("FZ_SystemLog"), QStringLiteral("TFormSystemLog"));
+    RegisterChildWindowClass<TFormPrintFormat_DJ>(QStringLiteral("TFormPrintFormat_DJ"));
+    RegisterMenuChild(QStringLiteral("XT_DJGS"), QStringLiteral("TFormPrintFormat_DJ"));
+    RegisterChildWindowClass<TFormPrintFormat_BB>(QStringLiteral("TFormPrintFormat_BB"));
+    RegisterMenuChild(QStringLiteral("XT_BBGS"), QStringLiteral("TFormPrintFormat_BB"));
+    PrintFormatChooser = [](const QString &area, const QString &shortName, QWidget *parent) {
+        TFormPrintFormat_ALL chooser(area, shortName, parent);
+        chooser.exec();
+    };
+}
