@@ -34,7 +34,7 @@ function(kv_test name)
   add_dependencies(${name} kv_app_data) # tests read the staged program folder
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=/tmp/kv-runtime;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_DATA_DIR=${PROJECT_SOURCE_DIR}/data;KV_APP_DIR=${CMAKE_BINARY_DIR}/app"
+    ENVIRONMENT "KV_STRICT_FIELDS=1;QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=/tmp/kv-runtime;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_DATA_DIR=${PROJECT_SOURCE_DIR}/data;KV_APP_DIR=${CMAKE_BINARY_DIR}/app"
     TIMEOUT 300)
 endfunction()
 

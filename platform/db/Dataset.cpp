@@ -339,9 +339,29 @@ int Dataset::fieldIndex(const QString &name) const
     return -1;
 }
 
+namespace {
+bool &strictFieldNames()
+{
+    static bool strict = qEnvironmentVariableIsSet("KV_STRICT_FIELDS");
+    return strict;
+}
+} // namespace
+
+bool StrictFieldNames()
+{
+    return strictFieldNames();
+}
+
+void SetStrictFieldNames(bool strict)
+{
+    strictFieldNames() = strict;
+}
+
 Field Dataset::field(const QString &name)
 {
     const int index = fieldIndex(name);
+    if (index < 0 && StrictFieldNames())
+        qFatal("Dataset: no field %s (fields: %s)", qPrintable(name), qPrintable(fieldNames().join(QLatin1Char(','))));
     if (index < 0)
         qWarning("Dataset: no field %s", qPrintable(name));
     return Field(index < 0 ? nullptr : this, index);

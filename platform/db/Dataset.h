@@ -73,6 +73,12 @@ private:
 enum class RowState { Unchanged, Modified, Inserted };
 enum class DatasetState { Inactive, Browse, Edit, Insert };
 
+// A field name the dataset lacks is a fault in the code. Under the tests (KV_STRICT_FIELDS set in
+// the environment, or after SetStrictFieldNames(true)) it ends the process naming the field, so
+// the first test that runs the line fails; the program logs a warning and goes on.
+bool StrictFieldNames();
+void SetStrictFieldNames(bool strict);
+
 // Read access to one row for filters.
 class RowView {
 public:
@@ -118,7 +124,8 @@ public:
     int fieldIndex(const QString &name) const; // case-insensitive; -1 when missing
     bool hasField(const QString &name) const { return fieldIndex(name) >= 0; }
     Field field(int index) { return Field(this, index); }
-    Field field(const QString &name); // an invalid Field (and a warning) when missing
+    // An invalid Field and a warning when missing; a fatal error with strict field names.
+    Field field(const QString &name);
     Field operator[](const QString &name) { return field(name); }
     FieldInfo &fieldInfo(int index) { return m_fields[index]; }
     const FieldInfo &fieldInfo(int index) const { return m_fields[index]; }

@@ -2,6 +2,7 @@
 #include "platform/db/DatasetModel.h"
 #include "testing/TestDb.h"
 
+#include <QProcess>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -272,6 +273,36 @@ private slots:
         ds.cancel();
         QCOMPARE(ds["SL"].asFloat(), 3.0);
         QVERIFY(!ds.updateBatch()); // an in-memory dataset has no table to write to
+    }
+
+    // Under the tests a misspelt field name ends the run naming the field; the program only warns.
+    void missingFieldFailsLoudlyUnderTests()
+    {
+        auto readMissing = [] {
+            Dataset ds;
+            ds.addField("SL", FieldType::Float, 0, 2);
+            ds.createDataset();
+            return ds["SLL"].isValid();
+        };
+        if (qEnvironmentVariableIsSet("KV_READ_MISSING_FIELD")) {
+            readMissing(); // the child run: must not come back
+            return;
+        }
+        QVERIFY(StrictFieldNames());
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("KV_READ_MISSING_FIELD", "1");
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QCoreApplication::applicationFilePath(), {"missingFieldFailsLoudlyUnderTests"});
+        QVERIFY(child.waitForFinished(30000));
+        QVERIFY(child.exitStatus() == QProcess::CrashExit || child.exitCode() != 0);
+        QVERIFY(child.readAll().contains("no field SLL"));
+
+        SetStrictFieldNames(false);
+        QTest::ignoreMessage(QtWarningMsg, "Dataset: no field SLL");
+        QVERIFY(!readMissing());
+        SetStrictFieldNames(true);
     }
 
     void modelShowsFormatsFootersAndEdits()
