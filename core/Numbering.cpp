@@ -229,9 +229,10 @@ QString AdjacentDocId(const QString &kind, const QString &current, DocStep step)
         filter += QStringLiteral(" and ZDR=:zdr");
         params.insert(QStringLiteral("zdr"), CurrentOperatorName);
     }
+    // Transfers are scoped by their sending department (they have no BMBM); vouchers by none.
     if (kind == QLatin1String("DBD"))
         filter += DeptScopeFilter(QStringLiteral("DCBMBM"), QStringLiteral("and"));
-    if (kind != QLatin1String("JZPZ"))
+    else if (kind != QLatin1String("JZPZ"))
         filter += DeptScopeFilter(QStringLiteral("BMBM"), QStringLiteral("and"));
 
     db::Connection &connection = FormDM->MainConnection;

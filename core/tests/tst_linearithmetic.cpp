@@ -2,6 +2,7 @@
 #include "core/Rounding.h"
 #include "core/Settings.h"
 #include "testing/AccountSet.h"
+#include "testing/DocumentTables.h"
 
 #include <QtTest>
 #include <memory>
@@ -47,22 +48,10 @@ void useDefaultSettings()
     PurchasePriceRule = SalePriceRule = "DJ";
 }
 
-void createTables(testing::AccountSet &set, const QStringList &statements)
-{
-    for (const QString &sql : statements)
-        QVERIFY2(set.connection().exec(sql), qPrintable(set.connection().lastError()));
-    set.connection().invalidateSchema();
-}
-
-const QString PricedLineColumns = "ID varchar(30) not null, XH int not null, SPBM varchar(30), YJ numeric(16,4), "
-                                  "YJ_HS numeric(16,4), DJ numeric(16,4), DJ_HS numeric(16,4), ZK numeric(16,4), RT numeric(16,4), "
-                                  "primary key (ID, XH)";
-
 // Receipts (RKD) or deliveries (XSD) with the prices of their one line of goods G1.
 void createPricedDocuments(testing::AccountSet &set, const QString &kind)
 {
-    createTables(set, {"create table " + kind + "_ZB (ID varchar(30) not null primary key, RQ timestamp(0), DWBM varchar(15), SH varchar(1))",
-                       "create table " + kind + "_MX (" + PricedLineColumns + ")"});
+    testing::CreateDocumentTables(set, {kind + "_ZB", kind + "_MX"});
 }
 
 void addPricedDocument(testing::AccountSet &set, const QString &kind, const QString &id, const QDate &date, const QString &partner,
@@ -375,10 +364,7 @@ private slots:
         QFETCH(QString, field);
         QFETCH(double, price);
         testing::AccountSet set(kind);
-        createTables(set, {"create table TJD_ZB (ID varchar(30) not null primary key, RQ timestamp(0), BMBM varchar(10), "
-                           "SSSJ1 timestamp(0), SSSJ2 timestamp(0), SH varchar(1))",
-                           "create table TJD_MX (ID varchar(30) not null, XH int not null, SPBM varchar(30), LSJ numeric(16,4), "
-                           "HYJ numeric(16,4), primary key (ID, XH))"});
+        testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
         struct Promotion {
             const char *id, *dept, *approved;
             QDate date, from, to;

@@ -1,5 +1,6 @@
 #include "core/Numbering.h"
 #include "testing/AccountSet.h"
+#include "testing/DocumentTables.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -33,19 +34,9 @@ void useOperator(const QString &code, const QString &id, const QString &name = Q
     ServerToday = Day;
 }
 
-// Header tables of document kinds, made here while the shipped dictionary does not have them.
-void createHeaderTable(testing::AccountSet &set, const QString &table, const QString &columns = "ZDR varchar(20), BMBM varchar(10)")
-{
-    if (set.connection().tableExists(table))
-        return;
-    QVERIFY2(set.connection().exec("create table " + table + " (ID varchar(30) not null primary key, " + columns + ")"),
-             qPrintable(set.connection().lastError()));
-    set.connection().invalidateSchema();
-}
-
 void prepare(testing::AccountSet &set)
 {
-    createHeaderTable(set, "XSD_ZB");
+    testing::CreateDocumentTables(set, {"XSD_ZB"});
     useOperator(OperatorCode, OperatorId);
 }
 
@@ -214,7 +205,7 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepare(set);
-        createHeaderTable(set, "RKD_ZB");
+        testing::CreateDocumentTables(set, {"RKD_ZB"});
         QCOMPARE(NextDocNumber("XSD"), own("0001"));
         QCOMPARE(NextDocNumber("XSD"), own("0002"));
         QCOMPARE(NextDocNumber("RKD"), own("0001"));
@@ -325,8 +316,7 @@ private slots:
     {
         testing::AccountSet set(db::SQLite);
         prepare(set);
-        createHeaderTable(set, "ASS_ZB");
-        createHeaderTable(set, "ZZD_ZB");
+        testing::CreateDocumentTables(set, {"ASS_ZB", "ZZD_ZB"});
         addDocument(set, "ASS_ZB", own("0001"));
         addDocument(set, "ZZD_ZB", own("0002"));
         QCOMPARE(NextDocNumber("ZZD", {"ASS_ZB", "ZZD_ZB"}), own("0003"));
@@ -488,7 +478,7 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepare(set);
-        createHeaderTable(set, "JZPZ_ZB", "ZDR varchar(20)"); // vouchers have no department
+        testing::CreateDocumentTables(set, {"JZPZ_ZB"}); // vouchers have no department
         set.insert("JZPZ_ZB", {{"ID", own("0003")}, {"ZDR", "张三"}});
         DeptRights = "'01'";
         QCOMPARE(AdjacentDocId("JZPZ", own("0001"), DocStep::Next), own("0003"));
@@ -500,9 +490,9 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepare(set);
-        createHeaderTable(set, "DBD_ZB", "ZDR varchar(20), BMBM varchar(10), DCBMBM varchar(10)");
-        set.insert("DBD_ZB", {{"ID", own("0002")}, {"ZDR", "张三"}, {"BMBM", "01"}, {"DCBMBM", "02"}});
-        set.insert("DBD_ZB", {{"ID", own("0003")}, {"ZDR", "张三"}, {"BMBM", "01"}, {"DCBMBM", "01"}});
+        testing::CreateDocumentTables(set, {"DBD_ZB"}); // transfers have no BMBM
+        set.insert("DBD_ZB", {{"ID", own("0002")}, {"ZDR", "张三"}, {"DCBMBM", "02"}, {"DRBMBM", "01"}});
+        set.insert("DBD_ZB", {{"ID", own("0003")}, {"ZDR", "张三"}, {"DCBMBM", "01"}, {"DRBMBM", "02"}});
         DeptRights = "'01'";
         QCOMPARE(AdjacentDocId("DBD", own("0001"), DocStep::Next), own("0003"));
     }

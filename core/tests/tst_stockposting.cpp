@@ -2,6 +2,7 @@
 #include "core/Settings.h"
 #include "core/StockPosting.h"
 #include "testing/AccountSet.h"
+#include "testing/DocumentTables.h"
 #include "testing/Compare.h"
 
 #include <QtTest>
@@ -76,20 +77,6 @@ void forEachKind(AddCases addCases)
 {
     for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
         addCases(kind, QString(kind == db::SQLite ? "sqlite: " : "postgresql: "));
-}
-
-void createTables(testing::AccountSet &set, const QStringList &statements)
-{
-    for (const QString &sql : statements)
-        QVERIFY2(set.connection().exec(sql), qPrintable(set.connection().lastError()));
-    set.connection().invalidateSchema();
-}
-
-void createOrderLines(testing::AccountSet &set, const QString &table, const QString &done, const QString &open)
-{
-    createTables(set, {QString("create table %1 (ID varchar(30) not null, XH int not null, SPBM varchar(30), SL numeric(16,4), "
-                               "%2 numeric(16,4), %3 numeric(16,4), primary key (ID, XH))")
-                           .arg(table, done, open)});
 }
 
 double scalarOf(testing::AccountSet &set, const QString &sql)
@@ -264,7 +251,7 @@ private slots:
         QFETCH(QList<ReservationStep>, steps);
         testing::AccountSet set(kind);
         db::Connection &c = set.connection();
-        createOrderLines(set, "XDD_MX", "YFSL", "WFSL");
+        testing::CreateDocumentTables(set, {"XDD_MX"});
         set.insert("XDD_MX", {{"ID", "X1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 5}, {"YFSL", 0}, {"WFSL", 5}});
         if (reservedBefore >= 0)
             set.insert("KC_KCDTB", {{"BMBM", Dept}, {"CKBM", ""}, {"CKMC", "预定"}, {"SPBM", "G1"}, {"YDSL", reservedBefore},
@@ -294,7 +281,7 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         db::Connection &c = set.connection();
-        createOrderLines(set, "XDD_MX", "YFSL", "WFSL");
+        testing::CreateDocumentTables(set, {"XDD_MX"});
         set.insert("XDD_MX", {{"ID", "X1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 5}, {"YFSL", 0}, {"WFSL", 5}});
         // No reservation row: none is made, the order line still follows.
         QVERIFY(ReleaseReservation(Dept, "X1", "G1", 3, true, c));
@@ -312,7 +299,7 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         db::Connection &c = set.connection();
-        createOrderLines(set, "DHD_MX", "YDSL", "WDSL");
+        testing::CreateDocumentTables(set, {"DHD_MX"});
         set.insert("DHD_MX", {{"ID", "D1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 10}, {"YDSL", 0}, {"WDSL", 10}});
         set.insert("DHD_MX", {{"ID", "D1"}, {"XH", 2}, {"SPBM", "G1"}, {"SL", 1}, {"YDSL", 0}, {"WDSL", 1}});
         QVERIFY(ReceiveOnPurchaseOrder("D1", "G1", 4.5, true, c));
@@ -417,9 +404,7 @@ private slots:
         QFETCH(QString, message);
         testing::AccountSet set(kind);
         db::Connection &c = set.connection();
-        createTables(set, {"create table XSD_ZB (ID varchar(30) not null primary key, BMBM varchar(10), DWBM varchar(15), SH varchar(1), "
-                           "SHR varchar(20), WJS numeric(16,4), YJS numeric(16,4), BCJF numeric(16,4), DXJF numeric(16,4), "
-                           "CZJE numeric(16,4))"});
+        testing::CreateDocumentTables(set, {"XSD_ZB"});
         set.insert("XSD_ZB", {{"ID", "S1"}, {"BMBM", Dept}, {"DWBM", "M1"}, {"SH", "F"}, {"WJS", 300}, {"YJS", 320}, {"BCJF", 32},
                               {"DXJF", 0}, {"CZJE", cardPayment}});
         set.insert("BM_WLDW", {{"BM", "M1"}, {"MC", "王五"}, {"DWLX", 3}, {"YINSYE", 100}, {"YUSYE", 50}, {"CARD_YE", 50}, {"WLYE", 50}});

@@ -1,0 +1,69 @@
+#include "testing/DocumentTables.h"
+#include "testing/AccountSet.h"
+
+#include <QHash>
+#include <QtTest>
+
+namespace testing {
+
+namespace {
+
+const QString PricedLine = QStringLiteral(
+    "ID varchar(30) not null, XH int not null, SPBM varchar(30), YJ numeric(16,4), YJ_HS numeric(16,4), "
+    "DJ numeric(16,4), DJ_HS numeric(16,4), ZK numeric(16,4), RT numeric(16,4), primary key (ID, XH)");
+const QString PlainHeader = QStringLiteral("ID varchar(30) not null primary key, ZDR varchar(20), BMBM varchar(10)");
+
+QString orderLine(const QString &done, const QString &open)
+{
+    return QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), SL numeric(16,4), "
+                          "%1 numeric(16,4), %2 numeric(16,4), primary key (ID, XH)").arg(done, open);
+}
+
+const QHash<QString, QString> &definitions()
+{
+    static const QHash<QString, QString> columns{
+        {QStringLiteral("XSD_ZB"),
+         QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), BMBM varchar(10), "
+                        "DWBM varchar(15), SH varchar(1), SHR varchar(20), WJS numeric(16,4), YJS numeric(16,4), "
+                        "BCJF numeric(16,4), DXJF numeric(16,4), CZJE numeric(16,4)")},
+        {QStringLiteral("XSD_MX"), PricedLine},
+        {QStringLiteral("RKD_ZB"),
+         QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), BMBM varchar(10), "
+                        "DWBM varchar(15), SH varchar(1)")},
+        {QStringLiteral("RKD_MX"), PricedLine},
+        {QStringLiteral("TJD_ZB"),
+         QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), BMBM varchar(10), "
+                        "SSSJ1 timestamp(0), SSSJ2 timestamp(0), SH varchar(1)")},
+        {QStringLiteral("TJD_MX"),
+         QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), LSJ numeric(16,4), HYJ numeric(16,4), "
+                        "primary key (ID, XH)")},
+        {QStringLiteral("XDD_MX"), orderLine(QStringLiteral("YFSL"), QStringLiteral("WFSL"))},
+        {QStringLiteral("DHD_MX"), orderLine(QStringLiteral("YDSL"), QStringLiteral("WDSL"))},
+        // Transfers name a sending and a receiving department; they have no BMBM.
+        {QStringLiteral("DBD_ZB"),
+         QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), SHR varchar(20), SH varchar(1), "
+                        "DCBMBM varchar(10), DCBMMC varchar(50), DRBMBM varchar(10), DRBMMC varchar(50), ZJE numeric(16,4)")},
+        // Vouchers have no department.
+        {QStringLiteral("JZPZ_ZB"), QStringLiteral("ID varchar(30) not null primary key, ZDR varchar(20)")},
+        {QStringLiteral("ASS_ZB"), PlainHeader},
+        {QStringLiteral("ZZD_ZB"), PlainHeader},
+    };
+    return columns;
+}
+
+} // namespace
+
+void CreateDocumentTables(AccountSet &set, const QStringList &tables)
+{
+    db::Connection &connection = set.connection();
+    for (const QString &table : tables) {
+        QVERIFY2(definitions().contains(table), qPrintable(QStringLiteral("no test definition of ") + table));
+        if (connection.tableExists(table))
+            continue;
+        QVERIFY2(connection.exec(QStringLiteral("create table ") + table + QStringLiteral(" (") + definitions().value(table) + QLatin1Char(')')),
+                 qPrintable(connection.lastError()));
+    }
+    connection.invalidateSchema();
+}
+
+} // namespace testing
