@@ -198,21 +198,22 @@ bool replaceFile(const QString &replacement, const QString &target, QString *err
 
 } // namespace
 
-bool CompactDatabaseFile(const QString &path, const QString &workFolder, QString *error)
+Outcome CompactDatabaseFile(const QString &path, const QString &workFolder)
 {
     const QString copy = QDir(workFolder).filePath(QStringLiteral("temp.db"));
     if (!QDir().mkpath(workFolder))
-        return failed(error, QStringLiteral("不能建立文件夹") + workFolder);
+        return Outcome::failure(QStringLiteral("不能建立文件夹") + workFolder);
     removeDatabaseFile(copy);
-    const bool compacted = makeCopy(path, copy, error) && checkCopy(copy, error) && replaceFile(copy, path, error);
-    if (!compacted)
-        removeDatabaseFile(copy);
-    return compacted;
+    QString error;
+    if (makeCopy(path, copy, &error) && checkCopy(copy, &error) && replaceFile(copy, path, &error))
+        return {};
+    removeDatabaseFile(copy);
+    return Outcome::failure(error);
 }
 
-bool ClearServerLog(db::Connection &connection, QString *error)
+Outcome ClearServerLog(db::Connection &connection)
 {
     if (connection.exec(QStringLiteral("VACUUM")))
-        return true;
-    return failed(error, connection.lastError());
+        return {};
+    return Outcome::failure(connection.lastError());
 }

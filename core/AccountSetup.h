@@ -46,7 +46,7 @@ bool SetupPasswordAccepted(db::Connection &account, SetupPassword kind, const QS
 
 // Compacts the embedded database at `path`: VACUUM INTO a copy in `workFolder`, the copy checked
 // (PRAGMA integrity_check), then renamed over the file in one step. The file must not be open
-// elsewhere. On any failure the file stays as it was; false with *error.
-bool CompactDatabaseFile(const QString &path, const QString &workFolder, QString *error);
+// elsewhere. On any failure the file stays as it was.
+Outcome CompactDatabaseFile(const QString &path, const QString &workFolder);
 // Reclaims the space of the connected server database (VACUUM).
-bool ClearServerLog(db::Connection &connection, QString *error);
+Outcome ClearServerLog(db::Connection &connection);

@@ -84,30 +84,28 @@ bool createRegistry(db::Connection &registry, QString *error)
 
 } // namespace
 
-bool OpenRegistry(QString *error)
+Outcome OpenRegistry()
 {
+    QString error;
     const QString path = RegistryPath();
     const bool existed = QFileInfo::exists(path);
     QDir().mkpath(QFileInfo(path).absolutePath());
     db::ConnectionParams params = db::ConnectionParams::sqliteFile(path);
     params.createIfMissing = true;
     db::Connection &registry = FormDM->ZTConnection;
-    if (!registry.open(params)) {
-        if (error)
-            *error = registry.lastError();
-        return false;
-    }
-    if (!existed && !createRegistry(registry, error)) {
+    if (!registry.open(params))
+        return Outcome::failure(registry.lastError());
+    if (!existed && !createRegistry(registry, &error)) {
         registry.close();
         QFile::remove(path);
-        return false;
+        return Outcome::failure(error);
     }
     Dictionary dictionary;
-    if (!dictionary.loadFolder(DictionaryFolder(), error) || !StoreDictionary(registry, dictionary, "TB_ZB", "TB_MX", error)) {
+    if (!dictionary.loadFolder(DictionaryFolder(), &error) || !StoreDictionary(registry, dictionary, "TB_ZB", "TB_MX", &error)) {
         registry.close();
-        return false;
+        return Outcome::failure(error);
     }
-    return true;
+    return {};
 }
 
 QList<AccountSetRow> ReadAccountSets(db::Connection &registry)

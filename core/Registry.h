@@ -2,6 +2,7 @@
 // The account-set registry "data/zt.db": account sets (GG_ZT), remembered logins (GG_DL) and
 // the data dictionary (TB_ZB, TB_MX) from which account databases are made.
 #include "core/Dictionary.h"
+#include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ QString DictionaryFolder();      // AppDir + "data/dictionary"
 // Opens FormDM->ZTConnection on the registry. A missing registry is made from
 // data/registry.dict; the dictionary tables are refreshed from the shipped dictionary files
 // each time, so a program update brings its tables to the next account database it makes.
-bool OpenRegistry(QString *error);
+Outcome OpenRegistry();
 
 // Writes the dictionary into TB_ZB / TB_MX of the registry (or GG_TB_ZB / GG_TB_MX of an
 // account database, which has no IsUse column) in one transaction, replacing their rows.

@@ -43,13 +43,14 @@ TFormLogin::TFormLogin(QWidget *parent, const QString &captionSuffix) : QDialog(
     buildControls();
     LoadHostInfo();
 
-    QString error;
-    m_registryOpen = OpenRegistry(&error) && ShowZT();
+    const Outcome opened = OpenRegistry();
+    m_registryOpen = opened && ShowZT();
     if (!m_registryOpen) {
-        if (!error.isEmpty())
-            ui::ShowMsg(this, QStringLiteral("读取帐套配置信息失败！原因：") + error, Caption, ui::IconWarning);
+        if (!opened.message().isEmpty())
+            ui::ShowMsg(this, QStringLiteral("读取帐套配置信息失败！原因：") + opened.message(), Caption, ui::IconWarning);
         return;
     }
+    QString error;
     if (!EnsureAdministratorLogin(FormDM->ZTConnection, &error))
         ui::ShowMsg(this, QStringLiteral("读取帐套配置信息失败！原因：") + error, Caption, ui::IconWarning);
     loadRememberedLogins();

@@ -171,10 +171,11 @@ TFormZT_Setup::~TFormZT_Setup() = default;
 
 bool TFormZT_Setup::Open(QWidget *parent, int chosenSet)
 {
-    QString error;
-    if (!FormDM->ZTConnection.isOpen() && !OpenRegistry(&error)) {
-        ui::ShowError(parent, QStringLiteral("读取帐套配置信息失败！"), error);
-        return false;
+    if (!FormDM->ZTConnection.isOpen()) {
+        if (const Outcome opened = OpenRegistry(); !opened) {
+            ui::ShowError(parent, QStringLiteral("读取帐套配置信息失败！"), opened.message());
+            return false;
+        }
     }
     const QList<AccountSetRow> sets = ReadAccountSets(FormDM->ZTConnection);
     const int chosen = sets.isEmpty() ? -1 : std::clamp(chosenSet, 0, int(sets.size()) - 1);
@@ -610,32 +611,30 @@ void TFormZT_Setup::compactDatabase(const AccountSetRow &row)
 {
     if (!ui::AskYesNo(this, QStringLiteral("您确信要压缩修复数据库吗？"), QStringLiteral("提示")) || !ConnectAccessDB(row, false))
         return;
-    QString error;
-    bool compacted;
+    Outcome compacted;
     {
         ui::WaitCursor wait;
-        compacted = CompactDatabaseFile(ResolveEmbeddedPath(row.dbName1), AppDir + QStringLiteral("backup/"), &error);
+        compacted = CompactDatabaseFile(ResolveEmbeddedPath(row.dbName1), AppDir + QStringLiteral("backup/"));
     }
     if (compacted)
         ui::ShowMsg(this, QStringLiteral("压缩修复数据库成功！"));
     else
-        ui::ShowError(this, QStringLiteral("压缩修复数据库失败，"), error);
+        ui::ShowError(this, QStringLiteral("压缩修复数据库失败，"), compacted.message());
 }
 
 void TFormZT_Setup::clearServerLog(const AccountSetRow &row)
 {
     if (!ConnectSQLServerDB(row) || !ui::AskYesNo(this, QStringLiteral("您确信客户端已经全部退出了吗?")))
         return;
-    QString error;
-    bool cleared;
+    Outcome cleared;
     {
         ui::WaitCursor wait;
-        cleared = ClearServerLog(FormDM->MainConnection, &error);
+        cleared = ClearServerLog(FormDM->MainConnection);
     }
     if (cleared)
         ui::ShowMsg(this, QStringLiteral("清除数据库日志成功！已对数据库执行VACUUM整理。"));
     else
-        ui::ShowError(this, QStringLiteral("清除数据库日志失败！"), error);
+        ui::ShowError(this, QStringLiteral("清除数据库日志失败！"), cleared.message());
 }
 
 void TFormZT_Setup::btUpdateClick()

@@ -1,13 +1,14 @@
 #include "core/AccountConnect.h"
 #include "core/AccountDbCreation.h"
-#include "platform/files/AdoXml.h"
 #include "core/DataModule.h"
 #include "core/LineArithmetic.h"
 #include "core/Lookups.h"
 #include "core/PrintFormats.h"
 #include "core/Registry.h"
 #include "core/Settings.h"
+#include "platform/files/AdoXml.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 
 #include <QHash>
 #include <QUuid>
@@ -167,8 +168,7 @@ private slots:
         if (kind == db::PostgreSQL && !testing::postgresAvailable())
             QSKIP("no PostgreSQL server");
         testing::ProgramFolder folder;
-        QString error;
-        QVERIFY2(OpenRegistry(&error), qPrintable(error));
+        VERIFY_OK(OpenRegistry());
         writeBaseData("BM_BM", "01\t总店");
         writeBaseData("BM_SPLB", "01\t饮料");
         const AccountSetRow row = rowOf(kind);
@@ -201,8 +201,7 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::ProgramFolder folder;
-        QString error;
-        QVERIFY(OpenRegistry(&error));
+        VERIFY_OK(OpenRegistry());
         const AccountSetRow row = rowOf(kind);
         if (kind == db::PostgreSQL)
             folder.ui().answer(ui::Answer::Yes);
@@ -234,7 +233,7 @@ private slots:
     {
         testing::ProgramFolder folder;
         QString error;
-        QVERIFY(OpenRegistry(&error));
+        VERIFY_OK(OpenRegistry());
         db::Connection &zt = FormDM->ZTConnection;
         // A dictionary table without a not-null column has an empty key, which the database refuses.
         QVERIFY(zt.exec("insert into TB_ZB (TableName, IsType, IsUse, ID) values ('ZZ_BAD', '9', 'T', '0000')"));

@@ -1,5 +1,6 @@
 #include "core/AccountSetup.h"
 #include "core/Passwords.h"
+#include "testing/Compare.h"
 #include "testing/AccountSet.h"
 
 #include <QCryptographicHash>
@@ -56,8 +57,7 @@ struct RegistryFolder {
     testing::ProgramFolder folder;
     RegistryFolder()
     {
-        QString error;
-        QVERIFY2(OpenRegistry(&error), qPrintable(error));
+        VERIFY_OK(OpenRegistry());
     }
 };
 
@@ -291,8 +291,7 @@ private slots:
         const QString path = AppDir + "DATA/shop.db";
         makeDatabase(path);
         const qint64 before = QFileInfo(path).size();
-        QString error;
-        QVERIFY2(CompactDatabaseFile(path, AppDir + "backup/", &error), qPrintable(error));
+        VERIFY_OK(CompactDatabaseFile(path, AppDir + "backup/"));
         QVERIFY(QFileInfo(path).size() < before / 2);
         QVERIFY(!QFileInfo::exists(AppDir + "backup/temp.db"));
         db::Connection c;
@@ -343,10 +342,10 @@ private slots:
         }
         const QByteArray before = fileDigest(path);
         QVERIFY(!before.isEmpty());
-        QString error;
-        QVERIFY(!CompactDatabaseFile(path, AppDir + "backup/", &error));
+        const Outcome compacted = CompactDatabaseFile(path, AppDir + "backup/");
+        QVERIFY(!compacted);
         QFETCH(QString, reason);
-        QVERIFY2(error.startsWith(reason), qPrintable(error));
+        QVERIFY2(compacted.message().startsWith(reason), qPrintable(compacted.message()));
         QCOMPARE(fileDigest(path), before);
         QVERIFY(!QFileInfo::exists(AppDir + "backup/temp.db"));
         holder.close();
@@ -371,9 +370,9 @@ private slots:
         QVERIFY(c->exec("create table T (A int)"));
         if (inTransaction)
             QVERIFY(c->begin());
-        QString error;
-        QCOMPARE(ClearServerLog(*c, &error), !inTransaction);
-        QCOMPARE(error.isEmpty(), !inTransaction);
+        const Outcome cleared = ClearServerLog(*c);
+        QCOMPARE(cleared.ok(), !inTransaction);
+        QCOMPARE(cleared.message().isEmpty(), !inTransaction);
     }
 };
 

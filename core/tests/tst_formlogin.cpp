@@ -1,6 +1,7 @@
 #include "core/AccountDbCreation.h"
 #include "core/Passwords.h"
 #include "core/forms/FormLogin.h"
+#include "testing/Compare.h"
 #include "testing/AccountSet.h"
 
 #include <QCheckBox>
@@ -17,8 +18,7 @@ struct ShopFolder {
     testing::ProgramFolder folder;
     ShopFolder()
     {
-        QString error;
-        QVERIFY2(OpenRegistry(&error), qPrintable(error));
+        VERIFY_OK(OpenRegistry());
         AccountSetRow row;
         row.name = "本店";
         row.dbName1 = "shop";

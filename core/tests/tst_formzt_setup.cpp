@@ -3,6 +3,7 @@
 #include "core/Secrets.h"
 #include "core/forms/FormLogin.h"
 #include "core/forms/FormZT_Setup.h"
+#include "testing/Compare.h"
 #include "testing/AccountSet.h"
 
 #include <QApplication>
@@ -28,8 +29,7 @@ struct RegistryFolder {
     testing::ProgramFolder folder;
     RegistryFolder()
     {
-        QString error;
-        QVERIFY2(OpenRegistry(&error), qPrintable(error));
+        VERIFY_OK(OpenRegistry());
     }
     ui::ScriptedUi &ui() { return folder.ui(); }
 };

@@ -1,6 +1,7 @@
 #include "core/Login.h"
 #include "core/Passwords.h"
 #include "core/Secrets.h"
+#include "testing/Compare.h"
 #include "testing/AccountSet.h"
 
 #include <QtTest>
@@ -82,7 +83,7 @@ private slots:
     {
         testing::ProgramFolder folder;
         QString error;
-        QVERIFY2(OpenRegistry(&error), qPrintable(error));
+        VERIFY_OK(OpenRegistry());
         db::Connection &zt = FormDM->ZTConnection;
         QVERIFY(EnsureAdministratorLogin(zt, &error));
         QCOMPARE(zt.scalar("select JZMM from GG_DL where BM='000'").toString(), QString("T"));
@@ -105,7 +106,7 @@ private slots:
     {
         testing::ProgramFolder folder;
         QString error;
-        QVERIFY(OpenRegistry(&error));
+        VERIFY_OK(OpenRegistry());
         db::Connection &zt = FormDM->ZTConnection;
         QVERIFY(zt.exec("insert into GG_ZT (XH, MC, RQ, DBType, \"Default\") values (1, 'A', '2009-05-01 00:00:00', 0, 1)"));
         QVERIFY(zt.exec("insert into GG_ZT (XH, MC, RQ, DBType, \"Default\") values (2, 'B', '2020-05-01 00:00:00', 1, 1)"));

@@ -1,5 +1,6 @@
 #include "core/DataModule.h"
 #include "core/Registry.h"
+#include "testing/Compare.h"
 #include "testing/AccountSet.h"
 
 #include <QDir>
@@ -14,8 +15,7 @@ private slots:
     void missingRegistryIsMadeAndDictionaryRefreshed()
     {
         testing::ProgramFolder folder;
-        QString error;
-        QVERIFY2(OpenRegistry(&error), qPrintable(error));
+        VERIFY_OK(OpenRegistry());
         db::Connection &zt = FormDM->ZTConnection;
         QVERIFY(QFile::exists(AppDir + "data/zt.db"));
         const int tables = zt.scalar("select count(*) from TB_ZB").toInt();
@@ -26,7 +26,7 @@ private slots:
         zt.close();
 
         // Reopening keeps the account sets and rewrites the dictionary rows from the files.
-        QVERIFY(OpenRegistry(&error));
+        VERIFY_OK(OpenRegistry());
         QCOMPARE(zt.scalar("select count(*) from TB_ZB").toInt(), tables);
         const QList<AccountSetRow> sets = ReadAccountSets(zt);
         QCOMPARE(sets.size(), 1);

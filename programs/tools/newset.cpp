@@ -24,9 +24,8 @@ int main(int argc, char *argv[])
     OpenProgramFolder(QString::fromLocal8Bit(argv[1]));
     TFormDM dataModule;
     FormDM = &dataModule;
-    QString error;
-    if (!OpenRegistry(&error)) {
-        std::fprintf(stderr, "registry: %s\n", qPrintable(error));
+    if (const Outcome opened = OpenRegistry(); !opened) {
+        std::fprintf(stderr, "registry: %s\n", qPrintable(opened.message()));
         return 1;
     }
     db::Connection &registry = dataModule.ZTConnection;
