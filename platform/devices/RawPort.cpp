@@ -1,0 +1,181 @@
+#include "platform/devices/RawPort.h"
+
+#include <QDeadlineTimer>
+#include <QFile>
+#include <QSerialPort>
+
+#include <cups/cups.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+namespace devices {
+namespace {
+
+ScriptedPorts *scripted = nullptr;
+
+const QString SerialPrefix = QStringLiteral("serial:");
+const QString QueuePrefix = QStringLiteral("queue:");
+
+SendResult failed(SendResult::Outcome outcome, const QString &reason)
+{
+    return {outcome, reason};
+}
+
+QString systemError(int error)
+{
+    return QString::fromLocal8Bit(std::strerror(error));
+}
+
+QString timedOut(int timeoutMs)
+{
+    return QStringLiteral("写入超时（%1 秒）").arg(timeoutMs / 1000.0);
+}
+
+// Non-blocking writes with a deadline: a printer that stops taking bytes cannot hang the caller.
+SendResult sendToDeviceFile(const QString &path, const QByteArray &bytes, int timeoutMs)
+{
+    const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0)
+        return failed(SendResult::Outcome::NotOpened, path + QStringLiteral("：") + systemError(errno));
+    const QDeadlineTimer deadline(timeoutMs);
+    qsizetype written = 0;
+    SendResult result;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n > 0) {
+            written += n;
+            continue;
+        }
+        if (n < 0 && errno != EAGAIN && errno != EINTR) {
+            result = failed(SendResult::Outcome::NotWritten, path + QStringLiteral("：") + systemError(errno));
+            break;
+        }
+        pollfd ready{fd, POLLOUT, 0};
+        const int remaining = int(deadline.remainingTime());
+        if (remaining <= 0 || (::poll(&ready, 1, remaining) == 0)) {
+            result = failed(SendResult::Outcome::NotWritten, path + QStringLiteral("：") + timedOut(timeoutMs));
+            break;
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+SendResult sendToSerialPort(const PortTarget &target, const QByteArray &bytes, int timeoutMs)
+{
+    QSerialPort port;
+    port.setPortName(target.address);
+    if (!port.open(QIODevice::WriteOnly))
+        return failed(SendResult::Outcome::NotOpened, target.address + QStringLiteral("：") + port.errorString());
+    if (!port.setBaudRate(target.baud))
+        return failed(SendResult::Outcome::NotOpened, target.address + QStringLiteral("：") + port.errorString());
+    const QDeadlineTimer deadline(timeoutMs);
+    if (port.write(bytes) != bytes.size())
+        return failed(SendResult::Outcome::NotWritten, target.address + QStringLiteral("：") + port.errorString());
+    while (port.bytesToWrite() > 0) {
+        if (deadline.hasExpired() || !port.waitForBytesWritten(int(deadline.remainingTime())))
+            return failed(SendResult::Outcome::NotWritten,
+                          target.address + QStringLiteral("：") +
+                              (port.error() == QSerialPort::TimeoutError || deadline.hasExpired() ? timedOut(timeoutMs)
+                                                                                                 : port.errorString()));
+    }
+    return {};
+}
+
+// One raw job on the named queue; the default queue when the name is empty or no queue has it.
+SendResult sendToQueue(const QString &name, const QByteArray &bytes)
+{
+    const QByteArray queueName = name.toUtf8();
+    cups_dest_t *dest = name.isEmpty() ? nullptr : cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.constData(), nullptr);
+    if (!dest)
+        dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+    if (!dest)
+        return failed(SendResult::Outcome::NotOpened, QString::fromUtf8(cupsLastErrorString()));
+    const QByteArray destName = dest->name;
+    cupsFreeDests(1, dest);
+    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, destName.constData(), "receipt", 0, nullptr);
+    if (job == 0)
+        return failed(SendResult::Outcome::NotOpened, QString::fromUtf8(cupsLastErrorString()));
+    const bool written =
+        cupsStartDocument(CUPS_HTTP_DEFAULT, destName.constData(), job, "receipt", CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE &&
+        cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) == HTTP_STATUS_CONTINUE;
+    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, destName.constData()) == IPP_STATUS_OK;
+    if (!written || !finished) {
+        const QString reason = QString::fromUtf8(cupsLastErrorString());
+        cupsCancelJob(destName.constData(), job);
+        return failed(SendResult::Outcome::NotWritten, reason);
+    }
+    return {};
+}
+
+} // namespace
+
+PortTarget PortTarget::parse(const QString &text)
+{
+    const QString spec = text.trimmed();
+    if (spec.startsWith(QueuePrefix))
+        return queue(spec.mid(QueuePrefix.size()).trimmed());
+    if (!spec.startsWith(SerialPrefix))
+        return {Kind::DeviceFile, spec, DefaultBaud};
+    const QString rest = spec.mid(SerialPrefix.size());
+    const qsizetype comma = rest.lastIndexOf(QLatin1Char(','));
+    bool numeric = false;
+    const int baud = comma < 0 ? 0 : rest.mid(comma + 1).trimmed().toInt(&numeric);
+    if (numeric && baud > 0)
+        return {Kind::Serial, rest.left(comma).trimmed(), baud};
+    return {Kind::Serial, rest.trimmed(), DefaultBaud};
+}
+
+QString PortTarget::text() const
+{
+    switch (kind) {
+    case Kind::Serial:
+        return SerialPrefix + address + QLatin1Char(',') + QString::number(baud);
+    case Kind::Queue:
+        return QueuePrefix + address;
+    case Kind::DeviceFile:
+        break;
+    }
+    return address;
+}
+
+SendResult SendRaw(const PortTarget &target, const QByteArray &bytes, int timeoutMs)
+{
+    if (scripted)
+        return scripted->send(target, bytes);
+    if (target.address.isEmpty() && target.kind != PortTarget::Kind::Queue)
+        return failed(SendResult::Outcome::NotOpened, QStringLiteral("没有设置端口"));
+    switch (target.kind) {
+    case PortTarget::Kind::Serial:
+        return sendToSerialPort(target, bytes, timeoutMs);
+    case PortTarget::Kind::Queue:
+        return sendToQueue(target.address, bytes);
+    case PortTarget::Kind::DeviceFile:
+        break;
+    }
+    return sendToDeviceFile(target.address, bytes, timeoutMs);
+}
+
+ScriptedPorts::ScriptedPorts()
+{
+    Q_ASSERT(!scripted);
+    scripted = this;
+}
+
+ScriptedPorts::~ScriptedPorts()
+{
+    scripted = nullptr;
+}
+
+SendResult ScriptedPorts::send(const PortTarget &target, const QByteArray &bytes)
+{
+    const SendResult result = m_answers.isEmpty() ? SendResult{} : m_answers.dequeue();
+    if (result.ok())
+        m_sent.append({target, bytes});
+    return result;
+}
+
+} // namespace devices
