@@ -1,6 +1,7 @@
 #include "core/WindowRegistry.h"
 #include "core/DataModule.h"
 #include "core/MenuTable.h"
+#include "platform/ui/Messages.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -230,6 +231,19 @@ DocumentOpener DocumentChildOpener(const QString &windowClass, bool processPendi
             QCoreApplication::processEvents();
         if (auto *document = dynamic_cast<DocumentWindow *>(window.data()))
             document->showDocumentNumber(number);
+    };
+}
+
+DocumentOpener DocumentRowDialogOpener(const QString &headerTable, HeaderRowDialogFactory create)
+{
+    return [headerTable, create](const QString &number) {
+        db::Dataset &row = FormDM->SQL_1;
+        if (!row.open(QStringLiteral("select * from %1 where ID=:id").arg(headerTable), {{QStringLiteral("id"), number}})) {
+            ui::ShowError(nullptr, QStringLiteral("读取单据失败！"), row.lastError());
+            return;
+        }
+        ExecAndFree(create(row));
+        row.close();
     };
 }
 

@@ -10,6 +10,8 @@
 // not call the protocol routines themselves; calling them again is harmless.
 #include "core/DocumentWindow.h"
 
+namespace db { class Dataset; }
+
 #include <QString>
 #include <any>
 #include <functional>
@@ -74,6 +76,12 @@ DocumentOpener DocumentDialogOpener()
 {
     return [](const QString &number) { ExecAndFree(new T(nullptr, number)); };
 }
+
+// A modal window built on the document's header row: the row of the header table with that
+// number is read into the data module's SQL_1, the window built on it is shown and freed, and
+// SQL_1 is closed again. A row that cannot be read is reported and opens nothing.
+using HeaderRowDialogFactory = std::function<QDialog *(db::Dataset &headerRow)>;
+DocumentOpener DocumentRowDialogOpener(const QString &headerTable, HeaderRowDialogFactory create);
 
 // --- pickers --------------------------------------------------------------------------------------
 // A selection dialog: the caller's query in, the chosen row out as the struct its callers read
