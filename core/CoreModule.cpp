@@ -3,6 +3,7 @@
 #include "core/WindowRegistry.h"
 #include "core/forms/FormPrintFormatManager.h"
 #include "core/forms/FormPrintFormat_ALL.h"
+#include "core/forms/FormSetupXPFormat.h"
 #include "core/forms/FormSystemLog.h"
 
 void RegisterCore()
@@ -17,4 +18,5 @@ void RegisterCore()
         TFormPrintFormat_ALL chooser(area, shortName, parent);
         chooser.exec();
     };
+    ReceiptFormatDesigner = DesignReceiptFormat;
 }
