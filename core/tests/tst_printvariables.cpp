@@ -3,6 +3,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
 #include "testing/AccountSet.h"
+#include "testing/DatasetRows.h"
 
 #include <QtTest>
 #include <limits>
@@ -41,13 +42,7 @@ struct Document {
                  {"DJ", 5}, {"DJ_LSJ", 0}, {"JE", 15}});
         lines.first();
     }
-    void addLine(const QVariantMap &values)
-    {
-        lines.append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            lines[it.key()].setValue(it.value());
-        lines.post();
-    }
+    void addLine(const QVariantMap &values) { testing::AppendRow(lines, values); }
 
     db::Dataset header;
     db::Dataset lines;

@@ -8,14 +8,11 @@
 #include "platform/settings/IniFile.h"
 #include "platform/text/TextCodec.h"
 #include "testing/AccountSet.h"
+#include "testing/DatasetRows.h"
+#include "testing/PseudoTerminal.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
-
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
 
 namespace {
 
@@ -42,31 +39,16 @@ struct Sale {
         for (const char *name : {"ZHJ", "TJE", "ZZK", "YJS", "SK", "ZL", "WJS", "SL1", "BCJF"})
             header.addField(QLatin1String(name), db::FieldType::Float);
         header.createDataset();
-        header.append();
-        setHeader({{"ID", "XS-0001"}, {"RQ", "2024-05-01 10:30:00"}, {"DWMC", "张三"}, {"ZHJ", 13.5}, {"ZZK", 0.5},
+        testing::AppendRow(header, {{"ID", "XS-0001"}, {"RQ", "2024-05-01 10:30:00"}, {"DWMC", "张三"}, {"ZHJ", 13.5}, {"ZZK", 0.5},
                    {"TJE", 0.25}, {"YJS", 13.5}, {"SK", 20}, {"ZL", 6.5}, {"SL1", 3}, {"BCJF", 13}});
         for (const char *name : {"SPBM", "SPMC", "SX01", "CKBM"})
             lines.addField(QLatin1String(name), db::FieldType::String);
         for (const char *name : {"SL", "DJ", "JE"})
             lines.addField(QLatin1String(name), db::FieldType::Float);
         lines.createDataset();
-        addLine({{"SPBM", "6901234567890"}, {"SPMC", "可口可乐"}, {"SX01", "[spmc]"}, {"SL", 2}, {"DJ", 3.5}, {"JE", 7}});
-        addLine({{"SPBM", "6909876543210"}, {"SPMC", "康师傅红烧牛肉面"}, {"SL", 1}, {"DJ", 6.5}, {"JE", 6.5}});
+        testing::AppendRow(lines, {{"SPBM", "6901234567890"}, {"SPMC", "可口可乐"}, {"SX01", "[spmc]"}, {"SL", 2}, {"DJ", 3.5}, {"JE", 7}});
+        testing::AppendRow(lines, {{"SPBM", "6909876543210"}, {"SPMC", "康师傅红烧牛肉面"}, {"SL", 1}, {"DJ", 6.5}, {"JE", 6.5}});
         lines.first();
-    }
-    void setHeader(const QVariantMap &values)
-    {
-        header.edit();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            header[it.key()].setValue(it.value());
-        header.post();
-    }
-    void addLine(const QVariantMap &values)
-    {
-        lines.append();
-        for (auto it = values.begin(); it != values.end(); ++it)
-            lines[it.key()].setValue(it.value());
-        lines.post();
     }
     db::Dataset header;
     db::Dataset lines;
@@ -177,41 +159,6 @@ QString shippedCounterFormat()
     return qEnvironmentVariable("KV_DATA_DIR") + QStringLiteral("/reports/XSD_POS.qmx");
 }
 
-// Both ends of a pseudo-terminal in raw mode; the slave stands in for a serial printer.
-struct PseudoTerminal {
-    PseudoTerminal()
-    {
-        termios raw{};
-        cfmakeraw(&raw);
-        char name[256] = {};
-        opened = ::openpty(&master, &slave, name, &raw, nullptr) == 0;
-        path = QString::fromLocal8Bit(name);
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-    }
-    ~PseudoTerminal()
-    {
-        ::close(master);
-        ::close(slave);
-    }
-    QByteArray read(qsizetype expected) const
-    {
-        QByteArray data;
-        for (QDeadlineTimer deadline(2000); data.size() < expected && !deadline.hasExpired();) {
-            char buffer[512];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n > 0)
-                data.append(buffer, int(n));
-            else
-                QThread::msleep(5);
-        }
-        return data;
-    }
-    bool opened = false;
-    int master = -1;
-    int slave = -1;
-    QString path;
-};
-
 } // namespace
 
 class TestReceipts : public QObject {
@@ -253,9 +200,7 @@ private slots:
         QFETCH(double, quantity);
         QFETCH(QString, result);
         Sale sale;
-        sale.lines.edit();
-        sale.lines["SL"].setValue(quantity);
-        sale.lines.post();
+        testing::SetValues(sale.lines, {{"SL", quantity}});
         QCOMPARE(filled(sale, text), result);
     }
 
@@ -331,13 +276,12 @@ private slots:
         QCOMPARE(deviceFile.readAll().toHex(' '), bytes.toHex(' '));
 
         // The same receipt on a serial printer.
-        PseudoTerminal pty;
-        QVERIFY(pty.opened);
-        DefaultIni->writeString("Ports", "COM1", "serial:" + pty.path + ",19200");
-        const FormatFile serialFormat("[Public]\nXPPort=COM1\n");
-        QFile::remove(serialFormat.path());
-        QVERIFY(QFile::copy(shippedCounterFormat(), serialFormat.path()));
-        IniFile serial = serialFormat.ini();
+        testing::PseudoTerminal pty;
+        QVERIFY(pty.opened());
+        DefaultIni->writeString("Ports", "COM1", "serial:" + pty.path() + ",19200");
+        const QString serialFormat = dir.filePath("serial.qmx");
+        QVERIFY(QFile::copy(shippedCounterFormat(), serialFormat));
+        IniFile serial(serialFormat);
         QVERIFY(serial.writeString("Public", "XPPort", "COM1"));
         QVERIFY(PrintReceipt(sale.header, sale.lines, serial));
         QCOMPARE(pty.read(bytes.size()).toHex(' '), bytes.toHex(' '));
@@ -434,16 +378,12 @@ private slots:
         set.insert("SP_HWBH", {{"BMBM", "01"}, {"CKBM", "0102"}, {"SPBM", "6901234567890"}, {"HWBH", "B-02"}});
         set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"SPBM", "6901234567890"}, {"KCSL", 24}});
         Sale sale;
-        sale.setHeader({{"DWBM", "O'K"}, {"CKBM", "0102"}, {"BMBM", "01"}, {"WJS", 12.5}});
+        testing::SetValues(sale.header, {{"DWBM", "O'K"}, {"CKBM", "0102"}, {"BMBM", "01"}, {"WJS", 12.5}});
         QCOMPARE(filled(sale, "[ljjf]|[syjf]|[dwlb]|[hyjb]|[qz_all]|[qz_prior]"), QString("120|80.5|零售客户|金卡|50|37.5"));
         QCOMPARE(filled(sale, "[hwbh]"), QString("B-02")); // the header's warehouse: the line has none
-        sale.lines.edit();
-        sale.lines["CKBM"].setValue("0101");
-        sale.lines.post();
+        testing::SetValues(sale.lines, {{"CKBM", "0101"}});
         QCOMPARE(filled(sale, "[hwbh]|[kcsl]"), QString("A-01|24")); // the line's warehouse first
-        sale.lines.edit();
-        sale.lines["CKBM"].setValue("0199");
-        sale.lines.post();
+        testing::SetValues(sale.lines, {{"CKBM", "0199"}});
         QCOMPARE(filled(sale, "[hwbh]|[kcsl]"), QString("C-03|")); // the goods' own position; no stock row
     }
 };

@@ -3,54 +3,12 @@
 // a printer that stops taking bytes.
 #include "platform/devices/EscPos.h"
 #include "platform/devices/RawPort.h"
+#include "testing/PseudoTerminal.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <fcntl.h>
-#include <pty.h>
-#include <termios.h>
-#include <unistd.h>
-
 namespace {
-
-// Both ends of a pseudo-terminal in raw mode; the slave's path stands in for a device.
-struct PseudoTerminal {
-    PseudoTerminal()
-    {
-        termios raw{};
-        cfmakeraw(&raw);
-        char name[256] = {};
-        opened = ::openpty(&master, &slave, name, &raw, nullptr) == 0;
-        path = QString::fromLocal8Bit(name);
-    }
-    ~PseudoTerminal()
-    {
-        if (opened) {
-            ::close(master);
-            ::close(slave);
-        }
-    }
-    QByteArray readAvailable(int expected) const
-    {
-        QByteArray data;
-        ::fcntl(master, F_SETFL, ::fcntl(master, F_GETFL) | O_NONBLOCK);
-        QDeadlineTimer deadline(2000);
-        while (data.size() < expected && !deadline.hasExpired()) {
-            char buffer[512];
-            const ssize_t n = ::read(master, buffer, sizeof buffer);
-            if (n > 0)
-                data.append(buffer, int(n));
-            else
-                QThread::msleep(5);
-        }
-        return data;
-    }
-    bool opened = false;
-    int master = -1;
-    int slave = -1;
-    QString path;
-};
 
 const QByteArray Sample = QByteArray("\x1C&") + QByteArray::fromHex("bfc9bfdabfc9c0d6") + "\r\n\x1C.";
 
@@ -143,12 +101,12 @@ private slots:
 
     void stalledDeviceTimesOut()
     {
-        PseudoTerminal pty;
-        QVERIFY(pty.opened);
+        testing::PseudoTerminal pty;
+        QVERIFY(pty.opened());
         QElapsedTimer clock;
         clock.start();
         const devices::SendResult result =
-            devices::SendRaw(devices::PortTarget::parse(pty.path), QByteArray(4 << 20, 'x'), 300);
+            devices::SendRaw(devices::PortTarget::parse(pty.path()), QByteArray(4 << 20, 'x'), 300);
         QCOMPARE(int(result.outcome), int(devices::SendResult::Outcome::NotWritten));
         QVERIFY2(result.reason.contains(QStringLiteral("写入超时")), qPrintable(result.reason));
         QVERIFY(clock.elapsed() < 5000);
@@ -156,12 +114,12 @@ private slots:
 
     void serialPortTakesTheBytes()
     {
-        PseudoTerminal pty;
-        QVERIFY(pty.opened);
-        const auto target = devices::PortTarget::parse("serial:" + pty.path + ",19200");
+        testing::PseudoTerminal pty;
+        QVERIFY(pty.opened());
+        const auto target = devices::PortTarget::parse("serial:" + pty.path() + ",19200");
         const devices::SendResult result = devices::SendRaw(target, Sample);
         QVERIFY2(result.ok(), qPrintable(result.reason));
-        QCOMPARE(pty.readAvailable(int(Sample.size())), Sample);
+        QCOMPARE(pty.read(int(Sample.size())), Sample);
 
         const auto missing = devices::SendRaw(devices::PortTarget::parse("serial:/dev/kv-no-such-tty"), Sample);
         QCOMPARE(int(missing.outcome), int(devices::SendResult::Outcome::NotOpened));
