@@ -132,18 +132,23 @@ void checkShippedBaseData(db::Connection &c)
     QCOMPARE(SubjectCodeByName("进项税额"), QString("22210101"));
     QCOMPARE(c.scalar("select ID from BM_KM where BM='22210105'").toString(), QString("2221,222101,22210105"));
 
-    QStringList kinds;
-    c.forEachRow("select ShortName from GG_PZ where IsPrint='T' order by ID", {},
-                 [&](const QSqlQuery &row) { kinds << row.value(0).toString(); });
-    QCOMPARE(kinds.size(), 8);
-    for (const QString &kind : kinds) {
+    struct Kind {
+        QString shortName, fileName;
+        bool preview;
+    };
+    QList<Kind> kinds;
+    c.forEachRow("select ShortName,FileName,Preview from GG_PZ where IsPrint='T' order by ID", {}, [&](const QSqlQuery &row) {
+        kinds.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString() == "T"});
+    });
+    QCOMPARE(kinds.size(), 9);
+    for (const Kind &kind : kinds) {
         bool preview = false;
-        const QString path = GetDocPrintFormat(kind, preview);
-        QVERIFY2(!path.isEmpty(), qPrintable(kind));
-        QFile extracted(path), shipped(AppDir + "data/reports/" + kind + ".frf");
+        const QString path = GetDocPrintFormat(kind.shortName, preview);
+        QVERIFY2(!path.isEmpty(), qPrintable(kind.shortName));
+        QFile extracted(path), shipped(AppDir + "data/reports/" + kind.fileName);
         QVERIFY(extracted.open(QIODevice::ReadOnly) && shipped.open(QIODevice::ReadOnly));
         QCOMPARE(extracted.readAll(), shipped.readAll());
-        QVERIFY(preview);
+        QCOMPARE(preview, kind.preview); // receipts print at once
     }
 }
 
