@@ -1,6 +1,7 @@
-// The ESC/POS writer and the raw ports: bytes as the printer takes them, a temporary file and a
-// pseudo-terminal standing in for a printer device and a serial port, a missing print queue, and
-// a printer that stops taking bytes.
+// The ESC/POS writer, the customer displays' commands and the raw ports: bytes as the devices
+// take them, a temporary file and a pseudo-terminal standing in for a printer device and a serial
+// port, a missing print queue, and a printer that stops taking bytes.
+#include "platform/devices/CustomerDisplay.h"
 #include "platform/devices/EscPos.h"
 #include "platform/devices/RawPort.h"
 #include "testing/PseudoTerminal.h"
@@ -133,6 +134,38 @@ private slots:
         const devices::SendResult result = devices::SendRaw(devices::PortTarget::queue("KV_NO_SUCH_QUEUE"), Sample);
         qunsetenv("CUPS_SERVER");
         QCOMPARE(int(result.outcome), int(devices::SendResult::Outcome::NotOpened));
+    }
+
+    void customerDisplay_data()
+    {
+        QTest::addColumn<QString>("model");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("amount");
+        QTest::addColumn<int>("baud");
+        QTest::addColumn<QByteArray>("bytes");
+        const QByteArray value = QByteArray::fromHex("1b5141") + "87654.32\r";
+        QTest::newRow("due, last 8 characters") << "VT-LED8CV" << 2 << 987654.32 << 2400 << value + QByteArray::fromHex("1b7332");
+        QTest::newRow("received") << "DIY PD-LED8" << 3 << 5.0 << 2400 << QByteArray::fromHex("1b5141") + "5.00\r\x1bs3";
+        QTest::newRow("change at 9600") << "HK-VC110" << 4 << 1.5 << 9600 << QByteArray::fromHex("1b5141") + "1.50\r\x1bs4";
+        QTest::newRow("clear") << "HK-VC110" << 5 << 0.0 << 9600 << QByteArray("\x0c");
+        QTest::newRow("other kind, no lamp") << "VT-LED8CV" << 1 << 2.0 << 2400 << QByteArray::fromHex("1b5141") + "2.00\r";
+        QTest::newRow("LANPOS due") << "LANPOS IC-851" << 2 << 3.0 << 9600
+                                    << QByteArray::fromHex("1b0c1b7302011b0c1b730500") + "\x1bQA3.00\r";
+        QTest::newRow("LANPOS change") << "LANPOS IC-851" << 4 << 3.0 << 9600
+                                       << QByteArray::fromHex("1b0c1b7305011b0c1b730200") + "\x1bQA3.00\r";
+        QTest::newRow("LANPOS clears with a zero") << "LANPOS IC-851" << 5 << 0.0 << 9600 << QByteArray("\x1bQA0.00\r");
+        QTest::newRow("unknown model") << "XYZ-100" << 2 << 3.0 << 0 << QByteArray();
+    }
+
+    void customerDisplay()
+    {
+        QFETCH(QString, model);
+        QFETCH(int, kind);
+        QFETCH(double, amount);
+        QFETCH(int, baud);
+        QFETCH(QByteArray, bytes);
+        QCOMPARE(devices::CustomerDisplayBaud(model), baud);
+        QCOMPARE(devices::CustomerDisplayBytes(model, kind, amount).toHex(' '), bytes.toHex(' '));
     }
 
     void scriptedPortsRecordAndAnswer()
