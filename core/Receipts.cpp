@@ -33,7 +33,9 @@ struct LineSection {
 const LineSection TitleLines{QStringLiteral("Title"), QStringLiteral("T")};
 const LineSection DataLines{QStringLiteral("Data"), QStringLiteral("D")};
 const LineSection FooterLines{QStringLiteral("Footer"), QStringLiteral("F")};
+// Numbers of the header always show two decimals, and so do the line's amounts.
 constexpr int HeaderDecimals = 2;
+const int TwoDecimals = 2;
 
 using Value = std::function<QString(db::Dataset &header, db::Dataset &line)>;
 
@@ -108,8 +110,6 @@ QString shelfPosition(db::Dataset &header, db::Dataset &line)
     return position.isEmpty() ? LookupValue(QStringLiteral("BM_SP"), QStringLiteral("HWBH"), QStringLiteral("BM"), goods).toString()
                               : position;
 }
-
-const int TwoDecimals = 2;
 
 const QList<Variable> &variables()
 {
