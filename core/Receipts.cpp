@@ -198,25 +198,23 @@ const Variable *findVariable(const QString &name)
 }
 
 // The value of one bracketed text (without the separators).
-bool variableText(db::Dataset &header, db::Dataset &line, const QString &inner, QString &value, QString *error)
+Result<QString> variableText(db::Dataset &header, db::Dataset &line, const QString &inner)
 {
     const qsizetype comma = inner.indexOf(QLatin1Char(','));
     const QString name = (comma < 0 ? inner : inner.left(comma)).trimmed();
     int width = 0;
     if (comma >= 0) {
         bool numeric = false;
-        width = inner.mid(comma + 1).trimmed().toInt(&numeric);
-        if (!numeric) {
-            if (error)
-                *error = SeparatorLeft + inner + SeparatorRight + QStringLiteral("中的宽度“") + inner.mid(comma + 1).trimmed()
-                    + QStringLiteral("”不是整数");
-            return false;
-        }
+        const QString widthText = inner.mid(comma + 1).trimmed();
+        width = widthText.toInt(&numeric);
+        if (!numeric)
+            return Outcome::failure(SeparatorLeft + inner + SeparatorRight + QStringLiteral("中的宽度“") + widthText +
+                                    QStringLiteral("”不是整数"));
     }
     const Variable *variable = findVariable(name);
-    value = variable ? PadText(variable->value(header, line), width, variable->number ? QStringLiteral("R") : QStringLiteral("L"))
-                     : name;
-    return true;
+    if (!variable)
+        return name;
+    return PadText(variable->value(header, line), width, variable->number ? QStringLiteral("R") : QStringLiteral("L"));
 }
 
 // Settings files drop the blanks around a value, which centre receipt lines: such a line is kept
@@ -252,16 +250,16 @@ bool writeLines(IniFile &format, const LineSection &section, const QStringList &
     return ok;
 }
 
-bool printSection(devices::EscPosWriter &out, const IniFile &format, const LineSection &section, db::Dataset &header,
-                  db::Dataset &line, QString *error)
+Outcome printSection(devices::EscPosWriter &out, const IniFile &format, const LineSection &section, db::Dataset &header,
+                     db::Dataset &line)
 {
     for (const QString &text : readLines(format, section)) {
-        QString filled;
-        if (!FillReceiptLine(header, line, text, filled, error))
-            return false;
-        out.line(filled);
+        const Result<QString> filled = FillReceiptLine(header, line, text);
+        if (!filled)
+            return filled.outcome();
+        out.line(filled.value());
     }
-    return true;
+    return {};
 }
 
 // Walks the line dataset without moving the windows that show it, and puts it back afterwards.
@@ -295,56 +293,49 @@ QString failureText(const QString &port, const devices::PortTarget &target, cons
     return result.reason.isEmpty() ? text : text + QLatin1Char('\n') + result.reason;
 }
 
-bool printFailed(const QString &reason)
-{
-    ui::ShowError(nullptr, QStringLiteral("打印失败！"), reason, ui::IconWarning, QStringLiteral("提示"));
-    return false;
-}
-
 } // namespace
 
-bool FillReceiptLine(db::Dataset &header, db::Dataset &line, const QString &text, QString &filled, QString *error)
+Result<QString> FillReceiptLine(db::Dataset &header, db::Dataset &line, const QString &text)
 {
-    filled = text;
+    QString filled = text;
     if (SeparatorLeft.isEmpty() || SeparatorRight.isEmpty())
-        return true;
+        return filled;
     qsizetype left = filled.indexOf(SeparatorLeft);
     while (left >= 0) {
         const qsizetype innerStart = left + SeparatorLeft.size();
         const qsizetype right = filled.indexOf(SeparatorRight, innerStart);
         if (right < 0)
             break;
-        QString value;
-        if (!variableText(header, line, filled.mid(innerStart, right - innerStart).trimmed(), value, error))
-            return false;
-        filled = filled.left(left) + value + filled.mid(right + SeparatorRight.size());
-        left = filled.indexOf(SeparatorLeft, left + value.size()); // a value is never read as a variable
+        const Result<QString> value = variableText(header, line, filled.mid(innerStart, right - innerStart).trimmed());
+        if (!value)
+            return value.outcome();
+        filled = filled.left(left) + value.value() + filled.mid(right + SeparatorRight.size());
+        left = filled.indexOf(SeparatorLeft, left + value->size()); // a value is never read as a variable
     }
-    return true;
+    return filled;
 }
 
-bool BuildReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &format, QByteArray &bytes, QString *error)
+Result<QByteArray> BuildReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &format)
 {
     devices::EscPosWriter out;
     out.chineseMode().lineEnds(format.readInteger(PublicSection, BlankBeforeKey, 0) + 1);
     {
         const QuietWalk walk(lines);
-        if (!printSection(out, format, TitleLines, header, lines, error))
-            return false;
+        if (Outcome title = printSection(out, format, TitleLines, header, lines); !title)
+            return title;
         for (bool more = lines.isActive() && lines.first(); more; more = lines.next())
-            if (!printSection(out, format, DataLines, header, lines, error))
-                return false;
+            if (Outcome data = printSection(out, format, DataLines, header, lines); !data)
+                return data;
         if (lines.isActive())
             lines.first();
-        if (!printSection(out, format, FooterLines, header, lines, error))
-            return false;
+        if (Outcome footer = printSection(out, format, FooterLines, header, lines); !footer)
+            return footer;
     }
     out.lineEnds(format.readInteger(PublicSection, BlankAfterKey, 0) + 1);
     if (format.readBool(PublicSection, CutKey, false))
         out.cut();
     out.leaveChineseMode();
-    bytes = out.bytes();
-    return true;
+    return out.bytes();
 }
 
 QString ReceiptPortName(const IniFile &format)
@@ -376,15 +367,22 @@ devices::PortTarget ReceiptPortTarget(const IniFile &format)
     return DevicePortTarget(port);
 }
 
+Outcome SendReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &format)
+{
+    const Result<QByteArray> receipt = BuildReceipt(header, lines, format);
+    if (!receipt)
+        return receipt.outcome();
+    const devices::PortTarget target = ReceiptPortTarget(format);
+    const devices::SendResult sent = devices::SendRaw(target, receipt.value());
+    return sent.ok() ? Outcome() : Outcome::failure(failureText(ReceiptPortName(format), target, sent));
+}
+
 bool PrintReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &format)
 {
-    QByteArray bytes;
-    QString error;
-    if (!BuildReceipt(header, lines, format, bytes, &error))
-        return printFailed(error);
-    const devices::PortTarget target = ReceiptPortTarget(format);
-    const devices::SendResult sent = devices::SendRaw(target, bytes);
-    return sent.ok() || printFailed(failureText(ReceiptPortName(format), target, sent));
+    const Outcome printed = SendReceipt(header, lines, format);
+    if (!printed)
+        ui::ShowError(nullptr, QStringLiteral("打印失败！"), printed.message(), ui::IconWarning, QStringLiteral("提示"));
+    return printed.ok();
 }
 
 ReceiptFormatText ReadReceiptFormat(const IniFile &format)
@@ -400,16 +398,17 @@ ReceiptFormatText ReadReceiptFormat(const IniFile &format)
     return text;
 }
 
-bool WriteReceiptFormat(IniFile &format, const ReceiptFormatText &text)
+Outcome WriteReceiptFormat(IniFile &format, const ReceiptFormatText &text)
 {
     const bool hasPrinter = format.valueExists(PublicSection, PrinterKey);
     const QString printer = format.readString(PublicSection, PrinterKey);
-    return format.eraseSection(PublicSection) && format.writeString(PublicSection, PortKey, text.port) &&
-           (!hasPrinter || format.writeString(PublicSection, PrinterKey, printer)) &&
-           format.writeString(PublicSection, BlankBeforeKey, text.blankLinesBefore) &&
-           format.writeString(PublicSection, BlankAfterKey, text.blankLinesAfter) &&
-           format.writeBool(PublicSection, CutKey, text.autoCut) && writeLines(format, TitleLines, text.title) &&
-           writeLines(format, DataLines, text.data) && writeLines(format, FooterLines, text.footer);
+    const bool written = format.eraseSection(PublicSection) && format.writeString(PublicSection, PortKey, text.port) &&
+                         (!hasPrinter || format.writeString(PublicSection, PrinterKey, printer)) &&
+                         format.writeString(PublicSection, BlankBeforeKey, text.blankLinesBefore) &&
+                         format.writeString(PublicSection, BlankAfterKey, text.blankLinesAfter) &&
+                         format.writeBool(PublicSection, CutKey, text.autoCut) && writeLines(format, TitleLines, text.title) &&
+                         writeLines(format, DataLines, text.data) && writeLines(format, FooterLines, text.footer);
+    return written ? Outcome() : Outcome::failure(format.path() + QStringLiteral("不能写入"));
 }
 
 QList<ReceiptVariableInfo> ReceiptVariables()

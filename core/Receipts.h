@@ -10,6 +10,7 @@
 // COM1=serial:/dev/ttyUSB0,9600, LPT2=queue:POS58; see devices::PortTarget), by default LPTn to
 // /dev/lp(n-1) and COMn to the serial port /dev/ttyS(n-1); "驱动" is the print queue named by
 // XPPrinter (the default queue when it is empty or unknown), fed in raw mode.
+#include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 #include "platform/devices/RawPort.h"
 
@@ -25,21 +26,24 @@ inline const QString DefaultReceiptPort = QStringLiteral("LPT1");
 
 // The line with every variable replaced: a text value is left-aligned in its width, a number
 // right-aligned, a double-byte character that the width would cut becomes a blank; a name that is
-// no variable stands for itself. False with the reason when a width is not a number.
-bool FillReceiptLine(db::Dataset &header, db::Dataset &line, const QString &text, QString &filled, QString *error);
+// no variable stands for itself. Fails when a width is not a number.
+Result<QString> FillReceiptLine(db::Dataset &header, db::Dataset &line, const QString &text);
 
 // The whole receipt as the printer takes it. Title lines are filled on the line where the line
 // dataset stands, data lines on each line in turn, footer lines on the first line; the dataset is
-// left where it stood. False with the reason when a line cannot be filled.
-bool BuildReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &format, QByteArray &bytes, QString *error);
+// left where it stood. Fails when a line cannot be filled.
+Result<QByteArray> BuildReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &format);
 
 QString ReceiptPortName(const IniFile &format); // XPPort, "LPT1" when missing
 // Where a port name leads; an unknown name leads nowhere (a device target without an address).
 devices::PortTarget DevicePortTarget(const QString &portName);
 devices::PortTarget ReceiptPortTarget(const IniFile &format);
 
-// Prints one receipt: built whole, then sent. On any failure nothing is printed and
-// "打印失败！原因：" with the reason is shown; false then.
+// Sends one receipt to its port: built whole first, so that a receipt that cannot be built prints
+// nothing. The failure's message is the reason ("未能打开LPT1端口！" and the system's words).
+Outcome SendReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &format);
+// SendReceipt for the windows that print: a failure shows "打印失败！原因：" with the reason
+// (caption "提示") and gives false.
 bool PrintReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &format);
 
 // A receipt format as its designer edits it.
@@ -51,9 +55,9 @@ struct ReceiptFormatText {
     QStringList title, data, footer;
 };
 ReceiptFormatText ReadReceiptFormat(const IniFile &format);
-// Rewrites the four sections (XPPrinter, which the designer does not show, is kept); false when
+// Rewrites the four sections (XPPrinter, which the designer does not show, is kept); fails when
 // the file could not be written.
-bool WriteReceiptFormat(IniFile &format, const ReceiptFormatText &text);
+Outcome WriteReceiptFormat(IniFile &format, const ReceiptFormatText &text);
 
 struct ReceiptVariableInfo {
     QString name;

@@ -142,10 +142,10 @@ void TFormSetupXPFormat::save()
     format.title = linesOf(MemoTitle);
     format.data = linesOf(MemoData);
     format.footer = linesOf(MemoFooter);
-    if (WriteReceiptFormat(*m_format, format))
+    if (const Outcome saved = WriteReceiptFormat(*m_format, format); saved)
         ui::ShowMsg(this, QStringLiteral("保存成功！"), QStringLiteral("提示："));
     else
-        ui::ShowError(this, QStringLiteral("保存失败！"), m_format->path() + QStringLiteral("不能写入"));
+        ui::ShowError(this, QStringLiteral("保存失败！"), saved.message());
 }
 
 void DesignReceiptFormat(QWidget *parent, const QString &filePath)

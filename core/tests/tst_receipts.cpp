@@ -8,6 +8,7 @@
 #include "platform/settings/IniFile.h"
 #include "platform/text/TextCodec.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 #include "testing/DatasetRows.h"
 #include "testing/PseudoTerminal.h"
 
@@ -79,11 +80,8 @@ void useSettings()
 
 QString filled(Sale &sale, const QString &text)
 {
-    QString result;
-    QString error;
-    if (!FillReceiptLine(sale.header, sale.lines, text, result, &error))
-        return QStringLiteral("error: ") + error;
-    return result;
+    const Result<QString> result = FillReceiptLine(sale.header, sale.lines, text);
+    return result ? result.value() : QStringLiteral("error: ") + result.message();
 }
 
 // Decodes receipt bytes: each command as "<FS &>", "<ESC i>", "<ESC E 1>", "<GS ! 17>",
@@ -244,10 +242,9 @@ private slots:
         Sale sale;
         sale.lines.setRecNo(startRow);
         const FormatFile file(format);
-        QByteArray built;
-        QString error;
-        QVERIFY2(BuildReceipt(sale.header, sale.lines, file.ini(), built, &error), qPrintable(error));
-        QCOMPARE(built.toHex(' '), bytes.toHex(' '));
+        const Result<QByteArray> built = BuildReceipt(sale.header, sale.lines, file.ini());
+        VERIFY_OK(built);
+        QCOMPARE(built->toHex(' '), bytes.toHex(' '));
         QCOMPARE(sale.lines.recNo(), startRow); // the windows showing the lines see no move
     }
 
@@ -257,8 +254,9 @@ private slots:
         useSettings();
         Sale sale;
         const IniFile counterFormat(shippedCounterFormat());
-        QByteArray bytes;
-        QVERIFY(BuildReceipt(sale.header, sale.lines, counterFormat, bytes, nullptr));
+        const Result<QByteArray> receipt = BuildReceipt(sale.header, sale.lines, counterFormat);
+        VERIFY_OK(receipt);
+        const QByteArray bytes = receipt.value();
         const QStringList decoded = decodeEscPos(bytes);
         QCOMPARE(decoded, expectedCounterReceipt());
         for (const QString &line : decoded)
