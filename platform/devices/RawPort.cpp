@@ -6,6 +6,8 @@
 
 #include <cups/cups.h>
 #include <cerrno>
+#include <memory>
+#include <sys/socket.h>
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
@@ -86,26 +88,34 @@ SendResult sendToSerialPort(const PortTarget &target, const QByteArray &bytes, i
 }
 
 // One raw job on the named queue; the default queue when the name is empty or no queue has it.
-SendResult sendToQueue(const QString &name, const QByteArray &bytes)
+// The print system is reached over a connection of our own so that a server that does not
+// answer fails after the time-out.
+SendResult sendToQueue(const QString &name, const QByteArray &bytes, int timeoutMs)
 {
+    const auto lastError = [] { return QString::fromUtf8(cupsLastErrorString()); };
+    const std::unique_ptr<http_t, void (*)(http_t *)> http(
+        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr), httpClose);
+    if (!http)
+        return failed(SendResult::Outcome::NotOpened, lastError());
+    httpSetTimeout(http.get(), timeoutMs / 1000.0, nullptr, nullptr);
     const QByteArray queueName = name.toUtf8();
-    cups_dest_t *dest = name.isEmpty() ? nullptr : cupsGetNamedDest(CUPS_HTTP_DEFAULT, queueName.constData(), nullptr);
+    cups_dest_t *dest = name.isEmpty() ? nullptr : cupsGetNamedDest(http.get(), queueName.constData(), nullptr);
     if (!dest)
-        dest = cupsGetNamedDest(CUPS_HTTP_DEFAULT, nullptr, nullptr);
+        dest = cupsGetNamedDest(http.get(), nullptr, nullptr);
     if (!dest)
-        return failed(SendResult::Outcome::NotOpened, QString::fromUtf8(cupsLastErrorString()));
+        return failed(SendResult::Outcome::NotOpened, lastError());
     const QByteArray destName = dest->name;
     cupsFreeDests(1, dest);
-    const int job = cupsCreateJob(CUPS_HTTP_DEFAULT, destName.constData(), "receipt", 0, nullptr);
+    const int job = cupsCreateJob(http.get(), destName.constData(), "receipt", 0, nullptr);
     if (job == 0)
-        return failed(SendResult::Outcome::NotOpened, QString::fromUtf8(cupsLastErrorString()));
+        return failed(SendResult::Outcome::NotOpened, lastError());
     const bool written =
-        cupsStartDocument(CUPS_HTTP_DEFAULT, destName.constData(), job, "receipt", CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE &&
-        cupsWriteRequestData(CUPS_HTTP_DEFAULT, bytes.constData(), size_t(bytes.size())) == HTTP_STATUS_CONTINUE;
-    const bool finished = cupsFinishDocument(CUPS_HTTP_DEFAULT, destName.constData()) == IPP_STATUS_OK;
+        cupsStartDocument(http.get(), destName.constData(), job, "receipt", CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE &&
+        cupsWriteRequestData(http.get(), bytes.constData(), size_t(bytes.size())) == HTTP_STATUS_CONTINUE;
+    const bool finished = cupsFinishDocument(http.get(), destName.constData()) == IPP_STATUS_OK;
     if (!written || !finished) {
-        const QString reason = QString::fromUtf8(cupsLastErrorString());
-        cupsCancelJob(destName.constData(), job);
+        const QString reason = lastError();
+        cupsCancelJob2(http.get(), destName.constData(), job, 0);
         return failed(SendResult::Outcome::NotWritten, reason);
     }
     return {};
@@ -152,7 +162,7 @@ SendResult SendRaw(const PortTarget &target, const QByteArray &bytes, int timeou
     case PortTarget::Kind::Serial:
         return sendToSerialPort(target, bytes, timeoutMs);
     case PortTarget::Kind::Queue:
-        return sendToQueue(target.address, bytes);
+        return sendToQueue(target.address, bytes, timeoutMs);
     case PortTarget::Kind::DeviceFile:
         break;
     }
