@@ -3,7 +3,9 @@
 #include "platform/files/XlsxWriter.h"
 
 #include <QFile>
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace files {
 namespace {
@@ -46,33 +48,14 @@ QString cellText(const QVariant &v)
     }
 }
 
-// The kind all non-empty cells share; String when they differ or there are none.
-FieldKind columnKind(const SheetCells &cells, int column)
+FieldKind kindOf(int typeId)
 {
-    int type = QMetaType::UnknownType;
-    for (qsizetype r = 1; r < cells.size(); ++r) {
-        const QVariant &v = cells[r].value(column);
-        if (v.isNull())
-            continue;
-        if (type == QMetaType::UnknownType)
-            type = v.typeId();
-        else if (type != v.typeId())
-            return FieldKind::String;
-    }
-    switch (type) {
+    switch (typeId) {
     case QMetaType::Double: return FieldKind::Float;
     case QMetaType::Bool: return FieldKind::Boolean;
     case QMetaType::QDateTime: return FieldKind::DateTime;
     default: return FieldKind::String;
     }
-}
-
-bool columnHasValues(const SheetCells &cells, int column)
-{
-    for (const QList<QVariant> &row : cells)
-        if (!row.value(column).isNull())
-            return true;
-    return false;
 }
 
 } // namespace
@@ -143,34 +126,71 @@ bool isDateFormat(int numFmtId, const QString &formatCode)
 
 // ---------------------------------------------------------------- reading
 
+void setCell(SheetRow &row, int column, const QVariant &value)
+{
+    if (row.isEmpty() || row.last().column < column) { // cells come in column order as a rule
+        row.append({column, value});
+        return;
+    }
+    const auto at = std::lower_bound(row.begin(), row.end(), column,
+                                     [](const SheetCell &cell, int c) { return cell.column < c; });
+    if (at != row.end() && at->column == column)
+        at->value = value;
+    else
+        row.insert(at, {column, value});
+}
+
 RecordSet recordSetFromCells(const SheetCells &cells)
 {
     RecordSet set;
     if (cells.isEmpty())
         return set;
-    int columns = 0;
-    for (const QList<QVariant> &row : cells)
-        columns = std::max(columns, int(row.size()));
-
-    QList<int> sources; // sheet column of each field
-    for (int c = 0; c < columns; ++c) {
-        const QString title = cellText(cells[0].value(c));
-        if (title.isEmpty() && !columnHasValues(cells, c))
+    // Every sheet column with a title or a value becomes a field, in column order.
+    int lastColumn = -1;
+    for (const SheetRow &row : cells)
+        if (!row.isEmpty())
+            lastColumn = std::max(lastColumn, row.last().column);
+    std::vector<int> fieldOf(size_t(lastColumn + 1), -1);
+    for (const SheetRow &row : cells)
+        for (const SheetCell &cell : row)
+            fieldOf[size_t(cell.column)] = 0;
+    QList<int> types; // value type shared by a field's records; UnknownType: none yet, -1: mixed
+    for (int c = 0; c <= lastColumn; ++c) {
+        if (fieldOf[size_t(c)] < 0)
             continue;
-        RecordField field{title.isEmpty() ? QStringLiteral("F%1").arg(c + 1) : title, columnKind(cells, c)};
-        set.fields.append(field);
-        sources.append(c);
+        fieldOf[size_t(c)] = int(set.fields.size());
+        set.fields.append({QStringLiteral("F%1").arg(c + 1)});
+        types.append(QMetaType::UnknownType);
     }
+    for (const SheetCell &cell : cells.first()) {
+        const QString title = cellText(cell.value);
+        if (!title.isEmpty())
+            set.fields[fieldOf[size_t(cell.column)]].name = title;
+    }
+    for (qsizetype r = 1; r < cells.size(); ++r) {
+        for (const SheetCell &cell : cells[r]) {
+            int &type = types[fieldOf[size_t(cell.column)]];
+            if (type == QMetaType::UnknownType)
+                type = cell.value.typeId();
+            else if (type != cell.value.typeId())
+                type = -1;
+        }
+    }
+    for (qsizetype f = 0; f < set.fields.size(); ++f)
+        set.fields[f].kind = kindOf(types[f]);
+
     set.rows.reserve(cells.size() - 1);
     for (qsizetype r = 1; r < cells.size(); ++r) {
-        QList<QVariant> values;
-        values.reserve(sources.size());
-        for (qsizetype f = 0; f < sources.size(); ++f) {
-            const QVariant &v = cells[r].value(sources[f]);
-            const bool asText = set.fields[f].kind == FieldKind::String && !v.isNull();
-            values.append(asText ? QVariant(cellText(v)) : v);
-            if (asText)
-                set.fields[f].width = std::max(set.fields[f].width, int(values.last().toString().size()));
+        QList<QVariant> values(set.fields.size());
+        for (const SheetCell &cell : cells[r]) {
+            const int f = fieldOf[size_t(cell.column)];
+            RecordField &field = set.fields[f];
+            if (field.kind == FieldKind::String) {
+                values[f] = cellText(cell.value);
+                field.width = std::max(field.width, int(values[f].toString().size()));
+            } else {
+                values[f] = cell.value;
+            }
         }
         set.rows.append(values);
     }

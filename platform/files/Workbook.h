@@ -11,11 +11,26 @@
 // read, .xlsx is written. Failures come back as a Chinese text for the operator.
 namespace files {
 
-// The rows of a worksheet that hold at least one value, in sheet order, each a list of cells
-// from column A on (shorter rows end earlier). A cell is null (empty or an error value), a
-// QString, a double (every number), a bool, or a QDateTime (local time) when its number
-// format shows a date or time.
-using SheetCells = QList<QList<QVariant>>;
+// The rows of a worksheet that hold at least one value, in sheet order. A row holds only its
+// cells with a value, by column (from 0 for column A), so a far-right cell costs no more than
+// any other. A value is a QString, a double (every number), a bool, or a QDateTime (local
+// time) when its number format shows a date or time; empty cells and error values are absent.
+struct SheetCell {
+    int column = 0;
+    QVariant value;
+    bool operator==(const SheetCell &) const = default;
+};
+using SheetRow = QList<SheetCell>;
+using SheetCells = QList<SheetRow>;
+
+// Sets the cell of `column`, keeping the row in column order.
+void setCell(SheetRow &row, int column, const QVariant &value);
+
+// What a workbook may declare, as Excel has it: columns A to XFD, 1,048,576 rows, 32,767
+// characters in a cell. A file past them is refused.
+constexpr int maxSheetColumns = 16384;
+constexpr int maxSheetRows = 1048576;
+constexpr qsizetype maxCellText = 32767;
 
 // The worksheet named `sheetName` (letter case aside), or the first one when the name is empty.
 bool readXlsxSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error);

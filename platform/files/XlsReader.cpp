@@ -101,18 +101,15 @@ bool readXlsSheet(const QString &path, const QString &sheetName, SheetCells &out
     if (result == FREEXL_OK)
         result = freexl_worksheet_dimensions(xls.handle, &rows, &columns);
     for (unsigned int r = 0; r < rows && result == FREEXL_OK; ++r) {
-        QList<QVariant> row;
-        bool rowHasValue = false;
+        SheetRow row;
         for (unsigned short c = 0; c < columns && result == FREEXL_OK; ++c) {
             FreeXL_CellValue cell;
             result = freexl_get_cell_value(xls.handle, r, c, &cell);
             const QVariant value = result == FREEXL_OK ? valueOf(cell) : QVariant();
-            row.append(value);
-            rowHasValue = rowHasValue || !value.isNull();
+            if (!value.isNull())
+                row.append({c, value});
         }
-        while (!row.isEmpty() && row.last().isNull())
-            row.removeLast();
-        if (rowHasValue)
+        if (!row.isEmpty())
             out.append(row);
     }
     if (result != FREEXL_OK) {

@@ -2,6 +2,7 @@
 // found through the package's relationships. Parts are parsed as they are unpacked, so a
 // large sheet is never held as XML text.
 #include "platform/files/Workbook.h"
+#include "platform/files/XmlAttributeLimit.h"
 
 #include <zip.h>
 
@@ -10,9 +11,18 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QXmlStreamReader>
+#include <vector>
 
 namespace files {
 namespace {
+
+// Bounds no workbook of a shop meets, so that a damaged or hostile file is refused before it
+// costs the memory or time it declares.
+constexpr zip_uint64_t maxPartBytes = zip_uint64_t(1) << 30;  // one part unpacked
+constexpr qsizetype maxSharedStrings = qsizetype(1) << 22;    // 4,194,304 strings ...
+constexpr qint64 maxSharedText = qint64(1) << 26;              // ... of 67,108,864 characters in all
+constexpr qint64 maxRecordCells = qint64(1) << 25;             // fields times records of the table read
+constexpr int maxAttributes = 32;                              // of one element (a cell has six at most)
 
 bool fail(QString *error, const QString &text)
 {
@@ -60,9 +70,16 @@ private:
 // One part of the package fed to an XML reader chunk by chunk as it is unpacked.
 class PartReader {
 public:
-    PartReader(const Package &package, const QString &part) : m_part(part)
+    PartReader(const Package &package, const QString &part)
+        : m_part(part), m_attributes([](const QString &) { return maxAttributes; })
     {
         const zip_int64_t index = package.locate(part);
+        zip_stat_t stat;
+        if (index >= 0 && zip_stat_index(package.zip(), zip_uint64_t(index), 0, &stat) == 0
+            && (stat.valid & ZIP_STAT_SIZE) && stat.size > maxPartBytes) {
+            refuse(tooLarge());
+            return;
+        }
         if (index >= 0)
             m_file = zip_fopen_index(package.zip(), zip_uint64_t(index), 0);
         if (!m_file)
@@ -76,10 +93,10 @@ public:
     PartReader(const PartReader &) = delete;
     PartReader &operator=(const PartReader &) = delete;
 
-    // The next token; false at the end of the part or at a fault (then error() says which).
+    // The next token; false at the end of the part, at a fault or at a refusal.
     bool next()
     {
-        if (!m_file)
+        if (!m_file || !m_refusal.isEmpty())
             return false;
         for (;;) {
             xml.readNext();
@@ -92,13 +109,24 @@ public:
         }
     }
 
-    QString error() const
+    // Stops the reading: the part declares more than a workbook may.
+    void refuse(const QString &why)
     {
+        if (m_refusal.isEmpty())
+            m_refusal = QStringLiteral("%1 第%2行：%3").arg(m_part).arg(xml.lineNumber()).arg(why);
+        xml.raiseError(why);
+    }
+
+    // Whether the part was read through; else false with the reason in *error.
+    bool succeeded(QString *error) const
+    {
+        if (!m_refusal.isEmpty())
+            return fail(error, QStringLiteral("工作簿超出了能够导入的范围，未导入任何数据：%1").arg(m_refusal));
         if (!m_readError.isEmpty())
-            return m_readError;
+            return damaged(error, m_readError);
         if (xml.hasError())
-            return QStringLiteral("%1 第%2行：%3").arg(m_part).arg(xml.lineNumber()).arg(xml.errorString());
-        return {};
+            return damaged(error, QStringLiteral("%1 第%2行：%3").arg(m_part).arg(xml.lineNumber()).arg(xml.errorString()));
+        return true;
     }
 
     bool isStart(QStringView name) const { return xml.isStartElement() && xml.name() == name; }
@@ -108,6 +136,8 @@ public:
     QXmlStreamReader xml;
 
 private:
+    static QString tooLarge() { return QStringLiteral("部件解压后超过%1 MB").arg(maxPartBytes >> 20); }
+
     bool feed()
     {
         char buffer[1 << 16];
@@ -116,13 +146,23 @@ private:
             m_readError = QStringLiteral("%1：%2").arg(m_part, QString::fromUtf8(zip_file_strerror(m_file)));
         if (n <= 0)
             return false;
-        xml.addData(QByteArray(buffer, qsizetype(n)));
-        return true;
+        m_unpacked += zip_uint64_t(n);
+        const QByteArrayView chunk(buffer, qsizetype(n));
+        if (m_unpacked > maxPartBytes)
+            refuse(tooLarge());
+        else if (!m_attributes.scan(chunk))
+            refuse(QStringLiteral("元素<%1>的属性超过%2个").arg(m_attributes.tagName()).arg(m_attributes.limit()));
+        else
+            xml.addData(chunk.toByteArray());
+        return m_refusal.isEmpty();
     }
 
     QString m_part;
     zip_file_t *m_file = nullptr;
+    zip_uint64_t m_unpacked = 0;
+    XmlAttributeLimit m_attributes;
     QString m_readError;
+    QString m_refusal;
 };
 
 // ---------------------------------------------------------------- relationships
@@ -167,7 +207,7 @@ bool readRelationships(const Package &package, const QString &part, Relationship
         if (reader.isStart(u"Relationship") && reader.attribute("TargetMode") != u"External")
             out.insert(reader.attribute("Id"), {reader.attribute("Type"), resolveTarget(part, reader.attribute("Target"))});
     }
-    return reader.error().isEmpty() || damaged(error, reader.error());
+    return reader.succeeded(error);
 }
 
 QString targetOfType(const Relationships &rels, QStringView type)
@@ -205,7 +245,7 @@ bool readWorkbookPart(const Package &package, const QString &part, WorkbookInfo 
             out.sheets.append(entry);
         }
     }
-    return reader.error().isEmpty() || damaged(error, reader.error());
+    return reader.succeeded(error);
 }
 
 // Whether each cell format (cellXfs, by index) shows dates.
@@ -226,7 +266,7 @@ bool readDateStyles(const Package &package, const QString &part, QList<bool> &ou
             out.append(isDateFormat(id, customFormats.value(id)));
         }
     }
-    return reader.error().isEmpty() || damaged(error, reader.error());
+    return reader.succeeded(error);
 }
 
 // Control characters and a few others are stored escaped as _xHHHH_.
@@ -247,10 +287,10 @@ QString unescaped(const QString &text)
 }
 
 // Collects the text of a string item (<si> or <is>): every <t>, rich-text runs joined, the
-// phonetic guide (<rPh>) left out.
+// phonetic guide (<rPh>) left out. Text longer than a cell may hold is refused.
 class StringItemText {
 public:
-    void take(const PartReader &reader)
+    void take(PartReader &reader)
     {
         if (reader.isStart(u"rPh"))
             m_phonetic = true;
@@ -261,14 +301,26 @@ public:
         else if (reader.isEnd(u"t"))
             m_inText = false;
         else if (m_inText && reader.xml.isCharacters())
-            m_text += reader.xml.text();
+            appendBounded(reader, m_text, reader.xml.text());
     }
-    QString finish()
+    QString finish(PartReader &reader)
     {
         const QString text = unescaped(m_text);
         m_text.clear();
+        if (text.size() > maxCellText)
+            refuseLong(reader);
         return text;
     }
+
+    // The text as stored may be seven times as long as it reads: an escape (_xHHHH_) is one character.
+    static void appendBounded(PartReader &reader, QString &text, QStringView more)
+    {
+        if (text.size() + more.size() > maxCellText * 7)
+            refuseLong(reader);
+        else
+            text += more;
+    }
+    static void refuseLong(PartReader &reader) { reader.refuse(QStringLiteral("单元格的文字超过%1个字符").arg(maxCellText)); }
 
 private:
     QString m_text;
@@ -280,13 +332,20 @@ bool readSharedStrings(const Package &package, const QString &part, QStringList 
 {
     PartReader reader(package, part);
     StringItemText item;
+    qint64 characters = 0;
     while (reader.next()) {
-        if (reader.isEnd(u"si"))
-            out.append(item.finish());
-        else
+        if (reader.isEnd(u"si")) {
+            out.append(item.finish(reader));
+            characters += out.last().size();
+            if (out.size() > maxSharedStrings)
+                reader.refuse(QStringLiteral("共享字符串超过%1个").arg(maxSharedStrings));
+            else if (characters > maxSharedText)
+                reader.refuse(QStringLiteral("共享字符串合计超过%1个字符").arg(maxSharedText));
+        } else {
             item.take(reader);
+        }
     }
-    return reader.error().isEmpty() || damaged(error, reader.error());
+    return reader.succeeded(error);
 }
 
 // ---------------------------------------------------------------- the worksheet
@@ -297,15 +356,18 @@ struct SheetContext {
     bool date1904 = false;
 };
 
-// Column of a cell reference such as "AB12", from 0; -1 when it has no letters.
-int columnOfReference(QStringView reference)
+// Column of a cell reference such as "AB12", from 0; nullopt unless the reference is letters
+// and a row number within the sheet (XFD1048576 the last cell).
+std::optional<int> columnOfReference(QStringView reference)
 {
     int column = 0;
-    for (const QChar c : reference) {
-        if (c < u'A' || c > u'Z')
-            break;
-        column = column * 26 + (c.unicode() - u'A' + 1);
-    }
+    qsizetype i = 0;
+    for (; i < reference.size() && i < 3 && reference[i] >= u'A' && reference[i] <= u'Z'; ++i)
+        column = column * 26 + (reference[i].unicode() - u'A' + 1);
+    bool ok = false;
+    const qsizetype row = reference.mid(i).toLongLong(&ok);
+    if (i == 0 || column > maxSheetColumns || !ok || !reference[i].isDigit() || row < 1 || row > maxSheetRows)
+        return std::nullopt;
     return column - 1;
 }
 
@@ -319,11 +381,11 @@ struct PendingCell {
     bool inInline = false;
 };
 
-QVariant valueOf(PendingCell &cell, const SheetContext &context)
+QVariant valueOf(PendingCell &cell, const SheetContext &context, PartReader &reader)
 {
     const QString &type = cell.type;
     if (type == u"inlineStr") {
-        const QString text = cell.inlineText.finish();
+        const QString text = cell.inlineText.finish(reader);
         return text.isEmpty() ? QVariant() : QVariant(text);
     }
     if (type == u"s") {
@@ -354,35 +416,65 @@ QVariant valueOf(PendingCell &cell, const SheetContext &context)
     return number;
 }
 
+// The columns with a value so far: the table read gets a field for each, a record for each
+// row after the first, and may hold no more than maxRecordCells.
+class UsedColumns {
+public:
+    void add(int column)
+    {
+        if (!m_used[size_t(column)]) {
+            m_used[size_t(column)] = true;
+            ++m_count;
+        }
+    }
+    bool fits(qsizetype rows) const { return qint64(m_count) * std::max<qint64>(rows - 1, 1) <= maxRecordCells; }
+
+private:
+    std::vector<bool> m_used = std::vector<bool>(maxSheetColumns);
+    int m_count = 0;
+};
+
 bool readSheetPart(const Package &package, const QString &part, const SheetContext &context, SheetCells &out,
                    QString *error)
 {
     PartReader reader(package, part);
-    QList<QVariant> row;
-    bool rowHasValue = false;
+    SheetRow row;
     PendingCell cell;
+    UsedColumns used;
     int nextColumn = 0;
+    qsizetype rows = 0;
     while (reader.next()) {
         if (reader.isStart(u"row")) {
-            row.clear();
-            rowHasValue = false;
+            row = SheetRow();
             nextColumn = 0;
+            const QString number = reader.attribute("r");
+            bool ok = number.isEmpty();
+            const int rowNumber = ok ? 1 : number.toInt(&ok);
+            if (++rows > maxSheetRows || !ok || rowNumber < 1 || rowNumber > maxSheetRows)
+                reader.refuse(QStringLiteral("行[%1]超出了工作表的%2行").arg(number.isEmpty() ? QString::number(rows) : number).arg(maxSheetRows));
         } else if (reader.isEnd(u"row")) {
-            if (rowHasValue)
-                out.append(row);
+            if (!row.isEmpty())
+                out.append(std::move(row));
+            if (!used.fits(out.size()))
+                reader.refuse(QStringLiteral("数据超过%1个单元格").arg(maxRecordCells));
         } else if (reader.isStart(u"c")) {
-            const int column = columnOfReference(reader.xml.attributes().value(QLatin1String("r")));
+            const QStringView reference = reader.xml.attributes().value(QLatin1String("r"));
+            const std::optional<int> column = reference.isEmpty() ? std::optional<int>(nextColumn) : columnOfReference(reference);
+            if (!column || *column >= maxSheetColumns) {
+                reader.refuse(QStringLiteral("单元格[%1]超出了工作表的范围（A1至XFD%2）")
+                                  .arg(reference.isEmpty() ? QStringLiteral("第%1列").arg(nextColumn + 1) : reference.toString())
+                                  .arg(maxSheetRows));
+                continue;
+            }
             cell = PendingCell();
-            cell.column = column >= 0 ? column : nextColumn;
+            cell.column = *column;
             cell.type = reader.attribute("t");
             cell.style = reader.attribute("s").toInt();
         } else if (reader.isEnd(u"c")) {
-            const QVariant value = valueOf(cell, context);
+            const QVariant value = valueOf(cell, context, reader);
             if (!value.isNull()) {
-                while (row.size() <= cell.column)
-                    row.append(QVariant());
-                row[cell.column] = value;
-                rowHasValue = true;
+                setCell(row, cell.column, value);
+                used.add(cell.column);
             }
             nextColumn = cell.column + 1;
         } else if (reader.isStart(u"v")) {
@@ -396,10 +488,10 @@ bool readSheetPart(const Package &package, const QString &part, const SheetConte
         } else if (cell.inInline) {
             cell.inlineText.take(reader);
         } else if (cell.inValue && reader.xml.isCharacters()) {
-            cell.value += reader.xml.text();
+            StringItemText::appendBounded(reader, cell.value, reader.xml.text());
         }
     }
-    return reader.error().isEmpty() || damaged(error, reader.error());
+    return reader.succeeded(error);
 }
 
 QString sheetList(const QList<SheetEntry> &sheets)

@@ -12,7 +12,6 @@
 namespace files {
 namespace {
 
-constexpr int maxCellText = 32767;  // Excel's limit for the text of a cell
 constexpr double maxColumnWidth = 100;
 constexpr double minColumnWidth = 4;
 

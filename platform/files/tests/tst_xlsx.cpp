@@ -1,5 +1,7 @@
 #include "platform/files/Workbook.h"
 #include "platform/files/XlsxWriter.h"
+#include "platform/files/tests/PackageBuilder.h"
+#include "platform/files/tests/PeakMemory.h"
 #include "platform/files/tests/PythonTools.h"
 
 #include <QtTest>
@@ -10,6 +12,30 @@ namespace {
 
 const QDateTime stamp(QDate(2026, 5, 1), QTime(10, 30));
 const QDateTime day(QDate(2026, 5, 1), QTime(0, 0));
+
+// A sheet row with every column up to its last cell, empty ones null.
+QList<QVariant> dense(const SheetRow &row)
+{
+    QList<QVariant> values;
+    for (const SheetCell &cell : row) {
+        values.resize(cell.column);
+        values.append(cell.value);
+    }
+    return values;
+}
+
+SheetCells sparse(const QList<QList<QVariant>> &rows)
+{
+    SheetCells cells;
+    for (const QList<QVariant> &values : rows) {
+        SheetRow row;
+        for (int c = 0; c < values.size(); ++c)
+            if (!values[c].isNull())
+                row.append({c, values[c]});
+        cells.append(row);
+    }
+    return cells;
+}
 
 // A sheet as an export writes it: title, column titles, typed and formatted cells, frames.
 void writeSample(const QString &path)
@@ -97,11 +123,11 @@ private slots:
         QString error;
         QVERIFY2(readXlsxSheet(path, "商品", cells, &error), qPrintable(error));
         QCOMPARE(cells.size(), 5);
-        QCOMPARE(cells[0], QList<QVariant>{"商品列表"});
-        QCOMPARE(cells[1], (QList<QVariant>{"编码", "名称", "数量", "金额", "日期", "时间"}));
-        QCOMPARE(cells[2], (QList<QVariant>{"001", "可口可乐（罐装）", 12.0, 1234.5, day, stamp}));
-        QCOMPARE(cells[3], (QList<QVariant>{"002", QVariant(), 0.0, 0.0, QVariant(), "1899-01-01 00:00:00"}));
-        QCOMPARE(cells[4], (QList<QVariant>{"行1\n行2", "x\x07y _x0041_", -3.0, -0.25, day,
+        QCOMPARE(dense(cells[0]), QList<QVariant>{"商品列表"});
+        QCOMPARE(dense(cells[1]), (QList<QVariant>{"编码", "名称", "数量", "金额", "日期", "时间"}));
+        QCOMPARE(dense(cells[2]), (QList<QVariant>{"001", "可口可乐（罐装）", 12.0, 1234.5, day, stamp}));
+        QCOMPARE(dense(cells[3]), (QList<QVariant>{"002", QVariant(), 0.0, 0.0, QVariant(), "1899-01-01 00:00:00"}));
+        QCOMPARE(dense(cells[4]), (QList<QVariant>{"行1\n行2", "x\x07y _x0041_", -3.0, -0.25, day,
                                             QDateTime(QDate(1899, 12, 30), QTime(8, 0))}));
         QVERIFY(readXlsxSheet(path, {}, cells, &error)); // the first sheet
         QCOMPARE(cells.size(), 5);
@@ -177,7 +203,7 @@ private slots:
     // date system, cells without references, text formulas, errors and styled empty rows.
     void readsHandMadePackage()
     {
-                QTemporaryDir dir;
+        QTemporaryDir dir;
         const QString path = dir.filePath("hand.xlsx");
         const QString failure = testing::makeWorkbook("hand-made", path);
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
@@ -185,9 +211,9 @@ private slots:
         QString error;
         QVERIFY2(readXlsxSheet(path, {}, cells, &error), qPrintable(error));
         QCOMPARE(cells.size(), 3);
-        QCOMPARE(cells[0], (QList<QVariant>{"编码", "名称", 99.0, "是否"}));
-        QCOMPARE(cells[1], (QList<QVariant>{"A1", QDateTime(QDate(1904, 1, 1), QTime(0, 0)), 1234.5, true}));
-        QCOMPARE(cells[2], (QList<QVariant>{QVariant(), QDateTime(QDate(1905, 1, 1), QTime(12, 0)), QVariant(), QVariant(),
+        QCOMPARE(dense(cells[0]), (QList<QVariant>{"编码", "名称", 99.0, "是否"}));
+        QCOMPARE(dense(cells[1]), (QList<QVariant>{"A1", QDateTime(QDate(1904, 1, 1), QTime(0, 0)), 1234.5, true}));
+        QCOMPARE(dense(cells[2]), (QList<QVariant>{QVariant(), QDateTime(QDate(1905, 1, 1), QTime(12, 0)), QVariant(), QVariant(),
                                             "第一行\r\n第二行"}));
 
         RecordSet set = recordSetFromCells(cells);
@@ -201,10 +227,10 @@ private slots:
     // Columns of mixed values read as text; untitled empty columns are left out.
     void mixedColumnsReadAsText()
     {
-        const SheetCells cells{{"编码", QVariant(), "混合"},
-                               {1001.0, QVariant(), true},
-                               {"A-2", QVariant(), 2.5},
-                               {QVariant(), QVariant(), QDateTime(QDate(2026, 5, 1), QTime(9, 5))}};
+        const SheetCells cells = sparse({{"编码", QVariant(), "混合"},
+                                         {1001.0, QVariant(), true},
+                                         {"A-2", QVariant(), 2.5},
+                                         {QVariant(), QVariant(), QDateTime(QDate(2026, 5, 1), QTime(9, 5))}});
         const RecordSet set = recordSetFromCells(cells);
         QCOMPARE(set.fields.size(), 2);
         QCOMPARE(set.fields[0].kind, FieldKind::String);
@@ -269,6 +295,90 @@ private slots:
         QVERIFY2(error.contains(message), qPrintable(error));
         QVERIFY(read.fields.isEmpty());
         QVERIFY(read.rows.isEmpty());
+    }
+
+    // Workbooks declaring more than a sheet holds, or more than a shop file ever has, are
+    // refused whole with the reason, before they cost the memory they declare.
+    void oversizedWorkbooksRefused_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<double>("peakMiB");
+        QTest::newRow("column past XFD") << "XFE1" << "单元格[XFE1]超出了工作表的范围" << 32.0;
+        QTest::newRow("column overflowing int") << "ZZZZZZZ1" << "单元格[ZZZZZZZ1]超出" << 32.0;
+        QTest::newRow("column in the millions") << "ZZZZZ1" << "单元格[ZZZZZ1]超出" << 32.0;
+        QTest::newRow("row past the last") << "A1048577" << "单元格[A1048577]超出" << 32.0;
+        QTest::newRow("row element past the last") << "row" << "行[1048577]超出了工作表的1048576行" << 32.0;
+        QTest::newRow("cell text past Excel's") << "long text" << "单元格的文字超过32767个字符" << 32.0;
+        QTest::newRow("shared strings past the count") << "many strings" << "共享字符串超过4194304个" << 160.0;
+        QTest::newRow("shared strings past the size") << "much text" << "共享字符串合计超过67108864个字符" << 200.0;
+        QTest::newRow("part unpacking past 1 GB") << "huge part" << "部件解压后超过1024 MB" << 32.0;
+        QTest::newRow("element with 100,000 attributes") << "attributes" << "元素<c>的属性超过32个" << 32.0;
+    }
+    void oversizedWorkbooksRefused()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, message);
+        QFETCH(double, peakMiB);
+        QTemporaryDir dir;
+        const QString path = dir.filePath("declared.xlsx");
+        {
+            const QByteArray title = "<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>编码</t></is></c>";
+            QByteArray sheet;
+            QByteArray strings;
+            if (kind.front().isUpper()) {
+                sheet = title + "<c r=\"" + kind.toLatin1() + "\"><v>1</v></c></row>";
+            } else if (kind == "row") {
+                sheet = title + "</row><row r=\"1048577\"><c><v>1</v></c></row>";
+            } else if (kind == "long text") {
+                sheet = title + "<c t=\"inlineStr\"><is><t>" + QByteArray(32768, 'x') + "</t></is></c></row>";
+            } else if (kind == "many strings" || kind == "much text") {
+                sheet = title + "<c t=\"s\"><v>0</v></c></row>";
+                strings = kind == "many strings" ? QByteArray("<si/>").repeated(4194305)
+                                                 : QByteArray("<si><t>" + QByteArray(32767, 'x') + "</t></si>").repeated(2049);
+            } else if (kind == "huge part") {
+                sheet = title + "</row>";
+            } else if (kind == "attributes") {
+                sheet = "<row><c r=\"A1\"";
+                for (int i = 0; i < 100000; ++i)
+                    sheet += " a" + QByteArray::number(i) + "=\"\"";
+                sheet += "><v>1</v></c></row>";
+            }
+            QVERIFY(testing::writePackage(path, testing::oneSheetPackage(sheet, strings)));
+            if (kind == "huge part")
+                QVERIFY(testing::declareUnpackedSize(path, "xl/worksheets/sheet1.xml", 0x7FFFFFFF));
+        }
+        const testing::PeakMemory peak;
+        RecordSet read;
+        QString error;
+        QVERIFY(!readWorkbookFile(path, "Sheet1", read, &error));
+        QVERIFY2(error.contains("未导入任何数据") && error.contains(message), qPrintable(error));
+        QVERIFY(read.fields.isEmpty() && read.rows.isEmpty());
+        QVERIFY2(peak.growthMiB() < peakMiB, qPrintable(QString::number(peak.growthMiB())));
+    }
+
+    // One far-right cell makes no other row wider: memory follows the cells a sheet has.
+    void farRightCellKeepsRowsNarrow()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("wide.xlsx");
+        constexpr int records = 200000;
+        {
+            QByteArray sheet = "<row><c r=\"A1\" t=\"inlineStr\"><is><t>编码</t></is></c>"
+                               "<c r=\"XFD1\" t=\"inlineStr\"><is><t>备注</t></is></c></row>";
+            for (int r = 2; r <= records + 1; ++r)
+                sheet += "<row><c><v>" + QByteArray::number(r) + "</v></c></row>";
+            QVERIFY(testing::writePackage(path, testing::oneSheetPackage(sheet)));
+        }
+        const testing::PeakMemory peak;
+        RecordSet read;
+        QString error;
+        QVERIFY2(readWorkbookFile(path, "Sheet1", read, &error), qPrintable(error));
+        QCOMPARE(read.fields.size(), 2);
+        QCOMPARE(read.fields[1].name, "备注");
+        QCOMPARE(read.rows.size(), records);
+        QCOMPARE(read.rows.last(), (QList<QVariant>{double(records + 1), QVariant()}));
+        QVERIFY2(peak.growthMiB() < 100, qPrintable(QString::number(peak.growthMiB())));
     }
 
     // A failed write leaves an earlier file as it was.
