@@ -1,5 +1,6 @@
 #include "platform/files/AdoXml.h"
 
+#include "platform/files/XmlAttributeLimit.h"
 #include "platform/text/TextCodec.h"
 
 #include <QDateTime>
@@ -7,6 +8,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSaveFile>
+#include <QStringDecoder>
 #include <QXmlStreamReader>
 #include <QXmlStreamWriter>
 #include <algorithm>
@@ -326,10 +328,17 @@ class Reader {
 public:
     explicit Reader(const QByteArray &bytes)
     {
-        if (isGbkDocument(bytes))
-            xml.addData(text::fromGbk(withoutUtf8Bom(bytes))); // decoded text: the declaration is ignored
-        else
+        if (isGbkDocument(bytes)) {
+            const QString text = text::fromGbk(withoutUtf8Bom(bytes)); // decoded text: the declaration is ignored
+            if (withinAttributeLimit(text))
+                xml.addData(text);
+        } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+            QStringDecoder utf16(bytes.startsWith("\xFF") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+            if (withinAttributeLimit(QString(utf16.decode(bytes))))
+                xml.addData(bytes);
+        } else if (withinAttributeLimit(bytes)) {
             xml.addData(bytes);
+        }
     }
 
     bool read(RecordSet &out, QString *error)
@@ -338,12 +347,7 @@ public:
             readDocumentElement();
         while (!xml.atEnd())
             xml.readNext(); // reports truncation and anything after the document element
-        QString problem;
-        if (xml.hasError())
-            problem = QStringLiteral("line %1, column %2: %3")
-                          .arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString());
-        else if (set.fields.isEmpty())
-            problem = QStringLiteral("no rowset schema (s:Schema declaring the fields) found");
+        const QString problem = this->problem();
         if (!problem.isEmpty()) {
             if (error)
                 *error = problem;
@@ -354,10 +358,41 @@ public:
     }
 
 private:
+    QString problem() const
+    {
+        if (!m_refusal.isEmpty())
+            return m_refusal;
+        if (xml.hasError())
+            return QStringLiteral("line %1, column %2: %3").arg(xml.lineNumber()).arg(xml.columnNumber()).arg(xml.errorString());
+        if (set.fields.isEmpty())
+            return QStringLiteral("no rowset schema (s:Schema declaring the fields) found");
+        return {};
+    }
+
     struct Column {
         int field;
         const AdoType *type;
     };
+
+    // Rows naming fields beyond the declared ones are refused before the XML reader sees
+    // them: it checks a tag's attributes pairwise for duplicates, so 100,000 of them would
+    // take it seconds. The allowance covers the rs: attributes of rows and the schema's tags.
+    template<typename Text>
+    bool withinAttributeLimit(const Text &text)
+    {
+        constexpr int allowance = 32;
+        int declared = 0;
+        XmlAttributeLimit limit([&declared](const QString &tag) {
+            if (tag == u"AttributeType" || tag.endsWith(u":AttributeType"))
+                ++declared;
+            return declared + allowance;
+        });
+        if (limit.scan(text))
+            return true;
+        m_refusal = QStringLiteral("line %1: element %2 carries more than %3 attributes, more than its %4 declared fields allow")
+                        .arg(limit.line()).arg(limit.tagName()).arg(limit.limit()).arg(declared);
+        return false;
+    }
 
     bool at(const QString &ns, QStringView name) const
     {
@@ -507,6 +542,7 @@ private:
     RecordSet set;
     QHash<QString, Column> columns; // by the name rows use
     QString rowName = QStringLiteral("row");
+    QString m_refusal;
 };
 
 // ---------------------------------------------------------------- writing

@@ -110,12 +110,7 @@ public:
     }
 
     // Stops the reading: the part declares more than a workbook may.
-    void refuse(const QString &why)
-    {
-        if (m_refusal.isEmpty())
-            m_refusal = QStringLiteral("%1 第%2行：%3").arg(m_part).arg(xml.lineNumber()).arg(why);
-        xml.raiseError(why);
-    }
+    void refuse(const QString &why) { refuseAt(xml.lineNumber(), why); }
 
     // Whether the part was read through; else false with the reason in *error.
     bool succeeded(QString *error) const
@@ -138,6 +133,13 @@ public:
 private:
     static QString tooLarge() { return QStringLiteral("部件解压后超过%1 MB").arg(maxPartBytes >> 20); }
 
+    void refuseAt(qint64 line, const QString &why)
+    {
+        if (m_refusal.isEmpty())
+            m_refusal = QStringLiteral("%1 第%2行：%3").arg(m_part).arg(line).arg(why);
+        xml.raiseError(why);
+    }
+
     bool feed()
     {
         char buffer[1 << 16];
@@ -151,7 +153,8 @@ private:
         if (m_unpacked > maxPartBytes)
             refuse(tooLarge());
         else if (!m_attributes.scan(chunk))
-            refuse(QStringLiteral("元素<%1>的属性超过%2个").arg(m_attributes.tagName()).arg(m_attributes.limit()));
+            refuseAt(m_attributes.line(),
+                     QStringLiteral("元素<%1>的属性超过%2个").arg(m_attributes.tagName()).arg(m_attributes.limit()));
         else
             xml.addData(chunk.toByteArray());
         return m_refusal.isEmpty();

@@ -39,6 +39,8 @@ bool XmlAttributeLimit::step(char16_t c)
 {
     if (m_exceeded)
         return false;
+    if (c == u'\n')
+        ++m_line;
     switch (m_state) {
     case State::Text:
         if (c == u'<')

@@ -21,6 +21,7 @@ public:
     bool scan(QStringView chunk);
     QString tagName() const { return m_name; }
     int limit() const { return m_limit; }
+    qint64 line() const { return m_line; } // of the text scanned so far, from 1
 
 private:
     bool step(char16_t c);
@@ -33,6 +34,7 @@ private:
     QString m_name;
     int m_count = 0;
     int m_limit = 0;
+    qint64 m_line = 1;
     QString m_markupEnd;  // what closes the markup being skipped ("-->", "]]>", "?>", ">"); empty: not known yet
     QString m_lastChars;  // the end of the markup seen so far, to find m_markupEnd
     bool m_exceeded = false;

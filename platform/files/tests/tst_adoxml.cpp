@@ -265,6 +265,10 @@ private slots:
         QTest::newRow("impossible date") << row("RQ='2026-02-30T00:00:00'") << "RQ";
         QTest::newRow("bad boolean") << row("QY='yes'") << "QY";
         QTest::newRow("bad base64") << row("TP='@@@'") << "TP";
+        QByteArray flood;
+        for (int i = 0; i < 100000; ++i)
+            flood += " U" + QByteArray::number(i) + "='1'";
+        QTest::newRow("100,000 undeclared attributes") << row(flood.constData()) << "z:row carries more than";
     }
     void rejectsDamagedInput()
     {
