@@ -1,12 +1,19 @@
 // Worksheets of .xls workbooks (Excel 97-2003, BIFF in an OLE compound file) through FreeXL.
+// FreeXL trusts the file's structure: a damaged file can make it read past its buffers. It
+// therefore runs in a child process, which sends the cells back as a stream of records; a
+// child that crashes or hangs means a damaged file.
+#include "platform/files/ChildProcess.h"
 #include "platform/files/Workbook.h"
 
 #include <freexl.h>
 
 #include <QFile>
+#include <cstring>
 
 namespace files {
 namespace {
+
+constexpr int readTimeoutMs = 120000;
 
 bool fail(QString *error, const QString &text)
 {
@@ -32,6 +39,55 @@ QString reasonOf(int code)
     }
 }
 
+// ---------------------------------------------------------------- the stream from the child
+
+enum class Outcome : qint32 { Cells, FreeXlError, Password, NoSheets, NoSuchSheet };
+constexpr quint32 endOfCells = 0xFFFFFFFF; // in place of a row number
+
+class Stream {
+public:
+    template<typename T> void put(T value) { bytes.append(reinterpret_cast<const char *>(&value), sizeof value); }
+    void putText(const char *text)
+    {
+        const quint32 size = text ? quint32(std::strlen(text)) : 0;
+        put(size);
+        bytes.append(text, size);
+    }
+    QByteArray bytes;
+};
+
+class StreamReader {
+public:
+    explicit StreamReader(const QByteArray &bytes) : m_bytes(bytes) {}
+    template<typename T> T take()
+    {
+        T value{};
+        if (m_at + qsizetype(sizeof value) > m_bytes.size()) {
+            m_complete = false;
+            return value;
+        }
+        std::memcpy(&value, m_bytes.constData() + m_at, sizeof value);
+        m_at += sizeof value;
+        return value;
+    }
+    QByteArray takeText()
+    {
+        const quint32 size = take<quint32>();
+        if (m_at + qsizetype(size) > m_bytes.size()) {
+            m_complete = false;
+            return {};
+        }
+        m_at += size;
+        return m_bytes.mid(m_at - size, size);
+    }
+    bool complete() const { return m_complete; }
+
+private:
+    const QByteArray &m_bytes;
+    qsizetype m_at = 0;
+    bool m_complete = true;
+};
+
 class XlsHandle {
 public:
     ~XlsHandle()
@@ -42,28 +98,124 @@ public:
     const void *handle = nullptr;
 };
 
-QVariant valueOf(const FreeXL_CellValue &cell)
+bool isText(unsigned char type)
 {
-    switch (cell.type) {
-    case FREEXL_CELL_INT:
-        return double(cell.value.int_value);
-    case FREEXL_CELL_DOUBLE:
-        return cell.value.double_value;
-    case FREEXL_CELL_TEXT:
-    case FREEXL_CELL_SST_TEXT: {
-        const QString text = QString::fromUtf8(cell.value.text_value);
-        return text.isEmpty() ? QVariant() : QVariant(text);
+    return type == FREEXL_CELL_TEXT || type == FREEXL_CELL_SST_TEXT || type == FREEXL_CELL_DATE
+        || type == FREEXL_CELL_DATETIME || type == FREEXL_CELL_TIME;
+}
+
+void putCell(Stream &out, unsigned int row, unsigned short column, const FreeXL_CellValue &cell)
+{
+    if (cell.type == FREEXL_CELL_NULL || (cell.type != FREEXL_CELL_INT && cell.type != FREEXL_CELL_DOUBLE && !isText(cell.type)))
+        return;
+    out.put(quint32(row));
+    out.put(quint16(column));
+    out.put(quint8(cell.type));
+    if (cell.type == FREEXL_CELL_INT)
+        out.put(qint32(cell.value.int_value));
+    else if (cell.type == FREEXL_CELL_DOUBLE)
+        out.put(cell.value.double_value);
+    else
+        out.putText(cell.value.text_value);
+}
+
+// In the child: the chosen sheet's cells, or why there are none.
+QByteArray readInChild(const QByteArray &path, const QString &sheetName)
+{
+    Stream out;
+    XlsHandle xls;
+    const int opened = freexl_open(path.constData(), &xls.handle);
+    if (opened != FREEXL_OK) {
+        out.put(Outcome::FreeXlError);
+        out.put(qint32(opened));
+        return out.bytes;
     }
+    unsigned int info = 0;
+    if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+        out.put(Outcome::Password);
+        return out.bytes;
+    }
+    unsigned int sheetCount = 0;
+    freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
+    int chosen = -1;
+    QList<const char *> names;
+    for (unsigned int i = 0; i < sheetCount && i <= 0xFFFF; ++i) {
+        const char *name = nullptr;
+        freexl_get_worksheet_name(xls.handle, (unsigned short)i, &name);
+        names.append(name);
+        if (chosen < 0 && (sheetName.isEmpty() || QString::fromUtf8(name).compare(sheetName, Qt::CaseInsensitive) == 0))
+            chosen = int(i);
+    }
+    if (chosen < 0) {
+        out.put(names.isEmpty() ? Outcome::NoSheets : Outcome::NoSuchSheet);
+        out.put(quint32(names.size()));
+        for (const char *name : names)
+            out.putText(name);
+        return out.bytes;
+    }
+    out.put(Outcome::Cells);
+    unsigned int rows = 0;
+    unsigned short columns = 0;
+    int result = freexl_select_active_worksheet(xls.handle, (unsigned short)chosen);
+    if (result == FREEXL_OK)
+        result = freexl_worksheet_dimensions(xls.handle, &rows, &columns);
+    for (unsigned int r = 0; r < rows && result == FREEXL_OK; ++r) {
+        for (unsigned short c = 0; c < columns && result == FREEXL_OK; ++c) {
+            FreeXL_CellValue cell;
+            result = freexl_get_cell_value(xls.handle, r, c, &cell);
+            if (result == FREEXL_OK)
+                putCell(out, r, c, cell);
+        }
+    }
+    out.put(endOfCells);
+    out.put(qint32(result));
+    return out.bytes;
+}
+
+QVariant valueOf(unsigned char type, StreamReader &in)
+{
+    if (type == FREEXL_CELL_INT)
+        return double(in.take<qint32>());
+    if (type == FREEXL_CELL_DOUBLE)
+        return in.take<double>();
+    const QByteArray text = in.takeText();
+    switch (type) {
     case FREEXL_CELL_DATE:
-        return QDateTime(QDate::fromString(QString::fromLatin1(cell.value.text_value), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+        return QDateTime(QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
     case FREEXL_CELL_DATETIME:
-        return QDateTime::fromString(QString::fromLatin1(cell.value.text_value), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        return QDateTime::fromString(QString::fromLatin1(text), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     case FREEXL_CELL_TIME: // a time of day alone, on the zero date as the serial reader has it
-        return fromExcelSerial(QTime(0, 0).secsTo(QTime::fromString(QString::fromLatin1(cell.value.text_value),
-                                                                     QStringLiteral("hh:mm:ss"))) / 86400.0);
+        return fromExcelSerial(QTime(0, 0).secsTo(QTime::fromString(QString::fromLatin1(text), QStringLiteral("hh:mm:ss")))
+                               / 86400.0);
     default:
-        return {};
+        return text.isEmpty() ? QVariant() : QVariant(QString::fromUtf8(text));
     }
+}
+
+// The cells the child sent, in rows; the FreeXL result that ended the reading in *result.
+bool takeCells(StreamReader &in, SheetCells &out, int *result)
+{
+    SheetRow row;
+    quint32 rowNumber = 0;
+    for (;;) {
+        const quint32 r = in.take<quint32>();
+        if (!in.complete())
+            return false;
+        if (r != rowNumber || r == endOfCells) {
+            if (!row.isEmpty())
+                out.append(std::move(row));
+            row = SheetRow();
+            rowNumber = r;
+        }
+        if (r == endOfCells)
+            break;
+        const quint16 column = in.take<quint16>();
+        const QVariant value = valueOf(in.take<quint8>(), in);
+        if (!value.isNull())
+            setCell(row, column, value);
+    }
+    *result = in.take<qint32>();
+    return in.complete();
 }
 
 } // namespace
@@ -71,50 +223,35 @@ QVariant valueOf(const FreeXL_CellValue &cell)
 bool readXlsSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error)
 {
     out.clear();
-    XlsHandle xls;
-    const int opened = freexl_open(QFile::encodeName(path).constData(), &xls.handle);
-    if (opened != FREEXL_OK)
-        return fail(error, reasonOf(opened));
-    unsigned int info = 0;
-    if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
+    const QByteArray nativePath = QFile::encodeName(path);
+    QByteArray stream;
+    if (!runInChildProcess([&] { return readInChild(nativePath, sheetName); }, stream, readTimeoutMs))
+        return fail(error, QStringLiteral("文件已损坏，或不是Excel工作簿（读取时出错）"));
+    StreamReader in(stream);
+    const Outcome outcome = in.take<Outcome>();
+    int result = FREEXL_OK;
+    bool complete = in.complete();
+    switch (outcome) {
+    case Outcome::FreeXlError:
+        result = in.take<qint32>();
+        break;
+    case Outcome::Password:
         return fail(error, QStringLiteral("工作簿有密码保护"));
-    unsigned int sheetCount = 0;
-    freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
-
-    int chosen = -1;
-    QStringList names;
-    for (unsigned int i = 0; i < sheetCount; ++i) {
-        const char *name = nullptr;
-        freexl_get_worksheet_name(xls.handle, (unsigned short)i, &name);
-        names.append(QString::fromUtf8(name));
-        if (chosen < 0 && (sheetName.isEmpty() || names.last().compare(sheetName, Qt::CaseInsensitive) == 0))
-            chosen = int(i);
-    }
-    if (chosen < 0 && names.isEmpty())
+    case Outcome::NoSheets:
         return fail(error, QStringLiteral("工作簿中没有工作表"));
-    if (chosen < 0)
+    case Outcome::NoSuchSheet: {
+        QStringList names;
+        for (quint32 n = in.take<quint32>(); n > 0 && in.complete(); --n)
+            names.append(QString::fromUtf8(in.takeText()));
         return fail(error, QStringLiteral("工作簿中没有名为[%1]的工作表（有：%2）").arg(sheetName, names.join(QStringLiteral("、"))));
-
-    unsigned int rows = 0;
-    unsigned short columns = 0;
-    int result = freexl_select_active_worksheet(xls.handle, (unsigned short)chosen);
-    if (result == FREEXL_OK)
-        result = freexl_worksheet_dimensions(xls.handle, &rows, &columns);
-    for (unsigned int r = 0; r < rows && result == FREEXL_OK; ++r) {
-        SheetRow row;
-        for (unsigned short c = 0; c < columns && result == FREEXL_OK; ++c) {
-            FreeXL_CellValue cell;
-            result = freexl_get_cell_value(xls.handle, r, c, &cell);
-            const QVariant value = result == FREEXL_OK ? valueOf(cell) : QVariant();
-            if (!value.isNull())
-                row.append({c, value});
-        }
-        if (!row.isEmpty())
-            out.append(row);
     }
-    if (result != FREEXL_OK) {
+    case Outcome::Cells:
+        complete = complete && takeCells(in, out, &result);
+        break;
+    }
+    if (!complete || result != FREEXL_OK) {
         out.clear();
-        return fail(error, reasonOf(result));
+        return fail(error, complete ? reasonOf(result) : QStringLiteral("文件已损坏，或不是Excel工作簿（读取时出错）"));
     }
     return true;
 }

@@ -252,6 +252,7 @@ private slots:
         QTest::newRow("wrong sheet") << "xlsx" << "Sheet9" << "没有名为[Sheet9]的工作表（有：Sheet1）";
         QTest::newRow("wrong sheet of xls") << "xls" << "Sheet9" << "没有名为[Sheet9]的工作表（有：数据）";
         QTest::newRow("damaged xls") << "damaged xls" << "Sheet1" << "已损坏";
+        QTest::newRow("xls cut short") << "truncated xls" << "Sheet1" << "已损坏";
     }
     void badFiles()
     {
@@ -283,8 +284,13 @@ private slots:
             }
         } else if (kind == "other zip") {
             QCOMPARE(testing::makeWorkbook("zip-without-workbook", path), QString());
-        } else if (kind == "xls") {
+        } else if (kind == "xls" || kind == "truncated xls") {
             QCOMPARE(testing::makeWorkbook("xls-one-sheet", path), QString());
+            if (kind == "truncated xls") {
+                QFile f(path);
+                QVERIFY(f.open(QIODevice::ReadWrite));
+                QVERIFY(f.resize(f.size() * 3 / 4));
+            }
         } else if (kind == "damaged xls") {
             writeBytes(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(4096, '\x5A'));
         }
