@@ -272,6 +272,11 @@ bool readDbfFile(const QString &path, RecordSet &out, QString *error)
     if (!dbf.handle)
         return fail(error, QStringLiteral("无法打开dBASE文件[%1]：文件无法读取、已损坏或不是dBASE文件").arg(path));
     const bool utf8 = isUtf8CodePage(DBFGetCodePage(dbf.handle));
+    // A header declaring more records than the file holds would have every missing one read.
+    const qint64 held = (QFileInfo(path).size() - dbf.handle->nHeaderLength) / std::max(dbf.handle->nRecordLength, 1);
+    if (DBFGetRecordCount(dbf.handle) > std::max<qint64>(held, 0))
+        return fail(error, QStringLiteral("dBASE文件[%1]已损坏：文件头声明%2条记录，文件只容纳%3条")
+                               .arg(path).arg(DBFGetRecordCount(dbf.handle)).arg(std::max<qint64>(held, 0)));
 
     RecordSet set;
     QList<SourceField> sources;
