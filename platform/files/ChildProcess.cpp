@@ -7,6 +7,9 @@
 #include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/common_interface_defs.h>
+#endif
 
 namespace files {
 namespace {
@@ -24,6 +27,9 @@ bool writeAll(int fd, const QByteArray &bytes)
 
 [[noreturn]] void runChild(int output, const std::function<QByteArray()> &work)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    __sanitizer_set_death_callback(nullptr); // what the sanitizer finds in the child is the child's failure
+#endif
     const int null = ::open("/dev/null", O_WRONLY);
     if (null >= 0)
         ::dup2(null, STDERR_FILENO);

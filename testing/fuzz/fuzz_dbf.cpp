@@ -1,0 +1,11 @@
+// The dBASE table reader.
+#include "platform/files/DbfFile.h"
+#include "testing/fuzz/FuzzDriver.h"
+
+int fuzzOne(const uint8_t *data, size_t size)
+{
+    files::RecordSet set;
+    QString error;
+    files::readDbfFile(fuzz::inputFile(data, size, ".dbf"), set, &error);
+    return 0;
+}
