@@ -33,26 +33,15 @@ QString columnFormat(const db::FieldInfo &field)
     }
 }
 
-// Dates of the embedded kind come as text.
-QVariant dateValue(const QVariant &value)
-{
-    if (value.typeId() != QMetaType::QString)
-        return value;
-    const QString text = value.toString();
-    QDateTime dt = QDateTime::fromString(text.left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
-    if (!dt.isValid())
-        dt = QDateTime(QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
-    return dt.isValid() ? QVariant(dt) : value;
-}
-
-// A cell as its column shows it: numbers and dates as such, anything else as its display text.
+// A cell as its column shows it: numbers and dates as such (dates of the embedded kind come
+// as text, which the writer takes as the date in a date column), anything else as its display text.
 QVariant cellValue(const db::FieldInfo &field, const QVariant &value)
 {
     if (value.isNull())
         return {};
     switch (field.type) {
     case db::FieldType::DateTime:
-        return dateValue(value);
+        return value;
     case db::FieldType::Float:
     case db::FieldType::Integer: {
         bool ok = false;

@@ -62,16 +62,46 @@ FieldKind kindOf(int typeId)
 
 // ---------------------------------------------------------------- dates
 
-std::optional<double> excelSerial(const QDateTime &value)
+std::optional<double> excelSerial(QDate date, QTime time)
 {
-    const QDate date = value.date();
-    const double time = value.time().msecsSinceStartOfDay() / (secondsPerDay * 1000.0);
+    const double fraction = time.isValid() ? time.msecsSinceStartOfDay() / (secondsPerDay * 1000.0) : 0;
     if (date == excelZero)
-        return time;
+        return fraction;
     if (!date.isValid() || date < excelDayOne)
         return std::nullopt;
     const qint64 days = date >= excelLeapDay ? excelZero.daysTo(date) : excelDayOne.daysTo(date) + 1;
-    return double(days) + time;
+    return double(days) + fraction;
+}
+
+std::optional<double> excelSerial(const QDateTime &value)
+{
+    return excelSerial(value.date(), value.time());
+}
+
+std::optional<double> excelSerialOfText(QStringView text)
+{
+    const auto number = [&text](qsizetype at, qsizetype digits) {
+        int value = 0;
+        for (qsizetype i = at; i < at + digits; ++i) {
+            if (i >= text.size() || !text[i].isDigit())
+                return -1;
+            value = value * 10 + text[i].digitValue();
+        }
+        return value;
+    };
+    if (text.size() < 10 || text[4] != u'-' || text[7] != u'-')
+        return std::nullopt;
+    const QDate date(number(0, 4), number(5, 2), number(8, 2));
+    if (!date.isValid())
+        return std::nullopt;
+    // A time of day follows from the 11th character; anything else after the date is ignored.
+    QTime time(0, 0);
+    if (text.size() >= 19 && (text[10] == u' ' || text[10] == u'T') && text[13] == u':' && text[16] == u':') {
+        const QTime given(number(11, 2), number(14, 2), number(17, 2));
+        if (given.isValid())
+            time = given;
+    }
+    return excelSerial(date, time);
 }
 
 QDateTime fromExcelSerial(double serial, bool date1904)

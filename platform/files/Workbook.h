@@ -52,7 +52,12 @@ bool writeWorkbookFile(const QString &path, const RecordSet &set, const QString 
 // Day numbers of Excel's 1900 date system, which counts the fictitious 1900-02-29, or of the
 // 1904 system. Dates before 1900 have no day number. A serial below 1 is a time of day and
 // reads as that time on 1899-12-30, the zero date of the other Windows programs.
+// The wall-clock date and time as they stand: no conversion through a time zone.
+std::optional<double> excelSerial(QDate date, QTime time = QTime(0, 0));
 std::optional<double> excelSerial(const QDateTime &value);
+// Text as the embedded database gives dates: "yyyy-MM-dd", then " hh:mm:ss" (or "T") for a
+// time of day; what follows the date otherwise is ignored. Nullopt unless it starts with a date.
+std::optional<double> excelSerialOfText(QStringView text);
 QDateTime fromExcelSerial(double serial, bool date1904 = false);
 
 // Whether an Excel number format (built-in id, or the code of a custom one) shows a date or time.

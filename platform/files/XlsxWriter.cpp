@@ -7,6 +7,7 @@
 #include <QDateTime>
 #include <algorithm>
 #include <QRegularExpression>
+#include <QStringEncoder>
 #include <cmath>
 
 namespace files {
@@ -16,7 +17,7 @@ constexpr double maxColumnWidth = 100;
 constexpr double minColumnWidth = 4;
 
 // Characters as Excel's column width counts them: East Asian ones take two.
-int displayWidth(const QString &text)
+int displayWidth(QStringView text)
 {
     int width = 0;
     for (const QChar c : text)
@@ -94,16 +95,12 @@ void XlsxWriter::setColumns(const QList<SheetColumn> &columns, bool borders)
 {
     if (!m_error.isEmpty())
         return;
-    m_columns = columns;
     m_borders = borders;
     m_headerFormat = format({});
     m_dateFormat = format(QStringLiteral("yyyy-mm-dd hh:mm:ss"));
-    for (const SheetColumn &column : columns) {
-        m_cellFormats.append(format(column.numberFormat));
-        m_decimals.append(decimalsOf(column.numberFormat));
-        m_dateColumns.append(isDateFormat(0, column.numberFormat));
-        m_widths.append(0);
-    }
+    m_columns.clear();
+    for (const SheetColumn &sheet : columns)
+        m_columns.push_back({sheet, format(sheet.numberFormat), decimalsOf(sheet.numberFormat), isDateFormat(0, sheet.numberFormat)});
 }
 
 void XlsxWriter::writeTitle(const QString &title, const QString &fontName, double fontSize)
@@ -128,10 +125,8 @@ void XlsxWriter::writeHeader()
 {
     if (!m_error.isEmpty())
         return;
-    for (int c = 0; c < m_columns.size(); ++c) {
-        writeText(c, m_columns[c].title, m_headerFormat);
-        widen(c, displayWidth(m_columns[c].title));
-    }
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        writeText(m_columns[c], int(c), m_columns[c].sheet.title, m_headerFormat);
     ++m_row;
 }
 
@@ -143,85 +138,105 @@ void XlsxWriter::writeRow(const QVariantList &values)
         m_error = QStringLiteral("行数超过了Excel工作表的上限（%1行）").arg(LXW_ROW_MAX);
         return;
     }
-    for (int c = 0; c < m_columns.size(); ++c)
-        writeCell(c, values.value(c));
+    static const QVariant none;
+    for (size_t c = 0; c < m_columns.size(); ++c)
+        writeCell(m_columns[c], int(c), qsizetype(c) < values.size() ? values[qsizetype(c)] : none);
     ++m_row;
 }
 
-void XlsxWriter::writeCell(int column, const QVariant &value)
+void XlsxWriter::writeCell(Column &column, int index, const QVariant &value)
 {
-    lxw_format *f = m_cellFormats[column];
-    const int type = value.typeId();
-    if (value.isNull()) {
-        if (f)
-            check(worksheet_write_blank(m_sheet, m_row, lxw_col_t(column), f));
-    } else if (type == QMetaType::Bool) {
-        check(worksheet_write_boolean(m_sheet, m_row, lxw_col_t(column), value.toBool(), f));
-        widen(column, 5);
-    } else if (type == QMetaType::QDateTime || type == QMetaType::QDate) {
-        const QDateTime dt = value.toDateTime();
-        const std::optional<double> serial = excelSerial(dt);
-        const bool dateColumn = m_dateColumns[column];
-        if (serial) {
-            check(worksheet_write_number(m_sheet, m_row, lxw_col_t(column), *serial, dateColumn ? f : m_dateFormat));
-            widen(column, int(dateColumn ? m_columns[column].numberFormat.size() : 19));
-        } else {
-            writeText(column, dt.toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), f);
-        }
-    } else if (isNumberType(type)) {
-        writeNumber(column, value.toDouble());
-    } else if (type == QMetaType::QByteArray) {
-        if (f)
-            check(worksheet_write_blank(m_sheet, m_row, lxw_col_t(column), f));
-    } else {
-        writeText(column, value.toString(), f);
+    switch (value.typeId()) {
+    case QMetaType::UnknownType:
+    case QMetaType::QByteArray: // no cell form
+        writeBlank(index, column.format);
+        break;
+    case QMetaType::Bool:
+        check(worksheet_write_boolean(m_sheet, m_row, lxw_col_t(index), value.toBool(), column.format));
+        column.width = std::max(column.width, 5);
+        break;
+    case QMetaType::QDateTime:
+        writeDate(column, index, excelSerial(*static_cast<const QDateTime *>(value.constData())), value);
+        break;
+    case QMetaType::QDate:
+        writeDate(column, index, excelSerial(*static_cast<const QDate *>(value.constData())), value);
+        break;
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(value.constData());
+        const std::optional<double> serial = column.dates ? excelSerialOfText(text) : std::nullopt;
+        if (serial)
+            writeDate(column, index, serial, value);
+        else
+            writeText(column, index, text, column.format);
+        break;
+    }
+    default:
+        if (value.isNull())
+            writeBlank(index, column.format);
+        else if (isNumberType(value.typeId()))
+            writeNumber(column, index, value.toDouble());
+        else
+            writeText(column, index, value.toString(), column.format);
     }
 }
 
-void XlsxWriter::writeText(int column, const QString &text, lxw_format *format)
+void XlsxWriter::writeDate(Column &column, int index, std::optional<double> serial, const QVariant &value)
 {
-    if (text.isEmpty()) {
-        if (format)
-            check(worksheet_write_blank(m_sheet, m_row, lxw_col_t(column), format));
+    if (!serial) { // before 1900
+        writeText(column, index, value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), column.format);
         return;
     }
-    QString cut = text.left(maxCellText);
+    check(worksheet_write_number(m_sheet, m_row, lxw_col_t(index), *serial, column.dates ? column.format : m_dateFormat));
+    column.width = std::max(column.width, int(column.dates ? column.sheet.numberFormat.size() : 19));
+}
+
+void XlsxWriter::writeBlank(int index, lxw_format *format)
+{
+    if (format)
+        check(worksheet_write_blank(m_sheet, m_row, lxw_col_t(index), format));
+}
+
+void XlsxWriter::writeText(Column &column, int index, const QString &text, lxw_format *format)
+{
+    if (text.isEmpty()) {
+        writeBlank(index, format);
+        return;
+    }
+    QStringView cut = QStringView(text).left(maxCellText);
+    QString escaped;
     // Readers take _xHHHH_ for an escaped character; text that looks like one gets its "_"
     // escaped (_x005F_), which libxlsxwriter leaves to the caller.
     if (cut.contains(QLatin1String("_x"))) {
         static const QRegularExpression escapeLike(QStringLiteral("_(x[0-9A-Fa-f]{4}_)"));
-        cut.replace(escapeLike, QStringLiteral("_x005F_\\1"));
+        escaped = cut.toString().replace(escapeLike, QStringLiteral("_x005F_\\1"));
+        cut = escaped;
     }
-    check(worksheet_write_string(m_sheet, m_row, lxw_col_t(column), cut.toUtf8().constData(), format));
-    widen(column, displayWidth(cut));
+    m_utf8.resize(cut.size() * 3 + 1);
+    QStringEncoder toUtf8(QStringEncoder::Utf8);
+    char *end = toUtf8.appendToBuffer(m_utf8.data(), cut);
+    *end = '\0';
+    check(worksheet_write_string(m_sheet, m_row, lxw_col_t(index), m_utf8.constData(), format));
+    column.width = std::max(column.width, displayWidth(cut));
 }
 
-void XlsxWriter::writeNumber(int column, double value)
+void XlsxWriter::writeNumber(Column &column, int index, double value)
 {
-    lxw_format *f = m_cellFormats[column];
     if (!std::isfinite(value)) { // no such number in a workbook
-        if (f)
-            check(worksheet_write_blank(m_sheet, m_row, lxw_col_t(column), f));
+        writeBlank(index, column.format);
         return;
     }
-    check(worksheet_write_number(m_sheet, m_row, lxw_col_t(column), value, f));
-    const int decimals = m_decimals[column];
-    const double magnitude = std::abs(value);
-    const int integerDigits = magnitude < 1 ? 1 : int(std::floor(std::log10(magnitude))) + 1;
-    widen(column, integerDigits + (decimals ? decimals + 1 : 0) + (value < 0 ? 1 : 0));
-}
-
-void XlsxWriter::widen(int column, int width)
-{
-    if (width > m_widths[column])
-        m_widths[column] = width;
+    check(worksheet_write_number(m_sheet, m_row, lxw_col_t(index), value, column.format));
+    int integerDigits = 1;
+    for (double magnitude = std::abs(value); magnitude >= 10 && integerDigits < 309; magnitude /= 10)
+        ++integerDigits;
+    column.width = std::max(column.width, integerDigits + (column.decimals ? column.decimals + 1 : 0) + (value < 0 ? 1 : 0));
 }
 
 bool XlsxWriter::finish(QString *error)
 {
     if (m_book && m_error.isEmpty()) {
-        for (int c = 0; c < m_columns.size(); ++c) {
-            const double width = std::clamp(m_widths[c] + 2.0, minColumnWidth, maxColumnWidth);
+        for (size_t c = 0; c < m_columns.size(); ++c) {
+            const double width = std::clamp(m_columns[c].width + 2.0, minColumnWidth, maxColumnWidth);
             check(worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr));
         }
         const lxw_error closed = workbook_close(m_book); // writes the file and frees the workbook

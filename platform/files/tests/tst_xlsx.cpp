@@ -86,6 +86,45 @@ private slots:
         QVERIFY(!fromExcelSerial(-1).isValid());
     }
 
+    void serialsOfDateText_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<double>("serial"); // -1: not a date
+        QTest::newRow("date") << "2024-01-01" << 45292.0;
+        QTest::newRow("date and time") << "2024-01-01 18:00:00" << 45292.75;
+        QTest::newRow("ISO separator") << "2024-01-01T18:00:00" << 45292.75;
+        QTest::newRow("fraction of a second ignored") << "2024-01-01 18:00:00.123" << 45292.75;
+        QTest::newRow("impossible time ignored") << "2024-01-01 25:00:00" << 45292.0;
+        QTest::newRow("zero date") << "1899-12-30" << 0.0;
+        QTest::newRow("impossible date") << "2024-13-01" << -1.0;
+        QTest::newRow("other separators") << "2024/01/01" << -1.0;
+        QTest::newRow("time alone") << "10:30:00" << -1.0;
+        QTest::newRow("before 1900") << "1899-01-01" << -1.0;
+    }
+    void serialsOfDateText()
+    {
+        QFETCH(QString, text);
+        QFETCH(double, serial);
+        QCOMPARE(excelSerialOfText(text).value_or(-1), serial);
+    }
+
+    // Dates as text, as the embedded database gives them, are dates in a date column only.
+    void dateTextWrittenAsDates()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath("dates.xlsx");
+        XlsxWriter writer(path);
+        writer.setColumns({{"日期", "yyyy-mm-dd hh:mm:ss"}, {"备注", "@"}}, false);
+        writer.writeRow({"2026-05-01 10:30:00", "2026-05-01"});
+        writer.writeRow({"不是日期", QVariant()});
+        QString error;
+        QVERIFY2(writer.finish(&error), qPrintable(error));
+        SheetCells cells;
+        QVERIFY2(readXlsxSheet(path, {}, cells, &error), qPrintable(error));
+        QCOMPARE(dense(cells[0]), (QList<QVariant>{stamp, "2026-05-01"}));
+        QCOMPARE(dense(cells[1]), QList<QVariant>{"不是日期"});
+    }
+
     void dateFormats_data()
     {
         QTest::addColumn<int>("id");
