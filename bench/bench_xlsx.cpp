@@ -120,7 +120,7 @@ void BM_BareLibxlsxwriter(benchmark::State &state)
     state.counters["file_MiB"] = QFileInfo(QString::fromUtf8(path)).size() / 1048576.0;
 }
 
-// Keeps every run's CPU time by benchmark and row count, for the medians and their ratio
+// Keeps every run's CPU time by benchmark and row count, for the medians and the ratio
 // (CPU time: the machine may be shared, which shows in the wall-clock time of either).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -132,13 +132,20 @@ public:
             times[name.substr(0, name.find(" round"))].push_back(run.GetAdjustedCPUTime());
         }
     }
-    double median(const std::string &name)
+    static double median(std::vector<double> values)
     {
-        std::vector<double> &values = times[name];
         if (values.empty())
             return 0;
         std::sort(values.begin(), values.end());
         return values[values.size() / 2];
+    }
+    // The median of the rounds' ratios: each round's two runs met the same load.
+    double medianRatio(const std::string &project, const std::string &bare)
+    {
+        std::vector<double> ratios;
+        for (size_t i = 0; i < std::min(times[project].size(), times[bare].size()); ++i)
+            ratios.push_back(times[project][i] / times[bare][i]);
+        return median(ratios);
     }
     std::map<std::string, std::vector<double>> times;
 };
@@ -163,11 +170,11 @@ int main(int argc, char **argv)
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     for (const auto &[rows, rounds] : sizes) {
-        const double project = reporter.median("XlsxWriter/" + std::to_string(rows));
-        const double bare = reporter.median("bare/" + std::to_string(rows));
-        if (project > 0 && bare > 0)
-            std::printf("%d rows (median CPU time of %d rounds): XlsxWriter %.0f ms, bare libxlsxwriter %.0f ms, ratio %.3f\n", rows,
-                        rounds, project, bare, project / bare);
+        const std::string project = "XlsxWriter/" + std::to_string(rows);
+        const std::string bare = "bare/" + std::to_string(rows);
+        std::printf("%d rows, CPU time, median of %d rounds: XlsxWriter %.0f ms, bare libxlsxwriter %.0f ms, ratio %.3f\n",
+                    rows, rounds, RatioReporter::median(reporter.times[project]), RatioReporter::median(reporter.times[bare]),
+                    reporter.medianRatio(project, bare));
     }
     benchmark::Shutdown();
     return 0;
