@@ -11,7 +11,7 @@ packages=(
   libcups2-dev libsqlite3-dev libsodium-dev libxlsxwriter-dev libzint-dev libfreexl-dev libshp-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 postgresql-client-15
-  fonts-noto-cjk python3-openpyxl python3-xlwt zbar-tools
+  fonts-noto-cjk python3-openpyxl python3-xlwt zbar-tools poppler-utils
 )
 
 missing=()

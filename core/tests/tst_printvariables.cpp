@@ -4,7 +4,9 @@
 #include "platform/report/ReportOutput.h"
 #include "testing/AccountSet.h"
 #include "testing/DatasetRows.h"
+#include "testing/PdfReader.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <limits>
 
@@ -366,6 +368,8 @@ private slots:
     {
         testing::AccountSet set(db::SQLite);
         report::ScriptedOutput output;
+        QTemporaryDir pdfs;
+        output.keepPdfs(pdfs.path());
         Document d;
         d.lines.last();
         d.lines.fieldInfo(d.lines.fieldIndex("SPMC")).displayLabel = "商品名称";
@@ -381,6 +385,10 @@ private slots:
                  QStringList({"销售明细表-按商品", "日期范围:2024-01-01至2024-01-31", "SPBM", "商品名称", "SL", "DJ",
                               "1001", "矿泉水", "25.0000", "1.6000", "1002", "面包", "3.0000", "5.0000",
                               "制表日期：2024-02-01    第1页"}));
+        // The reader gives a run of spaces as one.
+        const QString read = testing::pdfText(shown.pdf).simplified();
+        for (const QString &printed : shown.pageTexts[0])
+            QVERIFY2(read.contains(printed.simplified()), qPrintable(printed + " not in\n" + read));
         PrintGrid("无页脚", {}, {}, 0, 0, 0, 9, d.lines);
         QCOMPARE(output.records()[1].pageTexts[0].last(), QString("第1页"));
     }

@@ -1,4 +1,5 @@
 #include "platform/report/Barcode.h"
+#include "platform/report/PdfText.h"
 
 #include <QPainter>
 #include <memory>
@@ -23,13 +24,14 @@ struct SymbolDeleter {
 };
 using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
-void drawFailure(QPainter &painter, const QRectF &rect, const QString &reason)
+void drawFailure(QPainter &painter, const QRectF &rect, const QString &reason, const QFont &font)
 {
     painter.save();
+    painter.setFont(font);
     painter.setPen(QPen(Qt::black, 0));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(rect);
-    painter.drawText(rect, Qt::AlignCenter | Qt::TextWordWrap, reason);
+    drawNotedText(painter, rect, Qt::AlignCenter | Qt::TextWordWrap, reason);
     painter.restore();
 }
 
@@ -44,7 +46,7 @@ void drawStrings(QPainter &painter, const zint_vector &vector, const QFont &font
         const double width = metrics.horizontalAdvance(text);
         const double x = s->x * sx;
         const double left = s->halign == 1 ? x : s->halign == 2 ? x - width : x - width / 2;
-        painter.drawText(QPointF(left, s->y * sy), text);
+        drawNotedText(painter, QPointF(left, s->y * sy), text);
     }
 }
 
@@ -65,7 +67,7 @@ bool drawBarcode(QPainter &painter, const QRectF &rect, Symbology symbology, con
     if (status >= ZINT_ERROR || !symbol->vector) {
         const QString reason = QStringLiteral("条码无效：") + (utf8.isEmpty() ? QStringLiteral("没有数据")
                                                                               : QString::fromUtf8(symbol->errtxt));
-        drawFailure(painter, rect, reason);
+        drawFailure(painter, rect, reason, font);
         if (error)
             *error = reason;
         return false;

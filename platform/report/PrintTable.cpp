@@ -1,4 +1,5 @@
 #include "platform/report/PrintTable.h"
+#include "platform/report/PdfText.h"
 #include "platform/db/DatasetModel.h"
 
 #include <QFontMetricsF>
@@ -32,9 +33,9 @@ public:
         m_device = QImage(1, 1, QImage::Format_RGB32);
         m_device.setDotsPerMeterX(Dpm);
         m_device.setDotsPerMeterY(Dpm);
-        QFont font(FontSpec().family);
-        font.setPointSizeF(TableFontSize);
-        m_metrics.emplace(font, &m_device);
+        FontSpec spec;
+        spec.pointSize = TableFontSize;
+        m_metrics.emplace(printFont(spec), &m_device);
     }
     double mm(const QString &text) const { return m_metrics->horizontalAdvance(text) / (Dpm / 1000.0); }
     double averageChar() const { return m_metrics->averageCharWidth() / (Dpm / 1000.0); }

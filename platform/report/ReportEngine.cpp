@@ -1,5 +1,6 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/Barcode.h"
+#include "platform/report/PdfText.h"
 #include "platform/report/ReportOutput.h"
 
 #include <QDate>
@@ -9,6 +10,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <optional>
 
 namespace report {
 
@@ -19,16 +21,6 @@ const QString TotalPagesMark = QStringLiteral("\u0001TOTALPAGES\u0001");
 constexpr double TextPadding = 0.5;   // mm left and right of a text
 constexpr double MeasureDpi = 300;    // resolution at which stretched texts are measured
 constexpr double MmPerInch = 25.4;
-
-QFont fontOf(const FontSpec &spec)
-{
-    QFont font(spec.family);
-    font.setPointSizeF(spec.pointSize > 0 ? spec.pointSize : 10);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
-    return font;
-}
 
 int textFlags(const ReportObject &o)
 {
@@ -54,7 +46,7 @@ const QImage &measureDevice()
 double neededHeight(const ReportObject &o)
 {
     const double k = MeasureDpi / MmPerInch;
-    const QFontMetricsF metrics(fontOf(o.font), &measureDevice());
+    const QFontMetricsF metrics(printFont(o.font), &measureDevice());
     const QRectF box(0, 0, qMax(1.0, (o.rect.width() - 2 * TextPadding) * k), 1e7);
     return metrics.boundingRect(box, textFlags(o), o.text).height() / k + TextPadding;
 }
@@ -419,9 +411,9 @@ void drawText(QPainter &painter, const ReportObject &o, const QRectF &r, double 
     drawBorders(painter, o, r, k);
     painter.save();
     painter.setClipRect(r);
-    painter.setFont(fontOf(o.font));
+    painter.setFont(printFont(o.font));
     painter.setPen(o.color);
-    painter.drawText(r.adjusted(TextPadding * k, 0, -TextPadding * k, 0), textFlags(o), o.text);
+    drawNotedText(painter, r.adjusted(TextPadding * k, 0, -TextPadding * k, 0), textFlags(o), o.text);
     painter.restore();
 }
 
@@ -455,7 +447,7 @@ void drawObject(QPainter &painter, const PlacedObject &placed, double k)
         painter.drawRect(r);
         break;
     case ObjectKind::Picture: drawPicture(painter, placed, r); break;
-    case ObjectKind::Barcode: drawBarcode(painter, r, o.symbology, o.text, o.showText, fontOf(o.font)); break;
+    case ObjectKind::Barcode: drawBarcode(painter, r, o.symbology, o.text, o.showText, printFont(o.font)); break;
     }
     painter.restore();
 }
@@ -536,6 +528,10 @@ bool ReportEngine::printTo(QPrinter &printer, int copies, QString *error)
 {
     if (!prepare(error))
         return false;
+    const bool toPdf = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    std::optional<PdfTextLayer> textLayer;
+    if (toPdf)
+        textLayer.emplace(&printer);
     QPainter painter;
     if (!painter.begin(&printer)) {
         if (error)
@@ -548,7 +544,9 @@ bool ReportEngine::printTo(QPrinter &printer, int copies, QString *error)
                 printer.newPage();
             renderPage(painter, page);
         }
-    return painter.end();
+    if (!painter.end())
+        return false;
+    return !toPdf || textLayer->repair(printer.outputFileName(), error);
 }
 
 bool ReportEngine::exportPdf(const QString &path, QString *error)
@@ -561,6 +559,7 @@ bool ReportEngine::exportPdf(const QString &path, QString *error)
     writer.setCreator(QStringLiteral("Kavrel"));
     const QSizeF size = m_prepared.page.size();
     writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
+    PdfTextLayer textLayer(&writer);
     QPainter painter;
     if (!painter.begin(&writer)) {
         if (error)
@@ -572,7 +571,12 @@ bool ReportEngine::exportPdf(const QString &path, QString *error)
             writer.newPage();
         renderPage(painter, page);
     }
-    return painter.end();
+    if (!painter.end()) {
+        if (error)
+            *error = path + QStringLiteral("：无法写入");
+        return false;
+    }
+    return textLayer.repair(path, error);
 }
 
 void ReportEngine::preview(QWidget *parent)

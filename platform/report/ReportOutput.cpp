@@ -1,6 +1,7 @@
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportEngine.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
@@ -62,10 +63,14 @@ ScriptedOutput::~ScriptedOutput()
 
 void ScriptedOutput::record(ReportEngine &engine, const QString &kind, int copies)
 {
-    OutputRecord output{kind, copies, engine.reportTemplate().title, {}};
+    OutputRecord output{kind, copies, engine.reportTemplate().title, {}, {}};
     if (engine.prepare())
         for (int page = 0; page < engine.pageCount(); ++page)
             output.pageTexts << engine.prepared().pageTexts(page);
+    if (!m_pdfFolder.isEmpty()) {
+        output.pdf = QDir(m_pdfFolder).filePath(QString::number(m_records.size() + 1) + QStringLiteral(".pdf"));
+        engine.exportPdf(output.pdf);
+    }
     m_records << output;
 }
 

@@ -27,6 +27,7 @@ struct OutputRecord {
     int copies = 1;
     QString title;                // the template's title
     QList<QStringList> pageTexts; // per page, the texts printed on it
+    QString pdf;                  // the pages as a PDF file, when the output keeps them
 };
 
 class ScriptedOutput final : private OutputBackend {
@@ -38,6 +39,7 @@ public:
 
     const QList<OutputRecord> &records() const { return m_records; }
     void failPrinting(const QString &reason) { m_failure = reason; } // the next prints fail
+    void keepPdfs(const QString &folder) { m_pdfFolder = folder; }    // each record also as a PDF file
 
 private:
     void preview(ReportEngine &engine, QWidget *parent) override;
@@ -46,6 +48,7 @@ private:
 
     QList<OutputRecord> m_records;
     QString m_failure;
+    QString m_pdfFolder;
     OutputBackend *m_previous = nullptr;
 };
 

@@ -1,4 +1,5 @@
 #include "platform/report/ReportEngine.h"
+#include "testing/PdfReader.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -81,6 +82,13 @@ private slots:
         QString error;
         QVERIFY2(engine.exportPdf(dir.filePath("label.pdf"), &error), qPrintable(error));
         QVERIFY(QFileInfo(dir.filePath("label.pdf")).size() > 1000);
+        // The label's texts and the digits under the bars read back as printed.
+        QString read = testing::pdfText(dir.filePath("label.pdf"));
+        QVERIFY2(read.contains("商品：矿泉水 550ml") && read.contains("合计：2.5元"), qPrintable(read));
+        if (symbology != int(Symbology::QrCode)) {
+            read.remove(QRegularExpression("\\s"));
+            QVERIFY2(read.contains(data), qPrintable(read));
+        }
     }
 
     void invalidDataIsMarkedNotPrintedAsBars()

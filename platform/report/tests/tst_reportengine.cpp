@@ -1,8 +1,10 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
+#include "testing/PdfReader.h"
 
 #include <QBuffer>
 #include <QPrinter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -341,6 +343,82 @@ private slots:
         const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
         QVERIFY2(qAbs(paper.width() - 210) < 0.5 && qAbs(paper.height() - 80) < 0.5,
                  qPrintable(QString("%1 x %2").arg(paper.width()).arg(paper.height())));
+    }
+
+    // Ideographs the CJK font draws with the glyph of a radical, goods codes, amounts, the amount
+    // in capitals, full-width punctuation and page numbers read back as printed, written as a
+    // file and printed to one.
+    void pdfTextLayerHoldsThePrintedCharacters()
+    {
+        db::Dataset lines;
+        fillLines(lines, {{"金大户", "SP0001 牛肉面（大碗）", 2, 12.5},
+                          {"行口", "SP0102 山水片干", 3, 1234.56},
+                          {"黑力飞", "SP9870 面“黑力飞”", 1, 0.78}});
+        ReportTemplate t = documentTemplate(60);
+        t.title = "销售出库单：页角金";
+        t.bands[5].objects << textObject(100, 0, 100, "大写：壹仟贰佰叁拾肆元柒角捌分；《》【】、，。！？");
+        QTemporaryDir dir;
+        ReportEngine engine;
+        engine.setTemplate(t);
+        engine.setDataset("SQL_MX", &lines);
+        QPrinter printer(QPrinter::HighResolution);
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(dir.filePath("printed.pdf"));
+        engine.setupPrinter(printer);
+        QString error;
+        QVERIFY2(engine.printTo(printer, 1, &error), qPrintable(error));
+        QVERIFY2(engine.exportPdf(dir.filePath("单据.pdf"), &error), qPrintable(error));
+        QVERIFY(engine.pageCount() > 1);
+        for (const QString &pdf : {dir.filePath("单据.pdf"), dir.filePath("printed.pdf")}) {
+            for (int page = 0; page < engine.pageCount(); ++page) {
+                const QString read = testing::pdfText(pdf, page + 1);
+                for (const QString &printed : engine.prepared().pageTexts(page))
+                    QVERIFY2(read.contains(printed), qPrintable(QString("page %1: %2 not in\n%3").arg(page + 1).arg(printed, read)));
+            }
+            for (const QString &font : testing::pdfFontsEmbedded(pdf))
+                QVERIFY2(font.endsWith(": yes"), qPrintable(font));
+        }
+        QVERIFY2(testing::pdfText(dir.filePath("单据.pdf"), 1).contains("第1页 共3页"), qPrintable(testing::pdfText(dir.filePath("单据.pdf"), 1)));
+    }
+
+    // Every ideograph and full-width sign whose glyph the font also maps from a lower code point
+    // (compatibility ideographs read back as the unified ideographs they stand for).
+    void sharedGlyphsReadBackAsDrawn()
+    {
+        const QRawFont face = QRawFont::fromFont(QFont(FontSpec().family));
+        QSet<quint32> drawnGlyphs;
+        QString shared;
+        for (char16_t code = 0x20; code < 0xFFF0; ++code) {
+            const QChar c(code);
+            quint32 glyph = 0;
+            int one = 1;
+            if (c.isSurrogate() || !face.glyphIndexesForChars(&c, 1, &glyph, &one) || glyph == 0)
+                continue;
+            const bool ideographOrSign = (code >= 0x3000 && code < 0x3040) || (code >= 0x3400 && code < 0xA000)
+                || (code >= 0xF900 && code < 0xFB00) || code >= 0xFF01;
+            const bool canonical = QString(c).normalized(QString::NormalizationForm_C) == QString(c);
+            if (drawnGlyphs.contains(glyph) && ideographOrSign && canonical)
+                shared += c;
+            drawnGlyphs.insert(glyph);
+        }
+        QVERIFY2(shared.size() > 200, qPrintable(shared)); // 页, 金, 大 ... in Noto Sans CJK
+        shared.remove(QChar(0x3000)); // the ideographic space reads back as white space
+        Band all;
+        all.kind = BandKind::ReportTitle;
+        all.height = 0;
+        for (qsizetype i = 0; i < shared.size(); i += 40) {
+            all.objects << textObject(0, all.height, 190, shared.mid(i, 40));
+            all.height += 6;
+        }
+        ReportTemplate t;
+        t.bands = {all};
+        ReportEngine engine;
+        engine.setTemplate(t);
+        QTemporaryDir dir;
+        QVERIFY(engine.exportPdf(dir.filePath("shared.pdf")));
+        QString read = testing::pdfText(dir.filePath("shared.pdf"));
+        read.remove(QRegularExpression("\\s"));
+        QCOMPARE(read, shared);
     }
 
     void scriptedOutputRecordsPreviewAndPrint()
