@@ -95,26 +95,90 @@ QString PagedSelectSql(const db::Connection &connection, const QString &table, c
     return connection.limitSql(sql + QStringLiteral(" order by ") + key, pageSize);
 }
 
+namespace {
+
+// The page read from a bound the cursor knows: after the last key of the page before, from its
+// own first key, before the first key of the page after, or as the last rows of the last page.
+// Empty when none is known.
+QString keysetSql(const db::Connection &connection, const QString &table, const QString &key, int page, int pageSize,
+                  const QString &condition, const QString &columns, const PageCursor::Bounds &bounds, int rowTotal,
+                  db::Params &params)
+{
+    const QString rows = QStringLiteral("select ") + columns + QStringLiteral(" from ") + table + whereCondition(condition);
+    const QString keyAnd = (condition.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + key;
+    const auto ascending = [&](const QString &comparison, const QVariant &bound) -> QString {
+        params.insert(QStringLiteral("bound"), bound);
+        return connection.limitSql(rows + keyAnd + comparison + QStringLiteral(" order by ") + key, pageSize);
+    };
+    // The rows nearest below a bound (or the very last rows), read backwards and put in key order.
+    const auto descending = [&](const QString &comparison, const QVariant &bound, int count) -> QString {
+        QString select = rows;
+        if (bound.isValid()) {
+            params.insert(QStringLiteral("bound"), bound);
+            select += keyAnd + comparison;
+        }
+        return QStringLiteral("select * from (") +
+               connection.limitSql(select + QStringLiteral(" order by ") + key + QStringLiteral(" desc"), count) +
+               QStringLiteral(") as P order by ") + key;
+    };
+    if (bounds.contains(page - 1))
+        return ascending(QStringLiteral(">:bound"), bounds[page - 1].second);
+    if (bounds.contains(page))
+        return ascending(QStringLiteral(">=:bound"), bounds[page].first);
+    if (bounds.contains(page + 1))
+        return descending(QStringLiteral("<:bound"), bounds[page + 1].first, pageSize);
+    const int pageCount = rowTotal < 0 ? 0 : (rowTotal + pageSize - 1) / pageSize;
+    if (page > 1 && page == pageCount)
+        return descending({}, {}, rowTotal - pageSize * (pageCount - 1));
+    return {};
+}
+
+} // namespace
+
 bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, int &rowTotal, int &pageCount,
-                 int page, int pageSize, const QString &condition, const QString &columns)
+                 int page, int pageSize, const QString &condition, const QString &columns, PageCursor *cursor)
 {
     if (!query.connection())
         return query.open(QString()); // fails with the dataset's own reason
     db::Connection &connection = *query.connection();
-    if (!query.open(PagedSelectSql(connection, table, key, page, pageSize, condition, columns)))
+    if (pageSize <= 0)
+        cursor = nullptr;
+    const QString signature = QStringList{table, key, condition, columns, QString::number(pageSize)}.join(QChar(0));
+    if (cursor && cursor->m_query != signature) {
+        cursor->reset();
+        cursor->m_query = signature;
+    }
+    db::Params params;
+    QString sql;
+    if (cursor && page > 1)
+        sql = keysetSql(connection, table, key, page, pageSize, condition, columns, cursor->m_bounds, cursor->m_rowTotal, params);
+    if (sql.isEmpty())
+        sql = PagedSelectSql(connection, table, key, page, pageSize, condition, columns);
+    if (!query.open(sql, params))
         return false;
     if (query.isEmpty()) {
         rowTotal = pageCount = 0;
+        if (cursor)
+            cursor->reset();
         return true;
     }
     if (pageSize <= 0)
         return true;
-    const QVariant total = connection.scalar(QStringLiteral("select count(*) from ") + table + whereCondition(condition));
-    if (total.isNull()) {
-        query.close();
-        return false;
+    const int keyField = query.fieldIndex(key);
+    if (cursor && keyField >= 0)
+        cursor->m_bounds.insert(page, {query.valueAt(0, keyField), query.valueAt(query.recordCount() - 1, keyField)});
+    if (!cursor || cursor->m_rowTotal < 0) {
+        const QVariant total = connection.scalar(QStringLiteral("select count(*) from ") + table + whereCondition(condition));
+        if (total.isNull()) {
+            query.close();
+            return false;
+        }
+        rowTotal = total.toInt();
+        if (cursor)
+            cursor->m_rowTotal = rowTotal;
+    } else {
+        rowTotal = cursor->m_rowTotal;
     }
-    rowTotal = total.toInt();
     pageCount = (rowTotal + pageSize - 1) / pageSize;
     return true;
 }

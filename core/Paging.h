@@ -6,6 +6,7 @@
 // Connection::quoted. Matching ignores letter case on both database kinds.
 #include "platform/db/Dataset.h"
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
@@ -20,11 +21,31 @@ class QToolButton;
 QString PagedSelectSql(const db::Connection &connection, const QString &table, const QString &key, int page,
                        int pageSize, const QString &condition, const QString &columns);
 
+// What a paged list remembers between its pages: the row total of its condition and the first
+// and last key of each page read. With it the next, previous, repeated and last pages are read
+// from a known key and the rows are counted once per condition; only a jump to a page whose
+// neighbours were never read walks the keys of the pages before it. A list keeps one cursor,
+// and resets it when it wrote rows, so the total and the page bounds are read again.
+class PageCursor {
+public:
+    using Bounds = QHash<int, std::pair<QVariant, QVariant>>; // page -> its first and last key
+    void reset() { *this = PageCursor(); }
+
+private:
+    friend bool PagedSelect(db::Dataset &, const QString &, const QString &, int &, int &, int, int, const QString &,
+                            const QString &, PageCursor *);
+    QString m_query;    // the table, key, condition, columns and page size the rest belongs to
+    int m_rowTotal = -1;
+    Bounds m_bounds;
+};
+
 // Opens the page on the query. With paging on, rowTotal and pageCount are the matching rows
 // and the pages they fill; an empty result sets both to 0; with page size 0 and rows found
-// they are left as they were. False with the query's error.
+// they are left as they were. False with the query's error. The page is the same with or
+// without a cursor while the rows stay as they were; the cursor needs the key among the columns.
 bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, int &rowTotal, int &pageCount,
-                 int page, int pageSize, const QString &condition, const QString &columns);
+                 int page, int pageSize, const QString &condition, const QString &columns,
+                 PageCursor *cursor = nullptr);
 
 // The paging bar: "第2页 共5页 记录总数：93" and the buttons enabled by the position; with
 // paging off (page size 0) the buttons are disabled and the label hidden.

@@ -87,6 +87,47 @@ private slots:
         QCOMPARE(pageCount, pages);
     }
 
+    // A cursor reads the same pages from the bounds it keeps, whatever way the list moves, and
+    // counts the rows once per condition.
+    void cursorReadsTheSamePages_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("sqlite") << int(db::SQLite);
+        QTest::newRow("pg") << int(db::PostgreSQL);
+    }
+    void cursorReadsTheSamePages()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        gridtests::ensureTables(set.connection());
+        insertGoods(set);
+        db::Dataset plain(&set.connection()), paged(&set.connection());
+        PageCursor cursor;
+        const auto samePage = [&](const QString &condition, int page, int pageSize) {
+            int plainTotal = -1, plainPages = -1, total = -1, pages = -1;
+            QVERIFY2(PagedSelect(plain, "BM_SP", "BM", plainTotal, plainPages, page, pageSize, condition, "BM,MC"),
+                     qPrintable(plain.lastError()));
+            QVERIFY2(PagedSelect(paged, "BM_SP", "BM", total, pages, page, pageSize, condition, "BM,MC", &cursor),
+                     qPrintable(paged.lastError()));
+            QCOMPARE(codes(paged), codes(plain));
+            QCOMPARE(total, plainTotal);
+            QCOMPARE(pages, plainPages);
+        };
+        // next, repeated, last (from the total), previous from the last, a jump, beyond the end
+        for (int page : {1, 2, 3, 3, 5, 4, 2, 1, 4, 5, 7, 1})
+            samePage({}, page, 20);
+        for (int page : {3, 2, 1, 2, 3})
+            samePage("LB='01'", page, 20); // another condition starts afresh
+        for (int page : {1, 2})
+            samePage("LB='01'", page, 7);
+
+        // Written rows are seen once the list resets its cursor.
+        QVERIFY(set.connection().exec("insert into BM_SP (BM, MC, LB) values ('0000', '新商品', '01')"));
+        cursor.reset();
+        for (int page : {1, 2, 6})
+            samePage("LB='01'", page, 7);
+    }
+
     void pagedSelectReportsAnError()
     {
         testing::AccountSet set(db::SQLite);
