@@ -1,86 +1,232 @@
-// Long lists: a page deep inside 200,000 goods rows and a pinyin search over them on the
-// embedded kind (each should stay well under 50 ms), and a grid showing 100,000 rows (model
-// reset plus the first paint).
+// Long lists and the grid, each figure beside a baseline doing the same work on the bare API in
+// the same run: list pages of 1,000, 100,000 and 600,000 goods on the embedded kind against the
+// bare sqlite3 keyset query, and a grid of 100,000 rows against a plain QTableView over a plain
+// QAbstractTableModel (time and memory growth). The table at the end gives each ratio (of the
+// medians with --benchmark_repetitions; the machine's load makes single runs noisy).
 #include "core/DataModule.h"
 #include "core/Paging.h"
 #include "platform/grid/DataGrid.h"
 
+#include <QAbstractTableModel>
 #include <QApplication>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+#include <map>
 #include <memory>
+#include <sqlite3.h>
 
 namespace {
 
-constexpr int GoodsRows = 200000;
+constexpr int PageSize = 20;
+constexpr int DeepPage = 50;
 constexpr int GridRows = 100000;
+const char *const PinyinText = "kq";
 
-// Two-letter initials cycling through the alphabet, so a pinyin search hits a few rows in 676.
-QString initialsOf(int i)
+// Two-letter initials cycling through the alphabet, so a pinyin search hits one row in 676.
+std::string initialsOf(int i)
 {
-    const char a = char('A' + i % 26), b = char('A' + (i / 26) % 26);
-    return QStringLiteral("SP") + QLatin1Char(a) + QLatin1Char(b);
+    return std::string("SP") + char('A' + i % 26) + char('A' + (i / 26) % 26);
 }
 
-// The goods table on a temporary SQLite file, bound to the data module's main connection.
+std::string codeOf(int i)
+{
+    char code[16];
+    std::snprintf(code, sizeof code, "%08d", i);
+    return code;
+}
+
+// The goods table on a temporary SQLite file, filled through sqlite3 and then opened by the
+// data module's main connection; the bare handle reads the same file.
 struct GoodsDatabase {
     QTemporaryDir dir;
     TFormDM dm;
-    GoodsDatabase()
+    sqlite3 *bare = nullptr;
+
+    explicit GoodsDatabase(int rows)
     {
-        FormDM = &dm;
-        auto params = db::ConnectionParams::sqliteFile(dir.filePath("bench.db"));
-        params.createIfMissing = true;
-        db::Connection &c = dm.MainConnection;
-        c.open(params);
-        c.exec("create table BM_SP (BM varchar(30) not null, TM varchar(50), MC varchar(50), JP varchar(50), LB varchar(10), "
-               "JLDW varchar(10), LSJ numeric, QY_FLAG varchar(1), constraint BM_SP_INDEX primary key (BM))");
-        c.exec("create index INDEX_BM_SP_JP on BM_SP (JP)");
-        db::Transaction t(c);
-        for (int i = 0; i < GoodsRows; ++i)
-            c.exec("insert into BM_SP (BM, TM, MC, JP, LB, JLDW, LSJ, QY_FLAG) values (:bm, :tm, :mc, :jp, :lb, '个', :lsj, 'T')",
-                   {{"bm", QString("%1").arg(i, 8, 10, QChar('0'))}, {"tm", QString::number(6900000000000LL + i)},
-                    {"mc", QString(QStringLiteral("商品") + QString::number(i))}, {"jp", initialsOf(i)},
-                    {"lb", QString("%1").arg(i % 50, 4, 10, QChar('0'))}, {"lsj", i % 100 + 0.5}});
-        t.commit();
+        const QByteArray path = dir.filePath("bench.db").toUtf8();
+        sqlite3_open(path.constData(), &bare);
+        sqlite3_exec(bare,
+                     "create table BM_SP (BM varchar(30) not null, TM varchar(50), MC varchar(50), JP varchar(50), "
+                     "LB varchar(10), JLDW varchar(10), LSJ numeric, QY_FLAG varchar(1), constraint BM_SP_INDEX primary key (BM));"
+                     "create index INDEX_BM_SP_JP on BM_SP (JP); begin",
+                     nullptr, nullptr, nullptr);
+        sqlite3_stmt *insert = nullptr;
+        sqlite3_prepare_v2(bare, "insert into BM_SP values (?, ?, ?, ?, ?, '个', ?, 'T')", -1, &insert, nullptr);
+        for (int i = 0; i < rows; ++i) {
+            const std::string code = codeOf(i), barcode = std::to_string(6900000000000LL + i),
+                              name = "商品" + std::to_string(i), initials = initialsOf(i), category = codeOf(i % 50);
+            sqlite3_bind_text(insert, 1, code.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 2, barcode.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 3, name.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 4, initials.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_text(insert, 5, category.c_str(), -1, SQLITE_TRANSIENT);
+            sqlite3_bind_double(insert, 6, i % 100 + 0.5);
+            sqlite3_step(insert);
+            sqlite3_reset(insert);
+        }
+        sqlite3_finalize(insert);
+        sqlite3_exec(bare, "commit; analyze", nullptr, nullptr, nullptr);
+        dm.MainConnection.open(db::ConnectionParams::sqliteFile(dir.filePath("bench.db")));
+    }
+    ~GoodsDatabase() { sqlite3_close(bare); }
+};
+
+GoodsDatabase &goods(int rows)
+{
+    static std::map<int, std::unique_ptr<GoodsDatabase>> databases;
+    auto &database = databases[rows];
+    if (!database)
+        database = std::make_unique<GoodsDatabase>(rows);
+    FormDM = &database->dm;
+    return *database;
+}
+
+// --- list pages ------------------------------------------------------------------------------
+
+struct List {
+    db::Dataset query;
+    PageCursor cursor;
+    int total = 0, pages = 0, page = 0;
+
+    explicit List(GoodsDatabase &database) : query(&database.dm.MainConnection) {}
+    bool open(benchmark::State &state, int to, const QString &condition = {}, PageCursor *with = nullptr)
+    {
+        if (PagedSelect(query, "BM_SP", "BM", total, pages, to, PageSize, condition, "*", with)) {
+            page = to;
+            return true;
+        }
+        state.SkipWithError(qPrintable(query.lastError()));
+        return false;
+    }
+    // From page 1 to the deep page (or the last), as a user pressing "next" gets there.
+    bool walkToDeepPage(benchmark::State &state)
+    {
+        for (int p = 1; p <= DeepPage; ++p)
+            if (!open(state, p, {}, &cursor) || p == pages)
+                break;
+        return page > 0;
     }
 };
 
-GoodsDatabase &goods()
+// "Next" from the deep page on, round again from page 1 after the last.
+void BM_ListNextPage(benchmark::State &state)
 {
-    static GoodsDatabase database;
-    return database;
+    List list(goods(int(state.range(0))));
+    if (!list.walkToDeepPage(state))
+        return;
+    for (auto _ : state)
+        if (!list.open(state, list.page == list.pages ? 1 : list.page + 1, {}, &list.cursor))
+            break;
 }
 
-void BM_PagedSelectPage50(benchmark::State &state)
+// The deep page read again (a refresh, or back to it).
+void BM_ListRepeatPage(benchmark::State &state)
 {
-    db::Dataset query(&goods().dm.MainConnection);
-    int total = 0, pages = 0;
+    List list(goods(int(state.range(0))));
+    if (!list.walkToDeepPage(state))
+        return;
+    const int deep = list.page;
     for (auto _ : state)
-        if (!PagedSelect(query, "BM_SP", "BM", total, pages, 50, 20, {}, "*"))
-            state.SkipWithError(qPrintable(query.lastError()));
-    if (total != GoodsRows || query.recordCount() != 20)
-        state.SkipWithError("wrong page");
+        if (!list.open(state, deep, {}, &list.cursor))
+            break;
 }
 
-void BM_PinyinSearchPaged(benchmark::State &state)
+// A jump straight to the deep page of a list that read only its first page (the total known):
+// the keys of the pages before it are walked.
+void BM_ListJumpPage(benchmark::State &state)
 {
-    db::Dataset query(&goods().dm.MainConnection);
-    const QString condition = ProductSearchFilter(QStringLiteral("简拼"), QStringLiteral("kq"), {});
-    int total = 0, pages = 0;
-    for (auto _ : state)
-        if (!PagedSelect(query, "BM_SP", "BM", total, pages, 2, 20, condition, "*"))
-            state.SkipWithError(qPrintable(query.lastError()));
-    if (total == 0)
-        state.SkipWithError("nothing found");
+    List list(goods(int(state.range(0))));
+    if (!list.open(state, 1, {}, &list.cursor))
+        return;
+    const PageCursor afterFirstPage = list.cursor;
+    const int deep = std::min(DeepPage, list.pages);
+    for (auto _ : state) {
+        list.cursor = afterFirstPage;
+        if (!list.open(state, deep, {}, &list.cursor))
+            break;
+    }
 }
 
-void BM_PinyinSearchTop50(benchmark::State &state)
+// A pinyin search on a fresh list: its first page and the count of the rows found.
+void BM_PinyinFirstPage(benchmark::State &state)
 {
-    db::Dataset query(&goods().dm.MainConnection);
-    for (auto _ : state)
-        if (!SearchProductsTop50(QStringLiteral("简拼"), QStringLiteral("kq"), query, 0))
-            state.SkipWithError(qPrintable(query.lastError()));
+    List list(goods(int(state.range(0))));
+    const QString condition = ProductSearchFilter(QStringLiteral("简拼"), QString::fromLatin1(PinyinText), {});
+    for (auto _ : state) {
+        list.cursor.reset();
+        if (!list.open(state, 1, condition, &list.cursor))
+            break;
+    }
+    if (list.query.recordCount() != std::min(PageSize, list.total))
+        state.SkipWithError("the first page is not filled");
+}
+
+// --- bare sqlite3 baselines ------------------------------------------------------------------
+
+// Steps a statement to its end, reading every column as text as a list shows it.
+int readAll(sqlite3_stmt *statement, std::string *lastKey = nullptr)
+{
+    int rows = 0;
+    while (sqlite3_step(statement) == SQLITE_ROW) {
+        ++rows;
+        for (int c = 0; c < sqlite3_column_count(statement); ++c)
+            benchmark::DoNotOptimize(sqlite3_column_text(statement, c));
+        if (lastKey)
+            *lastKey = reinterpret_cast<const char *>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_reset(statement);
+    return rows;
+}
+
+struct Statement {
+    sqlite3_stmt *handle = nullptr;
+    Statement(sqlite3 *db, const char *sql) { sqlite3_prepare_v2(db, sql, -1, &handle, nullptr); }
+    ~Statement() { sqlite3_finalize(handle); }
+};
+
+// The next page after the last key read, round again from the start after the last page.
+void BM_BareKeysetPage(benchmark::State &state)
+{
+    GoodsDatabase &database = goods(int(state.range(0)));
+    Statement page(database.bare, "select * from BM_SP where BM > ?1 order by BM limit 20");
+    std::string last = codeOf(DeepPage * PageSize - 1);
+    for (auto _ : state) {
+        sqlite3_bind_text(page.handle, 1, last.c_str(), int(last.size()), SQLITE_TRANSIENT);
+        if (readAll(page.handle, &last) == 0)
+            last.clear();
+    }
+}
+
+void BM_BarePinyinFirstPage(benchmark::State &state)
+{
+    GoodsDatabase &database = goods(int(state.range(0)));
+    Statement page(database.bare, "select * from BM_SP where JP like '%kq%' order by BM limit 20");
+    Statement count(database.bare, "select count(*) from BM_SP where JP like '%kq%'");
+    for (auto _ : state) {
+        readAll(page.handle);
+        readAll(count.handle);
+    }
+}
+
+// --- grid ------------------------------------------------------------------------------------
+
+struct GridLine {
+    QString code, name;
+    double quantity, price, amount;
+    bool enabled;
+};
+
+QList<GridLine> gridLines()
+{
+    QList<GridLine> lines;
+    lines.reserve(GridRows);
+    for (int i = 0; i < GridRows; ++i)
+        lines.append({QString::fromStdString(codeOf(i)), QStringLiteral("商品") + QString::number(i), i % 7 + 1.0, 2.5,
+                      (i % 7 + 1.0) * 2.5, i % 2 == 1});
+    return lines;
 }
 
 void fillGridRows(db::Dataset &ds)
@@ -92,18 +238,48 @@ void fillGridRows(db::Dataset &ds)
     ds.addField("JE", db::FieldType::Float, 0, 2);
     ds.addField("QY_FLAG", db::FieldType::String, 1);
     ds.createDataset();
-    for (int i = 0; i < GridRows; ++i) {
+    for (const GridLine &line : gridLines()) {
         ds.append();
-        ds["BM"].setValue(QString("%1").arg(i, 8, 10, QChar('0')));
-        ds["MC"].setValue(QString(QStringLiteral("商品") + QString::number(i)));
-        ds["SL"].setValue(i % 7 + 1.0);
-        ds["DJ"].setValue(2.5);
-        ds["JE"].setValue((i % 7 + 1.0) * 2.5);
-        ds["QY_FLAG"].setValue(i % 2 ? "T" : "F");
+        ds["BM"].setValue(line.code);
+        ds["MC"].setValue(line.name);
+        ds["SL"].setValue(line.quantity);
+        ds["DJ"].setValue(line.price);
+        ds["JE"].setValue(line.amount);
+        ds["QY_FLAG"].setValue(line.enabled ? "T" : "F");
         ds.post();
     }
     ds.first();
 }
+
+// The plain baseline: the same rows in a vector behind a QAbstractTableModel.
+class PlainModel final : public QAbstractTableModel {
+public:
+    explicit PlainModel(QList<GridLine> lines) : m_lines(std::move(lines)) {}
+    int rowCount(const QModelIndex & = {}) const override { return int(m_lines.size()); }
+    int columnCount(const QModelIndex & = {}) const override { return 6; }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        const GridLine &line = m_lines[index.row()];
+        switch (index.column()) {
+        case 0: return line.code;
+        case 1: return line.name;
+        case 2: return QString::number(line.quantity, 'f', 2);
+        case 3: return QString::number(line.price, 'f', 2);
+        case 4: return QString::number(line.amount, 'f', 2);
+        default: return line.enabled;
+        }
+    }
+    void reset()
+    {
+        beginResetModel();
+        endResetModel();
+    }
+
+private:
+    QList<GridLine> m_lines;
+};
 
 // A grid set up as a window does it: declared columns, a check-box column, footer sums.
 std::unique_ptr<grid::DataGrid> showGrid(db::Dataset &ds)
@@ -122,7 +298,17 @@ std::unique_ptr<grid::DataGrid> showGrid(db::Dataset &ds)
     return grid;
 }
 
-void BM_GridShow100k(benchmark::State &state)
+std::unique_ptr<QTableView> showPlain(PlainModel &model)
+{
+    auto view = std::make_unique<QTableView>();
+    view->setModel(&model);
+    view->resize(900, 600);
+    view->show();
+    benchmark::DoNotOptimize(view->grab());
+    return view;
+}
+
+void BM_GridShow(benchmark::State &state)
 {
     db::Dataset ds;
     fillGridRows(ds);
@@ -130,8 +316,15 @@ void BM_GridShow100k(benchmark::State &state)
         benchmark::DoNotOptimize(showGrid(ds));
 }
 
+void BM_PlainViewShow(benchmark::State &state)
+{
+    PlainModel model(gridLines());
+    for (auto _ : state)
+        benchmark::DoNotOptimize(showPlain(model));
+}
+
 // A requery of the grid's dataset: the model resets and the visible rows are painted again.
-void BM_GridReset100k(benchmark::State &state)
+void BM_GridReset(benchmark::State &state)
 {
     db::Dataset ds;
     fillGridRows(ds);
@@ -142,20 +335,107 @@ void BM_GridReset100k(benchmark::State &state)
     }
 }
 
+void BM_PlainViewReset(benchmark::State &state)
+{
+    PlainModel model(gridLines());
+    auto view = showPlain(model);
+    for (auto _ : state) {
+        model.reset();
+        benchmark::DoNotOptimize(view->grab());
+    }
+}
+
+size_t heapInUse()
+{
+    malloc_trim(0);
+    return mallinfo2().uordblks;
+}
+
+// The heap the rows and the shown grid take, in MB (one round).
+void BM_GridMemory(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        db::Dataset ds;
+        fillGridRows(ds);
+        auto grid = showGrid(ds);
+        state.counters["MB"] = double(heapInUse() - before) / 1e6;
+    }
+}
+
+void BM_PlainViewMemory(benchmark::State &state)
+{
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        PlainModel model(gridLines());
+        auto view = showPlain(model);
+        state.counters["MB"] = double(heapInUse() - before) / 1e6;
+    }
+}
+
+// --- the table of ratios ---------------------------------------------------------------------
+
+// Prints as the console does, then each figure beside its baseline with the ratio.
+class RatioReporter final : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run> &runs) override
+    {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run &run : runs) {
+            // With --benchmark_repetitions the median stands for the run.
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
+                continue;
+            const auto mb = run.counters.find("MB");
+            m_figures[run.run_name.str()] = mb != run.counters.end() ? double(mb->second) : run.GetAdjustedRealTime();
+        }
+    }
+    void Finalize() override
+    {
+        ConsoleReporter::Finalize();
+        static const std::pair<const char *, const char *> pairs[] = {
+            {"BM_ListNextPage", "BM_BareKeysetPage"},    {"BM_ListRepeatPage", "BM_BareKeysetPage"},
+            {"BM_ListJumpPage", "BM_BareKeysetPage"},    {"BM_PinyinFirstPage", "BM_BarePinyinFirstPage"},
+            {"BM_GridShow", "BM_PlainViewShow"},         {"BM_GridReset", "BM_PlainViewReset"},
+            {"BM_GridMemory", "BM_PlainViewMemory"},
+        };
+        std::printf("\n%-32s %12s %12s %8s\n", "figure (ms, memory in MB)", "project", "baseline", "ratio");
+        for (const auto &[figure, baseline] : pairs)
+            for (const auto &[name, value] : m_figures) {
+                if (name.rfind(figure, 0) != 0 || (name.size() > strlen(figure) && name[strlen(figure)] != '/'))
+                    continue;
+                const std::string base = baseline + name.substr(strlen(figure));
+                const auto found = m_figures.find(base);
+                if (found != m_figures.end() && found->second > 0)
+                    std::printf("%-32s %12.4f %12.4f %7.2fx\n", name.c_str(), value, found->second, value / found->second);
+            }
+    }
+
+private:
+    std::map<std::string, double> m_figures;
+};
+
 } // namespace
 
-BENCHMARK(BM_PagedSelectPage50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinyinSearchPaged)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinyinSearchTop50)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridShow100k)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridReset100k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListNextPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListRepeatPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListJumpPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareKeysetPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PinyinFirstPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarePinyinFirstPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainViewShow)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridReset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainViewReset)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     return 0;
 }

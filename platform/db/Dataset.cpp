@@ -602,9 +602,7 @@ bool Dataset::startInsert(int viewPosition)
     if (!checkBrowse())
         return false;
     Row row;
-    for (size_t i = 0; i < m_fields.size(); ++i)
-        row.values.append(QVariant());
-    row.original = row.values;
+    row.values.resize(qsizetype(m_fields.size()));
     row.state = RowState::Inserted;
     m_rows.push_back(std::move(row));
     viewPosition = std::clamp(viewPosition, 0, int(m_view.size()));
@@ -730,6 +728,15 @@ bool Dataset::setValueAt(int row, int field, const QVariant &value)
         return false;
     Field(this, field).setValue(value);
     return true;
+}
+
+double Dataset::numberAt(int row, int field) const
+{
+    if (row < 0 || row >= int(m_view.size()) || field < 0 || field >= fieldCount())
+        return 0;
+    const QVariant &value = m_rows[size_t(m_view[size_t(row)])].values[field];
+    // Numbers are mostly read as doubles; QVariant::toDouble converts through the meta type.
+    return value.typeId() == QMetaType::Double ? *static_cast<const double *>(value.constData()) : value.toDouble();
 }
 
 RowState Dataset::rowStateAt(int row) const

@@ -176,6 +176,7 @@ public:
 
     // Raw access by shown row (0-based) and field, for models and filters.
     QVariant valueAt(int row, int field) const;
+    double numberAt(int row, int field) const; // the value as a number, 0 for none
     bool setValueAt(int row, int field, const QVariant &value);
     RowState rowStateAt(int row) const;
 
@@ -192,7 +193,7 @@ private:
 
     struct Row {
         QList<QVariant> values;
-        QList<QVariant> original;
+        QList<QVariant> original; // as read or last written; empty while the row is Inserted
         RowState state = RowState::Unchanged;
     };
 

@@ -36,17 +36,17 @@ DatasetModel::DatasetModel(Dataset *dataset, QObject *parent) : QAbstractTableMo
     connect(dataset, &Dataset::layoutReset, this, &DatasetModel::onLayoutReset);
     connect(dataset, &Dataset::rowChanged, this, [this](int row) {
         Q_EMIT dataChanged(index(row, 0), index(row, columnCount() - 1));
-        invalidateFooter();
+        rowValuesChanged(row);
     });
     connect(dataset, &Dataset::rowInserted, this, [this](int row) {
         beginInsertRows({}, row, row);
         endInsertRows();
-        invalidateFooter();
+        rowAdded(row);
     });
     connect(dataset, &Dataset::rowRemoved, this, [this](int row) {
         beginRemoveRows({}, row, row);
         endRemoveRows();
-        invalidateFooter();
+        rowDropped(row);
     });
 }
 
@@ -104,7 +104,70 @@ void DatasetModel::setFooter(const QString &fieldName, FooterKind kind, const QS
 
 void DatasetModel::invalidateFooter()
 {
-    m_footerCache.clear();
+    m_sums.clear();
+    if (!m_footers.isEmpty())
+        Q_EMIT footerChanged();
+}
+
+DatasetModel::Sum &DatasetModel::sumOf(int field) const
+{
+    auto found = m_sums.find(field);
+    if (found != m_sums.end())
+        return *found;
+    Sum sum;
+    const int rows = m_dataset->recordCount();
+    sum.rows.reserve(size_t(rows));
+    for (int r = 0; r < rows; ++r) {
+        sum.rows.push_back(m_dataset->numberAt(r, field));
+        sum.total += sum.rows.back();
+    }
+    return *m_sums.insert(field, std::move(sum));
+}
+
+// The kept sums follow the shown rows one by one; should they ever disagree with the dataset's
+// row count they are dropped and summed again when next shown.
+void DatasetModel::rowValuesChanged(int row)
+{
+    for (auto it = m_sums.begin(); it != m_sums.end(); ++it) {
+        Sum &sum = *it;
+        if (row < 0 || size_t(row) >= sum.rows.size() || sum.rows.size() != size_t(m_dataset->recordCount())) {
+            invalidateFooter();
+            return;
+        }
+        const double value = m_dataset->numberAt(row, it.key());
+        sum.total += value - sum.rows[size_t(row)];
+        sum.rows[size_t(row)] = value;
+    }
+    if (!m_footers.isEmpty())
+        Q_EMIT footerChanged();
+}
+
+void DatasetModel::rowAdded(int row)
+{
+    for (auto it = m_sums.begin(); it != m_sums.end(); ++it) {
+        Sum &sum = *it;
+        if (row < 0 || size_t(row) > sum.rows.size() || sum.rows.size() + 1 != size_t(m_dataset->recordCount())) {
+            invalidateFooter();
+            return;
+        }
+        const double value = m_dataset->numberAt(row, it.key());
+        sum.rows.insert(sum.rows.begin() + row, value);
+        sum.total += value;
+    }
+    if (!m_footers.isEmpty())
+        Q_EMIT footerChanged();
+}
+
+void DatasetModel::rowDropped(int row)
+{
+    for (Sum &sum : m_sums) {
+        if (row < 0 || size_t(row) >= sum.rows.size() || sum.rows.size() != size_t(m_dataset->recordCount()) + 1) {
+            invalidateFooter();
+            return;
+        }
+        sum.total -= sum.rows[size_t(row)];
+        sum.rows.erase(sum.rows.begin() + row);
+    }
     if (!m_footers.isEmpty())
         Q_EMIT footerChanged();
 }
@@ -113,21 +176,9 @@ double DatasetModel::footerValue(int column) const
 {
     const int field = fieldAt(column);
     const Footer footer = m_footers.value(field);
-    if (footer.kind != FooterKind::Sum && footer.kind != FooterKind::Count)
-        return 0;
-    auto cached = m_footerCache.constFind(field);
-    if (cached != m_footerCache.constEnd())
-        return *cached;
-    double total = 0;
-    const int rows = m_dataset->recordCount();
-    if (footer.kind == FooterKind::Count) {
-        total = rows;
-    } else {
-        for (int r = 0; r < rows; ++r)
-            total += m_dataset->valueAt(r, field).toDouble();
-    }
-    m_footerCache.insert(field, total);
-    return total;
+    if (footer.kind == FooterKind::Count)
+        return m_dataset->recordCount();
+    return footer.kind == FooterKind::Sum ? sumOf(field).total : 0;
 }
 
 QString DatasetModel::footerText(int column) const

@@ -4,6 +4,7 @@
 #include <QAbstractTableModel>
 #include <QHash>
 #include <QPointer>
+#include <vector>
 
 namespace db {
 
@@ -50,9 +51,20 @@ private:
     QList<int> m_columns;
     bool m_customColumns = false;
     bool m_readOnly = false;
+    // A summed field's value in each shown row beside their total: a changed, added or removed
+    // row moves the total by its own difference; only a reset sums every row again.
+    struct Sum {
+        std::vector<double> rows;
+        double total = 0;
+    };
+    Sum &sumOf(int field) const;
+    void rowValuesChanged(int row);
+    void rowAdded(int row);
+    void rowDropped(int row);
+
     struct Footer { FooterKind kind = FooterKind::None; QString text; };
-    QHash<int, Footer> m_footers;             // by field index
-    mutable QHash<int, double> m_footerCache; // by field index
+    QHash<int, Footer> m_footers; // by field index
+    mutable QHash<int, Sum> m_sums; // by field index, filled when first shown
 };
 
 } // namespace db

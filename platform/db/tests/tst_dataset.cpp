@@ -343,6 +343,26 @@ private slots:
         QVERIFY(model.flags(model.index(0, 1)) & Qt::ItemIsEditable);
         ds.fieldInfo(1).readOnly = true;
         QVERIFY(!(model.flags(model.index(0, 1)) & Qt::ItemIsEditable));
+        // The kept sum follows inserted, cancelled, removed and edited rows, and a new row set.
+        ds.first();
+        QVERIFY(ds.insert());
+        ds["JE"].setValue(10.0);
+        QVERIFY(ds.post());
+        QCOMPARE(model.footerText(1), QString("1,251.60"));
+        QVERIFY(ds.insert());
+        ds["JE"].setValue(99.0);
+        ds.cancel();
+        QCOMPARE(model.footerText(1), QString("1,251.60"));
+        QVERIFY(ds.setRecNo(2));
+        QVERIFY(ds.remove());
+        QCOMPARE(model.footerText(1), QString("17.10"));
+        QCOMPARE(model.footerText(0), QString("行数:3"));
+        ds.setFilter([](const RowView &row) { return row.number("JE") > 5; });
+        QCOMPARE(model.footerText(1), QString("17.00"));
+        ds.setFilter({});
+        ds.cancelBatch(); // every row was a pending insert
+        QCOMPARE(model.footerText(1), QString("0.00"));
+        QCOMPARE(model.footerText(0), QString("行数:0"));
     }
 };
 
