@@ -254,14 +254,14 @@ bool PdfTextLayer::repair(const QString &pdfPath, QString *error) const
             *error = pdfPath + QStringLiteral("：") + reason;
         return false;
     };
+    if (m_drawn.isEmpty())
+        return true; // every glyph drawn already names its character
     QFile in(pdfPath);
     if (!in.open(QIODevice::ReadOnly))
         return fail(QStringLiteral("无法读取"));
     QByteArray pdf = in.readAll();
     in.close();
     CrossReference xref;
-    if (m_drawn.isEmpty())
-        return true;
     if (!readCrossReference(pdf, xref))
         return fail(QStringLiteral("无法识别文件的交叉引用表"));
 
