@@ -1,6 +1,7 @@
 #include "core/Paging.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
+#include "platform/db/SqlText.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -67,7 +68,8 @@ QString likeCondition(const QStringList &columns, const QString &text, const QSt
 {
     if (text.isEmpty())
         return {};
-    const QString like = LikeOperator(FormDM->MainConnection) + db::Connection::quoted(QLatin1Char('%') + text + QLatin1Char('%'));
+    const QString like = LikeOperator(FormDM->MainConnection)
+        + db::Connection::quoted(QLatin1Char('%') + db::likeText(text, true) + QLatin1Char('%')) + db::likeEscapeSql();
     const QString prefix = alias.isEmpty() ? QString() : alias + QLatin1Char('.');
     QStringList parts;
     for (const QString &column : columns)

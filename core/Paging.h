@@ -3,7 +3,8 @@
 // offset), the paging bar, and the search fields with the conditions they produce.
 //
 // Conditions are SQL text without "where"; text typed by the user enters them only through
-// Connection::quoted. Matching ignores letter case on both database kinds.
+// Connection::quoted, its LIKE patterns with their escape stated (db::likeText). Matching ignores
+// letter case on both database kinds.
 #include "platform/db/Dataset.h"
 
 #include <QHash>

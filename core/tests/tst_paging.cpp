@@ -198,24 +198,24 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("condition");
         QTest::newRow("empty text") << false << "编码" << "" << "" << 0 << "";
-        QTest::newRow("one column") << false << "编码" << "01" << "" << 0 << "BM like '%01%'";
-        QTest::newRow("alias") << false << "简拼" << "kk" << "W" << 0 << "W.JP like '%kk%'";
-        QTest::newRow("quote doubled") << false << "名称" << "O'B" << "" << 0 << "MC like '%O''B%'";
+        QTest::newRow("one column") << false << "编码" << "01" << "" << 0 << "BM like '%01%' escape '\\'";
+        QTest::newRow("alias") << false << "简拼" << "kk" << "W" << 0 << "W.JP like '%kk%' escape '\\'";
+        QTest::newRow("quote doubled") << false << "名称" << "O'B" << "" << 0 << "MC like '%O''B%' escape '\\'";
         QTest::newRow("all, plain") << false << "全部" << "x" << "" << 0
-                                    << "BM like '%x%' or MC like '%x%' or DZ like '%x%' or DH like '%x%' or SJ like '%x%' or "
-                                       "CZ like '%x%' or JP like '%x%'";
+                                    << "BM like '%x%' escape '\\' or MC like '%x%' escape '\\' or DZ like '%x%' escape '\\' or DH like '%x%' escape '\\' or SJ like '%x%' escape '\\' or "
+                                       "CZ like '%x%' escape '\\' or JP like '%x%' escape '\\'";
         QTest::newRow("all, cards") << false << "全部" << "x" << "" << 1
-                                    << "BM like '%x%' or MC like '%x%' or DZ like '%x%' or DH like '%x%' or SJ like '%x%' or "
-                                       "CZ like '%x%' or JP like '%x%' or CARD like '%x%' or STATE like '%x%'";
-        QTest::newRow("birthday") << false << "生日" << "05-01" << "" << 2 << "SR like '%05-01%'";
+                                    << "BM like '%x%' escape '\\' or MC like '%x%' escape '\\' or DZ like '%x%' escape '\\' or DH like '%x%' escape '\\' or SJ like '%x%' escape '\\' or "
+                                       "CZ like '%x%' escape '\\' or JP like '%x%' escape '\\' or CARD like '%x%' escape '\\' or STATE like '%x%' escape '\\'";
+        QTest::newRow("birthday") << false << "生日" << "05-01" << "" << 2 << "SR like '%05-01%' escape '\\'";
         QTest::newRow("not a choice of the kind") << false << "卡号" << "9" << "" << 0 << "";
-        QTest::newRow("goods barcode") << true << "条码" << "690" << "S" << 0 << "S.TM like '%690%'";
-        QTest::newRow("goods attribute") << true << "产地" << "杭州" << "" << 0 << "SX02 like '%杭州%'";
-        QTest::newRow("caption like a word: later wins") << true << "名称" << "茶" << "" << 0 << "SX01 like '%茶%'";
-        QTest::newRow("goods shelf") << true << "货位编号" << "A1" << "" << 0 << "HWBH like '%A1%'";
+        QTest::newRow("goods barcode") << true << "条码" << "690" << "S" << 0 << "S.TM like '%690%' escape '\\'";
+        QTest::newRow("goods attribute") << true << "产地" << "杭州" << "" << 0 << "SX02 like '%杭州%' escape '\\'";
+        QTest::newRow("caption like a word: later wins") << true << "名称" << "茶" << "" << 0 << "SX01 like '%茶%' escape '\\'";
+        QTest::newRow("goods shelf") << true << "货位编号" << "A1" << "" << 0 << "HWBH like '%A1%' escape '\\'";
         QTest::newRow("goods all") << true << "全部" << "q" << "" << 0
-                                   << "BM like '%q%' or TM like '%q%' or MC like '%q%' or JP like '%q%' or SX01 like '%q%' or "
-                                      "SX02 like '%q%' or SX03 like '%q%' or HWBH like '%q%'";
+                                   << "BM like '%q%' escape '\\' or TM like '%q%' escape '\\' or MC like '%q%' escape '\\' or JP like '%q%' escape '\\' or SX01 like '%q%' escape '\\' or "
+                                      "SX02 like '%q%' escape '\\' or SX03 like '%q%' escape '\\' or HWBH like '%q%' escape '\\'";
     }
     void searchConditions()
     {

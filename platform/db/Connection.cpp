@@ -6,6 +6,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QRegularExpression>
 #include <QUuid>
 #include <sqlite3.h>
 
@@ -127,7 +128,10 @@ bool Connection::openPostgreSQL()
         if (!db.open())
             return fail(errorText(db.lastError()));
     }
-    return exec(QStringLiteral("SET datestyle TO ISO, YMD")) && exec(QStringLiteral("SET client_min_messages TO warning"));
+    // Literals are written for these settings (see quoted()), whatever the server, database or
+    // login default is.
+    return exec(QStringLiteral("SET standard_conforming_strings TO on")) && exec(QStringLiteral("SET client_encoding TO 'UTF8'"))
+        && exec(QStringLiteral("SET datestyle TO ISO, YMD")) && exec(QStringLiteral("SET client_min_messages TO warning"));
 }
 
 void Connection::close()
@@ -260,6 +264,36 @@ bool Connection::execPrepared(const QString &sql, const Params &params, const st
     if (row)
         while (query.next())
             (*row)(query);
+    query.finish();
+    return true;
+}
+
+bool Connection::execPositional(const QString &sql, const QVariantList &values, QVariant *firstValue)
+{
+    m_rowsAffected = 0;
+    if (firstValue)
+        *firstValue = QVariant();
+    if (!isOpen())
+        return fail(QStringLiteral("数据库没有连接"));
+    auto it = m_prepared.find(sql);
+    if (it == m_prepared.end()) {
+        QSqlQuery query(database());
+        query.setForwardOnly(true);
+        if (!query.prepare(sql))
+            return fail(errorText(query.lastError()));
+        it = m_prepared.insert(sql, {std::move(query), {}});
+    }
+    QSqlQuery &query = it->query;
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, toStored(values[i]));
+    if (!query.exec()) {
+        const QString error = errorText(query.lastError());
+        m_prepared.erase(it);
+        return fail(error);
+    }
+    m_rowsAffected = query.numRowsAffected();
+    if (firstValue && query.next())
+        *firstValue = query.value(0);
     query.finish();
     return true;
 }
@@ -416,11 +450,16 @@ void Connection::loadTableSchema(const QString &table)
     if (isSQLite()) {
         if (run(query, QStringLiteral("select name, pk, type from pragma_table_info(:t) order by cid"), {{"t", table}})) {
             QMap<int, QString> keyByPosition;
+            static const QRegularExpression typeWithScale(QStringLiteral("^\\s*([^(]*?)\\s*(?:\\(\\s*\\d+\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"));
             while (query.next()) {
                 schema.exists = true;
                 const QString column = query.value(0).toString();
                 schema.columns << column;
-                schema.types.insert(column.toLower(), query.value(2).toString().toUpper());
+                const QRegularExpressionMatch type = typeWithScale.match(query.value(2).toString().toUpper());
+                schema.types.insert(column.toLower(), type.hasMatch() ? type.captured(1) : query.value(2).toString().toUpper());
+                if (type.hasMatch() && !type.captured(2).isEmpty()
+                    && (type.captured(1).startsWith(QLatin1String("NUMERIC")) || type.captured(1).startsWith(QLatin1String("DECIMAL"))))
+                    schema.scales.insert(column.toLower(), type.captured(2).toInt());
                 if (query.value(1).toInt() > 0)
                     keyByPosition.insert(query.value(1).toInt(), column);
             }
@@ -433,7 +472,7 @@ void Connection::loadTableSchema(const QString &table)
                 schema.autoIncrement << schema.key.first();
         }
     } else {
-        if (run(query, QStringLiteral("select column_name, is_identity, column_default, data_type from information_schema.columns "
+        if (run(query, QStringLiteral("select column_name, is_identity, column_default, data_type, numeric_scale from information_schema.columns "
                                       "where table_schema = current_schema() and table_name = lower(:t) order by ordinal_position"),
                 {{"t", table}})) {
             while (query.next()) {
@@ -441,6 +480,8 @@ void Connection::loadTableSchema(const QString &table)
                 const QString column = query.value(0).toString();
                 schema.columns << column;
                 schema.types.insert(column.toLower(), query.value(3).toString().toUpper());
+                if (query.value(3).toString() == QLatin1String("numeric") && !query.value(4).isNull())
+                    schema.scales.insert(column.toLower(), query.value(4).toInt());
                 if (query.value(1).toString() == QLatin1String("YES") || query.value(2).toString().startsWith(QLatin1String("nextval")))
                     schema.autoIncrement << column;
             }
@@ -489,6 +530,12 @@ QString Connection::declaredType(const QString &table, const QString &column)
 {
     loadTableSchema(table);
     return m_schema.value(table.toLower()).types.value(column.toLower());
+}
+
+int Connection::declaredScale(const QString &table, const QString &column)
+{
+    loadTableSchema(table);
+    return m_schema.value(table.toLower()).scales.value(column.toLower(), -1);
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)

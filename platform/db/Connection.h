@@ -51,6 +51,10 @@ public:
 
     // Runs one statement; false with lastError() on failure.
     bool exec(const QString &sql, const Params &params = {});
+    // Runs a statement with "?" markers bound by position to the values; the statement stays prepared
+    // for the next call with the same text. With firstValue: receives the first column of the first
+    // row returned (a "returning" clause), null when none.
+    bool execPositional(const QString &sql, const QVariantList &values, QVariant *firstValue = nullptr);
     // Like exec, for statements whose failure the caller ignores: inside a transaction the
     // failure is confined to a savepoint so the transaction stays usable on PostgreSQL.
     bool tryExec(const QString &sql, const Params &params = {});
@@ -88,14 +92,17 @@ public:
     QString dateLiteral(const QDateTime &value) const;
     QString dateLiteral(const QDate &value) const;
     QString concatSql(const QStringList &parts) const;
-    static QString quoted(const QString &text);               // 'text' with quotes doubled
+    // 'text' with quotes doubled: the one literal form of both kinds, since every connection to the
+    // server kind pins standard_conforming_strings on (a backslash is a plain character there too).
+    static QString quoted(const QString &text);
 
     // Schema facts, cached per connection (cleared by invalidateSchema()).
     bool tableExists(const QString &table);
     QStringList tableColumns(const QString &table);  // in table order, names as stored
     QStringList primaryKey(const QString &table);
     bool isAutoIncrement(const QString &table, const QString &column);
-    QString declaredType(const QString &table, const QString &column); // upper case, "" when unknown
+    QString declaredType(const QString &table, const QString &column); // upper case without "(p,s)", "" when unknown
+    int declaredScale(const QString &table, const QString &column);    // decimals of numeric(p,s); -1 when none
     void invalidateSchema();
 
     // The value as the database stores it: dates become 'yyyy-mm-dd hh:mm:ss' text.
@@ -113,6 +120,7 @@ private:
         QStringList key;
         QStringList autoIncrement;
         QHash<QString, QString> types; // lower-case column -> declared type
+        QHash<QString, int> scales;    // lower-case column -> declared decimals, where declared
         bool exists = false;
     };
 

@@ -1,5 +1,6 @@
 #include "platform/db/Dataset.h"
 #include "platform/db/SqlText.h"
+#include "platform/text/Decimal.h"
 
 #include <QSqlField>
 #include <QSqlQuery>
@@ -755,110 +756,148 @@ void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields)
     m_updateKeys = keyFields;
 }
 
-bool Dataset::resolveUpdateTarget(QString &table, QStringList &keys, QStringList &columns)
+bool Dataset::resolveUpdateTarget(WriteTarget &target)
 {
     if (!m_connection)
         return fail(QStringLiteral("数据集没有连接"));
-    table = m_updateTable.isEmpty() ? firstTableOf(m_sql) : m_updateTable;
-    if (table.isEmpty() || !m_connection->tableExists(table))
+    target.table = m_updateTable.isEmpty() ? firstTableOf(m_sql) : m_updateTable;
+    if (target.table.isEmpty() || !m_connection->tableExists(target.table))
         return fail(QStringLiteral("无法确定要保存的表"));
-    keys = m_updateKeys.isEmpty() ? m_connection->primaryKey(table) : m_updateKeys;
+    const QStringList keys = m_updateKeys.isEmpty() ? m_connection->primaryKey(target.table) : m_updateKeys;
     if (keys.isEmpty())
-        return fail(QStringLiteral("表%1没有主键，无法保存").arg(table));
+        return fail(QStringLiteral("表%1没有主键，无法保存").arg(target.table));
     // Only fields that are columns of the table are written; joined and computed fields are not.
-    columns.clear();
-    const QStringList tableColumns = m_connection->tableColumns(table);
-    for (const FieldInfo &f : m_fields)
-        for (const QString &c : tableColumns)
-            if (c.compare(f.name, Qt::CaseInsensitive) == 0)
-                columns << f.name;
-    for (const QString &key : keys)
-        if (fieldIndex(key) < 0)
+    target.scales = QList<int>(fieldCount(), -1);
+    target.isKey = QList<bool>(fieldCount(), false);
+    for (const QString &column : m_connection->tableColumns(target.table)) {
+        const int field = fieldIndex(column);
+        if (field < 0)
+            continue;
+        target.columns << field;
+        target.scales[field] = m_connection->declaredScale(target.table, column);
+    }
+    std::sort(target.columns.begin(), target.columns.end());
+    for (const QString &key : keys) {
+        const int field = fieldIndex(key);
+        if (field < 0 || !target.columns.contains(field))
             return fail(QStringLiteral("数据集缺少主键字段%1").arg(key));
+        target.isKey[field] = true;
+        if (m_connection->isAutoIncrement(target.table, key))
+            target.generatedKey = field;
+    }
     return true;
 }
 
-// Appends "col = :p" (or a null or tolerance test) for the optimistic check.
-static void appendMatch(QString &where, Params &params, const QString &column, const QVariant &original, int n)
+namespace {
+
+// How a statement tests that a column still holds the row's original value.
+enum OriginalTest : char { NoTest = '-', IsNull = 'n', Equal = '=', AtScale = '~' };
+const char SetMark = 'S';
+const char ReturningMark = 'R';
+
+OriginalTest originalTest(const QVariant &original, int scale)
 {
-    const QString p = QStringLiteral("w%1").arg(n);
-    if (!where.isEmpty())
-        where += QStringLiteral(" and ");
-    const QString name = columnSql(column);
-    if (original.isNull()) {
-        where += name + QStringLiteral(" is null");
-    } else if (original.typeId() == QMetaType::Double) {
-        where += QStringLiteral("abs(%1 - :%2) <= %3").arg(name, p, QString::number(tolerance(original.toDouble()), 'g', 6));
-        params.insert(p, original);
-    } else {
-        where += name + QStringLiteral(" = :") + p;
-        params.insert(p, original);
-    }
+    if (original.isNull())
+        return IsNull;
+    // Numbers of a column with declared decimals are equal when they agree at that scale.
+    return scale >= 0 && isNumber(original) ? AtScale : Equal;
 }
 
-bool Dataset::writeRow(const Row &row, const QString &table, const QStringList &keys, const QStringList &columns,
-                       bool deleting, QVariantList *generatedKeys)
+// A number written to a column with declared decimals, rounded to them as the server kind stores it.
+QVariant atScale(const QVariant &value, int scale)
 {
-    Params params;
-    QString where;
-    int n = 0;
-    if (deleting || row.state == RowState::Modified) {
-        for (const QString &key : keys)
-            appendMatch(where, params, key, row.original[fieldIndex(key)], n++);
+    if (scale < 0 || value.isNull())
+        return value;
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float)
+        return text::roundDecimal(value.toDouble(), scale);
+    if (value.typeId() == QMetaType::QString) {
+        bool ok = false;
+        const double number = value.toString().trimmed().toDouble(&ok);
+        if (ok)
+            return text::roundDecimal(number, scale);
     }
-    QString sql;
-    if (deleting) {
-        sql = QStringLiteral("delete from %1 where %2").arg(table, where);
-    } else if (row.state == RowState::Modified) {
-        QStringList sets;
-        for (const QString &column : columns) {
-            const int i = fieldIndex(column);
-            if (sameValue(row.values[i], row.original[i]))
-                continue;
-            const QString p = QStringLiteral("v%1").arg(i);
-            sets << columnSql(column) + QStringLiteral(" = :") + p;
-            params.insert(p, row.values[i]);
-            if (!keys.contains(column, Qt::CaseInsensitive))
-                appendMatch(where, params, column, row.original[i], n++);
+    return value;
+}
+
+QString halfUnitSql(int scale)
+{
+    return QString::number(0.5 * std::pow(10.0, -scale), 'g', 3);
+}
+
+} // namespace
+
+// A row's statement as its shape (the operation, then per column whether it is written and how its
+// original is tested) and its values in marker order: written values, then the originals tested.
+Dataset::RowStatement Dataset::rowStatement(const WriteTarget &target, const Row &row, bool deleting) const
+{
+    RowStatement statement;
+    const char operation = deleting ? 'D' : row.state == RowState::Modified ? 'U' : 'I';
+    statement.shape.reserve(2 + 2 * target.columns.size());
+    statement.shape += operation;
+    QVariantList originals;
+    for (int field : target.columns) {
+        const QVariant &value = row.values[field];
+        const QVariant &original = row.original[field];
+        const bool written = operation == 'I' ? !value.isNull() : operation == 'U' && !sameValue(value, original);
+        const bool tested = operation == 'D' || (operation == 'U' && (written || target.isKey[field]));
+        const OriginalTest test = tested ? originalTest(original, target.scales[field]) : NoTest;
+        statement.shape += written ? SetMark : '-';
+        statement.shape += char(test);
+        if (written)
+            statement.values << atScale(value, target.scales[field]);
+        if (test == Equal || test == AtScale)
+            originals << original;
+    }
+    if (operation == 'I' && target.generatedKey >= 0 && row.values[target.generatedKey].isNull())
+        statement.shape += ReturningMark;
+    statement.values += originals;
+    return statement;
+}
+
+QString Dataset::statementSql(const WriteTarget &target, const QByteArray &shape) const
+{
+    const char operation = shape[0];
+    QStringList written, tests;
+    for (int i = 0; i < target.columns.size(); ++i) {
+        const int field = target.columns[i];
+        const QString name = columnSql(m_fields[size_t(field)].name);
+        if (shape[1 + 2 * i] == SetMark)
+            written << (operation == 'I' ? name : name + QStringLiteral(" = ?"));
+        switch (shape[2 + 2 * i]) {
+        case IsNull: tests << name + QStringLiteral(" is null"); break;
+        case Equal: tests << name + QStringLiteral(" = ?"); break;
+        case AtScale: tests << QStringLiteral("abs(%1 - ?) < %2").arg(name, halfUnitSql(target.scales[field])); break;
+        default: break;
         }
-        if (sets.isEmpty())
-            return true;
-        sql = QStringLiteral("update %1 set %2 where %3").arg(table, sets.join(QStringLiteral(", ")), where);
-    } else {
-        QStringList names, markers;
-        QString generated;
-        for (const QString &column : columns) {
-            const int i = fieldIndex(column);
-            if (row.values[i].isNull()) {
-                if (keys.contains(column, Qt::CaseInsensitive) && m_connection->isAutoIncrement(table, column))
-                    generated = column;
-                continue; // the column's default applies
-            }
-            const QString p = QStringLiteral("v%1").arg(i);
-            names << columnSql(column);
-            markers << QStringLiteral(":") + p;
-            params.insert(p, row.values[i]);
-        }
-        sql = names.isEmpty() ? QStringLiteral("insert into %1 default values").arg(table)
-                              : QStringLiteral("insert into %1 (%2) values (%3)").arg(table, names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
-        if (!generated.isEmpty()) {
-            if (!m_connection->isSQLite())
-                sql += QStringLiteral(" returning ") + generated;
-            QSqlQuery query;
-            if (!m_connection->run(query, sql, params))
-                return fail(m_connection->lastError());
-            QVariant id = m_connection->isSQLite() ? query.lastInsertId() : (query.next() ? query.value(0) : QVariant());
-            generatedKeys->append(id);
-            return true;
-        }
-        if (!m_connection->exec(sql, params))
-            return fail(m_connection->lastError());
-        generatedKeys->append(QVariant());
+    }
+    const QString where = tests.join(QStringLiteral(" and "));
+    if (operation == 'D')
+        return QStringLiteral("delete from %1 where %2").arg(target.table, where);
+    if (operation == 'U')
+        return QStringLiteral("update %1 set %2 where %3").arg(target.table, written.join(QStringLiteral(", ")), where);
+    QString sql = written.isEmpty()
+        ? QStringLiteral("insert into %1 default values").arg(target.table)
+        : QStringLiteral("insert into %1 (%2) values (%3)")
+              .arg(target.table, written.join(QLatin1Char(',')), QStringList(written.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+    if (shape.endsWith(ReturningMark))
+        sql += QStringLiteral(" returning ") + columnSql(m_fields[size_t(target.generatedKey)].name);
+    return sql;
+}
+
+bool Dataset::writeRow(const WriteTarget &target, const Row &row, bool deleting, QHash<QByteArray, QString> &sqlByShape,
+                       QVariant *generatedKey)
+{
+    const RowStatement statement = rowStatement(target, row, deleting);
+    const char operation = statement.shape[0];
+    if (operation == 'U' && !statement.shape.contains(SetMark))
         return true;
-    }
-    if (!m_connection->exec(sql, params))
+    auto sql = sqlByShape.find(statement.shape);
+    if (sql == sqlByShape.end())
+        sql = sqlByShape.insert(statement.shape, statementSql(target, statement.shape));
+    if (!m_connection->execPositional(*sql, statement.values, generatedKey))
         return fail(m_connection->lastError());
-    if (m_connection->lastRowsAffected() != 1)
+    // An update or delete that finds no row with the originals met another workstation's change.
+    if (operation != 'I' && m_connection->lastRowsAffected() != 1)
         return fail(QStringLiteral("记录已被其他用户修改或删除，请重新打开后再保存"));
     return true;
 }
@@ -870,44 +909,51 @@ bool Dataset::updateBatch()
         return fail(m_lastError.isEmpty() ? QStringLiteral("当前记录不能提交") : m_lastError);
     if (!hasUnsavedChanges())
         return true;
-    QString table;
-    QStringList keys, columns;
-    if (!resolveUpdateTarget(table, keys, columns))
+    WriteTarget target;
+    if (!resolveUpdateTarget(target))
         return false;
 
     Transaction transaction(*m_connection);
     if (!transaction.active())
         return fail(m_connection->lastError());
+    QHash<QByteArray, QString> sqlByShape;
     for (const Row &row : m_deleted)
-        if (!writeRow(row, table, keys, columns, true, nullptr))
+        if (!writeRow(target, row, true, sqlByShape, nullptr))
             return false;
     QHash<int, QVariant> generated; // row index -> key value made by the database
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const Row &row = m_rows[i];
         if (row.state == RowState::Unchanged)
             continue;
-        QVariantList ids;
-        if (!writeRow(row, table, keys, columns, false, &ids))
+        QVariant id;
+        if (!writeRow(target, row, false, sqlByShape, &id))
             return false;
-        if (!ids.isEmpty() && !ids.first().isNull())
-            generated.insert(int(i), ids.first());
+        if (!id.isNull())
+            generated.insert(int(i), id);
     }
     if (!transaction.commit())
         return fail(m_connection->lastError());
 
-    // Written: the current values become the originals.
+    // Written: the values as stored become the originals.
     m_deleted.clear();
+    bool shownChanged = !generated.isEmpty();
     for (size_t i = 0; i < m_rows.size(); ++i) {
         Row &row = m_rows[i];
-        if (generated.contains(int(i))) {
-            for (const QString &key : keys)
-                if (row.values[fieldIndex(key)].isNull())
-                    row.values[fieldIndex(key)] = generated.value(int(i));
+        if (row.state == RowState::Unchanged)
+            continue;
+        for (int field : target.columns) {
+            const QVariant stored = atScale(row.values[field], target.scales[field]);
+            if (stored != row.values[field]) {
+                row.values[field] = stored;
+                shownChanged = true;
+            }
         }
+        if (generated.contains(int(i)))
+            row.values[target.generatedKey] = generated.value(int(i));
         row.original = row.values;
         row.state = RowState::Unchanged;
     }
-    if (!generated.isEmpty())
+    if (shownChanged)
         Q_EMIT layoutReset();
     return true;
 }

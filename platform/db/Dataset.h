@@ -3,6 +3,7 @@
 
 #include <QByteArray>
 #include <QDateTime>
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -208,9 +209,23 @@ private:
     QVariant currentOriginal(int field) const;
     void assign(int field, const QVariant &value);
     bool startInsert(int viewPosition);
-    bool resolveUpdateTarget(QString &table, QStringList &keys, QStringList &columns);
-    bool writeRow(const Row &row, const QString &table, const QStringList &keys, const QStringList &columns,
-                  bool deleting, QVariantList *generatedKeys);
+    // Where updateBatch() writes: the table, its fields (indexes in field order) and their scales.
+    struct WriteTarget {
+        QString table;
+        QList<int> columns;    // fields that are columns of the table
+        QList<int> scales;     // by field: the column's declared decimals, -1 when none
+        QList<bool> isKey;     // by field
+        int generatedKey = -1; // the key field the database numbers, -1 when none
+    };
+    struct RowStatement {
+        QByteArray shape;      // rows of one shape share one statement
+        QVariantList values;   // in marker order
+    };
+    bool resolveUpdateTarget(WriteTarget &target);
+    RowStatement rowStatement(const WriteTarget &target, const Row &row, bool deleting) const;
+    QString statementSql(const WriteTarget &target, const QByteArray &shape) const;
+    bool writeRow(const WriteTarget &target, const Row &row, bool deleting, QHash<QByteArray, QString> &sqlByShape,
+                  QVariant *generatedKey);
     static void loadFieldInfo(FieldInfo &info, const class QSqlField &field);
     void markDateColumns();
 

@@ -76,4 +76,25 @@ QString firstTableOf(const QString &select)
     return match.hasMatch() ? match.captured(1) : QString();
 }
 
+namespace {
+const QChar LikeEscape = QLatin1Char('\\');
+}
+
+QString likeEscapeSql()
+{
+    return QStringLiteral(" escape '") + LikeEscape + QLatin1Char('\'');
+}
+
+QString likeText(const QString &typed, bool wildcards)
+{
+    QString pattern;
+    pattern.reserve(typed.size());
+    for (const QChar c : typed) {
+        if (c == LikeEscape || (!wildcards && (c == QLatin1Char('%') || c == QLatin1Char('_'))))
+            pattern += LikeEscape;
+        pattern += c;
+    }
+    return pattern;
+}
+
 } // namespace db

@@ -19,4 +19,12 @@ QString columnSql(const QString &name);
 // The first table after "from" in a select, for writing a dataset's changes back.
 QString firstTableOf(const QString &select);
 
+// LIKE patterns made from typed text state their escape character, so that a typed backslash is
+// matched as itself on both kinds (the server kind otherwise takes it as its default escape).
+// likeEscapeSql() is the clause that follows the pattern: " escape '\'".
+QString likeEscapeSql();
+// Typed text as part of such a pattern: the escape character doubled; with wildcards false also
+// "%" and "_" escaped, so they match only themselves.
+QString likeText(const QString &typed, bool wildcards);
+
 } // namespace db

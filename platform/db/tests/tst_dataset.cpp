@@ -191,6 +191,103 @@ private slots:
         QVERIFY2(third.updateBatch(), qPrintable(third.lastError()));
     }
 
+    // A row edited and saved on one workstation, then deleted on another that loaded it before:
+    // the delete tests every original, as an update does, and is refused.
+    void deleteAfterAnotherEditIsRefused_data() { testing::addKindRows(); }
+    void deleteAfterAnotherEditIsRefused()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto mine = temp.connect();
+        auto other = temp.connect();
+        createLines(*mine);
+        QVERIFY(mine->exec("update XSD_MX set SPBM = null where XH = 2"));
+        Dataset editing(other.get()), deleting(mine.get());
+        QVERIFY(editing.open("select * from XSD_MX order by XH"));
+        QVERIFY(deleting.open("select * from XSD_MX order by XH"));
+        editing["SPMC"].setValue("改过");
+        QVERIFY2(editing.updateBatch(), qPrintable(editing.lastError()));
+
+        deleting.first();
+        QVERIFY(deleting.remove()); // XH 2, untouched and with a null, goes
+        QVERIFY(deleting.remove()); // XH 1 was edited meanwhile
+        QVERIFY(!deleting.updateBatch());
+        QVERIFY2(deleting.lastError().contains("记录已被其他用户修改"), qPrintable(deleting.lastError()));
+        QCOMPARE(count(*other), 3); // the batch wrote nothing
+        QCOMPARE(other->scalar("select SPMC from XSD_MX where XH = 1").toString(), QString("改过"));
+
+        deleting.cancelBatch();
+        QVERIFY(deleting.requery());
+        deleting.first();
+        QVERIFY(deleting.remove());
+        QVERIFY(deleting.remove());
+        QVERIFY2(deleting.updateBatch(), qPrintable(deleting.lastError()));
+        QCOMPARE(count(*other), 1);
+    }
+
+    // Numbers written to a column with declared decimals are rounded to them (halves away from zero
+    // on the decimal form) on both kinds, so the dataset holds what is stored and saves again.
+    void valuesAreWrittenAtTheColumnScale_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("stored");
+        for (int kind : {int(SQLite), int(PostgreSQL)}) {
+            const QString k = kind == SQLite ? "sqlite " : "pg ";
+            QTest::newRow(qPrintable(k + "one third")) << kind << 1.0 / 3 << 0.3333;
+            QTest::newRow(qPrintable(k + "half up")) << kind << 2.00005 << 2.0001;
+            QTest::newRow(qPrintable(k + "negative half")) << kind << -2.00005 << -2.0001;
+            QTest::newRow(qPrintable(k + "many decimals")) << kind << 12.345678 << 12.3457;
+            QTest::newRow(qPrintable(k + "binary 1.00005")) << kind << 1.00005 << 1.0001;
+            QTest::newRow(qPrintable(k + "exact")) << kind << 2.5 << 2.5;
+        }
+    }
+    void valuesAreWrittenAtTheColumnScale()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(double, value);
+        QFETCH(double, stored);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        createLines(*c);
+        Dataset ds(c.get());
+        QVERIFY(ds.open("select * from XSD_MX order by XH"));
+        ds["SL"].setValue(value); // an update
+        ds.append();
+        ds["ID"].setValue("X2");
+        ds["XH"].setValue(1);
+        ds["SL"].setValue(value); // an insert
+        ds["SPBM"].setValue("SP9");
+        QVERIFY2(ds.updateBatch(), qPrintable(ds.lastError()));
+        QCOMPARE(ds["SL"].asFloat(), stored);
+        QCOMPARE(c->scalar("select count(*) from XSD_MX where abs(SL - :v) < 0.00000001", {{"v", stored}}).toInt(), 2);
+
+        // Saved again as shown, without a refusal: nobody else wrote.
+        for (ds.first(); !ds.eof(); ds.next())
+            ds["SPMC"].setValue("再存");
+        QVERIFY2(ds.updateBatch(), qPrintable(ds.lastError()));
+        QCOMPARE(count(*c, "SPMC = '再存'"), 4);
+    }
+
+    // The check works at the column's scale: a change far below the old allowance of large values
+    // is still another workstation's change.
+    void smallChangeOfALargeValueIsSeen_data() { testing::addKindRows(); }
+    void smallChangeOfALargeValueIsSeen()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto mine = temp.connect();
+        auto other = temp.connect();
+        createLines(*mine);
+        QVERIFY(mine->exec("update XSD_MX set SL = 10000000000 where XH = 1"));
+        Dataset ds(mine.get());
+        QVERIFY(ds.open("select * from XSD_MX where XH = 1"));
+        ds["SL"].setValue(5.0);
+        QVERIFY(other->exec("update XSD_MX set SL = 10000000000.005 where XH = 1"));
+        QVERIFY(!ds.updateBatch());
+        QVERIFY(ds.lastError().contains("其他用户"));
+    }
+
     void reservedColumnNamesAreWritten()
     {
         testing::TempDatabase temp(SQLite);

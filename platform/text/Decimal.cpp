@@ -1,0 +1,148 @@
+#include "platform/text/Decimal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+namespace text {
+namespace {
+
+constexpr int SignificantDigits = 15;
+
+// A finite double as sign, decimal digits and exponent: value = -/+ digits x 10^exponent,
+// at most 15 significant digits, digits without leading zeros ("0" for zero).
+struct DecimalForm {
+    bool negative = false;
+    std::string digits;
+    int exponent = 0;
+};
+
+std::string withoutLeadingZeros(const std::string &digits)
+{
+    const size_t first = digits.find_first_not_of('0');
+    return first == std::string::npos ? std::string("0") : digits.substr(first);
+}
+
+DecimalForm decimalForm(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.14e", value); // d.dddddddddddddde+XX: 15 significant digits
+    DecimalForm form;
+    const char *p = text;
+    form.negative = *p == '-';
+    if (form.negative)
+        ++p;
+    std::string digits;
+    for (; *p && *p != 'e'; ++p)
+        if (*p != '.')
+            digits += *p;
+    form.exponent = std::atoi(p + 1) - (SignificantDigits - 1);
+    form.digits = withoutLeadingZeros(digits);
+    return form;
+}
+
+// |value| x 10^decimals as its whole part and whether the rest is at least one half.
+struct Scaled {
+    std::string whole;
+    bool halfOrMore = false;
+};
+
+Scaled scaled(const DecimalForm &form, int decimals)
+{
+    const int shift = form.exponent + decimals;
+    if (shift >= 0)
+        return {withoutLeadingZeros(form.digits + std::string(size_t(shift), '0')), false};
+    const int wholeDigits = int(form.digits.size()) + shift;
+    if (wholeDigits < 0)
+        return {"0", false};
+    return {withoutLeadingZeros(form.digits.substr(0, size_t(wholeDigits))), form.digits[size_t(wholeDigits)] >= '5'};
+}
+
+std::string incremented(std::string digits)
+{
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '9') {
+            ++*it;
+            return digits;
+        }
+        *it = '0';
+    }
+    return '1' + digits;
+}
+
+std::string decremented(std::string digits) // digits > 0
+{
+    for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
+        if (*it != '0') {
+            --*it;
+            break;
+        }
+        *it = '9';
+    }
+    return withoutLeadingZeros(digits);
+}
+
+} // namespace
+
+double RoundedDecimal::toDouble() const
+{
+    const std::string text = (negative && !isZero() ? "-" : "") + whole + 'e' + std::to_string(-decimals);
+    return std::strtod(text.c_str(), nullptr);
+}
+
+QString RoundedDecimal::text() const
+{
+    std::string integer = whole, fraction;
+    if (decimals > 0) {
+        const std::string padded = std::string(size_t(std::max(0, decimals + 1 - int(whole.size()))), '0') + whole;
+        integer = padded.substr(0, padded.size() - size_t(decimals));
+        fraction = padded.substr(padded.size() - size_t(decimals));
+        fraction.erase(fraction.find_last_not_of('0') + 1);
+    } else if (!isZero()) {
+        integer += std::string(size_t(-decimals), '0');
+    }
+    std::string result = (negative && !isZero() ? "-" : "") + integer;
+    if (!fraction.empty())
+        result += '.' + fraction;
+    return QString::fromStdString(result);
+}
+
+RoundedDecimal roundHalfAway(double value, int decimals)
+{
+    const DecimalForm form = decimalForm(value);
+    const Scaled part = scaled(form, decimals);
+    return {form.negative, part.halfOrMore ? incremented(part.whole) : part.whole, decimals};
+}
+
+RoundedDecimal roundHalfUpTrunc(double value, int decimals)
+{
+    const DecimalForm form = decimalForm(value);
+    const Scaled part = scaled(form, decimals);
+    // Trunc(y + 0.5) of y = -m is -floor(m - 0.5), and 0 while m <= 0.5.
+    std::string whole;
+    if (!form.negative)
+        whole = part.halfOrMore ? incremented(part.whole) : part.whole;
+    else
+        whole = part.halfOrMore || part.whole == "0" ? part.whole : decremented(part.whole);
+    return {form.negative, whole, decimals};
+}
+
+double roundDecimal(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    // A value that is the nearest double of k / 10^decimals, k of at most 15 digits, has that decimal
+    // as its 15-digit form, so it rounds to itself (k / 10^decimals is one correctly rounded division).
+    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals >= 0 && decimals <= 15) {
+        const double scale = Powers[decimals];
+        const double k = std::nearbyint(value * scale);
+        if (std::fabs(k) < 1e15 && k / scale == value)
+            return value == 0 ? 0.0 : value;
+    }
+    const double rounded = roundHalfAway(value, decimals).toDouble();
+    return rounded == 0 ? 0.0 : rounded;
+}
+
+} // namespace text
