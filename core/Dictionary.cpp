@@ -187,7 +187,7 @@ QString columnType(const DictColumn &c, int kind, bool soleKey)
     if (c.type == QLatin1String("varchar"))
         return sqlite ? QStringLiteral("TEXT") : QStringLiteral("varchar(%1)").arg(c.width);
     if (c.type == QLatin1String("numeric"))
-        return sqlite ? QStringLiteral("NUMERIC") : QStringLiteral("numeric(%1,%2)").arg(c.width).arg(c.decimals);
+        return QString::fromLatin1(sqlite ? "NUMERIC(%1,%2)" : "numeric(%1,%2)").arg(c.width).arg(c.decimals); // datasets write at the scale
     if (c.type == QLatin1String("int"))
         return sqlite ? QStringLiteral("INTEGER") : QStringLiteral("integer");
     if (c.type == QLatin1String("identity")) {

@@ -54,6 +54,7 @@ void checkTablesMatchDictionary(db::Connection &c)
             if (!column.allowNull)
                 key << column.name.toLower();
             QCOMPARE(c.declaredType(table.name, column.name), expectedType(column, c.kind()));
+            QCOMPARE(c.declaredScale(table.name, column.name), column.type == "numeric" ? column.decimals : -1);
         }
         QStringList actual = c.tableColumns(table.name);
         for (QString &name : actual)
