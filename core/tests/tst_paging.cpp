@@ -201,6 +201,7 @@ private slots:
         QTest::newRow("one column") << false << "编码" << "01" << "" << 0 << "BM like '%01%' escape '\\'";
         QTest::newRow("alias") << false << "简拼" << "kk" << "W" << 0 << "W.JP like '%kk%' escape '\\'";
         QTest::newRow("quote doubled") << false << "名称" << "O'B" << "" << 0 << "MC like '%O''B%' escape '\\'";
+        QTest::newRow("backslash escaped") << false << "名称" << "a\\_b%" << "" << 0 << "MC like '%a\\\\_b%%' escape '\\'";
         QTest::newRow("all, plain") << false << "全部" << "x" << "" << 0
                                     << "BM like '%x%' escape '\\' or MC like '%x%' escape '\\' or DZ like '%x%' escape '\\' or DH like '%x%' escape '\\' or SJ like '%x%' escape '\\' or "
                                        "CZ like '%x%' escape '\\' or JP like '%x%' escape '\\'";
@@ -260,7 +261,9 @@ private slots:
             QTest::newRow(qPrintable(k + "quote")) << kind << "o'b" << QStringList{"10002"};
             QTest::newRow(qPrintable(k + "wildcard")) << kind << "A_C" << QStringList{"10001", "10003"};
             QTest::newRow(qPrintable(k + "percent")) << kind << "a%c" << QStringList{"10001", "10003"};
-            QTest::newRow(qPrintable(k + "empty")) << kind << "" << QStringList{"10001", "10002", "10003"};
+            QTest::newRow(qPrintable(k + "backslash")) << kind << "d:\\货" << QStringList{"10004"};
+            QTest::newRow(qPrintable(k + "backslash before a wildcard")) << kind << "\\%" << QStringList{"10004"};
+            QTest::newRow(qPrintable(k + "empty")) << kind << "" << QStringList{"10001", "10002", "10003", "10004"};
         }
     }
     void searchMatchesOnTheDatabase()
@@ -273,10 +276,47 @@ private slots:
         set.insert("BM_WLDW", {{"BM", "10001"}, {"MC", "abc"}, {"DWLX", 1}});
         set.insert("BM_WLDW", {{"BM", "10002"}, {"MC", "O'Brien"}, {"DWLX", 1}});
         set.insert("BM_WLDW", {{"BM", "10003"}, {"MC", "AXC"}, {"DWLX", 1}});
+        set.insert("BM_WLDW", {{"BM", "10004"}, {"MC", "D:\\货架"}, {"DWLX", 1}});
         set.insert("BM_WLDW", {{"BM", "20001"}, {"MC", "abc"}, {"DWLX", 2}});
         db::Dataset ds(&set.connection());
         QVERIFY2(SearchPartners("名称", text, ds, 1), qPrintable(ds.lastError()));
         QCOMPARE(codes(ds), found);
+    }
+
+    // A search text written to break out of its literal where a backslash escapes a quote finds the
+    // partner it names and changes nothing, also on a server whose default is the legacy setting.
+    void searchTextCannotChangeTheStatement_data() { testing::addKindRows(); }
+    void searchTextCannotChangeTheStatement()
+    {
+        KV_FETCH_KIND(kind);
+        const QString injection = "x\\'); drop table GG_LOG; --";
+        testing::AccountSet set(kind);
+        db::Connection &c = set.connection();
+        gridtests::ensureTables(c);
+        set.insert("BM_WLDW", {{"BM", "10001"}, {"MC", QVariant("a" + injection)}, {"DWLX", 1}});
+        set.insert("BM_WLDW", {{"BM", "10002"}, {"MC", "x"}, {"DWLX", 1}});
+        if (kind == db::PostgreSQL) {
+            QVERIFY(c.exec("alter database " + c.scalar("select current_database()").toString()
+                           + " set standard_conforming_strings to off"));
+            QVERIFY2(c.open(set.database().params()), qPrintable(c.lastError())); // a new session
+            QCOMPARE(c.scalar("show standard_conforming_strings").toString(), QString("on"));
+            QCOMPARE(c.scalar("show client_encoding").toString(), QString("UTF8"));
+        }
+        db::Dataset ds(&c);
+        QVERIFY2(SearchPartners("名称", injection, ds, 1), qPrintable(ds.lastError()));
+        QCOMPARE(codes(ds), QStringList{"10001"});
+        QVERIFY(c.tableExists("GG_LOG"));
+        QVERIFY(c.exec("select count(*) from GG_LOG"));
+        if (kind == db::SQLite)
+            return;
+
+        // A session left at the legacy setting: literals with quotes doubled only are not safe there.
+        db::Connection legacy;
+        QVERIFY(legacy.open(set.database().params()));
+        QVERIFY(legacy.exec("set standard_conforming_strings to off"));
+        legacy.exec("select BM from BM_WLDW where DWLX=1 and (MC like " + db::Connection::quoted("%" + injection + "%") + ")");
+        c.invalidateSchema();
+        QVERIFY(!c.tableExists("GG_LOG"));
     }
 
     void searchProductsTop50ReadsOrFilters_data() { testing::addKindRows(); }
