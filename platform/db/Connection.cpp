@@ -1,4 +1,5 @@
 #include "platform/db/Connection.h"
+#include "platform/db/BoundStatements.h"
 #include "platform/db/SqlText.h"
 
 #include <QAtomicInt>
@@ -139,6 +140,7 @@ void Connection::close()
     if (!QSqlDatabase::contains(m_name))
         return;
     m_prepared.clear();
+    m_bound.reset(); // before the handle closes
     {
         QSqlDatabase db = database();
         if (db.isOpen())
@@ -239,7 +241,7 @@ bool Connection::execPrepared(const QString &sql, const Params &params, const st
         query.setForwardOnly(true);
         if (!query.prepare(positional.text))
             return fail(errorText(query.lastError()));
-        it = m_prepared.insert(sql, {query, positional.names});
+        it = m_prepared.emplace(sql, PreparedStatement{std::move(query), positional.names});
     }
     QSqlQuery &query = it->query;
     const QStringList &names = it->names;
@@ -273,28 +275,19 @@ bool Connection::execPositional(const QString &sql, const QVariantList &values, 
     m_rowsAffected = 0;
     if (firstValue)
         *firstValue = QVariant();
-    if (!isOpen())
-        return fail(QStringLiteral("数据库没有连接"));
-    auto it = m_prepared.find(sql);
-    if (it == m_prepared.end()) {
-        QSqlQuery query(database());
-        query.setForwardOnly(true);
-        if (!query.prepare(sql))
-            return fail(errorText(query.lastError()));
-        it = m_prepared.insert(sql, {std::move(query), {}});
+    if (!m_bound) { // made at the first call, dropped when the connection closes
+        if (!isOpen())
+            return fail(QStringLiteral("数据库没有连接"));
+        void *handle = database().driver()->handle().data();
+        m_bound = isSQLite() ? std::make_unique<BoundStatements>(*static_cast<sqlite3 **>(handle))
+                             : std::make_unique<BoundStatements>(*static_cast<pg_conn **>(handle));
     }
-    QSqlQuery &query = it->query;
-    for (int i = 0; i < values.size(); ++i)
-        query.bindValue(i, toStored(values[i]));
-    if (!query.exec()) {
-        const QString error = errorText(query.lastError());
-        m_prepared.erase(it);
-        return fail(error);
-    }
-    m_rowsAffected = query.numRowsAffected();
-    if (firstValue && query.next())
-        *firstValue = query.value(0);
-    query.finish();
+    BoundStatements::Result result = m_bound->exec(sql, values);
+    if (!result.ok)
+        return fail(result.error);
+    m_rowsAffected = result.rowsAffected;
+    if (firstValue)
+        *firstValue = std::move(result.firstValue);
     return true;
 }
 
@@ -438,6 +431,7 @@ void Connection::invalidateSchema()
 {
     m_schema.clear();
     m_prepared.clear();
+    m_bound.reset();
 }
 
 void Connection::loadTableSchema(const QString &table)

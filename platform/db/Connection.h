@@ -9,8 +9,11 @@
 #include <QVariant>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 
 namespace db {
+
+class BoundStatements;
 
 // Database kinds: 0 is the embedded file kind, 1 the server kind.
 enum Kind { SQLite = 0, PostgreSQL = 1 };
@@ -135,6 +138,7 @@ private:
         QStringList names; // parameter names in marker order
     };
     QHash<QString, PreparedStatement> m_prepared; // SQLite statements with parameters, kept for reuse
+    std::unique_ptr<BoundStatements> m_bound; // execPositional's statements, on the driver's handle
 };
 
 // Scoped transaction: begins on construction, rolls back on destruction unless committed.

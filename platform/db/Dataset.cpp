@@ -68,6 +68,8 @@ bool sameValue(const QVariant &a, const QVariant &b)
         return a.isNull() && b.isNull();
     if (isNumber(a) && isNumber(b))
         return std::fabs(a.toDouble() - b.toDouble()) <= tolerance(a.toDouble()) * 1e-3;
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(a.constData()) == *static_cast<const QString *>(b.constData());
     return Connection::toStored(a).toString() == Connection::toStored(b).toString();
 }
 
@@ -832,25 +834,28 @@ Dataset::RowStatement Dataset::rowStatement(const WriteTarget &target, const Row
 {
     RowStatement statement;
     const char operation = deleting ? 'D' : row.state == RowState::Modified ? 'U' : 'I';
-    statement.shape.reserve(2 + 2 * target.columns.size());
-    statement.shape += operation;
-    QVariantList originals;
-    for (int field : target.columns) {
+    statement.shape.resize(1 + 2 * target.columns.size());
+    statement.shape[0] = operation;
+    statement.values.reserve(2 * target.columns.size());
+    for (int i = 0; i < target.columns.size(); ++i) {
+        const int field = target.columns[i];
         const QVariant &value = row.values[field];
-        const QVariant &original = row.original[field];
-        const bool written = operation == 'I' ? !value.isNull() : operation == 'U' && !sameValue(value, original);
-        const bool tested = operation == 'D' || (operation == 'U' && (written || target.isKey[field]));
-        const OriginalTest test = tested ? originalTest(original, target.scales[field]) : NoTest;
-        statement.shape += written ? SetMark : '-';
-        statement.shape += char(test);
+        const bool written = operation == 'I' ? !value.isNull() : operation == 'U' && !sameValue(value, row.original[field]);
+        statement.shape[1 + 2 * i] = written ? SetMark : '-';
         if (written)
             statement.values << atScale(value, target.scales[field]);
+    }
+    for (int i = 0; i < target.columns.size(); ++i) {
+        const int field = target.columns[i];
+        const bool tested = operation == 'D' || (operation == 'U' && (statement.shape[1 + 2 * i] == SetMark || target.isKey[field]));
+        const QVariant &original = row.original[field];
+        const OriginalTest test = tested ? originalTest(original, target.scales[field]) : NoTest;
+        statement.shape[2 + 2 * i] = char(test);
         if (test == Equal || test == AtScale)
-            originals << original;
+            statement.values << original;
     }
     if (operation == 'I' && target.generatedKey >= 0 && row.values[target.generatedKey].isNull())
         statement.shape += ReturningMark;
-    statement.values += originals;
     return statement;
 }
 
@@ -884,10 +889,9 @@ QString Dataset::statementSql(const WriteTarget &target, const QByteArray &shape
     return sql;
 }
 
-bool Dataset::writeRow(const WriteTarget &target, const Row &row, bool deleting, QHash<QByteArray, QString> &sqlByShape,
+bool Dataset::writeRow(const WriteTarget &target, const RowStatement &statement, QHash<QByteArray, QString> &sqlByShape,
                        QVariant *generatedKey)
 {
-    const RowStatement statement = rowStatement(target, row, deleting);
     const char operation = statement.shape[0];
     if (operation == 'U' && !statement.shape.contains(SetMark))
         return true;
@@ -900,6 +904,25 @@ bool Dataset::writeRow(const WriteTarget &target, const Row &row, bool deleting,
     if (operation != 'I' && m_connection->lastRowsAffected() != 1)
         return fail(QStringLiteral("记录已被其他用户修改或删除，请重新打开后再保存"));
     return true;
+}
+
+// The values a statement wrote (rounded to their columns' scales) become the row's values; true
+// when that changed one.
+bool Dataset::takeWrittenValues(const WriteTarget &target, const RowStatement &statement, Row &row)
+{
+    bool changed = false;
+    int next = 0;
+    for (int i = 0; i < target.columns.size(); ++i) {
+        if (statement.shape[1 + 2 * i] != SetMark)
+            continue;
+        const QVariant &stored = statement.values[next++];
+        QVariant &value = row.values[target.columns[i]];
+        if (value != stored) {
+            value = stored;
+            changed = true;
+        }
+    }
+    return changed;
 }
 
 bool Dataset::updateBatch()
@@ -918,38 +941,34 @@ bool Dataset::updateBatch()
         return fail(m_connection->lastError());
     QHash<QByteArray, QString> sqlByShape;
     for (const Row &row : m_deleted)
-        if (!writeRow(target, row, true, sqlByShape, nullptr))
+        if (!writeRow(target, rowStatement(target, row, true), sqlByShape, nullptr))
             return false;
-    QHash<int, QVariant> generated; // row index -> key value made by the database
+    struct Written {
+        size_t row;
+        RowStatement statement;
+        QVariant generatedKey;
+    };
+    std::vector<Written> written;
     for (size_t i = 0; i < m_rows.size(); ++i) {
-        const Row &row = m_rows[i];
-        if (row.state == RowState::Unchanged)
+        if (m_rows[i].state == RowState::Unchanged)
             continue;
-        QVariant id;
-        if (!writeRow(target, row, false, sqlByShape, &id))
+        written.push_back({i, rowStatement(target, m_rows[i], false), {}});
+        if (!writeRow(target, written.back().statement, sqlByShape, &written.back().generatedKey))
             return false;
-        if (!id.isNull())
-            generated.insert(int(i), id);
     }
     if (!transaction.commit())
         return fail(m_connection->lastError());
 
     // Written: the values as stored become the originals.
     m_deleted.clear();
-    bool shownChanged = !generated.isEmpty();
-    for (size_t i = 0; i < m_rows.size(); ++i) {
-        Row &row = m_rows[i];
-        if (row.state == RowState::Unchanged)
-            continue;
-        for (int field : target.columns) {
-            const QVariant stored = atScale(row.values[field], target.scales[field]);
-            if (stored != row.values[field]) {
-                row.values[field] = stored;
-                shownChanged = true;
-            }
+    bool shownChanged = false;
+    for (const Written &w : written) {
+        Row &row = m_rows[w.row];
+        shownChanged = takeWrittenValues(target, w.statement, row) || shownChanged;
+        if (!w.generatedKey.isNull()) {
+            row.values[target.generatedKey] = w.generatedKey;
+            shownChanged = true;
         }
-        if (generated.contains(int(i)))
-            row.values[target.generatedKey] = generated.value(int(i));
         row.original = row.values;
         row.state = RowState::Unchanged;
     }

@@ -224,8 +224,9 @@ private:
     bool resolveUpdateTarget(WriteTarget &target);
     RowStatement rowStatement(const WriteTarget &target, const Row &row, bool deleting) const;
     QString statementSql(const WriteTarget &target, const QByteArray &shape) const;
-    bool writeRow(const WriteTarget &target, const Row &row, bool deleting, QHash<QByteArray, QString> &sqlByShape,
+    bool writeRow(const WriteTarget &target, const RowStatement &statement, QHash<QByteArray, QString> &sqlByShape,
                   QVariant *generatedKey);
+    static bool takeWrittenValues(const WriteTarget &target, const RowStatement &statement, Row &row);
     static void loadFieldInfo(FieldInfo &info, const class QSqlField &field);
     void markDateColumns();
 

@@ -132,14 +132,23 @@ double roundDecimal(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
-    // A value that is the nearest double of k / 10^decimals, k of at most 15 digits, has that decimal
-    // as its 15-digit form, so it rounds to itself (k / 10^decimals is one correctly rounded division).
     static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
     if (decimals >= 0 && decimals <= 15) {
+        // Below 10^14 units of the scale the 15-digit decimal form holds every decimal kept, and it
+        // lies within |value| x 10^-14 of the value: a scaled value farther than that from a half
+        // rounds as its decimal form does, and one exactly at a half is its own decimal form.
+        // k / 10^decimals is then the nearest double of the result (one correctly rounded division).
         const double scale = Powers[decimals];
-        const double k = std::nearbyint(value * scale);
-        if (std::fabs(k) < 1e15 && k / scale == value)
-            return value == 0 ? 0.0 : value;
+        const double scaled = std::fabs(value) * scale;
+        if (scaled < 1e14) {
+            const double whole = std::floor(scaled);
+            const double rest = scaled - whole;
+            const bool exactHalf = rest == 0.5 && std::fma(std::fabs(value), scale, -scaled) == 0;
+            if (exactHalf || std::fabs(rest - 0.5) > scaled * 1e-14 + 1e-14) {
+                const double k = rest >= 0.5 ? whole + 1 : whole;
+                return k == 0 ? 0.0 : std::copysign(k / scale, value);
+            }
+        }
     }
     const double rounded = roundHalfAway(value, decimals).toDouble();
     return rounded == 0 ? 0.0 : rounded;

@@ -1,0 +1,211 @@
+#include "platform/db/BoundStatements.h"
+#include "platform/db/Connection.h"
+
+#include <QLocale>
+#include <libpq-fe.h>
+#include <sqlite3.h>
+#include <vector>
+
+namespace db {
+namespace {
+
+constexpr int MaxStatements = 256;
+
+// "?" markers as "$1", "$2" ... for the server kind; quoted runs are left alone.
+QString numberedMarkers(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+bool isInteger(const QVariant &value)
+{
+    switch (value.typeId()) {
+    case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
+    case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool isDouble(const QVariant &value)
+{
+    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+}
+
+// The value as written: dates and flags converted into spare, anything else as it is.
+const QVariant &storedForm(const QVariant &value, QVariant &spare)
+{
+    switch (value.typeId()) {
+    case QMetaType::QDate: case QMetaType::QDateTime: case QMetaType::Bool:
+        return spare = Connection::toStored(value);
+    default:
+        return value;
+    }
+}
+
+QVariant sqliteColumn(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+    case SQLITE_NULL: return {};
+    default:
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
+                                 sqlite3_column_bytes(statement, column));
+    }
+}
+
+} // namespace
+
+BoundStatements::~BoundStatements()
+{
+    clear();
+}
+
+void BoundStatements::release(Statement &statement)
+{
+    if (statement.sqlite)
+        sqlite3_finalize(statement.sqlite);
+    if (!statement.pgName.isEmpty())
+        PQclear(PQexec(m_pg, QByteArray("DEALLOCATE " + statement.pgName).constData())); // fails harmlessly in an aborted transaction
+}
+
+void BoundStatements::clear()
+{
+    for (Statement &statement : m_statements)
+        release(statement);
+    m_statements.clear();
+}
+
+bool BoundStatements::prepare(const QString &sql, Statement &statement, QString &error)
+{
+    if (m_sqlite) {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(m_sqlite, text.constData(), int(text.size()), &statement.sqlite, nullptr) == SQLITE_OK)
+            return true;
+        error = QString::fromUtf8(sqlite3_errmsg(m_sqlite));
+        return false;
+    }
+    const QByteArray name = "kv_bound_" + QByteArray::number(++m_nextName);
+    PGresult *result = PQprepare(m_pg, name.constData(), numberedMarkers(sql).toUtf8().constData(), 0, nullptr);
+    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    if (ok)
+        statement.pgName = name;
+    else
+        error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+    PQclear(result);
+    return ok;
+}
+
+BoundStatements::Result BoundStatements::exec(const QString &sql, const QVariantList &values)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        if (m_statements.size() >= MaxStatements)
+            clear();
+        Statement statement;
+        Result failed;
+        if (!prepare(sql, statement, failed.error))
+            return failed;
+        it = m_statements.insert(sql, statement);
+    }
+    return m_sqlite ? execSqlite(it->sqlite, values) : execPostgres(it->pgName, values);
+}
+
+BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, const QVariantList &values)
+{
+    Result result;
+    QVariant spare;
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = storedForm(values[i], spare);
+        const int at = i + 1;
+        if (value.isNull()) {
+            sqlite3_bind_null(statement, at);
+        } else if (isInteger(value)) {
+            sqlite3_bind_int64(statement, at, value.toLongLong());
+        } else if (isDouble(value)) {
+            sqlite3_bind_double(statement, at, value.toDouble());
+        } else if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = value.toByteArray();
+            sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        } else if (value.typeId() == QMetaType::QString) {
+            const QByteArray text = static_cast<const QString *>(value.constData())->toUtf8();
+            sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        } else {
+            const QByteArray text = value.toString().toUtf8();
+            sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+    }
+    int rc = sqlite3_step(statement);
+    if (rc == SQLITE_ROW)
+        result.firstValue = sqliteColumn(statement, 0);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(statement);
+    result.ok = rc == SQLITE_DONE;
+    if (result.ok)
+        result.rowsAffected = sqlite3_changes(m_sqlite);
+    else
+        result.error = QString::fromUtf8(sqlite3_errmsg(m_sqlite));
+    sqlite3_reset(statement);
+    sqlite3_clear_bindings(statement);
+    return result;
+}
+
+BoundStatements::Result BoundStatements::execPostgres(const QByteArray &name, const QVariantList &values)
+{
+    std::vector<QByteArray> texts(size_t(values.size()));
+    std::vector<const char *> pointers(size_t(values.size()), nullptr);
+    std::vector<int> lengths(size_t(values.size()), 0);
+    std::vector<int> formats(size_t(values.size()), 0);
+    QVariant spare;
+    for (size_t i = 0; i < texts.size(); ++i) {
+        const QVariant &value = storedForm(values[int(i)], spare);
+        if (value.isNull())
+            continue;
+        if (isDouble(value))
+            texts[i] = QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+        else if (value.typeId() == QMetaType::QByteArray) {
+            texts[i] = value.toByteArray();
+            formats[i] = 1; // bytea, sent as it is
+        } else
+            texts[i] = value.toString().toUtf8();
+        pointers[i] = texts[i].constData();
+        lengths[i] = int(texts[i].size());
+    }
+    PGresult *pg = PQexecPrepared(m_pg, name.constData(), int(values.size()), pointers.data(), lengths.data(), formats.data(), 0);
+    Result result;
+    const ExecStatusType status = PQresultStatus(pg);
+    result.ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (result.ok) {
+        result.rowsAffected = QByteArray(PQcmdTuples(pg)).toInt();
+        if (PQntuples(pg) > 0 && PQnfields(pg) > 0 && !PQgetisnull(pg, 0, 0)) {
+            const QByteArray text(PQgetvalue(pg, 0, 0));
+            bool integer = false;
+            const qlonglong number = text.toLongLong(&integer);
+            result.firstValue = integer ? QVariant(number) : QVariant(QString::fromUtf8(text));
+        }
+    } else {
+        result.error = QString::fromUtf8(PQresultErrorMessage(pg)).trimmed();
+    }
+    PQclear(pg);
+    return result;
+}
+
+} // namespace db

@@ -1,0 +1,51 @@
+#pragma once
+#include <QHash>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+
+struct sqlite3;
+struct sqlite3_stmt;
+struct pg_conn;
+
+namespace db {
+
+// Statements prepared once on a connection's own handle and run with values bound by position:
+// through sqlite3 on the embedded kind, through libpq on the server kind, where the statement
+// stays prepared in the session (Qt's driver would prepare and deallocate around each execution).
+// Dates and flags are written as Connection::toStored() makes them.
+class BoundStatements {
+public:
+    explicit BoundStatements(sqlite3 *handle) : m_sqlite(handle) {}
+    explicit BoundStatements(pg_conn *handle) : m_pg(handle) {}
+    ~BoundStatements();
+    BoundStatements(const BoundStatements &) = delete;
+    BoundStatements &operator=(const BoundStatements &) = delete;
+
+    struct Result {
+        bool ok = false;
+        int rowsAffected = 0;
+        QVariant firstValue; // first column of the first row returned
+        QString error;
+    };
+    // sql has "?" markers, one per value.
+    Result exec(const QString &sql, const QVariantList &values);
+
+private:
+    struct Statement {
+        sqlite3_stmt *sqlite = nullptr;
+        QByteArray pgName;
+    };
+    bool prepare(const QString &sql, Statement &statement, QString &error);
+    Result execSqlite(sqlite3_stmt *statement, const QVariantList &values);
+    Result execPostgres(const QByteArray &name, const QVariantList &values);
+    void release(Statement &statement);
+    void clear();
+
+    sqlite3 *m_sqlite = nullptr;
+    pg_conn *m_pg = nullptr;
+    QHash<QString, Statement> m_statements;
+    int m_nextName = 0;
+};
+
+} // namespace db

@@ -1,0 +1,56 @@
+#include "platform/text/Decimal.h"
+
+#include <QRandomGenerator>
+#include <QtTest>
+#include <cmath>
+
+class TestDecimal : public QObject {
+    Q_OBJECT
+private slots:
+    void roundsTheDecimalForm_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<int>("decimals");
+        QTest::addColumn<double>("rounded");
+        QTest::newRow("1.005 is a half on paper") << 1.005 << 2 << 1.01;
+        QTest::newRow("negative half away from zero") << -2.345 << 2 << -2.35;
+        QTest::newRow("exact half") << 3.375 << 2 << 3.38;
+        QTest::newRow("one third") << 1.0 / 3 << 4 << 0.3333;
+        QTest::newRow("2.00005") << 2.00005 << 4 << 2.0001;
+        QTest::newRow("12.345678") << 12.345678 << 4 << 12.3457;
+        QTest::newRow("whole half") << -0.5 << 0 << -1.0;
+        QTest::newRow("large") << 10000000000.00005 << 4 << 10000000000.0001;
+        QTest::newRow("beyond 15 digits") << 123456789012.34567 << 4 << 123456789012.346;
+    }
+    void roundsTheDecimalForm()
+    {
+        QFETCH(double, value);
+        QFETCH(int, decimals);
+        QFETCH(double, rounded);
+        QCOMPARE(text::roundDecimal(value, decimals), rounded);
+        QCOMPARE(text::roundHalfAway(value, decimals).toDouble(), rounded);
+    }
+
+    // The arithmetic shortcut gives what rounding the decimal text gives, halves and noise included.
+    void shortcutAgreesWithTheDecimalText()
+    {
+        QRandomGenerator random(20261226);
+        for (int i = 0; i < 200000; ++i) {
+            const int decimals = int(random.bounded(7));
+            const double magnitude = std::pow(10.0, double(random.bounded(12)) - 2);
+            double value = (random.generateDouble() - 0.5) * magnitude;
+            if (i % 3 == 0) // halves and their binary neighbours, as sums of money make them
+                value = (std::round(value * std::pow(10.0, decimals + 1)) + 5 * (i % 2 ? 1 : -1)) / std::pow(10.0, decimals + 1);
+            const double expected = text::roundHalfAway(value, decimals).toDouble();
+            const double got = text::roundDecimal(value, decimals);
+            const bool same = got == expected && !(got == 0 && std::signbit(got)); // no -0
+            if (!same)
+                QVERIFY2(same,
+                         qPrintable(QString("%1 at %2: %3, not %4").arg(value, 0, 'g', 17).arg(decimals).arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+        }
+        QVERIFY(!std::signbit(text::roundDecimal(-0.00001, 2)));
+    }
+};
+
+QTEST_APPLESS_MAIN(TestDecimal)
+#include "tst_decimal.moc"
