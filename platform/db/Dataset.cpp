@@ -605,7 +605,7 @@ bool Dataset::startInsert(int viewPosition)
     if (!checkBrowse())
         return false;
     Row row;
-    row.values.resize(qsizetype(m_fields.size()));
+    row.values.resize(fieldCount());
     row.state = RowState::Inserted;
     m_rows.push_back(std::move(row));
     viewPosition = std::clamp(viewPosition, 0, int(m_view.size()));
