@@ -1,8 +1,10 @@
 // Saving a long document through Dataset::updateBatch against programs on the bare C APIs (sqlite3,
 // libpq) doing the same work with the same statements: 10,000 line rows inserted, and 10,000 rows
-// loaded and each updated. Each round runs both, interleaved; the counters give both figures in
-// milliseconds and their ratio (dataset / bare), the figure to watch. SQLite always; PostgreSQL
-// when KV_TEST_PG names a server.
+// loaded and each updated. Each round runs both, interleaved. Counters, in milliseconds per round:
+// dataset_ms and bare_ms the whole work (filling or loading the rows included) and ratio their
+// quotient; batch_ms the updateBatch call alone, bare_write_ms the bare program's writing
+// transaction alone, batch_ratio their quotient. SQLite always; PostgreSQL when KV_TEST_PG names a
+// server.
 #include "platform/db/Dataset.h"
 #include "testing/TestDb.h"
 
@@ -67,7 +69,8 @@ struct Database {
 
 // --- the project's side -------------------------------------------------------------------------
 
-bool datasetInsert(db::Connection &connection, QString &error)
+// Each returns false on failure; batch receives the milliseconds of the writing alone.
+bool datasetInsert(db::Connection &connection, QString &error, double &batch)
 {
     db::Dataset ds(&connection);
     ds.open("select * from XSD_MX where ID = 'none'");
@@ -82,18 +85,22 @@ bool datasetInsert(db::Connection &connection, QString &error)
         ds["JE"].setValue(3.375);
         ds.post();
     }
+    const auto start = std::chrono::steady_clock::now();
     const bool ok = ds.updateBatch();
+    batch = milliseconds(start);
     error = ds.lastError();
     return ok;
 }
 
-bool datasetLoadAndUpdate(db::Connection &connection, double sl, QString &error)
+bool datasetLoadAndUpdate(db::Connection &connection, double sl, QString &error, double &batch)
 {
     db::Dataset ds(&connection);
     ds.open(SelectSql);
     for (ds.first(); !ds.eof(); ds.next())
         ds["SL"].setValue(sl);
+    const auto start = std::chrono::steady_clock::now();
     const bool ok = ds.updateBatch() && ds.recordCount() == Lines;
+    batch = milliseconds(start);
     error = ds.lastError();
     return ok;
 }
@@ -105,8 +112,9 @@ bool sqliteExec(sqlite3 *db, const char *sql)
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
 }
 
-bool sqliteInsert(sqlite3 *db)
+bool sqliteInsert(sqlite3 *db, double &batch)
 {
+    const auto start = std::chrono::steady_clock::now();
     sqlite3_stmt *insert = nullptr;
     bool ok = sqliteExec(db, "BEGIN IMMEDIATE") && sqlite3_prepare_v2(db, InsertSql, -1, &insert, nullptr) == SQLITE_OK;
     for (int i = 0; ok && i < Lines; ++i) {
@@ -122,10 +130,12 @@ bool sqliteInsert(sqlite3 *db)
         sqlite3_reset(insert);
     }
     sqlite3_finalize(insert);
-    return sqliteExec(db, ok ? "COMMIT" : "ROLLBACK") && ok;
+    ok = sqliteExec(db, ok ? "COMMIT" : "ROLLBACK") && ok;
+    batch = milliseconds(start);
+    return ok;
 }
 
-bool sqliteLoadAndUpdate(sqlite3 *db, double sl)
+bool sqliteLoadAndUpdate(sqlite3 *db, double sl, double &batch)
 {
     std::vector<Line> lines;
     sqlite3_stmt *select = nullptr;
@@ -136,6 +146,7 @@ bool sqliteLoadAndUpdate(sqlite3 *db, double sl)
         lines.push_back({text(0), text(2), text(3), sqlite3_column_int64(select, 1), sqlite3_column_double(select, 4),
                          sqlite3_column_double(select, 5), sqlite3_column_double(select, 6)});
     sqlite3_finalize(select);
+    const auto start = std::chrono::steady_clock::now();
     sqlite3_stmt *update = nullptr;
     bool ok = sqliteExec(db, "BEGIN IMMEDIATE") && sqlite3_prepare_v2(db, UpdateSql, -1, &update, nullptr) == SQLITE_OK;
     for (size_t i = 0; ok && i < lines.size(); ++i) {
@@ -147,7 +158,9 @@ bool sqliteLoadAndUpdate(sqlite3 *db, double sl)
         sqlite3_reset(update);
     }
     sqlite3_finalize(update);
-    return sqliteExec(db, ok ? "COMMIT" : "ROLLBACK") && ok && lines.size() == size_t(Lines);
+    ok = sqliteExec(db, ok ? "COMMIT" : "ROLLBACK") && ok;
+    batch = milliseconds(start);
+    return ok && lines.size() == size_t(Lines);
 }
 
 // --- bare libpq -----------------------------------------------------------------------------------
@@ -179,15 +192,18 @@ bool pgPrepare(PGconn *pg, const char *name, const char *sql)
     return ok;
 }
 
-bool pgInsert(PGconn *pg)
+bool pgInsert(PGconn *pg, double &batch)
 {
+    const auto start = std::chrono::steady_clock::now();
     bool ok = pgCommand(pg, "BEGIN");
     for (int i = 0; ok && i < Lines; ++i)
         ok = pgExecPrepared(pg, "bare_insert", {"X1", std::to_string(i), std::to_string(i), "商品", "1.5", "2.25", "3.38"});
-    return pgCommand(pg, ok ? "COMMIT" : "ROLLBACK") && ok;
+    ok = pgCommand(pg, ok ? "COMMIT" : "ROLLBACK") && ok;
+    batch = milliseconds(start);
+    return ok;
 }
 
-bool pgLoadAndUpdate(PGconn *pg, double sl)
+bool pgLoadAndUpdate(PGconn *pg, double sl, double &batch)
 {
     PGresult *rows = PQexec(pg, SelectSql);
     if (PQresultStatus(rows) != PGRES_TUPLES_OK) {
@@ -199,6 +215,7 @@ bool pgLoadAndUpdate(PGconn *pg, double sl)
         lines.push_back({PQgetvalue(rows, r, 0), PQgetvalue(rows, r, 2), PQgetvalue(rows, r, 3), std::atoll(PQgetvalue(rows, r, 1)),
                          std::atof(PQgetvalue(rows, r, 4)), std::atof(PQgetvalue(rows, r, 5)), std::atof(PQgetvalue(rows, r, 6))});
     PQclear(rows);
+    const auto start = std::chrono::steady_clock::now();
     bool ok = pgCommand(pg, "BEGIN");
     char value[32];
     std::snprintf(value, sizeof value, "%.17g", sl);
@@ -207,69 +224,90 @@ bool pgLoadAndUpdate(PGconn *pg, double sl)
         std::snprintf(original, sizeof original, "%.17g", lines[i].sl);
         ok = pgExecPrepared(pg, "bare_update", {value, lines[i].id, std::to_string(lines[i].xh), original});
     }
-    return pgCommand(pg, ok ? "COMMIT" : "ROLLBACK") && ok && lines.size() == size_t(Lines);
+    ok = pgCommand(pg, ok ? "COMMIT" : "ROLLBACK") && ok;
+    batch = milliseconds(start);
+    return ok && lines.size() == size_t(Lines);
 }
 
 // --- the rounds -----------------------------------------------------------------------------------
 
-void report(benchmark::State &state, double project, double bare)
+struct Totals {
+    double project = 0, bare = 0, batch = 0, bareWrite = 0;
+
+    void report(benchmark::State &state) const
+    {
+        const double rounds = double(state.iterations());
+        state.counters["dataset_ms"] = project / rounds;
+        state.counters["bare_ms"] = bare / rounds;
+        state.counters["ratio"] = project / bare;
+        state.counters["batch_ms"] = batch / rounds;
+        state.counters["bare_write_ms"] = bareWrite / rounds;
+        state.counters["batch_ratio"] = batch / bareWrite;
+    }
+};
+
+// One round: the dataset's work, then (after an untimed reset) the bare program's, each timed whole.
+template<typename Mine, typename Reset, typename Theirs>
+bool round(benchmark::State &state, Totals &totals, Mine mine, Reset reset, Theirs theirs)
 {
-    const double rounds = double(state.iterations());
-    state.counters["dataset_ms"] = project / rounds;
-    state.counters["bare_ms"] = bare / rounds;
-    state.counters["ratio"] = project / bare;
+    QString error;
+    double batch = 0, bareWrite = 0;
+    auto start = std::chrono::steady_clock::now();
+    if (!mine(error, batch)) {
+        state.SkipWithError(qPrintable(error));
+        return false;
+    }
+    const double project = milliseconds(start);
+    reset();
+    start = std::chrono::steady_clock::now();
+    if (!theirs(bareWrite)) {
+        state.SkipWithError("the bare program failed");
+        return false;
+    }
+    totals.project += project;
+    totals.bare += milliseconds(start);
+    totals.batch += batch;
+    totals.bareWrite += bareWrite;
+    state.SetIterationTime(project / 1000);
+    return true;
 }
 
 void BM_UpdateBatchInsert(benchmark::State &state)
 {
     Database database(int(state.range(0)));
-    if (database.connection->kind() == db::PostgreSQL && !pgPrepare(database.pg(), "bare_insert", InsertPg))
+    const bool sqlite = database.connection->isSQLite();
+    if (!sqlite && !pgPrepare(database.pg(), "bare_insert", InsertPg))
         return state.SkipWithError("prepare failed");
-    double project = 0, bare = 0;
-    QString error;
+    Totals totals;
     for (auto _ : state) {
         database.exec("delete from XSD_MX");
-        auto start = std::chrono::steady_clock::now();
-        if (!datasetInsert(*database.connection, error))
-            return state.SkipWithError(qPrintable(error));
-        const double mine = milliseconds(start);
-        database.exec("delete from XSD_MX");
-        start = std::chrono::steady_clock::now();
-        const bool ok = database.connection->isSQLite() ? sqliteInsert(database.sqlite()) : pgInsert(database.pg());
-        const double theirs = milliseconds(start);
-        if (!ok)
-            return state.SkipWithError("bare insert failed");
-        project += mine;
-        bare += theirs;
-        state.SetIterationTime(mine / 1000);
+        const auto mine = [&](QString &error, double &batch) { return datasetInsert(*database.connection, error, batch); };
+        const auto reset = [&] { database.exec("delete from XSD_MX"); };
+        const auto theirs = [&](double &batch) { return sqlite ? sqliteInsert(database.sqlite(), batch) : pgInsert(database.pg(), batch); };
+        if (!round(state, totals, mine, reset, theirs))
+            return;
     }
-    report(state, project, bare);
+    totals.report(state);
 }
 
 void BM_LoadAndUpdateAll(benchmark::State &state)
 {
     Database database(int(state.range(0)));
-    if (database.connection->kind() == db::PostgreSQL && !pgPrepare(database.pg(), "bare_update", UpdatePg))
+    const bool sqlite = database.connection->isSQLite();
+    if (!sqlite && !pgPrepare(database.pg(), "bare_update", UpdatePg))
         return state.SkipWithError("prepare failed");
     database.fill();
-    double project = 0, bare = 0, sl = 1;
-    QString error;
+    double sl = 1;
+    Totals totals;
     for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        if (!datasetLoadAndUpdate(*database.connection, sl += 1, error))
-            return state.SkipWithError(qPrintable(error));
-        const double mine = milliseconds(start);
-        start = std::chrono::steady_clock::now();
-        const bool ok = database.connection->isSQLite() ? sqliteLoadAndUpdate(database.sqlite(), sl += 1)
-                                                        : pgLoadAndUpdate(database.pg(), sl += 1);
-        const double theirs = milliseconds(start);
-        if (!ok)
-            return state.SkipWithError("bare update failed");
-        project += mine;
-        bare += theirs;
-        state.SetIterationTime(mine / 1000);
+        const auto mine = [&](QString &error, double &batch) { return datasetLoadAndUpdate(*database.connection, sl += 1, error, batch); };
+        const auto theirs = [&](double &batch) {
+            return sqlite ? sqliteLoadAndUpdate(database.sqlite(), sl += 1, batch) : pgLoadAndUpdate(database.pg(), sl += 1, batch);
+        };
+        if (!round(state, totals, mine, [] {}, theirs))
+            return;
     }
-    report(state, project, bare);
+    totals.report(state);
 }
 
 void kinds(benchmark::internal::Benchmark *b)

@@ -92,6 +92,8 @@ void BoundStatements::clear()
     for (Statement &statement : m_statements)
         release(statement);
     m_statements.clear();
+    m_last = {};
+    m_lastSql.clear();
 }
 
 bool BoundStatements::prepare(const QString &sql, Statement &statement, QString &error)
@@ -116,17 +118,23 @@ bool BoundStatements::prepare(const QString &sql, Statement &statement, QString 
 
 BoundStatements::Result BoundStatements::exec(const QString &sql, const QVariantList &values)
 {
-    auto it = m_statements.find(sql);
-    if (it == m_statements.end()) {
-        if (m_statements.size() >= MaxStatements)
-            clear();
-        Statement statement;
-        Result failed;
-        if (!prepare(sql, statement, failed.error))
-            return failed;
-        it = m_statements.insert(sql, statement);
+    // A batch runs the same text row after row: the last statement is found without hashing it.
+    const bool sameAsLast = sql.constData() == m_lastSql.constData() && sql.size() == m_lastSql.size();
+    if (!sameAsLast) {
+        auto it = m_statements.find(sql);
+        if (it == m_statements.end()) {
+            if (m_statements.size() >= MaxStatements)
+                clear();
+            Statement statement;
+            Result failed;
+            if (!prepare(sql, statement, failed.error))
+                return failed;
+            it = m_statements.insert(sql, statement);
+        }
+        m_last = *it;
+        m_lastSql = sql;
     }
-    return m_sqlite ? execSqlite(it->sqlite, values) : execPostgres(it->pgName, values);
+    return m_sqlite ? execSqlite(m_last.sqlite, values) : execPostgres(m_last.pgName, values);
 }
 
 BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, const QVariantList &values)

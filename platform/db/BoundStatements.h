@@ -45,6 +45,8 @@ private:
     sqlite3 *m_sqlite = nullptr;
     pg_conn *m_pg = nullptr;
     QHash<QString, Statement> m_statements;
+    QString m_lastSql; // shares the text of the last statement run
+    Statement m_last;
     int m_nextName = 0;
 };
 

@@ -917,7 +917,7 @@ bool Dataset::takeWrittenValues(const WriteTarget &target, const RowStatement &s
             continue;
         const QVariant &stored = statement.values[next++];
         QVariant &value = row.values[target.columns[i]];
-        if (value != stored) {
+        if (target.scales[target.columns[i]] >= 0 && value != stored) { // only rounding changes a value
             value = stored;
             changed = true;
         }
