@@ -8,7 +8,7 @@ packages=(
   qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev libqt6serialport6-dev
   libqt6svg6-dev qt6-tools-dev qt6-l10n-tools libqt6core5compat6-dev
   libgl1-mesa-dev libxkbcommon-dev
-  libcups2-dev libsqlite3-dev libsodium-dev libxlsxwriter-dev libzint-dev libfreexl-dev libshp-dev libzip-dev
+  libcups2-dev libsqlite3-dev libpq-dev libsodium-dev libxlsxwriter-dev libzint-dev libfreexl-dev libshp-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   postgresql-15 postgresql-client-15
   fonts-noto-cjk python3-openpyxl python3-xlwt zbar-tools poppler-utils
