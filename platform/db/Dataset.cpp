@@ -848,11 +848,11 @@ Dataset::RowStatement Dataset::rowStatement(const WriteTarget &target, const Row
     for (int i = 0; i < target.columns.size(); ++i) {
         const int field = target.columns[i];
         const bool tested = operation == 'D' || (operation == 'U' && (statement.shape[1 + 2 * i] == SetMark || target.isKey[field]));
-        const QVariant &original = row.original[field];
-        const OriginalTest test = tested ? originalTest(original, target.scales[field]) : NoTest;
+        // A pending insert has no originals.
+        const OriginalTest test = tested ? originalTest(row.original[field], target.scales[field]) : NoTest;
         statement.shape[2 + 2 * i] = char(test);
         if (test == Equal || test == AtScale)
-            statement.values << original;
+            statement.values << row.original[field];
     }
     if (operation == 'I' && target.generatedKey >= 0 && row.values[target.generatedKey].isNull())
         statement.shape += ReturningMark;
