@@ -742,6 +742,19 @@ double Dataset::numberAt(int row, int field) const
     return value.typeId() == QMetaType::Double ? *static_cast<const double *>(value.constData()) : value.toDouble();
 }
 
+void Dataset::setCalculatedValue(int row, int field, const QVariant &value)
+{
+    if (row < 0 || row >= int(m_view.size()) || field < 0 || field >= fieldCount())
+        return;
+    Row &target = m_rows[size_t(m_view[size_t(row)])];
+    target.values[field] = value;
+    if (field < target.original.size())
+        target.original[field] = value;
+    if (row == m_cursor && m_state == DatasetState::Edit && field < m_editBackup.size())
+        m_editBackup[field] = value;
+    Q_EMIT rowChanged(row);
+}
+
 RowState Dataset::rowStateAt(int row) const
 {
     if (row < 0 || row >= int(m_view.size()))

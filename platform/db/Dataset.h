@@ -179,6 +179,9 @@ public:
     QVariant valueAt(int row, int field) const;
     double numberAt(int row, int field) const; // the value as a number, 0 for none
     bool setValueAt(int row, int field, const QVariant &value);
+    // A value the window computes for a shown row (a calculated field such as a choice mark):
+    // stored as loaded, so the row neither changes state nor counts as an unsaved change.
+    void setCalculatedValue(int row, int field, const QVariant &value);
     RowState rowStateAt(int row) const;
 
 Q_SIGNALS:

@@ -1,6 +1,7 @@
 // Kavrel, the back-office program.
 #include "core/CoreModule.h"
 #include "core/forms/ProgramBody.h"
+#include "masterdata/MasterDataModule.h"
 
 #include <QApplication>
 
@@ -8,5 +9,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     RegisterCore();
+    registerMasterData();
+    registerMasterData();
     return RunBackOffice(QCoreApplication::applicationDirPath());
 }

@@ -2,6 +2,7 @@
 #include "core/CoreModule.h"
 #include "core/DataModule.h"
 #include "core/Startup.h"
+#include "masterdata/MasterDataModule.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     RegisterCore();
+    registerMasterData();
     SetProcessFormats();
     OpenProgramFolder(QCoreApplication::applicationDirPath());
     if (!StartupCheck(PosRole))

@@ -1,0 +1,68 @@
+#include "masterdata/MasterDataModule.h"
+
+#include "core/Pickers.h"
+#include "core/Settings.h"
+#include "masterdata/PartnerRules.h"
+#include "masterdata/forms/FormChoiceSP.h"
+#include "masterdata/forms/FormChoiceWldw.h"
+#include "masterdata/forms/FormMatchList.h"
+
+#include <QApplication>
+
+namespace {
+
+std::optional<ProductChoice> chooseProducts(QWidget *parent, const ProductQuery &query)
+{
+    TFormChoiceSP picker(parent, query);
+    if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return ProductChoice{picker.chosenCodes()};
+}
+
+std::optional<CodeChoice> choosePartner(QWidget *parent, const PartnerQuery &query)
+{
+    TFormChoiceWldw picker(parent, query.preselection);
+    if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return picker.choice();
+}
+
+std::optional<Confirmed> pickProduct(QWidget *parent, const DatasetQuery &query)
+{
+    PrepareProductMatchList(*query.dataset, query.priceFields);
+    if (AllowBeep)
+        QApplication::beep();
+    TFormMatchList list(parent, QStringLiteral("<<商品资料>>选择"), *query.dataset);
+    if (list.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return Confirmed{};
+}
+
+// The rows the operator may not see are left out first; a list left with one row is that
+// partner, with none nothing is chosen. The query is reopened on the chosen partner alone.
+std::optional<Confirmed> pickPartner(QWidget *parent, const DatasetQuery &query)
+{
+    db::Dataset &partners = *query.dataset;
+    const int shown = HidePartnersWithoutRight(partners);
+    bool confirmed = shown == 1;
+    if (shown > 1) {
+        PreparePartnerMatchList(partners);
+        TFormMatchList list(parent, QStringLiteral("<<往来单位>>选择"), partners);
+        confirmed = list.exec() == QDialog::Accepted;
+    }
+    const QString code = shown > 0 ? partners.field(QStringLiteral("BM")).asString() : QString();
+    ReopenOnPartner(partners, code);
+    if (!confirmed || shown == 0)
+        return std::nullopt;
+    return Confirmed{};
+}
+
+} // namespace
+
+void registerMasterData()
+{
+    RegisterPicker(ProductPicker, PickerKey<ProductChoice, ProductQuery>::Function(chooseProducts));
+    RegisterPicker(PartnerPicker, PickerKey<CodeChoice, PartnerQuery>::Function(choosePartner));
+    RegisterPicker(ProductMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickProduct));
+    RegisterPicker(PartnerMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickPartner));
+}

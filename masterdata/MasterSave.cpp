@@ -1,0 +1,82 @@
+#include "masterdata/MasterSave.h"
+
+#include "core/DataModule.h"
+#include "platform/ui/Messages.h"
+
+QHash<QString, int> TextColumnWidths(const QString &table)
+{
+    QHash<QString, int> widths;
+    FormDM->MainConnection.forEachRow(QStringLiteral("select MC, KD from GG_TB_MX where TableName=:t and LX='varchar'"),
+                                      {{"t", table}}, [&](const QSqlQuery &row) {
+                                          if (row.value(1).toInt() > 0)
+                                              widths.insert(row.value(0).toString().toUpper(), row.value(1).toInt());
+                                      });
+    return widths;
+}
+
+namespace {
+
+QString missingValue(const db::Dataset &rows, int row, const QList<RequiredValue> &required)
+{
+    for (const RequiredValue &value : required)
+        if (rows.valueAt(row, rows.fieldIndex(value.field)).toString().trimmed().isEmpty())
+            return QStringLiteral("当前行的[") + value.label + QStringLiteral("]还没有填呢！");
+    return {};
+}
+
+QString tooWideValue(const db::Dataset &rows, int row, const QHash<QString, int> &widths)
+{
+    if (rows.rowStateAt(row) == db::RowState::Unchanged)
+        return {};
+    for (int f = 0; f < rows.fieldCount(); ++f) {
+        const int width = widths.value(rows.fieldInfo(f).name.toUpper());
+        const QVariant value = rows.valueAt(row, f);
+        if (width > 0 && value.typeId() == QMetaType::QString && value.toString().size() > width)
+            return QStringLiteral("当前行的[%1]超过了%2个字符，请改短！").arg(rows.fieldInfo(f).label()).arg(width);
+    }
+    return {};
+}
+
+} // namespace
+
+int FirstFailingRow(db::Dataset &rows, const QString &table, const QList<RequiredValue> &required, QString &message)
+{
+    const QHash<QString, int> widths = TextColumnWidths(table);
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        message = missingValue(rows, row, required);
+        if (message.isEmpty())
+            message = tooWideValue(rows, row, widths);
+        if (!message.isEmpty())
+            return row;
+    }
+    return -1;
+}
+
+bool SaveMasterRows(QWidget *window, db::Dataset &rows, const QString &table, const QList<RequiredValue> &required,
+                    bool silent)
+{
+    if (rows.state() == db::DatasetState::Edit || rows.state() == db::DatasetState::Insert) {
+        if (!rows.post()) {
+            if (!rows.lastError().isEmpty())
+                ui::ShowError(window, QStringLiteral("保存失败！"), rows.lastError());
+            return false;
+        }
+    }
+    QString message;
+    const int failing = FirstFailingRow(rows, table, required, message);
+    if (failing >= 0) {
+        rows.setRecNo(failing + 1);
+        ui::ShowMsg(window, message, ui::DefaultCaption, ui::IconWarning);
+        return false;
+    }
+    const int current = rows.recNo();
+    const bool written = rows.updateBatch();
+    rows.setRecNo(current);
+    if (!written) {
+        ui::ShowError(window, QStringLiteral("保存失败！"), rows.lastError());
+        return false;
+    }
+    if (!silent)
+        ui::ShowMsg(window, QStringLiteral("保存成功！"));
+    return true;
+}

@@ -1,0 +1,32 @@
+#pragma once
+// The save of every master-data list: the rows are checked in order and the first failing row
+// stops the save with its message, then every pending change is written in one transaction.
+#include "platform/db/Dataset.h"
+
+#include <QHash>
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// A value a row must have before it is saved, with the label the message names.
+struct RequiredValue {
+    QString field;
+    QString label;
+};
+
+// Widths in characters of the text columns of a table, from the column dictionary GG_TB_MX, by
+// upper-case column name. The embedded kind keeps any text, so the save checks them itself.
+QHash<QString, int> TextColumnWidths(const QString &table);
+
+// The first row (from 0) of the shown rows that fails, with its message: a required value
+// missing ("当前行的[label]还没有填呢！", the first missing one in the list's order), or a text of
+// a changed row wider than its column. -1 when every row passes.
+int FirstFailingRow(db::Dataset &rows, const QString &table, const QList<RequiredValue> &required, QString &message);
+
+// Posts a pending edit, checks the rows, and writes the batch in one transaction of the rows'
+// connection. A failing row becomes current and its message is shown; a write error shows
+// "保存失败！原因：" with the database's text and keeps every pending change. Unless silent,
+// "保存成功！" follows a successful write. The current row stays current.
+bool SaveMasterRows(QWidget *window, db::Dataset &rows, const QString &table, const QList<RequiredValue> &required,
+                    bool silent = false);

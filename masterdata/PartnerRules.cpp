@@ -1,0 +1,151 @@
+#include "masterdata/PartnerRules.h"
+
+#include "core/Codes.h"
+#include "core/DataModule.h"
+#include "core/GridLayout.h"
+#include "core/Paging.h"
+#include "core/Rights.h"
+#include "masterdata/MasterSave.h"
+
+QString PartnerTypeCaption(int type)
+{
+    static const QStringList captions = {QStringLiteral("供货商"), QStringLiteral("经销商"), QStringLiteral("VIP会员"),
+                                         QStringLiteral("普通客户")};
+    return captions.value(type - 1);
+}
+
+bool PartnerTypeVisible(int type)
+{
+    if (type == SupplierType)
+        return !OtherRightDenied(nullptr, QStringLiteral("SEE_GHS"));
+    if (type == DealerType || type == MemberType)
+        return !OtherRightDenied(nullptr, QStringLiteral("HY_SEE"));
+    return true;
+}
+
+bool PartnerTypeEditable(int type)
+{
+    return (type != DealerType && type != MemberType) || !OtherRightDenied(nullptr, QStringLiteral("HY_BJ"));
+}
+
+int PreselectedPartnerType(const QString &preselection)
+{
+    if (preselection == QLatin1String("GHS") && PartnerTypeVisible(SupplierType))
+        return SupplierType;
+    return PartnerTypeVisible(MemberType) ? MemberType : CustomerType;
+}
+
+QString PartnerListCondition(int type, const QString &category, const QString &filterChoice, const QString &filterText)
+{
+    QString condition = QStringLiteral("DWLX=%1 and LB like ").arg(type) +
+                        db::Connection::quoted(category + QLatin1Char('%')) + QStringLiteral(" and QY_FLAG='T'");
+    const QString filter = PartnerSearchFilter(filterChoice, filterText, {}, 0);
+    if (!filter.isEmpty())
+        condition += QStringLiteral(" and (") + filter + QLatin1Char(')');
+    return condition;
+}
+
+bool LoadPartnerPage(db::Dataset &list, PageState &paging, const QString &condition)
+{
+    return PagedSelect(list, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), paging.rowTotal, paging.pageCount,
+                       paging.page, paging.pageSize, condition, QStringLiteral("*"));
+}
+
+void LabelPartnerFields(db::Dataset &list)
+{
+    static const QList<std::pair<const char *, const char *>> labels = {
+        {"BM", "编码"}, {"MC", "名称"}, {"XB", "性别"}, {"SR", "生日"}, {"DZ", "地址"}, {"DH", "电话"},
+        {"SJ", "手机"}, {"CZ", "传真"}, {"EMAIL", "邮箱"}, {"XYTS", "信用天数"}, {"XYJE", "信用金额"},
+        {"DWLX", "单位类型"}, {"HYJB", "会员级别"}, {"SYJG", "适用价格"}, {"SYZK", "适用折扣"},
+        {"DJRQ", "登记日期"}, {"JP", "简拼"}, {"LB", "类别"}, {"SB_FLAG", "双倍积分"}, {"SJ_FLAG", "升级"},
+        {"QY_FLAG", "启用"}};
+    for (const auto &[field, text] : labels) {
+        const int index = list.fieldIndex(QLatin1String(field));
+        if (index >= 0)
+            list.fieldInfo(index).displayLabel = QString::fromUtf8(text);
+    }
+    list.field(QStringLiteral("XYJE")).info().displayFormat = QStringLiteral("0.00");
+    ApplyFieldFormats(list);
+}
+
+void HookPartnerFieldRules(db::Dataset &list, QWidget *window)
+{
+    list.field(QStringLiteral("BM")).info().onSetText = [window](db::Field &field, const QString &text) {
+        if (!text.isEmpty() && !CodeExists(window, QStringLiteral("BM_WLDW"), text))
+            field.setValue(text);
+    };
+    const int initialsWidth = TextColumnWidths(QStringLiteral("BM_WLDW")).value(QStringLiteral("JP"));
+    list.field(QStringLiteral("MC")).info().onChange = [initialsWidth](db::Field &field) {
+        const QString initials = PinyinInitials(field.asString());
+        field.dataset()->field(QStringLiteral("JP")).setValue(initialsWidth > 0 ? initials.left(initialsWidth) : initials);
+    };
+}
+
+MemberLevelDefaults ReadMemberLevelDefaults()
+{
+    MemberLevelDefaults member;
+    DefaultMemberLevel(member.level, member.priceType, member.doublePoints, member.discount, member.upgrade);
+    return member;
+}
+
+void SetNewPartnerDefaults(db::Dataset &list, const QString &proposal, const QString &category, int type,
+                           const MemberLevelDefaults &member)
+{
+    auto set = [&list](const char *field, const QVariant &value) { list.field(QLatin1String(field)).setValue(value); };
+    set("BM", NextCode(proposal, category, QStringLiteral("0001"), QStringLiteral("lb"), QStringLiteral("BM_WLDW")));
+    set("LB", category);
+    set("DH", QString());
+    set("SJ", QString());
+    set("DWLX", type);
+    set("XYTS", 360);
+    set("DJRQ", ServerToday);
+    set("QY_FLAG", QStringLiteral("T"));
+    if (type == MemberType) {
+        set("HYJB", member.level);
+        set("SYJG", member.priceType);
+        set("SYZK", member.discount.isEmpty() ? QVariant() : QVariant(member.discount.toDouble()));
+        set("SB_FLAG", member.doublePoints);
+        set("SJ_FLAG", member.upgrade);
+        return;
+    }
+    set("SB_FLAG", QStringLiteral("F"));
+    set("SJ_FLAG", QStringLiteral("F"));
+    if (type == CustomerType) {
+        set("SYZK", 100.0);
+        set("SYJG", QStringLiteral("零售价"));
+    }
+}
+
+bool SavePartners(QWidget *window, db::Dataset &list, int type, bool silent)
+{
+    if ((type == DealerType || type == MemberType) && OtherRightDenied(window, QStringLiteral("HY_BJ")))
+        return false;
+    return SaveMasterRows(window, list, QStringLiteral("BM_WLDW"),
+                          {{QStringLiteral("BM"), QStringLiteral("编码")}, {QStringLiteral("LB"), QStringLiteral("类别")}},
+                          silent);
+}
+
+bool PartnerDeleteRefused(QWidget *window, int type, const QString &code)
+{
+    if ((type == DealerType || type == MemberType) && OtherRightDenied(window, QStringLiteral("HY_Delete")))
+        return true;
+    return CodeInUse(QStringLiteral("DWBM"), code, QStringLiteral("往来单位"), window);
+}
+
+int HidePartnersWithoutRight(db::Dataset &partners)
+{
+    const bool members = PartnerTypeVisible(MemberType);
+    const bool suppliers = PartnerTypeVisible(SupplierType);
+    if (!members || !suppliers)
+        partners.setFilter([members, suppliers](const db::RowView &row) {
+            const int type = row.value(QStringLiteral("DWLX")).toInt();
+            return (members || type != MemberType) && (suppliers || type != SupplierType);
+        });
+    return partners.recordCount();
+}
+
+bool ReopenOnPartner(db::Dataset &partners, const QString &code)
+{
+    partners.clearFilter();
+    return partners.open(QStringLiteral("select * from BM_WLDW where BM=:bm"), {{"bm", code}});
+}

@@ -1,0 +1,35 @@
+#include "masterdata/PickerRules.h"
+
+#include "core/DataModule.h"
+#include "core/Paging.h"
+#include "core/Settings.h"
+
+namespace {
+const QString PageSizeKey = QStringLiteral("PageSize");
+}
+
+int PickerPageSize(const QString &formName, int optionPageSize)
+{
+    const int stored = DefaultIni ? DefaultIni->readInteger(formName, PageSizeKey, 0) : 0;
+    if (ForcePaging && (stored <= 0 || stored > optionPageSize))
+        return optionPageSize;
+    return std::max(stored, 0);
+}
+
+void StorePickerPageSize(const QString &formName, int pageSize)
+{
+    if (DefaultIni)
+        DefaultIni->writeInteger(formName, PageSizeKey, pageSize);
+}
+
+QStringList CodeNameMatches(const QString &table, const QString &text)
+{
+    db::Connection &connection = FormDM->MainConnection;
+    const QString like = LikeOperator(connection);
+    QStringList names;
+    connection.forEachRow(QStringLiteral("select MC from ") + table + QStringLiteral(" where BM=:t or MC") + like +
+                              QStringLiteral(":c or JP") + like + QStringLiteral(":c order by BM"),
+                          {{"t", text}, {"c", QString(QLatin1Char('%') + text + QLatin1Char('%'))}},
+                          [&](const QSqlQuery &row) { names << row.value(0).toString(); });
+    return names;
+}

@@ -1,0 +1,25 @@
+#pragma once
+// What the paged pickers share: the page size kept per picker and the paging state.
+#include <QString>
+#include <QStringList>
+
+// Paging state of a paged picker; rowTotal and pageCount are set by the paged query.
+struct PageState {
+    int pageSize = 0; // 0 = no paging
+    int page = 1;
+    int pageCount = 0;
+    int rowTotal = 0;
+};
+
+// Indexes into PageSizes of the pickers' option page sizes (PageSize2, PageSize4).
+inline constexpr int ProductPickerPageSizeOption = 1;
+inline constexpr int PartnerPickerPageSizeOption = 3;
+
+// "Default.ini" [formName] PageSize, default 0. Under ForcePaging a stored 0 or a size above the
+// option's becomes the option's size.
+int PickerPageSize(const QString &formName, int optionPageSize);
+void StorePickerPageSize(const QString &formName, int pageSize);
+
+// Names of a code table's rows (BM, MC, JP) whose code is the text or whose name or initials
+// contain it, in code order.
+QStringList CodeNameMatches(const QString &table, const QString &text);

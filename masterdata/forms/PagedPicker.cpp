@@ -1,0 +1,301 @@
+#include "masterdata/forms/PagedPicker.h"
+
+#include "core/CategoryTree.h"
+#include "core/Codes.h"
+#include "core/DataModule.h"
+#include "core/GridLayout.h"
+#include "core/Pickers.h"
+#include "core/Rights.h"
+#include "core/WindowControls.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSplitter>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+PagedPicker::PagedPicker(QWidget *parent, const QString &formName, int optionPageSize, const QString &categoryWord)
+    : QDialog(parent), m_formName(formName), m_categoryWord(categoryWord), m_list(&FormDM->MainConnection)
+{
+    setObjectName(formName);
+    m_grid = new grid::DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGrid1"));
+    tv_lb = new QTreeWidget(this);
+    tv_lb->setObjectName(QStringLiteral("tv_lb"));
+    tv_lb->setHeaderHidden(true);
+    ComboBox_FilterItems = new QComboBox(this);
+    ComboBox_FilterItems->setObjectName(QStringLiteral("ComboBox_FilterItems"));
+    Edit_FilterContent = new QLineEdit(this);
+    Edit_FilterContent->setObjectName(QStringLiteral("Edit_FilterContent"));
+    Edit_FilterContent->setProperty("Tag", KeepEnterTag);
+    Edit_PageSize = new QLineEdit(this);
+    Edit_PageSize->setObjectName(QStringLiteral("Edit_PageSize"));
+    Edit_PageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
+    Edit_PageSize->setMaximumWidth(60);
+    m_doubleClickChooses = new QCheckBox(QStringLiteral("双击选中"), this);
+    m_doubleClickChooses->setChecked(true);
+    Panel_Footer = new PagingBar(this);
+    Panel_Footer->setObjectName(QStringLiteral("Panel_Footer"));
+
+    auto *tbChoice = ui::ToolButton("tbChoice", QStringLiteral("选中[&O]"), this);
+    auto *tbSave = ui::ToolButton("tbSave", QStringLiteral("保存[&S]"), this);
+    auto *tbInitials = ui::ToolButton("tbJP", QStringLiteral("简拼[&J]"), this);
+    auto *tbLayout = ui::ToolButton("tbBL", QStringLiteral("表栏[&B]"), this);
+    auto *tbHotKeys = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
+    auto *tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
+    m_commandRow = ui::ToolBarRow(this, {tbChoice, tbSave, tbInitials, tbLayout, tbHotKeys, tbExit});
+    auto *navFirst = ui::ToolButton("navFirst", QStringLiteral("|<"), this);
+    auto *navPrior = ui::ToolButton("navPrior", QStringLiteral("<"), this);
+    auto *navNext = ui::ToolButton("navNext", QStringLiteral(">"), this);
+    auto *navLast = ui::ToolButton("navLast", QStringLiteral(">|"), this);
+    auto *navInsert = ui::ToolButton("navInsert", QStringLiteral("+"), this);
+    auto *navDelete = ui::ToolButton("navDelete", QStringLiteral("-"), this);
+    QWidget *navigator = ui::ToolBarRow(this, {navFirst, navPrior, navNext, navLast, navInsert, navDelete});
+
+    auto *filterRow = new QHBoxLayout;
+    filterRow->addWidget(new QLabel(QStringLiteral("过滤："), this));
+    filterRow->addWidget(ComboBox_FilterItems);
+    filterRow->addWidget(Edit_FilterContent, 1);
+    filterRow->addWidget(m_doubleClickChooses);
+    filterRow->addWidget(new QLabel(QStringLiteral("每页记录数："), this));
+    filterRow->addWidget(Edit_PageSize);
+    auto *right = new QWidget(this);
+    auto *rightLayout = new QVBoxLayout(right);
+    rightLayout->setContentsMargins(0, 0, 0, 0);
+    rightLayout->addLayout(filterRow);
+    rightLayout->addWidget(m_grid, 1);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(navigator);
+    bottom->addStretch();
+    bottom->addWidget(Panel_Footer);
+    rightLayout->addLayout(bottom);
+    auto *splitter = new QSplitter(this);
+    splitter->addWidget(tv_lb);
+    splitter->addWidget(right);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 800});
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_commandRow);
+    layout->addWidget(splitter, 1);
+    resize(1000, 640);
+
+    m_paging.pageSize = PickerPageSize(formName, optionPageSize);
+    Edit_PageSize->setText(QString::number(m_paging.pageSize));
+
+    connect(tbChoice, &QToolButton::clicked, this, &PagedPicker::choose);
+    connect(tbSave, &QToolButton::clicked, this, [this] { save(false); });
+    connect(tbInitials, &QToolButton::clicked, this, &PagedPicker::rebuildInitials);
+    connect(tbLayout, &QToolButton::clicked, this, &PagedPicker::editLayout);
+    connect(tbHotKeys, &QToolButton::clicked, this, &PagedPicker::showHotKeys);
+    connect(tbExit, &QToolButton::clicked, this, &QDialog::reject);
+    connect(navFirst, &QToolButton::clicked, this, [this] { m_list.first(); });
+    connect(navPrior, &QToolButton::clicked, this, [this] { m_list.prior(); });
+    connect(navNext, &QToolButton::clicked, this, [this] { m_list.next(); });
+    connect(navLast, &QToolButton::clicked, this, [this] { m_list.last(); });
+    connect(navInsert, &QToolButton::clicked, this, &PagedPicker::insertRow);
+    connect(navDelete, &QToolButton::clicked, this, &PagedPicker::deleteRow);
+    connect(ComboBox_FilterItems, &QComboBox::currentIndexChanged, Edit_FilterContent, &QLineEdit::clear);
+    connect(Edit_FilterContent, &QLineEdit::textChanged, this, &PagedPicker::onFilterTextChanged);
+    connect(Edit_PageSize, &QLineEdit::editingFinished, this, [this] {
+        setPageSize(Edit_PageSize->text().trimmed().toInt());
+        setPage(1);
+    });
+    connect(Panel_Footer, &PagingBar::pageRequested, this, &PagedPicker::setPage);
+    connect(tv_lb, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { onCategoryChosen(node); });
+    connect(tv_lb, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *node) { expandCategory(node); });
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
+        if (m_doubleClickChooses->isChecked())
+            choose();
+    });
+    InstallEnterToTab(this);
+    qApp->installEventFilter(this);
+}
+
+QToolButton *PagedPicker::button(const QString &objectName) const
+{
+    return findChild<QToolButton *>(objectName);
+}
+
+void PagedPicker::addCommand(QToolButton *command)
+{
+    auto *row = static_cast<QHBoxLayout *>(m_commandRow->layout());
+    row->insertWidget(row->count() - 1, command);
+}
+
+void PagedPicker::setUpGrid(const QList<grid::GridColumn> &columns)
+{
+    for (const grid::GridColumn &column : columns)
+        m_grid->addColumn(column);
+    m_grid->setDataset(&m_list);
+    ApplyGridLayout(*m_grid, m_formName, hiddenLayoutColumns());
+    m_grid->setReadOnly(!rowsEditable());
+    afterLayout();
+}
+
+void PagedPicker::setPageSize(int pageSize)
+{
+    m_paging.pageSize = std::max(pageSize, 0);
+    Edit_PageSize->setText(QString::number(m_paging.pageSize));
+}
+
+void PagedPicker::setPage(int page)
+{
+    m_paging.page = std::max(page, 1);
+    reload();
+}
+
+void PagedPicker::reload()
+{
+    if (offerSaveBeforeReload() && HasUnsavedChanges(m_list) &&
+        ui::AskYesNo(this, QStringLiteral("数据没有保存，现在保存吗？"), ui::DefaultCaption, true))
+        save(false);
+    const ui::WaitCursor wait;
+    if (!loadPage())
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), m_list.lastError());
+    Panel_Footer->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+}
+
+void PagedPicker::choose()
+{
+    chooseCurrent();
+}
+
+void PagedPicker::onCategoryChosen(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    m_currentCategory = CategoryNodeData(node);
+    if (node->parent())
+        expandCategory(node);
+    setPage(1);
+}
+
+void PagedPicker::onFilterTextChanged()
+{
+    if (!pagingOn())
+        setPage(1);
+}
+
+void PagedPicker::onFilterEnter()
+{
+    if (pagingOn())
+        setPage(1);
+    else if (!Edit_FilterContent->text().isEmpty())
+        choose();
+    else
+        focusNextChild();
+}
+
+bool PagedPicker::insertRefusedByCategory()
+{
+    QTreeWidgetItem *node = tv_lb->currentItem();
+    if (!node || !node->parent()) {
+        ui::ShowMsg(this, QStringLiteral("请先在左侧窗口中选择具体的[") + (node ? node->text(0) : QString()) + QStringLiteral("]！"),
+                    ui::DefaultCaption, ui::IconWarning);
+        return true;
+    }
+    expandCategory(node);
+    if (node->childCount() > 0) {
+        ui::ShowMsg(this, QStringLiteral("请先在左侧窗口中选择[") + node->text(0) + QStringLiteral("]的最下一级类别！"),
+                    ui::DefaultCaption, ui::IconWarning);
+        return true;
+    }
+    return false;
+}
+
+void PagedPicker::insertRow()
+{
+    if (!rowsEditable() || insertRefusedByCategory())
+        return;
+    QString proposal;
+    if (m_list.last())
+        proposal = m_list.field(QStringLiteral("BM")).asString();
+    if (m_list.append())
+        setNewRowDefaults(proposal);
+}
+
+void PagedPicker::deleteRow()
+{
+    if (!rowsEditable() || m_list.isEmpty())
+        return;
+    if (m_list.state() == db::DatasetState::Insert) {
+        m_list.cancel();
+        return;
+    }
+    if (!deleteRefused(m_list.field(QStringLiteral("BM")).asString()))
+        m_list.remove();
+}
+
+void PagedPicker::rebuildInitials()
+{
+    if (!rowsEditable() || (HasUnsavedChanges(m_list) && !save(true)))
+        return;
+    MakeSearchInitials(this, QStringLiteral("MC"), QStringLiteral("JP"), m_list);
+}
+
+void PagedPicker::editLayout()
+{
+    RunPicker(GridLayoutEditor, GridLayoutQuery{m_grid, m_formName, hiddenLayoutColumns()}, this);
+    afterLayout();
+}
+
+void PagedPicker::showHotKeys()
+{
+    ui::ShowMsg(this, QStringLiteral("[F1过滤][F2明细][F3") + m_categoryWord + QLatin1Char(']'), QStringLiteral("[热键]提示："));
+}
+
+void PagedPicker::done(int result)
+{
+    if (HasUnsavedChanges(m_list) && !ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？")))
+        return;
+    StorePickerPageSize(m_formName, m_paging.pageSize);
+    qApp->removeEventFilter(this);
+    QDialog::done(result);
+    m_list.close();
+}
+
+bool PagedPicker::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType() || !isAncestorOf(static_cast<QWidget *>(watched)))
+        return QDialog::eventFilter(watched, event);
+    const auto *key = static_cast<QKeyEvent *>(event);
+    switch (key->key()) {
+    case Qt::Key_F1:
+        Edit_FilterContent->setFocus();
+        return true;
+    case Qt::Key_F2:
+        m_grid->setFocus();
+        return true;
+    case Qt::Key_F3:
+        tv_lb->setFocus();
+        return true;
+    default:
+        break;
+    }
+    if (watched == Edit_FilterContent) {
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            QKeyEvent moved(QEvent::KeyPress, key->key(), key->modifiers());
+            QApplication::sendEvent(m_grid, &moved);
+            return true;
+        }
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            onFilterEnter();
+            return true;
+        }
+    }
+    const bool cellEditor = watched != m_grid && m_grid->isAncestorOf(static_cast<QWidget *>(watched));
+    if (key->text() == QLatin1String("+") && watched != Edit_PageSize && !cellEditor) {
+        choose();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
