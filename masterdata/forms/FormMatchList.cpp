@@ -59,7 +59,7 @@ void showOnly(db::Dataset &rows, const QList<std::tuple<QString, QString, int>> 
 
 void PrepareProductMatchList(db::Dataset &goods, const QString &priceFields)
 {
-    if (goods.field(QStringLiteral("BM")).info().label() == QLatin1String("BM"))
+    if (goods.field(QStringLiteral("BM")).info().displayLabel.isEmpty()) // not shown before
         showOnly(goods, {{QStringLiteral("BM"), QStringLiteral("商品编码"), 15},
                          {QStringLiteral("MC"), QStringLiteral("商品名称"), 30},
                          {QStringLiteral("SX01"), AttributeCaptions[0], 20},

@@ -52,6 +52,8 @@ inline void onModal(std::function<void(QDialog *)> act)
             return;
         }
         act(dialog);
+        if (dialog->isVisible()) // a failed check inside act: leave the dialog
+            dialog->reject();
     });
 }
 
