@@ -127,8 +127,8 @@ QToolButton *PagedPicker::button(const QString &objectName) const
 
 void PagedPicker::addCommand(QToolButton *command)
 {
-    auto *row = static_cast<QHBoxLayout *>(m_commandRow->layout());
-    row->insertWidget(row->count() - 1, command);
+    auto *row = static_cast<QBoxLayout *>(m_commandRow->layout());
+    row->insertWidget(row->indexOf(button(QStringLiteral("tbExit"))), command);
 }
 
 void PagedPicker::setUpGrid(const QList<grid::GridColumn> &columns)
