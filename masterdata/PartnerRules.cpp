@@ -68,19 +68,6 @@ void LabelPartnerFields(db::Dataset &list)
     ApplyFieldFormats(list);
 }
 
-void HookPartnerFieldRules(db::Dataset &list, QWidget *window)
-{
-    list.field(QStringLiteral("BM")).info().onSetText = [window](db::Field &field, const QString &text) {
-        if (!text.isEmpty() && !CodeExists(window, QStringLiteral("BM_WLDW"), text))
-            field.setValue(text);
-    };
-    const int initialsWidth = TextColumnWidths(QStringLiteral("BM_WLDW")).value(QStringLiteral("JP"));
-    list.field(QStringLiteral("MC")).info().onChange = [initialsWidth](db::Field &field) {
-        const QString initials = PinyinInitials(field.asString());
-        field.dataset()->field(QStringLiteral("JP")).setValue(initialsWidth > 0 ? initials.left(initialsWidth) : initials);
-    };
-}
-
 MemberLevelDefaults ReadMemberLevelDefaults()
 {
     MemberLevelDefaults member;

@@ -28,8 +28,6 @@ QString PartnerListCondition(int type, const QString &category, const QString &f
 bool LoadPartnerPage(db::Dataset &list, PageState &paging, const QString &condition);
 
 void LabelPartnerFields(db::Dataset &list);
-// An existing code refused; the initials follow the name.
-void HookPartnerFieldRules(db::Dataset &list, QWidget *window);
 
 // The level new members get (DefaultMemberLevel), read once per picker.
 struct MemberLevelDefaults {

@@ -1,8 +1,11 @@
 #include "masterdata/PickerRules.h"
 
+#include "core/Codes.h"
 #include "core/DataModule.h"
 #include "core/Paging.h"
+#include "core/Rights.h"
 #include "core/Settings.h"
+#include "masterdata/MasterSave.h"
 
 namespace {
 const QString PageSizeKey = QStringLiteral("PageSize");
@@ -32,4 +35,17 @@ QStringList CodeNameMatches(const QString &table, const QString &text)
                           {{"t", text}, {"c", QString(QLatin1Char('%') + text + QLatin1Char('%'))}},
                           [&](const QSqlQuery &row) { names << row.value(0).toString(); });
     return names;
+}
+
+void HookCodeAndInitialsRules(db::Dataset &list, const QString &table, QWidget *window)
+{
+    list.field(QStringLiteral("BM")).info().onSetText = [window, table](db::Field &field, const QString &text) {
+        if (!text.isEmpty() && !CodeExists(window, table, text))
+            field.setValue(text);
+    };
+    const int initialsWidth = TextColumnWidths(table).value(QStringLiteral("JP"));
+    list.field(QStringLiteral("MC")).info().onChange = [initialsWidth](db::Field &field) {
+        const QString initials = PinyinInitials(field.asString());
+        field.dataset()->field(QStringLiteral("JP")).setValue(initialsWidth > 0 ? initials.left(initialsWidth) : initials);
+    };
 }

@@ -1,7 +1,11 @@
 #pragma once
 // What the paged pickers share: the page size kept per picker and the paging state.
+#include "platform/db/Dataset.h"
+
 #include <QString>
 #include <QStringList>
+
+class QWidget;
 
 // Paging state of a paged picker; rowTotal and pageCount are set by the paged query.
 struct PageState {
@@ -23,3 +27,8 @@ void StorePickerPageSize(const QString &formName, int pageSize);
 // Names of a code table's rows (BM, MC, JP) whose code is the text or whose name or initials
 // contain it, in code order.
 QStringList CodeNameMatches(const QString &table, const QString &text);
+
+// The two edit rules of every master list with BM, MC and JP: a typed code the table already
+// has is refused ("该编码已存在!", an empty one changes nothing), and every change of the name
+// refills the initials, cut to the width of the table's JP column.
+void HookCodeAndInitialsRules(db::Dataset &list, const QString &table, QWidget *window);

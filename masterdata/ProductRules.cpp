@@ -90,21 +90,12 @@ void LabelProductFields(db::Dataset &list)
 
 void HookProductFieldRules(db::Dataset &list, QWidget *window)
 {
-    const QHash<QString, int> widths = TextColumnWidths(QStringLiteral("BM_SP"));
-    list.field(QStringLiteral("BM")).info().onSetText = [window](db::Field &field, const QString &text) {
-        if (!text.isEmpty() && !CodeExists(window, QStringLiteral("BM_SP"), text))
-            field.setValue(text);
-    };
+    HookCodeAndInitialsRules(list, QStringLiteral("BM_SP"), window);
     list.field(QStringLiteral("TM")).info().onSetText = [window](db::Field &field, const QString &text) {
         if (text.isEmpty())
             field.clear();
         else if (!CheckBarcode(*field.dataset(), QStringLiteral("BM_SP"), text, window))
             field.setValue(text);
-    };
-    const int initialsWidth = widths.value(QStringLiteral("JP"));
-    list.field(QStringLiteral("MC")).info().onChange = [initialsWidth](db::Field &field) {
-        const QString initials = PinyinInitials(field.asString());
-        field.dataset()->field(QStringLiteral("JP")).setValue(initialsWidth > 0 ? initials.left(initialsWidth) : initials);
     };
     list.field(QStringLiteral("JJ")).info().onChange = [](db::Field &field) {
         field.dataset()->field(QStringLiteral("GZJ")).setValue(field.value());

@@ -54,7 +54,7 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget *parent, const QString &preselection)
     FillPartnerSearchFields(*filterItems(), 0);
     list().open(QStringLiteral("select * from BM_WLDW where 1=0"));
     LabelPartnerFields(list());
-    HookPartnerFieldRules(list(), this);
+    HookCodeAndInitialsRules(list(), QStringLiteral("BM_WLDW"), this);
     setUpGrid(partnerColumns());
     connect(group, &QButtonGroup::idToggled, this, [this](int type, bool checked) {
         if (checked)

@@ -172,6 +172,29 @@ private slots:
         QCOMPARE(set.scalar("select count(*) from BM_WLDW").toInt(), 7);
     }
 
+    // A typed code the table has is refused; the initials follow the name within JP's width
+    // (BM_WLDW keeps ten), so a long name cannot make the row unsavable.
+    void codeAndInitialsRules_data() { testing::addKindRows(); }
+    void codeAndInitialsRules()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        pickertests::fillMasterData(set);
+        QWidget window;
+        db::Dataset list(&set.connection());
+        PageState paging;
+        QVERIFY(LoadPartnerPage(list, paging, PartnerListCondition(CustomerType, "%", {}, {})));
+        HookCodeAndInitialsRules(list, "BM_WLDW", &window);
+        list.field("BM").setText("1010001");
+        QCOMPARE(set.ui().lastText(), QString("该编码已存在!"));
+        QCOMPARE(list.field("BM").asString(), QString("4010001"));
+        list.field("BM").setText("");
+        QCOMPARE(list.field("BM").asString(), QString("4010001"));
+        list.field("MC").setText("杭州市西湖区文三路电子市场有限公司");
+        QCOMPARE(list.field("JP").asString(), QString("HZSXHQWSLD"));
+        QVERIFY(SavePartners(&window, list, CustomerType, true));
+    }
+
     void partnerTypeByRights_data()
     {
         QTest::addColumn<QString>("rights");
