@@ -122,9 +122,11 @@ void BM_PickerSearchPage(benchmark::State &state, const QString &choice, const Q
     paging.pageSize = PageRows;
     QElapsedTimer clock;
     clock.start();
-    for (auto _ : state)
+    for (auto _ : state) {
+        paging.cursor.reset(); // a newly typed text: its rows are counted again
         if (!LoadProductPage(list, paging, condition, false))
             state.SkipWithError(qPrintable(list.lastError()));
+    }
     const double seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
     if (paging.rowTotal != expected || list.recordCount() != std::min(expected, PageRows))
         state.SkipWithError("wrong page or total");

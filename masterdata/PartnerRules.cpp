@@ -48,7 +48,7 @@ QString PartnerListCondition(int type, const QString &category, const QString &f
 bool LoadPartnerPage(db::Dataset &list, PageState &paging, const QString &condition)
 {
     return PagedSelect(list, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), paging.rowTotal, paging.pageCount,
-                       paging.page, paging.pageSize, condition, QStringLiteral("*"));
+                       paging.page, paging.pageSize, condition, QStringLiteral("*"), &paging.cursor);
 }
 
 void LabelPartnerFields(db::Dataset &list)

@@ -1,5 +1,6 @@
 #pragma once
 // What the paged pickers share: the page size kept per picker and the paging state.
+#include "core/Paging.h"
 #include "platform/db/Dataset.h"
 
 #include <QString>
@@ -13,6 +14,7 @@ struct PageState {
     int page = 1;
     int pageCount = 0;
     int rowTotal = 0;
+    PageCursor cursor; // reset whenever the list wrote rows
 };
 
 // Indexes into PageSizes of the pickers' option page sizes (PageSize2, PageSize4).

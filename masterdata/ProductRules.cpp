@@ -29,7 +29,7 @@ bool LoadProductPage(db::Dataset &list, PageState &paging, const QString &condit
         return PagedSelect(list, QStringLiteral("BM_SP"), QStringLiteral("BM"), paging.rowTotal, paging.pageCount, 1, 0,
                            QStringLiteral("BM is null"), columns);
     return PagedSelect(list, QStringLiteral("BM_SP"), QStringLiteral("BM"), paging.rowTotal, paging.pageCount, paging.page,
-                       paging.pageSize, condition, columns);
+                       paging.pageSize, condition, columns, &paging.cursor);
 }
 
 namespace {

@@ -175,7 +175,7 @@ void TFormChoiceSP::chooseCurrent()
 {
     // A chosen row must exist in BM_SP before the document takes its code: pending rows are saved
     // first, and a refused save keeps the dialog open.
-    if (HasUnsavedChanges(list()) && !save(true))
+    if (HasUnsavedChanges(list()) && !saveRows(true))
         return;
     if (m_chosen.isEmpty() && !list().isEmpty()) {
         const QString code = list().field(QStringLiteral("BM")).asString();

@@ -84,7 +84,7 @@ void TFormChoiceWldw::chooseCurrent()
     if (list().isEmpty())
         return;
     const bool pending = list().state() == db::DatasetState::Edit || list().state() == db::DatasetState::Insert;
-    if (pending && !save(true))
+    if (pending && !saveRows(true))
         return;
     m_choice = CodeChoice{list().field(QStringLiteral("BM")).asString(), list().field(QStringLiteral("MC")).asString()};
     if (!m_choice.code.isEmpty())

@@ -92,7 +92,7 @@ PagedPicker::PagedPicker(QWidget *parent, const QString &formName, int optionPag
     Edit_PageSize->setText(QString::number(m_paging.pageSize));
 
     connect(tbChoice, &QToolButton::clicked, this, &PagedPicker::choose);
-    connect(tbSave, &QToolButton::clicked, this, [this] { save(false); });
+    connect(tbSave, &QToolButton::clicked, this, [this] { saveRows(false); });
     connect(tbInitials, &QToolButton::clicked, this, &PagedPicker::rebuildInitials);
     connect(tbLayout, &QToolButton::clicked, this, &PagedPicker::editLayout);
     connect(tbHotKeys, &QToolButton::clicked, this, &PagedPicker::showHotKeys);
@@ -157,7 +157,7 @@ void PagedPicker::reload()
 {
     if (offerSaveBeforeReload() && HasUnsavedChanges(m_list) &&
         ui::AskYesNo(this, QStringLiteral("数据没有保存，现在保存吗？"), ui::DefaultCaption, true))
-        save(false);
+        saveRows(false);
     const ui::WaitCursor wait;
     if (!loadPage())
         ui::ShowError(this, QStringLiteral("读取数据失败！"), m_list.lastError());
@@ -167,6 +167,14 @@ void PagedPicker::reload()
 void PagedPicker::choose()
 {
     chooseCurrent();
+}
+
+bool PagedPicker::saveRows(bool silent)
+{
+    if (!save(silent))
+        return false;
+    m_paging.cursor.reset();
+    return true;
 }
 
 void PagedPicker::onCategoryChosen(QTreeWidgetItem *node)
@@ -237,9 +245,10 @@ void PagedPicker::deleteRow()
 
 void PagedPicker::rebuildInitials()
 {
-    if (!rowsEditable() || (HasUnsavedChanges(m_list) && !save(true)))
+    if (!rowsEditable() || (HasUnsavedChanges(m_list) && !saveRows(true)))
         return;
-    MakeSearchInitials(this, QStringLiteral("MC"), QStringLiteral("JP"), m_list);
+    if (MakeSearchInitials(this, QStringLiteral("MC"), QStringLiteral("JP"), m_list))
+        m_paging.cursor.reset();
 }
 
 void PagedPicker::editLayout()

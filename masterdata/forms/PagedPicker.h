@@ -37,6 +37,8 @@ public:
     // Loads the current page again; with unsaved rows the operator may save them first.
     void reload();
     void choose();
+    // The picker's save; the paging cursor starts afresh once rows were written.
+    bool saveRows(bool silent);
 
 protected:
     // The picker's own parts.
