@@ -110,7 +110,7 @@ PagedPicker::PagedPicker(QWidget *parent, const QString &formName, int optionPag
         setPage(1);
     });
     connect(Panel_Footer, &PagingBar::pageRequested, this, &PagedPicker::setPage);
-    connect(tv_lb, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { onCategoryChosen(node); });
+    connect(tv_lb, &QTreeWidget::currentItemChanged, this, &PagedPicker::onCategoryChosen);
     connect(tv_lb, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *node) { expandCategory(node); });
     connect(m_grid, &QAbstractItemView::doubleClicked, this, [this] {
         if (m_doubleClickChooses->isChecked())
@@ -149,19 +149,23 @@ void PagedPicker::setPageSize(int pageSize)
 
 void PagedPicker::setPage(int page)
 {
+    const int shown = m_paging.page;
     m_paging.page = std::max(page, 1);
-    reload();
+    if (!reload())
+        m_paging.page = shown;
 }
 
-void PagedPicker::reload()
+bool PagedPicker::reload()
 {
+    // A save the operator asked for that fails keeps the rows and the page as they are.
     if (offerSaveBeforeReload() && HasUnsavedChanges(m_list) &&
-        ui::AskYesNo(this, QStringLiteral("数据没有保存，现在保存吗？"), ui::DefaultCaption, true))
-        saveRows(false);
+        ui::AskYesNo(this, QStringLiteral("数据没有保存，现在保存吗？"), ui::DefaultCaption, true) && !saveRows(false))
+        return false;
     const ui::WaitCursor wait;
     if (!loadPage())
         ui::ShowError(this, QStringLiteral("读取数据失败！"), m_list.lastError());
     Panel_Footer->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+    return true;
 }
 
 void PagedPicker::choose()
@@ -177,14 +181,22 @@ bool PagedPicker::saveRows(bool silent)
     return true;
 }
 
-void PagedPicker::onCategoryChosen(QTreeWidgetItem *node)
+void PagedPicker::onCategoryChosen(QTreeWidgetItem *node, QTreeWidgetItem *previous)
 {
     if (!node)
         return;
+    const QString shown = m_currentCategory;
+    const int shownPage = m_paging.page;
     m_currentCategory = CategoryNodeData(node);
     if (node->parent())
         expandCategory(node);
-    setPage(1);
+    m_paging.page = 1;
+    if (reload())
+        return;
+    m_currentCategory = shown; // the rows kept belong to the category shown before
+    m_paging.page = shownPage;
+    const QSignalBlocker block(tv_lb);
+    tv_lb->setCurrentItem(previous);
 }
 
 void PagedPicker::onFilterTextChanged()

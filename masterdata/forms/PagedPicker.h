@@ -34,8 +34,9 @@ public:
     const PageState &paging() const { return m_paging; }
     QString currentCategory() const { return m_currentCategory; }
 
-    // Loads the current page again; with unsaved rows the operator may save them first.
-    void reload();
+    // Loads the current page again; with unsaved rows the operator may save them first. False,
+    // with the rows kept, when that save failed.
+    bool reload();
     void choose();
     // The picker's save; the paging cursor starts afresh once rows were written.
     bool saveRows(bool silent);
@@ -67,7 +68,7 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
-    void onCategoryChosen(QTreeWidgetItem *node);
+    void onCategoryChosen(QTreeWidgetItem *node, QTreeWidgetItem *previous);
     void onFilterTextChanged();
     void onFilterEnter();
     bool insertRefusedByCategory();

@@ -209,6 +209,31 @@ private slots:
         QVERIFY(picker.isVisible());
     }
 
+    // Yes to "数据没有保存，现在保存吗？" with a save that is refused keeps the edited rows and the
+    // category shown; No reloads without them.
+    void reloadAfterARefusedSaveKeepsTheRows_data() { testing::addKindRows(); }
+    void reloadAfterARefusedSaveKeepsTheRows()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        pickertests::fillMasterData(set);
+        set.loginEmployee("0001", "张三");
+        TFormChoiceSP picker(nullptr, ProductQuery{});
+        showActive(picker);
+        chooseCategory(picker, "0101");
+        picker.list().field("MC").setText("改名");
+        set.ui().answer(ui::Answer::Yes);
+        chooseCategory(picker, "0102");
+        QVERIFY(set.ui().texts().contains("数据没有保存，现在保存吗？"));
+        QCOMPARE(picker.currentCategory(), QString("0101"));
+        QCOMPARE(picker.tree()->currentItem()->data(0, Qt::UserRole).toString(), QString("0101"));
+        QCOMPARE(picker.list().field("MC").asString(), QString("改名"));
+        set.ui().answer(ui::Answer::No);
+        chooseCategory(picker, "0102");
+        QCOMPARE(pickertests::shownCodes(picker.list()), QStringList{"01020001"});
+        QCOMPARE(set.scalar("select MC from BM_SP where BM='01010001'").toString(), QString("可乐1"));
+    }
+
     void deletingUsedGoodsIsRefused_data() { testing::addKindRows(); }
     void deletingUsedGoodsIsRefused()
     {
