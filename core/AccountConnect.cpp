@@ -1,4 +1,5 @@
 #include "core/AccountConnect.h"
+#include "core/Processes.h"
 #include "core/Secrets.h"
 #include "core/TextDigest.h"
 
@@ -43,9 +44,11 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         params.login = row.userId;
         params.password = ServerPasswordFor(row.userId, password);
     }
-    if (!connection.open(params)) {
+    // Statements of an account set run without a time limit, whatever the server's default.
+    if (!connection.open(params) || !SetCommandTimeouts(connection)) {
         if (error)
             *error = connection.lastError();
+        connection.close();
         return false;
     }
     return true;

@@ -23,7 +23,8 @@ QString ServerPasswordOf(const AccountSetRow &row);
 // The password handed to the server: MD5HexUpper of it when the login names MD5.
 QString ServerPasswordFor(const QString &login, const QString &password);
 
-// Opens `connection` on the row's database. `password` is the row's server password in clear.
+// Opens `connection` on the row's database with no time limit for its statements
+// (SetCommandTimeouts). `password` is the row's server password in clear.
 // False with *error (the database's reason) when it fails, and *silent set when the server
 // lookup failed (no message is shown for that).
 bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password,

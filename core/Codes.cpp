@@ -136,6 +136,9 @@ QChar level1Initial(uchar lead, uchar trail)
 // The initial stored for a character in GG_HZ (first character of SZM), when the table exists.
 QChar storedInitial(const QByteArray &character)
 {
+    // Without an open account set (a tool, a test, the start-up) there is no stored initial.
+    if (!FormDM || !FormDM->MainConnection.isOpen())
+        return {};
     db::Connection &connection = FormDM->MainConnection;
     if (!connection.tableExists(QStringLiteral("GG_HZ")))
         return {};

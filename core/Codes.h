@@ -23,8 +23,8 @@ QString NextCode(const QString &proposal, const QString &prefix, const QString &
 QString IncrementDecimalText(const QString &text);
 
 // The initial of one double-byte character of the Chinese code page: GB2312 level 1 by the
-// letter ranges, level 2 by the built-in table, anything else from GG_HZ; a null QChar when
-// there is none.
+// letter ranges, level 2 by the built-in table, anything else from GG_HZ of the open account
+// set; a null QChar when there is none (also while no account set is open).
 QChar PinyinInitialOf(uchar lead, uchar trail);
 // Initials of a name, as JP keeps them: "A4纸" -> "A4Z", "可口可乐" -> "KKKL". Single-byte
 // characters are copied; characters without an initial contribute nothing.

@@ -327,6 +327,7 @@ void AddFormTab(QWidget *child)
     if (!MainTabs || !child || FormTabIndex(child) >= 0)
         return;
     const int index = MainTabs->addTab(child->windowTitle());
+    MainTabs->setTabToolTip(index, child->windowTitle()); // the whole caption of a shortened tab
     MainTabs->setTabData(index, tabRecord(QStringLiteral("ts_") + child->objectName(), child));
 }
 

@@ -210,9 +210,12 @@ bool TFormLogin::ConnectDB()
     ui::WaitCursor wait;
     QString error;
     bool silent = false;
+    // The progress shows while the connection is being made; once it is made or refused it says
+    // nothing more (a lasting "100%" would read as the state of the next login attempt).
     lbMsg->setText(QStringLiteral("0%"));
+    lbMsg->repaint();
     const bool ok = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet, &error, &silent);
-    lbMsg->setText(QStringLiteral("100%"));
+    lbMsg->clear();
     if (!ok) {
         if (!silent)
             ui::ShowMsg(this, QStringLiteral("数据库连接失败！原因：") + error, Caption, ui::IconWarning);

@@ -268,6 +268,9 @@ QToolBar *TFormMain::createTopPanel()
     m_tabs->setDocumentMode(true);
     m_tabs->setExpanding(false);
     m_tabs->setDrawBase(false);
+    // Long captions shorten with "…" so that every tab keeps its beginning in view; the strip
+    // scrolls only when even the shortened tabs do not fit.
+    m_tabs->setElideMode(Qt::ElideRight);
     m_tabs->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     m_tabs->addTab(NavigatorTabCaption);
     m_tabs->installEventFilter(this);

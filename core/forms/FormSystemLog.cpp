@@ -1,39 +1,39 @@
 #include "core/forms/FormSystemLog.h"
 #include "core/DataModule.h"
 #include "core/OperationLog.h"
-#include "platform/db/DatasetModel.h"
+#include "core/ExcelExport.h"
+#include "core/Numbering.h"
+#include "core/PrintVariables.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 
 #include <QComboBox>
 #include <QDateEdit>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QTableView>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
 
-struct GridColumn {
-    const char *field;
-    QString label;
-    QString format = {};
+struct LogColumn {
+    QString field;
+    QString title; // "上级|下级": the upper part spans the columns that share it
+    int width;
 };
 
-// Two-level titles: the part before '|' spans the columns that share it.
-const QList<GridColumn> &gridColumns()
+const QList<LogColumn> &logColumns()
 {
-    static const QList<GridColumn> columns = {
-        {"BM", QStringLiteral("员工|编码")},
-        {"MC", QStringLiteral("员工|名称")},
-        {"LOGIN_TIME", QStringLiteral("登录时间"), QStringLiteral("yyyy-mm-dd hh:nn:ss")},
-        {"CONTENT", QStringLiteral("操作内容")},
-        {"COMPUTER_NAME", QStringLiteral("计算机名称")},
-        {"COMPUTER_IP", QStringLiteral("计算机IP")},
+    static const QList<LogColumn> columns = {
+        {QStringLiteral("BM"), QStringLiteral("员工|编码"), 70},
+        {QStringLiteral("MC"), QStringLiteral("员工|名称"), 90},
+        {QStringLiteral("LOGIN_TIME"), QStringLiteral("登录时间"), 150},
+        {QStringLiteral("CONTENT"), QStringLiteral("操作内容"), 200},
+        {QStringLiteral("COMPUTER_NAME"), QStringLiteral("计算机名称"), 120},
+        {QStringLiteral("COMPUTER_IP"), QStringLiteral("计算机IP"), 120},
     };
     return columns;
 }
@@ -64,10 +64,14 @@ TFormSystemLog::TFormSystemLog(QWidget *parent) : QWidget(parent), SQL_ZB(&FormD
 QWidget *TFormSystemLog::createToolBar()
 {
     tbHZ = ui::ToolButton("tbHZ", QStringLiteral("汇总[&H]"), this);
+    tbPrint = ui::ToolButton("tbPrint", QStringLiteral("打印[&P]"), this);
+    tbDC = ui::ToolButton("tbDC", QStringLiteral("导出[&O]"), this);
     tbClear = ui::ToolButton("tbClear", QStringLiteral("清空[&C]"), this);
     tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
-    QWidget *bar = ui::ToolBarRow(this, {tbHZ, tbClear, tbExit});
+    QWidget *bar = ui::ToolBarRow(this, {tbHZ, tbPrint, tbDC, tbClear, tbExit});
     connect(tbHZ, &QToolButton::clicked, this, &TFormSystemLog::reload);
+    connect(tbPrint, &QToolButton::clicked, this, &TFormSystemLog::print);
+    connect(tbDC, &QToolButton::clicked, this, &TFormSystemLog::exportRows);
     connect(tbClear, &QToolButton::clicked, this, &TFormSystemLog::clearLog);
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     return bar;
@@ -100,14 +104,14 @@ QWidget *TFormSystemLog::createConditions()
 
 void TFormSystemLog::setupGrid()
 {
-    m_model = new db::DatasetModel(&SQL_ZB, this);
-    m_model->setReadOnly(true);
-    LogGrid = new QTableView(this);
+    LogGrid = new grid::DataGrid(this);
     LogGrid->setObjectName(QStringLiteral("LogGrid"));
-    LogGrid->setModel(m_model);
+    for (const LogColumn &column : logColumns())
+        LogGrid->addColumn(column.field, column.title, column.width);
+    LogGrid->setDataset(&SQL_ZB);
+    LogGrid->setReadOnly(true);
     LogGrid->setSelectionBehavior(QAbstractItemView::SelectRows);
     LogGrid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    LogGrid->horizontalHeader()->setStretchLastSection(true);
 }
 
 void TFormSystemLog::reload()
@@ -116,17 +120,33 @@ void TFormSystemLog::reload()
         ui::ShowError(this, QStringLiteral("查询日志失败！"), SQL_ZB.lastError());
         return;
     }
-    QStringList fields;
-    for (const GridColumn &column : gridColumns()) {
-        const int index = SQL_ZB.fieldIndex(QLatin1String(column.field));
-        if (index < 0)
-            continue;
-        db::FieldInfo &info = SQL_ZB.fieldInfo(index);
-        info.displayLabel = column.label;
-        info.displayFormat = column.format;
-        fields << info.name;
-    }
-    m_model->setColumns(fields);
+    // The printout and the workbook take their column titles from the fields.
+    for (const LogColumn &column : logColumns())
+        if (const int index = SQL_ZB.fieldIndex(column.field); index >= 0)
+            SQL_ZB.fieldInfo(index).displayLabel = column.title;
+    if (const int time = SQL_ZB.fieldIndex(QStringLiteral("LOGIN_TIME")); time >= 0)
+        SQL_ZB.fieldInfo(time).displayFormat = QStringLiteral("yyyy-mm-dd hh:nn:ss");
+}
+
+QString TFormSystemLog::outputTitle() const
+{
+    return windowTitle() + QLatin1Char('-') + TodayYmd();
+}
+
+void TFormSystemLog::print()
+{
+    if (!SQL_ZB.isActive() || SQL_ZB.isEmpty())
+        return;
+    const QString range = QStringLiteral("日期范围:") + DateTimePicker1->date().toString(QStringLiteral("yyyy-MM-dd")) +
+                          QStringLiteral("至") + DateTimePicker2->date().toString(QStringLiteral("yyyy-MM-dd"));
+    const QString made = QStringLiteral("制表日期：") + QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    PrintGrid(outputTitle(), range, made, 0, 1, 0, 9, SQL_ZB, this);
+}
+
+void TFormSystemLog::exportRows()
+{
+    if (SQL_ZB.isActive() && !SQL_ZB.isEmpty())
+        ExportToExcel(SQL_ZB, outputTitle(), QStringLiteral("黑体"), 18, this);
 }
 
 void TFormSystemLog::applyFilter()

@@ -295,10 +295,12 @@ QWidget *TFormZT_Setup::buildServerPage()
     auto *layout = new QHBoxLayout(page);
     auto *fields = new QFormLayout;
     DBEdit_ServerName = bindEdit("DBEdit_ServerName", QStringLiteral("ServerName"), 50);
-    auto *serverRow = new QHBoxLayout;
-    serverRow->addWidget(DBEdit_ServerName, 1);
-    serverRow->addWidget(new QLabel(QStringLiteral("-> 请填服务器名称、IP或IP伺服器帐号"), page));
-    fields->addRow(QStringLiteral("服务器："), serverRow);
+    // The hint sits under the field, so that the field keeps the width a server address needs.
+    DBEdit_ServerName->setMinimumWidth(DBEdit_ServerName->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 30);
+    auto *serverColumn = new QVBoxLayout;
+    serverColumn->addWidget(DBEdit_ServerName);
+    serverColumn->addWidget(new QLabel(QStringLiteral("-> 请填服务器名称、IP或IP伺服器帐号"), page));
+    fields->addRow(QStringLiteral("服务器："), serverColumn);
     DBEdit_DBName2 = bindEdit("DBEdit_DBName2", QStringLiteral("DBName2"), 200);
     fields->addRow(QStringLiteral("数据库："), DBEdit_DBName2);
     DBEdit_UserID = bindEdit("DBEdit_UserID", QStringLiteral("UserID"), 50);
@@ -382,6 +384,8 @@ void TFormZT_Setup::openList(int currentSet)
     for (const GridColumn &column : gridColumns())
         fields << QLatin1String(column.field);
     m_model->setColumns(fields);
+    // Every title shows whole; the rows' own texts may widen a column further.
+    DBGridEh1->resizeColumnsToContents();
     watchFields();
     SQL_GG_ZT.setRecNo(currentSet + 1);
     followCurrentRow();

@@ -228,6 +228,21 @@ private slots:
         dropServerDatabase(row);
     }
 
+    // A server whose sessions start with a statement time limit: the account set's connection
+    // lifts it, so long postings and reports are not cut off.
+    void connectingLiftsTheStatementTimeLimit()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        qputenv("PGOPTIONS", "-c statement_timeout=5000");
+        db::Connection connection;
+        QString error;
+        const bool connected = ConnectAccountSet(connection, rowOf(db::PostgreSQL), {}, ServerTarget::Maintenance, &error);
+        qunsetenv("PGOPTIONS");
+        QVERIFY2(connected, qPrintable(error));
+        QCOMPARE(connection.scalar("show statement_timeout").toString(), QString("0"));
+    }
+
     void emptyFileNameIsRefused()
     {
         testing::ProgramFolder folder;

@@ -160,6 +160,18 @@ private slots:
         QCOMPARE(PinyinInitials("★可乐"), QString("KL"));
     }
 
+    // Characters outside GB2312 read as having no initial while no account set is open.
+    void pinyinWithoutAnAccountSet()
+    {
+        TFormDM *const previous = FormDM;
+        FormDM = nullptr;
+        QCOMPARE(PinyinInitials("丂☆可乐A"), QString("KLA"));
+        TFormDM closed;
+        FormDM = &closed;
+        QCOMPARE(PinyinInitials("丂☆可乐A"), QString("KLA"));
+        FormDM = previous;
+    }
+
     void makeSearchInitialsRewritesEveryRow_data() { testing::addKindRows(); }
     void makeSearchInitialsRewritesEveryRow()
     {

@@ -6,6 +6,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -91,6 +92,7 @@ private slots:
             if (attempt == 2)
                 login.ComboBox_ZT->setCurrentIndex(0); // choosing again does not reset the count
             login.btLogin->click();
+            QCOMPARE(login.lbMsg->text(), QString()); // no progress left over from connecting
         }
         QCOMPARE(shop.folder.ui().texts(), QStringList({"[登录密码]不正确,请重新填写!", "[登录密码]不正确,请重新填写!"}));
         QCOMPARE(login.result(), int(QDialog::Rejected));

@@ -310,6 +310,25 @@ private slots:
         QVERIFY(main.childArea()->subWindowList().isEmpty());
     }
 
+    // A long caption on a narrow strip shortens instead of scrolling the beginnings of the tabs
+    // out of view.
+    void longTabCaptionsKeepTheirBeginning()
+    {
+        testing::AccountSet set(db::SQLite);
+        TFormMain main;
+        main.show();
+        main.setWindowState(Qt::WindowNoState);
+        main.resize(1024, 600);
+        main.MenuItemClick(QStringLiteral("XT_BBGS"));
+        QTabBar *tabs = main.tabStrip();
+        QCOMPARE(tabs->count(), 2);
+        QCOMPARE(tabs->tabRect(0).left(), 0);
+        QVERIFY(tabs->tabRect(1).right() < tabs->width());
+        QCOMPARE(tabs->tabToolTip(1), QString("业务报表打印格式设置 ( 全局打印格式 )"));
+        ChildWindowInstance(QStringLiteral("TFormPrintFormat_BB"))->close();
+        flushDeletes();
+    }
+
     void switchUserOnlyWithoutOpenWindows_data()
     {
         QTest::addColumn<bool>("windowOpen");

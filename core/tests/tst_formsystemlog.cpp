@@ -1,9 +1,14 @@
 #include "core/forms/FormSystemLog.h"
-#include "platform/db/DatasetModel.h"
+#include "core/Numbering.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/grid/GridHeader.h"
+#include "platform/report/ReportOutput.h"
 #include "testing/AccountSet.h"
 
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTableView>
@@ -64,10 +69,14 @@ private slots:
         QCOMPARE(f.control<QDateEdit>("DateTimePicker2")->date(), ServerToday);
         f.click("tbHZ");
         QCOMPARE(f.model->rowCount(), 2);
+        // The two employee titles share an upper band "员工" over "编码" and "名称".
+        auto *grid = f.control<grid::DataGrid>("LogGrid");
+        auto *header = qobject_cast<grid::GridHeader *>(grid->horizontalHeader());
+        QVERIFY(header && header->hasTwoLevels());
         QStringList titles;
-        for (int c = 0; c < f.model->columnCount(); ++c)
-            titles << f.model->headerData(c, Qt::Horizontal).toString();
-        QCOMPARE(titles, QStringList({"员工|编码", "员工|名称", "登录时间", "操作内容", "计算机名称", "计算机IP"}));
+        for (int c = 0; c < grid->gridColumnCount(); ++c)
+            titles << grid::GridHeader::upperTitle(grid->columnTitle(c)) + "/" + grid::GridHeader::lowerTitle(grid->columnTitle(c));
+        QCOMPARE(titles, QStringList({"员工/编码", "员工/名称", "/登录时间", "/操作内容", "/计算机名称", "/计算机IP"}));
         const QString day = ServerToday.toString("yyyy-MM-dd");
         QCOMPARE(f.column(2), QStringList({day + " 09:30:05", day + " 08:30:05"}));
         QCOMPARE(f.column(0), QStringList({"000", "0012"}));
@@ -98,6 +107,34 @@ private slots:
         QCOMPARE(f.model->rowCount(), 3);
         QTest::keyClicks(text, "00");
         QCOMPARE(f.column(0), QStringList({"000", "0012", "0100"})); // 0100 by its computer name
+    }
+
+    // 打印 previews the loaded rows with the range and the day made; 导出 writes them to the
+    // workbook the operator names. Neither does anything before rows are loaded.
+    void printsAndExportsTheLoadedRows()
+    {
+        Fixture f(db::SQLite);
+        report::ScriptedOutput output;
+        QTemporaryDir dir;
+        f.click("tbPrint");
+        f.click("tbDC");
+        QVERIFY(output.records().isEmpty());
+        QVERIFY(f.set.ui().shown().isEmpty());
+
+        f.click("tbHZ");
+        f.click("tbPrint");
+        QCOMPARE(output.records().size(), 1);
+        const report::OutputRecord &printed = output.records().first();
+        QCOMPARE(printed.title, "系统日志-" + TodayYmd());
+        const QStringList texts = printed.pageTexts.value(0);
+        const QString day = ServerToday.toString("yyyy-MM-dd");
+        QVERIFY(texts.contains("日期范围:" + day + "至" + day));
+        QVERIFY(texts.contains("编码") && texts.contains("员工") && texts.contains("进入系统(后台)"));
+
+        const QString file = dir.filePath("log.xlsx");
+        f.set.ui().file(file);
+        f.click("tbDC");
+        QVERIFY(QFileInfo(file).size() > 0);
     }
 
     void clearing_data()

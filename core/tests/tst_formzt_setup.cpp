@@ -7,6 +7,7 @@
 #include "testing/AccountSet.h"
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -222,6 +223,22 @@ private slots:
         QCOMPARE(registry().scalar("select RQ from GG_ZT").toString(), QString("2009-05-01 00:00:00"));
         QCOMPARE(registry().scalar("select UserPass from GG_ZT").toString(), QString("legacy"));
         QVERIFY(folder.ui().shown().isEmpty());
+    }
+
+    // Every column title shows whole, and the server field has room for an address.
+    void titlesAndServerFieldAreNotClipped()
+    {
+        RegistryFolder folder;
+        addSet(1, "总店", {{"DBType", 1}, {"ServerName", "192.168.100.200"}});
+        TFormZT_Setup form;
+        form.show();
+        QHeaderView *header = form.DBGridEh1->horizontalHeader();
+        for (int column = 0; column < header->count(); ++column) {
+            const QString title = form.DBGridEh1->model()->headerData(column, Qt::Horizontal).toString();
+            QVERIFY2(header->sectionSize(column) >= header->fontMetrics().horizontalAdvance(title), qPrintable(title));
+        }
+        QLineEdit *server = form.DBEdit_ServerName;
+        QVERIFY(server->width() >= server->fontMetrics().horizontalAdvance("192.168.100.200:5432"));
     }
 
     void tickingTheDefaultClearsTheOtherSets()
