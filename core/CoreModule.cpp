@@ -1,6 +1,7 @@
 #include "core/CoreModule.h"
 #include "core/PrintFormats.h"
 #include "core/WindowRegistry.h"
+#include "core/forms/FormOperationGuide.h"
 #include "core/forms/FormPrintFormatManager.h"
 #include "core/forms/FormPrintFormat_ALL.h"
 #include "core/forms/FormSetupXPFormat.h"
@@ -14,6 +15,7 @@ void RegisterCore()
     RegisterMenuChild(QStringLiteral("XT_DJGS"), QStringLiteral("TFormPrintFormat_DJ"));
     RegisterChildWindowClass<TFormPrintFormat_BB>(QStringLiteral("TFormPrintFormat_BB"));
     RegisterMenuChild(QStringLiteral("XT_BBGS"), QStringLiteral("TFormPrintFormat_BB"));
+    RegisterMenuDialog(QStringLiteral("Help_OperationGuide"), DialogRunnerOf<TFormOperationGuide>());
     PrintFormatChooser = [](const QString &area, const QString &shortName, QWidget *parent) {
         TFormPrintFormat_ALL chooser(area, shortName, parent);
         chooser.exec();

@@ -1,6 +1,7 @@
 #include "core/GridLayout.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
+#include "platform/ui/Messages.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -236,4 +237,27 @@ void SetupGridFooter(grid::DataGrid &grid, const QString &countField, const QStr
     }
     grid.setFooterFont(QFont(QStringLiteral("宋体"), 9));
     grid.setFooterVisible(true);
+}
+
+namespace {
+
+DisplayStyleEditor &displayStyleEditor()
+{
+    static DisplayStyleEditor editor;
+    return editor;
+}
+
+} // namespace
+
+void RegisterDisplayStyleEditor(DisplayStyleEditor editor)
+{
+    displayStyleEditor() = std::move(editor);
+}
+
+void ShowDisplayStyle(grid::DataGrid &grid, const QString &layoutName, const QString &extraCostFields)
+{
+    if (const DisplayStyleEditor editor = displayStyleEditor()) // a copy: the editor may register anew
+        editor(grid, layoutName, extraCostFields);
+    else
+        ui::ShowMsg(grid.window(), QStringLiteral("该功能尚未提供。"), QStringLiteral("提示"), ui::IconInformation);
 }

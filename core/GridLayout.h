@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QString>
+#include <functional>
 #include <optional>
 
 // Fixed field-name sets. A caller may add cost fields of its own in the same bracketed form.
@@ -59,3 +60,10 @@ void HookBcdSetText(db::Dataset &dataset, const FieldTextHandler &handler);
 // One footer row in 宋体 9: listed decimal columns show their sums, the count column
 // "合计(记录:" + the record count now + ")", the others nothing.
 void SetupGridFooter(grid::DataGrid &grid, const QString &countField, const QString &sumFields);
+
+// The column-layout editor (表栏设置) of a grid, opened modally from a window's 表栏 button with
+// the layout name the window applies and its extra cost fields. The editor's window registers
+// itself; until it does, ShowDisplayStyle says "该功能尚未提供。".
+using DisplayStyleEditor = std::function<void(grid::DataGrid &grid, const QString &layoutName, const QString &extraCostFields)>;
+void RegisterDisplayStyleEditor(DisplayStyleEditor editor);
+void ShowDisplayStyle(grid::DataGrid &grid, const QString &layoutName, const QString &extraCostFields = {});

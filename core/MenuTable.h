@@ -13,7 +13,7 @@ enum class MenuWay {
     Modal,     // a modal dialog owned by the application, freed after it closes
     ModalMain, // a modal dialog owned by the main window, freed after it closes
     Action,    // an action of the main window itself
-    Nothing,   // the item does nothing
+    Nothing,   // no window of its own yet: the item says "该功能尚未提供。"
 };
 
 struct MenuItemDef {

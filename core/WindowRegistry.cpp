@@ -267,6 +267,11 @@ void RegisterNavigatorPage(WindowFactory create)
     registry().navigatorFactory = std::move(create);
 }
 
+bool NavigatorPageRegistered()
+{
+    return bool(registry().navigatorFactory);
+}
+
 QWidget *NavigatorPage()
 {
     return registry().navigator.data();

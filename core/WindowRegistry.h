@@ -116,6 +116,7 @@ typename PickerKey<Choice, Query>::Function FindPicker(const PickerKey<Choice, Q
 // --- the navigator start page ---------------------------------------------------------------------
 void RegisterNavigatorPage(WindowFactory create);
 QWidget *NavigatorPage(); // the open start page, or nullptr
+bool NavigatorPageRegistered();
 // Closes an open start page, hides every child window, selects the first tab and opens a new
 // start page there (nothing while no start page is registered).
 void ShowNavigatorPage();

@@ -7,6 +7,7 @@
 #include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
+#include "platform/report/ReportOutput.h"
 #include "platform/ui/Messages.h"
 
 #include <QAction>
@@ -24,8 +25,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QNetworkInterface>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -73,12 +72,6 @@ QString calculatorProgram()
         if (const QString path = QStandardPaths::findExecutable(QLatin1String(name)); !path.isEmpty())
             return path;
     return {};
-}
-
-QPrinter &applicationPrinter()
-{
-    static QPrinter printer;
-    return printer;
 }
 
 } // namespace
@@ -371,8 +364,10 @@ void TFormMain::MenuItemClick(const QString &name)
         if (const Action action = windowActions().value(name))
             (this->*action)();
         break;
-    case MenuWay::SubMenu:
     case MenuWay::Nothing:
+        showNotProvided();
+        break;
+    case MenuWay::SubMenu:
         break;
     }
 }
@@ -477,9 +472,9 @@ void TFormMain::afterUpgrade(int)
 
 void TFormMain::openManual()
 {
-    // A missing manual opens nothing, without a message.
-    if (const QString path = ManualPath(); QFileInfo::exists(path))
-        QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    const QString path = ManualPath();
+    if (!QFileInfo::exists(path) || !QDesktopServices::openUrl(QUrl::fromLocalFile(path)))
+        showNotProvided();
 }
 
 void TFormMain::startScreenSaver()
@@ -489,15 +484,14 @@ void TFormMain::startScreenSaver()
 
 void TFormMain::startCalculator()
 {
-    // Without a calculator nothing starts, without a message.
-    if (const QString program = calculatorProgram(); !program.isEmpty())
-        QProcess::startDetached(program, {}, AppDir);
+    const QString program = calculatorProgram();
+    if (program.isEmpty() || !QProcess::startDetached(program, {}, AppDir))
+        showNotProvided();
 }
 
 void TFormMain::printerSetup()
 {
-    QPrintDialog dialog(&applicationPrinter(), this);
-    dialog.exec();
+    report::ChoosePrinter(this);
 }
 
 void TFormMain::requestUpdate()
@@ -530,9 +524,13 @@ void TFormMain::closeEvent(QCloseEvent *event)
 
 bool TFormMain::confirmClose()
 {
-    if (!m_actions.value(QStringLiteral("XT_Backup"))->isEnabled())
+    const QString backup = QStringLiteral("XT_Backup");
+    if (!m_actions.value(backup)->isEnabled())
         return true;
-    if (DataOnThisComputer(FormDM->MainConnection)) {
+    // The backup is offered only where it can run: a program with its backup window and data
+    // on this computer.
+    const MenuOpener *backupWindow = FindMenuOpener(backup);
+    if (backupWindow && backupWindow->runDialog && DataOnThisComputer(FormDM->MainConnection)) {
         const ui::Answer answer = ui::ShowMsg(this, QStringLiteral("退出时备份数据吗(是-备份；否-不备份；取消-不退出)?"), Caption,
                                               ui::YesNoCancel | ui::IconQuestion | ui::DefaultButton2);
         if (answer == ui::Answer::Yes)
@@ -572,7 +570,11 @@ bool TFormMain::eventFilter(QObject *watched, QEvent *event)
 {
     // A left click on the first tab, while no start page is open, opens it again.
     if (watched == m_tabs && event->type() == QEvent::MouseButtonRelease
-        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_tabs->currentIndex() <= 0 && !NavigatorPage())
-        ShowNavigatorPage();
+        && static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton && m_tabs->currentIndex() <= 0 && !NavigatorPage()) {
+        if (NavigatorPageRegistered())
+            ShowNavigatorPage();
+        else
+            showNotProvided();
+    }
     return QMainWindow::eventFilter(watched, event);
 }

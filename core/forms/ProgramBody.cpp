@@ -5,11 +5,13 @@
 #include "core/Startup.h"
 #include "core/forms/FormLogin.h"
 #include "core/forms/FormMain.h"
+#include "core/forms/FormOperationGuide.h"
 #include "core/forms/FormZT_Setup.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QProcess>
+#include <QTimer>
 #include <memory>
 
 namespace {
@@ -64,7 +66,10 @@ int RunBackOffice(const QString &programFolder)
     int code = 0;
     if (seams.login && seams.login() && seams.createMainWindow) {
         std::unique_ptr<QWidget> mainWindow(seams.createMainWindow());
+        QCoreApplication::processEvents();
         mainWindow->show();
+        // The guide opens once the loop runs, over the main window already painted.
+        QTimer::singleShot(0, mainWindow.get(), ShowOperationGuideAtStart);
         code = QApplication::exec();
         RunShutdown(mainWindow->property("UpdateRequested").toBool());
     } else {

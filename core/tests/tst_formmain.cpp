@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "core/forms/FormMain.h"
+#include "platform/report/ReportOutput.h"
 #include "testing/AccountSet.h"
 
 #include <QCloseEvent>
@@ -14,6 +15,8 @@
 #include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QTabBar>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 
@@ -221,7 +224,7 @@ private slots:
         QTest::newRow("child window") << "XT_JK" << QStringList{NotProvided};
         QTest::newRow("modal dialog") << "XT_Option" << QStringList{NotProvided};
         QTest::newRow("dialog owned by the main window") << "FZ_MSG" << QStringList{NotProvided};
-        QTest::newRow("item without action") << "ZL_ZY" << QStringList();
+        QTest::newRow("item without a window yet") << "ZL_ZY" << QStringList{NotProvided};
         QTest::newRow("sub-menu") << "BB_CG" << QStringList();
     }
 
@@ -518,6 +521,116 @@ private slots:
         main.RefreshMainWindow();
         QCOMPARE(main.statusText(4), QString("会计期间：帐套未启用"));
         QCOMPARE(main.menuAction(QStringLiteral("XT_ZTQY"))->text(), QString("帐套启用"));
+    }
+
+    // Every enabled menu item and tool button either opens a window (a child window, a modal
+    // dialog, a question, the printer dialog) or says "该功能尚未提供。"; none does nothing.
+    void everyItemOpensAWindowOrSaysSo()
+    {
+        QTemporaryDir emptyPath; // no calculator program on this path
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", emptyPath.path().toLocal8Bit());
+        const QStringList fakes{QStringLiteral("XT_Backup"), QStringLiteral("XT_ReLogin"), QStringLiteral("XT_ChangeZT")};
+        QList<DialogRunner> kept;
+        for (const QString &fake : fakes) { // this test's stand-ins open no window: the program's own state
+            kept << FindMenuOpener(fake)->runDialog;
+            QVERIFY(RegisterMenuDialog(fake, {}));
+        }
+        testing::AccountSet set(db::SQLite);
+        report::ScriptedOutput output;
+        TFormMain main;
+        main.show();
+        auto outcome = [&](const std::function<void()> &click) {
+            set.ui().clear();
+            const qsizetype records = output.records().size();
+            const qsizetype children = main.childArea()->subWindowList().size();
+            QString modal;
+            QTimer closer; // a modal dialog is seen and closed from inside its own loop
+            closer.setSingleShot(true);
+            connect(&closer, &QTimer::timeout, [&] {
+                if (QWidget *dialog = QApplication::activeModalWidget()) {
+                    modal = dialog->windowTitle();
+                    dialog->close();
+                }
+            });
+            closer.start(0);
+            click();
+            closer.stop();
+            QStringList seen;
+            if (!modal.isEmpty())
+                seen << "dialog";
+            if (main.childArea()->subWindowList().size() > children)
+                seen << "child";
+            if (output.records().size() > records)
+                seen << "printer";
+            if (!set.ui().texts().isEmpty())
+                seen << (set.ui().texts() == QStringList{NotProvided} ? "not provided" : "question");
+            for (QMdiSubWindow *frame : main.childArea()->subWindowList())
+                frame->close();
+            flushDeletes();
+            return seen;
+        };
+        QStringList silent;
+        for (const MenuItemDef &item : MainMenuItems()) {
+            QAction *action = main.menuAction(item.name);
+            if (item.way == MenuWay::SubMenu || !action->isVisible() || !action->isEnabled())
+                continue;
+            const QStringList seen = outcome([&] { action->trigger(); });
+            if (seen.size() != 1)
+                silent << item.name + "=" + seen.join('+');
+        }
+        for (const ToolButtonDef &def : MainToolButtons()) {
+            if (def.item.isEmpty())
+                continue; // the exit button closes the window (closeQuestion)
+            const QStringList seen = outcome([&] { toolButton(main, qPrintable(def.name))->click(); });
+            if (seen.size() != 1)
+                silent << def.name + "=" + seen.join('+');
+        }
+        QTabBar *tabs = main.tabStrip();
+        const QStringList navigator = outcome([&] { QTest::mouseClick(tabs, Qt::LeftButton, {}, tabs->tabRect(0).center()); });
+        if (navigator != QStringList{"not provided"})
+            silent << "导航窗口=" + navigator.join('+');
+        qputenv("PATH", path);
+        for (qsizetype i = 0; i < fakes.size(); ++i)
+            QVERIFY(RegisterMenuDialog(fakes[i], kept[i]));
+        QVERIFY2(silent.isEmpty(), qPrintable(silent.join(", ")));
+    }
+
+    // Until the backup window is part of the program the exit asks only whether to exit.
+    void exitWithoutABackupWindow_data()
+    {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("closed");
+        QTest::newRow("yes") << int(ui::Answer::Yes) << true;
+        QTest::newRow("no") << int(ui::Answer::No) << false;
+    }
+    void exitWithoutABackupWindow()
+    {
+        QFETCH(int, answer);
+        QFETCH(bool, closed);
+        QVERIFY(RegisterMenuDialog(QStringLiteral("XT_Backup"), {}));
+        testing::AccountSet set(db::SQLite);
+        set.ui().answer(ui::Answer(answer));
+        TFormMain main;
+        main.show();
+        toolButton(main, "TB_Exit")->click();
+        QVERIFY(RegisterMenuDialog(QStringLiteral("XT_Backup"), [](QWidget *) { return ++backupsRun; }));
+        QCOMPARE(set.ui().texts(), QStringList{ExitQuestion});
+        QCOMPARE(!main.isVisible(), closed);
+        QCOMPARE(backupsRun, 0);
+    }
+
+    // 打印设置 sends every later print to the printer picked there.
+    void printerSetupChoosesThePrinter()
+    {
+        testing::AccountSet set(db::SQLite);
+        report::ScriptedOutput output;
+        output.pickPrinter(QStringLiteral("前台-热敏"));
+        TFormMain main;
+        main.show();
+        toolButton(main, "TB_PrinterSetup")->click();
+        QCOMPARE(report::ChosenPrinter(), QString("前台-热敏"));
+        report::SetChosenPrinter({});
     }
 
     // Last: while a start page is registered every main window opens one.

@@ -261,6 +261,24 @@ private slots:
         QCOMPARE(f.grid.footerText(f.grid.columnOf("JE")), QString());
     }
 
+    // 表栏 opens the registered layout editor on the window's grid, or says it is not there yet.
+    void displayStyleEditorSeam()
+    {
+        testing::AccountSet set(db::SQLite);
+        GridFixture f;
+        ShowDisplayStyle(f.grid, "FormZL_SP");
+        QCOMPARE(set.ui().texts(), QStringList{"该功能尚未提供。"});
+
+        QStringList calls;
+        RegisterDisplayStyleEditor([&](grid::DataGrid &grid, const QString &layout, const QString &extra) {
+            calls << QString("%1 %2 %3").arg(&grid == &f.grid).arg(layout, extra);
+        });
+        ShowDisplayStyle(f.grid, "DHD", "[YJ][JE]");
+        RegisterDisplayStyleEditor(nullptr);
+        QCOMPARE(calls, QStringList{"1 DHD [YJ][JE]"});
+        QCOMPARE(set.ui().texts().size(), 1);
+    }
+
     void decimalFieldsGetTheTextHandler()
     {
         db::Dataset ds;

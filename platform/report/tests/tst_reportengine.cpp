@@ -442,6 +442,32 @@ private slots:
         QCOMPARE(output.records()[1].title, QString("销售出库单"));
         QVERIFY(output.records()[1].pageTexts[0].contains("牛奶"));
     }
+
+    // The printer picked in the printer dialog takes every later preview and print of the run;
+    // a cancelled dialog keeps the printer chosen before.
+    void chosenPrinterTakesEveryLaterPrint()
+    {
+        db::Dataset lines;
+        fillLines(lines, SampleLines);
+        ReportEngine engine;
+        engine.setTemplate(documentTemplate());
+        engine.setDataset("SQL_MX", &lines);
+        ScriptedOutput output;
+        QVERIFY(engine.print(1));
+        output.pickPrinter("仓库-针式");
+        ChoosePrinter();
+        engine.preview();
+        QVERIFY(engine.print(1));
+        output.pickPrinter({});
+        ChoosePrinter(); // cancelled
+        QVERIFY(engine.print(1));
+        SetChosenPrinter({});
+        QStringList went;
+        for (const OutputRecord &record : output.records())
+            went << record.kind + ":" + record.printer;
+        QCOMPARE(went, QStringList({"print:", "printer:仓库-针式", "preview:仓库-针式", "print:仓库-针式", "printer:",
+                                    "print:仓库-针式"}));
+    }
 };
 
 QTEST_MAIN(TestReportEngine)
