@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build ccache pkg-config git
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   qt6-charts-dev libqt6opengl6-dev qt6-multimedia-dev libqt6serialport6-dev
-  libqt6svg6-dev qt6-tools-dev qt6-l10n-tools libqt6core5compat6-dev
+  libqt6svg6-dev qt6-tools-dev qt6-l10n-tools libqt6core5compat6-dev qt6-translations-l10n
   libgl1-mesa-dev libxkbcommon-dev
   libcups2-dev libsqlite3-dev libpq-dev libsodium-dev libxlsxwriter-dev libzint-dev libfreexl-dev libshp-dev libzip-dev
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -9,7 +9,9 @@ folder=${1:-$root/run}
 
 bash "$root/scripts/install-deps.sh"
 cmake -S "$root" -B "$build" -G Ninja >/dev/null
-cmake --build "$build"
+# Only what this script starts: the three programs (staging the program folder) and the tool
+# that makes the demo set; the tests and benchmarks are built by run-tests.sh.
+cmake --build "$build" --target Kavrel Tillora Morvane kv_newset
 
 mkdir -p "$folder"
 cp -r "$build/app/." "$folder/"

@@ -53,26 +53,34 @@ void TFormPrintFormatManager::createGrid()
 {
     Grid = new grid::DataGrid(this);
     Grid->setObjectName(QStringLiteral("Grid"));
-    const QColor editable = grid::DataGrid::editableTitleColor();
-    QList<grid::GridColumn> columns;
+    struct Column {
+        QString field;
+        QString title;
+        int width;
+        bool editable;
+    };
+    QList<Column> columns;
     if (isDocuments(m_area))
-        columns = {{"DJMC", QStringLiteral("单据名称"), 180, true, true},
-                   {"FileName", QStringLiteral("打印格式文件"), 320, true, false, editable},
-                   {"AllCopies", QStringLiteral("打印份数"), 70, true, false, editable},
-                   {"AllRows", QStringLiteral("每页行数"), 70, true, false, editable},
-                   {"Preview", QStringLiteral("预览"), 50, true, false, editable},
-                   {"AddDate", QStringLiteral("添加日期"), 150, true, true}};
+        columns = {{QStringLiteral("DJMC"), QStringLiteral("单据名称"), 180, false},
+                   {QStringLiteral("FileName"), QStringLiteral("打印格式文件"), 320, true},
+                   {QStringLiteral("AllCopies"), QStringLiteral("打印份数"), 70, true},
+                   {QStringLiteral("AllRows"), QStringLiteral("每页行数"), 70, true},
+                   {QStringLiteral("Preview"), QStringLiteral("预览"), 50, true},
+                   {QStringLiteral("AddDate"), QStringLiteral("添加日期"), 150, false}};
     else
-        columns = {{"FullName", QStringLiteral("报表名称"), 180, true, true},
-                   {"FileName", QStringLiteral("打印格式文件"), 320, true, false, editable},
-                   {"Preview", QStringLiteral("预览"), 50, true, false, editable},
-                   {"AddDate", QStringLiteral("添加日期"), 150, true, true}};
-    for (grid::GridColumn &column : columns) {
-        if (column.fieldName == QLatin1String("FileName"))
-            column.kind = grid::CellKind::Button;
-        if (column.fieldName == QLatin1String("Preview"))
-            column.kind = grid::CellKind::CheckBox;
-        Grid->addColumn(column);
+        columns = {{QStringLiteral("FullName"), QStringLiteral("报表名称"), 180, false},
+                   {QStringLiteral("FileName"), QStringLiteral("打印格式文件"), 320, true},
+                   {QStringLiteral("Preview"), QStringLiteral("预览"), 50, true},
+                   {QStringLiteral("AddDate"), QStringLiteral("添加日期"), 150, false}};
+    for (const Column &column : columns) {
+        const int index = Grid->addColumn(column.field, column.title, column.width);
+        Grid->setColumnReadOnly(index, !column.editable);
+        if (column.editable)
+            Grid->setColumnTitleColor(index, grid::DataGrid::editableTitleColor());
+        if (column.field == QLatin1String("FileName"))
+            Grid->setColumnKind(index, grid::CellKind::Button);
+        if (column.field == QLatin1String("Preview"))
+            Grid->setColumnKind(index, grid::CellKind::CheckBox);
     }
     Grid->setDataset(&SQL_ZB);
     connect(Grid, &grid::DataGrid::cellButtonClicked, this, &TFormPrintFormatManager::chooseFile);

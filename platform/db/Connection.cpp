@@ -241,10 +241,10 @@ bool Connection::execPrepared(const QString &sql, const Params &params, const st
         query.setForwardOnly(true);
         if (!query.prepare(positional.text))
             return fail(errorText(query.lastError()));
-        it = m_prepared.emplace(sql, PreparedStatement{std::move(query), positional.names});
+        it = m_prepared.emplace(sql, PreparedStatement{std::move(query), positional.names}).first;
     }
-    QSqlQuery &query = it->query;
-    const QStringList &names = it->names;
+    QSqlQuery &query = it->second.query;
+    const QStringList &names = it->second.names;
     for (int i = 0; i < names.size(); ++i) {
         auto value = params.constFind(names[i]);
         if (value == params.constEnd()) {

@@ -10,6 +10,7 @@
 #include <QVariantMap>
 #include <functional>
 #include <memory>
+#include <unordered_map>
 
 namespace db {
 
@@ -137,7 +138,8 @@ private:
         QSqlQuery query;
         QStringList names; // parameter names in marker order
     };
-    QHash<QString, PreparedStatement> m_prepared; // SQLite statements with parameters, kept for reuse
+    // SQLite statements with parameters, kept for reuse (a query is moved, never copied)
+    std::unordered_map<QString, PreparedStatement> m_prepared;
     std::unique_ptr<BoundStatements> m_bound; // execPositional's statements, on the driver's handle
 };
 

@@ -2,14 +2,15 @@
 #include "core/CoreModule.h"
 #include "core/forms/ProgramBody.h"
 #include "masterdata/MasterDataModule.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    ui::LoadQtTranslations();
     RegisterCore();
-    registerMasterData();
     registerMasterData();
     return RunBackOffice(QCoreApplication::applicationDirPath());
 }

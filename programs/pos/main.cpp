@@ -4,12 +4,14 @@
 #include "core/Startup.h"
 #include "masterdata/MasterDataModule.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
+    ui::LoadQtTranslations();
     RegisterCore();
     registerMasterData();
     SetProcessFormats();

@@ -1,11 +1,13 @@
 #include "platform/ui/Dialogs.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/QtTranslations.h"
 #include "platform/ui/ScriptedUi.h"
 #include "platform/ui/WaitCursor.h"
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QDialogButtonBox>
 #include <QtTest>
 
 using ui::Answer;
@@ -39,6 +41,14 @@ QAbstractButton *buttonWithText(const QMessageBox &box, const QString &text)
 class TestMessages : public QObject {
     Q_OBJECT
 private slots:
+    // Qt's own buttons read Chinese once the translations are loaded.
+    void qtTextsInChinese()
+    {
+        QVERIFY(ui::LoadQtTranslations());
+        QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+        QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+    }
+
     void recordsEveryBoxInOrder()
     {
         ui::ScriptedUi script;
