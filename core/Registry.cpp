@@ -1,6 +1,7 @@
 #include "core/Registry.h"
 #include "core/DataModule.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -82,6 +83,41 @@ bool createRegistry(db::Connection &registry, QString *error)
     return transaction.commit();
 }
 
+const QString DigestTable = QStringLiteral("TB_DictDigest");
+
+// The digest of the shipped dictionary files: their names and contents, in name order.
+QByteArray shippedDictionaryDigest()
+{
+    const QDir dir(DictionaryFolder());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (const QString &name : dir.entryList({QStringLiteral("*.dict")}, QDir::Files, QDir::Name)) {
+        QFile file(dir.filePath(name));
+        if (!file.open(QIODevice::ReadOnly))
+            return {}; // unreadable: the loader reports it
+        hash.addData(name.toUtf8());
+        hash.addData(QByteArrayView("\0", 1));
+        hash.addData(file.readAll());
+    }
+    return hash.result().toHex();
+}
+
+// The registry's dictionary rows were written from files with this digest and are still there.
+bool dictionaryCurrent(db::Connection &registry, const QByteArray &digest)
+{
+    if (digest.isEmpty() || !registry.tableExists(DigestTable))
+        return false;
+    return registry.scalar(QStringLiteral("select Digest from ") + DigestTable).toByteArray() == digest
+        && registry.scalar(QStringLiteral("select count(*) from TB_ZB")).toInt() > 0;
+}
+
+bool storeDigest(db::Connection &registry, const QByteArray &digest)
+{
+    return registry.exec(QStringLiteral("create table if not exists ") + DigestTable + QStringLiteral(" (Digest varchar(64))"))
+        && registry.exec(QStringLiteral("delete from ") + DigestTable)
+        && registry.exec(QStringLiteral("insert into ") + DigestTable + QStringLiteral(" (Digest) values (:d)"),
+                         {{"d", QString::fromLatin1(digest)}});
+}
+
 } // namespace
 
 Outcome OpenRegistry()
@@ -100,11 +136,16 @@ Outcome OpenRegistry()
         QFile::remove(path);
         return Outcome::failure(error);
     }
+    // The dictionary rows are rewritten only when the shipped files changed (a program update).
+    const QByteArray digest = shippedDictionaryDigest();
+    if (dictionaryCurrent(registry, digest))
+        return {};
     Dictionary dictionary;
     if (!dictionary.loadFolder(DictionaryFolder(), &error) || !StoreDictionary(registry, dictionary, "TB_ZB", "TB_MX", &error)) {
         registry.close();
         return Outcome::failure(error);
     }
+    storeDigest(registry, digest); // not stored: the rows are simply rewritten at the next opening
     return {};
 }
 

@@ -11,8 +11,10 @@ QString RegistryPath();          // AppDir + "data/zt.db"
 QString DictionaryFolder();      // AppDir + "data/dictionary"
 
 // Opens FormDM->ZTConnection on the registry. A missing registry is made from
-// data/registry.dict; the dictionary tables are refreshed from the shipped dictionary files
-// each time, so a program update brings its tables to the next account database it makes.
+// data/registry.dict; the dictionary tables are rewritten from the shipped dictionary files
+// whenever those files differ from the ones last written (their digest is kept in the
+// registry's TB_DictDigest), so a program update brings its tables to the next account
+// database it makes, and an unchanged start reads no dictionary.
 Outcome OpenRegistry();
 
 // Writes the dictionary into TB_ZB / TB_MX of the registry (or GG_TB_ZB / GG_TB_MX of an

@@ -34,6 +34,36 @@ private slots:
         QCOMPARE(sets[0].isDefault, 1);
     }
 
+    // The dictionary rows are rewritten only when the shipped files changed: an unchanged start
+    // leaves them (a marker row survives), a changed file replaces them, and emptied rows are
+    // written again.
+    void dictionaryRewrittenOnlyWhenTheFilesChanged()
+    {
+        testing::ProgramFolder folder;
+        VERIFY_OK(OpenRegistry());
+        db::Connection &zt = FormDM->ZTConnection;
+        const int tables = zt.scalar("select count(*) from TB_ZB").toInt();
+        auto marked = [&] { return zt.scalar("select count(*) from TB_ZB where TableName='ZZ_MARK'").toInt() == 1; };
+        QVERIFY(zt.exec("insert into TB_ZB (TableName, IsType, IsUse, ID) values ('ZZ_MARK', '9', 'F', '9999')"));
+        zt.close();
+        VERIFY_OK(OpenRegistry());
+        QVERIFY(marked());
+        zt.close();
+
+        QFile file(DictionaryFolder() + "/99-extra.dict");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("table ZZ_NEW | 9998 | 9 | T | F |  |  |  | 新表\n  BM | varchar(10) | F |  | 编码\n");
+        file.close();
+        VERIFY_OK(OpenRegistry());
+        QVERIFY(!marked());
+        QCOMPARE(zt.scalar("select count(*) from TB_ZB").toInt(), tables + 1);
+
+        QVERIFY(zt.exec("delete from TB_ZB"));
+        zt.close();
+        VERIFY_OK(OpenRegistry());
+        QCOMPARE(zt.scalar("select count(*) from TB_ZB").toInt(), tables + 1);
+    }
+
     void embeddedPathRules_data()
     {
         QTest::addColumn<QString>("name");
