@@ -20,6 +20,9 @@ bool showLoginDialog()
 {
     InstallAccountSetup();
     TFormLogin login;
+    // KV_QUIT_AT_LOGIN: the program ends as soon as the login window is shown (start-up timing).
+    if (qEnvironmentVariableIsSet("KV_QUIT_AT_LOGIN"))
+        QTimer::singleShot(0, &login, &QDialog::reject);
     return login.exec() == QDialog::Accepted;
 }
 
