@@ -97,6 +97,18 @@ const QList<Line> SampleLines = {
     {"01", "苹果", 2, 3.5}, {"01", "香蕉", 1, 1000}, {"02", "牛奶", 3, 2.1},
 };
 
+// The sample sales delivery on its template, ready to preview or print.
+struct SampleDocument {
+    db::Dataset lines;
+    ReportEngine engine;
+    SampleDocument()
+    {
+        fillLines(lines, SampleLines);
+        engine.setTemplate(documentTemplate());
+        engine.setDataset("SQL_MX", &lines);
+    }
+};
+
 } // namespace
 
 class TestReportEngine : public QObject {
@@ -423,11 +435,8 @@ private slots:
 
     void scriptedOutputRecordsPreviewAndPrint()
     {
-        db::Dataset lines;
-        fillLines(lines, SampleLines);
-        ReportEngine engine;
-        engine.setTemplate(documentTemplate());
-        engine.setDataset("SQL_MX", &lines);
+        SampleDocument document;
+        ReportEngine &engine = document.engine;
         ScriptedOutput output;
         engine.preview();
         QVERIFY(engine.print(2));
@@ -447,11 +456,8 @@ private slots:
     // a cancelled dialog keeps the printer chosen before.
     void chosenPrinterTakesEveryLaterPrint()
     {
-        db::Dataset lines;
-        fillLines(lines, SampleLines);
-        ReportEngine engine;
-        engine.setTemplate(documentTemplate());
-        engine.setDataset("SQL_MX", &lines);
+        SampleDocument document;
+        ReportEngine &engine = document.engine;
         ScriptedOutput output;
         QVERIFY(engine.print(1));
         output.pickPrinter("仓库-针式");
