@@ -11,6 +11,7 @@ TFormDM::TFormDM(QObject *parent)
     , SQL_1(&MainConnection), SQL_2(&MainConnection), SQL_3(&MainConnection), SQL_4(&MainConnection)
     , SQL_DM_1(&MainConnection), SQL_DM_2(&MainConnection)
 {
+    ui::SetWriteTransactionProbe(db::WriteTransactionOpenOnThisThread);
 }
 
 TFormDM::~TFormDM()

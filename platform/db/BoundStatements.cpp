@@ -2,6 +2,7 @@
 #include "platform/db/Connection.h"
 
 #include <QLocale>
+#include <cstdlib>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 #include <vector>
@@ -72,6 +73,34 @@ QVariant sqliteColumn(sqlite3_stmt *statement, int column)
     }
 }
 
+class SqliteRow final : public BoundRow {
+public:
+    explicit SqliteRow(sqlite3_stmt *statement) : m_statement(statement) {}
+    QString text(int column) const override
+    {
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column)),
+                                 sqlite3_column_bytes(m_statement, column));
+    }
+    double number(int column) const override { return sqlite3_column_double(m_statement, column); }
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
+class PostgresRow final : public BoundRow {
+public:
+    PostgresRow(const PGresult *result, int row) : m_result(result), m_row(row) {}
+    QString text(int column) const override
+    {
+        return QString::fromUtf8(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
+    }
+    double number(int column) const override { return std::strtod(PQgetvalue(m_result, m_row, column), nullptr); }
+
+private:
+    const PGresult *m_result;
+    int m_row;
+};
+
 } // namespace
 
 BoundStatements::~BoundStatements()
@@ -116,7 +145,7 @@ bool BoundStatements::prepare(const QString &sql, Statement &statement, QString 
     return ok;
 }
 
-BoundStatements::Result BoundStatements::exec(const QString &sql, const QVariantList &values)
+BoundStatements::Result BoundStatements::exec(const QString &sql, const QVariantList &values, const BoundRowHandler &row)
 {
     // A batch runs the same text row after row: the last statement is found without hashing it.
     const bool sameAsLast = sql.constData() == m_lastSql.constData() && sql.size() == m_lastSql.size();
@@ -134,10 +163,10 @@ BoundStatements::Result BoundStatements::exec(const QString &sql, const QVariant
         m_last = *it;
         m_lastSql = sql;
     }
-    return m_sqlite ? execSqlite(m_last.sqlite, values) : execPostgres(m_last.pgName, values);
+    return m_sqlite ? execSqlite(m_last.sqlite, values, row) : execPostgres(m_last.pgName, values, row);
 }
 
-BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, const QVariantList &values)
+BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, const QVariantList &values, const BoundRowHandler &row)
 {
     Result result;
     QVariant spare;
@@ -164,8 +193,9 @@ BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, con
     int rc = sqlite3_step(statement);
     if (rc == SQLITE_ROW)
         result.firstValue = sqliteColumn(statement, 0);
-    while (rc == SQLITE_ROW)
-        rc = sqlite3_step(statement);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement))
+        if (row)
+            row(SqliteRow(statement));
     result.ok = rc == SQLITE_DONE;
     if (result.ok)
         result.rowsAffected = sqlite3_changes(m_sqlite);
@@ -176,7 +206,7 @@ BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, con
     return result;
 }
 
-BoundStatements::Result BoundStatements::execPostgres(const QByteArray &name, const QVariantList &values)
+BoundStatements::Result BoundStatements::execPostgres(const QByteArray &name, const QVariantList &values, const BoundRowHandler &row)
 {
     std::vector<QByteArray> texts(size_t(values.size()));
     std::vector<const char *> pointers(size_t(values.size()), nullptr);
@@ -209,8 +239,11 @@ BoundStatements::Result BoundStatements::execPostgres(const QByteArray &name, co
             const qlonglong number = text.toLongLong(&integer);
             result.firstValue = integer ? QVariant(number) : QVariant(QString::fromUtf8(text));
         }
+        for (int r = 0; row && r < PQntuples(pg); ++r)
+            row(PostgresRow(pg, r));
     } else {
         result.error = QString::fromUtf8(PQresultErrorMessage(pg)).trimmed();
+        result.errorState = QString::fromUtf8(PQresultErrorField(pg, PG_DIAG_SQLSTATE));
     }
     PQclear(pg);
     return result;

@@ -3,12 +3,22 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <functional>
 
 struct sqlite3;
 struct sqlite3_stmt;
 struct pg_conn;
 
 namespace db {
+
+// One result row of a bound statement.
+class BoundRow {
+public:
+    virtual ~BoundRow() = default;
+    virtual QString text(int column) const = 0;
+    virtual double number(int column) const = 0;
+};
+using BoundRowHandler = std::function<void(const BoundRow &)>;
 
 // Statements prepared once on a connection's own handle and run with values bound by position:
 // through sqlite3 on the embedded kind, through libpq on the server kind, where the statement
@@ -27,9 +37,10 @@ public:
         int rowsAffected = 0;
         QVariant firstValue; // first column of the first row returned
         QString error;
+        QString errorState; // the server's SQLSTATE of a failure
     };
-    // sql has "?" markers, one per value.
-    Result exec(const QString &sql, const QVariantList &values);
+    // sql has "?" markers, one per value; each row returned goes to row when given.
+    Result exec(const QString &sql, const QVariantList &values, const BoundRowHandler &row = {});
 
 private:
     struct Statement {
@@ -37,8 +48,8 @@ private:
         QByteArray pgName;
     };
     bool prepare(const QString &sql, Statement &statement, QString &error);
-    Result execSqlite(sqlite3_stmt *statement, const QVariantList &values);
-    Result execPostgres(const QByteArray &name, const QVariantList &values);
+    Result execSqlite(sqlite3_stmt *statement, const QVariantList &values, const BoundRowHandler &row);
+    Result execPostgres(const QByteArray &name, const QVariantList &values, const BoundRowHandler &row);
     void release(Statement &statement);
     void clear();
 

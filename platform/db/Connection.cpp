@@ -35,6 +35,9 @@ void registerSqliteFunctions(sqlite3 *handle)
     sqlite3_create_function(handle, "getdate", 0, SQLITE_UTF8, nullptr, sqliteNow, nullptr, nullptr);
 }
 
+// Transactions open on this thread's connections.
+thread_local int openTransactions = 0;
+
 QString errorText(const QSqlError &error)
 {
     QString text = error.databaseText().trimmed();
@@ -74,6 +77,29 @@ bool Connection::fail(const QString &text)
 {
     m_lastError = text;
     return false;
+}
+
+bool Connection::fail(const QSqlError &error)
+{
+    m_lastErrorState = error.nativeErrorCode();
+    return fail(errorText(error));
+}
+
+bool Connection::lastFailureRetryable() const
+{
+    static const QStringList retryable{QStringLiteral("40P01"), QStringLiteral("40001")};
+    return !isSQLite() && retryable.contains(m_lastErrorState);
+}
+
+void Connection::setDepth(int depth)
+{
+    openTransactions += int(depth > 0) - int(m_depth > 0);
+    m_depth = depth;
+}
+
+bool WriteTransactionOpenOnThisThread()
+{
+    return openTransactions > 0;
 }
 
 bool Connection::open(const ConnectionParams &params)
@@ -147,7 +173,7 @@ void Connection::close()
             db.close();
     }
     QSqlDatabase::removeDatabase(m_name);
-    m_depth = 0;
+    setDepth(0);
     m_schema.clear();
 }
 
@@ -175,6 +201,7 @@ QVariant Connection::toStored(const QVariant &value)
 bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
 {
     m_rowsAffected = 0;
+    m_lastErrorState.clear();
     if (!isOpen())
         return fail(QStringLiteral("数据库没有连接"));
     const PositionalSql positional = toPositional(sql);
@@ -184,10 +211,10 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (positional.names.isEmpty()) {
         if (!query.exec(sql))
-            return fail(errorText(query.lastError()));
+            return fail(query.lastError());
     } else {
         if (!query.prepare(positional.text))
-            return fail(errorText(query.lastError()));
+            return fail(query.lastError());
         for (const QString &name : positional.names) {
             auto it = params.constFind(name);
             if (it == params.constEnd()) {
@@ -201,7 +228,7 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
             query.addBindValue(toStored(it.value()));
         }
         if (!query.exec())
-            return fail(errorText(query.lastError()));
+            return fail(query.lastError());
     }
     m_rowsAffected = query.numRowsAffected();
     return true;
@@ -232,6 +259,7 @@ bool Connection::forEachRow(const QString &sql, const Params &params, const std:
 bool Connection::execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row)
 {
     m_rowsAffected = 0;
+    m_lastErrorState.clear();
     auto it = m_prepared.find(sql);
     if (it == m_prepared.end()) {
         if (m_prepared.size() >= 256)
@@ -240,7 +268,7 @@ bool Connection::execPrepared(const QString &sql, const Params &params, const st
         QSqlQuery query(database());
         query.setForwardOnly(true);
         if (!query.prepare(positional.text))
-            return fail(errorText(query.lastError()));
+            return fail(query.lastError());
         it = m_prepared.emplace(sql, PreparedStatement{std::move(query), positional.names}).first;
     }
     QSqlQuery &query = it->second.query;
@@ -258,7 +286,7 @@ bool Connection::execPrepared(const QString &sql, const Params &params, const st
     }
     const bool ok = query.exec();
     if (!ok) {
-        const QString error = errorText(query.lastError());
+        const QSqlError error = query.lastError();
         m_prepared.erase(it);
         return fail(error);
     }
@@ -272,7 +300,19 @@ bool Connection::execPrepared(const QString &sql, const Params &params, const st
 
 bool Connection::execPositional(const QString &sql, const QVariantList &values, QVariant *firstValue)
 {
+    return runBound(sql, values, firstValue, {});
+}
+
+bool Connection::execPositional(const QString &sql, const QVariantList &values, const std::function<void(const BoundRow &)> &row)
+{
+    return runBound(sql, values, nullptr, row);
+}
+
+bool Connection::runBound(const QString &sql, const QVariantList &values, QVariant *firstValue,
+                          const std::function<void(const BoundRow &)> &row)
+{
     m_rowsAffected = 0;
+    m_lastErrorState.clear();
     if (firstValue)
         *firstValue = QVariant();
     if (!m_bound) { // made at the first call, dropped when the connection closes
@@ -282,9 +322,11 @@ bool Connection::execPositional(const QString &sql, const QVariantList &values, 
         m_bound = isSQLite() ? std::make_unique<BoundStatements>(*static_cast<sqlite3 **>(handle))
                              : std::make_unique<BoundStatements>(*static_cast<pg_conn **>(handle));
     }
-    BoundStatements::Result result = m_bound->exec(sql, values);
-    if (!result.ok)
+    BoundStatements::Result result = m_bound->exec(sql, values, row);
+    if (!result.ok) {
+        m_lastErrorState = result.errorState;
         return fail(result.error);
+    }
     m_rowsAffected = result.rowsAffected;
     if (firstValue)
         *firstValue = std::move(result.firstValue);
@@ -319,7 +361,7 @@ bool Connection::begin()
         : QStringLiteral("SAVEPOINT kv_level_%1").arg(m_depth);
     if (!exec(statement))
         return false;
-    ++m_depth;
+    setDepth(m_depth + 1);
     return true;
 }
 
@@ -331,7 +373,7 @@ bool Connection::commit()
                                            : QStringLiteral("RELEASE SAVEPOINT kv_level_%1").arg(m_depth - 1);
     if (!exec(statement))
         return false;
-    --m_depth;
+    setDepth(m_depth - 1);
     return true;
 }
 
@@ -340,6 +382,7 @@ bool Connection::rollback()
     if (m_depth == 0)
         return fail(QStringLiteral("没有进行中的事务"));
     const QString error = m_lastError; // keep the reason of the failure that led here
+    const QString errorState = m_lastErrorState;
     bool ok;
     if (m_depth == 1) {
         ok = exec(QStringLiteral("ROLLBACK"));
@@ -348,8 +391,9 @@ bool Connection::rollback()
         ok = exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint)
             && exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
     }
-    --m_depth;
+    setDepth(m_depth - 1);
     m_lastError = error;
+    m_lastErrorState = errorState;
     return ok;
 }
 

@@ -15,6 +15,7 @@
 namespace db {
 
 class BoundStatements;
+class BoundRow;
 
 // Database kinds: 0 is the embedded file kind, 1 the server kind.
 enum Kind { SQLite = 0, PostgreSQL = 1 };
@@ -59,6 +60,8 @@ public:
     // for the next call with the same text. With firstValue: receives the first column of the first
     // row returned (a "returning" clause), null when none.
     bool execPositional(const QString &sql, const QVariantList &values, QVariant *firstValue = nullptr);
+    // The same, handing every row returned to row (BoundStatements.h declares BoundRow).
+    bool execPositional(const QString &sql, const QVariantList &values, const std::function<void(const BoundRow &)> &row);
     // Like exec, for statements whose failure the caller ignores: inside a transaction the
     // failure is confined to a savepoint so the transaction stays usable on PostgreSQL.
     bool tryExec(const QString &sql, const Params &params = {});
@@ -72,6 +75,9 @@ public:
     bool forEachRow(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> &row);
     QString lastError() const { return m_lastError; }
     void setLastError(const QString &text) { m_lastError = text; }
+    // The last failed statement met a deadlock or a serialization failure (server kind): the
+    // transaction was lost to a concurrent one and may be run again whole.
+    bool lastFailureRetryable() const;
 
     // Transactions nest: the outermost level is a real transaction, inner levels savepoints.
     // On SQLite the outer level takes the write lock at once, so two processes never interleave.
@@ -116,6 +122,10 @@ private:
     bool openSQLite();
     bool openPostgreSQL();
     bool fail(const QString &text);
+    bool fail(const QSqlError &error);
+    void setDepth(int depth);
+    bool runBound(const QString &sql, const QVariantList &values, QVariant *firstValue,
+                  const std::function<void(const BoundRow &)> &row);
     bool execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row = nullptr);
     void loadTableSchema(const QString &table);
 
@@ -133,6 +143,7 @@ private:
     QString m_lastError;
     int m_rowsAffected = 0;
     int m_depth = 0;
+    QString m_lastErrorState; // SQLSTATE of the last failed statement; empty after a success
     QHash<QString, TableSchema> m_schema; // by lower-case table name
     struct PreparedStatement {
         QSqlQuery query;
@@ -159,6 +170,10 @@ private:
     Connection &m_connection;
     bool m_active = false;
 };
+
+// True while a connection of the calling thread holds an open transaction (every transaction of
+// Connection is a write transaction). The message service asks it before it shows a box.
+bool WriteTransactionOpenOnThisThread();
 
 // Tolerance for comparing computed amounts with zero: SQLite sums carry binary noise.
 inline constexpr double MoneyEpsilon = 0.000001;

@@ -34,6 +34,8 @@ public:
     virtual Answer message(QWidget *parent, const MessageRequest &request) = 0;
     virtual std::optional<QString> input(QWidget *parent, const InputRequest &request) = 0;
     virtual QString file(QWidget *parent, const FileRequest &request) = 0;
+    // A test's script: a box that should not be shown fails the test instead of being logged.
+    virtual bool scripted() const { return false; }
 };
 
 // Routes every box to `backend` until uninstall(); one at a time.

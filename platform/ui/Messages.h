@@ -35,4 +35,10 @@ QString OpenFileName(QWidget *parent, const QString &title, const QString &dir =
 QString SaveFileName(QWidget *parent, const QString &title, const QString &dir = {}, const QString &filter = {});
 QString ExistingDirectory(QWidget *parent, const QString &title, const QString &dir = {});
 
+// Tells whether a connection of the calling thread holds an open write transaction; the program
+// installs it once it has a data layer. A box shown inside one keeps every other workstation
+// waiting on the locked rows until it is answered: under a test script the test fails at once,
+// otherwise the fault is logged and the box still shown.
+void SetWriteTransactionProbe(bool (*probe)());
+
 } // namespace ui

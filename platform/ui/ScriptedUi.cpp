@@ -45,6 +45,18 @@ void ScriptedUi::file(QString path)
     m_files.enqueue(std::move(path));
 }
 
+void ScriptedUi::whileShown(std::function<void(const ShownBox &)> hold)
+{
+    m_hold = std::move(hold);
+}
+
+void ScriptedUi::show(const ShownBox &box)
+{
+    m_shown.append(box);
+    if (m_hold)
+        m_hold(box);
+}
+
 QStringList ScriptedUi::texts() const
 {
     QStringList result;
@@ -65,7 +77,7 @@ void ScriptedUi::clear()
 
 Answer ScriptedUi::message(QWidget *, const detail::MessageRequest &request)
 {
-    m_shown.append({QStringLiteral("message"), request.caption, request.text, request.flags, {}});
+    show({QStringLiteral("message"), request.caption, request.text, request.flags, {}});
     const QList<Answer> buttons = detail::buttonsOf(request.flags);
     if (buttons.size() == 1 || m_answers.isEmpty())
         return detail::defaultAnswerOf(request.flags);
@@ -77,13 +89,13 @@ Answer ScriptedUi::message(QWidget *, const detail::MessageRequest &request)
 
 std::optional<QString> ScriptedUi::input(QWidget *, const detail::InputRequest &request)
 {
-    m_shown.append({QStringLiteral("input"), request.caption, request.prompt, 0, request.initial});
+    show({QStringLiteral("input"), request.caption, request.prompt, 0, request.initial});
     return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
 }
 
 QString ScriptedUi::file(QWidget *, const detail::FileRequest &request)
 {
-    m_shown.append({kindOf(request.kind), request.title, request.filter, 0, request.dir});
+    show({kindOf(request.kind), request.title, request.filter, 0, request.dir});
     return m_files.isEmpty() ? QString() : m_files.dequeue();
 }
 

@@ -2,6 +2,7 @@
 #include "platform/ui/Backend.h"
 #include <QQueue>
 #include <QStringList>
+#include <functional>
 
 namespace ui {
 
@@ -28,6 +29,9 @@ public:
     void answer(Answer answer);                 // next message box with a choice
     void input(std::optional<QString> text);    // next input prompt; nullopt cancels
     void file(QString path);                    // next open/save/dir dialog; empty cancels
+    // Runs for every box while it is up, before it is answered: what the rest of the world can do
+    // while the user looks at the box.
+    void whileShown(std::function<void(const ShownBox &)> hold);
 
     const QList<ShownBox> &shown() const { return m_shown; }
     QStringList texts() const;
@@ -38,11 +42,14 @@ private:
     Answer message(QWidget *parent, const detail::MessageRequest &request) override;
     std::optional<QString> input(QWidget *parent, const detail::InputRequest &request) override;
     QString file(QWidget *parent, const detail::FileRequest &request) override;
+    bool scripted() const override { return true; }
+    void show(const ShownBox &box);
 
     QList<ShownBox> m_shown;
     QQueue<Answer> m_answers;
     QQueue<std::optional<QString>> m_inputs;
     QQueue<QString> m_files;
+    std::function<void(const ShownBox &)> m_hold;
 };
 
 } // namespace ui

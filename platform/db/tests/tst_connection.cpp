@@ -1,3 +1,4 @@
+#include "platform/db/BoundStatements.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"
 #include "testing/TestDb.h"
@@ -100,6 +101,37 @@ private slots:
             QVERIFY(c->exec("delete from T"));
         } // not committed
         QCOMPARE(c->scalar("select count(*) from T").toInt(), 3);
+        QCOMPARE(c->transactionDepth(), 0);
+    }
+
+    // Statements bound by position, run again from their kept prepared form, inside a transaction and
+    // after it; the transaction depth is what the message service asks about.
+    void boundStatements_data() { testing::addKindRows(); }
+    void boundStatements()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table T (ID int not null primary key, MC varchar(20), JE numeric(16,4))"));
+        const QString insert = "insert into T (ID,MC,JE) values (?,?,?),(?,?,?)";
+        {
+            Transaction transaction(*c);
+            QVERIFY(db::WriteTransactionOpenOnThisThread());
+            QVERIFY2(c->execPositional(insert, {1, "一号", 2.5, 2, QVariant(QMetaType::fromType<QString>()), -0.0001}), qPrintable(c->lastError()));
+            QCOMPARE(c->lastRowsAffected(), 2);
+            QVERIFY(transaction.commit());
+        }
+        QVERIFY(!db::WriteTransactionOpenOnThisThread());
+        QVERIFY(!c->execPositional(insert, {3, "三", 1, 1, "重复", 1})); // the second row repeats ID 1
+        QVERIFY(!c->lastError().isEmpty());
+        QVERIFY(!c->lastFailureRetryable());
+        QVERIFY(c->execPositional(insert, {3, "三", 1, 4, "四", 4}));
+        QStringList rows;
+        QVERIFY(c->execPositional("select MC,JE from T where ID>=? order by ID", {2}, [&](const db::BoundRow &row) {
+            rows << row.text(0) + "|" + QString::number(row.number(1));
+        }));
+        QCOMPARE(rows, QStringList({"|-0.0001", "三|1", "四|4"}));
+        QVERIFY(!c->execPositional("select nothing from T", {}));
         QCOMPARE(c->transactionDepth(), 0);
     }
 

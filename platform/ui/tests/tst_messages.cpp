@@ -162,6 +162,30 @@ private slots:
         QCOMPARE(ui::OpenFileName(nullptr, QStringLiteral("打开")), QString());
     }
 
+    // Without a script (the program) a box inside an open write transaction is logged and still shown.
+    void boxInsideWriteTransactionIsLogged()
+    {
+        ui::SetWriteTransactionProbe([] { return true; });
+        QTest::ignoreMessage(QtCriticalMsg, QRegularExpression(QStringLiteral("inside an open write transaction.*库存不足")));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("message.*库存不足")));
+        QCOMPARE(ui::ShowMsg(nullptr, QStringLiteral("库存不足")), Answer::Ok);
+        ui::SetWriteTransactionProbe([] { return false; });
+        ui::ScriptedUi script;
+        QCOMPARE(ui::ShowMsg(nullptr, QStringLiteral("审核通过成功！")), Answer::Ok);
+        ui::SetWriteTransactionProbe(nullptr);
+    }
+
+    void holdRunsWhileTheBoxIsUp()
+    {
+        ui::ScriptedUi script;
+        QStringList seen;
+        script.whileShown([&](const ui::ShownBox &box) { seen << box.kind + ":" + box.text + QString::number(script.shown().size()); });
+        script.answer(Answer::Yes);
+        QVERIFY(ui::AskYesNo(nullptr, QStringLiteral("继续吗")));
+        ui::InputLine(nullptr, QStringLiteral("口令"), QStringLiteral("请输入"));
+        QCOMPARE(seen, QStringList({"message:继续吗1", "input:请输入2"}));
+    }
+
     void builtMessageBox_data()
     {
         QTest::addColumn<unsigned>("flags");
