@@ -18,11 +18,9 @@ bool outOfRange(const QString &text)
     return text.contains(QLatin1Char('.')) ? text.size() > MaxPointLength : text.size() > MaxPlainLength;
 }
 
-double outOfRangeResult(const QString &label, const QString &text)
+CheckedRound outOfRangeResult(const QString &label, const QString &text)
 {
-    if (!label.isEmpty())
-        ui::ShowMsg(nullptr, QStringLiteral("[%1]的值[%2]超出允许范围！").arg(label, text), CheckCaption, ui::Ok);
-    return 0;
+    return {0, QStringLiteral("[%1]的值[%2]超出允许范围！").arg(label, text)};
 }
 
 QString labelOf(const db::Field &field, const QString &label)
@@ -107,13 +105,25 @@ FieldTextHandler IntegerFieldTextHandler(const QString &label)
     return [label](db::Field &field, const QString &text) { SetIntegerFieldText(field, text, label); };
 }
 
-double RoundValue(int decimals, const QString &label, double value)
+CheckedRound RoundValueChecked(int decimals, const QString &label, double value)
 {
+    // Far inside the range (sign, digits, point and decimals within eleven characters even after a
+    // carry): the range check needs no text.
+    if (decimals >= 0 && std::fabs(value) < std::pow(10.0, 8 - decimals))
+        return {text::roundDecimal(value, decimals), {}};
     if (!std::isfinite(value))
         return outOfRangeResult(label, QString::number(value));
     const text::RoundedDecimal result = text::roundHalfAway(value, decimals);
     const QString text = result.text();
-    return outOfRange(text) ? outOfRangeResult(label, text) : result.toDouble();
+    return outOfRange(text) ? outOfRangeResult(label, text) : CheckedRound{result.toDouble(), {}};
+}
+
+double RoundValue(int decimals, const QString &label, double value)
+{
+    const CheckedRound result = RoundValueChecked(decimals, label, value);
+    if (!result.fault.isEmpty() && !label.isEmpty())
+        ui::ShowMsg(nullptr, result.fault, CheckCaption, ui::Ok);
+    return result.value;
 }
 
 double RoundMoney(const QString &label, double value)

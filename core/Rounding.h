@@ -32,6 +32,13 @@ bool BadDecimalTextValue(const db::Field &field, const QString &text, const QStr
 // text is longer than 10 characters without a decimal point, or 12 with one (a minus sign counts),
 // is out of range: the result is 0, after a message when the label is not empty.
 double RoundValue(int decimals, const QString &label, double value);
+// RoundValue without the message, for rules that run inside a transaction: an out-of-range result
+// gives value 0 and the message RoundValue would show as fault (empty when in range).
+struct CheckedRound {
+    double value = 0;
+    QString fault;
+};
+CheckedRound RoundValueChecked(int decimals, const QString &label, double value);
 double RoundMoney(const QString &label, double value); // RoundValue with 2 decimals
 
 // Trunc(value * 10^decimals + 0.5) / 10^decimals, evaluated on the decimal form: half up for values

@@ -1,14 +1,19 @@
 #include "core/StockPosting.h"
+#include "platform/db/BoundStatements.h"
 #include "core/LineArithmetic.h"
 #include "core/Lookups.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
 #include "platform/ui/Messages.h"
 
+#include <QRandomGenerator>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <thread>
+#include <tuple>
 
 namespace {
 
@@ -41,12 +46,12 @@ struct StockKey {
     QString dept, warehouse, goods;
 
     bool operator==(const StockKey &other) const = default;
-    void bind(db::Params &params, const QString &suffix = {}) const
+    // Code-unit order, which is the order of the database's binary ("C") collation.
+    bool operator<(const StockKey &other) const
     {
-        params.insert(QStringLiteral("bmbm") + suffix, keyText(dept));
-        params.insert(QStringLiteral("ckbm") + suffix, keyText(warehouse));
-        params.insert(QStringLiteral("spbm") + suffix, keyText(goods));
+        return std::tie(dept, warehouse, goods) < std::tie(other.dept, other.warehouse, other.goods);
     }
+    void appendTo(QVariantList &values) const { values << keyText(dept) << keyText(warehouse) << keyText(goods); }
 };
 
 size_t qHash(const StockKey &key, size_t seed = 0)
@@ -59,9 +64,9 @@ StockKey keyOf(const StockMove &move)
     return {move.dept, move.warehouse, move.goods};
 }
 
-const QString KeyCondition = QStringLiteral(" where BMBM=:bmbm and CKBM=:ckbm and SPBM=:spbm");
-// Rows read by one statement: far below the parameter limits of both kinds.
-const int KeysPerRead = 300;
+// Rows read or written by one statement: far below the parameter limits of both kinds.
+const qsizetype RowsPerStatement = 300;
+const int AttributeCount = 5; // DEF1 ... DEF5
 
 // A transaction of its own when the caller has none, so that a row's read and write stay one step.
 class TransactionIfNone {
@@ -79,45 +84,82 @@ private:
 };
 
 using StockRows = QHash<StockKey, StockRow>;
+// Changes the rows' values as the posting's lines do, in their order; a refusal's text stops it.
+using RowsChange = std::function<QString(StockRows &)>;
 
-// Reads and locks the rows of the keys, a few hundred per statement, always in key order so that
-// two postings never wait for each other crosswise. Missing rows stay out of rows.
+// What a created row gets besides its values.
+struct RowPlan {
+    QString warehouseName;
+    QStringList attributes; // DEF1 ... written into the row; empty keeps them
+};
+using RowPlans = QHash<StockKey, RowPlan>;
+
+// Runs statement for the keys a chunk at a time, in their order.
+bool forChunks(const QList<StockKey> &keys, const std::function<bool(QList<StockKey>)> &statement)
+{
+    for (qsizetype first = 0; first < keys.size(); first += RowsPerStatement)
+        if (!statement(keys.mid(first, RowsPerStatement)))
+            return false;
+    return true;
+}
+
+// "(m,m,...),(m,m,...)": rows tuples of the markers.
+QString tuples(qsizetype rows, const QStringList &markers)
+{
+    const QString tuple = QLatin1Char('(') + markers.join(QLatin1Char(',')) + QLatin1Char(')');
+    QString text;
+    text.reserve((tuple.size() + 1) * rows);
+    for (qsizetype i = 0; i < rows; ++i)
+        text += (i ? QStringLiteral(",") : QString()) + tuple;
+    return text;
+}
+
+QStringList repeated(const QString &marker, int count)
+{
+    return QStringList(count, marker);
+}
+
+// A number's marker: the server kind types it, so that it enters numeric columns from a VALUES list.
+QString numberMarker(const db::Connection &connection)
+{
+    return connection.isSQLite() ? QStringLiteral("?") : QStringLiteral("cast(? as numeric)");
+}
+
+// The server kind locks the rows as the sort hands them over: in key order, by the binary collation
+// that StockKey's order follows. SQLite's write transaction already holds the lock.
+QString lockInKeyOrder(const db::Connection &connection)
+{
+    return connection.isSQLite()
+        ? QString()
+        : QStringLiteral(R"( order by k.BMBM collate "C",k.CKBM collate "C",k.SPBM collate "C" for update of k)");
+}
+
+StockKey keyOfRow(const db::BoundRow &row)
+{
+    return {row.text(0), row.text(1), row.text(2)};
+}
+
+const QString StockColumnList = QStringList(StockColumns.begin(), StockColumns.end()).join(QStringLiteral(",k."));
+
+// Reads and locks the rows of the keys in key order, a chunk per statement; missing rows stay out of rows.
 bool readRows(db::Connection &connection, const QList<StockKey> &keys, StockRows &rows)
 {
-    static const QString columns = QStringList(StockColumns.begin(), StockColumns.end()).join(QLatin1Char(','));
-    auto take = [&](const QSqlQuery &query) {
-        StockRow row;
-        for (size_t i = 0; i < StockColumns.size(); ++i)
-            row.values[i] = query.value(int(i) + 3).toDouble();
-        rows.insert({query.value(0).toString(), query.value(1).toString(), query.value(2).toString()}, row);
-    };
-    if (connection.isSQLite()) {
-        // The write transaction already holds the lock: one short statement per row, kept prepared.
-        const QString sql = QStringLiteral("select BMBM,CKBM,SPBM,") + columns + QStringLiteral(" from KC_KCDTB") + KeyCondition;
-        for (const StockKey &key : keys) {
-            db::Params params;
-            key.bind(params);
-            if (!connection.forEachRow(sql, params, take))
-                return false;
-        }
-        return true;
-    }
-    for (qsizetype first = 0; first < keys.size(); first += KeysPerRead) {
-        QStringList tuples;
-        db::Params params;
-        for (qsizetype i = first; i < std::min(keys.size(), first + KeysPerRead); ++i) {
-            const QString suffix = QString::number(i - first);
-            tuples << QStringLiteral("(:bmbm%1,:ckbm%1,:spbm%1)").arg(suffix);
-            keys[i].bind(params, suffix);
-        }
-        // One locked read in key order, so two approvals never wait on each other crosswise.
-        const QString sql = QStringLiteral("select BMBM,CKBM,SPBM,") + columns
-            + QStringLiteral(" from KC_KCDTB where (BMBM,CKBM,SPBM) in (values ") + tuples.join(QLatin1Char(','))
-            + QStringLiteral(") order by BMBM,CKBM,SPBM") + connection.forUpdateSql();
-        if (!connection.forEachRow(sql, params, take))
-            return false;
-    }
-    return true;
+    return forChunks(keys, [&](const QList<StockKey> &chunk) {
+        QVariantList values;
+        for (const StockKey &key : chunk)
+            key.appendTo(values);
+        // A join, not "in (values ...)", so that SQLite looks the rows up by key instead of scanning.
+        const QString sql = QStringLiteral("select k.BMBM,k.CKBM,k.SPBM,k.") + StockColumnList
+            + QStringLiteral(" from (values ") + tuples(chunk.size(), repeated(QStringLiteral("?"), 3))
+            + QStringLiteral(") as v join KC_KCDTB k on k.BMBM=v.column1 and k.CKBM=v.column2 and k.SPBM=v.column3")
+            + lockInKeyOrder(connection);
+        return connection.execPositional(sql, values, [&](const db::BoundRow &row) {
+            StockRow stored;
+            for (size_t i = 0; i < StockColumns.size(); ++i)
+                stored.values[i] = row.number(int(i) + 3);
+            rows.insert(keyOfRow(row), stored);
+        });
+    });
 }
 
 QString attributeColumn(int index)
@@ -125,92 +167,73 @@ QString attributeColumn(int index)
     return QStringLiteral("DEF%1").arg(index + 1);
 }
 
-// Writes the columns that changed (and the attributes) into the locked row.
-bool updateRow(db::Connection &connection, const StockKey &key, const StockRow &before, const StockRow &after,
-               const QStringList &attributes)
+bool hasAttributes(const QList<StockKey> &keys, const RowPlans &plans)
 {
-    QStringList sets;
-    db::Params params;
-    key.bind(params);
-    for (size_t i = 0; i < StockColumns.size(); ++i) {
-        if (after.values[i] == before.values[i])
-            continue;
-        sets << StockColumns[i] + QStringLiteral("=:") + StockColumns[i];
-        params.insert(StockColumns[i], after.values[i]);
-    }
-    for (int i = 0; i < attributes.size(); ++i) {
-        sets << attributeColumn(i) + QStringLiteral("=:") + attributeColumn(i);
-        params.insert(attributeColumn(i), attributes[i]);
-    }
-    if (sets.isEmpty())
-        return true;
-    return connection.exec(QStringLiteral("update KC_KCDTB set ") + sets.join(QLatin1Char(',')) + KeyCondition, params);
+    return std::any_of(keys.begin(), keys.end(), [&](const StockKey &key) { return !plans[key].attributes.isEmpty(); });
 }
 
-// Creates the row unless another transaction has just created it; inserted tells which.
-bool insertRow(db::Connection &connection, const StockKey &key, const QString &warehouseName, const StockRow &row,
-               const QStringList &attributes, bool &inserted)
+// The row's attributes, a null for each one it does not set.
+void appendAttributes(QVariantList &values, const QStringList &attributes)
 {
-    QStringList names{QStringLiteral("BMBM"), QStringLiteral("CKBM"), QStringLiteral("CKMC"), QStringLiteral("SPBM")};
-    QStringList markers{QStringLiteral(":bmbm"), QStringLiteral(":ckbm"), QStringLiteral(":ckmc"), QStringLiteral(":spbm")};
-    db::Params params;
-    key.bind(params);
-    params.insert(QStringLiteral("ckmc"), warehouseName);
-    for (size_t i = 0; i < StockColumns.size(); ++i) {
-        names << StockColumns[i];
-        markers << QStringLiteral(":") + StockColumns[i];
-        params.insert(StockColumns[i], row.values[i]);
-    }
-    for (int i = 0; i < attributes.size(); ++i) {
-        names << attributeColumn(i);
-        markers << QStringLiteral(":") + attributeColumn(i);
-        params.insert(attributeColumn(i), attributes[i]);
-    }
-    const QString sql = QStringLiteral("insert into KC_KCDTB (%1) values (%2) on conflict do nothing")
-                            .arg(names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
-    if (!connection.exec(sql, params))
-        return false;
-    inserted = connection.lastRowsAffected() == 1;
-    return true;
+    for (int i = 0; i < AttributeCount; ++i)
+        values << (i < attributes.size() ? QVariant(attributes[i]) : QVariant(QMetaType::fromType<QString>()));
 }
 
-struct RowCreation {
-    bool allowed = true;
-    QString warehouseName;
-};
-
-using RowChange = std::function<bool(StockRow &)>;
-
-// Reads the row locked, lets change compute its new values (or refuse), and writes them. A missing
-// row is created when allowed and left alone otherwise.
-bool changeRow(db::Connection &connection, const StockKey &key, const RowCreation &creation, const QStringList &attributes,
-               const RowChange &change)
+// Creates the rows with their values unless another transaction has created them; inserted
+// receives the keys of the rows this call created.
+bool insertRows(db::Connection &connection, const QList<StockKey> &keys, const RowPlans &plans, const StockRows &rows,
+                QSet<StockKey> &inserted)
 {
-    TransactionIfNone transaction(connection);
-    if (!transaction.active())
-        return false;
-    // The second round runs when another workstation created the row between the read and the insert.
-    for (int round = 0; round < 2; ++round) {
-        StockRows stored;
-        if (!readRows(connection, {key}, stored))
-            return false;
-        const auto found = stored.constFind(key);
-        const bool exists = found != stored.constEnd();
-        if (!exists && !creation.allowed)
-            return transaction.commit();
-        StockRow changed = exists ? *found : StockRow{};
-        if (!change(changed))
-            return false;
-        if (exists)
-            return updateRow(connection, key, *found, changed, attributes) && transaction.commit();
-        bool inserted = false;
-        if (!insertRow(connection, key, creation.warehouseName, changed, attributes, inserted))
-            return false;
-        if (inserted)
-            return transaction.commit();
-    }
-    connection.setLastError(QStringLiteral("库存记录[%1]无法写入").arg(key.goods));
-    return false;
+    return forChunks(keys, [&](const QList<StockKey> &chunk) {
+        const bool attributes = hasAttributes(chunk, plans);
+        QStringList names{QStringLiteral("BMBM"), QStringLiteral("CKBM"), QStringLiteral("CKMC"), QStringLiteral("SPBM")};
+        QStringList markers = repeated(QStringLiteral("?"), 4) + repeated(numberMarker(connection), int(StockColumns.size()));
+        names << QStringList(StockColumns.begin(), StockColumns.end());
+        for (int i = 0; attributes && i < AttributeCount; ++i) {
+            names << attributeColumn(i);
+            markers << QStringLiteral("?");
+        }
+        QVariantList values;
+        for (const StockKey &key : chunk) {
+            values << keyText(key.dept) << keyText(key.warehouse) << plans[key].warehouseName << keyText(key.goods);
+            for (double value : rows[key].values)
+                values << value;
+            if (attributes)
+                appendAttributes(values, plans[key].attributes);
+        }
+        const QString sql = QStringLiteral("insert into KC_KCDTB (") + names.join(QLatin1Char(',')) + QStringLiteral(") values ")
+            + tuples(chunk.size(), markers) + QStringLiteral(" on conflict do nothing returning BMBM,CKBM,SPBM");
+        return connection.execPositional(sql, values, [&](const db::BoundRow &row) { inserted.insert(keyOfRow(row)); });
+    });
+}
+
+// Writes the rows' values (and attributes) into their locked rows, a chunk per statement.
+bool updateRows(db::Connection &connection, const QList<StockKey> &keys, const RowPlans &plans, const StockRows &rows)
+{
+    return forChunks(keys, [&](const QList<StockKey> &chunk) {
+        const bool attributes = hasAttributes(chunk, plans);
+        QStringList markers = repeated(QStringLiteral("?"), 3) + repeated(numberMarker(connection), int(StockColumns.size()));
+        QStringList sets;
+        int column = 4; // the VALUES list's columns are column1, column2, ...
+        for (const QString &name : StockColumns)
+            sets << name + QStringLiteral("=v.column") + QString::number(column++);
+        for (int i = 0; attributes && i < AttributeCount; ++i) {
+            sets << QStringLiteral("%1=coalesce(v.column%2,KC_KCDTB.%1)").arg(attributeColumn(i)).arg(column++);
+            markers << QStringLiteral("?");
+        }
+        QVariantList values;
+        for (const StockKey &key : chunk) {
+            key.appendTo(values);
+            for (double value : rows[key].values)
+                values << value;
+            if (attributes)
+                appendAttributes(values, plans[key].attributes);
+        }
+        const QString sql = QStringLiteral("update KC_KCDTB set ") + sets.join(QLatin1Char(',')) + QStringLiteral(" from (values ")
+            + tuples(chunk.size(), markers)
+            + QStringLiteral(") as v where KC_KCDTB.BMBM=v.column1 and KC_KCDTB.CKBM=v.column2 and KC_KCDTB.SPBM=v.column3");
+        return connection.execPositional(sql, values);
+    });
 }
 
 bool refuse(db::Connection &connection, const QString &reason)
@@ -219,25 +242,100 @@ bool refuse(db::Connection &connection, const QString &reason)
     return false;
 }
 
-// The shortest decimal text of a quantity, as the refusal quotes it.
+// Reads and locks the rows of the keys (stored) in key order. On the server kind, when create is set,
+// missing rows are created before any row is locked, in key order, with the values change gives an
+// empty row (created): two postings never wait for each other crosswise, and such a row needs no
+// second write. The rows are first locked under a savepoint: when all are there (a delivery) that is
+// all; otherwise the savepoint's rollback releases the locks before the missing rows are created.
+// SQLite's write transaction serialises writers: there the caller inserts what is missing.
+bool lockRows(db::Connection &connection, const QList<StockKey> &keys, const RowPlans &plans, bool create,
+              const RowsChange &change, StockRows &stored, QSet<StockKey> &created)
+{
+    if (!create || connection.isSQLite() || keys.isEmpty())
+        return readRows(connection, keys, stored);
+    {
+        db::Transaction allThere(connection);
+        if (!allThere.active() || !readRows(connection, keys, stored))
+            return false;
+        if (stored.size() == keys.size())
+            return allThere.commit();
+    }
+    QList<StockKey> missing;
+    StockRows fromEmpty;
+    for (const StockKey &key : keys)
+        if (!stored.contains(key)) {
+            missing << key;
+            fromEmpty.insert(key, {});
+        }
+    stored.clear();
+    change(fromEmpty); // a refusal is found by the caller, on the stored values
+    if (!insertRows(connection, missing, plans, fromEmpty, created))
+        return false;
+    QList<StockKey> rest;
+    std::copy_if(keys.begin(), keys.end(), std::back_inserter(rest), [&](const StockKey &key) { return !created.contains(key); });
+    return readRows(connection, rest, stored);
+}
+
+// Reads the rows of plans locked (lockRows), lets change compute their new values (or refuse), and
+// writes them. Missing rows are created when create is set and left out of change's rows otherwise.
+bool postRows(db::Connection &connection, const RowPlans &plans, bool create, const RowsChange &change)
+{
+    TransactionIfNone transaction(connection);
+    if (!transaction.active())
+        return false;
+    QList<StockKey> keys = plans.keys();
+    std::sort(keys.begin(), keys.end());
+    StockRows stored;
+    QSet<StockKey> created;
+    if (!lockRows(connection, keys, plans, create, change, stored, created))
+        return false;
+    StockRows values = stored;
+    QList<StockKey> toInsert, toUpdate;
+    for (const StockKey &key : keys) {
+        const bool missing = !stored.contains(key) && !created.contains(key);
+        if (create && (missing || created.contains(key)))
+            values.insert(key, {});
+        if (create && missing)
+            toInsert << key;
+    }
+    const QString refusal = change(values);
+    if (!refusal.isEmpty())
+        return refuse(connection, refusal);
+    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
+        if (values[it.key()].values != it->values || !plans[it.key()].attributes.isEmpty())
+            toUpdate << it.key();
+    std::sort(toUpdate.begin(), toUpdate.end());
+    QSet<StockKey> inserted;
+    if (!insertRows(connection, toInsert, plans, values, inserted))
+        return false;
+    if (inserted.size() != toInsert.size()) // only when another transaction created the row unseen
+        return refuse(connection, QStringLiteral("库存记录[%1]无法写入").arg(toInsert.first().goods));
+    return updateRows(connection, toUpdate, plans, values) && transaction.commit();
+}
+
+// The shortest decimal text of a quantity, as the refusals quote it.
 QString quantityText(double value)
 {
     return QString::number(value + 0.0, 'g', 15); // + 0.0 turns -0 into 0
 }
 
-// Moves the reservation row's reserved quantity; its available quantity moves the opposite way.
-RowChange reserve(double quantity)
-{
-    return [quantity](StockRow &row) {
-        row.ydsl() = RoundStored(row.ydsl() + quantity);
-        row.kysl() = RoundStored(row.kysl() - quantity);
-        return true;
-    };
-}
-
 StockKey reservationKey(const QString &dept, const QString &goods)
 {
     return {dept, QString(), goods};
+}
+
+// Moves the reserved quantity of the department's reservation row; its available quantity moves the
+// opposite way. A missing row is created unless create is false, when nothing changes.
+bool reserve(db::Connection &connection, const QString &dept, const QString &goods, double quantity, bool create)
+{
+    const StockKey key = reservationKey(dept, goods);
+    return postRows(connection, {{key, {ReservationName, {}}}}, create, [&](StockRows &rows) {
+        if (const auto row = rows.find(key); row != rows.end()) {
+            row->ydsl() = RoundStored(row->ydsl() + quantity);
+            row->kysl() = RoundStored(row->kysl() - quantity);
+        }
+        return QString();
+    });
 }
 
 // The first line of the goods on an order, locked: its key, the quantity done and the one still open.
@@ -290,9 +388,13 @@ double releasedQuantity(const OrderLine &line, double delivered, bool approving)
     return line.open < 0 ? RoundStored(line.open + delivered) : delivered;
 }
 
-// One move on a row's values, refused when it leaves the available quantity below 0.
-bool applyMove(StockRow &row, const StockMove &move, const QString &action, db::Connection &connection)
+// One move on a row's values; the refusal's text when it leaves the available quantity below 0, the
+// average cost out of range or the row's quantity away from a count sheet's book quantity.
+QString applyMove(StockRow &row, const StockMove &move, const QString &action)
 {
+    if (move.bookQuantity && RoundStored(*move.bookQuantity) != row.kcsl())
+        return QStringLiteral("当前行商品的[帐面数量]发生变化，其值(即当前库存数量)为") + quantityText(row.kcsl())
+            + QStringLiteral("。\n\n建议在该盘点单中取消选择该商品或重新生成盘点单。");
     const double before = row.kysl();
     row.kcsl() = RoundStored(row.kcsl() + move.quantity);
     row.kysl() = RoundStored(row.kysl() + move.quantity - move.lentOut + move.borrowedIn);
@@ -301,22 +403,17 @@ bool applyMove(StockRow &row, const StockMove &move, const QString &action, db::
         row.jcsl() = RoundStored(row.jcsl() + move.lentOut);
     if (move.borrowedIn != 0)
         row.jrsl() = RoundStored(row.jrsl() + move.borrowedIn);
-    if (move.averageCost && row.kcsl() > 0)
-        row.cbjj() = RoundValue(PriceDecimals, CostLabel, row.kcje() / row.kcsl());
+    if (move.averageCost && row.kcsl() > 0) {
+        const CheckedRound cost = RoundValueChecked(PriceDecimals, CostLabel, row.kcje() / row.kcsl());
+        if (!cost.fault.isEmpty())
+            return cost.fault;
+        row.cbjj() = cost.value;
+    }
     if (move.checkNegative && !AllowNegativeStock && row.kysl() < 0)
-        return refuse(connection, action + QStringLiteral("后，") + move.itemText + QStringLiteral("的可用库存数量(")
-                                      + quantityText(before) + QStringLiteral(")将为负数！"));
-    return true;
+        return action + QStringLiteral("后，") + move.itemText + QStringLiteral("的可用库存数量(") + quantityText(before)
+            + QStringLiteral(")将为负数！");
+    return {};
 }
-
-// A row of a batch of moves: as read, after the moves, and what a new row needs.
-struct PendingRow {
-    std::optional<StockRow> stored;
-    StockRow current;
-    QString warehouseName;
-    QStringList attributes;
-    QList<const StockMove *> moves;
-};
 
 // A later line's attributes replace an earlier line's, position by position.
 void mergeAttributes(QStringList &into, const QStringList &from)
@@ -324,22 +421,6 @@ void mergeAttributes(QStringList &into, const QStringList &from)
     if (into.size() < from.size())
         into.resize(from.size());
     std::copy(from.begin(), from.end(), into.begin());
-}
-
-bool writePending(db::Connection &connection, const StockKey &key, const PendingRow &row, const QString &action)
-{
-    if (row.stored)
-        return updateRow(connection, key, *row.stored, row.current, row.attributes);
-    bool inserted = false;
-    if (!insertRow(connection, key, row.warehouseName, row.current, row.attributes, inserted))
-        return false;
-    if (inserted)
-        return true;
-    // Another workstation created the row meanwhile: the moves go onto its values.
-    return changeRow(connection, key, {true, row.warehouseName}, row.attributes, [&](StockRow &values) {
-        return std::all_of(row.moves.begin(), row.moves.end(),
-                           [&](const StockMove *move) { return applyMove(values, *move, action, connection); });
-    });
 }
 
 // The stock department of a department, read on the posting's own connection.
@@ -372,42 +453,24 @@ bool PostStockLine(const StockMove &move, const QString &action, db::Connection 
 
 bool PostStockLines(const QList<StockMove> &moves, const QString &action, db::Connection &connection)
 {
-    TransactionIfNone transaction(connection);
-    if (!transaction.active())
-        return false;
-    QList<StockKey> keys;
-    QHash<StockKey, PendingRow> pending;
+    RowPlans plans;
     for (const StockMove &move : moves) {
         const StockKey key = keyOf(move);
-        if (!pending.contains(key)) {
-            keys << key;
-            pending[key].warehouseName = move.warehouseName;
-        }
+        if (!plans.contains(key))
+            plans[key].warehouseName = move.warehouseName;
+        mergeAttributes(plans[key].attributes, move.attributes);
     }
-    StockRows stored;
-    if (!readRows(connection, keys, stored))
-        return false;
-    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it) {
-        PendingRow &row = pending[it.key()];
-        row.stored = row.current = it.value();
-    }
-    for (const StockMove &move : moves) {
-        PendingRow &row = pending[keyOf(move)];
-        if (!applyMove(row.current, move, action, connection))
-            return false;
-        row.moves << &move;
-        mergeAttributes(row.attributes, move.attributes);
-    }
-    for (const StockKey &key : keys)
-        if (!writePending(connection, key, pending[key], action))
-            return false;
-    return transaction.commit();
+    return postRows(connection, plans, true, [&](StockRows &rows) {
+        for (const StockMove &move : moves)
+            if (QString refusal = applyMove(rows[keyOf(move)], move, action); !refusal.isEmpty())
+                return refusal;
+        return QString();
+    });
 }
 
 bool PostReservation(const QString &dept, const QString &goods, double quantity, bool approving, db::Connection &connection)
 {
-    return changeRow(connection, reservationKey(dept, goods), {true, ReservationName}, {},
-                     reserve(approving ? quantity : -quantity));
+    return reserve(connection, dept, goods, approving ? quantity : -quantity, true);
 }
 
 bool ReleaseReservation(const QString &dept, const QString &orderId, const QString &goods, double delivered, bool approving,
@@ -420,8 +483,7 @@ bool ReleaseReservation(const QString &dept, const QString &orderId, const QStri
     if (!line)
         return transaction.commit();
     const double released = releasedQuantity(*line, delivered, approving);
-    if (released > 0
-        && !changeRow(connection, reservationKey(dept, goods), {false, {}}, {}, reserve(approving ? -released : released)))
+    if (released > 0 && !reserve(connection, dept, goods, approving ? -released : released, false))
         return false;
     return moveOrderLine(connection, SalesOrderLines, orderId, *line, approving ? delivered : -delivered) && transaction.commit();
 }
@@ -476,21 +538,33 @@ bool WriteBatch(db::Dataset &dataset)
     return false;
 }
 
+bool RunPosting(const std::function<bool()> &post, const QList<db::Dataset *> &reloadOnFailure, db::Connection &connection)
+{
+    for (int attempt = 1;; ++attempt) {
+        {
+            db::Transaction transaction(connection);
+            if (transaction.active() && post() && transaction.commit())
+                return true;
+        }
+        const QString reason = connection.lastError();
+        const bool again = connection.lastFailureRetryable() && attempt < PostingAttempts;
+        for (db::Dataset *dataset : reloadOnFailure)
+            dataset->requery();
+        connection.setLastError(reason);
+        if (!again)
+            return false;
+        // A short random pause, so that the transactions that met do not meet again at once.
+        std::this_thread::sleep_for(std::chrono::milliseconds(QRandomGenerator::global()->bounded(1, 10 * attempt)));
+    }
+}
+
 bool RunApproval(QWidget *window, const QString &action, const std::function<bool()> &post,
                  const QList<db::Dataset *> &reloadOnFailure, db::Connection &connection)
 {
-    bool done = false;
-    {
-        db::Transaction transaction(connection);
-        done = transaction.active() && post() && transaction.commit();
-    }
-    if (done) {
+    if (RunPosting(post, reloadOnFailure, connection)) {
         ui::ShowMsg(window, action + QStringLiteral("成功！"));
         return true;
     }
-    const QString reason = connection.lastError();
-    for (db::Dataset *dataset : reloadOnFailure)
-        dataset->requery();
-    ui::ShowError(window, action + QStringLiteral("失败！"), reason);
+    ui::ShowError(window, action + QStringLiteral("失败！"), connection.lastError());
     return false;
 }

@@ -4,13 +4,15 @@
 // row has an empty warehouse), and the frame in which every document window runs its approval.
 //
 // Each routine changes its rows inside the connection's transaction, or in a transaction of its
-// own when none is open, and reads every row it changes with a lock (PostgreSQL "for update", taken
-// in key order; SQLite's writers are serialised by the transaction itself). Two workstations
+// own when none is open, and reads every row it changes with a lock (PostgreSQL "for update"; SQLite's
+// writers are serialised by the transaction itself). The rows of a whole document are created and
+// locked in one key order, so that two postings never wait for each other crosswise. Two workstations
 // posting the same row therefore never lose each other's change, and two cashiers selling the last
 // unit cannot both pass the negative-stock check. Quantities and values are summed decimal-exactly (RoundStored).
 // A reversal posts the opposite of its approval and restores exactly what the approval changed.
 //
-// Every routine that can fail returns false with the reason in the connection's lastError().
+// Every routine that can fail returns false with the reason in the connection's lastError(); none
+// shows a box, since a box inside the transaction would hold the locked rows until it is answered.
 #include "core/DataModule.h"
 #include "platform/db/Dataset.h"
 
@@ -18,6 +20,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QWidget;
 
@@ -39,15 +42,20 @@ struct StockMove {
     bool checkNegative = true; // refuse a KYSL below 0 unless AllowNegativeStock
     QString itemText = QStringLiteral("当前行商品"); // names the row in the refusal ("拆零商品", ...)
     QStringList attributes;    // DEF1 ... DEF5 written into the row (purchase receipts); empty keeps them
+    // A count sheet's book quantity ZMSL (0 when empty), when the sheet checks it on approval: the
+    // move is refused when the row's KCSL (0 without a row) differs.
+    std::optional<double> bookQuantity;
 };
 
 // The move of a document line: its warehouse (CKBM, CKMC), goods (SPBM) and quantity (SL), the cost
 // value from valueField ("JE", "XSCB" or "DBCB"); sign +1 into stock, -1 out of it.
 StockMove LineMove(db::Dataset &line, const QString &dept, const QString &valueField, int sign);
 
-// Applies the move to its row, creating the row when missing (all zeros). When the new KYSL is below
-// 0 and the move checks it, nothing is written and the reason reads
-// action + "后，" + itemText + "的可用库存数量(" + the KYSL before the move + ")将为负数！".
+// Applies the move to its row, creating the row when missing (all zeros). Nothing is written and the
+// reason is the refusal when the new KYSL is below 0 and the move checks it:
+// action + "后，" + itemText + "的可用库存数量(" + the KYSL before the move + ")将为负数！";
+// when the average cost is out of range ("[成本均价]的值[...]超出允许范围！"); or when the book
+// quantity differs: "当前行商品的[帐面数量]发生变化，其值(即当前库存数量)为" + KCSL + "。" ....
 bool PostStockLine(const StockMove &move, const QString &action, db::Connection &connection = FormDM->MainConnection);
 // The moves of a whole document in their order, as PostStockLine one after the other would apply
 // them, with the rows read together: the first refusal writes nothing at all.
@@ -91,8 +99,15 @@ void StampApproval(db::Dataset &header, bool approving);
 // Writes the dataset's pending changes; a refusal's reason goes to its connection's lastError().
 bool WriteBatch(db::Dataset &dataset);
 
-// One approval or reversal: post runs in one transaction, then "<action>成功！" is shown. When post
-// fails (or the commit does) everything is rolled back, the datasets of reloadOnFailure are read
-// again so that they show the stored state, and "<action>失败！" is shown with the reason.
+// Runs post in one transaction. When post fails (or the commit does) everything is rolled back and
+// the datasets of reloadOnFailure are read again so that they show the stored state; a transaction
+// lost to a deadlock or a serialization failure is then run again whole, up to PostingAttempts
+// times (post starts from the datasets as read). False with the reason in lastError(). Shows nothing.
+inline constexpr int PostingAttempts = 5;
+bool RunPosting(const std::function<bool()> &post, const QList<db::Dataset *> &reloadOnFailure = {},
+                db::Connection &connection = FormDM->MainConnection);
+
+// One approval or reversal through RunPosting; after the transaction has ended (the rows are no
+// longer locked) "<action>成功！" is shown, or "<action>失败！" with the reason.
 bool RunApproval(QWidget *window, const QString &action, const std::function<bool()> &post,
                  const QList<db::Dataset *> &reloadOnFailure = {}, db::Connection &connection = FormDM->MainConnection);

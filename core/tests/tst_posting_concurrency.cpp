@@ -8,7 +8,9 @@
 #include "testing/Compare.h"
 
 #include <QtTest>
+#include <algorithm>
 #include <atomic>
+#include <barrier>
 #include <future>
 #include <latch>
 #include <mutex>
@@ -61,6 +63,25 @@ double stockValue(testing::AccountSet &set, const QString &column, const QString
 double partnerValue(testing::AccountSet &set, const QString &column)
 {
     return set.scalar("select " + column + " from BM_WLDW where BM=:bm", {{"bm", Partner}}).toDouble();
+}
+
+// Runs work on each of count connections of the set in a thread of its own; the failures they report.
+QStringList onWorkstations(testing::AccountSet &set, int count, const std::function<void(db::Connection &, int, QStringList &)> &work)
+{
+    QStringList failures;
+    std::mutex failureLock;
+    std::vector<std::thread> threads;
+    for (int w = 0; w < count; ++w)
+        threads.emplace_back([&, w] {
+            auto connection = set.database().connect();
+            QStringList own;
+            work(*connection, w, own);
+            std::lock_guard guard(failureLock);
+            failures << own;
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    return failures;
 }
 
 const QString LastUnitRefusal = "审核通过后，当前行商品的可用库存数量(0)将为负数！";
@@ -128,6 +149,101 @@ private slots:
         COMPARE_EXACT(stockValue(set, "KYSL"), 0.0);
         COMPARE_EXACT(stockValue(set, "KCJE"), 0.0);
         COMPARE_EXACT(partnerValue(set, "YINSYE"), overlapping ? 0.0 : 15.0);
+    }
+
+    // Sixteen workstations receive the same goods, that have no stock row yet, each in its own line
+    // order, round after round: rows are created and locked in one key order, so no transaction
+    // waits for another crosswise and none needs the frame's retry.
+    void receiptsIntoAbsentRowsInMixedOrders()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::AccountSet set(db::PostgreSQL);
+        const int workstations = 16, rounds = 63, lines = 4; // 1,008 receipts
+        std::barrier roundStart(workstations);
+        std::atomic<int> attempts{0};
+        const auto goodsOf = [](int round, int line) { return QString("R%1-%2").arg(round, 2, 10, QChar('0')).arg(line); };
+        const QStringList failures = onWorkstations(set, workstations, [&](db::Connection &connection, int w, QStringList &failed) {
+            for (int r = 0; r < rounds; ++r) {
+                QList<StockMove> receipt;
+                for (int l = 0; l < lines; ++l)
+                    receipt << stockMove(goodsOf(r, l), 1.5, 16.65);
+                std::rotate(receipt.begin(), receipt.begin() + w % lines, receipt.end());
+                if (w % 2)
+                    std::reverse(receipt.begin(), receipt.end());
+                roundStart.arrive_and_wait();
+                const bool posted = RunPosting([&] {
+                    ++attempts;
+                    return PostStockLines(receipt, ApproveAction, connection);
+                }, {}, connection);
+                if (!posted)
+                    failed << connection.lastError();
+            }
+        });
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(attempts.load(), workstations * rounds);
+        QCOMPARE(set.scalar("select count(*) from KC_KCDTB").toInt(), rounds * lines);
+        QCOMPARE(set.scalar("select count(*) from KC_KCDTB where KCSL=24 and KYSL=24 and KCJE=266.4 and CBJJ=11.1").toInt(),
+                 rounds * lines);
+    }
+
+    // Two documents of 700 lines (more than one read statement's worth) over the same rows in
+    // opposite orders, posted at once again and again without the frame's retry: neither deadlocks.
+    void longDocumentsLockInKeyOrder()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::AccountSet set(db::PostgreSQL);
+        const int lines = 700, rounds = 6;
+        QList<StockMove> document;
+        for (int l = 0; l < lines; ++l)
+            document << stockMove(QString("G%1").arg(l, 4, 10, QChar('0')), 1, 10);
+        QVERIFY(PostStockLines(document, ApproveAction, set.connection()));
+        std::barrier roundStart(2);
+        const QStringList failures = onWorkstations(set, 2, [&](db::Connection &connection, int w, QStringList &failed) {
+            QList<StockMove> mine = document;
+            if (w)
+                std::reverse(mine.begin(), mine.end());
+            for (int r = 0; r < rounds; ++r) {
+                roundStart.arrive_and_wait();
+                db::Transaction transaction(connection);
+                if (!PostStockLines(mine, ApproveAction, connection) || !transaction.commit())
+                    failed << connection.lastError();
+            }
+        });
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(set.scalar("select count(*) from KC_KCDTB where KCSL=13 and KCJE=130").toInt(), lines);
+    }
+
+    // Two transactions that lock two rows in opposite orders: the server refuses one of them as a
+    // deadlock, and the frame runs it again whole, so both are posted.
+    void deadlockedPostingIsRunAgain()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::AccountSet set(db::PostgreSQL);
+        for (const char *goods : {"G1", "G2"})
+            QVERIFY(PostStockLine(stockMove(goods, 10, 100), ApproveAction, set.connection()));
+        std::barrier bothLocked(2);
+        std::atomic<int> attempts{0};
+        const QStringList failures = onWorkstations(set, 2, [&](db::Connection &connection, int w, QStringList &failed) {
+            const QStringList order = w ? QStringList{"G2", "G1"} : QStringList{"G1", "G2"};
+            bool first = true;
+            const bool posted = RunPosting([&] {
+                ++attempts;
+                if (!PostStockLine(stockMove(order[0], -1, -10), ApproveAction, connection))
+                    return false;
+                if (std::exchange(first, false))
+                    bothLocked.arrive_and_wait();
+                return PostStockLine(stockMove(order[1], -1, -10), ApproveAction, connection);
+            }, {}, connection);
+            if (!posted)
+                failed << connection.lastError();
+        });
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(attempts.load(), 3);
+        COMPARE_EXACT(stockValue(set, "KCSL", "G1"), 8.0);
+        COMPARE_EXACT(stockValue(set, "KCSL", "G2"), 8.0);
     }
 
     // Every workstation receives 2 units and sells 1, over and over, for one partner: on one stock

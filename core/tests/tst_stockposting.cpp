@@ -380,6 +380,90 @@ private slots:
         }
     }
 
+    // The refusal's box comes up only after the rollback: while it is up another workstation posts
+    // the same goods at once (it would wait for the locks otherwise, and give up after two seconds).
+    void refusalShownAfterTheRowsAreUnlocked_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<double>("quantity");
+        QTest::addColumn<double>("value");
+        QTest::addColumn<QString>("reason");
+        forEachKind([&](int kind, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "negative stock")) << kind << "G1" << -11.0 << -110.0
+                                                                 << "审核通过后，当前行商品的可用库存数量(10)将为负数！";
+            QTest::newRow(qPrintable(prefix + "average cost out of range on a new row"))
+                << kind << "G2" << 0.001 << 100000000.0 << "[成本均价]的值[100000000000]超出允许范围！";
+        });
+    }
+    void refusalShownAfterTheRowsAreUnlocked()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, goods);
+        QFETCH(double, quantity);
+        QFETCH(double, value);
+        QFETCH(QString, reason);
+        testing::AccountSet set(kind);
+        QVERIFY(post(set, "G1", 10, 100));
+        db::ConnectionParams params = set.database().params();
+        params.timeoutSeconds = 2;
+        db::Connection other;
+        QVERIFY(other.open(params));
+        if (kind == db::PostgreSQL)
+            QVERIFY(other.exec("set lock_timeout = '2s'"));
+        QString otherResult = "not run";
+        set.ui().whileShown([&](const ui::ShownBox &) {
+            otherResult = PostStockLine(move(goods, 1, 10), ApproveAction, other) ? QString() : other.lastError();
+        });
+
+        const bool approved = RunApproval(nullptr, ApproveAction, [&] {
+            return PostStockLines({move("G3", 1, 10), move(goods, quantity, value)}, ApproveAction, set.connection());
+        }, {}, set.connection());
+
+        QVERIFY(!approved);
+        QCOMPARE(set.ui().texts(), QStringList{"审核通过失败！原因：" + reason});
+        QCOMPARE(otherResult, QString());
+        QCOMPARE(stockRow(set, goods).kcsl, goods == "G1" ? 11.0 : 1.0);
+        QVERIFY(!stockRow(set, "G3").exists);
+    }
+
+    void countSheetBookQuantity_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<QVariant>("book"); // null: the sheet does not check
+        QTest::addColumn<QString>("refusal");
+        forEachKind([&](int kind, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "book quantity as stored")) << kind << "G1" << QVariant(10.0) << "";
+            QTest::newRow(qPrintable(prefix + "stock moved since the count"))
+                << kind << "G1" << QVariant(9.5) << "当前行商品的[帐面数量]发生变化，其值(即当前库存数量)为10。\n\n"
+                                                  "建议在该盘点单中取消选择该商品或重新生成盘点单。";
+            QTest::newRow(qPrintable(prefix + "not checked")) << kind << "G1" << QVariant() << "";
+            QTest::newRow(qPrintable(prefix + "no row, empty book quantity")) << kind << "G2" << QVariant(0.0) << "";
+            QTest::newRow(qPrintable(prefix + "no row, book quantity given"))
+                << kind << "G2" << QVariant(3.0) << "当前行商品的[帐面数量]发生变化，其值(即当前库存数量)为0。\n\n"
+                                                  "建议在该盘点单中取消选择该商品或重新生成盘点单。";
+        });
+    }
+    // A count sheet's line posts its gain (SL) on approval, after the book quantity is checked.
+    void countSheetBookQuantity()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, goods);
+        QFETCH(QVariant, book);
+        QFETCH(QString, refusal);
+        testing::AccountSet set(kind);
+        QVERIFY(post(set, "G1", 10, 100));
+        StockMove line = move(goods, 2, 20);
+        if (!book.isNull())
+            line.bookQuantity = book.toDouble();
+        QCOMPARE(PostStockLines({move("G3", 1, 10), line}, ApproveAction, set.connection()), refusal.isEmpty());
+        if (!refusal.isEmpty())
+            QCOMPARE(set.connection().lastError(), refusal);
+        QCOMPARE(stockRow(set, goods).kcsl, (goods == "G1" ? 10.0 : 0.0) + (refusal.isEmpty() ? 2.0 : 0.0));
+        QCOMPARE(stockRow(set, "G3").exists, refusal.isEmpty());
+    }
+
     void approvalFrame_data()
     {
         QTest::addColumn<int>("kind");
