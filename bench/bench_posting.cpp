@@ -1,18 +1,21 @@
-// Approving a 500-line document (stock lines, header, partner balance in one transaction) against
-// writing the same 500 stock-row changes raw in one transaction. The ratio of the two is the figure
-// to watch. SQLite always; PostgreSQL when KV_TEST_PG names a server.
+// Approving a document of 50, 500 and 5,000 lines (stock lines, header, partner balance in one
+// transaction) and a receipt into as many new stock rows, each beside the same work written on the
+// bare sqlite3 or libpq API (bench/bare_posting) in the same run: "bare_ms" is the baseline's time,
+// "ratio" the figure over it, "us_per_line" the cost per line. The two run interleaved, iteration
+// by iteration, on two databases of the same kind. SQLite always; PostgreSQL when KV_TEST_PG names a server.
 #include "core/PartnerBalances.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
+#include "bench/bare_posting.h"
 #include "testing/TestDb.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
 
 namespace {
 
-constexpr int Lines = 500;
 const QString Dept = QStringLiteral("01");
 const QString Warehouse = QStringLiteral("0101");
 
@@ -42,11 +45,11 @@ struct Database {
         if (!connection->exec(sql, params))
             qFatal("%s: %s", qPrintable(sql), qPrintable(connection->lastError()));
     }
-    void fillStock(double quantity)
+    void fillStock(int lines, double quantity)
     {
         exec(QStringLiteral("delete from KC_KCDTB"));
         db::Transaction transaction(*connection);
-        for (int i = 0; i < Lines; ++i)
+        for (int i = 0; i < lines; ++i)
             exec(QStringLiteral("insert into KC_KCDTB (BMBM,CKBM,SPBM,KCSL,KYSL,KCJE,CBJJ) values (:b,:c,:s,:q,:q,:v,10)"),
                  {{QStringLiteral("b"), Dept}, {QStringLiteral("c"), Warehouse}, {QStringLiteral("s"), goodsCode(i)},
                   {QStringLiteral("q"), quantity}, {QStringLiteral("v"), quantity * 10}});
@@ -54,7 +57,7 @@ struct Database {
     }
 };
 
-std::unique_ptr<db::Dataset> documentLines()
+std::unique_ptr<db::Dataset> documentLines(int count)
 {
     auto lines = std::make_unique<db::Dataset>();
     lines->addField(QStringLiteral("CKBM"), db::FieldType::String, 10);
@@ -63,7 +66,7 @@ std::unique_ptr<db::Dataset> documentLines()
     lines->addField(QStringLiteral("SL"), db::FieldType::Float);
     lines->addField(QStringLiteral("XSCB"), db::FieldType::Float);
     lines->createDataset();
-    for (int i = 0; i < Lines; ++i) {
+    for (int i = 0; i < count; ++i) {
         lines->append();
         (*lines)[QStringLiteral("CKBM")].setValue(Warehouse);
         (*lines)[QStringLiteral("CKMC")].setValue(QStringLiteral("一号仓"));
@@ -93,68 +96,109 @@ bool postDelivery(db::Connection &connection, db::Dataset &lines, bool approving
         && WriteBatch(partner) && transaction.commit();
 }
 
-// Approval of a delivery from 500 stock rows that exist; every second run reverses it.
-void BM_ApproveDelivery(benchmark::State &state, int kind)
+std::vector<bare::Line> bareLines(int count, int sign)
 {
-    Database database(kind);
-    database.fillStock(1000);
-    auto lines = documentLines();
-    bool approving = true;
-    for (auto _ : state) {
-        if (!postDelivery(*database.connection, *lines, approving))
-            state.SkipWithError(qPrintable(database.connection->lastError()));
-        approving = !approving;
-    }
-    state.SetItemsProcessed(state.iterations() * Lines);
+    std::vector<bare::Line> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back({goodsCode(i).toStdString(), sign * 1.5, sign * 15.0});
+    return lines;
 }
 
-// Approval of a receipt into 500 stock rows that it creates.
+// The work on the bare API for the database's kind.
+struct Bare {
+    std::unique_ptr<bare::SqlitePosting> sqlite;
+    std::unique_ptr<bare::PostgresPosting> postgres;
+
+    explicit Bare(const db::ConnectionParams &params)
+    {
+        if (params.kind == db::SQLite) {
+            sqlite = std::make_unique<bare::SqlitePosting>(params.filePath.toStdString());
+            return;
+        }
+        const QStringList server = params.server.split(QLatin1Char(','));
+        postgres = std::make_unique<bare::PostgresPosting>(
+            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                .arg(server.value(0), server.value(1, QStringLiteral("5432")), params.database, params.login, params.password)
+                .toStdString());
+    }
+    bool post(const std::vector<bare::Line> &lines, bool header, double amount)
+    {
+        return sqlite ? sqlite->post(lines, header, amount) : postgres->post(lines, header, amount);
+    }
+};
+
+// Runs ours and the bare work one after the other per iteration; the benchmark's time is ours.
+template <typename Prepare, typename Ours, typename Baseline>
+void interleaved(benchmark::State &state, int lines, Prepare prepare, Ours ours, Baseline baseline)
+{
+    using Clock = std::chrono::steady_clock;
+    double bareSeconds = 0, ourSeconds = 0;
+    for (auto _ : state) {
+        prepare();
+        const auto start = Clock::now();
+        if (!ours())
+            state.SkipWithError("posting failed");
+        const auto middle = Clock::now();
+        if (!baseline())
+            state.SkipWithError("bare posting failed");
+        const auto end = Clock::now();
+        const double mine = std::chrono::duration<double>(middle - start).count();
+        ourSeconds += mine;
+        bareSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(mine);
+    }
+    const double iterations = double(state.iterations());
+    state.counters["bare_ms"] = bareSeconds / iterations * 1000;
+    state.counters["ratio"] = ourSeconds / bareSeconds;
+    state.counters["us_per_line"] = ourSeconds / iterations / lines * 1e6;
+}
+
+// Approval of a delivery from stock rows that exist; every second run reverses it.
+void BM_ApproveDelivery(benchmark::State &state, int kind)
+{
+    const int count = int(state.range(0));
+    Database ours(kind), theirs(kind);
+    ours.fillStock(count, 1000);
+    theirs.fillStock(count, 1000);
+    Bare bare(theirs.temp.params());
+    auto lines = documentLines(count);
+    const std::vector<bare::Line> out = bareLines(count, -1), in = bareLines(count, 1);
+    bool approving = true, bareApproving = true;
+    interleaved(state, count, [] {}, [&] { return postDelivery(*ours.connection, *lines, std::exchange(approving, !approving)); },
+                [&] { return bare.post(std::exchange(bareApproving, !bareApproving) ? out : in, true, 100); });
+}
+
+// Approval of a receipt into stock rows that it creates.
 void BM_ApproveReceiptIntoNewRows(benchmark::State &state, int kind)
 {
-    Database database(kind);
-    auto lines = documentLines();
-    for (auto _ : state) {
-        state.PauseTiming();
-        database.exec(QStringLiteral("delete from KC_KCDTB"));
-        state.ResumeTiming();
-        db::Transaction transaction(*database.connection);
+    const int count = int(state.range(0));
+    Database ours(kind), theirs(kind);
+    Bare bare(theirs.temp.params());
+    auto lines = documentLines(count);
+    const std::vector<bare::Line> in = bareLines(count, 1);
+    const auto receive = [&] {
+        db::Transaction transaction(*ours.connection);
         QList<StockMove> moves;
         ForEachLineBackward(*lines, true, [&] {
             moves << LineMove(*lines, Dept, QStringLiteral("XSCB"), 1);
             return true;
         });
-        if (!PostStockLines(moves, ApproveAction, *database.connection) || !transaction.commit())
-            state.SkipWithError(qPrintable(database.connection->lastError()));
-    }
-    state.SetItemsProcessed(state.iterations() * Lines);
-}
-
-// The raw figure: the same 500 stock-row changes as plain inserts in one transaction.
-void BM_RawStockInserts(benchmark::State &state, int kind)
-{
-    Database database(kind);
-    for (auto _ : state) {
-        state.PauseTiming();
-        database.exec(QStringLiteral("delete from KC_KCDTB"));
-        state.ResumeTiming();
-        db::Transaction transaction(*database.connection);
-        for (int i = 0; i < Lines; ++i)
-            database.exec(QStringLiteral("insert into KC_KCDTB (BMBM,CKBM,CKMC,SPBM,KCSL,KYSL,KCJE,CBJJ) values (:b,:c,:n,:s,:q,:q,:v,:p)"),
-                          {{QStringLiteral("b"), Dept}, {QStringLiteral("c"), Warehouse}, {QStringLiteral("n"), QStringLiteral("一号仓")},
-                           {QStringLiteral("s"), goodsCode(i)}, {QStringLiteral("q"), 1.5}, {QStringLiteral("v"), 15.0},
-                           {QStringLiteral("p"), 10.0}});
-        transaction.commit();
-    }
-    state.SetItemsProcessed(state.iterations() * Lines);
+        return PostStockLines(moves, ApproveAction, *ours.connection) && transaction.commit();
+    };
+    const auto empty = [&] {
+        ours.exec(QStringLiteral("delete from KC_KCDTB"));
+        theirs.exec(QStringLiteral("delete from KC_KCDTB"));
+    };
+    interleaved(state, count, empty, receive, [&] { return bare.post(in, false, 0); });
 }
 
 void registerFor(const char *kindName, int kind)
 {
     const std::string suffix = std::string("/") + kindName;
-    benchmark::RegisterBenchmark(("BM_ApproveDelivery" + suffix).c_str(), BM_ApproveDelivery, kind)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_ApproveReceiptIntoNewRows" + suffix).c_str(), BM_ApproveReceiptIntoNewRows, kind)
-        ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("BM_RawStockInserts" + suffix).c_str(), BM_RawStockInserts, kind)->Unit(benchmark::kMillisecond);
+    for (auto *benchmark : {benchmark::RegisterBenchmark(("BM_ApproveDelivery" + suffix).c_str(), BM_ApproveDelivery, kind),
+                            benchmark::RegisterBenchmark(("BM_ApproveReceiptIntoNewRows" + suffix).c_str(),
+                                                         BM_ApproveReceiptIntoNewRows, kind)})
+        benchmark->Arg(50)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
 }
 
 } // namespace
