@@ -281,18 +281,6 @@ private:
     int m_kept;
 };
 
-QString failureText(const QString &port, const devices::PortTarget &target, const devices::SendResult &result)
-{
-    QString text;
-    if (result.outcome == devices::SendResult::Outcome::NotWritten)
-        text = QStringLiteral("未能写入") + port + QStringLiteral("端口！");
-    else if (target.kind == devices::PortTarget::Kind::Queue)
-        text = QStringLiteral("没有正确安装打印机驱动程序！");
-    else
-        text = QStringLiteral("未能打开") + port + QStringLiteral("端口！");
-    return result.reason.isEmpty() ? text : text + QLatin1Char('\n') + result.reason;
-}
-
 } // namespace
 
 Result<QString> FillReceiptLine(db::Dataset &header, db::Dataset &line, const QString &text)
@@ -367,6 +355,18 @@ devices::PortTarget ReceiptPortTarget(const IniFile &format)
     return DevicePortTarget(port);
 }
 
+QString PortFailureText(const QString &port, const devices::PortTarget &target, const devices::SendResult &result)
+{
+    QString text;
+    if (result.outcome == devices::SendResult::Outcome::NotWritten)
+        text = QStringLiteral("未能写入") + port + QStringLiteral("端口！");
+    else if (target.kind == devices::PortTarget::Kind::Queue)
+        text = QStringLiteral("没有正确安装打印机驱动程序！");
+    else
+        text = QStringLiteral("未能打开") + port + QStringLiteral("端口！");
+    return result.reason.isEmpty() ? text : text + QLatin1Char('\n') + result.reason;
+}
+
 Outcome SendReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &format)
 {
     const Result<QByteArray> receipt = BuildReceipt(header, lines, format);
@@ -374,7 +374,7 @@ Outcome SendReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &form
         return receipt.outcome();
     const devices::PortTarget target = ReceiptPortTarget(format);
     const devices::SendResult sent = devices::SendRaw(target, receipt.value());
-    return sent.ok() ? Outcome() : Outcome::failure(failureText(ReceiptPortName(format), target, sent));
+    return sent.ok() ? Outcome() : Outcome::failure(PortFailureText(ReceiptPortName(format), target, sent));
 }
 
 bool PrintReceipt(db::Dataset &header, db::Dataset &lines, const IniFile &format)

@@ -38,6 +38,9 @@ QString ReceiptPortName(const IniFile &format); // XPPort, "LPT1" when missing
 // Where a port name leads; an unknown name leads nowhere (a device target without an address).
 devices::PortTarget DevicePortTarget(const QString &portName);
 devices::PortTarget ReceiptPortTarget(const IniFile &format);
+// Why a send to the named port failed, as the operator reads it: "未能打开LPT1端口！" (or
+// "未能写入…", or "没有正确安装打印机驱动程序！" for a print queue), then the system's words.
+QString PortFailureText(const QString &port, const devices::PortTarget &target, const devices::SendResult &result);
 
 // Sends one receipt to its port: built whole first, so that a receipt that cannot be built prints
 // nothing. The failure's message is the reason ("未能打开LPT1端口！" and the system's words).

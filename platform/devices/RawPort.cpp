@@ -6,6 +6,7 @@
 
 #include <cups/cups.h>
 #include <cerrno>
+#include <map>
 #include <memory>
 #include <sys/socket.h>
 #include <cstring>
@@ -66,14 +67,16 @@ SendResult sendToDeviceFile(const QString &path, const QByteArray &bytes, int ti
     return result;
 }
 
-SendResult sendToSerialPort(const PortTarget &target, const QByteArray &bytes, int timeoutMs)
+SendResult openSerialPort(QSerialPort &port, const PortTarget &target)
 {
-    QSerialPort port;
     port.setPortName(target.address);
-    if (!port.open(QIODevice::WriteOnly))
+    if (!port.open(QIODevice::WriteOnly) || !port.setBaudRate(target.baud))
         return failed(SendResult::Outcome::NotOpened, target.address + QStringLiteral("：") + port.errorString());
-    if (!port.setBaudRate(target.baud))
-        return failed(SendResult::Outcome::NotOpened, target.address + QStringLiteral("：") + port.errorString());
+    return {};
+}
+
+SendResult writeSerialPort(QSerialPort &port, const PortTarget &target, const QByteArray &bytes, int timeoutMs)
+{
     const QDeadlineTimer deadline(timeoutMs);
     if (port.write(bytes) != bytes.size())
         return failed(SendResult::Outcome::NotWritten, target.address + QStringLiteral("：") + port.errorString());
@@ -85,6 +88,38 @@ SendResult sendToSerialPort(const PortTarget &target, const QByteArray &bytes, i
                                                                                                  : port.errorString()));
     }
     return {};
+}
+
+SendResult sendToSerialPort(const PortTarget &target, const QByteArray &bytes, int timeoutMs)
+{
+    QSerialPort port;
+    if (SendResult opened = openSerialPort(port, target); !opened.ok())
+        return opened;
+    return writeSerialPort(port, target, bytes, timeoutMs);
+}
+
+// The serial ports kept open by SendRawKeepingOpen, by their text form.
+std::map<QString, std::unique_ptr<QSerialPort>> &keptSerialPorts()
+{
+    static std::map<QString, std::unique_ptr<QSerialPort>> ports;
+    return ports;
+}
+
+SendResult sendToKeptSerialPort(const PortTarget &target, const QByteArray &bytes, int timeoutMs)
+{
+    std::unique_ptr<QSerialPort> &port = keptSerialPorts()[target.text()];
+    if (!port) {
+        auto opening = std::make_unique<QSerialPort>();
+        if (SendResult opened = openSerialPort(*opening, target); !opened.ok()) {
+            keptSerialPorts().erase(target.text());
+            return opened;
+        }
+        port = std::move(opening);
+    }
+    SendResult written = writeSerialPort(*port, target, bytes, timeoutMs);
+    if (!written.ok())
+        keptSerialPorts().erase(target.text()); // a port that failed is opened afresh next time
+    return written;
 }
 
 // One raw job on the named queue; the default queue when the name is empty or no queue has it.
@@ -167,6 +202,13 @@ SendResult SendRaw(const PortTarget &target, const QByteArray &bytes, int timeou
         break;
     }
     return sendToDeviceFile(target.address, bytes, timeoutMs);
+}
+
+SendResult SendRawKeepingOpen(const PortTarget &target, const QByteArray &bytes, int timeoutMs)
+{
+    if (scripted || target.kind != PortTarget::Kind::Serial || target.address.isEmpty())
+        return SendRaw(target, bytes, timeoutMs);
+    return sendToKeptSerialPort(target, bytes, timeoutMs);
 }
 
 ScriptedPorts::ScriptedPorts()

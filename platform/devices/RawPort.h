@@ -40,6 +40,11 @@ inline constexpr int DefaultSendTimeoutMs = 5000;
 // Sends the bytes in one go; through the installed ScriptedPorts while there is one.
 SendResult SendRaw(const PortTarget &target, const QByteArray &bytes, int timeoutMs = DefaultSendTimeoutMs);
 
+// SendRaw, except that a serial port stays open after its first send for the rest of the run (a
+// cash drawer on its own port); a port whose write fails is closed and opened afresh next time.
+SendResult SendRawKeepingOpen(const PortTarget &target, const QByteArray &bytes,
+                              int timeoutMs = DefaultSendTimeoutMs);
+
 // Test double of every port: while alive it records each send and answers from a queue of
 // outcomes (sent when the queue is empty).
 class ScriptedPorts {
