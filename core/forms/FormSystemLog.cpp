@@ -3,6 +3,7 @@
 #include "core/OperationLog.h"
 #include "core/ExcelExport.h"
 #include "core/Numbering.h"
+#include "core/Periods.h"
 #include "core/PrintVariables.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
@@ -84,6 +85,9 @@ QWidget *TFormSystemLog::createConditions()
     row->setContentsMargins(0, 0, 0, 0);
     DateTimePicker1 = dateEdit("DateTimePicker1", panel);
     DateTimePicker2 = dateEdit("DateTimePicker2", panel);
+    ComboBox_sd = new QComboBox(panel);
+    ComboBox_sd->setObjectName(QStringLiteral("ComboBox_sd"));
+    ConnectPeriodList(ComboBox_sd, DateTimePicker1, DateTimePicker2);
     ComboBox_FilterItems = new QComboBox(panel);
     ComboBox_FilterItems->setObjectName(QStringLiteral("ComboBox_FilterItems"));
     ComboBox_FilterItems->addItems(SystemLogFilterItems());
@@ -93,6 +97,7 @@ QWidget *TFormSystemLog::createConditions()
     row->addWidget(DateTimePicker1);
     row->addWidget(new QLabel(QStringLiteral("至"), panel));
     row->addWidget(DateTimePicker2);
+    row->addWidget(ComboBox_sd);
     row->addWidget(new QLabel(QStringLiteral("过滤项目:"), panel));
     row->addWidget(ComboBox_FilterItems);
     row->addWidget(new QLabel(QStringLiteral("过滤内容:"), panel));

@@ -39,6 +39,7 @@ private:
     QToolButton *tbExit = nullptr;
     QDateEdit *DateTimePicker1 = nullptr;
     QDateEdit *DateTimePicker2 = nullptr;
+    QComboBox *ComboBox_sd = nullptr; // period presets
     QComboBox *ComboBox_FilterItems = nullptr;
     QLineEdit *Edit_FilterContent = nullptr;
     grid::DataGrid *LogGrid = nullptr;

@@ -85,6 +85,16 @@ private slots:
         f.control<QDateEdit>("DateTimePicker1")->setDate(ServerToday.addDays(-1));
         f.click("tbHZ");
         QCOMPARE(f.column(0), QStringList({"000", "0012", "0100"}));
+
+        auto *periods = f.control<QComboBox>("ComboBox_sd");
+        QCOMPARE(periods->currentText(), QString("时段选择"));
+        periods->setFocus();
+        QTest::keyClick(periods, Qt::Key_Down);
+        QTest::keyClick(periods, Qt::Key_Down); // 昨天
+        QCOMPARE(f.control<QDateEdit>("DateTimePicker1")->date(), ServerToday.addDays(-1));
+        QCOMPARE(f.control<QDateEdit>("DateTimePicker2")->date(), ServerToday.addDays(-1));
+        f.click("tbHZ");
+        QCOMPARE(f.column(0), QStringList({"0100"}));
     }
 
     void filtersTheLoadedRows()
