@@ -112,9 +112,9 @@ TFormCX_TJ::TFormCX_TJ(QWidget *owner, const QString &report, db::Dataset *datas
     SQL_TJ.createDataset();
     Grid = new grid::DataGrid(this);
     Grid->setObjectName(QStringLiteral("Grid"));
-    Grid->addColumn(grid::GridColumn{.fieldName = "XM", .title = QStringLiteral("项目"), .width = 90});
-    Grid->addColumn(grid::GridColumn{.fieldName = "FH", .title = QStringLiteral("符号"), .width = 40});
-    Grid->addColumn(grid::GridColumn{.fieldName = "Z1", .title = QStringLiteral("条件值"), .width = 140});
+    Grid->addColumn(QStringLiteral("XM"), QStringLiteral("项目"), 90);
+    Grid->addColumn(QStringLiteral("FH"), QStringLiteral("符号"), 40);
+    Grid->addColumn(QStringLiteral("Z1"), QStringLiteral("条件值"), 140);
     Grid->setDataset(&SQL_TJ);
     Grid->setReadOnly(true);
 

@@ -122,19 +122,26 @@ void TFormHotKeyDef::setupGrid()
     QStringList keyNames{QString()}; // the empty entry takes the key away
     for (int row = 0; row < SQL_Keys.recordCount(); ++row)
         keyNames << SQL_Keys.valueAt(row, SQL_Keys.fieldIndex(QStringLiteral("KEY_NAME"))).toString();
-    const QColor editable = grid::DataGrid::editableTitleColor();
-    const QList<grid::GridColumn> columns{
-        {.fieldName = "XH", .title = QStringLiteral("序号"), .width = 50, .readOnly = true},
-        {.fieldName = "ITEM", .title = QStringLiteral("命令"), .width = 280, .readOnly = true},
-        {.fieldName = "CTRL", .title = "Ctrl", .width = 50, .titleColor = editable, .kind = grid::CellKind::CheckBox},
-        {.fieldName = "ALT", .title = "Alt", .width = 50, .titleColor = editable, .kind = grid::CellKind::CheckBox},
-        {.fieldName = "SHIFT", .title = "Shift", .width = 50, .titleColor = editable, .kind = grid::CellKind::CheckBox},
-        {.fieldName = "KEY_NAME", .title = QStringLiteral("其它"), .width = 90, .titleColor = editable,
-         .kind = grid::CellKind::DropDown, .pickList = keyNames},
-        {.fieldName = "KEY_LIST", .title = QStringLiteral("热键"), .width = 140, .readOnly = true},
+    const auto column = [this](const char *field, const QString &title, int width, grid::CellKind kind,
+                               const QStringList &pickList = {}) {
+        grid::GridColumn design;
+        design.fieldName = QLatin1String(field);
+        design.title = title;
+        design.width = width;
+        design.kind = kind;
+        design.pickList = pickList;
+        design.readOnly = kind == grid::CellKind::Text;
+        if (!design.readOnly)
+            design.titleColor = grid::DataGrid::editableTitleColor();
+        Grid->addColumn(design);
     };
-    for (const grid::GridColumn &column : columns)
-        Grid->addColumn(column);
+    column("XH", QStringLiteral("序号"), 50, grid::CellKind::Text);
+    column("ITEM", QStringLiteral("命令"), 280, grid::CellKind::Text);
+    column("CTRL", QStringLiteral("Ctrl"), 50, grid::CellKind::CheckBox);
+    column("ALT", QStringLiteral("Alt"), 50, grid::CellKind::CheckBox);
+    column("SHIFT", QStringLiteral("Shift"), 50, grid::CellKind::CheckBox);
+    column("KEY_NAME", QStringLiteral("其它"), 90, grid::CellKind::DropDown, keyNames);
+    column("KEY_LIST", QStringLiteral("热键"), 140, grid::CellKind::Text);
     Grid->setDataset(&SQL_Hot);
 }
 
