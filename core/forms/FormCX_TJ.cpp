@@ -1,6 +1,7 @@
 #include "core/forms/FormCX_TJ.h"
 #include "core/DataModule.h"
 #include "core/Periods.h"
+#include "core/Pickers.h"
 #include "core/Rights.h"
 #include "core/WindowControls.h"
 #include "platform/grid/DataGrid.h"
@@ -385,37 +386,51 @@ void TFormCX_TJ::showConditions()
 void TFormCX_TJ::lookUp(bool goods)
 {
     QLineEdit *code = goods ? edGoods : edPartner;
-    QLabel *name = goods ? lbGoodsName : lbPartnerName;
     const QString typed = code->text().trimmed();
     if (typed.isEmpty())
         return;
     db::Dataset rows(&FormDM->MainConnection);
     const db::Params match{{QStringLiteral("bm"), typed}, {QStringLiteral("jp"), QString(QLatin1Char('%') + typed.toUpper() + QLatin1Char('%'))}};
-    rows.open(QStringLiteral("select * from %1 where BM=:bm or upper(JP) like :jp order by BM")
-                  .arg(goods ? QStringLiteral("BM_SP") : QStringLiteral("BM_WLDW")),
-              match);
+    rows.open(QStringLiteral("select * from %1 where BM=:bm or upper(JP) like :jp order by BM").arg(masterTable(goods)), match);
     if (rows.isEmpty()) {
         ui::ShowMsg(this, goods ? QStringLiteral("无符合条件的商品！") : QStringLiteral("无符合条件的往来单位！"),
                     ui::DefaultCaption, ui::IconWarning);
-        code->clear();
-        name->clear();
+        takeRow(rows, goods);
         return;
     }
-    if (!pickMatch(rows, goods))
-        return; // the match list was cancelled: the box stays as typed
-    code->setText(rows[QStringLiteral("BM")].asString());
-    name->setText(rows[QStringLiteral("MC")].asString());
-}
-
-bool TFormCX_TJ::pickMatch(db::Dataset &rows, bool goods)
-{
-    Q_UNUSED(goods);
-    return !rows.isEmpty();
+    const bool cancelled = goods ? PickProductFromList(rows, {}, this) : PickPartnerFromList(rows, this);
+    if (!cancelled)
+        takeRow(rows, goods);
 }
 
 void TFormCX_TJ::choose(bool goods)
 {
-    Q_UNUSED(goods);
+    QString code, name;
+    if (!goods) {
+        if (ChoosePartner(code, name, QStringLiteral("GHS"), this)) {
+            edPartner->setText(code);
+            lbPartnerName->setText(name);
+        }
+        return;
+    }
+    QStringList codes;
+    if (!ChooseProducts(ProductQuery{{}, true}, codes, this) || codes.isEmpty())
+        return;
+    db::Dataset rows(&FormDM->MainConnection);
+    rows.open(QStringLiteral("select * from BM_SP where BM=:bm"), {{QStringLiteral("bm"), codes.first()}});
+    takeRow(rows, true);
+}
+
+QString TFormCX_TJ::masterTable(bool goods)
+{
+    return goods ? QStringLiteral("BM_SP") : QStringLiteral("BM_WLDW");
+}
+
+void TFormCX_TJ::takeRow(db::Dataset &rows, bool goods)
+{
+    const bool found = rows.isActive() && !rows.isEmpty();
+    (goods ? edGoods : edPartner)->setText(found ? rows[QStringLiteral("BM")].asString() : QString());
+    (goods ? lbGoodsName : lbPartnerName)->setText(found ? rows[QStringLiteral("MC")].asString() : QString());
 }
 
 Outcome TFormCX_TJ::storeConditions()

@@ -48,12 +48,14 @@ private:
     void removeCondition();
     void showConditions();
     Outcome storeConditions();
-    // The goods or partner of the typed code or initials into the code box and the name beside it.
+    // The goods or partner of the typed code or initials into the code box and the name beside it;
+    // several are offered in the match list, and when it is cancelled the box stays as typed.
     void lookUp(bool goods);
-    // Leaves the rows on the one the operator picks from several; false when the list was cancelled.
-    bool pickMatch(db::Dataset &rows, bool goods);
     // The picker of the code box's button.
     void choose(bool goods);
+    static QString masterTable(bool goods);
+    // The code and name of the rows' current row into the page's boxes; both empty without a row.
+    void takeRow(db::Dataset &rows, bool goods);
     const ConditionItem *currentItem() const;
 
     QString m_report;

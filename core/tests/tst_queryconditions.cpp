@@ -2,6 +2,7 @@
 // what the builder makes, the items a report may offer, the conditions run with bound values on
 // both database kinds, and the condition dialog driven through its controls.
 #include "core/Periods.h"
+#include "core/Pickers.h"
 #include "core/QueryConditions.h"
 #include "core/forms/FormCX_TJ.h"
 #include "platform/grid/DataGrid.h"
@@ -17,6 +18,7 @@
 #include <QListWidget>
 #include <QPointer>
 #include <QPushButton>
+#include <QToolButton>
 #include <QtTest>
 
 namespace {
@@ -345,6 +347,56 @@ private Q_SLOTS:
         QVERIFY2(set.ui().lastText().startsWith("保存失败！原因："), qPrintable(set.ui().lastText()));
         QCOMPARE(d.form->result(), int(QDialog::Accepted));
         QCOMPARE(d.form->ConditionText(), QString("BZ like '%急%'"));
+    }
+
+    // Several matches go to the match list (cancelling it leaves the box as typed); the buttons
+    // open the pickers, partners preselected as suppliers.
+    void pickersAndMatchLists()
+    {
+        testing::AccountSet set(db::SQLite);
+        set.insert("GG_CXXM", {{"BB", "XS_102"}, {"XH", 1}, {"XM", "供应商"}, {"LX", "choice1"}, {"ZD", "DWBM"}});
+        set.insert("GG_CXXM", {{"BB", "XS_102"}, {"XH", 2}, {"XM", "商品"}, {"LX", "choice2"}, {"ZD", "SPBM"}});
+        set.insert("BM_WLDW", {{"BM", "0101"}, {"MC", "华联饮料批发"}, {"JP", "HLYLPF"}});
+        set.insert("BM_WLDW", {{"BM", "0102"}, {"MC", "绿源食品"}, {"JP", "LYSP"}});
+        set.insert("BM_SP", {{"BM", "690001"}, {"MC", "可乐"}, {"JP", "KL"}});
+        set.insert("BM_SP", {{"BM", "690002"}, {"MC", "可乐零度"}, {"JP", "KLLD"}});
+        RegisterPicker(PartnerMatchList, [](QWidget *, const DatasetQuery &query) -> std::optional<Confirmed> {
+            query.dataset->last();
+            return Confirmed{};
+        });
+        RegisterPicker(ProductMatchList, [](QWidget *, const DatasetQuery &) -> std::optional<Confirmed> { return {}; });
+        QString preselection;
+        RegisterPicker(PartnerPicker, [&](QWidget *, const PartnerQuery &query) -> std::optional<CodeChoice> {
+            preselection = query.preselection;
+            return CodeChoice{"0101", "华联饮料批发"};
+        });
+        RegisterPicker(ProductPicker, [](QWidget *, const ProductQuery &query) -> std::optional<ProductChoice> {
+            return query.singleChoice ? std::optional<ProductChoice>(ProductChoice{{"690002"}}) : std::nullopt;
+        });
+
+        Dialog d("XS_102");
+        auto *partner = d.control<QLineEdit>("edPartner");
+        partner->setFocus();
+        QTest::keyClicks(partner, "ly");
+        QTest::keyClick(partner, Qt::Key_Return);
+        QCOMPARE(partner->text(), QString("0102"));
+        QCOMPARE(d.control<QLabel>("lbPartnerName")->text(), QString("绿源食品"));
+        QTest::mouseClick(d.control<QToolButton>("btPartner"), Qt::LeftButton);
+        QCOMPARE(preselection, QString("GHS"));
+        QCOMPARE(partner->text(), QString("0101"));
+
+        d.choose("商品");
+        auto *goods = d.control<QLineEdit>("edGoods");
+        goods->setFocus();
+        QTest::keyClicks(goods, "kl");
+        QTest::keyClick(goods, Qt::Key_Return);
+        QCOMPARE(goods->text(), QString("kl"));
+        QTest::mouseClick(d.control<QToolButton>("btGoods"), Qt::LeftButton);
+        QCOMPARE(goods->text(), QString("690002"));
+        QCOMPARE(d.control<QLabel>("lbGoodsName")->text(), QString("可乐零度"));
+        d.click("btAdd");
+        d.click("btOk");
+        QCOMPARE(d.form->ConditionText(), QString("SPBM = '690002'"));
     }
 
     // With a dataset, its fields that the general catalogue names become the items.
