@@ -40,8 +40,9 @@ struct Condition {
 
 // The conditions the item's value makes: one, or two for a date range. `op` is "=", "<" or ">"
 // for a number and ignored by the other kinds; `value` is the code (the name for NameTable), the
-// number, the text, or for a date range the start date (`to` the end). Fails on an empty value
-// or a number that is not one.
+// number, the text, or for a date range the start date (`to` the end, both "yyyy-MM-dd" and shown
+// as they are); `shown` is what the operator sees of the other kinds' value. Fails on an empty
+// value, a number that is not one, or a date that is not a day.
 Result<QList<Condition>> MakeConditions(const ConditionItem &item, const QString &op, const QString &value,
                                         const QString &shown, const QString &to = {});
 

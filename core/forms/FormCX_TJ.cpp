@@ -344,15 +344,12 @@ void TFormCX_TJ::addCondition()
     case DatePage:
         value = dtFrom->date().toString(QStringLiteral("yyyy-MM-dd"));
         to = dtTo->date().toString(QStringLiteral("yyyy-MM-dd"));
-        shown = value;
         break;
     }
     const Result<QList<Condition>> made = MakeConditions(*item, op, value, shown, to);
     if (!made)
         return;
     Conditions.append(made.value());
-    if (item->kind == ConditionKind::Date)
-        Conditions.last().shown = to;
     showConditions();
     SQL_TJ.last();
 }
@@ -369,9 +366,7 @@ void TFormCX_TJ::removeCondition()
 
 void TFormCX_TJ::showConditions()
 {
-    SQL_TJ.cancelBatch();
-    while (!SQL_TJ.isEmpty())
-        SQL_TJ.remove();
+    SQL_TJ.cancelBatch(); // every row is an unsaved insert of the in-memory dataset: this empties it
     for (const Condition &condition : Conditions) {
         SQL_TJ.append();
         SQL_TJ[QStringLiteral("XM")].setValue(condition.caption);

@@ -8,6 +8,8 @@
 
 #include <QComboBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTimer>
@@ -232,6 +234,11 @@ private Q_SLOTS:
         scopes->setFocus();
         QTest::keyClick(scopes, Qt::Key_Home); // 全部: every row with a scope
         QCOMPARE(editor.grid->model()->rowCount(), f.set.scalar("select count(*) from GG_KEY_HOT").toInt());
+
+        QTemporaryDir dir;
+        f.set.ui().file(dir.filePath("hotkeys.xlsx"));
+        editor.click("tbExport");
+        QVERIFY(QFileInfo(dir.filePath("hotkeys.xlsx")).size() > 0);
 
         editor.tick(801, "ALT");
         f.set.ui().answer(ui::Answer::No);
