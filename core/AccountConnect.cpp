@@ -1,14 +1,61 @@
 #include "core/AccountConnect.h"
+#include "core/DataModule.h"
 #include "core/Processes.h"
 #include "core/Secrets.h"
 #include "core/TextDigest.h"
+#include "platform/net/Http.h"
 
-#include <QFileInfo>
+#include <QHostAddress>
+#include <QRegularExpression>
+#include <QUrl>
 
-bool ResolveServerAddress(QString &server)
+namespace {
+
+const QString LookupFailed = QStringLiteral("服务器地址解析失败！原因：");
+
+bool IsAddressOrHostName(const QString &reply)
 {
-    const QString name = server.trimmed().toLower();
-    return name.contains(QLatin1String(".org")) || name.contains(QLatin1String(".top"));
+    static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$"));
+    return !QHostAddress(reply).isNull() || hostName.match(reply).hasMatch();
+}
+
+QString lookupSetting(const char *key, const QString &fallback = {})
+{
+    return DefaultIni ? DefaultIni->readString(QStringLiteral("Public"), QLatin1String(key), fallback) : fallback;
+}
+
+} // namespace
+
+Result<QString> CallLookupService(const QString &method, const QString &query)
+{
+    const QString base = lookupSetting("ServerLookupUrl");
+    if (base.isEmpty())
+        return Outcome::failure(QStringLiteral("没有配置服务器地址解析服务(ServerLookupUrl)"));
+    const int seconds = qMax(1, lookupSetting("ServerLookupTimeout", QStringLiteral("5")).toInt());
+    return net::HttpGetText(QUrl(base + method + QLatin1Char('?') + query), seconds * 1000);
+}
+
+Outcome ResolveServerAddress(QString &server)
+{
+    server = server.trimmed().toLower();
+    if (!server.contains(QLatin1String(".org")) && !server.contains(QLatin1String(".top")))
+        return {};
+    const int comma = server.indexOf(QLatin1Char(','));
+    const QString account = comma < 0 ? server : server.left(comma);
+    const QString port = comma < 0 ? QString() : server.mid(comma);
+    const Result<QString> reply = CallLookupService(QStringLiteral("GetServerDynIP"),
+                                                    QStringLiteral("compCode=") + QString::fromLatin1(QUrl::toPercentEncoding(account)));
+    if (!reply)
+        return Outcome::failure(LookupFailed + reply.message());
+    const QString address = reply.value().trimmed();
+    if (address.isEmpty())
+        return Outcome::failure(LookupFailed + QStringLiteral("服务没有回答地址"));
+    if (address == QLatin1String("null"))
+        return Outcome::failure(LookupFailed + QStringLiteral("服务不认识帐号[") + account + QLatin1Char(']'));
+    if (!IsAddressOrHostName(address))
+        return Outcome::failure(LookupFailed + QStringLiteral("服务的回答不是地址或主机名"));
+    server = address + port;
+    return {};
 }
 
 QString ServerPasswordOf(const AccountSetRow &row)
@@ -21,35 +68,50 @@ QString ServerPasswordFor(const QString &login, const QString &password)
     return login.toUpper().contains(QLatin1String("MD5")) ? MD5HexUpper(password) : password;
 }
 
-bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password,
-                       ServerTarget target, QString *error, bool *silent)
+Result<db::ConnectionParams> AccountSetParams(const AccountSetRow &row, const QString &password, ServerTarget target)
 {
-    if (silent)
-        *silent = false;
-    connection.close();
     db::ConnectionParams params;
     params.timeoutSeconds = row.timeOut;
     if (row.dbType == 0) {
         params.kind = db::SQLite;
         params.filePath = ResolveEmbeddedPath(row.dbName1);
-    } else {
-        params.kind = db::PostgreSQL;
-        params.server = row.serverName;
-        if (ResolveServerAddress(params.server)) {
-            if (silent)
-                *silent = true;
-            return false;
-        }
-        params.database = target == ServerTarget::Maintenance ? QStringLiteral("postgres") : row.dbName2;
-        params.login = row.userId;
-        params.password = ServerPasswordFor(row.userId, password);
+        return params;
+    }
+    params.kind = db::PostgreSQL;
+    params.server = row.serverName;
+    if (const Outcome resolved = ResolveServerAddress(params.server); !resolved)
+        return resolved;
+    params.database = target == ServerTarget::Maintenance ? QStringLiteral("postgres") : row.dbName2;
+    params.login = row.userId;
+    params.password = ServerPasswordFor(row.userId, password);
+    return params;
+}
+
+bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password,
+                       ServerTarget target, QString *error, bool *lookupFailed)
+{
+    if (lookupFailed)
+        *lookupFailed = false;
+    connection.close();
+    const Result<db::ConnectionParams> params = AccountSetParams(row, password, target);
+    if (!params) {
+        if (error)
+            *error = params.message();
+        if (lookupFailed)
+            *lookupFailed = true;
+        return false;
     }
     // Statements of an account set run without a time limit, whatever the server's default.
-    if (!connection.open(params) || !SetCommandTimeouts(connection)) {
+    if (!connection.open(params.value()) || !SetCommandTimeouts(connection)) {
         if (error)
             *error = connection.lastError();
         connection.close();
         return false;
     }
     return true;
+}
+
+QString ConnectFailureText(const QString &error, bool lookupFailed)
+{
+    return lookupFailed ? error : QStringLiteral("数据库连接失败！原因：") + error;
 }

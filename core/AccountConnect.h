@@ -2,14 +2,21 @@
 // Connecting an account set of the registry: the rules shared by the login, the account-set
 // setup window and the account-set switch.
 #include "core/Registry.h"
+#include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
 
-// The address of the server of a registry row. A name ending in ".org" or ".top" is an
-// account of the server-address lookup service; until that service is configured its lookup
-// fails. Returns true on failure (the caller stops without a message).
-bool ResolveServerAddress(QString &server);
+// The address of a server name, trimmed and lower-cased in place. A name containing ".org" or
+// ".top" is an account of the server-address lookup service (setting ServerLookupUrl, time-out
+// ServerLookupTimeout in seconds, "Default.ini" Public): the part before a comma is asked for
+// with "GetServerDynIP?compCode=" and the address answered takes its place, a port after the
+// comma kept. A failed lookup (no service, time-out, HTTP error, an empty or "null" reply, a
+// reply that is no address or host name) leaves the name alone and gives the text to show,
+// "服务器地址解析失败！原因：" + the reason.
+Outcome ResolveServerAddress(QString &server);
+// The reply of a method of the lookup service (ServerLookupUrl + method + "?" + query).
+Result<QString> CallLookupService(const QString &method, const QString &query);
 
 // How a server account set is reached.
 enum class ServerTarget {
@@ -25,7 +32,11 @@ QString ServerPasswordFor(const QString &login, const QString &password);
 
 // Opens `connection` on the row's database with no time limit for its statements
 // (SetCommandTimeouts). `password` is the row's server password in clear.
-// False with *error (the database's reason) when it fails, and *silent set when the server
-// lookup failed (no message is shown for that).
+// False with *error (the database's reason) when it fails, and *lookupFailed set when the server
+// lookup failed (*error is then the text to show as it stands).
 bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password,
-                       ServerTarget target, QString *error, bool *silent = nullptr);
+                       ServerTarget target, QString *error, bool *lookupFailed = nullptr);
+// The box text of a failed ConnectAccountSet.
+QString ConnectFailureText(const QString &error, bool lookupFailed);
+// The connection parameters ConnectAccountSet opens (the lookup done); failure as for it.
+Result<db::ConnectionParams> AccountSetParams(const AccountSetRow &row, const QString &password, ServerTarget target);

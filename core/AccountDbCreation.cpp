@@ -91,10 +91,9 @@ bool CreateSQLServerDB(QWidget *parent, const AccountSetRow &row, const QString 
 {
     db::Connection server;
     QString error;
-    bool silent = false;
-    if (!ConnectAccountSet(server, row, password, ServerTarget::Maintenance, &error, &silent)) {
-        if (!silent)
-            ui::ShowMsg(parent, QStringLiteral("数据库连接失败！原因：") + error, Caption, ui::IconWarning);
+    bool lookupFailed = false;
+    if (!ConnectAccountSet(server, row, password, ServerTarget::Maintenance, &error, &lookupFailed)) {
+        ui::ShowMsg(parent, ConnectFailureText(error, lookupFailed), Caption, ui::IconWarning);
         return false;
     }
     if (!ui::AskYesNo(parent, QStringLiteral("您确信要新建数据库吗?"), Caption))

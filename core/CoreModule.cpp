@@ -2,6 +2,7 @@
 #include "core/PrintFormats.h"
 #include "core/WindowRegistry.h"
 #include "core/forms/FormOperationGuide.h"
+#include "core/forms/FormOperatorDialogs.h"
 #include "core/forms/FormPrintFormatManager.h"
 #include "core/forms/FormPrintFormat_ALL.h"
 #include "core/forms/FormSetupXPFormat.h"
@@ -16,6 +17,9 @@ void RegisterCore()
     RegisterChildWindowClass<TFormPrintFormat_BB>(QStringLiteral("TFormPrintFormat_BB"));
     RegisterMenuChild(QStringLiteral("XT_BBGS"), QStringLiteral("TFormPrintFormat_BB"));
     RegisterMenuDialog(QStringLiteral("Help_OperationGuide"), DialogRunnerOf<TFormOperationGuide>());
+    RegisterMenuDialog(QStringLiteral("XT_ReLogin"), DialogRunnerOf<TFormReLogin>());
+    RegisterMenuDialog(QStringLiteral("XT_ChangePass"), DialogRunnerOf<TFormChangePass>());
+    RegisterMenuDialog(QStringLiteral("XT_LockScreen"), DialogRunnerOf<TFormLockScreen>());
     PrintFormatChooser = [](const QString &area, const QString &shortName, QWidget *parent) {
         TFormPrintFormat_ALL chooser(area, shortName, parent);
         chooser.exec();

@@ -57,7 +57,7 @@ inline QString CurrentDatabase;           // file path, or the server database n
 inline QString DocNumberSite;             // middle part of document numbers
 
 inline QString CurrentLoginName;          // as typed; "admin" in any case is the administrator
-inline QString CurrentPassword;           // typed at the last login, kept for the screen lock
+inline QString CurrentPassword;           // digest (ProtectPassword) of the password typed at the last login
 inline QString CurrentOperatorCode;       // BM of the employee, "000" for the administrator
 inline QString CurrentOperatorId;         // ID of the employee row, empty for the administrator
 inline QString CurrentOperatorName;       // MC of the employee, "管理员" for the administrator

@@ -102,7 +102,7 @@ LoginResult CheckOperator(db::Connection &account, const QString &loginName, con
 void ApplyOperator(const OperatorRow &row, const QString &loginName, const QString &password)
 {
     CurrentLoginName = loginName;
-    CurrentPassword = password;
+    CurrentPassword = ProtectPassword(password);
     CurrentOperatorCode = row.code;
     CurrentOperatorName = row.name;
     CurrentOperatorId = row.id;

@@ -30,7 +30,7 @@ enum class LoginResult { Ok, EmptyName, NoSuchName, AmbiguousName, Disabled, Wro
 LoginResult CheckOperator(db::Connection &account, const QString &loginName, const QString &password,
                           OperatorRow &row, QString &message);
 
-// Puts the operator into the login state.
+// Puts the operator into the login state; of the password only its digest is kept.
 void ApplyOperator(const OperatorRow &row, const QString &loginName, const QString &password);
 
 // Stores the login in GG_DL: the password in the protected reversible form when remembered.

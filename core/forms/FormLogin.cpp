@@ -209,16 +209,15 @@ bool TFormLogin::ConnectDB()
     }
     ui::WaitCursor wait;
     QString error;
-    bool silent = false;
+    bool lookupFailed = false;
     // The progress shows while the connection is being made; once it is made or refused it says
     // nothing more (a lasting "100%" would read as the state of the next login attempt).
     lbMsg->setText(QStringLiteral("0%"));
     lbMsg->repaint();
-    const bool ok = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet, &error, &silent);
+    const bool ok = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet, &error, &lookupFailed);
     lbMsg->clear();
     if (!ok) {
-        if (!silent)
-            ui::ShowMsg(this, QStringLiteral("数据库连接失败！原因：") + error, Caption, ui::IconWarning);
+        ui::ShowMsg(this, ConnectFailureText(error, lookupFailed), Caption, ui::IconWarning);
         return false;
     }
     m_connected = true;

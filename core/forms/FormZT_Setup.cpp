@@ -578,14 +578,14 @@ bool TFormZT_Setup::ConnectSQLServerDB(const AccountSetRow &row)
     if (!serverFieldsFilled(row))
         return false;
     QString error;
-    bool silent = false;
+    bool lookupFailed = false;
     bool connected;
     {
         ui::WaitCursor wait;
-        connected = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet, &error, &silent);
+        connected = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet, &error, &lookupFailed);
     }
-    if (!connected && !silent)
-        ui::ShowError(this, QStringLiteral("数据库连接失败！"), error);
+    if (!connected)
+        ui::ShowMsg(this, ConnectFailureText(error, lookupFailed), ui::DefaultCaption, ui::IconError);
     return connected;
 }
 

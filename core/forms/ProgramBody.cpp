@@ -1,11 +1,13 @@
 #include "core/forms/ProgramBody.h"
 #include "core/DataModule.h"
 #include "core/OperationLog.h"
+#include "core/OperatorChange.h"
 #include "core/Processes.h"
 #include "core/Startup.h"
 #include "core/forms/FormLogin.h"
 #include "core/forms/FormMain.h"
 #include "core/forms/FormOperationGuide.h"
+#include "core/forms/FormOperatorDialogs.h"
 #include "core/forms/FormZT_Setup.h"
 
 #include <QApplication>
@@ -23,7 +25,14 @@ bool showLoginDialog()
     // KV_QUIT_AT_LOGIN: the program ends as soon as the login window is shown (start-up timing).
     if (qEnvironmentVariableIsSet("KV_QUIT_AT_LOGIN"))
         QTimer::singleShot(0, &login, &QDialog::reject);
-    return login.exec() == QDialog::Accepted;
+    if (login.exec() != QDialog::Accepted)
+        return false;
+    // The installation's initial password is known to everyone: the administrator chooses his own
+    // before the program opens.
+    if (!IsAdministrator() || !AdministratorUsesInitialPassword(FormDM->MainConnection))
+        return true;
+    TFormChangePass choose(nullptr, true);
+    return choose.exec() == QDialog::Accepted;
 }
 
 QWidget *createMainWindow()

@@ -1,0 +1,73 @@
+#include "core/OperatorChange.h"
+#include "core/DataModule.h"
+#include "core/OperationLog.h"
+#include "core/Passwords.h"
+#include "core/Rights.h"
+#include "core/Settings.h"
+
+LoginResult HandOverOperator(db::Connection &account, const QString &loginName, const QString &password,
+                             QString &message)
+{
+    OperatorRow row;
+    const LoginResult result = CheckOperator(account, loginName, password, row, message);
+    if (result != LoginResult::Ok)
+        return result;
+    WriteLog(QStringLiteral("退出系统(后台)"));
+    ApplyOperator(row, loginName, password);
+    FormDM->closeScratchQueries();
+    CostHidden = OtherRightDenied(nullptr, QStringLiteral("SEE_CB"));
+    WriteLog(QStringLiteral("进入系统(后台)"));
+    return LoginResult::Ok;
+}
+
+namespace {
+
+Result<QString> storedOwnPassword(db::Connection &account)
+{
+    QSqlQuery q;
+    const bool ok = IsAdministrator()
+        ? account.run(q, QStringLiteral("select AdminPassword from GG_XTBL"))
+        : account.run(q, QStringLiteral("select MM from BM_YG where BM=:bm"), {{"bm", CurrentOperatorCode}});
+    if (!ok)
+        return Outcome::failure(QStringLiteral("密码更改失败！原因：") + account.lastError());
+    const QString stored = q.next() ? q.value(0).toString() : QString();
+    return IsAdministrator() && stored.isEmpty() ? DefaultAdminPassword() : stored;
+}
+
+} // namespace
+
+Outcome ChangeOwnPassword(db::Connection &account, db::Connection &registry, const QString &oldTyped,
+                          const QString &newTyped, const QString &verify)
+{
+    const Result<QString> stored = storedOwnPassword(account);
+    if (!stored)
+        return stored.outcome();
+    if (!PasswordMatches(oldTyped, stored.value()))
+        return Outcome::failure(QStringLiteral("[原密码]错，请重新填写！"));
+    if (newTyped.isEmpty())
+        return Outcome::failure(QStringLiteral("[新密码]还没有填写呢！"));
+    if (newTyped != verify)
+        return Outcome::failure(QStringLiteral("[新密码]与[验证密码]不一致！，请重新填写！"));
+    const db::Params params{{"mm", ProtectPassword(newTyped)}, {"bm", CurrentOperatorCode}};
+    const bool written = IsAdministrator()
+        ? account.exec(QStringLiteral("update GG_XTBL set AdminPassword=:mm"), params)
+        : account.exec(QStringLiteral("update BM_YG set MM=:mm where BM=:bm"), params);
+    if (!written)
+        return Outcome::failure(QStringLiteral("密码更改失败！原因：") + account.lastError());
+    if (account.lastRowsAffected() != 1)
+        return Outcome::failure(QStringLiteral("密码更改失败！原因：没有找到当前操作员的记录"));
+    CurrentPassword = params.value("mm").toString();
+    if (IsAdministrator() && registry.isOpen())
+        registry.tryExec(QStringLiteral("update GG_DL set MM='', JZMM='F' where lower(DLMC)='admin'"));
+    return {};
+}
+
+bool AdministratorUsesInitialPassword(db::Connection &account)
+{
+    return account.scalar(QStringLiteral("select AdminPassword from GG_XTBL")).toString().isEmpty();
+}
+
+bool CurrentPasswordMatches(const QString &typed)
+{
+    return PasswordMatches(typed, CurrentPassword);
+}

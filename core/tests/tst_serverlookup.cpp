@@ -1,0 +1,83 @@
+#include "core/AccountConnect.h"
+#include "core/DataModule.h"
+#include "testing/AccountSet.h"
+#include "testing/LocalHttpServer.h"
+
+#include <QtTest>
+
+class TestServerLookup : public QObject {
+    Q_OBJECT
+private slots:
+    void names_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("asked");    // the request's target, empty when none is made
+        QTest::addColumn<QString>("resolved"); // the name afterwards
+        QTest::addColumn<QString>("failure");  // the text to show, empty on success
+        const QString failed = "服务器地址解析失败！原因：";
+        QTest::newRow("account with a port") << " Shop.Top,1433 " << QByteArray("10.0.0.5") << "/Api/Erp/GetServerDynIP?compCode=shop.top"
+                                             << "10.0.0.5,1433" << "";
+        QTest::newRow("host name answered") << "hq.org" << QByteArray("db.example.net\r\n") << "/Api/Erp/GetServerDynIP?compCode=hq.org"
+                                            << "db.example.net" << "";
+        QTest::newRow("address") << "192.168.1.10" << QByteArray("x") << "" << "192.168.1.10" << "";
+        QTest::newRow("server name") << "SERVER01 " << QByteArray("x") << "" << "server01" << "";
+        QTest::newRow("null") << "shop.top" << QByteArray("null") << "/Api/Erp/GetServerDynIP?compCode=shop.top" << "shop.top"
+                              << failed + "服务不认识帐号[shop.top]";
+        QTest::newRow("empty") << "shop.top" << QByteArray("") << "/Api/Erp/GetServerDynIP?compCode=shop.top" << "shop.top"
+                               << failed + "服务没有回答地址";
+        QTest::newRow("no address") << "shop.top" << QByteArray("<html>error</html>") << "/Api/Erp/GetServerDynIP?compCode=shop.top"
+                                    << "shop.top" << failed + "服务的回答不是地址或主机名";
+        QTest::newRow("NULL is a host name") << "shop.top" << QByteArray("NULL") << "/Api/Erp/GetServerDynIP?compCode=shop.top"
+                                             << "NULL" << "";
+    }
+    void names()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, asked);
+        QFETCH(QString, resolved);
+        QFETCH(QString, failure);
+        testing::ProgramFolder folder;
+        testing::LocalHttpServer service;
+        service.reply(200, reply);
+        DefaultIni->writeString("Public", "ServerLookupUrl", service.baseUrl() + "Api/Erp/");
+        const Outcome outcome = ResolveServerAddress(name);
+        QCOMPARE(outcome.message(), failure);
+        QCOMPARE(name, resolved);
+        QCOMPARE(service.targets(), asked.isEmpty() ? QStringList() : QStringList{asked});
+    }
+
+    void failedServiceIsNamed_data()
+    {
+        QTest::addColumn<bool>("stalled");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("stalled") << true << "连接超时(1秒)";
+        QTest::newRow("http error") << false << "HTTP 503";
+    }
+    void failedServiceIsNamed()
+    {
+        QFETCH(bool, stalled);
+        QFETCH(QString, reason);
+        testing::ProgramFolder folder;
+        testing::LocalHttpServer service;
+        service.reply(503, "busy");
+        if (stalled)
+            service.stall();
+        DefaultIni->writeString("Public", "ServerLookupUrl", service.baseUrl() + "Api/Erp/");
+        DefaultIni->writeString("Public", "ServerLookupTimeout", "1");
+        QString name = "shop.top,5432";
+        QCOMPARE(ResolveServerAddress(name).message(), "服务器地址解析失败！原因：" + reason);
+        QCOMPARE(name, QString("shop.top,5432"));
+    }
+
+    void withoutServiceTheLookupFails()
+    {
+        testing::ProgramFolder folder;
+        QString name = "shop.top";
+        QVERIFY(!ResolveServerAddress(name).ok());
+    }
+};
+
+QTEST_MAIN(TestServerLookup)
+#include "tst_serverlookup.moc"

@@ -1,0 +1,52 @@
+#pragma once
+// An HTTP server inside the test process on 127.0.0.1: it answers every request with the reply
+// set last (or never, when stalled) and keeps the request targets it received.
+#include <QHostAddress>
+#include <QStringList>
+#include <QTcpServer>
+#include <QTcpSocket>
+
+namespace testing {
+
+class LocalHttpServer : public QObject {
+public:
+    LocalHttpServer()
+    {
+        m_server.listen(QHostAddress::LocalHost);
+        connect(&m_server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = m_server.nextPendingConnection())
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { answer(socket); });
+        });
+    }
+
+    // The base address, such as "http://127.0.0.1:40123/".
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1/").arg(m_server.serverPort()); }
+    void reply(int status, const QByteArray &body)
+    {
+        m_status = status;
+        m_body = body;
+        m_stalled = false;
+    }
+    void stall() { m_stalled = true; }
+    const QStringList &targets() const { return m_targets; } // "/path?query" of each request
+
+private:
+    void answer(QTcpSocket *socket)
+    {
+        const QByteArray head = socket->readAll();
+        m_targets << QString::fromUtf8(head.split(' ').value(1));
+        if (m_stalled)
+            return;
+        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                      "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer m_server;
+    int m_status = 200;
+    QByteArray m_body;
+    bool m_stalled = false;
+    QStringList m_targets;
+};
+
+} // namespace testing
