@@ -1,11 +1,16 @@
 #include "core/AccountConnect.h"
 #include "core/DataModule.h"
+#include "core/HeadOffice.h"
+#include "core/Secrets.h"
+#include "core/forms/FormZT_JK_Database.h"
 #include "testing/AccountSet.h"
 #include "testing/LocalHttpServer.h"
 
+#include <QLineEdit>
+#include <QPushButton>
 #include <QtTest>
 
-class TestServerLookup : public QObject {
+class TestHeadOffice : public QObject {
     Q_OBJECT
 private slots:
     void names_data()
@@ -71,6 +76,30 @@ private slots:
         QCOMPARE(name, QString("shop.top,5432"));
     }
 
+    void settingsDialogKeepsThePasswordUnlessRetyped()
+    {
+        testing::ProgramFolder folder;
+        DefaultIni->writeString("JK", "Server", "hq.top,1433");
+        DefaultIni->writeString("JK", "Password", "clear'old"); // as an older version wrote it
+        {
+            TFormZT_JK_Database dialog;
+            QCOMPARE(dialog.Edit_server->text(), QString("hq.top,1433"));
+            QVERIFY(dialog.Edit_password->text().isEmpty());
+            dialog.Edit_user->setText("shop");
+            dialog.Edit_dbname->setText("hq");
+            dialog.btSave->click();
+        }
+        QCOMPARE(folder.ui().lastText(), QString("保存成功！"));
+        QCOMPARE(HeadOfficePassword(), QString("clear'old"));
+        QCOMPARE(ReadHeadOfficeSettings().user, QString("shop"));
+        TFormZT_JK_Database again;
+        again.Edit_password->setText("n'ew");
+        again.btSave->click();
+        QVERIFY(IsProtectedSecret(DefaultIni->readString("JK", "Password")));
+        QCOMPARE(HeadOfficePassword(), QString("n'ew"));
+        QCOMPARE(ReadHeadOfficeSettings().database, QString("hq"));
+    }
+
     void withoutServiceTheLookupFails()
     {
         testing::ProgramFolder folder;
@@ -79,5 +108,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestServerLookup)
-#include "tst_serverlookup.moc"
+QTEST_MAIN(TestHeadOffice)
+#include "tst_headoffice.moc"

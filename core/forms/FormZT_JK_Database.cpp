@@ -1,0 +1,64 @@
+#include "core/forms/FormZT_JK_Database.h"
+#include "core/HeadOffice.h"
+#include "core/WindowControls.h"
+#include "platform/ui/Messages.h"
+
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FormZT_JK_Database"));
+    setWindowTitle(QStringLiteral("总店数据库服务器(SQLServer)配置"));
+    auto *layout = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    auto edit = [&](QLineEdit *&box, const char *name, const QString &label, QWidget *beside = nullptr) {
+        box = new QLineEdit;
+        box->setObjectName(QLatin1String(name));
+        auto *row = new QHBoxLayout;
+        row->addWidget(box, 1);
+        if (beside)
+            row->addWidget(beside);
+        form->addRow(label, row);
+    };
+    edit(Edit_server, "Edit_server", QStringLiteral("服务器："), new QLabel(QStringLiteral("-> 请填服务器名称、IP或IP伺服器帐号")));
+    edit(Edit_user, "Edit_user", QStringLiteral("登录名："));
+    edit(Edit_password, "Edit_password", QStringLiteral("密  码："), new QLabel(QStringLiteral("(不填则保留原密码)")));
+    Edit_password->setEchoMode(QLineEdit::Password);
+    edit(Edit_dbname, "Edit_dbname", QStringLiteral("数据库名："));
+    layout->addLayout(form);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    btSave = new QPushButton(QStringLiteral("保存[&S]"));
+    btSave->setObjectName(QStringLiteral("btSave"));
+    btExit = new QPushButton(QStringLiteral("退出[&E]"));
+    btExit->setObjectName(QStringLiteral("btExit"));
+    for (QPushButton *b : {btSave, btExit}) {
+        b->setAutoDefault(false);
+        buttons->addWidget(b);
+    }
+    layout->addLayout(buttons);
+    connect(btSave, &QPushButton::clicked, this, &TFormZT_JK_Database::btSaveClick);
+    connect(btExit, &QPushButton::clicked, this, &QDialog::reject);
+    InstallEnterToTab(this);
+
+    const HeadOfficeSettings settings = ReadHeadOfficeSettings();
+    Edit_server->setText(settings.server);
+    Edit_user->setText(settings.user);
+    Edit_dbname->setText(settings.database);
+}
+
+void TFormZT_JK_Database::btSaveClick()
+{
+    const Outcome saved = SaveHeadOfficeSettings({Edit_server->text(), Edit_user->text(), Edit_dbname->text()}, Edit_password->text());
+    if (!saved) {
+        ui::ShowMsg(this, saved.message(), ui::DefaultCaption, ui::IconError);
+        return;
+    }
+    Edit_password->clear();
+    ui::ShowMsg(this, QStringLiteral("保存成功！"));
+}
