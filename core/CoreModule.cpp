@@ -5,6 +5,7 @@
 #include "core/forms/FormOperatorDialogs.h"
 #include "core/forms/FormPrintFormatManager.h"
 #include "core/forms/FormPrintFormat_ALL.h"
+#include "core/forms/FormSetupQX.h"
 #include "core/forms/FormSetupXPFormat.h"
 #include "core/forms/FormSystemLog.h"
 
@@ -17,6 +18,8 @@ void RegisterCore()
     RegisterChildWindowClass<TFormPrintFormat_BB>(QStringLiteral("TFormPrintFormat_BB"));
     RegisterMenuChild(QStringLiteral("XT_BBGS"), QStringLiteral("TFormPrintFormat_BB"));
     RegisterMenuDialog(QStringLiteral("Help_OperationGuide"), DialogRunnerOf<TFormOperationGuide>());
+    RegisterChildWindowClass<TFormSetupQX>(QStringLiteral("TFormSetupQX"));
+    RegisterMenuChild(QStringLiteral("XT_QX"), QStringLiteral("TFormSetupQX"));
     RegisterMenuDialog(QStringLiteral("XT_ReLogin"), DialogRunnerOf<TFormReLogin>());
     RegisterMenuDialog(QStringLiteral("XT_ChangePass"), DialogRunnerOf<TFormChangePass>());
     RegisterMenuDialog(QStringLiteral("XT_LockScreen"), DialogRunnerOf<TFormLockScreen>());
