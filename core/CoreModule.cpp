@@ -8,6 +8,8 @@
 #include "core/forms/FormSetupQX.h"
 #include "core/forms/FormSetupXPFormat.h"
 #include "core/forms/FormSystemLog.h"
+#include "core/forms/FormUserManager.h"
+#include "core/forms/FormZT_Setup.h"
 
 void RegisterCore()
 {
@@ -23,6 +25,10 @@ void RegisterCore()
     RegisterMenuDialog(QStringLiteral("XT_ReLogin"), DialogRunnerOf<TFormReLogin>());
     RegisterMenuDialog(QStringLiteral("XT_ChangePass"), DialogRunnerOf<TFormChangePass>());
     RegisterMenuDialog(QStringLiteral("XT_LockScreen"), DialogRunnerOf<TFormLockScreen>());
+    TFormZT_Setup::OpenUserManager = [](QWidget *owner, db::Connection &connection) {
+        TFormUserManager manager(owner, connection);
+        manager.exec();
+    };
     PrintFormatChooser = [](const QString &area, const QString &shortName, QWidget *parent) {
         TFormPrintFormat_ALL chooser(area, shortName, parent);
         chooser.exec();
