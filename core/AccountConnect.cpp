@@ -5,6 +5,7 @@
 #include "core/TextDigest.h"
 #include "platform/net/Http.h"
 
+#include <QFileInfo>
 #include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
@@ -109,6 +110,17 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         return false;
     }
     return true;
+}
+
+Outcome EmbeddedFileReady(const AccountSetRow &row)
+{
+    static const QString advice = QStringLiteral("\n\n请在当前窗口中点击[帐套]按钮，在弹出的[帐套管理]窗口中选中当前帐套，然后点击[浏览]按钮选择。");
+    if (row.dbName1.isEmpty())
+        return Outcome::failure(QStringLiteral("当前所选帐套没有配置数据库文件！") + advice);
+    const QString path = ResolveEmbeddedPath(row.dbName1);
+    if (!QFileInfo::exists(path))
+        return Outcome::failure(QStringLiteral("当前所选帐套配置的数据库文件[") + path + QStringLiteral("]不存在！") + advice);
+    return {};
 }
 
 QString ConnectFailureText(const QString &error, bool lookupFailed)

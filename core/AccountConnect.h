@@ -38,5 +38,8 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
                        ServerTarget target, QString *error, bool *lookupFailed = nullptr);
 // The box text of a failed ConnectAccountSet.
 QString ConnectFailureText(const QString &error, bool lookupFailed);
+// An embedded row's file is named and exists; the failure is the box text.
+Outcome EmbeddedFileReady(const AccountSetRow &row);
+
 // The connection parameters ConnectAccountSet opens (the lookup done); failure as for it.
 Result<db::ConnectionParams> AccountSetParams(const AccountSetRow &row, const QString &password, ServerTarget target);

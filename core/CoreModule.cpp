@@ -2,6 +2,7 @@
 #include "core/PrintFormats.h"
 #include "core/WindowRegistry.h"
 #include "core/forms/FormOperationGuide.h"
+#include "core/forms/FormChangeZT.h"
 #include "core/forms/FormOperatorDialogs.h"
 #include "core/forms/FormPrintFormatManager.h"
 #include "core/forms/FormPrintFormat_ALL.h"
@@ -22,6 +23,7 @@ void RegisterCore()
     RegisterMenuDialog(QStringLiteral("Help_OperationGuide"), DialogRunnerOf<TFormOperationGuide>());
     RegisterChildWindowClass<TFormSetupQX>(QStringLiteral("TFormSetupQX"));
     RegisterMenuChild(QStringLiteral("XT_QX"), QStringLiteral("TFormSetupQX"));
+    RegisterMenuDialog(QStringLiteral("XT_ChangeZT"), RunAccountSetSwitch);
     RegisterMenuDialog(QStringLiteral("XT_ReLogin"), DialogRunnerOf<TFormReLogin>());
     RegisterMenuDialog(QStringLiteral("XT_ChangePass"), DialogRunnerOf<TFormChangePass>());
     RegisterMenuDialog(QStringLiteral("XT_LockScreen"), DialogRunnerOf<TFormLockScreen>());

@@ -139,3 +139,8 @@ QString LoginDocNumberSite(int dbType, int position)
 {
     return QString::number(dbType == 0 ? 0 : 1) + QString::number(position);
 }
+
+QString SwitchDocNumberSite(int dbType, int position)
+{
+    return QString::number(position + 1) + QString::number(dbType == 0 ? 0 : 1);
+}

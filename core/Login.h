@@ -42,3 +42,5 @@ QString RememberedPassword(const QString &stored);
 
 // The middle part of document numbers: the kind digit and the set's position from 0.
 QString LoginDocNumberSite(int dbType, int position);
+// The same after an account-set switch: the set's position counted from 1, then the kind digit.
+QString SwitchDocNumberSite(int dbType, int position);

@@ -26,7 +26,6 @@ namespace {
 
 const QString Caption = QStringLiteral("提示：");
 const QString LoginCaption = QStringLiteral("提示");
-const QString AdviceText = QStringLiteral("\n\n请在当前窗口中点击[帐套]按钮，在弹出的[帐套管理]窗口中选中当前帐套，然后点击[浏览]按钮选择。");
 
 struct RememberedLogin {
     QString code, name, loginName, password;
@@ -193,17 +192,11 @@ bool TFormLogin::ConnectDB()
     CurrentAccountSetType = row.ztType;
     CurrentDbType = row.dbType == 0 ? 0 : 1;
     if (row.dbType == 0) {
-        CurrentDatabase = row.dbName1;
-        if (CurrentDatabase.isEmpty()) {
-            ui::ShowMsg(this, QStringLiteral("当前所选帐套没有配置数据库文件！") + AdviceText, Caption, ui::IconWarning);
+        if (const Outcome ready = EmbeddedFileReady(row); !ready) {
+            ui::ShowMsg(this, ready.message(), Caption, ui::IconWarning);
             return false;
         }
-        CurrentDatabase = ResolveEmbeddedPath(CurrentDatabase);
-        if (!QFileInfo::exists(CurrentDatabase)) {
-            ui::ShowMsg(this, QStringLiteral("当前所选帐套配置的数据库文件[") + CurrentDatabase + QStringLiteral("]不存在！") + AdviceText,
-                        Caption, ui::IconWarning);
-            return false;
-        }
+        CurrentDatabase = ResolveEmbeddedPath(row.dbName1);
     } else {
         CurrentDatabase = row.dbName2;
     }
