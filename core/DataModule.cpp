@@ -141,3 +141,14 @@ void SendKeys(std::initializer_list<int> keys)
         QApplication::sendEvent(QApplication::focusWidget() ? QApplication::focusWidget() : target, &release);
     }
 }
+
+Outcome SaveBatch(db::Dataset &dataset)
+{
+    db::Connection &connection = *dataset.connection();
+    db::Transaction transaction(connection);
+    if (transaction.active() && dataset.updateBatch() && transaction.commit())
+        return {};
+    const QString reason = dataset.lastError().isEmpty() ? connection.lastError() : dataset.lastError();
+    transaction.rollback();
+    return Outcome::failure(reason);
+}

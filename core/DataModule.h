@@ -2,6 +2,7 @@
 // The data module and the login state: the process-wide globals that say who is logged in, to
 // which account set, with which rights. Set by the start-up, the login and the settings loader;
 // read everywhere under these names.
+#include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "platform/settings/IniFile.h"
@@ -91,6 +92,10 @@ QString AccessDbPassword();
 QString DefaultAdminPassword();
 
 bool IsAdministrator(); // the login name is "admin" in any letter case
+
+// Writes the dataset's pending changes in one transaction of its connection; on failure nothing is
+// written and the message is the reason.
+Outcome SaveBatch(db::Dataset &dataset);
 
 // Clears the account set, operator and rights of the login state (before a login, in tests).
 void ResetLoginState();

@@ -5,6 +5,7 @@
 #include "core/Processes.h"
 #include "core/WindowControls.h"
 #include "core/forms/FormZT_Setup.h"
+#include "core/forms/OperatorCheck.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -20,7 +21,6 @@
 namespace {
 
 const QString Caption = QStringLiteral("提示：");
-const QString LoginCaption = QStringLiteral("提示");
 
 void endProgramNow()
 {
@@ -125,18 +125,8 @@ void TFormChangeZT::btLoginClick()
     OperatorRow row;
     QString message;
     const LoginResult result = CheckOperator(*m_candidate, name, password, row, message);
-    if (result == LoginResult::WrongPassword) {
-        if (++FailedAttempts > 3) {
-            (EndProgram ? EndProgram : endProgramNow)();
-            return;
-        }
-        ui::ShowMsg(this, QStringLiteral("[登录密码]不正确,请重新填写!"), LoginCaption, ui::IconWarning);
+    if (!AcceptOperator(this, result, message, FailedAttempts, 4, EndProgram ? EndProgram : endProgramNow))
         return;
-    }
-    if (result != LoginResult::Ok) {
-        ui::ShowMsg(this, message, LoginCaption, ui::IconWarning);
-        return;
-    }
     const int position = ComboBox_ZT->currentIndex();
     const AccountSetRow chosen = m_sets[position];
     if (!moveProgramConnection(chosen))

@@ -1,4 +1,5 @@
 #include "core/forms/FormLogin.h"
+#include "core/forms/OperatorCheck.h"
 #include "core/AccountConnect.h"
 #include "core/DataModule.h"
 #include "core/Numbering.h"
@@ -227,18 +228,8 @@ void TFormLogin::onLogin()
     OperatorRow row;
     QString message;
     const LoginResult result = CheckOperator(FormDM->MainConnection, name, password, row, message);
-    if (result == LoginResult::WrongPassword) {
-        if (++m_wrongPasswords >= 3) {
-            reject();
-            return;
-        }
-        ui::ShowMsg(this, QStringLiteral("[登录密码]不正确,请重新填写!"), LoginCaption, ui::IconWarning);
+    if (!AcceptOperator(this, result, message, m_wrongPasswords, 3, [this] { reject(); }))
         return;
-    }
-    if (result != LoginResult::Ok) {
-        ui::ShowMsg(this, message, LoginCaption, ui::IconWarning);
-        return;
-    }
     ApplyOperator(row, name, password);
     QString error;
     if (!RememberLogin(FormDM->ZTConnection, row, name, password, CheckBox_Password->isChecked(), &error)) {

@@ -2,6 +2,7 @@
 #include "core/DataModule.h"
 #include "core/OperatorChange.h"
 #include "core/WindowControls.h"
+#include "core/forms/OperatorCheck.h"
 #include "platform/ui/Messages.h"
 
 #include <QFormLayout>
@@ -14,7 +15,6 @@
 namespace {
 
 const QString Caption = QStringLiteral("提示：");
-const QString LoginCaption = QStringLiteral("提示");
 
 QLineEdit *passwordBox(const char *name)
 {
@@ -69,23 +69,9 @@ TFormReLogin::TFormReLogin(QWidget *parent) : QDialog(parent)
 void TFormReLogin::onOK()
 {
     QString message;
-    switch (HandOverOperator(FormDM->MainConnection, Edit_LoginName->text().trimmed(), Edit_Password->text(), message)) {
-    case LoginResult::Ok:
+    const LoginResult result = HandOverOperator(FormDM->MainConnection, Edit_LoginName->text().trimmed(), Edit_Password->text(), message);
+    if (AcceptOperator(this, result, message, m_wrongPasswords, 3, [this] { reject(); }))
         accept();
-        return;
-    case LoginResult::WrongPassword:
-        if (++m_wrongPasswords >= 3) {
-            reject();
-            return;
-        }
-        ui::ShowMsg(this, QStringLiteral("[登录密码]不正确,请重新填写!"), LoginCaption, ui::IconWarning);
-        return;
-    case LoginResult::DatabaseError:
-        ui::ShowMsg(this, message, LoginCaption, ui::IconError);
-        return;
-    default:
-        ui::ShowMsg(this, message, LoginCaption, ui::IconWarning);
-    }
 }
 
 // --- password change ---------------------------------------------------------------------------------

@@ -129,11 +129,8 @@ void TFormPrintFormatManager::save()
         SQL_ZB.post();
     }
     SQL_ZB.first();
-    db::Transaction transaction(FormDM->MainConnection);
-    if (!transaction.active() || !SQL_ZB.updateBatch() || !transaction.commit()) {
-        const QString reason = SQL_ZB.lastError().isEmpty() ? FormDM->MainConnection.lastError() : SQL_ZB.lastError();
-        transaction.rollback();
-        ui::ShowError(this, QStringLiteral("保存失败！"), reason);
+    if (const Outcome saved = SaveBatch(SQL_ZB); !saved) {
+        ui::ShowError(this, QStringLiteral("保存失败！"), saved.message());
         return;
     }
     ui::ShowMsg(this, QStringLiteral("保存成功！"));

@@ -1,0 +1,24 @@
+#include "core/forms/OperatorCheck.h"
+#include "platform/ui/Messages.h"
+
+bool AcceptOperator(QWidget *dialog, LoginResult result, const QString &message, int &wrongPasswords, int limit,
+                    const std::function<void()> &atLimit)
+{
+    const QString caption = QStringLiteral("提示");
+    switch (result) {
+    case LoginResult::Ok:
+        return true;
+    case LoginResult::WrongPassword:
+        if (++wrongPasswords >= limit)
+            atLimit();
+        else
+            ui::ShowMsg(dialog, QStringLiteral("[登录密码]不正确,请重新填写!"), caption, ui::IconWarning);
+        return false;
+    case LoginResult::DatabaseError:
+        ui::ShowMsg(dialog, message, caption, ui::IconError);
+        return false;
+    default:
+        ui::ShowMsg(dialog, message, caption, ui::IconWarning);
+        return false;
+    }
+}
