@@ -5,10 +5,12 @@
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -164,6 +166,31 @@ private slots:
         QCOMPARE(CurrentOperatorCode, QString("002"));
         QCOMPARE(DocNumberSite, QString("00"));
         QVERIFY(CurrentPasswordMatches("pw1"));
+    }
+
+    void leavingAfterTheSetupWindowRestoresTheProgramsSet()
+    {
+        TwoSets sets(db::SQLite);
+        DefaultIni->writeString("Public", "DefaultAdminPassword", "946");
+        sets.folder.ui().input(QString("946")); // the setup window's administrator prompt
+        TFormChangeZT dialog;
+        bool setupShown = false;
+        // The setup window moves the program's connection for its work, then is closed.
+        QTimer::singleShot(0, [&] {
+            QWidget *setup = QApplication::activeModalWidget();
+            setupShown = setup && setup != &dialog;
+            FormDM->MainConnection.close();
+            QVERIFY(FormDM->MainConnection.open(db::ConnectionParams::sqliteFile(ResolveEmbeddedPath("branch"))));
+            if (setup)
+                setup->close();
+        });
+        dialog.btAccount->click();
+        QVERIFY(setupShown);
+        QCOMPARE(sets.programDatabase(), QString("branch"));
+        dialog.reject();
+        QCOMPARE(dialog.SwitchResult, int(TFormChangeZT::NothingChanged));
+        QCOMPARE(sets.programDatabase(), QString("shop"));
+        QVERIFY(FormDM->MainConnection.isOpen());
     }
 
     void fourthWrongPasswordEndsTheProgram()
