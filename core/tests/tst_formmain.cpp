@@ -530,7 +530,8 @@ private slots:
         QTemporaryDir emptyPath; // no calculator program on this path
         const QByteArray path = qgetenv("PATH");
         qputenv("PATH", emptyPath.path().toLocal8Bit());
-        const QStringList fakes{QStringLiteral("XT_Backup"), QStringLiteral("XT_ReLogin"), QStringLiteral("XT_ChangeZT")};
+        const QStringList fakes{QStringLiteral("XT_Backup"), QStringLiteral("XT_ReLogin"), QStringLiteral("XT_ChangeZT"),
+                                QStringLiteral("XT_LockScreen")}; // the lock screen closes only on the password
         QList<DialogRunner> kept;
         for (const QString &fake : fakes) { // this test's stand-ins open no window: the program's own state
             kept << FindMenuOpener(fake)->runDialog;
