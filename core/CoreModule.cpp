@@ -1,7 +1,9 @@
 #include "core/CoreModule.h"
+#include "core/Fingerprints.h"
 #include "core/PrintFormats.h"
 #include "core/WindowRegistry.h"
 #include "core/forms/FormChangeZT.h"
+#include "core/forms/FormFingerprint.h"
 #include "core/forms/FormOperationGuide.h"
 #include "core/forms/FormOperatorDialogs.h"
 #include "core/forms/FormPrintFormatManager.h"
@@ -36,4 +38,9 @@ void RegisterCore()
         chooser.exec();
     };
     ReceiptFormatDesigner = DesignReceiptFormat;
+    FingerprintEnrolWindow = [](QWidget *parent) {
+        std::unique_ptr<TFormFingerprint> window(TFormFingerprint::CreateForMode(parent, QStringLiteral("1")));
+        window->exec();
+        return window->CapturedTemplate;
+    };
 }

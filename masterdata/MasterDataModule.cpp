@@ -6,6 +6,10 @@
 #include "masterdata/forms/FormChoiceSP.h"
 #include "masterdata/forms/FormChoiceWldw.h"
 #include "masterdata/forms/FormMatchList.h"
+#include "masterdata/forms/FormZL_BM.h"
+#include "masterdata/forms/FormZL_CK.h"
+#include "masterdata/forms/FormZL_YG.h"
+#include "masterdata/forms/FormZL_ZW.h"
 
 #include <QApplication>
 
@@ -65,4 +69,12 @@ void registerMasterData()
     RegisterPicker(PartnerPicker, PickerKey<CodeChoice, PartnerQuery>::Function(choosePartner));
     RegisterPicker(ProductMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickProduct));
     RegisterPicker(PartnerMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickPartner));
+
+    RegisterChildWindowClass<TFormZL_BM>(QStringLiteral("TFormZL_BM"));
+    RegisterMenuChild(QStringLiteral("ZL_BM"), QStringLiteral("TFormZL_BM"));
+    RegisterChildWindowClass<TFormZL_CK>(QStringLiteral("TFormZL_CK"));
+    RegisterMenuChild(QStringLiteral("ZL_CK"), QStringLiteral("TFormZL_CK"));
+    RegisterChildWindowClass<TFormZL_YG>(QStringLiteral("TFormZL_YG"));
+    RegisterMenuChild(QStringLiteral("ZL_YG"), QStringLiteral("TFormZL_YG"));
+    RegisterMenuDialog(QStringLiteral("ZL_ZW"), DialogRunnerOf<TFormZL_ZW>());
 }

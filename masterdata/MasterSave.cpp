@@ -20,7 +20,8 @@ QString missingValue(const db::Dataset &rows, int row, const QList<RequiredValue
 {
     for (const RequiredValue &value : required)
         if (rows.valueAt(row, rows.fieldIndex(value.field)).toString().trimmed().isEmpty())
-            return QStringLiteral("当前行的[") + value.label + QStringLiteral("]还没有填呢！");
+            return !value.message.isEmpty() ? value.message
+                                            : QStringLiteral("当前行的[") + value.label + QStringLiteral("]还没有填呢！");
     return {};
 }
 
@@ -39,11 +40,14 @@ QString tooWideValue(const db::Dataset &rows, int row, const QHash<QString, int>
 
 } // namespace
 
-int FirstFailingRow(db::Dataset &rows, const QString &table, const QList<RequiredValue> &required, QString &message)
+int FirstFailingRow(db::Dataset &rows, const QString &table, const QList<RequiredValue> &required, QString &message,
+                    const RowCheck &rowCheck)
 {
     const QHash<QString, int> widths = TextColumnWidths(table);
     for (int row = 0; row < rows.recordCount(); ++row) {
         message = missingValue(rows, row, required);
+        if (message.isEmpty() && rowCheck)
+            message = rowCheck(rows, row);
         if (message.isEmpty())
             message = tooWideValue(rows, row, widths);
         if (!message.isEmpty())
@@ -53,7 +57,7 @@ int FirstFailingRow(db::Dataset &rows, const QString &table, const QList<Require
 }
 
 bool SaveMasterRows(QWidget *window, db::Dataset &rows, const QString &table, const QList<RequiredValue> &required,
-                    bool silent)
+                    bool silent, const SaveChecks &checks)
 {
     if (rows.state() == db::DatasetState::Edit || rows.state() == db::DatasetState::Insert) {
         if (!rows.post()) {
@@ -63,13 +67,17 @@ bool SaveMasterRows(QWidget *window, db::Dataset &rows, const QString &table, co
         }
     }
     QString message;
-    const int failing = FirstFailingRow(rows, table, required, message);
+    const int failing = FirstFailingRow(rows, table, required, message, checks.rowCheck);
     if (failing >= 0) {
         rows.setRecNo(failing + 1);
         ui::ShowMsg(window, message, ui::DefaultCaption, ui::IconWarning);
         return false;
     }
     const int current = rows.recNo();
+    if (checks.beforeWrite && !checks.beforeWrite(rows)) {
+        rows.setRecNo(current);
+        return false;
+    }
     const bool written = rows.updateBatch();
     rows.setRecNo(current);
     if (!written) {

@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <functional>
 
 class QWidget;
 
@@ -13,6 +14,19 @@ class QWidget;
 struct RequiredValue {
     QString field;
     QString label;
+    QString message = {}; // the text when missing; empty: "当前行的[label]还没有填呢！"
+};
+
+// A further check of one shown row (from 0): its message, or empty when the row passes.
+using RowCheck = std::function<QString(db::Dataset &rows, int row)>;
+// The last step before the write, after every row passed (it may ask the operator, since no
+// transaction is open yet); false stops the save with nothing written.
+using BeforeWrite = std::function<bool(db::Dataset &rows)>;
+
+// What a list checks at 保存 beyond the required values.
+struct SaveChecks {
+    RowCheck rowCheck;
+    BeforeWrite beforeWrite;
 };
 
 // Widths in characters of the text columns of a table, from the column dictionary GG_TB_MX, by
@@ -20,13 +34,14 @@ struct RequiredValue {
 QHash<QString, int> TextColumnWidths(const QString &table);
 
 // The first row (from 0) of the shown rows that fails, with its message: a required value
-// missing ("当前行的[label]还没有填呢！", the first missing one in the list's order), or a text of
-// a changed row wider than its column. -1 when every row passes.
-int FirstFailingRow(db::Dataset &rows, const QString &table, const QList<RequiredValue> &required, QString &message);
+// missing ("当前行的[label]还没有填呢！", the first missing one in the list's order), the row
+// check's message, or a text of a changed row wider than its column. -1 when every row passes.
+int FirstFailingRow(db::Dataset &rows, const QString &table, const QList<RequiredValue> &required, QString &message,
+                    const RowCheck &rowCheck = {});
 
 // Posts a pending edit, checks the rows, and writes the batch in one transaction of the rows'
 // connection. A failing row becomes current and its message is shown; a write error shows
 // "保存失败！原因：" with the database's text and keeps every pending change. Unless silent,
 // "保存成功！" follows a successful write. The current row stays current.
 bool SaveMasterRows(QWidget *window, db::Dataset &rows, const QString &table, const QList<RequiredValue> &required,
-                    bool silent = false);
+                    bool silent = false, const SaveChecks &checks = {});

@@ -37,12 +37,17 @@ QStringList CodeNameMatches(const QString &table, const QString &text)
     return names;
 }
 
-void HookCodeAndInitialsRules(db::Dataset &list, const QString &table, QWidget *window)
+void HookCodeRule(db::Dataset &list, const QString &table, QWidget *window)
 {
     list.field(QStringLiteral("BM")).info().onSetText = [window, table](db::Field &field, const QString &text) {
         if (!text.isEmpty() && !CodeExists(window, table, text))
             field.setValue(text);
     };
+}
+
+void HookCodeAndInitialsRules(db::Dataset &list, const QString &table, QWidget *window)
+{
+    HookCodeRule(list, table, window);
     const int initialsWidth = TextColumnWidths(table).value(QStringLiteral("JP"));
     list.field(QStringLiteral("MC")).info().onChange = [initialsWidth](db::Field &field) {
         const QString initials = PinyinInitials(field.asString());

@@ -30,6 +30,8 @@ void StorePickerPageSize(const QString &formName, int pageSize);
 // contain it, in code order.
 QStringList CodeNameMatches(const QString &table, const QString &text);
 
+// A typed code the table already has is refused ("该编码已存在!"); an empty one changes nothing.
+void HookCodeRule(db::Dataset &list, const QString &table, QWidget *window);
 // The two edit rules of every master list with BM, MC and JP: a typed code the table already
 // has is refused ("该编码已存在!", an empty one changes nothing), and every change of the name
 // refills the initials, cut to the width of the table's JP column.

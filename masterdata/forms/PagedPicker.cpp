@@ -1,4 +1,5 @@
 #include "masterdata/forms/PagedPicker.h"
+#include "masterdata/forms/MasterList.h"
 
 #include "core/CategoryTree.h"
 #include "core/Codes.h"
@@ -217,19 +218,7 @@ void PagedPicker::onFilterEnter()
 
 bool PagedPicker::insertRefusedByCategory()
 {
-    QTreeWidgetItem *node = tv_lb->currentItem();
-    if (!node || !node->parent()) {
-        ui::ShowMsg(this, QStringLiteral("请先在左侧窗口中选择具体的[") + (node ? node->text(0) : QString()) + QStringLiteral("]！"),
-                    ui::DefaultCaption, ui::IconWarning);
-        return true;
-    }
-    expandCategory(node);
-    if (node->childCount() > 0) {
-        ui::ShowMsg(this, QStringLiteral("请先在左侧窗口中选择[") + node->text(0) + QStringLiteral("]的最下一级类别！"),
-                    ui::DefaultCaption, ui::IconWarning);
-        return true;
-    }
-    return false;
+    return InsertRefusedOutsideLeaf(this, tv_lb->currentItem(), [this](QTreeWidgetItem *node) { return expandCategory(node); });
 }
 
 void PagedPicker::insertRow()

@@ -32,6 +32,10 @@ struct GridColumn {
     Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     CellKind kind = CellKind::Text;
     QStringList pickList;   // the choices of a drop-down cell
+    // The stored values of a ticked and an unticked check-box cell; two columns over one field
+    // with each other's values act as a pair of choices.
+    QString checkedValue = QStringLiteral("T");
+    QString uncheckedValue = QStringLiteral("F");
     bool sortable = true;   // false for calculated columns: title clicks leave them alone
     int tag = 0;            // free for the window (the layout editor skips tag 1)
 };

@@ -2,10 +2,6 @@
 #include "platform/grid/DataGrid.h"
 
 namespace grid {
-namespace {
-const QString Yes = QStringLiteral("T");
-const QString No = QStringLiteral("F");
-} // namespace
 
 GridModel::GridModel(db::Dataset *dataset, DataGrid *grid) : db::DatasetModel(dataset, grid), m_grid(grid) {}
 
@@ -20,7 +16,9 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
         return db::DatasetModel::data(index, role);
     switch (role) {
     case Qt::CheckStateRole:
-        return db::DatasetModel::data(index, Qt::EditRole).toString() == Yes ? Qt::Checked : Qt::Unchecked;
+        return db::DatasetModel::data(index, Qt::EditRole).toString() == m_grid->gridColumn(index.column()).checkedValue
+                   ? Qt::Checked
+                   : Qt::Unchecked;
     case Qt::DisplayRole:
         return {};
     default:
@@ -30,8 +28,11 @@ QVariant GridModel::data(const QModelIndex &index, int role) const
 
 bool GridModel::setData(const QModelIndex &index, const QVariant &value, int role)
 {
-    if (role == Qt::CheckStateRole && isCheckColumn(index.column()))
-        return db::DatasetModel::setData(index, value.toInt() == Qt::Checked ? Yes : No, Qt::EditRole);
+    if (role == Qt::CheckStateRole && isCheckColumn(index.column())) {
+        const GridColumn &column = m_grid->gridColumn(index.column());
+        return db::DatasetModel::setData(index, value.toInt() == Qt::Checked ? column.checkedValue : column.uncheckedValue,
+                                         Qt::EditRole);
+    }
     return db::DatasetModel::setData(index, value, role);
 }
 

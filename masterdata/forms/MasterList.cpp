@@ -1,0 +1,192 @@
+#include "masterdata/forms/MasterList.h"
+
+#include "core/CategoryTree.h"
+#include "core/DataModule.h"
+#include "core/ExcelExport.h"
+#include "core/PrintVariables.h"
+#include "core/Rights.h"
+#include "core/WindowControls.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QCloseEvent>
+#include <QKeyEvent>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node, const std::function<bool(QTreeWidgetItem *)> &expand)
+{
+    if (!node || !node->parent()) {
+        ui::ShowMsg(window, QStringLiteral("请先在左侧窗口中选择具体的[") + (node ? node->text(0) : QString()) + QStringLiteral("]！"),
+                    ui::DefaultCaption, ui::IconWarning);
+        return true;
+    }
+    expand(node);
+    if (node->childCount() > 0) {
+        ui::ShowMsg(window, QStringLiteral("请先在左侧窗口中选择[") + node->text(0) + QStringLiteral("]的最下一级类别！"),
+                    ui::DefaultCaption, ui::IconWarning);
+        return true;
+    }
+    return false;
+}
+
+MasterList::MasterList(QWidget *parent, const QString &objectName, const QString &caption, const QString &treeName,
+                       const QString &closeQuestion)
+    : QWidget(parent), m_list(&FormDM->MainConnection), m_closeQuestion(closeQuestion)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+    m_grid = new grid::DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setDataset(&m_list);
+
+    auto *tbSave = ui::ToolButton("tbSave", QStringLiteral("保存[&S]"), this);
+    auto *tbExport = ui::ToolButton("tbExport", QStringLiteral("导出[&O]"), this);
+    auto *tbPrint = ui::ToolButton("tbPrint", QStringLiteral("打印[&P]"), this);
+    auto *tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
+    m_commandRow = ui::ToolBarRow(this, {tbSave, tbExport, tbPrint, tbExit});
+    auto *navFirst = ui::ToolButton("navFirst", QStringLiteral("|<"), this);
+    auto *navPrior = ui::ToolButton("navPrior", QStringLiteral("<"), this);
+    auto *navNext = ui::ToolButton("navNext", QStringLiteral(">"), this);
+    auto *navLast = ui::ToolButton("navLast", QStringLiteral(">|"), this);
+    auto *navInsert = ui::ToolButton("navInsert", QStringLiteral("+"), this);
+    auto *navDelete = ui::ToolButton("navDelete", QStringLiteral("-"), this);
+    QWidget *navigator = ui::ToolBarRow(this, {navFirst, navPrior, navNext, navLast, navInsert, navDelete});
+
+    auto *right = new QWidget(this);
+    m_gridLayout = new QVBoxLayout(right);
+    m_gridLayout->setContentsMargins(0, 0, 0, 0);
+    m_gridLayout->addWidget(m_grid, 1);
+    m_gridLayout->addWidget(navigator);
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(m_commandRow);
+    if (treeName.isEmpty()) {
+        layout->addWidget(right, 1);
+    } else {
+        m_tree = new QTreeWidget(this);
+        m_tree->setObjectName(treeName);
+        m_tree->setHeaderHidden(true);
+        auto *splitter = new QSplitter(this);
+        splitter->addWidget(m_tree);
+        splitter->addWidget(right);
+        splitter->setStretchFactor(1, 1);
+        splitter->setSizes({200, 800});
+        layout->addWidget(splitter, 1);
+        connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { chooseNode(node); });
+        connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *node) { expandNode(node); });
+    }
+    resize(1000, 600);
+
+    connect(tbSave, &QToolButton::clicked, this, &MasterList::save);
+    connect(tbExport, &QToolButton::clicked, this, &MasterList::exportList);
+    connect(tbPrint, &QToolButton::clicked, this, &MasterList::printList);
+    connect(tbExit, &QToolButton::clicked, this, [this] { window()->close(); });
+    connect(navFirst, &QToolButton::clicked, this, [this] { m_list.first(); });
+    connect(navPrior, &QToolButton::clicked, this, [this] { m_list.prior(); });
+    connect(navNext, &QToolButton::clicked, this, [this] { m_list.next(); });
+    connect(navLast, &QToolButton::clicked, this, [this] { m_list.last(); });
+    connect(navInsert, &QToolButton::clicked, this, &MasterList::insertRow);
+    connect(navDelete, &QToolButton::clicked, this, &MasterList::deleteRow);
+    InstallEnterToTab(this);
+}
+
+QToolButton *MasterList::button(const QString &objectName) const
+{
+    return findChild<QToolButton *>(objectName);
+}
+
+void MasterList::addCommand(QToolButton *command)
+{
+    auto *row = static_cast<QBoxLayout *>(m_commandRow->layout());
+    row->insertWidget(row->indexOf(button(QStringLiteral("tbExit"))), command);
+}
+
+void MasterList::addAboveGrid(QWidget *widget)
+{
+    m_gridLayout->insertWidget(m_gridLayout->indexOf(m_grid), widget);
+}
+
+void MasterList::setUpGrid(const QList<grid::GridColumn> &columns)
+{
+    for (const grid::GridColumn &column : columns)
+        m_grid->addColumn(column);
+}
+
+bool MasterList::save()
+{
+    return m_list.isActive() && saveRows();
+}
+
+bool MasterList::mayClose()
+{
+    return !HasUnsavedChanges(m_list) || ui::AskYesNo(this, m_closeQuestion, QStringLiteral("提示"));
+}
+
+void MasterList::chooseNode(QTreeWidgetItem *node)
+{
+    if (!node)
+        return;
+    if (HasUnsavedChanges(m_list) && ui::AskYesNo(this, QStringLiteral("数据没有保存，现在保存吗？"), QStringLiteral("提示"), true))
+        saveRows();
+    if (node->parent())
+        expandNode(node);
+    const ui::WaitCursor wait;
+    if (!openNode(node))
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), m_list.lastError());
+}
+
+void MasterList::insertRow()
+{
+    if (!m_list.isActive() || insertRefused(m_tree ? m_tree->currentItem() : nullptr))
+        return;
+    QString proposal;
+    if (m_list.last())
+        proposal = m_list.field(QStringLiteral("BM")).asString();
+    if (m_list.append())
+        setNewRowDefaults(proposal);
+}
+
+void MasterList::deleteRow()
+{
+    if (!m_list.isActive() || m_list.isEmpty())
+        return;
+    if (m_list.state() == db::DatasetState::Insert) {
+        m_list.cancel();
+        return;
+    }
+    if (m_list.rowState() == db::RowState::Inserted || !deleteRefused(m_list.field(QStringLiteral("BM")).asString()))
+        m_list.remove();
+}
+
+void MasterList::exportList()
+{
+    if (m_list.isActive())
+        ExportToExcel(m_list, windowTitle(), QStringLiteral("黑体"), 18, this);
+}
+
+void MasterList::printList()
+{
+    if (m_list.isActive())
+        PrintGrid(windowTitle(), {}, {}, 0, 1, 0, 9, m_list, this);
+}
+
+void MasterList::closeEvent(QCloseEvent *event)
+{
+    if (!mayClose()) {
+        event->ignore();
+        return;
+    }
+    m_list.close();
+    event->accept();
+}
+
+void MasterList::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        window()->close();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}

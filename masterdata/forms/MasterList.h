@@ -1,0 +1,66 @@
+#pragma once
+// The frame of the organisation's lists (departments, warehouses, positions, employees): an
+// optional department tree on the left, the grid of a batch-mode list with its navigator and the
+// command row 保存 导出 打印 … 退出. Choosing a node offers to save first and lists the node's
+// rows; + proposes a code for a new row; − deletes unless refused; closing with unsaved rows asks.
+#include "platform/db/Dataset.h"
+#include "platform/grid/DataGrid.h"
+
+#include <QWidget>
+#include <functional>
+
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+// True, after its message, when a new row cannot go under the node: the root, or a node that has
+// children once expand has read them.
+bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node,
+                              const std::function<bool(QTreeWidgetItem *)> &expand);
+
+class MasterList : public QWidget {
+    Q_OBJECT
+public:
+    // treeName: the tree's object name, empty for a list without a tree.
+    MasterList(QWidget *parent, const QString &objectName, const QString &caption, const QString &treeName,
+               const QString &closeQuestion);
+
+    grid::DataGrid *grid() const { return m_grid; }
+    db::Dataset &list() { return m_list; }
+    QTreeWidget *tree() const { return m_tree; }
+    QToolButton *button(const QString &objectName) const;
+
+    // 保存: false when nothing was written.
+    bool save();
+    // True when the window may close (nothing unsaved, or the operator lets it go).
+    bool mayClose();
+
+protected:
+    virtual bool openNode(QTreeWidgetItem *node) = 0; // the list of the chosen node
+    virtual bool expandNode(QTreeWidgetItem *) { return true; }
+    virtual bool insertRefused(QTreeWidgetItem *) { return false; }
+    virtual void setNewRowDefaults(const QString &proposal) = 0;
+    virtual bool deleteRefused(const QString &code) = 0;
+    virtual bool saveRows() = 0;
+
+    void setUpGrid(const QList<grid::GridColumn> &columns);
+    void addCommand(QToolButton *command); // before 退出
+    void addAboveGrid(QWidget *widget);
+    void chooseNode(QTreeWidgetItem *node);
+
+    void closeEvent(QCloseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void insertRow();
+    void deleteRow();
+    void exportList();
+    void printList();
+
+    db::Dataset m_list;
+    grid::DataGrid *m_grid = nullptr;
+    QTreeWidget *m_tree = nullptr;
+    QWidget *m_commandRow = nullptr;
+    class QVBoxLayout *m_gridLayout = nullptr;
+    QString m_closeQuestion;
+};
