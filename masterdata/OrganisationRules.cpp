@@ -218,7 +218,7 @@ QString loginNameHolder(db::Dataset &list, int row, const QString &name)
     if (name.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0)
         return QStringLiteral("管理员(000)");
     const auto same = [&name](const QString &text) { return text.compare(name, Qt::CaseInsensitive) == 0; };
-    const auto holder = [](const QString &mc, const QString &bm) { return mc + QLatin1Char('(') + bm + QLatin1Char(')'); };
+    const auto holder = [](const QString &mc, const QString &bm) -> QString { return mc + QLatin1Char('(') + bm + QLatin1Char(')'); };
     QSet<QString> listed;
     for (int other = 0; other < list.recordCount(); ++other) {
         const QString code = valueAt(list, other, CodeField);
