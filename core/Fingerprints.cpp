@@ -128,6 +128,7 @@ QString enrolWithProgram(QWidget *parent)
     const QString dataFile = folder->filePath(QStringLiteral("Fingerprint.dat"));
     if (!runProgram(QStringLiteral("1"), dataFile, parent))
         return {};
+
     const std::optional<QByteArray> content = readAll(dataFile);
     return content ? firstLine(*content) : QString();
 }
@@ -158,9 +159,9 @@ bool verifyWithProgram(const QString &stored, QWidget *parent)
 FingerprintReaderKind ConfiguredFingerprintReader()
 {
     const QString reader = setting(QStringLiteral("Fingerprint"), {});
-    if (reader == QLatin1String("设备(1)"))
+    if (reader == QStringLiteral("设备(1)"))
         return FingerprintReaderKind::Module;
-    if (reader == QLatin1String("设备(2)"))
+    if (reader == QStringLiteral("设备(2)"))
         return FingerprintReaderKind::Program;
     return FingerprintReaderKind::None;
 }
