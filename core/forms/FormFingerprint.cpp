@@ -54,6 +54,7 @@ void TFormFingerprint::showEvent(QShowEvent *event)
 
 void TFormFingerprint::done(int result)
 {
+    m_closeTimer->stop();
     m_module.close();
     QDialog::done(result);
 }
