@@ -12,6 +12,7 @@
 
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -74,7 +75,7 @@ MasterList::MasterList(QWidget *parent, const QString &objectName, const QString
         splitter->setStretchFactor(1, 1);
         splitter->setSizes({200, 800});
         layout->addWidget(splitter, 1);
-        connect(m_tree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { chooseNode(node); });
+        connect(m_tree, &QTreeWidget::currentItemChanged, this, &MasterList::chooseNode);
         connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *node) { expandNode(node); });
     }
     resize(1000, 600);
@@ -124,12 +125,17 @@ bool MasterList::mayClose()
     return !HasUnsavedChanges(m_list) || ui::AskYesNo(this, m_closeQuestion, QStringLiteral("提示"));
 }
 
-void MasterList::chooseNode(QTreeWidgetItem *node)
+void MasterList::chooseNode(QTreeWidgetItem *node, QTreeWidgetItem *previous)
 {
     if (!node)
         return;
-    if (HasUnsavedChanges(m_list) && ui::AskYesNo(this, QStringLiteral("数据没有保存，现在保存吗？"), QStringLiteral("提示"), true))
-        saveRows();
+    // A save the operator asked for that fails keeps the rows and the node they belong to.
+    if (HasUnsavedChanges(m_list) && ui::AskYesNo(this, QStringLiteral("数据没有保存，现在保存吗？"), QStringLiteral("提示"), true) &&
+        !saveRows()) {
+        const QSignalBlocker block(m_tree);
+        m_tree->setCurrentItem(previous);
+        return;
+    }
     if (node->parent())
         expandNode(node);
     const ui::WaitCursor wait;

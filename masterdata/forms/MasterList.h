@@ -46,7 +46,7 @@ protected:
     void setUpGrid(const QList<grid::GridColumn> &columns);
     void addCommand(QToolButton *command); // before 退出
     void addAboveGrid(QWidget *widget);
-    void chooseNode(QTreeWidgetItem *node);
+    void chooseNode(QTreeWidgetItem *node, QTreeWidgetItem *previous = nullptr);
 
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

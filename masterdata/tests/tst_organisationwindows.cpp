@@ -130,6 +130,10 @@ private slots:
         typeIntoCell(window.grid(), "LX", "自营");
         click(window, "tbSave");
         QCOMPARE(set.ui().lastText(), QString("当前行[部门类型]应该是[科室]"));
+        set.ui().answer(ui::Answer::Yes); // save before leaving the node: fails, the rows stay
+        chooseNode(window.tree(), "*");
+        QCOMPARE(window.tree()->currentItem()->data(0, Qt::UserRole).toString(), QString("01"));
+        QCOMPARE(value(window, "BM"), QString("0101"));
         typeIntoCell(window.grid(), "LX", "科室");
         typeIntoCell(window.grid(), "MC", "收银科");
         click(window, "tbSave");
