@@ -33,6 +33,45 @@ bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node, const std:
     return false;
 }
 
+QWidget *ListNavigator(QWidget *parent, db::Dataset &list, const std::function<void()> &insert,
+                       const std::function<void()> &remove)
+{
+    auto *navFirst = ui::ToolButton("navFirst", QStringLiteral("|<"), parent);
+    auto *navPrior = ui::ToolButton("navPrior", QStringLiteral("<"), parent);
+    auto *navNext = ui::ToolButton("navNext", QStringLiteral(">"), parent);
+    auto *navLast = ui::ToolButton("navLast", QStringLiteral(">|"), parent);
+    auto *navInsert = ui::ToolButton("navInsert", QStringLiteral("+"), parent);
+    auto *navDelete = ui::ToolButton("navDelete", QStringLiteral("-"), parent);
+    QObject::connect(navFirst, &QToolButton::clicked, parent, [&list] { list.first(); });
+    QObject::connect(navPrior, &QToolButton::clicked, parent, [&list] { list.prior(); });
+    QObject::connect(navNext, &QToolButton::clicked, parent, [&list] { list.next(); });
+    QObject::connect(navLast, &QToolButton::clicked, parent, [&list] { list.last(); });
+    QObject::connect(navInsert, &QToolButton::clicked, parent, insert);
+    QObject::connect(navDelete, &QToolButton::clicked, parent, remove);
+    return ui::ToolBarRow(parent, {navFirst, navPrior, navNext, navLast, navInsert, navDelete});
+}
+
+void AppendAfterLast(db::Dataset &list, const std::function<void(const QString &)> &setDefaults)
+{
+    QString proposal;
+    if (list.last())
+        proposal = list.field(QStringLiteral("BM")).asString();
+    if (list.append())
+        setDefaults(proposal);
+}
+
+void DeleteCurrentRow(db::Dataset &list, const std::function<bool(const QString &)> &refused)
+{
+    if (list.isEmpty())
+        return;
+    if (list.state() == db::DatasetState::Insert) {
+        list.cancel();
+        return;
+    }
+    if (list.rowState() == db::RowState::Inserted || !refused(list.field(QStringLiteral("BM")).asString()))
+        list.remove();
+}
+
 MasterList::MasterList(QWidget *parent, const QString &objectName, const QString &caption, const QString &treeName,
                        const QString &closeQuestion)
     : QWidget(parent), m_list(&FormDM->MainConnection), m_closeQuestion(closeQuestion)
@@ -48,13 +87,7 @@ MasterList::MasterList(QWidget *parent, const QString &objectName, const QString
     auto *tbPrint = ui::ToolButton("tbPrint", QStringLiteral("打印[&P]"), this);
     auto *tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
     m_commandRow = ui::ToolBarRow(this, {tbSave, tbExport, tbPrint, tbExit});
-    auto *navFirst = ui::ToolButton("navFirst", QStringLiteral("|<"), this);
-    auto *navPrior = ui::ToolButton("navPrior", QStringLiteral("<"), this);
-    auto *navNext = ui::ToolButton("navNext", QStringLiteral(">"), this);
-    auto *navLast = ui::ToolButton("navLast", QStringLiteral(">|"), this);
-    auto *navInsert = ui::ToolButton("navInsert", QStringLiteral("+"), this);
-    auto *navDelete = ui::ToolButton("navDelete", QStringLiteral("-"), this);
-    QWidget *navigator = ui::ToolBarRow(this, {navFirst, navPrior, navNext, navLast, navInsert, navDelete});
+    QWidget *navigator = ListNavigator(this, m_list, [this] { insertRow(); }, [this] { deleteRow(); });
 
     auto *right = new QWidget(this);
     m_gridLayout = new QVBoxLayout(right);
@@ -84,12 +117,6 @@ MasterList::MasterList(QWidget *parent, const QString &objectName, const QString
     connect(tbExport, &QToolButton::clicked, this, &MasterList::exportList);
     connect(tbPrint, &QToolButton::clicked, this, &MasterList::printList);
     connect(tbExit, &QToolButton::clicked, this, [this] { window()->close(); });
-    connect(navFirst, &QToolButton::clicked, this, [this] { m_list.first(); });
-    connect(navPrior, &QToolButton::clicked, this, [this] { m_list.prior(); });
-    connect(navNext, &QToolButton::clicked, this, [this] { m_list.next(); });
-    connect(navLast, &QToolButton::clicked, this, [this] { m_list.last(); });
-    connect(navInsert, &QToolButton::clicked, this, &MasterList::insertRow);
-    connect(navDelete, &QToolButton::clicked, this, &MasterList::deleteRow);
     InstallEnterToTab(this);
 }
 
@@ -145,25 +172,14 @@ void MasterList::chooseNode(QTreeWidgetItem *node, QTreeWidgetItem *previous)
 
 void MasterList::insertRow()
 {
-    if (!m_list.isActive() || insertRefused(m_tree ? m_tree->currentItem() : nullptr))
-        return;
-    QString proposal;
-    if (m_list.last())
-        proposal = m_list.field(QStringLiteral("BM")).asString();
-    if (m_list.append())
-        setNewRowDefaults(proposal);
+    if (m_list.isActive() && !insertRefused(m_tree ? m_tree->currentItem() : nullptr))
+        AppendAfterLast(m_list, [this](const QString &proposal) { setNewRowDefaults(proposal); });
 }
 
 void MasterList::deleteRow()
 {
-    if (!m_list.isActive() || m_list.isEmpty())
-        return;
-    if (m_list.state() == db::DatasetState::Insert) {
-        m_list.cancel();
-        return;
-    }
-    if (m_list.rowState() == db::RowState::Inserted || !deleteRefused(m_list.field(QStringLiteral("BM")).asString()))
-        m_list.remove();
+    if (m_list.isActive())
+        DeleteCurrentRow(m_list, [this](const QString &code) { return deleteRefused(code); });
 }
 
 void MasterList::exportList()

@@ -18,6 +18,15 @@ class QTreeWidgetItem;
 bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node,
                               const std::function<bool(QTreeWidgetItem *)> &expand);
 
+// The navigator of a list: first, prior, next, last move the list; + and − run the commands.
+QWidget *ListNavigator(QWidget *parent, db::Dataset &list, const std::function<void()> &insert,
+                       const std::function<void()> &remove);
+// + of a list's navigator: a new row after the last, its defaults made from the last row's code.
+void AppendAfterLast(db::Dataset &list, const std::function<void(const QString &proposal)> &setDefaults);
+// − of a list's navigator: a row being entered is dropped, one not yet saved removed, a saved one
+// removed (pending until the save) unless refused.
+void DeleteCurrentRow(db::Dataset &list, const std::function<bool(const QString &code)> &refused);
+
 class MasterList : public QWidget {
     Q_OBJECT
 public:

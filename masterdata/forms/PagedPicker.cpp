@@ -54,13 +54,7 @@ PagedPicker::PagedPicker(QWidget *parent, const QString &formName, int optionPag
     auto *tbHotKeys = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
     auto *tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
     m_commandRow = ui::ToolBarRow(this, {tbChoice, tbSave, tbInitials, tbLayout, tbHotKeys, tbExit});
-    auto *navFirst = ui::ToolButton("navFirst", QStringLiteral("|<"), this);
-    auto *navPrior = ui::ToolButton("navPrior", QStringLiteral("<"), this);
-    auto *navNext = ui::ToolButton("navNext", QStringLiteral(">"), this);
-    auto *navLast = ui::ToolButton("navLast", QStringLiteral(">|"), this);
-    auto *navInsert = ui::ToolButton("navInsert", QStringLiteral("+"), this);
-    auto *navDelete = ui::ToolButton("navDelete", QStringLiteral("-"), this);
-    QWidget *navigator = ui::ToolBarRow(this, {navFirst, navPrior, navNext, navLast, navInsert, navDelete});
+    QWidget *navigator = ListNavigator(this, m_list, [this] { insertRow(); }, [this] { deleteRow(); });
 
     auto *filterRow = new QHBoxLayout;
     filterRow->addWidget(new QLabel(QStringLiteral("过滤："), this));
@@ -98,12 +92,6 @@ PagedPicker::PagedPicker(QWidget *parent, const QString &formName, int optionPag
     connect(tbLayout, &QToolButton::clicked, this, &PagedPicker::editLayout);
     connect(tbHotKeys, &QToolButton::clicked, this, &PagedPicker::showHotKeys);
     connect(tbExit, &QToolButton::clicked, this, &QDialog::reject);
-    connect(navFirst, &QToolButton::clicked, this, [this] { m_list.first(); });
-    connect(navPrior, &QToolButton::clicked, this, [this] { m_list.prior(); });
-    connect(navNext, &QToolButton::clicked, this, [this] { m_list.next(); });
-    connect(navLast, &QToolButton::clicked, this, [this] { m_list.last(); });
-    connect(navInsert, &QToolButton::clicked, this, &PagedPicker::insertRow);
-    connect(navDelete, &QToolButton::clicked, this, &PagedPicker::deleteRow);
     connect(ComboBox_FilterItems, &QComboBox::currentIndexChanged, Edit_FilterContent, &QLineEdit::clear);
     connect(Edit_FilterContent, &QLineEdit::textChanged, this, &PagedPicker::onFilterTextChanged);
     connect(Edit_PageSize, &QLineEdit::editingFinished, this, [this] {
@@ -223,25 +211,14 @@ bool PagedPicker::insertRefusedByCategory()
 
 void PagedPicker::insertRow()
 {
-    if (!rowsEditable() || insertRefusedByCategory())
-        return;
-    QString proposal;
-    if (m_list.last())
-        proposal = m_list.field(QStringLiteral("BM")).asString();
-    if (m_list.append())
-        setNewRowDefaults(proposal);
+    if (rowsEditable() && !insertRefusedByCategory())
+        AppendAfterLast(m_list, [this](const QString &proposal) { setNewRowDefaults(proposal); });
 }
 
 void PagedPicker::deleteRow()
 {
-    if (!rowsEditable() || m_list.isEmpty())
-        return;
-    if (m_list.state() == db::DatasetState::Insert) {
-        m_list.cancel();
-        return;
-    }
-    if (!deleteRefused(m_list.field(QStringLiteral("BM")).asString()))
-        m_list.remove();
+    if (rowsEditable())
+        DeleteCurrentRow(m_list, [this](const QString &code) { return deleteRefused(code); });
 }
 
 void PagedPicker::rebuildInitials()

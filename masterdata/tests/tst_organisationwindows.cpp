@@ -7,6 +7,7 @@
 #include "masterdata/forms/FormZL_YG.h"
 #include "masterdata/forms/FormZL_ZW.h"
 #include "masterdata/tests/OrganisationFixture.h"
+#include "masterdata/tests/WindowDriving.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -18,12 +19,8 @@
 
 namespace {
 
-void showActive(QWidget &window)
-{
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
+using windowtests::chooseNode;
+using windowtests::showActive;
 
 void click(MasterList &window, const char *button)
 {
@@ -62,23 +59,6 @@ void clickCell(grid::DataGrid *grid, int column)
     const QModelIndex index = cell(grid, {}, column);
     grid->scrollTo(index);
     QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-}
-
-// The node of the tree whose data is the code, selected.
-void chooseNode(QTreeWidget *tree, const QString &code)
-{
-    std::function<QTreeWidgetItem *(QTreeWidgetItem *)> find = [&](QTreeWidgetItem *node) -> QTreeWidgetItem * {
-        if (node->data(0, Qt::UserRole).toString() == code)
-            return node;
-        tree->expandItem(node);
-        for (int i = 0; i < node->childCount(); ++i)
-            if (QTreeWidgetItem *found = find(node->child(i)))
-                return found;
-        return nullptr;
-    };
-    QTreeWidgetItem *node = find(tree->topLevelItem(0));
-    QVERIFY2(node, qPrintable(code));
-    tree->setCurrentItem(node);
 }
 
 QString value(MasterList &window, const char *field)

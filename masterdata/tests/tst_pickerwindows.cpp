@@ -5,6 +5,7 @@
 #include "masterdata/forms/FormChoiceWldw.h"
 #include "masterdata/forms/FormMatchList.h"
 #include "masterdata/tests/PickerFixture.h"
+#include "masterdata/tests/WindowDriving.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -15,30 +16,12 @@
 
 namespace {
 
-// The tree node whose data is the code, selected.
 void chooseCategory(PagedPicker &picker, const QString &code)
 {
-    QTreeWidget *tree = picker.tree();
-    std::function<QTreeWidgetItem *(QTreeWidgetItem *)> find = [&](QTreeWidgetItem *node) -> QTreeWidgetItem * {
-        if (node->data(0, Qt::UserRole).toString() == code)
-            return node;
-        tree->expandItem(node);
-        for (int i = 0; i < node->childCount(); ++i)
-            if (QTreeWidgetItem *found = find(node->child(i)))
-                return found;
-        return nullptr;
-    };
-    QTreeWidgetItem *node = find(tree->topLevelItem(0));
-    QVERIFY2(node, qPrintable(code));
-    tree->setCurrentItem(node);
+    windowtests::chooseNode(picker.tree(), code);
 }
 
-void showActive(QWidget &window)
-{
-    window.show();
-    window.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&window));
-}
+using windowtests::showActive;
 
 } // namespace
 
