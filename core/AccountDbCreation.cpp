@@ -1,4 +1,5 @@
 #include "core/AccountDbCreation.h"
+#include "core/SearchIndex.h"
 #include "core/AccountConnect.h"
 #include "core/DataModule.h"
 #include "core/Dictionary.h"
@@ -143,6 +144,8 @@ bool CreateTable(QWidget *parent, db::Connection &target, db::Connection &regist
     }
     for (const QString &index : FixedIndexes)
         target.tryExec(index);
+    if (const Outcome indexed = CreateSearchIndexes(target); !indexed)
+        qWarning("search indexes: %s", qPrintable(indexed.message()));
     if (sizeColumns > 0) {
         for (const QString &table : SizeColumnTables()) {
             target.tryExec(QStringLiteral("Alter Table %1 add CMFB varchar(200) null").arg(table));

@@ -1,5 +1,6 @@
 #include "core/Paging.h"
 #include "core/DataModule.h"
+#include "core/SearchIndex.h"
 #include "core/Settings.h"
 #include "platform/db/SqlText.h"
 
@@ -64,7 +65,8 @@ QStringList columnsOf(const QString &choice, const QList<SearchChoice> &choices)
     return columns;
 }
 
-QString likeCondition(const QStringList &columns, const QString &text, const QString &alias)
+// Any of the columns contains the text; through the table's search index where one serves it.
+QString likeCondition(const QString &table, const QStringList &columns, const QString &text, const QString &alias)
 {
     if (text.isEmpty())
         return {};
@@ -74,7 +76,7 @@ QString likeCondition(const QStringList &columns, const QString &text, const QSt
     QStringList parts;
     for (const QString &column : columns)
         parts << prefix + column + like;
-    return parts.join(QStringLiteral(" or "));
+    return IndexedSearchCondition(FormDM->MainConnection, table, columns, text, alias, parts.join(QStringLiteral(" or ")));
 }
 
 } // namespace
@@ -260,7 +262,8 @@ QStringList PartnerSearchColumns(const QString &choice, int kind)
 
 QString PartnerSearchFilter(const QString &choice, const QString &text, const QString &alias, int kind)
 {
-    return likeCondition(PartnerSearchColumns(choice, kind), text, alias);
+    // Kinds 1 and 2 search member tables, which keep no search index.
+    return likeCondition(kind == 0 ? QStringLiteral("BM_WLDW") : QString(), PartnerSearchColumns(choice, kind), text, alias);
 }
 
 bool SearchPartners(const QString &choice, const QString &text, db::Dataset &query, int partnerType)
@@ -284,7 +287,7 @@ QStringList ProductSearchColumns(const QString &choice)
 
 QString ProductSearchFilter(const QString &choice, const QString &text, const QString &alias)
 {
-    return likeCondition(ProductSearchColumns(choice), text, alias);
+    return likeCondition(QStringLiteral("BM_SP"), ProductSearchColumns(choice), text, alias);
 }
 
 bool SearchProductsTop50(const QString &choice, const QString &text, db::Dataset &query, int mode)

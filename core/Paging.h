@@ -4,7 +4,9 @@
 //
 // Conditions are SQL text without "where"; text typed by the user enters them only through
 // Connection::quoted, its LIKE patterns with their escape stated (db::likeText). Matching ignores
-// letter case on both database kinds.
+// letter case on both database kinds. The goods conditions are for BM_SP rows and the partner
+// conditions of kind 0 for BM_WLDW rows: they go through those tables' search indexes
+// (core/SearchIndex.h) where the account set has them.
 #include "platform/db/Dataset.h"
 
 #include <QHash>

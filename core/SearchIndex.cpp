@@ -1,0 +1,171 @@
+#include "core/SearchIndex.h"
+#include "core/Paging.h"
+
+namespace {
+
+const QString PairColumn = QStringLiteral("JP");
+constexpr int KeptPieces = 255; // pieces of JP kept per row; a longer JP gets the piece ''
+
+struct SearchedTable {
+    QString name;
+    QStringList columns;
+};
+
+QList<SearchedTable> searchedTables()
+{
+    return {{QStringLiteral("BM_SP"), ProductSearchColumns(QStringLiteral("全部"))},
+            {QStringLiteral("BM_WLDW"), PartnerSearchColumns(QStringLiteral("全部"), 0)}};
+}
+
+QString joined(const QStringList &columns, const QString &prefix, const QString &suffix = {})
+{
+    QStringList parts;
+    for (const QString &column : columns)
+        parts << prefix + column + suffix;
+    return parts.join(QStringLiteral(", "));
+}
+
+bool execAll(db::Connection &connection, const QStringList &statements)
+{
+    for (const QString &sql : statements)
+        if (!connection.exec(sql))
+            return false;
+    return true;
+}
+
+// --- embedded kind ----------------------------------------------------------------------------
+
+// The pieces of JP: of the trigger's new row (`source` empty) or of every row of `source`.
+QStringList sqlitePairInserts(const QString &table, const QString &source)
+{
+    const QString row = source.isEmpty() ? QStringLiteral("new.") : QString();
+    const QString jp = row + PairColumn, bm = row + QStringLiteral("BM");
+    const QString from = source.isEmpty() ? QString() : QStringLiteral(" from ") + source;
+    const QString insert = QStringLiteral("insert or ignore into %1_PAIR (PIECE, BM) ").arg(table);
+    return {insert + QStringLiteral("select lower(substr(%1, N, 2)), %2 from %3SEARCH_POS where N < length(%1)")
+                         .arg(jp, bm, source.isEmpty() ? QString() : source + QStringLiteral(", ")),
+            insert + QStringLiteral("select '', %1%2 where length(%3) > %4").arg(bm, from, jp).arg(KeptPieces + 1)};
+}
+
+QStringList sqliteStatements(const SearchedTable &t)
+{
+    const QString &n = t.name;
+    const QString columns = joined(t.columns, {});
+    const QStringList removeRow = {
+        QStringLiteral("delete from %1_FTS where rowid=(select ID from %1_SK where BM=old.BM);").arg(n),
+        QStringLiteral("delete from %1_SK where BM=old.BM;").arg(n),
+        QStringLiteral("delete from %1_PAIR where BM=old.BM;").arg(n)};
+    QStringList addRow = {
+        QStringLiteral("insert or replace into %1_SK (BM) values (new.BM);").arg(n),
+        QStringLiteral("insert or replace into %1_FTS (rowid, %2) values ((select ID from %1_SK where BM=new.BM), %3);")
+            .arg(n, columns, joined(t.columns, QStringLiteral("new.")))};
+    for (const QString &insert : sqlitePairInserts(n, {}))
+        addRow << insert + QLatin1Char(';');
+    QStringList statements = {
+        QStringLiteral("create table %1_SK (ID integer primary key, BM varchar(30) unique)").arg(n),
+        QStringLiteral("create virtual table %1_FTS using fts5(%2, tokenize='trigram')").arg(n, columns),
+        QStringLiteral("create table %1_PAIR (PIECE varchar(2) not null, BM varchar(30) not null, "
+                       "primary key (PIECE, BM)) without rowid").arg(n),
+        QStringLiteral("create index %1_PAIR_BM on %1_PAIR (BM)").arg(n),
+        QStringLiteral("insert into %1_SK (BM) select BM from %1 order by BM").arg(n),
+        QStringLiteral("insert into %1_FTS (rowid, %2) select K.ID, %3 from %1_SK K join %1 T on T.BM=K.BM")
+            .arg(n, columns, joined(t.columns, QStringLiteral("T.")))};
+    statements << sqlitePairInserts(n, n);
+    const QString trigger = QStringLiteral("create trigger %1_SEARCH_%2 after %3 on %1 begin ");
+    statements << trigger.arg(n, QStringLiteral("INSERT"), QStringLiteral("insert")) + addRow.join(' ') + QStringLiteral(" end")
+               << trigger.arg(n, QStringLiteral("DELETE"), QStringLiteral("delete")) + removeRow.join(' ') + QStringLiteral(" end")
+               << trigger.arg(n, QStringLiteral("UPDATE"), QStringLiteral("update of ") + columns) + removeRow.join(' ') +
+                      QLatin1Char(' ') + addRow.join(' ') + QStringLiteral(" end");
+    return statements;
+}
+
+Outcome createSqliteIndexes(db::Connection &connection)
+{
+    db::Transaction transaction(connection);
+    if (!connection.tableExists(QStringLiteral("SEARCH_POS"))) {
+        if (!connection.exec(QStringLiteral("create table SEARCH_POS (N integer primary key)")) ||
+            !connection.exec(QStringLiteral("insert into SEARCH_POS (N) with recursive P(N) as (select 1 union all "
+                                            "select N+1 from P where N<%1) select N from P").arg(KeptPieces)))
+            return Outcome::failure(connection.lastError());
+    }
+    for (const SearchedTable &table : searchedTables())
+        if (connection.tableExists(table.name) && !connection.tableExists(table.name + QStringLiteral("_SK")) &&
+            !execAll(connection, sqliteStatements(table)))
+            return Outcome::failure(connection.lastError());
+    if (!transaction.commit())
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+// --- server kind ------------------------------------------------------------------------------
+
+QStringList postgresStatements(const SearchedTable &t)
+{
+    const QString &n = t.name;
+    const QString pieces = QStringLiteral("select distinct lower(substr(%1, g.N, 2)), %2 from %3generate_series(1, length(%1) - 1) as g(N)");
+    return {QStringLiteral("create table %1_PAIR (PIECE varchar(2) not null, BM varchar(30) not null, "
+                           "primary key (PIECE, BM))").arg(n),
+            QStringLiteral("create index %1_PAIR_BM on %1_PAIR (BM)").arg(n),
+            QStringLiteral("insert into %1_PAIR (PIECE, BM) ").arg(n) +
+                pieces.arg(QStringLiteral("T.") + PairColumn, QStringLiteral("T.BM"), n + QStringLiteral(" T cross join lateral ")),
+            QStringLiteral("create or replace function %1_SEARCH_PAIRS() returns trigger language plpgsql as $$ begin "
+                           "if TG_OP <> 'INSERT' then delete from %1_PAIR where BM = OLD.BM; end if; "
+                           "if TG_OP <> 'DELETE' then insert into %1_PAIR (PIECE, BM) %2 on conflict do nothing; end if; "
+                           "return null; end $$").arg(n, pieces.arg(QStringLiteral("NEW.") + PairColumn, QStringLiteral("NEW.BM"), QString())),
+            QStringLiteral("create trigger %1_SEARCH_PAIRS after insert or delete or update of BM, %2 on %1 "
+                           "for each row execute function %1_SEARCH_PAIRS()").arg(n, PairColumn)};
+}
+
+Outcome createPostgresIndexes(db::Connection &connection)
+{
+    // pg_trgm is a trusted extension: the owner of the database may create it.
+    const bool trigrams = connection.exec(QStringLiteral("create extension if not exists pg_trgm"));
+    for (const SearchedTable &table : searchedTables()) {
+        if (!connection.tableExists(table.name))
+            continue;
+        if (trigrams && !connection.exec(QStringLiteral("create index if not exists %1_TRGM on %1 using gin (%2)")
+                                              .arg(table.name, joined(table.columns, {}, QStringLiteral(" gin_trgm_ops")))))
+            return Outcome::failure(connection.lastError());
+        if (connection.tableExists(table.name + QStringLiteral("_PAIR")))
+            continue;
+        db::Transaction transaction(connection);
+        if (!execAll(connection, postgresStatements(table)) || !transaction.commit())
+            return Outcome::failure(connection.lastError());
+    }
+    return {};
+}
+
+// The index condition, empty when none serves the text.
+QString narrowing(db::Connection &connection, const QString &table, const QStringList &columns, const QString &text)
+{
+    if (text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')))
+        return {};
+    const qsizetype characters = text.toUcs4().size();
+    if (characters == 2 && columns == QStringList{PairColumn} && connection.tableExists(table + QStringLiteral("_PAIR")))
+        return QStringLiteral("BM in (select BM from %1_PAIR where PIECE in ('', lower(%2)))").arg(table, db::Connection::quoted(text));
+    if (characters < 3 || !connection.isSQLite() || !connection.tableExists(table + QStringLiteral("_FTS")))
+        return {}; // the server kind's GIN index serves the like condition itself
+    const QString phrase = QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');
+    return QStringLiteral("BM in (select K.BM from %1_SK K where K.ID in (select rowid from %1_FTS where %1_FTS match %2))")
+        .arg(table, db::Connection::quoted(QLatin1Char('{') + columns.join(QLatin1Char(' ')) + QStringLiteral("} : ") + phrase));
+}
+
+} // namespace
+
+Outcome CreateSearchIndexes(db::Connection &connection)
+{
+    const Outcome created = connection.isSQLite() ? createSqliteIndexes(connection) : createPostgresIndexes(connection);
+    connection.invalidateSchema();
+    return created;
+}
+
+QString IndexedSearchCondition(db::Connection &connection, const QString &table, const QStringList &columns,
+                               const QString &text, const QString &alias, const QString &plain)
+{
+    const QList<SearchedTable> tables = searchedTables();
+    const bool indexedTable = std::any_of(tables.begin(), tables.end(), [&](const SearchedTable &t) { return t.name == table; });
+    const QString narrowed = indexedTable ? narrowing(connection, table, columns, text) : QString();
+    if (narrowed.isEmpty())
+        return plain;
+    return (alias.isEmpty() ? QString() : alias + QLatin1Char('.')) + narrowed + QStringLiteral(" and (") + plain + QLatin1Char(')');
+}
