@@ -1,8 +1,9 @@
 // The goods picker over 600,000 goods: a typed code fragment (编码), two to four initials (简拼)
 // or any field (全部) and Enter give page 1 (100 rows) with its exact total, through the rule the
-// picker runs. Each figure is printed beside the raw keyset page of the bare API (sqlite3,
+// picker runs, on an account set with its search indexes (built over the goods, as at upgrade). Each figure is printed beside the raw keyset page of the bare API (sqlite3,
 // libpq: "where BM>:last order by BM limit 100") measured in the same run, as the ratio x_raw.
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
+#include "core/SearchIndex.h"
 #include "masterdata/ProductRules.h"
 #include "testing/AccountSet.h"
 
@@ -51,6 +52,8 @@ bool useKind(benchmark::State &state, int kind)
         accountSet = std::make_unique<testing::AccountSet>(kind);
         accountKind = kind;
         fillGoods(accountSet->connection());
+        if (const Outcome indexed = CreateSearchIndexes(accountSet->connection()); !indexed)
+            qFatal("search indexes: %s", qPrintable(indexed.message()));
     }
     return true;
 }
