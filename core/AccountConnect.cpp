@@ -1,6 +1,7 @@
 #include "core/AccountConnect.h"
 #include "core/DataModule.h"
 #include "core/Processes.h"
+#include "core/SearchIndex.h"
 #include "core/Secrets.h"
 #include "core/TextDigest.h"
 #include "platform/net/Http.h"
@@ -109,6 +110,9 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         connection.close();
         return false;
     }
+    if (target == ServerTarget::AccountSet)
+        if (const Outcome indexed = CreateSearchIndexes(connection); !indexed)
+            qWarning("search indexes: %s", qPrintable(indexed.message()));
     return true;
 }
 

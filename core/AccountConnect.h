@@ -33,7 +33,8 @@ QString ServerPasswordFor(const QString &login, const QString &password);
 // Opens `connection` on the row's database with no time limit for its statements
 // (SetCommandTimeouts). `password` is the row's server password in clear.
 // False with *error (the database's reason) when it fails, and *lookupFailed set when the server
-// lookup failed (*error is then the text to show as it stands).
+// lookup failed (*error is then the text to show as it stands). An account set opened that lacks
+// its search indexes (made before them) gets them, or goes on with the plain search when it cannot.
 bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password,
                        ServerTarget target, QString *error, bool *lookupFailed = nullptr);
 // The box text of a failed ConnectAccountSet.

@@ -1,3 +1,4 @@
+#include "core/AccountConnect.h"
 #include "core/Paging.h"
 #include "core/SearchIndex.h"
 #include "testing/AccountSet.h"
@@ -119,6 +120,20 @@ private slots:
         QCOMPARE(ProductSearchFilter("简拼", "gc", "S"),
                  QString("S.BM in (select BM from BM_SP_PAIR where PIECE in ('', lower('gc'))) and (S.JP like '%gc%' escape '\\')"));
         QCOMPARE(PartnerSearchFilter("简拼", "gc", {}, 1), QString("JP like '%gc%' escape '\\'")); // member tables
+    }
+
+    // An account set made before the indexes gets them, over its rows, when it is opened.
+    void openingAnOlderAccountSetAddsThem()
+    {
+        testing::AccountSet set(db::SQLite);
+        set.insert("BM_SP", {{"BM", "0001"}, {"MC", "绿茶"}, {"JP", "LC"}});
+        QVERIFY(!set.connection().tableExists("BM_SP_FTS"));
+        AccountSetRow row;
+        row.dbName1 = set.database().params().filePath;
+        QString error;
+        QVERIFY2(ConnectAccountSet(set.connection(), row, {}, ServerTarget::AccountSet, &error), qPrintable(error));
+        QCOMPARE(set.scalar("select count(*) from BM_SP_PAIR where PIECE='lc'").toInt(), 1);
+        QCOMPARE(set.scalar("select count(*) from BM_SP where " + ProductSearchFilter("名称", "绿茶", {})).toInt(), 1);
     }
 };
 
