@@ -281,8 +281,9 @@ private:
     QList<GridLine> m_lines;
 };
 
-// A grid set up as a window does it: declared columns, a check-box column, footer sums.
-std::unique_ptr<grid::DataGrid> showGrid(db::Dataset &ds)
+// A grid set up as a window does it: declared columns, a check-box column, footer sums, and the
+// leading columns frozen (the benchmark's argument "frozen"; the plain view ignores it).
+std::unique_ptr<grid::DataGrid> showGrid(db::Dataset &ds, int frozen)
 {
     auto grid = std::make_unique<grid::DataGrid>();
     for (const char *field : {"BM", "MC", "SL", "DJ", "JE", "QY_FLAG"})
@@ -291,7 +292,7 @@ std::unique_ptr<grid::DataGrid> showGrid(db::Dataset &ds)
     grid->setDataset(&ds);
     grid->datasetModel()->setFooter("JE", db::FooterKind::Sum);
     grid->setFooterVisible(true);
-    grid->setFrozenColumns(1);
+    grid->setFrozenColumns(frozen);
     grid->resize(900, 600);
     grid->show();
     benchmark::DoNotOptimize(grid->grab()); // paints every part, exposed or not
@@ -313,7 +314,7 @@ void BM_GridShow(benchmark::State &state)
     db::Dataset ds;
     fillGridRows(ds);
     for (auto _ : state)
-        benchmark::DoNotOptimize(showGrid(ds));
+        benchmark::DoNotOptimize(showGrid(ds, int(state.range(0))));
 }
 
 void BM_PlainViewShow(benchmark::State &state)
@@ -328,7 +329,7 @@ void BM_GridReset(benchmark::State &state)
 {
     db::Dataset ds;
     fillGridRows(ds);
-    auto grid = showGrid(ds);
+    auto grid = showGrid(ds, int(state.range(0)));
     for (auto _ : state) {
         ds.setFilter([](const db::RowView &) { return true; });
         benchmark::DoNotOptimize(grid->grab());
@@ -358,7 +359,7 @@ void BM_GridMemory(benchmark::State &state)
         const size_t before = heapInUse();
         db::Dataset ds;
         fillGridRows(ds);
-        auto grid = showGrid(ds);
+        auto grid = showGrid(ds, int(state.range(0)));
         state.counters["MB"] = double(heapInUse() - before) / 1e6;
     }
 }
@@ -422,12 +423,12 @@ BENCHMARK(BM_ListJumpPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark:
 BENCHMARK(BM_BareKeysetPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PinyinFirstPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarePinyinFirstPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridShow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainViewShow)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridReset)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainViewReset)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_GridMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PlainViewMemory)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridShow)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainViewShow)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridReset)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainViewReset)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GridMemory)->ArgName("frozen")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainViewMemory)->ArgName("frozen")->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

@@ -149,8 +149,8 @@ void DataGrid::setDataset(db::Dataset *dataset)
     m_dataset = dataset;
     m_model = dataset ? new GridModel(dataset, this) : nullptr;
     setModel(m_model);
-    m_frozenView->setModel(m_model);
-    m_frozenView->setSelectionModel(selectionModel());
+    m_frozenView->setModel(nullptr);
+    attachFrozenModel();
     delete old;
     m_sortColumn = -1;
     if (!dataset)
@@ -357,9 +357,10 @@ void DataGrid::syncFrozenView()
 {
     if (!m_model)
         return;
+    attachFrozenModel();
     m_syncingFrozen = true;
     m_frozenView->setVisible(m_frozenCount > 0);
-    for (int c = 0; c < m_model->columnCount(); ++c) {
+    for (int c = 0; m_frozenCount > 0 && c < m_model->columnCount(); ++c) {
         const bool shown = c < m_frozenCount && !isColumnHidden(c);
         m_frozenView->setColumnHidden(c, !shown);
         if (shown)
@@ -368,6 +369,18 @@ void DataGrid::syncFrozenView()
     m_syncingFrozen = false;
     placeFrozenView();
     m_footer->update();
+}
+
+// The overlay reads the model only while columns are frozen: otherwise its header and rows
+// would follow every reset of the model for nothing.
+void DataGrid::attachFrozenModel()
+{
+    QAbstractItemModel *wanted = m_frozenCount > 0 ? m_model : nullptr;
+    if (m_frozenView->model() == wanted)
+        return;
+    m_frozenView->setModel(wanted);
+    if (wanted)
+        m_frozenView->setSelectionModel(selectionModel());
 }
 
 int DataGrid::frozenWidth() const

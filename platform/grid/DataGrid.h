@@ -116,6 +116,7 @@ private:
     void applyColumn(int column);
     void takeFieldsAsColumns();
     void syncFrozenView();
+    void attachFrozenModel();
     void placeFrozenView();
     void placeFooter();
     int frozenWidth() const;
