@@ -33,6 +33,24 @@ bool execAll(db::Connection &connection, const QStringList &statements)
     return true;
 }
 
+// The table's index tables are kept when its triggers are there; a table made again (its triggers
+// gone with it) gets them afresh.
+bool triggersKept(db::Connection &connection, const SearchedTable &table)
+{
+    const QString sql = connection.isSQLite() ? QStringLiteral("select count(*) from sqlite_master where type='trigger' and lower(name)=lower(:n)")
+                                              : QStringLiteral("select count(*) from pg_trigger where tgname=lower(:n)");
+    const QString trigger = table.name + (connection.isSQLite() ? QStringLiteral("_SEARCH_INSERT") : QStringLiteral("_SEARCH_PAIRS"));
+    return connection.scalar(sql, {{QStringLiteral("n"), trigger}}).toInt() > 0;
+}
+
+QStringList dropped(const QString &table, const QStringList &suffixes)
+{
+    QStringList statements;
+    for (const QString &suffix : suffixes)
+        statements << QStringLiteral("drop table if exists ") + table + suffix;
+    return statements;
+}
+
 // --- embedded kind ----------------------------------------------------------------------------
 
 // The pieces of JP: of the trigger's new row (`source` empty) or of every row of `source`.
@@ -61,7 +79,8 @@ QStringList sqliteStatements(const SearchedTable &t)
             .arg(n, columns, joined(t.columns, QStringLiteral("new.")))};
     for (const QString &insert : sqlitePairInserts(n, {}))
         addRow << insert + QLatin1Char(';');
-    QStringList statements = {
+    QStringList statements = dropped(n, {QStringLiteral("_SK"), QStringLiteral("_FTS"), QStringLiteral("_PAIR")});
+    statements << QStringList{
         QStringLiteral("create table %1_SK (ID integer primary key, BM varchar(30) unique)").arg(n),
         QStringLiteral("create virtual table %1_FTS using fts5(%2, tokenize='trigram')").arg(n, columns),
         QStringLiteral("create table %1_PAIR (PIECE varchar(2) not null, BM varchar(30) not null, "
@@ -89,7 +108,7 @@ Outcome createSqliteIndexes(db::Connection &connection)
             return Outcome::failure(connection.lastError());
     }
     for (const SearchedTable &table : searchedTables())
-        if (connection.tableExists(table.name) && !connection.tableExists(table.name + QStringLiteral("_SK")) &&
+        if (connection.tableExists(table.name) && !triggersKept(connection, table) &&
             !execAll(connection, sqliteStatements(table)))
             return Outcome::failure(connection.lastError());
     if (!transaction.commit())
@@ -103,7 +122,8 @@ QStringList postgresStatements(const SearchedTable &t)
 {
     const QString &n = t.name;
     const QString pieces = QStringLiteral("select distinct lower(substr(%1, g.N, 2)), %2 from %3generate_series(1, length(%1) - 1) as g(N)");
-    return {QStringLiteral("create table %1_PAIR (PIECE varchar(2) not null, BM varchar(30) not null, "
+    return dropped(n, {QStringLiteral("_PAIR")}) + QStringList{
+            QStringLiteral("create table %1_PAIR (PIECE varchar(2) not null, BM varchar(30) not null, "
                            "primary key (PIECE, BM))").arg(n),
             QStringLiteral("create index %1_PAIR_BM on %1_PAIR (BM)").arg(n),
             QStringLiteral("insert into %1_PAIR (PIECE, BM) ").arg(n) +
@@ -126,7 +146,7 @@ Outcome createPostgresIndexes(db::Connection &connection)
         if (trigrams && !connection.exec(QStringLiteral("create index if not exists %1_TRGM on %1 using gin (%2)")
                                               .arg(table.name, joined(table.columns, {}, QStringLiteral(" gin_trgm_ops")))))
             return Outcome::failure(connection.lastError());
-        if (connection.tableExists(table.name + QStringLiteral("_PAIR")))
+        if (triggersKept(connection, table))
             continue;
         db::Transaction transaction(connection);
         if (!execAll(connection, postgresStatements(table)) || !transaction.commit())

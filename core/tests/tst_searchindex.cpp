@@ -25,7 +25,7 @@ const QList<Search> Searches = {
     {true, "名称", "a%c", false},      {true, "名称", "A_C", false},    {true, "名称", "\\", false},
     {true, "名称", "d:\\货", false},   {true, "名称", "O'B", false},    {true, "名称", "o'brien", false},
     {true, "名称", "𠀀ab", false},     {true, "全部", "12345", false},  {true, "全部", "gc", false},
-    {true, "全部", "abc", false},      {true, "全部", "\"x", false},    {false, "简拼", "kh", true},
+    {true, "全部", "abc", false},      {true, "全部", "\"x", false},     {true, "名称", "\"x\"", false},    {false, "简拼", "kh", true},
     {false, "全部", "客户", false},    {false, "名称", "ABC", false},  {false, "全部", "0012", false},
 };
 
@@ -120,6 +120,24 @@ private slots:
         QCOMPARE(ProductSearchFilter("简拼", "gc", "S"),
                  QString("S.BM in (select BM from BM_SP_PAIR where PIECE in ('', lower('gc'))) and (S.JP like '%gc%' escape '\\')"));
         QCOMPARE(PartnerSearchFilter("简拼", "gc", {}, 1), QString("JP like '%gc%' escape '\\'")); // member tables
+    }
+
+    // A searched table made again (its triggers gone with it) gets its index tables afresh.
+    void aTableMadeAgainGetsThemAfresh_data() { testing::addKindRows(); }
+    void aTableMadeAgainGetsThemAfresh()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        db::Connection &c = set.connection();
+        set.insert("BM_SP", {{"BM", "0001"}, {"MC", "旧商品甲"}, {"JP", "JSPJ"}});
+        VERIFY_OK(CreateSearchIndexes(c));
+        QVERIFY2(c.exec("drop table BM_SP"), qPrintable(c.lastError()));
+        QVERIFY(c.exec(CreateTableSql(*testing::ShippedDictionary().table("BM_SP"), kind)));
+        set.insert("BM_SP", {{"BM", "0002"}, {"MC", "新商品乙"}, {"JP", "XSPY"}});
+        VERIFY_OK(CreateSearchIndexes(c));
+        for (const auto &[choice, text] : {std::pair{"名称", "商品"}, std::pair{"简拼", "SP"}})
+            QCOMPARE(set.scalar(QString("select max(BM) || count(*) from BM_SP where ") + ProductSearchFilter(choice, text, {})).toString(),
+                     QString("00021"));
     }
 
     // An account set made before the indexes gets them, over its rows, when it is opened.
