@@ -24,6 +24,17 @@ const char *const RawPage = "select * from BM_SP where BM>%1 order by BM limit 1
 std::unique_ptr<testing::AccountSet> accountSet;
 int accountKind = -1;
 double rawSeconds[2] = {0, 0}; // per raw page, by kind
+// The conditions of the searches as the plain scan gives them (made before the indexes).
+QHash<QString, QString> scanConditions;
+
+const QList<std::pair<QString, QString>> Searches = {
+    {QStringLiteral("编码"), QStringLiteral("12345")}, {QStringLiteral("简拼"), QStringLiteral("GC")},
+    {QStringLiteral("简拼"), QStringLiteral("GCNV")}, {QStringLiteral("全部"), QStringLiteral("12345")}};
+
+QString conditionOf(const QString &choice, const QString &text)
+{
+    return ProductListCondition(QStringLiteral("%"), {}, choice, text);
+}
 
 void fillGoods(db::Connection &c)
 {
@@ -52,6 +63,8 @@ bool useKind(benchmark::State &state, int kind)
         accountSet = std::make_unique<testing::AccountSet>(kind);
         accountKind = kind;
         fillGoods(accountSet->connection());
+        for (const auto &[choice, text] : Searches)
+            scanConditions[choice + text] = conditionOf(choice, text);
         if (const Outcome indexed = CreateSearchIndexes(accountSet->connection()); !indexed)
             qFatal("search indexes: %s", qPrintable(indexed.message()));
     }
@@ -112,14 +125,17 @@ void BM_RawKeysetPage(benchmark::State &state)
     rawSeconds[kind] = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
-// Page 1 of the picker for the search field and text, with the total checked against count(*).
-void BM_PickerSearchPage(benchmark::State &state, const QString &choice, const QString &text)
+// Page 1 of the picker for the search field and text, with the total checked against count(*):
+// through the search indexes, or (scan) with the condition of the plain scan. On PostgreSQL the
+// GIN index serves the plain condition of three characters or more too: "_scan" scans there only
+// for two.
+void BM_PickerSearchPage(benchmark::State &state, const QString &choice, const QString &text, bool scan)
 {
     const int kind = int(state.range(0));
     if (!useKind(state, kind))
         return;
     db::Dataset list(&accountSet->connection());
-    const QString condition = ProductListCondition(QStringLiteral("%"), {}, choice, text);
+    const QString condition = scan ? scanConditions.value(choice + text) : conditionOf(choice, text);
     const int expected = accountSet->scalar(QStringLiteral("select count(*) from BM_SP where ") + condition).toInt();
     PageState paging;
     paging.pageSize = PageRows;
@@ -146,16 +162,15 @@ void kinds(benchmark::internal::Benchmark *b)
 } // namespace
 
 // SQLite first, then PostgreSQL: each kind's goods are made once.
-#define KV_PICKER_BENCH(kind)                                                                            \
-    BENCHMARK(BM_RawKeysetPage)->Arg(kind)->Apply(kinds);                                                \
-    BENCHMARK_CAPTURE(BM_PickerSearchPage, code_fragment, QStringLiteral("编码"), QStringLiteral("12345")) \
-        ->Arg(kind)->Apply(kinds);                                                                      \
-    BENCHMARK_CAPTURE(BM_PickerSearchPage, initials_2, QStringLiteral("简拼"), QStringLiteral("GC"))        \
-        ->Arg(kind)->Apply(kinds);                                                                      \
-    BENCHMARK_CAPTURE(BM_PickerSearchPage, initials_4, QStringLiteral("简拼"), QStringLiteral("GCNV"))      \
-        ->Arg(kind)->Apply(kinds);                                                                      \
-    BENCHMARK_CAPTURE(BM_PickerSearchPage, all_fields, QStringLiteral("全部"), QStringLiteral("12345"))     \
-        ->Arg(kind)->Apply(kinds);
+#define KV_PICKER_SEARCH(name, choice, text, kind)                                                                  \
+    BENCHMARK_CAPTURE(BM_PickerSearchPage, name, QStringLiteral(choice), QStringLiteral(text), false)->Arg(kind)->Apply(kinds); \
+    BENCHMARK_CAPTURE(BM_PickerSearchPage, name##_scan, QStringLiteral(choice), QStringLiteral(text), true)->Arg(kind)->Apply(kinds);
+#define KV_PICKER_BENCH(kind)                                  \
+    BENCHMARK(BM_RawKeysetPage)->Arg(kind)->Apply(kinds);      \
+    KV_PICKER_SEARCH(code_fragment, "编码", "12345", kind)     \
+    KV_PICKER_SEARCH(initials_2, "简拼", "GC", kind)           \
+    KV_PICKER_SEARCH(initials_4, "简拼", "GCNV", kind)         \
+    KV_PICKER_SEARCH(all_fields, "全部", "12345", kind)
 KV_PICKER_BENCH(0)
 KV_PICKER_BENCH(1)
 
