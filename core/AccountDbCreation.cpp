@@ -29,6 +29,8 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_XTD_ZB_ZDR on XTD_ZB(ZDR)"),
     QStringLiteral("Create index INDEX_GG_QX_ZJF on GG_QX(ZJF)"),
     QStringLiteral("Create index INDEX_XSD_ZB_DWBM on XSD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_WLDW_DWLX on BM_WLDW(DWLX)"),
+    QStringLiteral("Create index INDEX_WLDW_DWLX_LB on BM_WLDW(DWLX,LB)"),
 };
 
 bool askContinue(QWidget *parent, const QString &text)

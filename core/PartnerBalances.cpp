@@ -30,13 +30,6 @@ void addTo(db::Dataset &partner, const QString &field, double change)
     partner[field].setValue(RoundStored(valueOf(partner, field) + change));
 }
 
-void recomputeNet(db::Dataset &partner)
-{
-    partner[QStringLiteral("WLYE")].setValue(RoundStored(valueOf(partner, QStringLiteral("YINSYE")) - valueOf(partner, QStringLiteral("YUSYE"))
-                                                         - valueOf(partner, QStringLiteral("YINFYE"))
-                                                         + valueOf(partner, QStringLiteral("YUFYE"))));
-}
-
 // "name(code)" as the member refusals begin.
 QString memberOf(db::Dataset &partner)
 {
@@ -65,6 +58,13 @@ bool applyLevel(db::Dataset &partner)
 
 } // namespace
 
+void RecomputePartnerNet(db::Dataset &partner)
+{
+    partner[QStringLiteral("WLYE")].setValue(RoundStored(valueOf(partner, QStringLiteral("YINSYE")) - valueOf(partner, QStringLiteral("YUSYE"))
+                                                         - valueOf(partner, QStringLiteral("YINFYE"))
+                                                         + valueOf(partner, QStringLiteral("YUFYE"))));
+}
+
 bool RefreshPartnerRow(db::Dataset &partner)
 {
     db::Connection &connection = *partner.connection();
@@ -88,7 +88,7 @@ bool UpdatePartnerBalance(db::Dataset &partner, const QString &column, bool add,
     if (change == 0 || partner.isEmpty())
         return true;
     addTo(partner, column, change);
-    recomputeNet(partner);
+    RecomputePartnerNet(partner);
     return true;
 }
 
@@ -116,7 +116,7 @@ bool UpdateMemberAccount(db::Dataset &partner, db::Dataset &header, MemberDirect
     addTo(partner, QStringLiteral("CARD_XF"), sign * card);
     addTo(partner, QStringLiteral("CARD_YE"), -sign * card);
     addTo(partner, QStringLiteral("YUSYE"), -sign * card);
-    recomputeNet(partner);
+    RecomputePartnerNet(partner);
     if (direction == MemberDirection::Add && valueOf(partner, QStringLiteral("CARD_YE")) < 0)
         return refuse(partner, memberOf(partner) + QStringLiteral("的卡中没有足够的金额支付！"));
     return true;

@@ -18,12 +18,16 @@
 
 class QWidget;
 
+// The net WLYE = YINSYE - YUSYE - YINFYE + YUFYE of the current row, from its four balances: every
+// change of a balance ends with it.
+void RecomputePartnerNet(db::Dataset &partner);
+
 // Reads the partner row again (by its BM), locked until the transaction ends.
 bool RefreshPartnerRow(db::Dataset &partner);
 
 // Moves one balance, "YINSYE" (receivable), "YUSYE" (advance received), "YINFYE" (payable) or
 // "YUFYE" (prepaid), by amount (added, or subtracted unless add) and recomputes the net
-// WLYE = YINSYE - YUSYE - YINFYE + YUFYE. Unless keepOpen, the row is read afresh first. An amount of
+// (RecomputePartnerNet). Unless keepOpen, the row is read afresh first. An amount of
 // 0 or a partner without a row changes nothing.
 bool UpdatePartnerBalance(db::Dataset &partner, const QString &column, bool add, bool keepOpen, double amount);
 

@@ -2,6 +2,7 @@
 
 #include "core/Pickers.h"
 #include "core/Settings.h"
+#include "core/WindowRegistry.h"
 #include "masterdata/PartnerRules.h"
 #include "masterdata/forms/FormChoiceSP.h"
 #include "masterdata/forms/FormChoiceWldw.h"
@@ -9,6 +10,7 @@
 #include "masterdata/forms/FormZL_BM.h"
 #include "masterdata/forms/FormZL_CK.h"
 #include "masterdata/forms/FormZL_YG.h"
+#include "masterdata/forms/FormZL_WLDW.h"
 #include "masterdata/forms/FormZL_ZW.h"
 
 #include <QApplication>
@@ -77,4 +79,6 @@ void registerMasterData()
     RegisterChildWindowClass<TFormZL_YG>(QStringLiteral("TFormZL_YG"));
     RegisterMenuChild(QStringLiteral("ZL_YG"), QStringLiteral("TFormZL_YG"));
     RegisterMenuDialog(QStringLiteral("ZL_ZW"), DialogRunnerOf<TFormZL_ZW>());
+    RegisterChildWindowClass<TFormZL_WLDW>(QStringLiteral("TFormZL_WLDW"));
+    RegisterMenuChild(QStringLiteral("ZL_WLDW"), QStringLiteral("TFormZL_WLDW"));
 }

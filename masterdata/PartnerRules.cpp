@@ -1,11 +1,15 @@
 #include "masterdata/PartnerRules.h"
 
 #include "core/Codes.h"
+#include "core/OperationLog.h"
+#include "core/PartnerBalances.h"
+#include "core/Rounding.h"
 #include "core/DataModule.h"
 #include "core/GridLayout.h"
 #include "core/Paging.h"
 #include "core/Rights.h"
 #include "masterdata/MasterSave.h"
+#include "platform/ui/Messages.h"
 
 QString PartnerTypeCaption(int type)
 {
@@ -45,10 +49,25 @@ QString PartnerListCondition(int type, const QString &category, const QString &f
     return condition;
 }
 
-bool LoadPartnerPage(db::Dataset &list, PageState &paging, const QString &condition)
+QString PartnerWindowCondition(int type, const QString &category, const QString &filterChoice, const QString &filterText)
+{
+    QString condition = QStringLiteral("DWLX=%1").arg(type);
+    if (category == QLatin1String("??"))
+        condition += QStringLiteral(" and LB is null");
+    else if (category == QLatin1String("@@"))
+        condition += QStringLiteral(" and LB=") + db::Connection::quoted(QStringLiteral("%"));
+    else if (category != QLatin1String("%"))
+        condition += QStringLiteral(" and LB like ") + db::Connection::quoted(category + QLatin1Char('%'));
+    const QString filter = PartnerSearchFilter(filterChoice, filterText, {}, 0);
+    if (!filter.isEmpty())
+        condition += QStringLiteral(" and (") + filter + QLatin1Char(')');
+    return condition;
+}
+
+bool LoadPartnerPage(db::Dataset &list, PageState &paging, const QString &condition, const QString &columns)
 {
     return PagedSelect(list, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), paging.rowTotal, paging.pageCount,
-                       paging.page, paging.pageSize, condition, QStringLiteral("*"), &paging.cursor);
+                       paging.page, paging.pageSize, condition, columns, &paging.cursor);
 }
 
 void LabelPartnerFields(db::Dataset &list)
@@ -58,7 +77,11 @@ void LabelPartnerFields(db::Dataset &list)
         {"SJ", "手机"}, {"CZ", "传真"}, {"EMAIL", "邮箱"}, {"XYTS", "信用天数"}, {"XYJE", "信用金额"},
         {"DWLX", "单位类型"}, {"HYJB", "会员级别"}, {"SYJG", "适用价格"}, {"SYZK", "适用折扣"},
         {"DJRQ", "登记日期"}, {"JP", "简拼"}, {"LB", "类别"}, {"SB_FLAG", "双倍积分"}, {"SJ_FLAG", "升级"},
-        {"QY_FLAG", "启用"}};
+        {"QY_FLAG", "启用"}, {"YUSYE", "预收账款"}, {"YUFYE", "预付账款"},
+        {"YINSYE", "应收账款"}, {"YINFYE", "应付账款"}, {"WLYE", "往来余额合计"},
+        {"NSBH", "税号"}, {"ZYYW", "经营范围"}, {"KHYH", "开户银行"}, {"YHZH", "银行帐号"}, {"WEBSITE", "网址"},
+        {"LXR", "联系人"}, {"LLBM", "联络部门"}, {"LLR", "联络人"}, {"DWZY", "单位职业"}, {"SFZ", "身份证号"},
+        {"XQAH", "兴趣爱好"}, {"BZ", "备注"}};
     for (const auto &[field, text] : labels) {
         const int index = list.fieldIndex(QLatin1String(field));
         if (index >= 0)
@@ -103,13 +126,82 @@ void SetNewPartnerDefaults(db::Dataset &list, const QString &proposal, const QSt
     }
 }
 
-bool SavePartners(QWidget *window, db::Dataset &list, int type, bool silent)
+void SetImportedPartnerDefaults(db::Dataset &list, const QString &category, int type)
+{
+    if (category != QLatin1String("%"))
+        list.field(QStringLiteral("LB")).setValue(category);
+    list.field(QStringLiteral("DWLX")).setValue(type);
+    list.field(QStringLiteral("QY_FLAG")).setValue(QStringLiteral("T"));
+}
+
+namespace {
+
+const QStringList CorrectableBalances = {QStringLiteral("YUSYE"), QStringLiteral("YUFYE"), QStringLiteral("YINSYE"),
+                                         QStringLiteral("YINFYE")};
+const QStringList PartnerAmounts = {QStringLiteral("YUSYE"), QStringLiteral("YUFYE"), QStringLiteral("YINSYE"),
+                                    QStringLiteral("YINFYE"), QStringLiteral("WLYE"), QStringLiteral("XYJE")};
+constexpr int PartnerAmountDecimals = 2;
+
+QString amountText(const QVariant &value)
+{
+    return QString::number(RoundStored(value.toDouble()), 'f', PartnerAmountDecimals);
+}
+
+} // namespace
+
+void HookPartnerAmounts(db::Dataset &list, bool balancesEditable)
+{
+    for (const QString &name : PartnerAmounts) {
+        db::FieldInfo &info = list.field(name).info();
+        info.decimals = PartnerAmountDecimals;
+        info.displayFormat = QStringLiteral("0.00");
+    }
+    HookBcdSetText(list, DecimalFieldTextHandler());
+    list.field(QStringLiteral("WLYE")).info().readOnly = true;
+    for (const QString &name : CorrectableBalances) {
+        db::FieldInfo &info = list.field(name).info();
+        info.readOnly = !balancesEditable;
+        info.onChange = [](db::Field &field) { RecomputePartnerNet(*field.dataset()); };
+    }
+}
+
+QStringList PartnerBalanceCorrections(db::Dataset &list)
+{
+    QStringList corrections;
+    const int current = list.recNo();
+    for (int row = 1; row <= list.recordCount(); ++row) {
+        if (list.rowStateAt(row - 1) != db::RowState::Modified || !list.setRecNo(row))
+            continue;
+        for (const QString &name : CorrectableBalances) {
+            const db::Field balance = list.field(name);
+            if (RoundStored(balance.value().toDouble()) == RoundStored(balance.oldValue().toDouble()))
+                continue;
+            corrections << QStringLiteral("修改往来余额：%1(%2)[%3] %4 -> %5")
+                               .arg(list.field(QStringLiteral("MC")).asString(), list.field(QStringLiteral("BM")).asString(),
+                                    balance.info().label(), amountText(balance.oldValue()),
+                                    amountText(balance.value()));
+        }
+    }
+    list.setRecNo(current);
+    return corrections;
+}
+
+bool SavePartners(QWidget *window, db::Dataset &list, int type, bool silent, PartnerList wording)
 {
     if ((type == DealerType || type == MemberType) && OtherRightDenied(window, QStringLiteral("HY_BJ")))
         return false;
-    return SaveMasterRows(window, list, QStringLiteral("BM_WLDW"),
-                          {{QStringLiteral("BM"), QStringLiteral("编码")}, {QStringLiteral("LB"), QStringLiteral("类别")}},
-                          silent);
+    QList<RequiredValue> required = {{QStringLiteral("BM"), QStringLiteral("编码")}, {QStringLiteral("LB"), QStringLiteral("类别")}};
+    if (wording == PartnerList::Window)
+        for (RequiredValue &value : required)
+            value.message = QStringLiteral("当前行[") + value.label + QStringLiteral("]还没有填呢！");
+    const QStringList corrections = PartnerBalanceCorrections(list);
+    if (!SaveMasterRows(window, list, QStringLiteral("BM_WLDW"), required, true))
+        return false;
+    for (const QString &correction : corrections)
+        WriteLog(correction);
+    if (!silent)
+        ui::ShowMsg(window, QStringLiteral("保存成功！"));
+    return true;
 }
 
 bool PartnerDeleteRefused(QWidget *window, int type, const QString &code)

@@ -1,7 +1,7 @@
 #pragma once
-// The rules of the partner picker's list of BM_WLDW and of the partner match list: the types an
-// operator may see and edit, which rows a page holds, the defaults of a new partner, the save and
-// the deletion check.
+// The rules of the lists of BM_WLDW, shared by the partner picker, the partner match list and the
+// partners window: the types an operator may see and edit, which rows a page holds, the defaults
+// of a new partner, the administrator's balance corrections, the save and the deletion check.
 #include "masterdata/PickerRules.h"
 #include "platform/db/Dataset.h"
 
@@ -11,6 +11,9 @@
 class QWidget;
 
 inline const QString PartnerPickerForm = QStringLiteral("FormChoiceWldw");
+inline const QString PartnerWindowForm = QStringLiteral("FormZL_WLDW");
+// Index into PageSizes of the partners window's option page size (PageSize3).
+inline constexpr int PartnerWindowPageSizeOption = 2;
 
 // DWLX of BM_WLDW.
 enum PartnerType { SupplierType = 1, DealerType = 2, MemberType = 3, CustomerType = 4 };
@@ -25,7 +28,13 @@ int PreselectedPartnerType(const QString &preselection);
 
 // The category's enabled partners of the type and the filter row's condition.
 QString PartnerListCondition(int type, const QString &category, const QString &filterChoice, const QString &filterText);
-bool LoadPartnerPage(db::Dataset &list, PageState &paging, const QString &condition);
+bool LoadPartnerPage(db::Dataset &list, PageState &paging, const QString &condition,
+                     const QString &columns = QStringLiteral("*"));
+
+// The partners window's list of one type, enabled or not, by the category tree's node data: "%"
+// every category, "??" no category, "@@" the category text "%", a code that category and those
+// below it; then the filter row's condition.
+QString PartnerWindowCondition(int type, const QString &category, const QString &filterChoice, const QString &filterText);
 
 void LabelPartnerFields(db::Dataset &list);
 
@@ -36,9 +45,25 @@ struct MemberLevelDefaults {
 MemberLevelDefaults ReadMemberLevelDefaults();
 void SetNewPartnerDefaults(db::Dataset &list, const QString &proposal, const QString &category, int type,
                            const MemberLevelDefaults &member);
+// A row the spreadsheet import appends: the category (unless "%"), the type and enabled; no code.
+void SetImportedPartnerDefaults(db::Dataset &list, const QString &category, int type);
 
-// Saves the list's pending rows (dealers and members with "HY_BJ"; 编码 and 类别 required).
-bool SavePartners(QWidget *window, db::Dataset &list, int type, bool silent);
+// The four balances and their net, in the grid's order.
+inline const QString PartnerBalanceFields = QStringLiteral("YUSYE,YUFYE,YINSYE,YINFYE,WLYE");
+// Amounts of a partner list hold 12 digits with 2 decimals, typed text checked by
+// SetDecimalFieldText. The net WLYE is never typed: a corrected balance recomputes it by the rule
+// of the approvals (RecomputePartnerNet). Only the administrator corrects balances.
+void HookPartnerAmounts(db::Dataset &list, bool balancesEditable);
+// One log text per corrected balance of the list's changed rows, naming partner, balance, old and
+// new value; the save writes them to the operation log once the rows are written.
+QStringList PartnerBalanceCorrections(db::Dataset &list);
+
+// Saves the list's pending rows (dealers and members with "HY_BJ"; 编码 and 类别 required); the
+// balance corrections go to the operation log.
+// The partners window names a missing value "当前行[label]还没有填呢！", the picker
+// "当前行的[label]还没有填呢！".
+enum class PartnerList { Picker, Window };
+bool SavePartners(QWidget *window, db::Dataset &list, int type, bool silent, PartnerList wording = PartnerList::Picker);
 // True, after its message, when the partner may not be deleted: dealers and members need
 // "HY_Delete", and no partner whose code another table uses is deleted.
 bool PartnerDeleteRefused(QWidget *window, int type, const QString &code);

@@ -67,6 +67,15 @@ void checkTablesMatchDictionary(db::Connection &c)
     }
 }
 
+// The indexes of the partner lists (by type, by type and category), as each kind names them.
+int partnerIndexCount(db::Connection &c)
+{
+    const QString names = "('index_wldw_dwlx','index_wldw_dwlx_lb')";
+    const QString sql = c.kind() == db::SQLite ? "select count(*) from sqlite_master where type='index' and lower(name) in "
+                                               : "select count(*) from pg_indexes where indexname in ";
+    return c.scalar(sql + names).toInt();
+}
+
 void dropServerDatabase(const AccountSetRow &row)
 {
     if (row.dbType != db::PostgreSQL)
@@ -195,6 +204,7 @@ private slots:
         QCOMPARE(c.scalar("select count(*) from GG_TB_ZB").toInt(), FormDM->ZTConnection.scalar("select count(*) from TB_ZB").toInt());
         QVERIFY(c.scalar("select count(*) from GG_TB_MX").toInt() > 10);
         checkTablesMatchDictionary(c);
+        QCOMPARE(partnerIndexCount(c), 2);
         QVERIFY(c.tableColumns("KC_KCDTB").contains("C3", Qt::CaseInsensitive));
         QVERIFY(c.tableColumns("KC_KCDTB").contains("CMFB", Qt::CaseInsensitive));
         QVERIFY(!c.tableColumns("KC_KCDTB").contains("C4", Qt::CaseInsensitive));

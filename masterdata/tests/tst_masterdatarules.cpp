@@ -173,7 +173,7 @@ private slots:
     }
 
     // A typed code the table has is refused; the initials follow the name within JP's width
-    // (BM_WLDW keeps ten), so a long name cannot make the row unsavable.
+    // (BM_WLDW keeps fifty, the units ten), so a long name cannot make the row unsavable.
     void codeAndInitialsRules_data() { testing::addKindRows(); }
     void codeAndInitialsRules()
     {
@@ -191,8 +191,14 @@ private slots:
         list.field("BM").setText("");
         QCOMPARE(list.field("BM").asString(), QString("4010001"));
         list.field("MC").setText("杭州市西湖区文三路电子市场有限公司");
-        QCOMPARE(list.field("JP").asString(), QString("HZSXHQWSLD"));
+        QCOMPARE(list.field("JP").asString(), QString("HZSXHQWSLDZSCYXGS"));
         QVERIFY(SavePartners(&window, list, CustomerType, true));
+        db::Dataset units(&set.connection());
+        QVERIFY(units.open("select BM,MC,JP from BM_JLDW where 1=0"));
+        HookCodeAndInitialsRules(units, "BM_JLDW", &window);
+        QVERIFY(units.append());
+        units.field("MC").setText("杭州市西湖区文三路电子市场有限公司");
+        QCOMPARE(units.field("JP").asString(), QString("HZSXHQWSLD"));
     }
 
     void partnerTypeByRights_data()
