@@ -1,5 +1,7 @@
 #include "masterdata/forms/FormZL_WLDW.h"
 
+#include "masterdata/forms/MasterList.h"
+
 #include "core/CategoryTree.h"
 #include "core/Codes.h"
 #include "core/DataModule.h"
@@ -116,11 +118,19 @@ QList<grid::GridColumn> partnerColumns()
     return result;
 }
 
+// A bar whose controls stand in one row.
+QHBoxLayout *newRowBar(QWidget *parent, QWidget *&bar)
+{
+    bar = new QWidget(parent);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    return row;
+}
+
 QWidget *labelled(QWidget *parent, const QString &text, QWidget *field)
 {
-    auto *box = new QWidget(parent);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
+    QWidget *box = nullptr;
+    QHBoxLayout *row = newRowBar(parent, box);
     row->addWidget(new QLabel(text, box));
     row->addWidget(field, 1);
     return box;
@@ -214,9 +224,8 @@ QWidget *TFormZL_WLDW::createToolBar()
 
 QWidget *TFormZL_WLDW::createFilterBar()
 {
-    auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
+    QWidget *bar = nullptr;
+    QHBoxLayout *row = newRowBar(this, bar);
     ComboBox_FilterItems = new QComboBox(bar);
     ComboBox_FilterItems->setObjectName(QStringLiteral("ComboBox_FilterItems"));
     Edit_FilterContent = new QLineEdit(bar);
@@ -336,9 +345,8 @@ QWidget *TFormZL_WLDW::createMemberPage()
 
 QWidget *TFormZL_WLDW::createFooter()
 {
-    auto *bar = new QWidget(this);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
+    QWidget *bar = nullptr;
+    QHBoxLayout *row = newRowBar(this, bar);
     Edit_PageSize = new QLineEdit(bar);
     Edit_PageSize->setObjectName(QStringLiteral("Edit_PageSize"));
     Edit_PageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
@@ -577,26 +585,10 @@ bool TFormZL_WLDW::saveList(bool silent)
     return true;
 }
 
-bool TFormZL_WLDW::insertRefusedByCategory()
-{
-    QTreeWidgetItem *node = tv_lb->currentItem();
-    if (!node || !node->parent()) {
-        ui::ShowMsg(this, QStringLiteral("请先在左侧窗口中选择具体的[") + (node ? node->text(0) : QString()) + QStringLiteral("]！"),
-                    ui::DefaultCaption, ui::IconWarning);
-        return true;
-    }
-    ExpandPartnerCategory(node, false, m_type, 1);
-    if (node->childCount() > 0) {
-        ui::ShowMsg(this, QStringLiteral("请先在左侧窗口中选择[") + node->text(0) + QStringLiteral("]的最下一级类别！"),
-                    ui::DefaultCaption, ui::IconWarning);
-        return true;
-    }
-    return false;
-}
-
 void TFormZL_WLDW::insertRow()
 {
-    if (!rowsEditable() || insertRefusedByCategory())
+    if (!rowsEditable() ||
+        InsertRefusedOutsideLeaf(this, tv_lb->currentItem(), [this](QTreeWidgetItem *node) { return ExpandPartnerCategory(node, false, m_type, 1); }))
         return;
     QString proposal;
     if (SQL_WLDW.last())

@@ -83,7 +83,6 @@ private:
     void setPage(int page);
     bool rowsEditable() const;
     bool saveList(bool silent);
-    bool insertRefusedByCategory();
     void insertRow();
     void deleteRow();
     void importRows();

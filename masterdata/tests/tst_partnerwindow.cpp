@@ -7,6 +7,7 @@
 #include "masterdata/PartnerRules.h"
 #include "masterdata/forms/FormZL_WLDW.h"
 #include "masterdata/tests/PickerFixture.h"
+#include "masterdata/tests/WindowDriving.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -40,28 +41,9 @@ void fillPartners(testing::AccountSet &set)
     pickertests::insertMemberLevels(set);
 }
 
-QTreeWidgetItem *findNode(QTreeWidget *tree, const QString &data)
-{
-    std::function<QTreeWidgetItem *(QTreeWidgetItem *)> find = [&](QTreeWidgetItem *node) -> QTreeWidgetItem * {
-        if (node->data(0, Qt::UserRole).toString() == data)
-            return node;
-        tree->expandItem(node);
-        for (int i = 0; i < node->childCount(); ++i)
-            if (QTreeWidgetItem *found = find(node->child(i)))
-                return found;
-        return nullptr;
-    };
-    for (int i = 0; i < tree->topLevelItemCount(); ++i)
-        if (QTreeWidgetItem *found = find(tree->topLevelItem(i)))
-            return found;
-    return nullptr;
-}
-
 void chooseNode(TFormZL_WLDW &window, const QString &data)
 {
-    QTreeWidgetItem *node = findNode(window.tree(), data);
-    QVERIFY2(node, qPrintable(data));
-    window.tree()->setCurrentItem(node);
+    windowtests::chooseNode(window.tree(), data);
     QCoreApplication::processEvents(); // the command nodes run queued
 }
 
