@@ -1,5 +1,7 @@
 #include "masterdata/forms/FormChoiceWldw.h"
 
+#include "masterdata/forms/MasterList.h"
+
 #include "core/CategoryTree.h"
 #include "core/Paging.h"
 #include "core/Rights.h"
@@ -40,15 +42,7 @@ TFormChoiceWldw::TFormChoiceWldw(QWidget *parent, const QString &preselection)
     auto *types = new QWidget(this);
     auto *row = new QHBoxLayout(types);
     row->setContentsMargins(0, 0, 0, 0);
-    auto *group = new QButtonGroup(this);
-    for (int type = SupplierType; type <= CustomerType; ++type) {
-        auto *button = new QRadioButton(PartnerTypeCaption(type), types);
-        button->setObjectName(QStringLiteral("RB%1").arg(type));
-        button->setEnabled(PartnerTypeVisible(type));
-        group->addButton(button, type);
-        row->addWidget(button);
-        m_typeButtons[size_t(type - 1)] = button;
-    }
+    QButtonGroup *group = PartnerTypeButtons(types, *row, m_typeButtons);
     static_cast<QBoxLayout *>(layout())->insertWidget(1, types);
 
     FillPartnerSearchFields(*filterItems(), 0);

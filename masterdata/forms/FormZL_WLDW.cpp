@@ -235,22 +235,8 @@ QWidget *TFormZL_WLDW::createFilterBar()
     row->addWidget(new QLabel(QStringLiteral("过滤："), bar));
     row->addWidget(ComboBox_FilterItems);
     row->addWidget(Edit_FilterContent, 1);
-    auto *types = new QButtonGroup(this);
-    for (int type = SupplierType; type <= CustomerType; ++type) {
-        auto *button = new QRadioButton(PartnerTypeCaption(type), bar);
-        button->setObjectName(QStringLiteral("RB%1").arg(type));
-        button->setEnabled(PartnerTypeVisible(type));
-        types->addButton(button, type);
-        row->addWidget(button);
-        m_typeButtons[size_t(type - 1)] = button;
-    }
-    auto *navFirst = ui::ToolButton("navFirst", QStringLiteral("|<"), bar);
-    auto *navPrior = ui::ToolButton("navPrior", QStringLiteral("<"), bar);
-    auto *navNext = ui::ToolButton("navNext", QStringLiteral(">"), bar);
-    auto *navLast = ui::ToolButton("navLast", QStringLiteral(">|"), bar);
-    auto *navInsert = ui::ToolButton("navInsert", QStringLiteral("+"), bar);
-    auto *navDelete = ui::ToolButton("navDelete", QStringLiteral("-"), bar);
-    row->addWidget(ui::ToolBarRow(bar, {navFirst, navPrior, navNext, navLast, navInsert, navDelete}));
+    QButtonGroup *types = PartnerTypeButtons(bar, *row, m_typeButtons);
+    row->addWidget(ListNavigator(bar, SQL_WLDW, [this] { insertRow(); }, [this] { deleteRow(); }));
 
     connect(types, &QButtonGroup::idToggled, this, [this](int type, bool checked) {
         if (checked)
@@ -261,12 +247,6 @@ QWidget *TFormZL_WLDW::createFilterBar()
         if (m_paging.pageSize == 0)
             setPage(1);
     });
-    connect(navFirst, &QToolButton::clicked, this, [this] { SQL_WLDW.first(); });
-    connect(navPrior, &QToolButton::clicked, this, [this] { SQL_WLDW.prior(); });
-    connect(navNext, &QToolButton::clicked, this, [this] { SQL_WLDW.next(); });
-    connect(navLast, &QToolButton::clicked, this, [this] { SQL_WLDW.last(); });
-    connect(navInsert, &QToolButton::clicked, this, &TFormZL_WLDW::insertRow);
-    connect(navDelete, &QToolButton::clicked, this, &TFormZL_WLDW::deleteRow);
     return bar;
 }
 
@@ -599,14 +579,8 @@ void TFormZL_WLDW::insertRow()
 
 void TFormZL_WLDW::deleteRow()
 {
-    if (!rowsEditable() || SQL_WLDW.isEmpty())
-        return;
-    if (SQL_WLDW.state() == db::DatasetState::Insert) {
-        SQL_WLDW.cancel();
-        return;
-    }
-    if (!PartnerDeleteRefused(this, m_type, SQL_WLDW.field(QStringLiteral("BM")).asString()))
-        SQL_WLDW.remove();
+    if (rowsEditable())
+        DeleteCurrentRow(SQL_WLDW, [this](const QString &code) { return PartnerDeleteRefused(this, m_type, code); });
 }
 
 void TFormZL_WLDW::importRows()

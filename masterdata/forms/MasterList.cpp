@@ -1,5 +1,6 @@
 #include "masterdata/forms/MasterList.h"
 
+#include "masterdata/PartnerRules.h"
 #include "core/CategoryTree.h"
 #include "core/DataModule.h"
 #include "core/ExcelExport.h"
@@ -10,8 +11,11 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
 
+#include <QBoxLayout>
+#include <QButtonGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -211,4 +215,18 @@ void MasterList::keyPressEvent(QKeyEvent *event)
         return;
     }
     QWidget::keyPressEvent(event);
+}
+
+QButtonGroup *PartnerTypeButtons(QWidget *parent, QBoxLayout &row, std::array<QRadioButton *, 4> &buttons)
+{
+    auto *group = new QButtonGroup(parent);
+    for (int type = SupplierType; type <= CustomerType; ++type) {
+        auto *button = new QRadioButton(PartnerTypeCaption(type), parent);
+        button->setObjectName(QStringLiteral("RB%1").arg(type));
+        button->setEnabled(PartnerTypeVisible(type));
+        group->addButton(button, type);
+        row.addWidget(button);
+        buttons[size_t(type - 1)] = button;
+    }
+    return group;
 }

@@ -7,8 +7,12 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QWidget>
+#include <array>
 #include <functional>
 
+class QBoxLayout;
+class QButtonGroup;
+class QRadioButton;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -17,6 +21,10 @@ class QTreeWidgetItem;
 // children once expand has read them.
 bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node,
                               const std::function<bool(QTreeWidgetItem *)> &expand);
+
+// The radio buttons RB1 .. RB4 of the four partner types, added to the row, each enabled when
+// the operator may see its type; the group's ids are the types.
+QButtonGroup *PartnerTypeButtons(QWidget *parent, QBoxLayout &row, std::array<QRadioButton *, 4> &buttons);
 
 // The navigator of a list: first, prior, next, last move the list; + and − run the commands.
 QWidget *ListNavigator(QWidget *parent, db::Dataset &list, const std::function<void()> &insert,

@@ -300,6 +300,29 @@ private slots:
         QCOMPARE(pickertests::shownCodes(list), codes);
     }
 
+    // An imported row gets the category unless the root is chosen, the type and enabled; no code.
+    void importedRowDefaults_data()
+    {
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QVariant>("lb");
+        QTest::newRow("a category") << "101" << QVariant("101");
+        QTest::newRow("the root") << "%" << QVariant();
+    }
+    void importedRowDefaults()
+    {
+        QFETCH(QString, category);
+        QFETCH(QVariant, lb);
+        testing::AccountSet set(db::SQLite);
+        db::Dataset list(&set.connection());
+        QVERIFY(list.open("select * from BM_WLDW where 1=0"));
+        list.onNewRecord = [&](db::Dataset &row) { SetImportedPartnerDefaults(row, category, SupplierType); };
+        QVERIFY(list.append());
+        QCOMPARE(list["LB"].value().isNull() ? QVariant() : QVariant(list["LB"].asString()), lb);
+        QCOMPARE(list["DWLX"].asInteger(), 1);
+        QCOMPARE(list["QY_FLAG"].asString(), QString("T"));
+        QVERIFY(list["BM"].value().isNull());
+    }
+
     // 刷新列表 rebuilds the tree under the type's caption; 新增类别 reaches the categories
     // window through the registry, which this program part does not hold yet.
     void treeCommands()
