@@ -13,7 +13,7 @@ inline void showActive(QWidget &window)
     QVERIFY(QTest::qWaitForWindowActive(&window));
 }
 
-// The node of the tree whose data is the code, found by expanding, selected.
+// The node of the tree whose data is the code (under any top-level node), found by expanding, selected.
 inline void chooseNode(QTreeWidget *tree, const QString &code)
 {
     std::function<QTreeWidgetItem *(QTreeWidgetItem *)> find = [&](QTreeWidgetItem *node) -> QTreeWidgetItem * {
@@ -25,7 +25,9 @@ inline void chooseNode(QTreeWidget *tree, const QString &code)
                 return found;
         return nullptr;
     };
-    QTreeWidgetItem *node = find(tree->topLevelItem(0));
+    QTreeWidgetItem *node = nullptr;
+    for (int i = 0; i < tree->topLevelItemCount() && !node; ++i)
+        node = find(tree->topLevelItem(i));
     QVERIFY2(node, qPrintable(code));
     tree->setCurrentItem(node);
 }
