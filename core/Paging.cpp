@@ -140,19 +140,23 @@ QString keysetSql(const db::Connection &connection, const QString &table, const 
 } // namespace
 
 bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, int &rowTotal, int &pageCount,
-                 int page, int pageSize, const QString &condition, const QString &columns, PageCursor *cursor)
+                 int page, int pageSize, const QString &condition, const QString &columns, PageCursor *cursor,
+                 const db::Params &conditionParams)
 {
     if (!query.connection())
         return query.open(QString()); // fails with the dataset's own reason
     db::Connection &connection = *query.connection();
     if (pageSize <= 0)
         cursor = nullptr;
-    const QString signature = QStringList{table, key, condition, columns, QString::number(pageSize)}.join(QChar(0));
+    QStringList signatureParts{table, key, condition, columns, QString::number(pageSize)};
+    for (auto value = conditionParams.cbegin(); value != conditionParams.cend(); ++value)
+        signatureParts << value.key() << value.value().toString();
+    const QString signature = signatureParts.join(QChar(0));
     if (cursor && cursor->m_query != signature) {
         cursor->reset();
         cursor->m_query = signature;
     }
-    db::Params params;
+    db::Params params = conditionParams;
     QString sql;
     if (cursor && page > 1)
         sql = keysetSql(connection, table, key, page, pageSize, condition, columns, cursor->m_bounds, cursor->m_rowTotal, params);
@@ -172,7 +176,8 @@ bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, i
     if (cursor && keyField >= 0)
         cursor->m_bounds.insert(page, {query.valueAt(0, keyField), query.valueAt(query.recordCount() - 1, keyField)});
     if (!cursor || cursor->m_rowTotal < 0) {
-        const QVariant total = connection.scalar(QStringLiteral("select count(*) from ") + table + whereCondition(condition));
+        const QVariant total =
+            connection.scalar(QStringLiteral("select count(*) from ") + table + whereCondition(condition), conditionParams);
         if (total.isNull()) {
             query.close();
             return false;
@@ -238,9 +243,11 @@ QString LikeOperator(const db::Connection &connection)
     return connection.isSQLite() ? QStringLiteral(" like ") : QStringLiteral(" ilike ");
 }
 
-db::Dataset::RowFilter LikeRowFilter(const QStringList &columns, const QString &text)
+namespace {
+
+db::Dataset::RowFilter likeRowFilter(const QStringList &columns, const QString &text, bool anywhere)
 {
-    QString pattern = QStringLiteral(".*");
+    QString pattern = anywhere ? QStringLiteral(".*") : QString();
     for (const QChar c : text)
         pattern += c == QLatin1Char('%') ? QStringLiteral(".*") : c == QLatin1Char('_') ? QStringLiteral(".") : QRegularExpression::escape(c);
     const QRegularExpression like(QRegularExpression::anchoredPattern(pattern + QStringLiteral(".*")),
@@ -248,6 +255,18 @@ db::Dataset::RowFilter LikeRowFilter(const QStringList &columns, const QString &
     return [columns, like](const db::RowView &row) {
         return std::any_of(columns.begin(), columns.end(), [&](const QString &column) { return like.match(row.string(column)).hasMatch(); });
     };
+}
+
+} // namespace
+
+db::Dataset::RowFilter LikeRowFilter(const QStringList &columns, const QString &text)
+{
+    return likeRowFilter(columns, text, true);
+}
+
+db::Dataset::RowFilter LikePrefixRowFilter(const QStringList &columns, const QString &text)
+{
+    return likeRowFilter(columns, text, false);
 }
 
 void FillPartnerSearchFields(QComboBox &combo, int kind)

@@ -36,7 +36,7 @@ public:
 
 private:
     friend bool PagedSelect(db::Dataset &, const QString &, const QString &, int &, int &, int, int, const QString &,
-                            const QString &, PageCursor *);
+                            const QString &, PageCursor *, const db::Params &);
     QString m_query;    // the table, key, condition, columns and page size the rest belongs to
     int m_rowTotal = -1;
     Bounds m_bounds;
@@ -46,9 +46,11 @@ private:
 // and the pages they fill; an empty result sets both to 0; with page size 0 and rows found
 // they are left as they were. False with the query's error. The page is the same with or
 // without a cursor while the rows stay as they were; the cursor needs the key among the columns.
+// The table may be a join whose key column is unambiguous; conditionParams are the named values of
+// the table and the condition (any name but "bound").
 bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, int &rowTotal, int &pageCount,
                  int page, int pageSize, const QString &condition, const QString &columns,
-                 PageCursor *cursor = nullptr);
+                 PageCursor *cursor = nullptr, const db::Params &conditionParams = {});
 
 // The paging bar: "第2页 共5页 记录总数：93" and the buttons enabled by the position; with
 // paging off (page size 0) the buttons are disabled and the label hidden.
@@ -86,6 +88,8 @@ QString LikeOperator(const db::Connection &connection);
 // A row filter equal to "column like '%text%'" over any of the columns, for a dataset that is
 // filtered locally instead of being read again. The text's "%" and "_" act as wildcards.
 db::Dataset::RowFilter LikeRowFilter(const QStringList &columns, const QString &text);
+// The same for "column like 'text%'": the columns' values that start with the text.
+db::Dataset::RowFilter LikePrefixRowFilter(const QStringList &columns, const QString &text);
 
 // Partner lists: kind 0 plain, 1 members with cards (adds 卡号, 状态), 2 members (adds 生日).
 void FillPartnerSearchFields(QComboBox &combo, int kind);

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/PartnerRules.h"
+#include "masterdata/forms/FormChoiceCode.h"
 #include "masterdata/forms/FormChoiceSP.h"
 #include "masterdata/forms/FormChoiceWldw.h"
 #include "masterdata/forms/FormMatchList.h"
@@ -28,6 +29,14 @@ std::optional<ProductChoice> chooseProducts(QWidget *parent, const ProductQuery 
 std::optional<CodeChoice> choosePartner(QWidget *parent, const PartnerQuery &query)
 {
     TFormChoiceWldw picker(parent, query.preselection);
+    if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return picker.choice();
+}
+
+std::optional<CodeChoice> chooseCode(QWidget *parent, const CodeTableQuery &query)
+{
+    TFormChoiceCode picker(parent, query);
     if (picker.exec() != QDialog::Accepted)
         return std::nullopt;
     return picker.choice();
@@ -69,6 +78,7 @@ void registerMasterData()
 {
     RegisterPicker(ProductPicker, PickerKey<ProductChoice, ProductQuery>::Function(chooseProducts));
     RegisterPicker(PartnerPicker, PickerKey<CodeChoice, PartnerQuery>::Function(choosePartner));
+    RegisterPicker(CodeTablePicker, PickerKey<CodeChoice, CodeTableQuery>::Function(chooseCode));
     RegisterPicker(ProductMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickProduct));
     RegisterPicker(PartnerMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickPartner));
 

@@ -385,11 +385,9 @@ private slots:
     {
         testing::AccountSet set(db::SQLite);
         QString code = "old", name = "old";
-        QVERIFY(!ChooseCode(code, name, CodeTableQuery{"计量单位", {}, "BM_JLDW"}));
+        QVERIFY(!ChooseSubject(SubjectQuery{"1", {}}, code, name));
         QCOMPARE(set.ui().lastText(), QString("该功能尚未提供。"));
         QCOMPARE(code, QString("old"));
-        db::Dataset stock(&set.connection());
-        QVERIFY(!ChooseStockWarehouse(stock));
     }
 
     // The goods picker as the operator sees it, for the record (KV_SCREENSHOT names the file).
