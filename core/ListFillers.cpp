@@ -148,7 +148,7 @@ bool FillDeptList(db::Dataset &list, bool excludeSections, bool limitToOperatorD
 
 bool FillEmployeeList(db::Dataset &list, const QString &dept, bool withAll)
 {
-    QString sql = QStringLiteral("select BM,MC from BM_YG where QY_FLAG=:yes");
+    QString sql = QStringLiteral("select BM,MC,DLMC from BM_YG where QY_FLAG=:yes");
     db::Params params{{QStringLiteral("yes"), Yes}};
     if (LimitEmployeesByDept && !dept.isEmpty() && dept != AllCode) {
         sql += QStringLiteral(" and BMBM like :dept");

@@ -18,7 +18,7 @@ inline const QString AllName = QStringLiteral("全部");
 // optionally without sections and limited to the operator's departments. An empty
 // CurrentOperatorDept becomes the first department.
 bool FillDeptList(db::Dataset &list, bool excludeSections, bool limitToOperatorDepts, bool withAll);
-// Enabled employees (BM, MC) by department and code; with LimitEmployeesByDept only those of the
+// Enabled employees (BM, MC, DLMC) by department and code; with LimitEmployeesByDept only those of the
 // department and its sub-departments (unless dept is AllCode or empty).
 bool FillEmployeeList(db::Dataset &list, const QString &dept, bool withAll);
 // The department's enabled warehouses (BM, MC), or its implicit default warehouse when it has none.

@@ -5,6 +5,7 @@
 #include "core/WindowRegistry.h"
 #include "masterdata/PartnerRules.h"
 #include "masterdata/forms/FormChoiceCode.h"
+#include "masterdata/forms/FormChoiceOrg.h"
 #include "masterdata/forms/FormChoiceSP.h"
 #include "masterdata/forms/FormChoiceWldw.h"
 #include "masterdata/forms/FormMatchList.h"
@@ -37,6 +38,22 @@ std::optional<CodeChoice> choosePartner(QWidget *parent, const PartnerQuery &que
 std::optional<CodeChoice> chooseCode(QWidget *parent, const CodeTableQuery &query)
 {
     TFormChoiceCode picker(parent, query);
+    if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return picker.choice();
+}
+
+std::optional<CodeChoice> chooseEmployee(QWidget *parent, const EmployeeQuery &query)
+{
+    TFormChoiceYG picker(parent, query);
+    if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return picker.choice();
+}
+
+std::optional<CodeChoice> chooseAuxItem(QWidget *parent, const AuxItemQuery &query)
+{
+    TFormChoiceFzhs picker(parent, query);
     if (picker.exec() != QDialog::Accepted)
         return std::nullopt;
     return picker.choice();
@@ -79,6 +96,11 @@ void registerMasterData()
     RegisterPicker(ProductPicker, PickerKey<ProductChoice, ProductQuery>::Function(chooseProducts));
     RegisterPicker(PartnerPicker, PickerKey<CodeChoice, PartnerQuery>::Function(choosePartner));
     RegisterPicker(CodeTablePicker, PickerKey<CodeChoice, CodeTableQuery>::Function(chooseCode));
+    RegisterPicker(DepartmentPicker, PickerKey<CodeChoice, NoQuery>::Function(RunDepartmentPicker));
+    RegisterPicker(WarehousePicker, PickerKey<CodeChoice, WarehouseQuery>::Function(RunWarehousePicker));
+    RegisterPicker(StockWarehousePicker, PickerKey<Confirmed, DatasetQuery>::Function(RunStockWarehousePicker));
+    RegisterPicker(EmployeePicker, PickerKey<CodeChoice, EmployeeQuery>::Function(chooseEmployee));
+    RegisterPicker(AuxItemPicker, PickerKey<CodeChoice, AuxItemQuery>::Function(chooseAuxItem));
     RegisterPicker(ProductMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickProduct));
     RegisterPicker(PartnerMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickPartner));
 

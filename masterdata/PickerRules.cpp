@@ -54,3 +54,22 @@ void HookCodeAndInitialsRules(db::Dataset &list, const QString &table, QWidget *
         field.dataset()->field(QStringLiteral("JP")).setValue(initialsWidth > 0 ? initials.left(initialsWidth) : initials);
     };
 }
+
+AuxItemKind AuxItemKindOf(const QString &kind)
+{
+    if (kind == QLatin1String("BM"))
+        return {QStringLiteral("部门"), QStringLiteral("BM_BM")};
+    if (kind == QLatin1String("YG"))
+        return {QStringLiteral("员工"), QStringLiteral("BM_YG")};
+    return {QStringLiteral("往来单位"), QStringLiteral("BM_WLDW")};
+}
+
+CodeChoice FindAuxItem(const AuxItemKind &kind, const QString &code)
+{
+    CodeChoice found;
+    FormDM->MainConnection.forEachRow(QStringLiteral("select BM,MC from ") + kind.table + QStringLiteral(" where BM=:bm"),
+                                      {{"bm", code}}, [&](const QSqlQuery &row) {
+                                          found = {row.value(0).toString(), row.value(1).toString()};
+                                      });
+    return found;
+}

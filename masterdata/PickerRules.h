@@ -1,6 +1,7 @@
 #pragma once
 // What the paged pickers share: the page size kept per picker and the paging state.
 #include "core/Paging.h"
+#include "core/Pickers.h"
 #include "platform/db/Dataset.h"
 
 #include <QString>
@@ -36,3 +37,13 @@ void HookCodeRule(db::Dataset &list, const QString &table, QWidget *window);
 // has is refused ("该编码已存在!", an empty one changes nothing), and every change of the name
 // refills the initials, cut to the width of the table's JP column.
 void HookCodeAndInitialsRules(db::Dataset &list, const QString &table, QWidget *window);
+
+// The kinds of auxiliary-accounting items: "BM" departments, "YG" employees, "DW" partners.
+struct AuxItemKind {
+    QString word;  // "部门", "员工", "往来单位"
+    QString table; // BM_BM, BM_YG, BM_WLDW
+};
+// The kind of the code; partners for any other code.
+AuxItemKind AuxItemKindOf(const QString &kind);
+// The item's code and name; both empty when the table has no such code.
+CodeChoice FindAuxItem(const AuxItemKind &kind, const QString &code);

@@ -5,10 +5,13 @@
 
 #include <QApplication>
 #include <QKeyEvent>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QVBoxLayout>
 
-TFormMatchList::TFormMatchList(QWidget *parent, const QString &caption, db::Dataset &rows) : QDialog(parent)
+TFormMatchList::TFormMatchList(QWidget *parent, const QString &caption, db::Dataset &rows)
+    : QDialog(parent), m_rows(rows)
 {
     setWindowTitle(caption);
     m_grid = new grid::DataGrid(this);
@@ -17,11 +20,18 @@ TFormMatchList::TFormMatchList(QWidget *parent, const QString &caption, db::Data
     m_grid->setReadOnly(true);
     m_grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     auto *hint = new QLabel(QStringLiteral("双击.回车或+ =>选中  Esc=>退出"), this);
+    auto *btChoice = new QPushButton(QStringLiteral("选中(&O)"), this);
+    btChoice->setObjectName(QStringLiteral("btChoice"));
+    btChoice->setAutoDefault(false);
+    auto *bottom = new QHBoxLayout;
+    bottom->addWidget(hint, 1);
+    bottom->addWidget(btChoice);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid, 1);
-    layout->addWidget(hint);
+    layout->addLayout(bottom);
     resize(760, 360);
-    connect(m_grid, &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &TFormMatchList::confirm);
+    connect(btChoice, &QPushButton::clicked, this, &TFormMatchList::confirm);
     m_grid->installEventFilter(this);
 }
 
@@ -30,17 +40,20 @@ bool TFormMatchList::eventFilter(QObject *watched, QEvent *event)
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->text() == QLatin1String("+")) {
-            accept();
+            confirm();
             return true;
         }
     }
     return QDialog::eventFilter(watched, event);
 }
 
-namespace {
+void TFormMatchList::confirm()
+{
+    if (!m_rows.isEmpty())
+        accept();
+}
 
-// Only the listed fields visible, with their labels and display widths.
-void showOnly(db::Dataset &rows, const QList<std::tuple<QString, QString, int>> &fields)
+void ShowOnlyFields(db::Dataset &rows, const QList<std::tuple<QString, QString, int>> &fields)
 {
     for (int f = 0; f < rows.fieldCount(); ++f)
         rows.fieldInfo(f).visible = false;
@@ -55,12 +68,10 @@ void showOnly(db::Dataset &rows, const QList<std::tuple<QString, QString, int>> 
     }
 }
 
-} // namespace
-
 void PrepareProductMatchList(db::Dataset &goods, const QString &priceFields)
 {
     if (goods.field(QStringLiteral("BM")).info().displayLabel.isEmpty()) // not shown before
-        showOnly(goods, {{QStringLiteral("BM"), QStringLiteral("商品编码"), 15},
+        ShowOnlyFields(goods, {{QStringLiteral("BM"), QStringLiteral("商品编码"), 15},
                          {QStringLiteral("MC"), QStringLiteral("商品名称"), 30},
                          {QStringLiteral("SX01"), AttributeCaptions[0], 20},
                          {QStringLiteral("SX02"), AttributeCaptions[1], 20},
@@ -72,7 +83,7 @@ void PrepareProductMatchList(db::Dataset &goods, const QString &priceFields)
 
 void PreparePartnerMatchList(db::Dataset &partners)
 {
-    showOnly(partners, {{QStringLiteral("BM"), QStringLiteral("编码"), 0},
+    ShowOnlyFields(partners, {{QStringLiteral("BM"), QStringLiteral("编码"), 0},
                         {QStringLiteral("MC"), QStringLiteral("名称"), 30},
                         {QStringLiteral("DZ"), QStringLiteral("地址"), 30},
                         {QStringLiteral("DH"), QStringLiteral("电话"), 20},
