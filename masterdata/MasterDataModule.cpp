@@ -7,6 +7,7 @@
 #include "masterdata/forms/FormChoiceCode.h"
 #include "masterdata/forms/FormChoiceOrg.h"
 #include "masterdata/forms/FormChoiceSP.h"
+#include "masterdata/forms/FormChoiceSP_KC.h"
 #include "masterdata/forms/FormChoiceWldw.h"
 #include "masterdata/forms/FormMatchList.h"
 #include "masterdata/forms/FormZL_BM.h"
@@ -22,6 +23,14 @@ namespace {
 std::optional<ProductChoice> chooseProducts(QWidget *parent, const ProductQuery &query)
 {
     TFormChoiceSP picker(parent, query);
+    if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return ProductChoice{picker.chosenCodes()};
+}
+
+std::optional<ProductChoice> chooseStockProducts(QWidget *parent, const StockProductQuery &query)
+{
+    TFormChoiceSP_KC picker(parent, query);
     if (picker.exec() != QDialog::Accepted)
         return std::nullopt;
     return ProductChoice{picker.chosenCodes()};
@@ -94,6 +103,7 @@ std::optional<Confirmed> pickPartner(QWidget *parent, const DatasetQuery &query)
 void registerMasterData()
 {
     RegisterPicker(ProductPicker, PickerKey<ProductChoice, ProductQuery>::Function(chooseProducts));
+    RegisterPicker(StockProductPicker, PickerKey<ProductChoice, StockProductQuery>::Function(chooseStockProducts));
     RegisterPicker(PartnerPicker, PickerKey<CodeChoice, PartnerQuery>::Function(choosePartner));
     RegisterPicker(CodeTablePicker, PickerKey<CodeChoice, CodeTableQuery>::Function(chooseCode));
     RegisterPicker(DepartmentPicker, PickerKey<CodeChoice, NoQuery>::Function(RunDepartmentPicker));

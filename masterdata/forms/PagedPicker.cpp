@@ -127,6 +127,8 @@ void PagedPicker::setUpGrid(const QList<grid::GridColumn> &columns)
     m_grid->setDataset(&m_list);
     ApplyGridLayout(*m_grid, m_formName, hiddenLayoutColumns());
     m_grid->setReadOnly(!rowsEditable());
+    for (const char *edit : {"tbSave", "tbJP", "navInsert", "navDelete"})
+        button(QLatin1String(edit))->setVisible(rowsEditable());
     afterLayout();
 }
 
