@@ -10,6 +10,7 @@
 #include "masterdata/forms/FormChoiceSP_KC.h"
 #include "masterdata/forms/FormChoiceWldw.h"
 #include "masterdata/forms/FormMatchList.h"
+#include "masterdata/forms/FormSearchSP.h"
 #include "masterdata/forms/FormZL_BM.h"
 #include "masterdata/forms/FormZL_CK.h"
 #include "masterdata/forms/FormZL_YG.h"
@@ -68,6 +69,13 @@ std::optional<CodeChoice> chooseAuxItem(QWidget *parent, const AuxItemQuery &que
     return picker.choice();
 }
 
+std::optional<Confirmed> searchProduct(QWidget *parent, const DatasetQuery &query)
+{
+    TFormSearchSP search(parent, query.mode, *query.dataset);
+    search.exec();
+    return Confirmed{};
+}
+
 std::optional<Confirmed> pickProduct(QWidget *parent, const DatasetQuery &query)
 {
     PrepareProductMatchList(*query.dataset, query.priceFields);
@@ -112,6 +120,7 @@ void registerMasterData()
     RegisterPicker(EmployeePicker, PickerKey<CodeChoice, EmployeeQuery>::Function(chooseEmployee));
     RegisterPicker(AuxItemPicker, PickerKey<CodeChoice, AuxItemQuery>::Function(chooseAuxItem));
     RegisterPicker(ProductMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickProduct));
+    RegisterPicker(ProductSearch, PickerKey<Confirmed, DatasetQuery>::Function(searchProduct));
     RegisterPicker(PartnerMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickPartner));
 
     RegisterChildWindowClass<TFormZL_BM>(QStringLiteral("TFormZL_BM"));
