@@ -29,6 +29,16 @@ std::optional<ProductChoice> chooseProducts(QWidget *parent, const ProductQuery 
     return ProductChoice{picker.chosenCodes()};
 }
 
+// A single-row picker built from its query; its choice when it ended with OK.
+template <typename Dialog, typename Query>
+std::optional<CodeChoice> chooseRow(QWidget *parent, const Query &query)
+{
+    Dialog picker(parent, query);
+    if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return picker.choice();
+}
+
 std::optional<ProductChoice> chooseStockProducts(QWidget *parent, const StockProductQuery &query)
 {
     TFormChoiceSP_KC picker(parent, query);
@@ -40,30 +50,6 @@ std::optional<ProductChoice> chooseStockProducts(QWidget *parent, const StockPro
 std::optional<CodeChoice> choosePartner(QWidget *parent, const PartnerQuery &query)
 {
     TFormChoiceWldw picker(parent, query.preselection);
-    if (picker.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return picker.choice();
-}
-
-std::optional<CodeChoice> chooseCode(QWidget *parent, const CodeTableQuery &query)
-{
-    TFormChoiceCode picker(parent, query);
-    if (picker.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return picker.choice();
-}
-
-std::optional<CodeChoice> chooseEmployee(QWidget *parent, const EmployeeQuery &query)
-{
-    TFormChoiceYG picker(parent, query);
-    if (picker.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return picker.choice();
-}
-
-std::optional<CodeChoice> chooseAuxItem(QWidget *parent, const AuxItemQuery &query)
-{
-    TFormChoiceFzhs picker(parent, query);
     if (picker.exec() != QDialog::Accepted)
         return std::nullopt;
     return picker.choice();
@@ -113,12 +99,12 @@ void registerMasterData()
     RegisterPicker(ProductPicker, PickerKey<ProductChoice, ProductQuery>::Function(chooseProducts));
     RegisterPicker(StockProductPicker, PickerKey<ProductChoice, StockProductQuery>::Function(chooseStockProducts));
     RegisterPicker(PartnerPicker, PickerKey<CodeChoice, PartnerQuery>::Function(choosePartner));
-    RegisterPicker(CodeTablePicker, PickerKey<CodeChoice, CodeTableQuery>::Function(chooseCode));
+    RegisterPicker(CodeTablePicker, PickerKey<CodeChoice, CodeTableQuery>::Function(chooseRow<TFormChoiceCode, CodeTableQuery>));
     RegisterPicker(DepartmentPicker, PickerKey<CodeChoice, NoQuery>::Function(RunDepartmentPicker));
     RegisterPicker(WarehousePicker, PickerKey<CodeChoice, WarehouseQuery>::Function(RunWarehousePicker));
     RegisterPicker(StockWarehousePicker, PickerKey<Confirmed, DatasetQuery>::Function(RunStockWarehousePicker));
-    RegisterPicker(EmployeePicker, PickerKey<CodeChoice, EmployeeQuery>::Function(chooseEmployee));
-    RegisterPicker(AuxItemPicker, PickerKey<CodeChoice, AuxItemQuery>::Function(chooseAuxItem));
+    RegisterPicker(EmployeePicker, PickerKey<CodeChoice, EmployeeQuery>::Function(chooseRow<TFormChoiceYG, EmployeeQuery>));
+    RegisterPicker(AuxItemPicker, PickerKey<CodeChoice, AuxItemQuery>::Function(chooseRow<TFormChoiceFzhs, AuxItemQuery>));
     RegisterPicker(ProductMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickProduct));
     RegisterPicker(ProductSearch, PickerKey<Confirmed, DatasetQuery>::Function(searchProduct));
     RegisterPicker(PartnerMatchList, PickerKey<Confirmed, DatasetQuery>::Function(pickPartner));

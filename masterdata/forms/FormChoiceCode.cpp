@@ -1,4 +1,5 @@
 #include "masterdata/forms/FormChoiceCode.h"
+#include "masterdata/forms/PagedPicker.h"
 
 #include "core/Codes.h"
 #include "core/Rights.h"
@@ -22,16 +23,13 @@ TFormChoiceCode::TFormChoiceCode(QWidget *parent, const CodeTableQuery &query)
     auto *tbSave = ui::ToolButton("tbSave", QStringLiteral("保存[&S]"), this);
     auto *tbInitials = ui::ToolButton("tbJP", QStringLiteral("简拼[&J]"), this);
     auto *tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
-    auto *navFirst = ui::ToolButton("navFirst", QStringLiteral("|<"), this);
-    auto *navPrior = ui::ToolButton("navPrior", QStringLiteral("<"), this);
-    auto *navNext = ui::ToolButton("navNext", QStringLiteral(">"), this);
-    auto *navLast = ui::ToolButton("navLast", QStringLiteral(">|"), this);
-    auto *navInsert = ui::ToolButton("navInsert", QStringLiteral("+"), this);
-    auto *navDelete = ui::ToolButton("navDelete", QStringLiteral("-"), this);
     m_doubleClickChooses = new QCheckBox(QStringLiteral("双击选中"), this);
     m_doubleClickChooses->setChecked(true);
     mainLayout()->insertWidget(0, ui::ToolBarRow(this, {tbChoice, tbSave, tbInitials, tbExit}));
-    QWidget *navigator = ui::ToolBarRow(this, {navFirst, navPrior, navNext, navLast, navInsert, navDelete});
+    QWidget *navigator = ListNavigator(this, list(), [this] { insertRow(); }, [this] {
+        if (list().isActive() && !list().isEmpty())
+            list().remove();
+    });
     static_cast<QBoxLayout *>(navigator->layout())->addWidget(m_doubleClickChooses);
 
     if (const Outcome opened = OpenCodeTable(list(), m_table); !opened)
@@ -45,15 +43,6 @@ TFormChoiceCode::TFormChoiceCode(QWidget *parent, const CodeTableQuery &query)
     connect(tbSave, &QToolButton::clicked, this, &TFormChoiceCode::save);
     connect(tbInitials, &QToolButton::clicked, this, &TFormChoiceCode::rebuildInitials);
     connect(tbExit, &QToolButton::clicked, this, &QDialog::reject);
-    connect(navFirst, &QToolButton::clicked, this, [this] { list().first(); });
-    connect(navPrior, &QToolButton::clicked, this, [this] { list().prior(); });
-    connect(navNext, &QToolButton::clicked, this, [this] { list().next(); });
-    connect(navLast, &QToolButton::clicked, this, [this] { list().last(); });
-    connect(navInsert, &QToolButton::clicked, this, &TFormChoiceCode::insertRow);
-    connect(navDelete, &QToolButton::clicked, this, [this] {
-        if (list().isActive() && !list().isEmpty())
-            list().remove();
-    });
     connect(grid(), &QAbstractItemView::doubleClicked, this, [this] {
         if (m_doubleClickChooses->isChecked())
             choose();

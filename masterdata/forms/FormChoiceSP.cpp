@@ -20,36 +20,26 @@ namespace {
 QList<grid::GridColumn> productColumns()
 {
     QList<grid::GridColumn> columns;
-    auto add = [&columns](const char *field, bool visible = true, grid::CellKind kind = grid::CellKind::Text) {
-        grid::GridColumn column;
-        column.fieldName = QLatin1String(field);
-        column.visible = visible;
-        column.kind = kind;
-        columns << column;
-    };
-    add("XZ", true, grid::CellKind::CheckBox);
-    columns.last().readOnly = true;
-    columns.last().sortable = false;
-    columns.last().tag = 1;
+    AddChoiceMarkColumn(columns);
     for (const char *field : {"BM", "TM", "MC", "SX01"})
-        add(field);
-    add("SX02", true, grid::CellKind::Button);
-    add("SX03", true, grid::CellKind::Button);
-    add("SX04", false);
-    add("JLDW", true, grid::CellKind::Button);
-    add("MJSL");
+        AddGoodsColumn(columns, field);
+    AddGoodsColumn(columns, "SX02", true, grid::CellKind::Button);
+    AddGoodsColumn(columns, "SX03", true, grid::CellKind::Button);
+    AddGoodsColumn(columns, "SX04", false);
+    AddGoodsColumn(columns, "JLDW", true, grid::CellKind::Button);
+    AddGoodsColumn(columns, "MJSL");
     for (const char *field : {"MIN_KC", "MAX_KC", "RT"})
-        add(field, false);
+        AddGoodsColumn(columns, field, false);
     for (const char *field : {"JJ", "PFJ", "LSJ", "HYJ"})
-        add(field);
+        AddGoodsColumn(columns, field);
     for (const char *field : {"P1", "P2", "P3", "P4", "P5"})
-        add(field, false);
-    add("ZDJ");
+        AddGoodsColumn(columns, field, false);
+    AddGoodsColumn(columns, "ZDJ");
     for (const char *flag : {"CZ_FLAG", "ZP_FLAG", "DZ_FLAG", "JF_FLAG", "QY_FLAG"})
-        add(flag, true, grid::CellKind::CheckBox);
-    add("HWBH");
-    add("JP");
-    add("LB");
+        AddGoodsColumn(columns, flag, true, grid::CellKind::CheckBox);
+    AddGoodsColumn(columns, "HWBH");
+    AddGoodsColumn(columns, "JP");
+    AddGoodsColumn(columns, "LB");
     return columns;
 }
 

@@ -12,29 +12,20 @@ namespace {
 QList<grid::GridColumn> stockColumns()
 {
     QList<grid::GridColumn> columns;
-    auto add = [&columns](const char *field, bool visible = true, grid::CellKind kind = grid::CellKind::Text) {
-        grid::GridColumn column;
-        column.fieldName = QLatin1String(field);
-        column.visible = visible;
-        column.kind = kind;
-        columns << column;
-    };
-    add("XZ", true, grid::CellKind::CheckBox);
-    columns.last().sortable = false;
-    columns.last().tag = 1;
+    AddChoiceMarkColumn(columns);
     for (const char *field : {"BM", "TM", "MC", "SX01", "SX02", "SX03", "SX04"})
-        add(field);
-    add("JLDW", false);
-    add("SL");
+        AddGoodsColumn(columns, field);
+    AddGoodsColumn(columns, "JLDW", false);
+    AddGoodsColumn(columns, "SL");
     for (const char *field : {"JJ", "PFJ", "LSJ", "HYJ"})
-        add(field);
+        AddGoodsColumn(columns, field);
     for (const char *field : {"P1", "P2", "P3", "P4", "P5"})
-        add(field, false);
-    add("ZP_FLAG", true, grid::CellKind::CheckBox);
-    add("DZ_FLAG", true, grid::CellKind::CheckBox);
-    add("JF_FLAG", false, grid::CellKind::CheckBox);
-    add("HWBH", false);
-    add("JP");
+        AddGoodsColumn(columns, field, false);
+    AddGoodsColumn(columns, "ZP_FLAG", true, grid::CellKind::CheckBox);
+    AddGoodsColumn(columns, "DZ_FLAG", true, grid::CellKind::CheckBox);
+    AddGoodsColumn(columns, "JF_FLAG", false, grid::CellKind::CheckBox);
+    AddGoodsColumn(columns, "HWBH", false);
+    AddGoodsColumn(columns, "JP");
     return columns;
 }
 

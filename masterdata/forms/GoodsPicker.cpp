@@ -12,6 +12,23 @@
 #include <QToolButton>
 #include <QTreeWidget>
 
+void AddGoodsColumn(QList<grid::GridColumn> &columns, const char *field, bool visible, grid::CellKind kind)
+{
+    grid::GridColumn column;
+    column.fieldName = QLatin1String(field);
+    column.visible = visible;
+    column.kind = kind;
+    columns << column;
+}
+
+void AddChoiceMarkColumn(QList<grid::GridColumn> &columns)
+{
+    AddGoodsColumn(columns, "XZ", true, grid::CellKind::CheckBox);
+    columns.last().readOnly = true;
+    columns.last().sortable = false;
+    columns.last().tag = 1;
+}
+
 GoodsPicker::GoodsPicker(QWidget *parent, const QString &formName, bool singleChoice)
     : PagedPicker(parent, formName, PageSizes[ProductPickerPageSizeOption], QStringLiteral("商品类别")),
       m_singleChoice(singleChoice)

@@ -7,6 +7,11 @@
 
 class QMenu;
 
+// A grid column of a goods list; the choice mark XZ comes first as a check box the layout editor skips.
+void AddGoodsColumn(QList<grid::GridColumn> &columns, const char *field, bool visible = true,
+                    grid::CellKind kind = grid::CellKind::Text);
+void AddChoiceMarkColumn(QList<grid::GridColumn> &columns);
+
 class GoodsPicker : public PagedPicker {
     Q_OBJECT
 public:
