@@ -2,9 +2,12 @@
 // or any field (全部) and Enter give page 1 (100 rows) with its exact total, through the rule the
 // picker runs, on an account set with its search indexes (built over the goods, as at upgrade). Each figure is printed beside the raw keyset page of the bare API (sqlite3,
 // libpq: "where BM>:last order by BM limit 100") measured in the same run, as the ratio x_raw.
+// The goods picker with stock runs over the same goods, every one stocked in department 01 and a
+// tenth of them reserved: page 1 and a filtered page 1 with their totals.
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
 #include "core/SearchIndex.h"
 #include "masterdata/ProductRules.h"
+#include "masterdata/StockGoodsRules.h"
 #include "testing/AccountSet.h"
 
 #include <QElapsedTimer>
@@ -48,8 +51,13 @@ void fillGoods(db::Connection &c)
     const QString sql = QStringLiteral("insert into BM_SP (BM, TM, MC, JP, LB, JLDW, LSJ, QY_FLAG) ") + series +
                         QStringLiteral("select ") + code + QStringLiteral(", ") + c.concatSql({"'69'", code}) + QStringLiteral(", ") +
                         c.concatSql({"'商品'", code}) + QStringLiteral(", ") + initials + QStringLiteral(", '0101', '个', 3.5, 'T'") + from;
-    if (!c.exec(sql) || !c.exec(c.isSQLite() ? "analyze" : "analyze BM_SP"))
+    if (!c.exec(sql))
         qFatal("goods: %s", qPrintable(c.lastError()));
+    // Stock of every goods item in warehouse 0101 of department 01; every tenth one reserved.
+    const QString stock = QStringLiteral("insert into KC_KCDTB (BMBM, CKBM, CKMC, SPBM, KCSL, KYSL, YDSL) select '01', ");
+    if (!c.exec(stock + QStringLiteral("'0101', '一号库', BM, 5, 5, 0 from BM_SP")) ||
+        !c.exec(stock + QStringLiteral("'', '预定', BM, 0, -1, 1 from BM_SP where BM like '%0'")) || !c.exec("analyze"))
+        qFatal("stock: %s", qPrintable(c.lastError()));
 }
 
 bool useKind(benchmark::State &state, int kind)
@@ -154,6 +162,31 @@ void BM_PickerSearchPage(benchmark::State &state, const QString &choice, const Q
         state.counters["x_raw"] = seconds / rawSeconds[kind];
 }
 
+// Page 1 of the goods picker with stock (department 01, every warehouse) for the filter text.
+void BM_StockPickerPage(benchmark::State &state, const QString &choice, const QString &text)
+{
+    const int kind = int(state.range(0));
+    if (!useKind(state, kind))
+        return;
+    db::Dataset list(&accountSet->connection());
+    const StockGoodsQuery query{QStringLiteral("01"), {}, QStringLiteral("XSD"), QStringLiteral("%"), choice, text};
+    PageState paging;
+    paging.pageSize = PageRows;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        paging.cursor.reset();
+        if (!LoadStockGoodsPage(list, paging, query))
+            state.SkipWithError(qPrintable(list.lastError()));
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    if (list.recordCount() != std::min(paging.rowTotal, PageRows) || paging.rowTotal == 0)
+        state.SkipWithError("wrong page");
+    state.counters["total"] = paging.rowTotal;
+    if (rawSeconds[kind] > 0)
+        state.counters["x_raw"] = seconds / rawSeconds[kind];
+}
+
 void kinds(benchmark::internal::Benchmark *b)
 {
     b->ArgName("kind")->Unit(benchmark::kMillisecond);
@@ -170,7 +203,10 @@ void kinds(benchmark::internal::Benchmark *b)
     KV_PICKER_SEARCH(code_fragment, "编码", "12345", kind)     \
     KV_PICKER_SEARCH(initials_2, "简拼", "GC", kind)           \
     KV_PICKER_SEARCH(initials_4, "简拼", "GCNV", kind)         \
-    KV_PICKER_SEARCH(all_fields, "全部", "12345", kind)
+    KV_PICKER_SEARCH(all_fields, "全部", "12345", kind)     \
+    BENCHMARK_CAPTURE(BM_StockPickerPage, page_1, QString(), QString())->Arg(kind)->Apply(kinds);          \
+    BENCHMARK_CAPTURE(BM_StockPickerPage, code_fragment, QStringLiteral("编码"), QStringLiteral("12345"))  \
+        ->Arg(kind)->Apply(kinds);
 KV_PICKER_BENCH(0)
 KV_PICKER_BENCH(1)
 
