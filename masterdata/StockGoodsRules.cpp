@@ -3,24 +3,27 @@
 #include "core/DataModule.h"
 #include "core/Paging.h"
 #include "core/Rights.h"
+#include "core/SearchIndex.h"
 #include "core/Settings.h"
 #include "platform/db/SqlText.h"
 
 namespace {
 
-// The filter row's columns against the typed text as a parameter.
+// The filter row's columns against the typed text as a parameter, narrowed by the goods search index.
 QString filterCondition(const QString &choice, const QString &text, db::Params &params)
 {
     if (text.isEmpty())
         return {};
     const QString like = LikeOperator(FormDM->MainConnection) + QStringLiteral(":filter") + db::likeEscapeSql();
+    const QStringList columns = ProductSearchColumns(choice);
     QStringList parts;
-    for (const QString &column : ProductSearchColumns(choice))
+    for (const QString &column : columns)
         parts << QStringLiteral("S.") + column + like;
     if (parts.isEmpty())
         return {};
     params.insert(QStringLiteral("filter"), QString(QLatin1Char('%') + db::likeText(text, true) + QLatin1Char('%')));
-    return parts.join(QStringLiteral(" or "));
+    return IndexedSearchCondition(FormDM->MainConnection, QStringLiteral("BM_SP"), columns, text, QStringLiteral("S"),
+                                  parts.join(QStringLiteral(" or ")));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "masterdata/forms/FormChoiceCode.h"
-#include "masterdata/forms/PagedPicker.h"
+#include "masterdata/forms/MasterList.h"
 
 #include "core/Codes.h"
 #include "core/Rights.h"
@@ -27,8 +27,8 @@ TFormChoiceCode::TFormChoiceCode(QWidget *parent, const CodeTableQuery &query)
     m_doubleClickChooses->setChecked(true);
     mainLayout()->insertWidget(0, ui::ToolBarRow(this, {tbChoice, tbSave, tbInitials, tbExit}));
     QWidget *navigator = ListNavigator(this, list(), [this] { insertRow(); }, [this] {
-        if (list().isActive() && !list().isEmpty())
-            list().remove();
+        if (list().isActive())
+            DeleteCurrentRow(list(), [](const QString &) { return false; }); // entries are deleted without a test
     });
     static_cast<QBoxLayout *>(navigator->layout())->addWidget(m_doubleClickChooses);
 
@@ -73,13 +73,8 @@ bool TFormChoiceCode::enterPressed(QObject *watched)
 
 void TFormChoiceCode::insertRow()
 {
-    if (!list().isActive())
-        return;
-    QString proposal;
-    if (list().last())
-        proposal = list().field(QStringLiteral("BM")).asString();
-    if (list().append())
-        SetNewCodeDefaults(list(), proposal, m_table);
+    if (list().isActive())
+        AppendAfterLast(list(), [this](const QString &proposal) { SetNewCodeDefaults(list(), proposal, m_table); });
 }
 
 // Every pending row is checked, hidden ones too: a failing row the filter hides clears the filter,

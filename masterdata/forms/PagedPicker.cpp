@@ -24,24 +24,6 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-QWidget *ListNavigator(QWidget *parent, db::Dataset &list, const std::function<void()> &insertRow,
-                       const std::function<void()> &deleteRow)
-{
-    auto *navFirst = ui::ToolButton("navFirst", QStringLiteral("|<"), parent);
-    auto *navPrior = ui::ToolButton("navPrior", QStringLiteral("<"), parent);
-    auto *navNext = ui::ToolButton("navNext", QStringLiteral(">"), parent);
-    auto *navLast = ui::ToolButton("navLast", QStringLiteral(">|"), parent);
-    auto *navInsert = ui::ToolButton("navInsert", QStringLiteral("+"), parent);
-    auto *navDelete = ui::ToolButton("navDelete", QStringLiteral("-"), parent);
-    QObject::connect(navFirst, &QToolButton::clicked, &list, [&list] { list.first(); });
-    QObject::connect(navPrior, &QToolButton::clicked, &list, [&list] { list.prior(); });
-    QObject::connect(navNext, &QToolButton::clicked, &list, [&list] { list.next(); });
-    QObject::connect(navLast, &QToolButton::clicked, &list, [&list] { list.last(); });
-    QObject::connect(navInsert, &QToolButton::clicked, parent, insertRow);
-    QObject::connect(navDelete, &QToolButton::clicked, parent, deleteRow);
-    return ui::ToolBarRow(parent, {navFirst, navPrior, navNext, navLast, navInsert, navDelete});
-}
-
 PagedPicker::PagedPicker(QWidget *parent, const QString &formName, int optionPageSize, const QString &categoryWord)
     : QDialog(parent), m_formName(formName), m_categoryWord(categoryWord), m_list(&FormDM->MainConnection)
 {

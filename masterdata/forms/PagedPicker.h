@@ -9,7 +9,6 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QDialog>
-#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -17,11 +16,6 @@ class QLineEdit;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
-
-// The navigator of a batch-mode list (navFirst ... navDelete): moves the list's row; the insert and
-// delete buttons run the window's own commands.
-QWidget *ListNavigator(QWidget *parent, db::Dataset &list, const std::function<void()> &insertRow,
-                       const std::function<void()> &deleteRow);
 
 class PagedPicker : public QDialog {
     Q_OBJECT
