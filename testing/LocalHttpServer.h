@@ -1,6 +1,8 @@
 #pragma once
 // An HTTP server inside the test process on 127.0.0.1: it answers every request with the reply
-// set last (or never, when stalled) and keeps the request targets it received.
+// set last (or never, when stalled) and keeps the request targets it received. A path given its
+// own reply by route() gets that one instead.
+#include <QHash>
 #include <QHostAddress>
 #include <QStringList>
 #include <QTcpServer>
@@ -28,19 +30,33 @@ public:
         m_stalled = false;
     }
     void stall() { m_stalled = true; }
+    // The reply to one path ("/a/b"); announcedLength above the body's size sends a cut body.
+    void route(const QString &path, int status, const QByteArray &body, qint64 announcedLength = -1)
+    {
+        m_routes.insert(path, Reply{status, body, announcedLength < 0 ? body.size() : announcedLength});
+    }
     const QStringList &targets() const { return m_targets; } // "/path?query" of each request
 
 private:
     void answer(QTcpSocket *socket)
     {
         const QByteArray head = socket->readAll();
-        m_targets << QString::fromUtf8(head.split(' ').value(1));
+        const QString target = QString::fromUtf8(head.split(' ').value(1));
+        m_targets << target;
         if (m_stalled)
             return;
-        socket->write("HTTP/1.1 " + QByteArray::number(m_status) + " X\r\nContent-Type: text/plain; charset=utf-8\r\n"
-                      "Content-Length: " + QByteArray::number(m_body.size()) + "\r\nConnection: close\r\n\r\n" + m_body);
+        const Reply reply = m_routes.value(target.section(QLatin1Char('?'), 0, 0), Reply{m_status, m_body, m_body.size()});
+        socket->write("HTTP/1.1 " + QByteArray::number(reply.status) + " X\r\nContent-Type: text/plain; charset=utf-8\r\n"
+                      "Content-Length: " + QByteArray::number(reply.length) + "\r\nConnection: close\r\n\r\n" + reply.body);
         socket->disconnectFromHost();
     }
+
+    struct Reply {
+        int status;
+        QByteArray body;
+        qint64 length;
+    };
+    QHash<QString, Reply> m_routes;
 
     QTcpServer m_server;
     int m_status = 200;

@@ -5,11 +5,27 @@
 
 #include <QString>
 #include <QUrl>
+#include <functional>
+
+class QIODevice;
 
 namespace net {
 
 // The body of a GET of the address as text (UTF-8), following redirects. A failure names its
 // reason: the time-out, the HTTP status or the network error.
 Result<QString> HttpGetText(const QUrl &url, int timeoutMs);
+
+// Plain http is taken only for a loopback host or when the caller allows it; https otherwise.
+bool IsTransportAllowed(const QUrl &url, bool allowPlainHttp);
+
+struct DownloadOptions {
+    int stallMs = 30000;          // no byte for this long fails the transfer
+    bool allowPlainHttp = false;
+    std::function<void(qint64 received, qint64 total)> progress;
+};
+
+// Streams the body of a GET into the sink. TLS errors, redirects to a less safe address and a
+// body cut short of its announced length fail it.
+Outcome HttpDownload(const QUrl &url, QIODevice &sink, const DownloadOptions &options);
 
 } // namespace net

@@ -1,13 +1,15 @@
-// Morvane, the updater. It links against nothing of the two programs but Qt's translations.
+// Morvane, the updater: replaces the program files of its folder by newer ones from the download
+// server of "Default.ini". It links nothing of the two programs.
 #include "platform/ui/QtTranslations.h"
+#include "programs/updater/FormMorvane.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 int main(int argc, char *argv[])
 {
     QApplication app(argc, argv);
     ui::LoadQtTranslations();
-    QMessageBox::information(nullptr, QStringLiteral("提示"), QStringLiteral("在线升级尚未提供。"));
-    return 0;
+    TFormMorvane window(QCoreApplication::applicationDirPath());
+    window.show();
+    return app.exec();
 }
