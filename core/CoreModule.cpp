@@ -4,6 +4,7 @@
 #include "core/WindowRegistry.h"
 #include "core/forms/FormChangeZT.h"
 #include "core/forms/FormFingerprint.h"
+#include "core/forms/FormFxq.h"
 #include "core/forms/FormOperationGuide.h"
 #include "core/forms/FormOperatorDialogs.h"
 #include "core/forms/FormPrintFormatManager.h"
@@ -29,6 +30,9 @@ void RegisterCore()
     RegisterMenuDialog(QStringLiteral("XT_ReLogin"), DialogRunnerOf<TFormReLogin>());
     RegisterMenuDialog(QStringLiteral("XT_ChangePass"), DialogRunnerOf<TFormChangePass>());
     RegisterMenuDialog(QStringLiteral("XT_LockScreen"), DialogRunnerOf<TFormLockScreen>());
+    RegisterChildWindowClass<TFormFxq>(QStringLiteral("TFormFxq"));
+    RegisterMenuChild(QStringLiteral("FZ_FXQ"), QStringLiteral("TFormFxq"));
+    RegisterMenuDialog(QStringLiteral("FZ_MSG"), DialogRunnerOf<TFormMsg>());
     TFormZT_Setup::OpenUserManager = [](QWidget *owner, db::Connection &connection) {
         TFormUserManager manager(owner, connection);
         manager.exec();

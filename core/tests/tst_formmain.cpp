@@ -223,7 +223,7 @@ private slots:
         QTest::addColumn<QStringList>("boxes");
         QTest::newRow("child window") << "XT_JK" << QStringList{NotProvided};
         QTest::newRow("modal dialog") << "XT_Option" << QStringList{NotProvided};
-        QTest::newRow("dialog owned by the main window") << "FZ_MSG" << QStringList{NotProvided};
+        QTest::newRow("dialog owned by the main window") << "XT_InOut" << QStringList{NotProvided};
         QTest::newRow("item without a window yet") << "ZL_ZY" << QStringList{NotProvided};
         QTest::newRow("sub-menu") << "BB_CG" << QStringList();
     }
