@@ -11,6 +11,7 @@
 #include "core/forms/FormPrintFormat_ALL.h"
 #include "core/forms/FormSetupQX.h"
 #include "core/forms/FormSetupXPFormat.h"
+#include "core/forms/FormSmallDialogs.h"
 #include "core/forms/FormSystemLog.h"
 #include "core/forms/FormUserManager.h"
 #include "core/forms/FormZT_Setup.h"
@@ -33,6 +34,7 @@ void RegisterCore()
     RegisterChildWindowClass<TFormFxq>(QStringLiteral("TFormFxq"));
     RegisterMenuChild(QStringLiteral("FZ_FXQ"), QStringLiteral("TFormFxq"));
     RegisterMenuDialog(QStringLiteral("FZ_MSG"), DialogRunnerOf<TFormMsg>());
+    RegisterMenuDialog(QStringLiteral("Help_About"), DialogRunnerOf<TFormAbout>());
     TFormZT_Setup::OpenUserManager = [](QWidget *owner, db::Connection &connection) {
         TFormUserManager manager(owner, connection);
         manager.exec();

@@ -16,6 +16,7 @@ struct InputRequest {
     QString prompt;
     QString initial;
     bool password;
+    bool cancellable = true; // false: only the OK button
 };
 
 enum class FileKind { Open, Save, Directory };

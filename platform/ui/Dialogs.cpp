@@ -1,8 +1,9 @@
 #include "platform/ui/Dialogs.h"
 #include <QFileDialog>
+#include <QDialogButtonBox>
 #include <QInputDialog>
-#include <QMessageBox>
 #include <QPushButton>
+#include <QMessageBox>
 
 namespace ui::detail {
 namespace {
@@ -108,6 +109,11 @@ std::unique_ptr<QInputDialog> buildInputDialog(QWidget *parent, const InputReque
     dialog->setTextEchoMode(request.password ? QLineEdit::Password : QLineEdit::Normal);
     dialog->setOkButtonText(specOf(Answer::Ok).text);
     dialog->setCancelButtonText(specOf(Answer::Cancel).text);
+    if (!request.cancellable) {
+        // The dialog has built its button box by now (setLabelText lays it out).
+        if (auto *buttons = dialog->findChild<QDialogButtonBox *>())
+            buttons->button(QDialogButtonBox::Cancel)->hide();
+    }
     return dialog;
 }
 

@@ -47,9 +47,9 @@ bool AskYesNo(QWidget *parent, const QString &text, const QString &caption, bool
 }
 
 std::optional<QString> InputLine(QWidget *parent, const QString &caption, const QString &prompt,
-                                 const QString &initial, bool password)
+                                 const QString &initial, bool password, bool cancellable)
 {
-    return current(prompt).input(parent, {caption, prompt, initial, password});
+    return current(prompt).input(parent, {caption, prompt, initial, password, cancellable});
 }
 
 QString OpenFileName(QWidget *parent, const QString &title, const QString &dir, const QString &filter)

@@ -27,9 +27,10 @@ Answer ShowError(QWidget *parent, const QString &text, const QString &reason, un
 // Yes/No question; the preselected button is No unless defaultYes.
 bool AskYesNo(QWidget *parent, const QString &text, const QString &caption = DefaultCaption,
               bool defaultYes = false);
-// One-line input prompt; std::nullopt when cancelled. `password` hides the typed text.
+// One-line input prompt; std::nullopt when cancelled. `password` hides the typed text; without
+// `cancellable` the prompt has only its OK button (closing the window still gives nullopt).
 std::optional<QString> InputLine(QWidget *parent, const QString &caption, const QString &prompt,
-                                 const QString &initial = {}, bool password = false);
+                                 const QString &initial = {}, bool password = false, bool cancellable = true);
 // File dialogs; an empty string when cancelled. filter in Qt's form "Excel 文件 (*.xlsx)".
 QString OpenFileName(QWidget *parent, const QString &title, const QString &dir = {}, const QString &filter = {});
 QString SaveFileName(QWidget *parent, const QString &title, const QString &dir = {}, const QString &filter = {});

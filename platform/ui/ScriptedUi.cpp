@@ -89,7 +89,7 @@ Answer ScriptedUi::message(QWidget *, const detail::MessageRequest &request)
 
 std::optional<QString> ScriptedUi::input(QWidget *, const detail::InputRequest &request)
 {
-    show({QStringLiteral("input"), request.caption, request.prompt, 0, request.initial});
+    show({QStringLiteral("input"), request.caption, request.prompt, request.cancellable ? OkCancel : Ok, request.initial});
     return m_inputs.isEmpty() ? std::nullopt : m_inputs.dequeue();
 }
 

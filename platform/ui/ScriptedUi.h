@@ -11,7 +11,7 @@ struct ShownBox {
     QString kind;     // "message", "input", "open", "save", "dir"
     QString caption;  // window title
     QString text;     // message text, input prompt, or file filter
-    unsigned flags;   // MsgFlag combination of a message; 0 otherwise
+    unsigned flags;   // MsgFlag combination of a message, OkCancel or Ok of an input; 0 otherwise
     QString initial;  // preset input text or starting folder/file of a file dialog
 };
 

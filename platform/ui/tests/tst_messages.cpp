@@ -66,7 +66,7 @@ private slots:
             {"message", ui::DefaultCaption, "单据已保存。", ui::IconInformation, {}},
             {"message", "警告", "数量<0 & 金额", ui::OkCancel | ui::IconWarning, {}},
             {"message", ui::DefaultCaption, "确认删除？", ui::YesNo | ui::IconQuestion | ui::DefaultButton2, {}},
-            {"input", "口令", "请输入口令：", 0, "abc"},
+            {"input", "口令", "请输入口令：", ui::OkCancel, "abc"},
             {"open", "导入", "Excel 文件 (*.xlsx)", 0, "/tmp"},
             {"save", "导出", "Excel 文件 (*.xlsx)", 0, "/tmp/报表.xlsx"},
             {"dir", "备份目录", "", 0, "/var"},
