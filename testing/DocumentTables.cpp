@@ -27,10 +27,6 @@ const QHash<QString, QString> &definitions()
                         "DWBM varchar(15), SH varchar(1), SHR varchar(20), WJS numeric(16,4), YJS numeric(16,4), "
                         "BCJF numeric(16,4), DXJF numeric(16,4), CZJE numeric(16,4)")},
         {QStringLiteral("XSD_MX"), PricedLine},
-        {QStringLiteral("RKD_ZB"),
-         QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), BMBM varchar(10), "
-                        "DWBM varchar(15), SH varchar(1)")},
-        {QStringLiteral("RKD_MX"), PricedLine},
         {QStringLiteral("TJD_ZB"),
          QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), BMBM varchar(10), "
                         "SSSJ1 timestamp(0), SSSJ2 timestamp(0), SH varchar(1)")},
@@ -38,7 +34,6 @@ const QHash<QString, QString> &definitions()
          QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), LSJ numeric(16,4), HYJ numeric(16,4), "
                         "primary key (ID, XH)")},
         {QStringLiteral("XDD_MX"), orderLine(QStringLiteral("YFSL"), QStringLiteral("WFSL"))},
-        {QStringLiteral("DHD_MX"), orderLine(QStringLiteral("YDSL"), QStringLiteral("WDSL"))},
         // Transfers name a sending and a receiving department; they have no BMBM.
         {QStringLiteral("DBD_ZB"),
          QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), SHR varchar(20), SH varchar(1), "
@@ -57,9 +52,9 @@ void CreateDocumentTables(AccountSet &set, const QStringList &tables)
 {
     db::Connection &connection = set.connection();
     for (const QString &table : tables) {
-        QVERIFY2(definitions().contains(table), qPrintable(QStringLiteral("no test definition of ") + table));
-        if (connection.tableExists(table))
+        if (connection.tableExists(table)) // the dictionary defines it
             continue;
+        QVERIFY2(definitions().contains(table), qPrintable(QStringLiteral("no test definition of ") + table));
         QVERIFY2(connection.exec(QStringLiteral("create table ") + table + QStringLiteral(" (") + definitions().value(table) + QLatin1Char(')')),
                  qPrintable(connection.lastError()));
     }

@@ -205,7 +205,6 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepare(set);
-        testing::CreateDocumentTables(set, {"RKD_ZB"});
         QCOMPARE(NextDocNumber("XSD"), own("0001"));
         QCOMPARE(NextDocNumber("XSD"), own("0002"));
         QCOMPARE(NextDocNumber("RKD"), own("0001"));

@@ -299,7 +299,6 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         db::Connection &c = set.connection();
-        testing::CreateDocumentTables(set, {"DHD_MX"});
         set.insert("DHD_MX", {{"ID", "D1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 10}, {"YDSL", 0}, {"WDSL", 10}});
         set.insert("DHD_MX", {{"ID", "D1"}, {"XH", 2}, {"SPBM", "G1"}, {"SL", 1}, {"YDSL", 0}, {"WDSL", 1}});
         QVERIFY(ReceiveOnPurchaseOrder("D1", "G1", 4.5, true, c));

@@ -1,0 +1,293 @@
+#include "purchasing/PurchaseRules.h"
+
+#include "core/DataModule.h"
+#include "core/Numbering.h"
+#include "core/Rounding.h"
+#include "core/StockPosting.h"
+
+namespace {
+
+const QString Approved = QStringLiteral("T");
+
+// The stored approval flag of the document, read with a lock inside the caller's transaction;
+// empty when the document is not stored.
+Result<QString> LockedApprovalFlag(db::Connection &connection, const PurchaseKind &kind, const QString &id)
+{
+    QString flag;
+    bool found = false;
+    const bool read = connection.forEachRow(
+        QStringLiteral("select SH from ") + kind.headerTable() + QStringLiteral(" where ID=:ID") + connection.forUpdateSql(),
+        {{QStringLiteral("ID"), id}}, [&](const QSqlQuery &row) {
+            found = true;
+            flag = row.value(0).toString();
+        });
+    if (!read)
+        return Outcome::failure(connection.lastError());
+    return found ? (flag.isEmpty() ? QStringLiteral("F") : flag) : QString();
+}
+
+SupplierRow SupplierOf(const QSqlQuery &row)
+{
+    return {row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString()};
+}
+
+const QString SupplierColumns = QStringLiteral("select BM, MC, LLBM, LLR from BM_WLDW ");
+
+std::optional<SupplierRow> FirstSupplier(db::Connection &connection, const QString &where, const db::Params &params,
+                                         bool *failed)
+{
+    std::optional<SupplierRow> found;
+    *failed = !connection.forEachRow(connection.limitSql(SupplierColumns + where + QStringLiteral(" order by BM"), 1), params,
+                                     [&](const QSqlQuery &row) { found = SupplierOf(row); });
+    return found;
+}
+
+} // namespace
+
+const PurchaseKind &ReceiptKind()
+{
+    static const PurchaseKind kind{QStringLiteral("RKD"), QStringLiteral("采购入库单"), QStringLiteral("FKQX"), QStringLiteral("FKQZ")};
+    return kind;
+}
+
+const PurchaseKind &ReturnKind()
+{
+    static const PurchaseKind kind{QStringLiteral("THD"), QStringLiteral("采购退货单"), QStringLiteral("SKQX"), QStringLiteral("SKQZ")};
+    return kind;
+}
+
+SettlementAmounts ComputeSettlement(double total, double reduction, double paidNow)
+{
+    const double due = RoundStored(total - reduction);
+    return {due, RoundStored(due - paidNow), paidNow};
+}
+
+void ApplySettlementAmounts(db::Dataset &header)
+{
+    if (header[QStringLiteral("SH")].asString() == Approved)
+        return;
+    const SettlementAmounts amounts = ComputeSettlement(header[QStringLiteral("ZHJ")].asFloat(), header[QStringLiteral("TJE")].asFloat(),
+                                                        header[QStringLiteral("XJS")].asFloat());
+    header[QStringLiteral("YJS")].setValue(amounts.due);
+    header[QStringLiteral("WJS")].setValue(amounts.open);
+    header[QStringLiteral("EJS")].setValue(amounts.settled);
+}
+
+std::optional<double> LineDiscountAmount(double listPrice, double quantity, double discount, double amount)
+{
+    const double value = RoundValueChecked(2, {}, listPrice * quantity - amount).value;
+    if (discount == 100 || value <= 0)
+        return std::nullopt;
+    return value;
+}
+
+QDate PaymentDueDate(const QDate &date, int days)
+{
+    return date.addDays(days);
+}
+
+Outcome RecalcTotals(db::Dataset &header, db::Dataset &lines)
+{
+    struct Total {
+        const char *lineField, *headerField, *label;
+        double sum = 0;
+    };
+    Total totals[] = {{"SL", "ZSL", "总数量"}, {"JS", "ZJS", "总件数"}, {"SS", "ZSS", "总散数"}, {"JE", "ZJE", "总金额"},
+                      {"SE", "ZSE", "总税额"}, {"HJ", "ZHJ", "总合计"}, {"ZKJE", "ZZK", "总折扣"}};
+    const int position = lines.recNo();
+    for (bool more = lines.first(); more; more = lines.next()) {
+        const std::optional<double> discount =
+            LineDiscountAmount(lines[QStringLiteral("YJ")].asFloat(), lines[QStringLiteral("SL")].asFloat(),
+                               lines[QStringLiteral("ZK")].asFloat(), lines[QStringLiteral("JE")].asFloat());
+        const bool changed = discount ? lines[QStringLiteral("ZKJE")].asFloat() != *discount : !lines[QStringLiteral("ZKJE")].isNull();
+        if (changed) {
+            lines.edit();
+            lines[QStringLiteral("ZKJE")].setValue(discount ? QVariant(*discount) : QVariant());
+            lines.post();
+        }
+        for (Total &total : totals)
+            total.sum += lines[QLatin1String(total.lineField)].asFloat();
+    }
+    lines.setRecNo(position);
+    header.edit();
+    for (const Total &total : totals) {
+        const CheckedRound rounded = RoundValueChecked(2, QString::fromUtf8(total.label), total.sum);
+        if (!rounded.fault.isEmpty())
+            return Outcome::failure(rounded.fault); // an out-of-range total stops the save
+        header[QLatin1String(total.headerField)].setValue(rounded.value);
+    }
+    ApplySettlementAmounts(header);
+    return {};
+}
+
+Result<SupplierRow> DefaultSupplierRow(db::Connection &connection, const QString &code)
+{
+    bool failed = false;
+    if (!code.isEmpty()) {
+        if (auto row = FirstSupplier(connection, QStringLiteral("where BM=:BM and QY_FLAG='T'"), {{QStringLiteral("BM"), code}}, &failed))
+            return *row;
+    }
+    if (!failed) {
+        if (auto row = FirstSupplier(connection, QStringLiteral("where DWLX=1"), {}, &failed))
+            return *row;
+    }
+    if (failed)
+        return Outcome::failure(connection.lastError());
+    const SupplierRow created{QStringLiteral("10001"), QStringLiteral("我的供货商"), {}, {}};
+    if (!connection.exec(QStringLiteral("insert into BM_WLDW (BM, MC, JP, DWLX, QY_FLAG) values (:BM, :MC, 'WDGHS', 1, 'T')"),
+                         {{QStringLiteral("BM"), created.code}, {QStringLiteral("MC"), created.name}}))
+        return Outcome::failure(connection.lastError());
+    return created;
+}
+
+QList<SupplierRow> MatchSuppliers(db::Connection &connection, const QString &text)
+{
+    QList<SupplierRow> rows;
+    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
+    (void)connection.forEachRow(SupplierColumns +
+                                    QStringLiteral("where QY_FLAG='T' and (BM=:BM or JP like :P or DH like :P or SJ like :P) order by BM"),
+                                {{QStringLiteral("BM"), text}, {QStringLiteral("P"), pattern}},
+                                [&](const QSqlQuery &row) { rows.append(SupplierOf(row)); });
+    return rows;
+}
+
+void ApplySupplier(db::Dataset &header, const PurchaseKind &kind, const SupplierRow &row)
+{
+    header.edit();
+    header[QStringLiteral("DWBM")].setValue(row.code.isEmpty() ? QVariant() : QVariant(row.code));
+    header[QStringLiteral("DWMC")].setValue(row.name.isEmpty() ? QVariant() : QVariant(row.name));
+    header[QStringLiteral("BMBM")].setValue(row.liaisonDept.isEmpty() ? CurrentOperatorDept : row.liaisonDept);
+    header[QStringLiteral("JBRBM")].clear(); // the department's change empties the handler first
+    header[QStringLiteral("JBRBM")].setValue(row.liaisonPerson.isEmpty() ? CurrentOperatorCode : row.liaisonPerson);
+    header[kind.termField].setValue(30);
+}
+
+Outcome CheckLines(const PurchaseKind &kind, db::Dataset &header, db::Dataset &lines)
+{
+    const QString id = header[QStringLiteral("ID")].asString();
+    lines.first();
+    while (!lines.eof()) {
+        if (lines[QStringLiteral("SPBM")].asString().trimmed().isEmpty()) {
+            lines.remove();
+            continue;
+        }
+        QString missing;
+        if (lines[QStringLiteral("CKBM")].asString().isEmpty())
+            missing = QStringLiteral("仓库");
+        if (lines[QStringLiteral("SL")].asFloat() == 0)
+            missing = QStringLiteral("数量");
+        if (!missing.isEmpty())
+            return Outcome::failure(QStringLiteral("当前行的[") + missing + QStringLiteral("]还没有填写呢！"));
+        lines.edit();
+        lines[QStringLiteral("XH")].setValue(lines.recNo());
+        lines[QStringLiteral("ID")].setValue(id);
+        lines.post();
+        if (lines.recNo() == 1)
+            SetDocSummary(kind.code, header, lines[QStringLiteral("SPMC")].asString());
+        lines.next();
+    }
+    if (lines.isEmpty())
+        return Outcome::failure(QStringLiteral("还没有填写商品明细呢！"));
+    return {};
+}
+
+namespace {
+
+void SetDocumentId(db::Dataset &dataset, const QString &id)
+{
+    for (bool more = dataset.first(); more; more = dataset.next()) {
+        if (dataset[QStringLiteral("ID")].asString() == id)
+            continue;
+        dataset.edit();
+        dataset[QStringLiteral("ID")].setValue(id);
+        dataset.post();
+    }
+}
+
+bool Write(db::Connection &connection, db::Dataset &dataset)
+{
+    if (dataset.state() != db::DatasetState::Browse && !dataset.post()) {
+        connection.setLastError(dataset.lastError());
+        return false;
+    }
+    return WriteBatch(dataset);
+}
+
+} // namespace
+
+Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kind, db::Dataset &header,
+                             db::Dataset &lines, db::Dataset &settlement, bool isNew)
+{
+    QString id = header[QStringLiteral("ID")].asString();
+    db::Transaction transaction(connection);
+    if (!transaction.active())
+        return Outcome::failure(connection.lastError());
+    const Result<QString> stored = LockedApprovalFlag(connection, kind, id);
+    if (!stored)
+        return stored.outcome();
+    if (stored.value() == Approved)
+        return Outcome::failure(QStringLiteral("该单已审核通过，不能修改！"));
+    if (isNew) {
+        const QString claimed = ClaimDocNumber(connection, kind.code, id, {kind.headerTable()});
+        if (claimed.isEmpty())
+            return Outcome::failure(connection.lastError());
+        if (claimed != id) {
+            id = claimed;
+            SetDocumentId(header, id);
+            SetDocumentId(lines, id);
+            SetDocumentId(settlement, id);
+        }
+    }
+    if (!Write(connection, header) || !Write(connection, lines) || !Write(connection, settlement) || !transaction.commit())
+        return Outcome::failure(connection.lastError());
+    return id;
+}
+
+Outcome DeleteDocument(db::Connection &connection, const PurchaseKind &kind, const QString &id)
+{
+    db::Transaction transaction(connection);
+    if (!transaction.active())
+        return Outcome::failure(connection.lastError());
+    const Result<QString> stored = LockedApprovalFlag(connection, kind, id);
+    if (!stored)
+        return stored.outcome();
+    if (stored.value() == Approved)
+        return Outcome::failure(QStringLiteral("该单已审核通过，不能删除！"));
+    const db::Params params{{QStringLiteral("ID"), id}};
+    for (const QString &table : {kind.settlementTable(), kind.lineTable(), kind.headerTable()}) {
+        if (!connection.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=:ID"), params))
+            return Outcome::failure(connection.lastError());
+    }
+    if (!transaction.commit())
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+Outcome PostDocument(db::Connection &connection, const PurchaseKind &kind, db::Dataset &header, bool approving,
+                     const PostingHook &hook)
+{
+    const QString id = header[QStringLiteral("ID")].asString();
+    const auto post = [&]() {
+        const Result<QString> stored = LockedApprovalFlag(connection, kind, id);
+        if (!stored) {
+            connection.setLastError(stored.message());
+            return false;
+        }
+        if (stored.value().isEmpty()) {
+            connection.setLastError(QStringLiteral("该单还没有保存！"));
+            return false;
+        }
+        if ((stored.value() == Approved) == approving) {
+            connection.setLastError(approving ? QStringLiteral("该单已审核通过！") : QStringLiteral("该单还没有审核！"));
+            return false;
+        }
+        if (hook && !hook(connection, approving))
+            return false;
+        header.edit();
+        StampApproval(header, approving);
+        return Write(connection, header);
+    };
+    if (!RunPosting(post, {&header}, connection))
+        return Outcome::failure(connection.lastError());
+    return {};
+}

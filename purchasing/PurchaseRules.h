@@ -1,0 +1,81 @@
+#pragma once
+// Rules of the purchase documents (receipt RKD, return THD): settlement amounts, discount amounts,
+// due dates, the supplier defaults, the line checks before a save, and the save, delete and approval
+// transactions. None shows a box: each returns the reason, which the window shows after the
+// transaction has ended ("保存失败！原因：" + reason ...).
+#include "platform/Outcome.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+
+#include <QDate>
+#include <QString>
+#include <functional>
+#include <optional>
+
+// What differs between the purchase document kinds that share the window and its rules.
+struct PurchaseKind {
+    QString code;      // "RKD", "THD"
+    QString caption;   // "采购入库单", "采购退货单"
+    QString termField; // FKQX / SKQX
+    QString dueField;  // FKQZ / SKQZ
+    QString headerTable() const { return code + QStringLiteral("_ZB"); }
+    QString lineTable() const { return code + QStringLiteral("_MX"); }
+    QString settlementTable() const { return code + QStringLiteral("_JS"); }
+};
+const PurchaseKind &ReceiptKind();
+const PurchaseKind &ReturnKind();
+
+// While unapproved: YJS = ZHJ - TJE, WJS = YJS - XJS, EJS = XJS.
+struct SettlementAmounts {
+    double due = 0;     // YJS
+    double open = 0;    // WJS
+    double settled = 0; // EJS
+};
+SettlementAmounts ComputeSettlement(double total, double reduction, double paidNow);
+// Sets YJS, WJS and EJS of an unapproved header from its ZHJ, TJE and XJS; an approved one is left alone.
+void ApplySettlementAmounts(db::Dataset &header);
+
+// A line's discount amount ZKJE: YJ x SL - JE rounded to cents, empty unless ZK differs from 100
+// and the amount is above 0.
+std::optional<double> LineDiscountAmount(double listPrice, double quantity, double discount, double amount);
+
+// The payment due date: the document date plus the term in days.
+QDate PaymentDueDate(const QDate &date, int days);
+
+// The header totals ZSL, ZJS, ZSS, ZJE, ZSE, ZHJ, ZZK summed over the lines (ZKJE set on each line
+// first), then the settlement amounts. A sum out of the entry range is refused with its message.
+Outcome RecalcTotals(db::Dataset &header, db::Dataset &lines);
+
+// The supplier a new receipt starts with: the partner with the code when it exists, else the
+// supplier (DWLX 1) with the lowest code, else the supplier "10001" "我的供货商", created.
+struct SupplierRow {
+    QString code, name, liaisonDept, liaisonPerson;
+};
+Result<SupplierRow> DefaultSupplierRow(db::Connection &connection, const QString &code);
+// The enabled partners a typed supplier text matches: code equal, or JP, DH or SJ containing it.
+QList<SupplierRow> MatchSuppliers(db::Connection &connection, const QString &text);
+// Puts the supplier on the header: DWBM, DWMC, the department LLBM (else the operator's), the
+// handler LLR (else the operator), the term 30 days. An empty row empties the supplier.
+void ApplySupplier(db::Dataset &header, const PurchaseKind &kind, const SupplierRow &row);
+
+// The checks of the lines before a save: lines without goods are removed, the rest numbered XH
+// 1..n with the header's ID, the first line's goods name giving the summary ZY; the first line without
+// quantity (checked second, so it wins) or warehouse stops the walk on that line:
+// "当前行的[数量]还没有填写呢！"; no line left: "还没有填写商品明细呢！".
+Outcome CheckLines(const PurchaseKind &kind, db::Dataset &header, db::Dataset &lines);
+
+// Saves header, lines and settlement lines in one transaction; the stored header is read again
+// with a lock first and a document approved meanwhile is refused. A new document claims its
+// number in the same transaction (ClaimDocNumber): the number saved is the result.
+Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kind, db::Dataset &header,
+                             db::Dataset &lines, db::Dataset &settlement, bool isNew);
+
+// Deletes the settlement lines, lines and header of an unapproved document in one transaction.
+Outcome DeleteDocument(db::Connection &connection, const PurchaseKind &kind, const QString &id);
+
+// Approval (approving true) or reversal in one transaction, with retry (RunPosting): the stored header
+// is read again with a lock, approving an approved or reversing an unapproved document is refused;
+// then the kind's posting hook, then SH and SHR. The header dataset is reloaded on failure.
+using PostingHook = std::function<bool(db::Connection &, bool approving)>;
+Outcome PostDocument(db::Connection &connection, const PurchaseKind &kind, db::Dataset &header, bool approving,
+                     const PostingHook &hook = {});

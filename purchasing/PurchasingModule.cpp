@@ -1,0 +1,5 @@
+#include "purchasing/PurchasingModule.h"
+
+void RegisterPurchasing()
+{
+}

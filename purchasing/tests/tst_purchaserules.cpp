@@ -1,0 +1,337 @@
+// Rules of the purchase documents: settlement and discount amounts, due dates, supplier defaults,
+// the line checks, and the save, delete and approval transactions on both database kinds.
+#include "purchasing/PurchaseRules.h"
+
+#include "core/DataModule.h"
+#include "core/Numbering.h"
+#include "testing/AccountSet.h"
+#include "testing/Compare.h"
+#include "testing/TestDb.h"
+
+#include <QtTest>
+#include <thread>
+
+namespace {
+
+template <typename AddCases>
+void forEachKind(AddCases addCases)
+{
+    for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+        addCases(kind, QString(kind == db::SQLite ? "sqlite: " : "postgresql: "));
+}
+
+struct Document {
+    explicit Document(db::Connection &c, const QString &id) : header(&c), lines(&c), settlement(&c)
+    {
+        const db::Params params{{"ID", id}};
+        QVERIFY(header.open("select * from RKD_ZB where ID=:ID", params));
+        QVERIFY(lines.open("select * from RKD_MX where ID=:ID order by XH", params));
+        QVERIFY(settlement.open("select * from RKD_JS where ID=:ID order by XH", params));
+    }
+    db::Dataset header, lines, settlement;
+};
+
+void addLine(db::Dataset &lines, const QVariant &goods, const QVariant &warehouse, double quantity, double amount = 10)
+{
+    QVERIFY(lines.append());
+    lines["SPBM"].setValue(goods);
+    lines["CKBM"].setValue(warehouse);
+    lines["SL"].setValue(quantity);
+    lines["JE"].setValue(amount);
+    lines["HJ"].setValue(amount);
+    QVERIFY(lines.post());
+}
+
+void newHeader(Document &doc, const QString &id)
+{
+    QVERIFY(doc.header.append());
+    doc.header["ID"].setValue(id);
+    doc.header["SH"].setValue("F");
+    doc.header["ZDR"].setValue(CurrentOperatorName);
+    QVERIFY(doc.header.post());
+}
+
+// A new receipt with one line of goods G1, not stored.
+void newReceipt(Document &doc, const QString &id)
+{
+    newHeader(doc, id);
+    addLine(doc.lines, "G1", "01", 2, 20);
+}
+
+} // namespace
+
+class TestPurchaseRules : public QObject {
+    Q_OBJECT
+private slots:
+    void settlementAmounts_data()
+    {
+        QTest::addColumn<double>("total");
+        QTest::addColumn<double>("reduction");
+        QTest::addColumn<double>("paidNow");
+        QTest::addColumn<double>("due");
+        QTest::addColumn<double>("open");
+        QTest::addColumn<double>("settled");
+        QTest::newRow("reduction and part paid") << 1000.0 << 50.0 << 300.0 << 950.0 << 650.0 << 300.0;
+        QTest::newRow("paid more than due") << 200.0 << 0.0 << 250.0 << 200.0 << -50.0 << 250.0;
+        QTest::newRow("decimal-exact") << 0.3 << 0.1 << 0.1 << 0.2 << 0.1 << 0.1;
+    }
+    void settlementAmounts()
+    {
+        QFETCH(double, total);
+        QFETCH(double, reduction);
+        QFETCH(double, paidNow);
+        QFETCH(double, due);
+        QFETCH(double, open);
+        QFETCH(double, settled);
+        const SettlementAmounts amounts = ComputeSettlement(total, reduction, paidNow);
+        COMPARE_EXACT(amounts.due, due);
+        COMPARE_EXACT(amounts.open, open);
+        COMPARE_EXACT(amounts.settled, settled);
+    }
+
+    void discountAmount_data()
+    {
+        QTest::addColumn<double>("listPrice");
+        QTest::addColumn<double>("discount");
+        QTest::addColumn<QVariant>("expected");
+        QTest::newRow("discounted") << 10.0 << 90.0 << QVariant(3.0);
+        QTest::newRow("no discount") << 10.0 << 100.0 << QVariant();
+        QTest::newRow("no list price") << 0.0 << 90.0 << QVariant();
+    }
+    void discountAmount()
+    {
+        QFETCH(double, listPrice);
+        QFETCH(double, discount);
+        QFETCH(QVariant, expected);
+        const std::optional<double> amount = LineDiscountAmount(listPrice, 3, discount, 27.00);
+        QCOMPARE(amount ? QVariant(*amount) : QVariant(), expected);
+    }
+
+    void dueDate_data()
+    {
+        QTest::addColumn<QDate>("date");
+        QTest::addColumn<QDate>("due");
+        QTest::newRow("across February") << QDate(2024, 1, 31) << QDate(2024, 3, 1);
+        QTest::newRow("across the year") << QDate(2023, 12, 15) << QDate(2024, 1, 14);
+    }
+    void dueDate()
+    {
+        QFETCH(QDate, date);
+        QFETCH(QDate, due);
+        QCOMPARE(PaymentDueDate(date, 30), due);
+    }
+
+    void totalsAndSummary()
+    {
+        testing::AccountSet set(db::SQLite);
+        Document doc(set.connection(), "R1");
+        newReceipt(doc, "R1");
+        doc.lines.edit();
+        doc.lines["YJ"].setValue(10);
+        doc.lines["ZK"].setValue(90);
+        doc.lines["SL"].setValue(3);
+        doc.lines["JE"].setValue(27);
+        doc.lines["HJ"].setValue(27);
+        doc.lines.post();
+        doc.header.edit();
+        doc.header["TJE"].setValue(2);
+        doc.header["XJS"].setValue(5);
+        VERIFY_OK(RecalcTotals(doc.header, doc.lines));
+        QCOMPARE(doc.lines["ZKJE"].asFloat(), 3.0);
+        QCOMPARE(doc.header["ZZK"].asFloat(), 3.0);
+        QCOMPARE(doc.header["ZHJ"].asFloat(), 27.0);
+        QCOMPARE(doc.header["YJS"].asFloat(), 25.0);
+        QCOMPARE(doc.header["WJS"].asFloat(), 20.0);
+        set.insert("GG_PZ", {{"ShortName", "RKD"}, {"FullName", "采购入库单"}});
+        doc.lines.edit();
+        doc.lines["SPMC"].setValue("可乐");
+        addLine(doc.lines, "G2", "01", 1);
+        VERIFY_OK(CheckLines(ReceiptKind(), doc.header, doc.lines));
+        QCOMPARE(doc.header["ZY"].asString(), QString("采购入库[可乐]"));
+    }
+
+    void outOfRangeTotalStopsTheSave()
+    {
+        testing::AccountSet set(db::SQLite);
+        Document doc(set.connection(), "R1");
+        newReceipt(doc, "R1");
+        addLine(doc.lines, "G2", "01", 1, 9e11);
+        const Outcome totals = RecalcTotals(doc.header, doc.lines);
+        QVERIFY(!totals);
+        QVERIFY2(totals.message().contains("总金额"), qPrintable(totals.message()));
+        QVERIFY(set.ui().texts().isEmpty()); // no box from the rule
+    }
+
+    void checkLines_data()
+    {
+        QTest::addColumn<QStringList>("goods"); // "" no goods; "-" no warehouse; "0" quantity 0; "00" both
+        QTest::addColumn<QString>("refusal");
+        QTest::addColumn<int>("remaining");
+        QTest::newRow("no goods dropped, renumbered") << QStringList{"", "G1", "", "G2"} << "" << 2;
+        QTest::newRow("no warehouse") << QStringList{"G1", "-"} << "当前行的[仓库]还没有填写呢！" << 2;
+        QTest::newRow("quantity 0") << QStringList{"0"} << "当前行的[数量]还没有填写呢！" << 1;
+        QTest::newRow("both: quantity wins") << QStringList{"00"} << "当前行的[数量]还没有填写呢！" << 1;
+        QTest::newRow("no line") << QStringList{"", ""} << "还没有填写商品明细呢！" << 0;
+        QTest::newRow("negative quantity kept") << QStringList{"-1"} << "" << 1;
+    }
+    void checkLines()
+    {
+        QFETCH(QStringList, goods);
+        QFETCH(QString, refusal);
+        QFETCH(int, remaining);
+        testing::AccountSet set(db::SQLite);
+        Document doc(set.connection(), "R1");
+        newHeader(doc, "R1");
+        for (const QString &g : goods) {
+            const bool noWarehouse = g == "-" || g == "00";
+            const double quantity = g == "0" || g == "00" ? 0 : g == "-1" ? -1 : 1;
+            addLine(doc.lines, g.isEmpty() ? QVariant() : QVariant("G"), noWarehouse ? QVariant() : QVariant("01"), quantity);
+        }
+        const Outcome checked = CheckLines(ReceiptKind(), doc.header, doc.lines);
+        QCOMPARE(checked.message(), refusal);
+        QCOMPARE(doc.lines.recordCount(), remaining);
+        if (refusal.isEmpty()) {
+            for (bool more = doc.lines.first(); more; more = doc.lines.next()) {
+                QCOMPARE(doc.lines["XH"].asInteger(), doc.lines.recNo());
+                QCOMPARE(doc.lines["ID"].asString(), QString("R1"));
+            }
+        } else if (remaining > 0) {
+            QCOMPARE(doc.lines.recNo(), remaining); // the marked line stays current
+        }
+    }
+
+    void defaultSupplier_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("stored"); // suppliers stored before
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("expected");
+        forEachKind([](int kind, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "default exists")) << kind << "S2,S1" << "S2" << "S2";
+            QTest::newRow(qPrintable(prefix + "default gone: lowest supplier")) << kind << "S2,S1" << "S9" << "S1";
+            QTest::newRow(qPrintable(prefix + "none: created")) << kind << "" << "S9" << "10001";
+        });
+    }
+    void defaultSupplier()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, stored);
+        QFETCH(QString, code);
+        QFETCH(QString, expected);
+        testing::AccountSet set(kind);
+        set.connection().exec("delete from BM_WLDW");
+        for (const QString &s : stored.split(',', Qt::SkipEmptyParts))
+            set.insert("BM_WLDW", {{"BM", s}, {"MC", QVariant("供" + s)}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"LLBM", QVariant("D" + s)}});
+        const Result<SupplierRow> row = DefaultSupplierRow(set.connection(), code);
+        VERIFY_OK(row.outcome());
+        QCOMPARE(row->code, expected);
+        if (expected == "10001") {
+            QCOMPARE(set.scalar("select MC from BM_WLDW where BM='10001' and DWLX=1 and QY_FLAG='T'").toString(), QString("我的供货商"));
+            QCOMPARE(row->liaisonDept, QString());
+        } else {
+            QCOMPARE(row->liaisonDept, "D" + expected);
+        }
+    }
+
+    void supplierOnHeader()
+    {
+        testing::AccountSet set(db::SQLite);
+        set.insert("BM_WLDW", {{"BM", "S1"}, {"MC", "甲"}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"LLBM", "02"}, {"LLR", "E7"}, {"DH", "555123"}});
+        QCOMPARE(MatchSuppliers(set.connection(), "5123").size(), 1);
+        QVERIFY(MatchSuppliers(set.connection(), "nothing").isEmpty());
+        Document doc(set.connection(), "R1");
+        newReceipt(doc, "R1");
+        ApplySupplier(doc.header, ReceiptKind(), MatchSuppliers(set.connection(), "S1").value(0));
+        QCOMPARE(doc.header["BMBM"].asString(), QString("02"));
+        QCOMPARE(doc.header["JBRBM"].asString(), QString("E7"));
+        ApplySupplier(doc.header, ReceiptKind(), {}); // typed text that matched nothing
+        QVERIFY(doc.header["DWBM"].isNull());
+        QCOMPARE(doc.header["BMBM"].asString(), CurrentOperatorDept);
+        QCOMPARE(doc.header["JBRBM"].asString(), CurrentOperatorCode);
+        QCOMPARE(doc.header["FKQX"].asInteger(), 30);
+    }
+
+    void saveDeleteAndApprovalRefusals_data()
+    {
+        QTest::addColumn<int>("kind");
+        forEachKind([](int kind, const QString &prefix) { QTest::newRow(qPrintable(prefix + "receipt")) << kind; });
+    }
+    void saveDeleteAndApprovalRefusals()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        const QString id = NextDocNumber(set.connection(), "RKD");
+        QVERIFY(!id.isEmpty());
+        {
+            Document doc(set.connection(), id);
+            newReceipt(doc, id);
+            VERIFY_OK(CheckLines(ReceiptKind(), doc.header, doc.lines));
+            VERIFY_OK(RecalcTotals(doc.header, doc.lines));
+            const Result<QString> saved = SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, true);
+            VERIFY_OK(saved.outcome());
+            QCOMPARE(saved.value(), id);
+        }
+        QCOMPARE(set.scalar("select ZHJ from RKD_ZB where ID=:ID", {{"ID", id}}).toDouble(), 20.0);
+        QCOMPARE(set.scalar("select count(*) from RKD_MX where ID=:ID", {{"ID", id}}).toInt(), 1);
+
+        // Another workstation approves while this one still shows the document unapproved.
+        db::Connection other;
+        QVERIFY(other.open(set.database().params()));
+        Document stale(set.connection(), id);
+        {
+            Document there(other, id);
+            VERIFY_OK(PostDocument(other, ReceiptKind(), there.header, true));
+        }
+        QCOMPARE(PostDocument(set.connection(), ReceiptKind(), stale.header, true).message(), QString("该单已审核通过！"));
+        QCOMPARE(stale.header["SH"].asString(), QString("T")); // reloaded: the stored state
+        stale.lines.edit();
+        stale.lines["SL"].setValue(5);
+        stale.lines.post();
+        QCOMPARE(SaveDocument(set.connection(), ReceiptKind(), stale.header, stale.lines, stale.settlement, false).message(),
+                 QString("该单已审核通过，不能修改！"));
+        QCOMPARE(DeleteDocument(set.connection(), ReceiptKind(), id).message(), QString("该单已审核通过，不能删除！"));
+        QCOMPARE(set.scalar("select SL from RKD_MX where ID=:ID", {{"ID", id}}).toDouble(), 2.0);
+
+        VERIFY_OK(PostDocument(set.connection(), ReceiptKind(), stale.header, false));
+        QCOMPARE(PostDocument(set.connection(), ReceiptKind(), stale.header, false).message(), QString("该单还没有审核！"));
+        VERIFY_OK(DeleteDocument(set.connection(), ReceiptKind(), id));
+        for (const char *table : {"RKD_ZB", "RKD_MX", "RKD_JS"})
+            QCOMPARE(set.scalar(QString("select count(*) from ") + table).toInt(), 0);
+        QVERIFY(set.ui().texts().isEmpty());
+    }
+
+    void concurrentApprovalsOnPostgreSQL()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::AccountSet set(db::PostgreSQL);
+        set.insert("RKD_ZB", {{"ID", "R1"}, {"SH", "F"}});
+        db::ConnectionParams params = set.database().params();
+        db::Connection first, second;
+        QVERIFY(first.open(params));
+        QVERIFY(second.open(params));
+        Document one(first, "R1"), two(second, "R1");
+        // The second approval starts while the first holds the header's lock: it waits, then sees 'T'.
+        QString secondResult = "not run";
+        std::thread waiting;
+        const Outcome approved = PostDocument(first, ReceiptKind(), one.header, true, [&](db::Connection &, bool) {
+            waiting = std::thread([&] {
+                db::Connection third;
+                if (!third.open(params))
+                    return;
+                db::Dataset header(&third);
+                if (header.open("select * from RKD_ZB where ID='R1'"))
+                    secondResult = PostDocument(third, ReceiptKind(), header, true).message();
+            });
+            QThread::msleep(300); // the other transaction now waits on the lock
+            return true;
+        });
+        waiting.join();
+        VERIFY_OK(approved);
+        QCOMPARE(secondResult, QString("该单已审核通过！"));
+        QCOMPARE(PostDocument(second, ReceiptKind(), two.header, true).message(), QString("该单已审核通过！"));
+    }
+};
+
+QTEST_MAIN(TestPurchaseRules)
+#include "tst_purchaserules.moc"
