@@ -1,9 +1,13 @@
 #include "purchasing/PurchaseRules.h"
 
 #include "core/DataModule.h"
+#include "core/LineArithmetic.h"
+#include "core/Settings.h"
 #include "core/Numbering.h"
 #include "core/Rounding.h"
 #include "core/StockPosting.h"
+
+#include <QHash>
 
 namespace {
 
@@ -290,4 +294,63 @@ Outcome PostDocument(db::Connection &connection, const PurchaseKind &kind, db::D
     if (!RunPosting(post, {&header}, connection))
         return Outcome::failure(connection.lastError());
     return {};
+}
+
+bool PutGoodsOnLine(db::Connection &connection, db::Dataset &lines, const QString &text, bool addUp,
+                    const QString &warehouse, const QString &warehouseName, double discount)
+{
+    db::Dataset goods(&connection);
+    if (!goods.open(connection.limitSql(QStringLiteral("select * from BM_SP where QY_FLAG='T' and (BM=:T or TM=:T) order by LB, BM"), 1),
+                    {{QStringLiteral("T"), text}})
+        || goods.isEmpty())
+        return false;
+    const QString code = goods[QStringLiteral("BM")].asString();
+    if (addUp && lines.locate(QStringLiteral("SPBM"), {code})) {
+        lines.edit();
+        lines[QStringLiteral("SL")].setValue(lines[QStringLiteral("SL")].asFloat() + 1);
+        bool guard = true;
+        CalcDocLine(QStringLiteral("SL"), lines, guard, LineSide::Purchase);
+        return lines.post();
+    }
+    if (lines.isEmpty() || !lines[QStringLiteral("SPBM")].asString().isEmpty()) {
+        lines.append();
+        lines[QStringLiteral("XH")].setValue(lines.recordCount() + 1);
+    } else {
+        lines.edit();
+    }
+    for (const char *field : {"SPTM:TM", "SPMC:MC", "SX01:SX01", "SX02:SX02", "SX03:SX03", "SX04:SX04", "JLDW:JLDW", "MJSL:MJSL"}) {
+        const QStringList pair = QString::fromLatin1(field).split(QLatin1Char(':'));
+        lines[pair[0]].setValue(goods[pair[1]].value());
+    }
+    lines[QStringLiteral("SPBM")].setValue(code);
+    lines[QStringLiteral("SL")].setValue(1);
+    lines[QStringLiteral("SS")].setValue(1);
+    const double rate = goods[QStringLiteral("RT")].asFloat();
+    lines[QStringLiteral("RT")].setValue(rate == 0 && DefaultTaxRate > 0 ? DefaultTaxRate : rate);
+    lines[QStringLiteral("CKBM")].setValue(warehouse);
+    lines[QStringLiteral("CKMC")].setValue(warehouseName);
+    const double tracking = goods[QStringLiteral("GZJ")].asFloat();
+    lines[QStringLiteral("ZK")].setValue(discount);
+    lines[PurchasePriceRule].setValue(tracking != 0 ? tracking : goods[QStringLiteral("JJ")].asFloat());
+    bool guard = true;
+    CalcDocLine(PurchasePriceRule, lines, guard, LineSide::Purchase);
+    return lines.post();
+}
+
+namespace {
+QHash<QString, PostingHook> &postingHooks()
+{
+    static QHash<QString, PostingHook> hooks;
+    return hooks;
+}
+} // namespace
+
+void SetPostingHook(const QString &kindCode, PostingHook hook)
+{
+    postingHooks().insert(kindCode, std::move(hook));
+}
+
+PostingHook FindPostingHook(const QString &kindCode)
+{
+    return postingHooks().value(kindCode);
 }

@@ -79,3 +79,17 @@ Outcome DeleteDocument(db::Connection &connection, const PurchaseKind &kind, con
 using PostingHook = std::function<bool(db::Connection &, bool approving)>;
 Outcome PostDocument(db::Connection &connection, const PurchaseKind &kind, db::Dataset &header, bool approving,
                      const PostingHook &hook = {});
+
+// Puts a goods item on a line (the window's FillLineGoods for the barcode box, mode 3): the
+// enabled goods whose code or barcode equals the text. With addUp a line already holding the goods
+// gets one more; otherwise the current line is reused while it has no goods, else a line is
+// appended. The line takes the goods' fields, quantity 1, the tax rate (DefaultTaxRate when the
+// goods has none), the warehouse given, and the tracking price GZJ (the purchase price JJ when 0)
+// in the field PurchasePriceRule names. False when no goods matches.
+bool PutGoodsOnLine(db::Connection &connection, db::Dataset &lines, const QString &text, bool addUp,
+                    const QString &warehouse, const QString &warehouseName, double discount);
+
+// The kind's posting hook (the stock and balance effect of its approval), registered by the
+// subsystem that provides it; empty while none is.
+void SetPostingHook(const QString &kindCode, PostingHook hook);
+PostingHook FindPostingHook(const QString &kindCode);

@@ -2,6 +2,7 @@
 #include "core/CoreModule.h"
 #include "core/forms/ProgramBody.h"
 #include "masterdata/MasterDataModule.h"
+#include "purchasing/PurchasingModule.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
@@ -12,5 +13,6 @@ int main(int argc, char *argv[])
     ui::LoadQtTranslations();
     RegisterCore();
     registerMasterData();
+    RegisterPurchasing();
     return RunBackOffice(QCoreApplication::applicationDirPath());
 }
