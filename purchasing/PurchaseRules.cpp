@@ -208,6 +208,18 @@ void SetDocumentId(db::Dataset &dataset, const QString &id)
     }
 }
 
+// Inside the transaction just begun: the stored header locked, and refused when approved.
+Outcome LockUnapproved(db::Connection &connection, const db::Transaction &transaction, const PurchaseKind &kind,
+                       const QString &id, const QString &refusal)
+{
+    if (!transaction.active())
+        return Outcome::failure(connection.lastError());
+    const Result<QString> stored = LockedApprovalFlag(connection, kind, id);
+    if (!stored)
+        return stored.outcome();
+    return stored.value() == Approved ? Outcome::failure(refusal) : Outcome();
+}
+
 bool Write(db::Connection &connection, db::Dataset &dataset)
 {
     if (dataset.state() != db::DatasetState::Browse && !dataset.post()) {
@@ -224,13 +236,9 @@ Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kin
 {
     QString id = header[QStringLiteral("ID")].asString();
     db::Transaction transaction(connection);
-    if (!transaction.active())
-        return Outcome::failure(connection.lastError());
-    const Result<QString> stored = LockedApprovalFlag(connection, kind, id);
-    if (!stored)
-        return stored.outcome();
-    if (stored.value() == Approved)
-        return Outcome::failure(QStringLiteral("该单已审核通过，不能修改！"));
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind, id, QStringLiteral("该单已审核通过，不能修改！"));
+        !unapproved)
+        return unapproved;
     if (isNew) {
         const QString claimed = ClaimDocNumber(connection, kind.code, id, {kind.headerTable()});
         if (claimed.isEmpty())
@@ -250,13 +258,9 @@ Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kin
 Outcome DeleteDocument(db::Connection &connection, const PurchaseKind &kind, const QString &id)
 {
     db::Transaction transaction(connection);
-    if (!transaction.active())
-        return Outcome::failure(connection.lastError());
-    const Result<QString> stored = LockedApprovalFlag(connection, kind, id);
-    if (!stored)
-        return stored.outcome();
-    if (stored.value() == Approved)
-        return Outcome::failure(QStringLiteral("该单已审核通过，不能删除！"));
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind, id, QStringLiteral("该单已审核通过，不能删除！"));
+        !unapproved)
+        return unapproved;
     const db::Params params{{QStringLiteral("ID"), id}};
     for (const QString &table : {kind.settlementTable(), kind.lineTable(), kind.headerTable()}) {
         if (!connection.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=:ID"), params))

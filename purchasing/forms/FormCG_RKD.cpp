@@ -59,7 +59,12 @@ TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
     ShowApprovalState();
 }
 
-TFormCG_RKD::~TFormCG_RKD() = default;
+TFormCG_RKD::~TFormCG_RKD()
+{
+    // The boxes outlive the datasets: a focus change while the children go must not reach them.
+    for (QLineEdit *edit : findChildren<QLineEdit *>())
+        edit->disconnect(this);
+}
 
 void TFormCG_RKD::buildControls()
 {
@@ -358,17 +363,26 @@ void TFormCG_RKD::btOKClick()
 {
     if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("OK")))
         return;
+    if (!FindPostingHook(m_kind.code)) {
+        ui::ShowMsg(this, NotProvided);
+        return;
+    }
+    if (SaveDocument(true))
+        runPosting(true);
+}
+
+void TFormCG_RKD::runPosting(bool approving)
+{
     const PostingHook hook = FindPostingHook(m_kind.code);
     if (!hook) {
         ui::ShowMsg(this, NotProvided);
         return;
     }
-    if (!SaveDocument(true))
-        return;
-    if (const Outcome posted = PostDocument(FormDM->MainConnection, m_kind, SQL_ZB, true, hook); !posted)
-        ui::ShowError(this, ApproveAction + QStringLiteral("失败！"), posted.message());
+    const QString action = approving ? ApproveAction : ReverseAction;
+    if (const Outcome posted = PostDocument(FormDM->MainConnection, m_kind, SQL_ZB, approving, hook); !posted)
+        ui::ShowError(this, action + QStringLiteral("失败！"), posted.message());
     else
-        ui::ShowMsg(this, ApproveAction + QStringLiteral("成功！"));
+        ui::ShowMsg(this, action + QStringLiteral("成功！"));
     ShowApprovalState();
 }
 
@@ -380,14 +394,5 @@ void TFormCG_RKD::btNotOKClick()
         || WarnIf(this, SQL_ZB[QStringLiteral("EJS")].asFloat() != SQL_ZB[QStringLiteral("XJS")].asFloat(),
                   QStringLiteral("该单已有其它相关结算记录，不能取消审核！")))
         return;
-    const PostingHook hook = FindPostingHook(m_kind.code);
-    if (!hook) {
-        ui::ShowMsg(this, NotProvided);
-        return;
-    }
-    if (const Outcome posted = PostDocument(FormDM->MainConnection, m_kind, SQL_ZB, false, hook); !posted)
-        ui::ShowError(this, ReverseAction + QStringLiteral("失败！"), posted.message());
-    else
-        ui::ShowMsg(this, ReverseAction + QStringLiteral("成功！"));
-    ShowApprovalState();
+    runPosting(false);
 }

@@ -50,6 +50,7 @@ private:
     void refreshTotals();
     void showHeader();
     void ShowApprovalState();
+    void runPosting(bool approving); // the approval transaction around the kind's posting hook
     bool approved();
     bool headerOpen() const { return SQL_ZB.isActive() && !SQL_ZB.isEmpty(); }
 

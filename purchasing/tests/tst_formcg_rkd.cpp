@@ -11,6 +11,7 @@
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
+#include <QPushButton>
 #include <QDateEdit>
 #include <QToolButton>
 #include <QtTest>
@@ -87,6 +88,25 @@ private slots:
         QCOMPARE(window->Edit_ID->text(), id);
         QCOMPARE(window->DBEdit_DWMC->text(), QString("甲供货商"));
         QCOMPARE(window->SQL_MX.recordCount(), 1);
+
+        // Approval runs the kind's posting hook (a stand-in here) in the approval frame.
+        set.ui().clear();
+        SetPostingHook(table, {});
+        window->btOK->click();
+        QCOMPARE(set.ui().texts(), QStringList{"该功能尚未提供。"});
+        int posted = 0;
+        SetPostingHook(table, [&](db::Connection &, bool approving) { return posted += approving ? 1 : -1, true; });
+        set.ui().clear();
+        window->btOK->click();
+        window->tbDelete->click();
+        QCOMPARE(set.ui().texts(), (QStringList{"审核通过成功！", "该单已审核通过，不能删除！"}));
+        QCOMPARE(set.scalar("select SH from " + table + "_ZB where ID=:ID", {{"ID", id}}).toString(), QString("T"));
+        QVERIFY(!window->Edit_Codebar->isEnabled());
+        set.ui().clear();
+        window->btNotOK->click();
+        QCOMPARE(set.ui().texts(), QStringList{"取消审核成功！"});
+        QCOMPARE(posted, 0);
+        SetPostingHook(table, {});
 
         set.ui().clear();
         set.ui().answer(ui::Answer::Yes);
