@@ -358,3 +358,43 @@ PostingHook FindPostingHook(const QString &kindCode)
 {
     return postingHooks().value(kindCode);
 }
+
+bool BuildSettlementLines(db::Connection &connection, db::Dataset &header, db::Dataset &settlement)
+{
+    const QString chosen = header[QStringLiteral("JSFSBM")].asString();
+    db::Dataset methods(&connection);
+    if (!methods.open(QStringLiteral("select * from BM_JSFS where QY_FLAG='T' and (BM=:BM or (LX in (0,1) and exists "
+                                     "(select 1 from BM_JSFS M where M.BM=:BM and M.LX=9))) order by BM"),
+                      {{QStringLiteral("BM"), chosen}})) {
+        connection.setLastError(methods.lastError());
+        return false;
+    }
+    while (settlement.first())
+        settlement.remove();
+    const bool multiAccount = methods.locate(QStringLiteral("BM"), {chosen}) && methods[QStringLiteral("LX")].asInteger() == 9;
+    bool paidPlaced = false;
+    for (bool more = methods.first(); more; more = methods.next()) {
+        const QString code = methods[QStringLiteral("BM")].asString();
+        if (multiAccount == (code == chosen))
+            continue; // a multi-account method lists the others; an ordinary one only itself
+        settlement.append();
+        settlement[QStringLiteral("ID")].setValue(header[QStringLiteral("ID")].value());
+        settlement[QStringLiteral("XH")].setValue(settlement.recordCount());
+        for (const char *field : {"BM", "MC", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC"})
+            settlement[QLatin1String(field)].setValue(methods[QLatin1String(field)].value());
+        if (!paidPlaced)
+            settlement[QStringLiteral("JSJE")].setValue(header[QStringLiteral("XJS")].value());
+        paidPlaced = true;
+        settlement.post();
+    }
+    return true;
+}
+
+void ClearSettlementSplit(db::Dataset &header, db::Dataset &settlement)
+{
+    while (settlement.first())
+        settlement.remove();
+    header.edit();
+    header[QStringLiteral("XJS")].setValue(0);
+    ApplySettlementAmounts(header);
+}

@@ -93,3 +93,11 @@ bool PutGoodsOnLine(db::Connection &connection, db::Dataset &lines, const QStrin
 // subsystem that provides it; empty while none is.
 void SetPostingHook(const QString &kindCode, PostingHook hook);
 PostingHook FindPostingHook(const QString &kindCode);
+
+// The settlement lines of the chosen method (JSFSBM): one line for an ordinary method; for a
+// multi-account method (LX 9) one per offered ordinary method (enabled, LX 0 or 1, by code). Each
+// line takes the method's code, name and account fields; the chosen method's line (for a
+// multi-account method the first) takes the paid-now amount XJS. False when the database fails.
+bool BuildSettlementLines(db::Connection &connection, db::Dataset &header, db::Dataset &settlement);
+// A cancelled split: no settlement lines, nothing paid now (XJS = EJS = 0, WJS = YJS).
+void ClearSettlementSplit(db::Dataset &header, db::Dataset &settlement);

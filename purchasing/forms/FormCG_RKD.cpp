@@ -147,6 +147,8 @@ void TFormCG_RKD::buildControls()
             SQL_ZB.edit();
             SQL_ZB[field].setValue(edit->text().toDouble());
             ApplySettlementAmounts(SQL_ZB);
+            if (field == QLatin1String("XJS") && !BuildSettlementLines(FormDM->MainConnection, SQL_ZB, SQL_JS))
+                ui::ShowMsg(this, FormDM->MainConnection.lastError());
             showHeader();
         });
     }
@@ -222,6 +224,8 @@ void TFormCG_RKD::startNewDocument(const QString &id)
             applySupplier(row.value());
     }
     SQL_ZB.post();
+    if (!BuildSettlementLines(FormDM->MainConnection, SQL_ZB, SQL_JS))
+        ui::ShowMsg(this, FormDM->MainConnection.lastError());
     SQL_MX.append();
     SQL_MX[QStringLiteral("XH")].setValue(1);
     SQL_MX.post();

@@ -53,6 +53,9 @@ private slots:
         PriceDecimals = 2;
         set.insert("GG_PZ", {{"ShortName", table}, {"FullName", table == "RKD" ? "采购入库单" : "采购退货单"}});
         set.insert("BM_WLDW", {{"BM", "S1"}, {"MC", "甲供货商"}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"LLBM", "01"}});
+        DefaultSettlement = "01";
+        set.connection().exec("delete from BM_JSFS");
+        set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}});
         set.insert("BM_SP", {{"BM", "G1"}, {"TM", "690001"}, {"MC", "可乐"}, {"QY_FLAG", "T"}, {"GZJ", 2.5}, {"JJ", 2}});
 
         std::unique_ptr<TFormCG_RKD> window(qobject_cast<TFormCG_RKD *>(ShowChildWindow(windowClass)));
@@ -82,6 +85,7 @@ private slots:
         QCOMPARE(set.scalar("select ZY from " + table + "_ZB where ID=:ID", {{"ID", id}}).toString(),
                  QString(table == "RKD" ? "采购入库[可乐]" : "采购退货[可乐]"));
         QCOMPARE(set.scalar("select SL from " + table + "_MX where ID=:ID and XH=1", {{"ID", id}}).toDouble(), 2.0);
+        QCOMPARE(set.scalar("select JSJE from " + table + "_JS where ID=:ID and BM='01'", {{"ID", id}}).toDouble(), 3.0);
 
         window->Edit_ID->setText(QString());
         OpenDocument(table + "_ZB", id);

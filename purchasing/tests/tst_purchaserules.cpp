@@ -251,6 +251,46 @@ private slots:
         QCOMPARE(doc.header["FKQX"].asInteger(), 30);
     }
 
+    void settlementLines_data()
+    {
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QStringList>("lines");
+        QTest::newRow("ordinary method") << "02" << QStringList{"02"};
+        QTest::newRow("multi-account: one per ordinary method") << "09" << QStringList{"01", "02"};
+    }
+    void settlementLines()
+    {
+        QFETCH(QString, method);
+        QFETCH(QStringList, lines);
+        testing::AccountSet set(db::SQLite);
+        set.connection().exec("delete from BM_JSFS");
+        for (const auto &[code, kind] : {std::pair{"01", 0}, std::pair{"02", 1}, std::pair{"09", 9}, std::pair{"05", 5}})
+            set.insert("BM_JSFS", {{"BM", QString(code)}, {"MC", QVariant(QString("方式") + code)}, {"LX", kind}, {"QY_FLAG", "T"}, {"KMBM", QVariant("K" + QString(code))}});
+        Document doc(set.connection(), "R1");
+        newReceipt(doc, "R1");
+        doc.header.edit();
+        doc.header["JSFSBM"].setValue(method);
+        doc.header["ZHJ"].setValue(100);
+        doc.header["XJS"].setValue(40);
+        ApplySettlementAmounts(doc.header);
+        QVERIFY(BuildSettlementLines(set.connection(), doc.header, doc.settlement));
+        QStringList built;
+        for (bool more = doc.settlement.first(); more; more = doc.settlement.next())
+            built << doc.settlement["BM"].asString();
+        QCOMPARE(built, lines);
+        doc.settlement.first();
+        QCOMPARE(doc.settlement["JSJE"].asFloat(), 40.0); // the paid-now amount on the first line
+        QCOMPARE(doc.settlement["KMBM"].asString(), "K" + lines.first());
+        doc.settlement.last();
+        QCOMPARE(doc.settlement["JSJE"].isNull(), lines.size() > 1);
+
+        ClearSettlementSplit(doc.header, doc.settlement); // the split dialog cancelled
+        QVERIFY(doc.settlement.isEmpty());
+        QCOMPARE(doc.header["XJS"].asFloat(), 0.0);
+        QCOMPARE(doc.header["EJS"].asFloat(), 0.0);
+        QCOMPARE(doc.header["WJS"].asFloat(), 100.0);
+    }
+
     void saveDeleteAndApprovalRefusals_data()
     {
         QTest::addColumn<int>("kind");
