@@ -82,12 +82,7 @@ void TFormChangeZT::ShowZT()
     m_candidate.reset();
     lbMsg->clear();
     m_sets = FormDM->ZTConnection.isOpen() ? ReadAccountSets(FormDM->ZTConnection) : QList<AccountSetRow>();
-    const QSignalBlocker block(ComboBox_ZT);
-    ComboBox_ZT->clear();
-    for (const AccountSetRow &row : m_sets)
-        ComboBox_ZT->addItem(row.name);
-    if (!m_sets.isEmpty())
-        ComboBox_ZT->setCurrentIndex(PreselectedAccountSet(m_sets));
+    ShowAccountSets(ComboBox_ZT, m_sets);
 }
 
 bool TFormChangeZT::ConnectDB()

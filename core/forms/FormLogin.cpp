@@ -140,12 +140,7 @@ bool TFormLogin::ShowZT()
         return false;
     }
     m_sets = ReadAccountSets(FormDM->ZTConnection);
-    const QSignalBlocker block(ComboBox_ZT);
-    ComboBox_ZT->clear();
-    for (const AccountSetRow &row : m_sets)
-        ComboBox_ZT->addItem(row.name);
-    if (!m_sets.isEmpty())
-        ComboBox_ZT->setCurrentIndex(PreselectedAccountSet(m_sets));
+    ShowAccountSets(ComboBox_ZT, m_sets);
     return true;
 }
 

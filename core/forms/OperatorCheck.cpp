@@ -1,6 +1,9 @@
 #include "core/forms/OperatorCheck.h"
 #include "platform/ui/Messages.h"
 
+#include <QComboBox>
+#include <QSignalBlocker>
+
 bool AcceptOperator(QWidget *dialog, LoginResult result, const QString &message, int &wrongPasswords, int limit,
                     const std::function<void()> &atLimit)
 {
@@ -21,4 +24,14 @@ bool AcceptOperator(QWidget *dialog, LoginResult result, const QString &message,
         ui::ShowMsg(dialog, message, caption, ui::IconWarning);
         return false;
     }
+}
+
+void ShowAccountSets(QComboBox *box, const QList<AccountSetRow> &sets)
+{
+    const QSignalBlocker block(box);
+    box->clear();
+    for (const AccountSetRow &row : sets)
+        box->addItem(row.name);
+    if (!sets.isEmpty())
+        box->setCurrentIndex(PreselectedAccountSet(sets));
 }
