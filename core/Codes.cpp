@@ -301,7 +301,8 @@ bool MakeSearchInitials(QWidget *window, const QString &sourceColumn, const QStr
 
 // --- codes in use ------------------------------------------------------------------------------
 
-bool CodeInUse(const QString &column, const QString &code, const QString &label, QWidget *window)
+bool CodeInUse(const QString &column, const QString &code, const QString &label, QWidget *window,
+               const QStringList &exceptTables)
 {
     db::Connection &connection = FormDM->MainConnection;
     QSqlQuery tables;
@@ -314,7 +315,7 @@ bool CodeInUse(const QString &column, const QString &code, const QString &label,
     while (tables.next())
         names << tables.value(0).toString();
     for (const QString &table : names) {
-        if (!isPlainName(table) || !connection.tableExists(table))
+        if (!isPlainName(table) || exceptTables.contains(table, Qt::CaseInsensitive) || !connection.tableExists(table))
             continue;
         QSqlQuery use;
         if (!connection.run(use, connection.limitSql(QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + column +
@@ -352,6 +353,11 @@ QString BarcodeLibraryPath()
     const QString fallback = QStringLiteral("DB_Codebar.db");
     return ResolveEmbeddedPath(DefaultIni ? DefaultIni->readString(QStringLiteral("Public"), QStringLiteral("CodeBarStorage"), fallback)
                                           : fallback);
+}
+
+bool BarcodeDuplicateDeclined(db::Dataset &goods, const QString &table, const QString &barcode, QWidget *window)
+{
+    return isPlainName(table) && declinedDuplicate(goods, table, barcode, window);
 }
 
 bool CheckBarcode(db::Dataset &goods, const QString &table, const QString &barcode, QWidget *window)

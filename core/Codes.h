@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QChar>
 #include <QString>
+#include <QStringList>
 
 class QWidget;
 
@@ -37,8 +38,10 @@ QByteArray PinyinInitialsGbk(const QByteArray &gbk);
 bool MakeSearchInitials(QWidget *window, const QString &sourceColumn, const QString &targetColumn, db::Dataset &dataset);
 
 // True, after "该[label]在[table]中已使用，不能删除！", when a table that the column dictionary
-// GG_TB_MX lists with the column holds the code. A failed look-up also refuses the deletion.
-bool CodeInUse(const QString &column, const QString &code, const QString &label, QWidget *window = nullptr);
+// GG_TB_MX lists with the column, other than the excepted ones, holds the code. A failed
+// look-up also refuses the deletion.
+bool CodeInUse(const QString &column, const QString &code, const QString &label, QWidget *window = nullptr,
+               const QStringList &exceptTables = {});
 
 // The EAN-13 check digit (the 13th) agrees with the first twelve digits.
 bool Ean13Valid(const QString &barcode);
@@ -51,6 +54,9 @@ bool Ean13Valid(const QString &barcode);
 // missing or cannot be opened is skipped without a message. An empty barcode is nobody's
 // duplicate.
 bool CheckBarcode(db::Dataset &goods, const QString &table, const QString &barcode, QWidget *window = nullptr);
+// The first half of CheckBarcode: true when another goods item has the barcode and the operator
+// answered No to "该条码已被[name(code)]使用，您确信输入正确吗?".
+bool BarcodeDuplicateDeclined(db::Dataset &goods, const QString &table, const QString &barcode, QWidget *window = nullptr);
 QString BarcodeLibraryPath();
 
 // The level new members get: the one with the largest discount rate ZK, ties to the lowest code.

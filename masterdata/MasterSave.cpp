@@ -56,6 +56,26 @@ int FirstFailingRow(db::Dataset &rows, const QString &table, const QList<Require
     return -1;
 }
 
+namespace {
+
+// The batch and its companion write in one transaction.
+Outcome writeBatch(db::Dataset &rows, const CompanionWrite &companionWrite)
+{
+    if (!companionWrite)
+        return rows.updateBatch() ? Outcome() : Outcome::failure(rows.lastError());
+    db::Connection &connection = *rows.connection();
+    db::Transaction transaction(connection);
+    if (!transaction.active())
+        return Outcome::failure(connection.lastError());
+    if (Outcome written = companionWrite(connection); !written)
+        return written;
+    if (!rows.updateBatch())
+        return Outcome::failure(rows.lastError());
+    return transaction.commit() ? Outcome() : Outcome::failure(connection.lastError());
+}
+
+} // namespace
+
 bool SaveMasterRows(QWidget *window, db::Dataset &rows, const QString &table, const QList<RequiredValue> &required,
                     bool silent, const SaveChecks &checks)
 {
@@ -78,10 +98,10 @@ bool SaveMasterRows(QWidget *window, db::Dataset &rows, const QString &table, co
         rows.setRecNo(current);
         return false;
     }
-    const bool written = rows.updateBatch();
+    const Outcome written = writeBatch(rows, checks.companionWrite);
     rows.setRecNo(current);
     if (!written) {
-        ui::ShowError(window, QStringLiteral("保存失败！"), rows.lastError());
+        ui::ShowError(window, QStringLiteral("保存失败！"), written.message());
         return false;
     }
     if (!silent)

@@ -1,6 +1,7 @@
 #pragma once
 // The save of every master-data list: the rows are checked in order and the first failing row
 // stops the save with its message, then every pending change is written in one transaction.
+#include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
 #include <QHash>
@@ -23,10 +24,15 @@ using RowCheck = std::function<QString(db::Dataset &rows, int row)>;
 // transaction is open yet); false stops the save with nothing written.
 using BeforeWrite = std::function<bool(db::Dataset &rows)>;
 
-// What a list checks at 保存 beyond the required values.
+// A write in the save's transaction before the rows are written (rows that go with the deleted
+// ones); a failure rolls the whole save back.
+using CompanionWrite = std::function<Outcome(db::Connection &)>;
+
+// What a list checks at 保存 beyond the required values, and what it writes along.
 struct SaveChecks {
     RowCheck rowCheck;
     BeforeWrite beforeWrite;
+    CompanionWrite companionWrite = {};
 };
 
 // Widths in characters of the text columns of a table, from the column dictionary GG_TB_MX, by

@@ -25,12 +25,12 @@ void StorePickerPageSize(const QString &formName, int pageSize)
         DefaultIni->writeInteger(formName, PageSizeKey, pageSize);
 }
 
-QStringList CodeNameMatches(const QString &table, const QString &text)
+QStringList CodeNameMatches(const QString &table, const QString &text, const QString &column)
 {
     db::Connection &connection = FormDM->MainConnection;
     const QString like = LikeOperator(connection);
     QStringList names;
-    connection.forEachRow(QStringLiteral("select MC from ") + table + QStringLiteral(" where BM=:t or MC") + like +
+    connection.forEachRow(QStringLiteral("select ") + column + QStringLiteral(" from ") + table + QStringLiteral(" where BM=:t or MC") + like +
                               QStringLiteral(":c or JP") + like + QStringLiteral(":c order by BM"),
                           {{"t", text}, {"c", QString(QLatin1Char('%') + text + QLatin1Char('%'))}},
                           [&](const QSqlQuery &row) { names << row.value(0).toString(); });

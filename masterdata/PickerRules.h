@@ -27,9 +27,9 @@ inline constexpr int PartnerPickerPageSizeOption = 3;
 int PickerPageSize(const QString &formName, int optionPageSize);
 void StorePickerPageSize(const QString &formName, int pageSize);
 
-// Names of a code table's rows (BM, MC, JP) whose code is the text or whose name or initials
-// contain it, in code order.
-QStringList CodeNameMatches(const QString &table, const QString &text);
+// Names (or another column) of a code table's rows (BM, MC, JP) whose code is the text or whose
+// name or initials contain it, in code order.
+QStringList CodeNameMatches(const QString &table, const QString &text, const QString &column = QStringLiteral("MC"));
 
 // A typed code the table already has is refused ("该编码已存在!"); an empty one changes nothing.
 void HookCodeRule(db::Dataset &list, const QString &table, QWidget *window);

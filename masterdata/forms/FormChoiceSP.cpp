@@ -21,25 +21,11 @@ QList<grid::GridColumn> productColumns()
 {
     QList<grid::GridColumn> columns;
     AddChoiceMarkColumn(columns);
-    for (const char *field : {"BM", "TM", "MC", "SX01"})
-        AddGoodsColumn(columns, field);
-    AddGoodsColumn(columns, "SX02", true, grid::CellKind::Button);
-    AddGoodsColumn(columns, "SX03", true, grid::CellKind::Button);
-    AddGoodsColumn(columns, "SX04", false);
-    AddGoodsColumn(columns, "JLDW", true, grid::CellKind::Button);
-    AddGoodsColumn(columns, "MJSL");
-    for (const char *field : {"MIN_KC", "MAX_KC", "RT"})
-        AddGoodsColumn(columns, field, false);
-    for (const char *field : {"JJ", "PFJ", "LSJ", "HYJ"})
-        AddGoodsColumn(columns, field);
-    for (const char *field : {"P1", "P2", "P3", "P4", "P5"})
-        AddGoodsColumn(columns, field, false);
-    AddGoodsColumn(columns, "ZDJ");
+    AddGoodsLeadingColumns(columns);
     for (const char *flag : {"CZ_FLAG", "ZP_FLAG", "DZ_FLAG", "JF_FLAG", "QY_FLAG"})
         AddGoodsColumn(columns, flag, true, grid::CellKind::CheckBox);
-    AddGoodsColumn(columns, "HWBH");
-    AddGoodsColumn(columns, "JP");
-    AddGoodsColumn(columns, "LB");
+    for (const char *field : {"HWBH", "JP", "LB"})
+        AddGoodsColumn(columns, field);
     return columns;
 }
 
@@ -66,15 +52,11 @@ TFormChoiceSP::TFormChoiceSP(QWidget *parent, const ProductQuery &query)
     HookProductFieldRules(list(), this);
     setUpGrid(productColumns());
     connect(&list(), &db::Dataset::currentChanged, this, [this] {
-        if (!list().isEmpty())
+        if (!list().isEmpty() && list().state() != db::DatasetState::Insert) // not the new row itself
             m_lastUnit = list().field(QStringLiteral("JLDW")).asString();
     });
     connect(grid(), &grid::DataGrid::cellButtonClicked, this, [this](int column) {
-        const QString field = grid()->fieldName(column);
-        if (field == QLatin1String("JLDW"))
-            chooseCodeFor(field, QStringLiteral("BM_JLDW"), QStringLiteral("计量单位"));
-        else
-            chooseCodeFor(field, QStringLiteral("BM_") + field, AttributeCaptions[size_t(field.right(1).toInt() - 1)]);
+        ChooseProductCodeName(list(), grid()->fieldName(column), this);
     });
 
     showFirstPage();
@@ -111,30 +93,16 @@ void TFormChoiceSP::setNewRowDefaults(const QString &proposal)
 
 bool TFormChoiceSP::deleteRefused(const QString &code)
 {
-    return CodeInUse(QStringLiteral("SPBM"), code, QStringLiteral("商品"), this);
+    return ProductDeleteRefused(code, this);
 }
 
 void TFormChoiceSP::copyRow()
 {
-    m_copiedRow.clear();
-    for (int f = 0; f < list().fieldCount(); ++f)
-        m_copiedRow << list().field(f).value();
+    m_copiedRow = CopyProductRow(list());
 }
 
 void TFormChoiceSP::pasteRow()
 {
-    if (m_copiedRow.size() != list().fieldCount() || list().isEmpty() || !rowsEditable())
-        return;
-    for (int f = 0; f < list().fieldCount(); ++f) {
-        const QString name = list().fieldInfo(f).name;
-        if (name.compare(ChoiceMarkField, Qt::CaseInsensitive) != 0 && name.compare(QLatin1String("BM"), Qt::CaseInsensitive) != 0)
-            list().field(f).setValue(m_copiedRow.at(f));
-    }
-}
-
-void TFormChoiceSP::chooseCodeFor(const QString &field, const QString &table, const QString &title)
-{
-    QString code, name;
-    if (!list().isEmpty() && ChooseCode(code, name, CodeTableQuery{title, {}, table}, this))
-        list().field(field).setValue(name);
+    if (rowsEditable())
+        PasteProductRow(list(), m_copiedRow, this);
 }

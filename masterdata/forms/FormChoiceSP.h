@@ -21,7 +21,6 @@ protected:
     bool deleteRefused(const QString &code) override;
 
 private:
-    void chooseCodeFor(const QString &field, const QString &table, const QString &title);
 
     QString m_supplierFilter;
     bool m_addNewMode = false;

@@ -21,6 +21,24 @@ void AddGoodsColumn(QList<grid::GridColumn> &columns, const char *field, bool vi
     columns << column;
 }
 
+void AddGoodsLeadingColumns(QList<grid::GridColumn> &columns)
+{
+    for (const char *field : {"BM", "TM", "MC", "SX01"})
+        AddGoodsColumn(columns, field);
+    AddGoodsColumn(columns, "SX02", true, grid::CellKind::Button);
+    AddGoodsColumn(columns, "SX03", true, grid::CellKind::Button);
+    AddGoodsColumn(columns, "SX04", false);
+    AddGoodsColumn(columns, "JLDW", true, grid::CellKind::Button);
+    AddGoodsColumn(columns, "MJSL");
+    for (const char *field : {"MIN_KC", "MAX_KC", "RT"})
+        AddGoodsColumn(columns, field, false);
+    for (const char *field : {"JJ", "PFJ", "LSJ", "HYJ"})
+        AddGoodsColumn(columns, field);
+    for (const char *field : {"P1", "P2", "P3", "P4", "P5"})
+        AddGoodsColumn(columns, field, false);
+    AddGoodsColumn(columns, "ZDJ");
+}
+
 void AddChoiceMarkColumn(QList<grid::GridColumn> &columns)
 {
     AddGoodsColumn(columns, "XZ", true, grid::CellKind::CheckBox);

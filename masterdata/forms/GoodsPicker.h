@@ -11,6 +11,8 @@ class QMenu;
 void AddGoodsColumn(QList<grid::GridColumn> &columns, const char *field, bool visible = true,
                     grid::CellKind kind = grid::CellKind::Text);
 void AddChoiceMarkColumn(QList<grid::GridColumn> &columns);
+// The goods lists' columns from the code to the lowest price (ZDJ), in the order they show them.
+void AddGoodsLeadingColumns(QList<grid::GridColumn> &columns);
 
 class GoodsPicker : public PagedPicker {
     Q_OBJECT

@@ -24,28 +24,46 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+PagedListControls CreatePagedListControls(QWidget *window, db::Dataset &list, const std::function<void()> &insert,
+                                          const std::function<void()> &remove)
+{
+    PagedListControls controls;
+    controls.grid = new grid::DataGrid(window);
+    controls.grid->setObjectName(QStringLiteral("DBGrid1"));
+    controls.tree = new QTreeWidget(window);
+    controls.tree->setObjectName(QStringLiteral("tv_lb"));
+    controls.tree->setHeaderHidden(true);
+    controls.filterItems = new QComboBox(window);
+    controls.filterItems->setObjectName(QStringLiteral("ComboBox_FilterItems"));
+    controls.filterContent = new QLineEdit(window);
+    controls.filterContent->setObjectName(QStringLiteral("Edit_FilterContent"));
+    controls.filterContent->setProperty("Tag", KeepEnterTag);
+    QObject::connect(controls.filterItems, &QComboBox::currentIndexChanged, controls.filterContent, &QLineEdit::clear);
+    controls.pageSize = new QLineEdit(window);
+    controls.pageSize->setObjectName(QStringLiteral("Edit_PageSize"));
+    controls.pageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
+    controls.pageSize->setMaximumWidth(60);
+    controls.pagingBar = new PagingBar(window);
+    controls.pagingBar->setObjectName(QStringLiteral("Panel_Footer"));
+    controls.navigator = ListNavigator(window, list, insert, remove);
+    controls.navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    return controls;
+}
+
 PagedPicker::PagedPicker(QWidget *parent, const QString &formName, int optionPageSize, const QString &categoryWord)
     : QDialog(parent), m_formName(formName), m_categoryWord(categoryWord), m_list(&FormDM->MainConnection)
 {
     setObjectName(formName);
-    m_grid = new grid::DataGrid(this);
-    m_grid->setObjectName(QStringLiteral("DBGrid1"));
-    tv_lb = new QTreeWidget(this);
-    tv_lb->setObjectName(QStringLiteral("tv_lb"));
-    tv_lb->setHeaderHidden(true);
-    ComboBox_FilterItems = new QComboBox(this);
-    ComboBox_FilterItems->setObjectName(QStringLiteral("ComboBox_FilterItems"));
-    Edit_FilterContent = new QLineEdit(this);
-    Edit_FilterContent->setObjectName(QStringLiteral("Edit_FilterContent"));
-    Edit_FilterContent->setProperty("Tag", KeepEnterTag);
-    Edit_PageSize = new QLineEdit(this);
-    Edit_PageSize->setObjectName(QStringLiteral("Edit_PageSize"));
-    Edit_PageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
-    Edit_PageSize->setMaximumWidth(60);
+    const PagedListControls controls =
+        CreatePagedListControls(this, m_list, [this] { insertRow(); }, [this] { deleteRow(); });
+    m_grid = controls.grid;
+    tv_lb = controls.tree;
+    ComboBox_FilterItems = controls.filterItems;
+    Edit_FilterContent = controls.filterContent;
+    Edit_PageSize = controls.pageSize;
+    Panel_Footer = controls.pagingBar;
     m_doubleClickChooses = new QCheckBox(QStringLiteral("双击选中"), this);
     m_doubleClickChooses->setChecked(true);
-    Panel_Footer = new PagingBar(this);
-    Panel_Footer->setObjectName(QStringLiteral("Panel_Footer"));
 
     auto *tbChoice = ui::ToolButton("tbChoice", QStringLiteral("选中[&O]"), this);
     auto *tbSave = ui::ToolButton("tbSave", QStringLiteral("保存[&S]"), this);
@@ -54,7 +72,7 @@ PagedPicker::PagedPicker(QWidget *parent, const QString &formName, int optionPag
     auto *tbHotKeys = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
     auto *tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
     m_commandRow = ui::ToolBarRow(this, {tbChoice, tbSave, tbInitials, tbLayout, tbHotKeys, tbExit});
-    QWidget *navigator = ListNavigator(this, m_list, [this] { insertRow(); }, [this] { deleteRow(); });
+    QWidget *navigator = controls.navigator;
 
     auto *filterRow = new QHBoxLayout;
     filterRow->addWidget(new QLabel(QStringLiteral("过滤："), this));
@@ -92,7 +110,6 @@ PagedPicker::PagedPicker(QWidget *parent, const QString &formName, int optionPag
     connect(tbLayout, &QToolButton::clicked, this, &PagedPicker::editLayout);
     connect(tbHotKeys, &QToolButton::clicked, this, &PagedPicker::showHotKeys);
     connect(tbExit, &QToolButton::clicked, this, &QDialog::reject);
-    connect(ComboBox_FilterItems, &QComboBox::currentIndexChanged, Edit_FilterContent, &QLineEdit::clear);
     connect(Edit_FilterContent, &QLineEdit::textChanged, this, &PagedPicker::onFilterTextChanged);
     connect(Edit_PageSize, &QLineEdit::editingFinished, this, [this] {
         setPageSize(Edit_PageSize->text().trimmed().toInt());

@@ -9,6 +9,7 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QDialog>
+#include <functional>
 
 class QCheckBox;
 class QComboBox;
@@ -16,6 +17,22 @@ class QLineEdit;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+// The controls every paged master list has, made with their object names: the grid, the
+// category tree, the search-field choice (a change empties the search text) and the search
+// text, the page-size box, the paging bar and the navigator running the window's insert and
+// delete.
+struct PagedListControls {
+    grid::DataGrid *grid;
+    QTreeWidget *tree;
+    QComboBox *filterItems;
+    QLineEdit *filterContent;
+    QLineEdit *pageSize;
+    PagingBar *pagingBar;
+    QWidget *navigator;
+};
+PagedListControls CreatePagedListControls(QWidget *window, db::Dataset &list, const std::function<void()> &insert,
+                                          const std::function<void()> &remove);
 
 class PagedPicker : public QDialog {
     Q_OBJECT

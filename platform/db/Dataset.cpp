@@ -718,6 +718,16 @@ bool Dataset::hasUnsavedChanges() const
     return std::any_of(m_rows.begin(), m_rows.end(), [](const Row &r) { return r.state != RowState::Unchanged; });
 }
 
+QVariantList Dataset::deletedValues(const QString &field) const
+{
+    QVariantList values;
+    const int index = fieldIndex(field);
+    if (index >= 0)
+        for (const Row &row : m_deleted)
+            values << row.original.value(index);
+    return values;
+}
+
 QVariant Dataset::valueAt(int row, int field) const
 {
     if (row < 0 || row >= int(m_view.size()) || field < 0 || field >= fieldCount())

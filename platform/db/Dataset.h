@@ -164,6 +164,8 @@ public:
     bool remove();       // deletes the current row (pending until updateBatch)
     RowState rowState() const;
     bool hasUnsavedChanges() const;
+    // The stored values of a field in the rows deleted since the last batch.
+    QVariantList deletedValues(const QString &field) const;
 
     // Where updateBatch() writes: by default the first table after "from" and its primary key.
     void setUpdateTable(const QString &table, const QStringList &keyFields = {});

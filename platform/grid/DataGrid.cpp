@@ -345,6 +345,12 @@ void DataGrid::setReadOnly(bool readOnly)
         m_model->columnsChanged(0, gridColumnCount() - 1);
 }
 
+void DataGrid::setRowForeground(RowColor color)
+{
+    m_rowForeground = std::move(color);
+    viewport()->update();
+}
+
 // --- frozen columns ------------------------------------------------------------------------
 
 void DataGrid::setFrozenColumns(int count)

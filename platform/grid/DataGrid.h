@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QTableView>
+#include <functional>
 #include <vector>
 
 namespace grid {
@@ -75,6 +76,10 @@ public:
 
     // The whole grid read-only (every column keeps its own flag for later).
     void setReadOnly(bool readOnly);
+    // The text colour of a shown row (an invalid colour keeps the palette's), e.g. disabled rows grey.
+    using RowColor = std::function<QColor(int row)>;
+    void setRowForeground(RowColor color);
+    const RowColor &rowForeground() const { return m_rowForeground; }
     bool isReadOnly() const { return m_readOnly; }
 
     // --- frozen leading columns: they stay in place while the grid scrolls sideways ----------
@@ -131,6 +136,7 @@ private:
     bool m_sectionsMade = false; // the model's columns are the grid's, with their widths applied
     bool m_readOnly = false;
     bool m_titleSort = true;
+    RowColor m_rowForeground;
     bool m_syncingRow = false;
     bool m_syncingFrozen = false;
     int m_frozenCount = 0;

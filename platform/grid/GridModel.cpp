@@ -12,6 +12,11 @@ bool GridModel::isCheckColumn(int column) const
 
 QVariant GridModel::data(const QModelIndex &index, int role) const
 {
+    if (role == Qt::ForegroundRole && index.isValid() && m_grid->rowForeground()) {
+        const QColor color = m_grid->rowForeground()(index.row());
+        if (color.isValid())
+            return color;
+    }
     if (!index.isValid() || !isCheckColumn(index.column()))
         return db::DatasetModel::data(index, role);
     switch (role) {
