@@ -16,6 +16,7 @@
 #include "masterdata/forms/FormZL_YG.h"
 #include "masterdata/forms/FormZL_WLDW.h"
 #include "masterdata/forms/FormZL_ZW.h"
+#include "masterdata/forms/FormZL_SP.h"
 
 #include <QApplication>
 
@@ -118,4 +119,6 @@ void registerMasterData()
     RegisterMenuDialog(QStringLiteral("ZL_ZW"), DialogRunnerOf<TFormZL_ZW>());
     RegisterChildWindowClass<TFormZL_WLDW>(QStringLiteral("TFormZL_WLDW"));
     RegisterMenuChild(QStringLiteral("ZL_WLDW"), QStringLiteral("TFormZL_WLDW"));
+    RegisterChildWindowClass<TFormZL_SP>(QStringLiteral("TFormZL_SP"));
+    RegisterMenuChild(QStringLiteral("ZL_SPZL"), QStringLiteral("TFormZL_SP"));
 }
