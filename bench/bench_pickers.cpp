@@ -4,13 +4,20 @@
 // libpq: "where BM>:last order by BM limit 100") measured in the same run, as the ratio x_raw.
 // The goods picker with stock runs over the same goods, every one stocked in department 01 and a
 // tenth of them reserved: page 1 and a filtered page 1 with their totals.
+// The goods master over the same goods: page 1 of every goods item and a filtered page (a
+// category, enabled goods only, a name fragment), each beside the raw count and page of its
+// condition; and an .xlsx import of 10,000 goods with its checked save, beside the raw inserts
+// of the same rows in one transaction.
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
 #include "core/SearchIndex.h"
+#include "core/forms/FormImportData.h"
 #include "masterdata/ProductRules.h"
 #include "masterdata/StockGoodsRules.h"
+#include "platform/files/Workbook.h"
 #include "testing/AccountSet.h"
 
 #include <QElapsedTimer>
+#include <QTemporaryDir>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
@@ -79,6 +86,14 @@ bool useKind(benchmark::State &state, int kind)
     return true;
 }
 
+// A bare libpq connection to the account set's database.
+PGconn *connectRaw()
+{
+    const db::ConnectionParams &p = accountSet->database().params();
+    return PQconnectdb(qPrintable(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                      .arg(p.server.section(',', 0, 0), p.server.section(',', 1, 1), p.login, p.database)));
+}
+
 // The raw page: statement prepared once, every column of every row read.
 void rawSqlitePage(benchmark::State &state)
 {
@@ -104,10 +119,7 @@ void rawSqlitePage(benchmark::State &state)
 
 void rawPostgresPage(benchmark::State &state)
 {
-    const db::ConnectionParams &p = accountSet->database().params();
-    const QString conninfo = QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-                                 .arg(p.server.section(',', 0, 0), p.server.section(',', 1, 1), p.login, p.database);
-    PGconn *conn = PQconnectdb(qPrintable(conninfo));
+    PGconn *conn = connectRaw();
     PQclear(PQprepare(conn, "page", qPrintable(QString::fromLatin1(RawPage).arg("$1")), 1, nullptr));
     const char *last = "00300000";
     for (auto _ : state) {
@@ -187,6 +199,200 @@ void BM_StockPickerPage(benchmark::State &state, const QString &choice, const QS
         state.counters["x_raw"] = seconds / rawSeconds[kind];
 }
 
+// The same work on the bare API: the count of the condition's rows and its first 100 rows in
+// key order, every column read; seconds per run over a few runs.
+double rawCountAndPage(int kind, const QString &condition)
+{
+    const QByteArray count = ("select count(*) from BM_SP where " + condition).toUtf8();
+    const QByteArray page = ("select * from BM_SP where " + condition + " order by BM limit 100").toUtf8();
+    constexpr int runs = 3;
+    const db::ConnectionParams &p = accountSet->database().params();
+    QElapsedTimer clock;
+    if (kind == db::SQLite) {
+        sqlite3 *handle = nullptr;
+        sqlite3_open_v2(qPrintable(p.filePath), &handle, SQLITE_OPEN_READONLY, nullptr);
+        clock.start();
+        for (int run = 0; run < runs; ++run)
+            for (const QByteArray &sql : {count, page}) {
+                sqlite3_stmt *statement = nullptr;
+                sqlite3_prepare_v2(handle, sql.constData(), -1, &statement, nullptr);
+                while (sqlite3_step(statement) == SQLITE_ROW)
+                    for (int col = 0; col < sqlite3_column_count(statement); ++col)
+                        benchmark::DoNotOptimize(sqlite3_column_text(statement, col));
+                sqlite3_finalize(statement);
+            }
+        const double seconds = clock.nsecsElapsed() / 1e9 / runs;
+        sqlite3_close(handle);
+        return seconds;
+    }
+    PGconn *conn = connectRaw();
+    clock.start();
+    for (int run = 0; run < runs; ++run)
+        for (const QByteArray &sql : {count, page}) {
+            PGresult *result = PQexec(conn, sql.constData());
+            for (int row = 0; row < PQntuples(result); ++row)
+                for (int col = 0; col < PQnfields(result); ++col)
+                    benchmark::DoNotOptimize(PQgetvalue(result, row, col));
+            PQclear(result);
+        }
+    const double seconds = clock.nsecsElapsed() / 1e9 / runs;
+    PQfinish(conn);
+    return seconds;
+}
+
+// Page 1 of the goods master (100 rows a page) for the category, the box and a name fragment,
+// beside the raw count and page of the same condition (x_raw) and the raw keyset page (x_key).
+void BM_GoodsMasterPage(benchmark::State &state, const QString &category, const QString &nameText)
+{
+    const int kind = int(state.range(0));
+    if (!useKind(state, kind))
+        return;
+    db::Dataset list(&accountSet->connection());
+    const QString condition = GoodsListCondition(category, true, QStringLiteral("名称"), nameText);
+    const int expected = accountSet->scalar(QStringLiteral("select count(*) from BM_SP where ") + condition).toInt();
+    PageState paging;
+    paging.pageSize = PageRows;
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        paging.cursor.reset(); // a newly chosen category: its rows are counted again
+        if (!LoadGoodsPage(list, paging, condition))
+            state.SkipWithError(qPrintable(list.lastError()));
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    if (paging.rowTotal != expected || list.recordCount() != std::min(expected, PageRows))
+        state.SkipWithError("wrong page or total");
+    state.counters["total"] = expected;
+    state.counters["x_raw"] = seconds / rawCountAndPage(kind, condition);
+    if (rawSeconds[kind] > 0)
+        state.counters["x_key"] = seconds / rawSeconds[kind];
+}
+
+constexpr int ImportRows = 10000;
+double rawInsertSeconds[2] = {0, 0};
+
+QString importCode(int row)
+{
+    return QStringLiteral("9%1").arg(row, 7, 10, QLatin1Char('0'));
+}
+
+void removeImported()
+{
+    if (!accountSet->connection().exec(QStringLiteral("delete from BM_SP where BM like '9%'")))
+        qFatal("cleanup: %s", qPrintable(accountSet->connection().lastError()));
+}
+
+// The raw inserts: one prepared insert per row of code, barcode, name, initials, category,
+// retail price and flag, in one transaction.
+void BM_RawInsertImport(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    if (!useKind(state, kind))
+        return;
+    const char *sql = kind == db::SQLite
+        ? "insert into BM_SP (BM, TM, MC, JP, LB, LSJ, QY_FLAG) values (?1, ?2, ?3, 'SP', '0101', ?4, 'T')"
+        : "insert into BM_SP (BM, TM, MC, JP, LB, LSJ, QY_FLAG) values ($1, $2, $3, 'SP', '0101', $4, 'T')";
+    const db::ConnectionParams &p = accountSet->database().params();
+    sqlite3 *handle = nullptr;
+    PGconn *conn = nullptr;
+    sqlite3_stmt *statement = nullptr;
+    if (kind == db::SQLite) {
+        sqlite3_open_v2(qPrintable(p.filePath), &handle, SQLITE_OPEN_READWRITE, nullptr);
+        sqlite3_prepare_v2(handle, sql, -1, &statement, nullptr);
+    } else {
+        conn = connectRaw();
+        PQclear(PQprepare(conn, "add", sql, 4, nullptr));
+    }
+    QElapsedTimer clock;
+    qint64 spent = 0;
+    for (auto _ : state) {
+        clock.start();
+        if (kind == db::SQLite) {
+            sqlite3_exec(handle, "begin", nullptr, nullptr, nullptr);
+            for (int row = 0; row < ImportRows; ++row) {
+                const QByteArray code = importCode(row).toLatin1(), name = QStringLiteral("导入商品%1").arg(row).toUtf8();
+                sqlite3_bind_text(statement, 1, code.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(statement, 2, code.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_text(statement, 3, name.constData(), -1, SQLITE_TRANSIENT);
+                sqlite3_bind_double(statement, 4, 3.5);
+                if (sqlite3_step(statement) != SQLITE_DONE)
+                    state.SkipWithError("raw insert refused");
+                sqlite3_reset(statement);
+            }
+            sqlite3_exec(handle, "commit", nullptr, nullptr, nullptr);
+        } else {
+            PQclear(PQexec(conn, "begin"));
+            for (int row = 0; row < ImportRows; ++row) {
+                const QByteArray code = importCode(row).toLatin1(), name = QStringLiteral("导入商品%1").arg(row).toUtf8();
+                const char *values[] = {code.constData(), code.constData(), name.constData(), "3.5"};
+                PGresult *result = PQexecPrepared(conn, "add", 4, values, nullptr, nullptr, 0);
+                if (PQresultStatus(result) != PGRES_COMMAND_OK)
+                    state.SkipWithError("raw insert refused");
+                PQclear(result);
+            }
+            PQclear(PQexec(conn, "commit"));
+        }
+        spent += clock.nsecsElapsed();
+        state.PauseTiming();
+        removeImported();
+        state.ResumeTiming();
+    }
+    sqlite3_finalize(statement);
+    sqlite3_close(handle);
+    PQfinish(conn);
+    rawInsertSeconds[kind] = spent / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// The workbook read, its rows appended to the goods master's list through the import rule (the
+// name's initials following, the category and flag of imported rows), and the checked save.
+void BM_GoodsImportAndSave(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    if (!useKind(state, kind))
+        return;
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("goods.xlsx"));
+    files::RecordSet sheet;
+    sheet.fields = {{QStringLiteral("商品编码")}, {QStringLiteral("商品条码")}, {QStringLiteral("商品名称")},
+                    {QStringLiteral("零售价"), files::FieldKind::Float}};
+    for (int row = 0; row < ImportRows; ++row)
+        sheet.rows.append({importCode(row), importCode(row), QStringLiteral("导入商品%1").arg(row), 3.5});
+    QString error;
+    if (!files::writeWorkbookFile(path, sheet, QStringLiteral("Sheet1"), &error))
+        qFatal("workbook: %s", qPrintable(error));
+    QElapsedTimer clock;
+    qint64 spent = 0;
+    for (auto _ : state) {
+        db::Dataset list(&accountSet->connection());
+        list.open(QStringLiteral("select * from BM_SP where 1=0"));
+        LabelProductFields(list);
+        HookProductFieldRules(list, nullptr);
+        list.onNewRecord = [](db::Dataset &rows) { SetImportedProductDefaults(rows, QStringLiteral("0101")); };
+        clock.start();
+        files::RecordSet read;
+        if (!files::readWorkbookFile(path, QStringLiteral("Sheet1"), read, &error))
+            state.SkipWithError(qPrintable(error));
+        const QMap<int, int> map{{0, list.fieldIndex(QStringLiteral("BM"))}, {1, list.fieldIndex(QStringLiteral("TM"))},
+                                 {2, list.fieldIndex(QStringLiteral("MC"))}, {3, list.fieldIndex(QStringLiteral("LSJ"))}};
+        int row = 0;
+        if (!ImportSheetRows(read, row, map, list, &error))
+            state.SkipWithError(qPrintable(error));
+        FillMissingInitials(list);
+        if (!SaveProducts(nullptr, list, true))
+            state.SkipWithError("save refused");
+        spent += clock.nsecsElapsed();
+        state.PauseTiming();
+        if (accountSet->scalar(QStringLiteral("select count(*) from BM_SP where BM like '9%'")).toInt() != ImportRows)
+            state.SkipWithError("rows missing");
+        removeImported();
+        state.ResumeTiming();
+    }
+    const double seconds = spent / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["rows"] = ImportRows;
+    if (rawInsertSeconds[kind] > 0)
+        state.counters["x_raw"] = seconds / rawInsertSeconds[kind];
+}
+
 void kinds(benchmark::internal::Benchmark *b)
 {
     b->ArgName("kind")->Unit(benchmark::kMillisecond);
@@ -206,7 +412,12 @@ void kinds(benchmark::internal::Benchmark *b)
     KV_PICKER_SEARCH(all_fields, "全部", "12345", kind)     \
     BENCHMARK_CAPTURE(BM_StockPickerPage, page_1, QString(), QString())->Arg(kind)->Apply(kinds);          \
     BENCHMARK_CAPTURE(BM_StockPickerPage, code_fragment, QStringLiteral("编码"), QStringLiteral("12345"))  \
-        ->Arg(kind)->Apply(kinds);
+        ->Arg(kind)->Apply(kinds);                                                                      \
+    BENCHMARK_CAPTURE(BM_GoodsMasterPage, every_goods_item, QStringLiteral("%"), QString())->Arg(kind)->Apply(kinds); \
+    BENCHMARK_CAPTURE(BM_GoodsMasterPage, category_and_name, QStringLiteral("0101"), QStringLiteral("12345"))    \
+        ->Arg(kind)->Apply(kinds);                                                                      \
+    BENCHMARK(BM_RawInsertImport)->Arg(kind)->Apply(kinds)->Iterations(3);                              \
+    BENCHMARK(BM_GoodsImportAndSave)->Arg(kind)->Apply(kinds)->Iterations(3);
 KV_PICKER_BENCH(0)
 KV_PICKER_BENCH(1)
 
