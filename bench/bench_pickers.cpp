@@ -9,6 +9,7 @@
 // condition; and an .xlsx import of 10,000 goods with its checked save, beside the raw inserts
 // of the same rows in one transaction.
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
+#include "core/AccountDbCreation.h"
 #include "core/SearchIndex.h"
 #include "core/forms/FormImportData.h"
 #include "masterdata/ProductRules.h"
@@ -82,6 +83,8 @@ bool useKind(benchmark::State &state, int kind)
             scanConditions[choice + text] = conditionOf(choice, text);
         if (const Outcome indexed = CreateSearchIndexes(accountSet->connection()); !indexed)
             qFatal("search indexes: %s", qPrintable(indexed.message()));
+        if (!accountSet->connection().exec(StockLookupIndex))
+            qFatal("stock index: %s", qPrintable(accountSet->connection().lastError()));
     }
     return true;
 }

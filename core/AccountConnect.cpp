@@ -1,4 +1,5 @@
 #include "core/AccountConnect.h"
+#include "core/AccountDbCreation.h"
 #include "core/DataModule.h"
 #include "core/Processes.h"
 #include "core/SearchIndex.h"
@@ -110,9 +111,11 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         connection.close();
         return false;
     }
-    if (target == ServerTarget::AccountSet)
+    if (target == ServerTarget::AccountSet) {
         if (const Outcome indexed = CreateSearchIndexes(connection); !indexed)
             qWarning("search indexes: %s", qPrintable(indexed.message()));
+        connection.tryExec(StockLookupIndex);
+    }
     return true;
 }
 

@@ -31,6 +31,7 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_XSD_ZB_DWBM on XSD_ZB(DWBM)"),
     QStringLiteral("Create index INDEX_WLDW_DWLX on BM_WLDW(DWLX)"),
     QStringLiteral("Create index INDEX_WLDW_DWLX_LB on BM_WLDW(DWLX,LB)"),
+    StockLookupIndex,
 };
 
 bool askContinue(QWidget *parent, const QString &text)

@@ -9,6 +9,11 @@
 class QWidget;
 
 // The embedded kind: the file at `path` (an existing one only after the user agrees).
+// The stock rows by goods and department, which the goods picker with stock sums through; among the
+// fixed indexes of a new account set and made when an older set is opened without it.
+inline const QString StockLookupIndex =
+    QStringLiteral("Create index if not exists INDEX_KC_KCDTB_SPBM on KC_KCDTB(SPBM,BMBM,CKBM)");
+
 bool CreateAccessDB(QWidget *parent, const QString &path);
 // The server kind: the row's database on its server (an existing one is dropped only after the
 // user agrees). `password` is the row's server password in clear.

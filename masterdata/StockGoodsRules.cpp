@@ -30,22 +30,21 @@ QString filterCondition(const QString &choice, const QString &text, db::Params &
 
 StockGoodsSql BuildStockGoodsSql(const StockGoodsQuery &query)
 {
+    // The sum is taken per goods item through the stock rows' (SPBM, BMBM, CKBM) index, so a keyset
+    // page reads only the goods it shows instead of grouping the department's whole stock.
     StockGoodsSql sql;
-    const bool everyGoodsItem = AllowNegativeStock || query.docKind == QLatin1String("XDD");
-    sql.from = QStringLiteral("BM_SP S") + (everyGoodsItem ? QStringLiteral(" left join ") : QStringLiteral(" inner join ")) +
-               QStringLiteral("(select SPBM,sum(KYSL) as SL from KC_KCDTB where BMBM=:dept");
+    sql.from = QStringLiteral("(select S.*,(select sum(KYSL) from KC_KCDTB K where K.SPBM=S.BM and K.BMBM=:dept");
     sql.params.insert(QStringLiteral("dept"), query.department);
     if (!query.warehouse.isEmpty()) {
-        sql.from += QStringLiteral(" and CKBM=:warehouse");
+        sql.from += QStringLiteral(" and K.CKBM=:warehouse");
         sql.params.insert(QStringLiteral("warehouse"), query.warehouse);
     }
-    sql.from += QStringLiteral(" group by SPBM");
-    if (!everyGoodsItem)
-        sql.from += QStringLiteral(" having sum(KYSL)>0");
-    sql.from += QStringLiteral(") K on S.BM=K.SPBM");
+    sql.from += QStringLiteral(") as SL from BM_SP S) S");
     sql.condition = QStringLiteral("S.LB like :category and S.QY_FLAG=:enabled");
     sql.params.insert(QStringLiteral("category"), QString(query.category + QLatin1Char('%')));
     sql.params.insert(QStringLiteral("enabled"), QStringLiteral("T"));
+    if (!AllowNegativeStock && query.docKind != QLatin1String("XDD"))
+        sql.condition += QStringLiteral(" and S.SL>0");
     const QString filter = filterCondition(query.filterChoice, query.filterText, sql.params);
     if (!filter.isEmpty())
         sql.condition += QStringLiteral(" and (") + filter + QLatin1Char(')');
@@ -56,7 +55,7 @@ bool LoadStockGoodsPage(db::Dataset &list, PageState &paging, const StockGoodsQu
 {
     const StockGoodsSql sql = BuildStockGoodsSql(query);
     return PagedSelect(list, sql.from, QStringLiteral("BM"), paging.rowTotal, paging.pageCount, paging.page,
-                       paging.pageSize, sql.condition, QStringLiteral("'F' as XZ, S.*, K.SL"), &paging.cursor, sql.params);
+                       paging.pageSize, sql.condition, StockGoodsColumns, &paging.cursor, sql.params);
 }
 
 QString StockPriceField(const QString &priceField)

@@ -22,14 +22,16 @@ struct StockGoodsQuery {
     QString filterText;
 };
 
-// The joined goods and stock sums ("BM_SP S" with "K".SL), the condition on them and the values
-// both name; the key BM is S.BM.
+// The goods with their stock sum as one table "S" (BM_SP's columns and SL), the condition on it and
+// the values both name; the key is BM.
 struct StockGoodsSql {
     QString from;
     QString condition;
     db::Params params;
 };
 StockGoodsSql BuildStockGoodsSql(const StockGoodsQuery &query);
+// The page's columns over that table: the choice mark XZ ("F"), the goods' columns and SL.
+inline const QString StockGoodsColumns = QStringLiteral("'F' as XZ, S.*");
 
 // Opens the page (keyset paging on BM) with the choice mark XZ ("F") first, the goods' columns and SL.
 bool LoadStockGoodsPage(db::Dataset &list, PageState &paging, const StockGoodsQuery &query);

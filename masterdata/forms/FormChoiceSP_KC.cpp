@@ -38,7 +38,7 @@ TFormChoiceSP_KC::TFormChoiceSP_KC(QWidget *parent, const StockProductQuery &que
     doubleClickChooses()->setChecked(true);
     doubleClickChooses()->hide();
     const StockGoodsSql sql = BuildStockGoodsSql({query.department, query.warehouse, query.docKind, {}, {}, {}});
-    list().open(QStringLiteral("select 'F' as XZ, S.*, K.SL from ") + sql.from + QStringLiteral(" where 1=0"), sql.params);
+    list().open(QStringLiteral("select ") + StockGoodsColumns + QStringLiteral(" from ") + sql.from + QStringLiteral(" where 1=0"), sql.params);
     LabelProductFields(list());
     list().field(QStringLiteral("SL")).info().displayLabel = QStringLiteral("数量");
     list().field(QStringLiteral("SL")).info().displayFormat = QStringLiteral("0.00");
