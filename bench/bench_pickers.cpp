@@ -177,8 +177,9 @@ void BM_PickerSearchPage(benchmark::State &state, const QString &choice, const Q
         state.counters["x_raw"] = seconds / rawSeconds[kind];
 }
 
-// Page 1 of the goods picker with stock (department 01, every warehouse) for the filter text.
-void BM_StockPickerPage(benchmark::State &state, const QString &choice, const QString &text)
+// Page 1 of the goods picker with stock (department 01, every warehouse) for the filter text, with
+// its row total or, counted, with the total the cursor kept from the first read.
+void BM_StockPickerPage(benchmark::State &state, const QString &choice, const QString &text, bool counted)
 {
     const int kind = int(state.range(0));
     if (!useKind(state, kind))
@@ -187,10 +188,13 @@ void BM_StockPickerPage(benchmark::State &state, const QString &choice, const QS
     const StockGoodsQuery query{QStringLiteral("01"), {}, QStringLiteral("XSD"), QStringLiteral("%"), choice, text};
     PageState paging;
     paging.pageSize = PageRows;
+    if (counted && !LoadStockGoodsPage(list, paging, query))
+        state.SkipWithError(qPrintable(list.lastError()));
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {
-        paging.cursor.reset();
+        if (!counted)
+            paging.cursor.reset();
         if (!LoadStockGoodsPage(list, paging, query))
             state.SkipWithError(qPrintable(list.lastError()));
     }
@@ -413,8 +417,9 @@ void kinds(benchmark::internal::Benchmark *b)
     KV_PICKER_SEARCH(initials_2, "简拼", "GC", kind)           \
     KV_PICKER_SEARCH(initials_4, "简拼", "GCNV", kind)         \
     KV_PICKER_SEARCH(all_fields, "全部", "12345", kind)     \
-    BENCHMARK_CAPTURE(BM_StockPickerPage, page_1, QString(), QString())->Arg(kind)->Apply(kinds);          \
-    BENCHMARK_CAPTURE(BM_StockPickerPage, code_fragment, QStringLiteral("编码"), QStringLiteral("12345"))  \
+    BENCHMARK_CAPTURE(BM_StockPickerPage, page_1, QString(), QString(), false)->Arg(kind)->Apply(kinds);   \
+    BENCHMARK_CAPTURE(BM_StockPickerPage, page_1_counted, QString(), QString(), true)->Arg(kind)->Apply(kinds); \
+    BENCHMARK_CAPTURE(BM_StockPickerPage, code_fragment, QStringLiteral("编码"), QStringLiteral("12345"), false) \
         ->Arg(kind)->Apply(kinds);                                                                      \
     BENCHMARK_CAPTURE(BM_GoodsMasterPage, every_goods_item, QStringLiteral("%"), QString())->Arg(kind)->Apply(kinds); \
     BENCHMARK_CAPTURE(BM_GoodsMasterPage, category_and_name, QStringLiteral("0101"), QStringLiteral("12345"))    \
