@@ -2,6 +2,7 @@
 #include "core/CoreModule.h"
 #include "core/forms/ProgramBody.h"
 #include "masterdata/MasterDataModule.h"
+#include "members/MembersModule.h"
 #include "purchasing/PurchasingModule.h"
 #include "platform/ui/QtTranslations.h"
 
@@ -13,6 +14,7 @@ int main(int argc, char *argv[])
     ui::LoadQtTranslations();
     RegisterCore();
     registerMasterData();
+    RegisterMembers();
     RegisterPurchasing();
     return RunBackOffice(QCoreApplication::applicationDirPath());
 }

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Startup.h"
 #include "masterdata/MasterDataModule.h"
+#include "members/MembersModule.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/QtTranslations.h"
 
@@ -14,6 +15,7 @@ int main(int argc, char *argv[])
     ui::LoadQtTranslations();
     RegisterCore();
     registerMasterData();
+    RegisterMembers();
     SetProcessFormats();
     OpenProgramFolder(QCoreApplication::applicationDirPath());
     if (!StartupCheck(PosRole))

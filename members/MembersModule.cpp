@@ -1,0 +1,5 @@
+#include "members/MembersModule.h"
+
+void RegisterMembers()
+{
+}

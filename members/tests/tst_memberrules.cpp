@@ -1,0 +1,97 @@
+#include "core/Lunar.h"
+#include "members/MemberRules.h"
+#include "testing/AccountSet.h"
+#include "testing/Compare.h"
+#include "testing/TestDb.h"
+
+#include <QTest>
+
+class TestMemberRules : public QObject {
+    Q_OBJECT
+
+    static void addMember(testing::AccountSet &set, const QString &code, const QVariantMap &columns)
+    {
+        QVariantMap row{{"BM", code}, {"MC", code}, {"DWLX", 3}};
+        row.insert(columns);
+        set.insert("BM_WLDW", row);
+    }
+
+private slots:
+    void alertDays_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<int>("days");
+        QTest::newRow("number") << "3" << 3;
+        QTest::newRow("blanks") << " 7 " << 7;
+        QTest::newRow("empty") << "" << 0;
+        QTest::newRow("text") << "abc" << 0;
+        QTest::newRow("fraction") << "1.5" << 0;
+    }
+    void alertDays()
+    {
+        QFETCH(QString, text);
+        QFETCH(int, days);
+        QCOMPARE(BirthdayAlertDays(text), days);
+    }
+
+    // 2024-03-05 is lunar 2024-01-25: solar and lunar birthdays on that day count, a solar
+    // birthday a day later and a partner that is no member do not.
+    void birthdaysOnTheDay_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("sqlite") << int(db::SQLite);
+        QTest::newRow("pg") << int(db::PostgreSQL);
+    }
+    void birthdaysOnTheDay()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        const QDate day(2024, 3, 5);
+        QCOMPARE(LunarDateStr(day), QStringLiteral("20240125"));
+        addMember(set, "0001", {{"SR", "1990-03-05"}});
+        addMember(set, "0002", {{"SR", "19880125"}});
+        addMember(set, "0003", {{"SR", "1990-03-06"}});
+        addMember(set, "0004", {{"SR", "abc"}});
+        addMember(set, "0005", {});
+        set.insert("BM_WLDW", {{"BM", "9001"}, {"MC", "供货商"}, {"DWLX", 1}, {"SR", "1970-03-05"}});
+        const Result<int> count = CountBirthdayMembers(set.connection(), day);
+        VERIFY_OK(count.outcome());
+        QCOMPARE(count.value(), 2);
+        QCOMPARE(CountBirthdayMembers(set.connection(), day.addDays(1)).value(), 1);
+    }
+
+    // Any balance other than zero keeps the member, also when the balances add up to zero or
+    // below; an all-zero or unsaved member may be deleted.
+    void deleteNeedsEveryBalanceZero_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QVariantMap>("balances");
+        QTest::addColumn<bool>("deletable");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString k = kind == db::SQLite ? "sqlite " : "pg ";
+            QTest::newRow(qPrintable(k + "advance 50")) << kind << QVariantMap{{"YUSYE", 50}} << false;
+            QTest::newRow(qPrintable(k + "+100 -100")) << kind << QVariantMap{{"YUSYE", 100}, {"YINSYE", -100}} << false;
+            QTest::newRow(qPrintable(k + "negative payable")) << kind << QVariantMap{{"YINFYE", -5}} << false;
+            QTest::newRow(qPrintable(k + "card balance")) << kind << QVariantMap{{"CARD_YE", 0.01}} << false;
+            QTest::newRow(qPrintable(k + "all zero")) << kind
+                << QVariantMap{{"YUSYE", 0}, {"YUFYE", 0}, {"YINSYE", 0}, {"YINFYE", 0}, {"CARD_YE", 0}} << true;
+            QTest::newRow(qPrintable(k + "nulls")) << kind << QVariantMap{} << true;
+        }
+    }
+    void deleteNeedsEveryBalanceZero()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QVariantMap, balances);
+        QFETCH(bool, deletable);
+        testing::AccountSet set(kind);
+        addMember(set, "0001", balances);
+        const Outcome outcome = MemberDeletable(set.connection(), "0001");
+        QCOMPARE(outcome.ok(), deletable);
+        if (!deletable)
+            QCOMPARE(outcome.message(), QStringLiteral("当前行VIP会员往来金额不为零，不能删除！"));
+        VERIFY_OK(MemberDeletable(set.connection(), "never-saved"));
+    }
+};
+
+QTEST_MAIN(TestMemberRules)
+#include "tst_memberrules.moc"
