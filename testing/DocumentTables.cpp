@@ -39,7 +39,6 @@ const QHash<QString, QString> &definitions()
          QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), SHR varchar(20), SH varchar(1), "
                         "DCBMBM varchar(10), DCBMMC varchar(50), DRBMBM varchar(10), DRBMMC varchar(50), ZJE numeric(16,4)")},
         // Vouchers have no department.
-        {QStringLiteral("JZPZ_ZB"), QStringLiteral("ID varchar(30) not null primary key, ZDR varchar(20)")},
         {QStringLiteral("ASS_ZB"), PlainHeader},
         {QStringLiteral("ZZD_ZB"), PlainHeader},
     };

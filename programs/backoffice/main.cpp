@@ -4,6 +4,7 @@
 #include "masterdata/MasterDataModule.h"
 #include "members/MembersModule.h"
 #include "purchasing/PurchasingModule.h"
+#include "accounting/AccountingModule.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
@@ -16,5 +17,6 @@ int main(int argc, char *argv[])
     registerMasterData();
     RegisterMembers();
     RegisterPurchasing();
+    RegisterAccounting();
     return RunBackOffice(QCoreApplication::applicationDirPath());
 }

@@ -1,0 +1,5 @@
+#include "accounting/AccountingModule.h"
+
+void RegisterAccounting()
+{
+}
