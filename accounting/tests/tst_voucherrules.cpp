@@ -93,6 +93,8 @@ private slots:
             {"#", "D|" + stock01 + "1000.00||01", "D|22210101|应交税金 - 增值税 - 进项税额|170.00||01",
              "C|2202C01|应付账款 - " + Partner + "550.00|C01|01", "C|1001|库存现金|600.00||01",
              "C|560301|财务费用 - 现金折扣|20.00||01"});
+        row("RKD paid in full", Document("RKD", {{"ZJE", 100}, {"ZSE", 0}, {"YJS", 100}, {"XJS", 100}, {"TJE", 0}}, Cash(100)),
+            {"#", "D|" + stock01 + "100.00||01", "C|1001|库存现金|100.00||01"});
         row("THD on credit ignores its settlement rows",
             Document("THD", {{"ZJE", 100}, {"ZSE", 17}, {"YJS", 117}, {"XJS", 0}}, Cash(50)),
             {"#", "D|1122C01|应收账款 - " + Partner + "117.00|C01|01", "C|" + stock01 + "100.00||01",
