@@ -8,9 +8,6 @@ namespace testing {
 
 namespace {
 
-const QString PricedLine = QStringLiteral(
-    "ID varchar(30) not null, XH int not null, SPBM varchar(30), YJ numeric(16,4), YJ_HS numeric(16,4), "
-    "DJ numeric(16,4), DJ_HS numeric(16,4), ZK numeric(16,4), RT numeric(16,4), primary key (ID, XH)");
 const QString PlainHeader = QStringLiteral("ID varchar(30) not null primary key, ZDR varchar(20), BMBM varchar(10)");
 
 QString orderLine(const QString &done, const QString &open)
@@ -22,11 +19,6 @@ QString orderLine(const QString &done, const QString &open)
 const QHash<QString, QString> &definitions()
 {
     static const QHash<QString, QString> columns{
-        {QStringLiteral("XSD_ZB"),
-         QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), BMBM varchar(10), "
-                        "DWBM varchar(15), SH varchar(1), SHR varchar(20), WJS numeric(16,4), YJS numeric(16,4), "
-                        "BCJF numeric(16,4), DXJF numeric(16,4), CZJE numeric(16,4)")},
-        {QStringLiteral("XSD_MX"), PricedLine},
         {QStringLiteral("TJD_ZB"),
          QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), BMBM varchar(10), "
                         "SSSJ1 timestamp(0), SSSJ2 timestamp(0), SH varchar(1)")},

@@ -5,6 +5,7 @@
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/DatasetRows.h"
+#include "testing/ShippedRows.h"
 
 #include <QComboBox>
 #include <QFile>
@@ -18,27 +19,11 @@
 
 namespace {
 
-// The rows the account database template ships for the table.
-void loadShipped(testing::AccountSet &set, const QString &table)
-{
-    QFile file(qEnvironmentVariable("KV_DATA_DIR") + "/sharedata/" + table + ".tsv");
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    const QStringList lines = QString::fromUtf8(file.readAll()).split('\n', Qt::SkipEmptyParts);
-    const QStringList columns = lines.first().split('\t');
-    for (const QString &line : lines.mid(1)) {
-        const QStringList cells = line.split('\t');
-        QVariantMap row;
-        for (int i = 0; i < columns.size(); ++i)
-            row.insert(columns[i], cells.value(i).isEmpty() ? QVariant() : QVariant(cells.value(i)));
-        set.insert(table, row);
-    }
-}
-
 struct Fixture {
     explicit Fixture(int kind) : set(kind)
     {
         for (const char *table : {"GG_KEY_HOT", "GG_KEY_LIST", "GG_PZ", "GG_QX"})
-            loadShipped(set, table);
+            testing::LoadShippedRows(set, table);
     }
     int find(const QString &scope, int key, Qt::KeyboardModifiers modifiers)
     {

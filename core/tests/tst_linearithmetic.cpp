@@ -48,12 +48,6 @@ void useDefaultSettings()
     PurchasePriceRule = SalePriceRule = "DJ";
 }
 
-// Receipts (RKD) or deliveries (XSD) with the prices of their one line of goods G1.
-void createPricedDocuments(testing::AccountSet &set, const QString &kind)
-{
-    testing::CreateDocumentTables(set, {kind + "_ZB", kind + "_MX"});
-}
-
 void addPricedDocument(testing::AccountSet &set, const QString &kind, const QString &id, const QDate &date, const QString &partner,
                        const QString &approved, double listPrice)
 {
@@ -310,7 +304,6 @@ private slots:
         KV_FETCH_KIND(kind);
         QFETCH(QString, document);
         testing::AccountSet set(kind);
-        createPricedDocuments(set, document);
         const bool purchase = document == "RKD";
         const auto lookup = purchase ? LastPurchasePrice : LastSalePrice;
         QString &rule = purchase ? PurchasePriceRule : SalePriceRule;

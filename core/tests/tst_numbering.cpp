@@ -36,7 +36,6 @@ void useOperator(const QString &code, const QString &id, const QString &name = Q
 
 void prepare(testing::AccountSet &set)
 {
-    testing::CreateDocumentTables(set, {"XSD_ZB"});
     useOperator(OperatorCode, OperatorId);
 }
 

@@ -487,7 +487,6 @@ private slots:
         QFETCH(QString, message);
         testing::AccountSet set(kind);
         db::Connection &c = set.connection();
-        testing::CreateDocumentTables(set, {"XSD_ZB"});
         set.insert("XSD_ZB", {{"ID", "S1"}, {"BMBM", Dept}, {"DWBM", "M1"}, {"SH", "F"}, {"WJS", 300}, {"YJS", 320}, {"BCJF", 32},
                               {"DXJF", 0}, {"CZJE", cardPayment}});
         set.insert("BM_WLDW", {{"BM", "M1"}, {"MC", "王五"}, {"DWLX", 3}, {"YINSYE", 100}, {"YUSYE", 50}, {"CARD_YE", 50}, {"WLYE", 50}});

@@ -5,6 +5,7 @@
 #include "members/MembersModule.h"
 #include "purchasing/PurchasingModule.h"
 #include "accounting/AccountingModule.h"
+#include "sales/SalesModule.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
@@ -18,5 +19,6 @@ int main(int argc, char *argv[])
     RegisterMembers();
     RegisterPurchasing();
     RegisterAccounting();
+    RegisterSales();
     return RunBackOffice(QCoreApplication::applicationDirPath());
 }

@@ -1,0 +1,11 @@
+#include "sales/SalesModule.h"
+
+#include "core/WindowRegistry.h"
+#include "sales/forms/FormXS_XSD.h"
+
+void RegisterSales()
+{
+    RegisterChildWindowClass<TFormXS_XSD>(QStringLiteral("TFormXS_XSD"));
+    (void)RegisterMenuChild(QStringLiteral("XS_XSD"), QStringLiteral("TFormXS_XSD"));
+    RegisterDocumentKind(DeliveryHeaderTable, DocumentChildOpener(QStringLiteral("TFormXS_XSD")));
+}

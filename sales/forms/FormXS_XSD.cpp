@@ -1,0 +1,889 @@
+#include "sales/forms/FormXS_XSD.h"
+
+#include "core/DataModule.h"
+#include "core/EntryChecks.h"
+#include "core/GridLayout.h"
+#include "core/HotKeys.h"
+#include "core/ListFillers.h"
+#include "core/Numbering.h"
+#include "core/Pickers.h"
+#include "core/PrintFormats.h"
+#include "core/Rights.h"
+#include "core/Rounding.h"
+#include "core/Settings.h"
+#include "core/UserFields.h"
+#include "core/WindowControls.h"
+#include "core/forms/FormHotKeyDef.h"
+#include "core/forms/FormSmallDialogs.h"
+#include "masterdata/ProductRules.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/ui/Messages.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Controls whose tag is at least this are editable only while the document is not approved.
+constexpr int EditTag = 5;
+const QString AskCaption = QStringLiteral("提示");
+
+QString amountText(const db::Field &field)
+{
+    return field.isValid() && !field.isNull() ? QString::number(field.asFloat(), 'f', 2) : QString();
+}
+
+template <class Control>
+Control *named(Control *control, const QString &name, int tag = 0)
+{
+    control->setObjectName(name);
+    if (tag)
+        control->setProperty("Tag", tag);
+    return control;
+}
+
+QLineEdit *readOnlyBox(QWidget *parent, const QString &name, const QString &hint = {})
+{
+    auto *box = named(new QLineEdit(parent), name);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->setToolTip(hint);
+    return box;
+}
+
+// A box the operator may not type into: read-only, grey and passed over by Tab.
+void lockBox(QLineEdit *box)
+{
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->setStyleSheet(QStringLiteral("QLineEdit { background: #e0e0e0; }"));
+}
+
+struct LineColumn {
+    const char *field;
+    const char *title;
+    bool editable;
+    grid::CellKind kind = grid::CellKind::Text;
+};
+
+const LineColumn LineColumns[] = {
+    {"XH", "序号", false},          {"SPBM", "商品编码", true},      {"SPTM", "条码", false},
+    {"SPMC", "商品名称", false},    {"SX01", "属性一", false},       {"SX02", "属性二", false},
+    {"SX03", "属性三", false},      {"SX04", "属性四", false},       {"JLDW", "单位", false},
+    {"MJSL", "每件数量", false},    {"SL", "数量", true},            {"JS", "件数", true},
+    {"SS", "散数", true},           {"YJ", "原价", true},            {"YJ_HS", "含税原价", true},
+    {"ZK", "折扣(%)", true},        {"DJ", "单价", true},            {"DJ_HS", "含税单价", true},
+    {"JE", "金额", true},           {"RT", "税率(%)", true},         {"SE", "税额", true},
+    {"HJ", "价税合计", true},       {"ZKJE", "折扣额", false},       {"ZP", "赠品", true, grid::CellKind::CheckBox},
+    {"DZ", "打折", true, grid::CellKind::CheckBox}, {"JF", "积分", false, grid::CellKind::CheckBox},
+    {"CBJJ", "成本价", false},      {"XSCB", "销售成本", false},     {"XSML", "毛利", false},
+    {"CKBM", "仓库编码", true},     {"CKMC", "仓库", false},         {"HWBH", "货位", true},
+    {"ZPCX", "促销方案", false},    {"SSSP", "所属商品", false},
+};
+
+} // namespace
+
+TFormXS_XSD::TFormXS_XSD(QWidget *owner)
+    : QWidget(owner), SQL_ZB(&FormDM->MainConnection), SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
+      SQL_DW(&FormDM->MainConnection), SQL_HotKey(&FormDM->MainConnection), SQL_BM(&FormDM->MainConnection),
+      SQL_YG(&FormDM->MainConnection), SQL_JSFS(&FormDM->MainConnection), SQL_ZPCX(&FormDM->MainConnection)
+{
+    setObjectName(QStringLiteral("FormXS_XSD"));
+    setWindowTitle(QStringLiteral("销售出库单"));
+    m_rights = ReadDeliveryRights();
+    buildControls();
+    buildGrid();
+    prepareDatasets();
+    const QDateTime now = ServerDate();
+    DateTimePicker_RQ->setDate(now.isValid() ? now.date() : ServerToday);
+    restoreSettings();
+    applyRights();
+    reloadPrintFormat();
+    if (!LoadHotKeys(DeliveryKind, SQL_HotKey))
+        ui::ShowError(this, QStringLiteral("读取热键失败！"), SQL_HotKey.lastError());
+    fillDepartmentBox();
+    fillSettlementBox();
+    if (const Result<ScaleBarcodeLayout> layout = ReadScaleBarcodeLayout(FormDM->MainConnection))
+        m_state.scaleLayout = layout.value();
+    if (const Outcome promotions = OpenActivePromotions(SQL_ZPCX, now.isValid() ? now : QDateTime::currentDateTime()); !promotions)
+        ui::ShowError(this, QStringLiteral("读取促销方案失败！"), promotions.message());
+    InstallEnterToTab(this);
+    qApp->installEventFilter(this); // after EnterToTab: hot keys are looked up first
+    ShowApprovalState();
+}
+
+TFormXS_XSD::~TFormXS_XSD()
+{
+    qApp->removeEventFilter(this);
+    // The boxes outlive the datasets: a focus change while the children go must not reach them.
+    for (QWidget *control : findChildren<QWidget *>())
+        control->disconnect(this);
+}
+
+void TFormXS_XSD::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    const auto tool = [&](QToolButton *&button, const char *name, const char *caption) {
+        button = named(new QToolButton(this), QString::fromLatin1(name));
+        button->setText(QString::fromUtf8(caption));
+        bar->addWidget(button);
+    };
+    tool(tbSave, "tbSave", "保存[&S]");
+    tool(tbADD, "tbADD", "新增[&A]");
+    tool(tbDelete, "tbDelete", "删除[&D]");
+    tool(tbExport, "tbExport", "导出[&O]");
+    tool(tbPrint, "tbPrint", "打印[&P]");
+    tool(tbImport, "tbImport", "导入[&I]");
+    tool(tbReference, "tbReference", "参考[&K]");
+    tool(tbConsume, "tbConsume", "消费[&X]");
+    tool(tbSplit, "tbSplit", "拆零[&C]");
+    tool(tbReplenish, "tbReplenish", "补货[&H]");
+    tool(tbDisplayStyle, "tbDisplayStyle", "表栏[&B]");
+    tool(tbHotKey, "tbHotKey", "热键[&H]");
+    tool(tbExit, "tbExit", "退出[&E]");
+    bar->addStretch();
+    layout->addLayout(bar);
+
+    auto *header = new QGridLayout;
+    int row = 0, column = 0;
+    const auto place = [&](const char *caption, QWidget *first, QWidget *second = nullptr) {
+        header->addWidget(new QLabel(QString::fromUtf8(caption), this), row, column * 3);
+        if (second) {
+            auto *pair = new QHBoxLayout;
+            pair->addWidget(first);
+            pair->addWidget(second, 1);
+            header->addLayout(pair, row, column * 3 + 1, 1, 2);
+        } else {
+            header->addWidget(first, row, column * 3 + 1, 1, 2);
+        }
+        if (++column == 4) {
+            column = 0;
+            ++row;
+        }
+    };
+    Edit_ID = named(new QLineEdit(this), QStringLiteral("Edit_ID"));
+    Edit_ID->setMaxLength(DeliveryNumberLength);
+    DateTimePicker_RQ = named(new QDateEdit(this), QStringLiteral("DateTimePicker_RQ"), EditTag);
+    DateTimePicker_RQ->setCalendarPopup(true);
+    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DBEdit_DWBM = named(new QLineEdit(this), QStringLiteral("DBEdit_DWBM"), EditTag);
+    SpeedButton_DW = named(new QPushButton(QStringLiteral("…"), this), QStringLiteral("SpeedButton_DW"), EditTag);
+    SpeedButton_DW->setFocusPolicy(Qt::NoFocus);
+    DBEdit_DWMC = readOnlyBox(this, QStringLiteral("DBEdit_DWMC"));
+    DBLookupComboBox_BM = named(new QComboBox(this), QStringLiteral("DBLookupComboBox_BM"), EditTag);
+    DBEdit_BMMC = readOnlyBox(this, QStringLiteral("DBEdit_BMMC"));
+    DBLookupComboBox_JBR = named(new QComboBox(this), QStringLiteral("DBLookupComboBox_JBR"), EditTag);
+    DBEdit_JBRMC = readOnlyBox(this, QStringLiteral("DBEdit_JBRMC"));
+    ComboBox_LX = named(new QComboBox(this), QStringLiteral("ComboBox_LX"), EditTag);
+    ComboBox_LX->addItems({WholesaleSale, RetailSale});
+    ComboBox_PJLX = named(new QComboBox(this), QStringLiteral("ComboBox_PJLX"), EditTag);
+    ComboBox_PJLX->addItems(InvoiceTypeNames());
+    DBEdit_PJHM = named(new QLineEdit(this), QStringLiteral("DBEdit_PJHM"), EditTag);
+    DBEdit_PJHM->setMaxLength(15);
+    DBComboBox_SKQX = named(new QComboBox(this), QStringLiteral("DBComboBox_SKQX"), EditTag);
+    DBComboBox_SKQX->setEditable(true);
+    DBComboBox_SKQX->addItems({QStringLiteral("30"), QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("270"),
+                               QStringLiteral("360")});
+    DBLookupComboBox_JSFS = named(new QComboBox(this), QStringLiteral("DBLookupComboBox_JSFS"), EditTag);
+    DBEdit_JSFSMC = readOnlyBox(this, QStringLiteral("DBEdit_JSFSMC"));
+    DBEdit_ZDR = readOnlyBox(this, QStringLiteral("DBEdit_ZDR"));
+    DBEdit_SHR = readOnlyBox(this, QStringLiteral("DBEdit_SHR"));
+    Edit_YUSYE = readOnlyBox(this, QStringLiteral("Edit_YUSYE"), QStringLiteral("预收余额"));
+    Edit_YINSYE = readOnlyBox(this, QStringLiteral("Edit_YINSYE"), QStringLiteral("应收余额"));
+    Edit_YINFYE = readOnlyBox(this, QStringLiteral("Edit_YINFYE"), QStringLiteral("应付余额"));
+    place("单号：", Edit_ID);
+    place("日期：", DateTimePicker_RQ);
+    place("客户：", DBEdit_DWBM, SpeedButton_DW);
+    place("客户名称：", DBEdit_DWMC);
+    place("部门：", DBLookupComboBox_BM, DBEdit_BMMC);
+    place("经办人：", DBLookupComboBox_JBR, DBEdit_JBRMC);
+    place("销售类型：", ComboBox_LX);
+    place("收款期限：", DBComboBox_SKQX);
+    place("票据类型：", ComboBox_PJLX);
+    place("票据号码：", DBEdit_PJHM);
+    place("制单人：", DBEdit_ZDR);
+    place("审核人：", DBEdit_SHR);
+    auto *balances = new QHBoxLayout;
+    for (QLineEdit *box : {Edit_YUSYE, Edit_YINSYE, Edit_YINFYE})
+        balances->addWidget(box);
+    header->addWidget(new QLabel(QStringLiteral("余额："), this), row, column * 3);
+    header->addLayout(balances, row, column * 3 + 1, 1, 2);
+    layout->addLayout(header);
+
+    auto *remark = new QHBoxLayout;
+    remark->addWidget(new QLabel(QStringLiteral("备注："), this));
+    DBMemo_BZ = named(new QPlainTextEdit(this), QStringLiteral("DBMemo_BZ"));
+    DBMemo_BZ->setTabChangesFocus(true);
+    DBMemo_BZ->setMaximumHeight(48);
+    remark->addWidget(DBMemo_BZ);
+    layout->addLayout(remark);
+
+    DBGridEh1 = named(new grid::DataGrid(this), QStringLiteral("DBGridEh1"));
+    DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
+    layout->addWidget(DBGridEh1, 1);
+
+    auto *codebar = new QHBoxLayout;
+    codebar->addWidget(new QLabel(QStringLiteral("商品条码："), this));
+    Edit_Codebar = named(new QLineEdit(this), QStringLiteral("Edit_Codebar"), KeepEnterTag);
+    codebar->addWidget(Edit_Codebar, 1);
+    CheckBox_DJ = named(new QCheckBox(QStringLiteral("使用当前客户最近一次购买价格"), this), QStringLiteral("CheckBox_DJ"));
+    CheckBox_AddUp = named(new QCheckBox(QStringLiteral("相同商品自动累加"), this), QStringLiteral("CheckBox_AddUp"));
+    codebar->addWidget(CheckBox_DJ);
+    codebar->addWidget(CheckBox_AddUp);
+    layout->addLayout(codebar);
+
+    auto *footer = new QHBoxLayout;
+    DBEdit_ZHJ = readOnlyBox(this, QStringLiteral("DBEdit_ZHJ"));
+    DBEdit_TJE = named(new QLineEdit(this), QStringLiteral("DBEdit_TJE"), EditTag);
+    DBEdit_YJS = readOnlyBox(this, QStringLiteral("DBEdit_YJS"));
+    DBEdit_SK = named(new QLineEdit(this), QStringLiteral("DBEdit_SK"), EditTag);
+    DBEdit_XJS = readOnlyBox(this, QStringLiteral("DBEdit_XJS"));
+    DBEdit_XJS->setProperty("Tag", EditTag);
+    DBEdit_ZL = readOnlyBox(this, QStringLiteral("DBEdit_ZL"));
+    for (auto [caption, box] : {std::pair{"总合计：", DBEdit_ZHJ}, std::pair{"调减：", DBEdit_TJE}, std::pair{"应收：", DBEdit_YJS},
+                                std::pair{"收款：", DBEdit_SK}, std::pair{"本次现收：", DBEdit_XJS}, std::pair{"找零：", DBEdit_ZL}}) {
+        footer->addWidget(new QLabel(QString::fromUtf8(caption), this));
+        footer->addWidget(box);
+    }
+    footer->addWidget(new QLabel(QStringLiteral("结算方式："), this));
+    footer->addWidget(DBLookupComboBox_JSFS);
+    footer->addWidget(DBEdit_JSFSMC);
+    layout->addLayout(footer);
+
+    auto *buttons = new QHBoxLayout;
+    const auto button = [&](QPushButton *&target, const char *name, const char *caption) {
+        target = named(new QPushButton(QString::fromUtf8(caption), this), QString::fromLatin1(name));
+        buttons->addWidget(target);
+    };
+    button(btOK, "btOK", "审核通过(&T)");
+    button(btNotOK, "btNotOK", "取消审核(&Q)");
+    button(btSettlementHistory, "btSettlementHistory", "结算历程(&H)");
+    button(btVoucher, "btVoucher", "调阅凭证(&L)");
+    button(btSettlementSplit, "btSettlementSplit", "结算金额分配(&F)");
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    connect(Edit_ID, &QLineEdit::textChanged, this, &TFormXS_XSD::Edit_IDChange);
+    connect(Edit_ID, &QLineEdit::editingFinished, this, &TFormXS_XSD::Edit_IDExit);
+    connect(tbADD, &QToolButton::clicked, this, &TFormXS_XSD::tbADDClick);
+    connect(tbSave, &QToolButton::clicked, this, [this] { saveDelivery(false); });
+    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
+    connect(tbDisplayStyle, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, DeliveryKind); });
+    connect(tbHotKey, &QToolButton::clicked, this, [this] { ShowHotKeyDef(this, DeliveryKind, &SQL_HotKey); });
+    for (auto [control, command] : {std::pair{tbDelete, &TFormXS_XSD::deleteDelivery}, std::pair{tbExport, &TFormXS_XSD::exportLines},
+                                    std::pair{tbPrint, &TFormXS_XSD::printDelivery}, std::pair{tbImport, &TFormXS_XSD::importLines},
+                                    std::pair{tbReference, &TFormXS_XSD::referenceDocument},
+                                    std::pair{tbConsume, &TFormXS_XSD::consumptionHistory}, std::pair{tbSplit, &TFormXS_XSD::packSplit},
+                                    std::pair{tbReplenish, &TFormXS_XSD::replenishment}})
+        connect(control, &QToolButton::clicked, this, command);
+    for (auto [control, command] : {std::pair{btOK, &TFormXS_XSD::approveDelivery}, std::pair{btNotOK, &TFormXS_XSD::reverseDelivery},
+                                    std::pair{btSettlementHistory, &TFormXS_XSD::settlementHistory},
+                                    std::pair{btVoucher, &TFormXS_XSD::showVoucher},
+                                    std::pair{btSettlementSplit, &TFormXS_XSD::splitSettlement}})
+        connect(control, &QPushButton::clicked, this, command);
+    connectHeaderBoxes();
+}
+
+void TFormXS_XSD::connectHeaderBoxes()
+{
+    connect(DBEdit_DWBM, &QLineEdit::editingFinished, this, [this] {
+        if (!DBEdit_DWBM->isModified() || DBEdit_DWBM->isReadOnly())
+            return;
+        DBEdit_DWBM->setModified(false);
+        if (headerOpen() && !approved())
+            assignCustomer(DBEdit_DWBM->text().trimmed(), CustomerSource::Typed);
+    });
+    connect(SpeedButton_DW, &QPushButton::clicked, this, [this] {
+        QString code, name;
+        if (headerOpen() && !approved() && ChoosePartner(code, name, QStringLiteral("KH"), this))
+            assignCustomer(code, CustomerSource::Picked);
+    });
+    connect(DBLookupComboBox_BM, &QComboBox::activated, this, [this](int index) {
+        setDepartment(DBLookupComboBox_BM->itemData(index).toString());
+    });
+    connect(DBLookupComboBox_JBR, &QComboBox::activated, this, [this](int index) {
+        writeHeaderField(QStringLiteral("JBRBM"), DBLookupComboBox_JBR->itemData(index));
+        writeHeaderField(QStringLiteral("JBRMC"), DBLookupComboBox_JBR->itemText(index));
+        showHeader();
+    });
+    connect(DBLookupComboBox_JSFS, &QComboBox::activated, this, [this](int index) {
+        writeHeaderField(QStringLiteral("JSFSBM"), DBLookupComboBox_JSFS->itemData(index));
+        writeHeaderField(QStringLiteral("JSFSMC"), DBLookupComboBox_JSFS->itemText(index));
+        rebuildSettlementLines();
+        showHeader();
+    });
+    connect(ComboBox_LX, &QComboBox::currentTextChanged, this, [this](const QString &text) {
+        m_state.saleType = text;
+        writeHeaderField(QStringLiteral("LX"), text);
+    });
+    connect(ComboBox_PJLX, &QComboBox::currentIndexChanged, this,
+            [this](int index) { writeHeaderField(QStringLiteral("PJLX"), QString::number(std::max(index, 0))); });
+    connect(DBEdit_PJHM, &QLineEdit::textEdited, this, [this](const QString &text) { writeHeaderField(QStringLiteral("PJHM"), text); });
+    connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] { writeHeaderField(QStringLiteral("BZ"), DBMemo_BZ->toPlainText()); });
+    const auto storeTerm = [this] {
+        if (m_showing || !headerOpen() || approved())
+            return;
+        SQL_ZB.edit();
+        SetIntegerFieldText(SQL_ZB[QStringLiteral("SKQX")], DBComboBox_SKQX->currentText().trimmed(), QStringLiteral("收款期限"));
+        SQL_ZB.post();
+        showHeader();
+    };
+    connect(DBComboBox_SKQX->lineEdit(), &QLineEdit::editingFinished, this, storeTerm);
+    connect(DBComboBox_SKQX, &QComboBox::activated, this, storeTerm);
+    for (auto [box, field, label] : {std::tuple{DBEdit_TJE, "TJE", "调减"}, std::tuple{DBEdit_SK, "SK", "收款"}}) {
+        connect(box, &QLineEdit::editingFinished, this, [this, box, field = QString::fromLatin1(field), label = QString::fromUtf8(label)] {
+            if (!box->isModified() || box->isReadOnly() || !headerOpen() || approved())
+                return;
+            box->setModified(false);
+            SQL_ZB.edit();
+            SetDecimalFieldText(SQL_ZB[field], box->text().trimmed(), label);
+            SQL_ZB.post();
+            showHeader();
+        });
+    }
+}
+
+void TFormXS_XSD::buildGrid()
+{
+    DBGridEh1->setDataset(&SQL_MX);
+    for (const LineColumn &line : LineColumns) {
+        grid::GridColumn column;
+        column.fieldName = QString::fromLatin1(line.field);
+        column.title = QString::fromUtf8(line.title);
+        column.readOnly = !line.editable;
+        column.kind = line.kind;
+        if (line.editable)
+            column.titleColor = grid::DataGrid::editableTitleColor();
+        DBGridEh1->addColumn(column);
+    }
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
+}
+
+void TFormXS_XSD::prepareDatasets()
+{
+    // The tables' fields, for the formats and the column layout; no rows.
+    if (const Outcome opened = OpenDeliveryDatasets(QString(), SQL_ZB, SQL_MX, SQL_JS); !opened) {
+        ui::ShowError(this, QStringLiteral("打开单据失败！"), opened.message());
+        return;
+    }
+    (void)ApplyFieldFormats(SQL_ZB);
+    (void)ApplyFieldFormats(SQL_MX);
+    AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
+    (void)ApplyGridLayout(*DBGridEh1, DeliveryKind);
+    CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
+}
+
+void TFormXS_XSD::restoreSettings()
+{
+    const DeliverySettings settings = AllowedSettings(DefaultIni ? ReadDeliverySettings(*DefaultIni) : DeliverySettings(), m_rights);
+    ComboBox_PJLX->setCurrentIndex(settings.invoiceType);
+    ComboBox_LX->setCurrentText(settings.saleType);
+    m_state.saleType = settings.saleType;
+    CheckBox_DJ->setChecked(settings.lastPrice);
+    CheckBox_AddUp->setChecked(settings.addUp);
+}
+
+void TFormXS_XSD::applyRights()
+{
+    if (!m_rights.typeCustomer)
+        lockBox(DBEdit_DWBM);
+    if (!m_rights.adjustAmount)
+        lockBox(DBEdit_TJE);
+    if (!m_rights.wholesale)
+        ComboBox_LX->setEnabled(false);
+    if (!m_rights.changePrices) {
+        CheckBox_DJ->setVisible(false);
+        SetColumnsReadOnly(*DBGridEh1, PriceChangeColumns, true, palette().color(QPalette::WindowText));
+    }
+}
+
+void TFormXS_XSD::reloadPrintFormat()
+{
+    m_state.printFormat = GetDocPrintFormat(DeliveryKind, m_state.printPreview);
+}
+
+void TFormXS_XSD::fillDepartmentBox()
+{
+    DBLookupComboBox_BM->clear();
+    if (!FillDeptList(SQL_BM, false, true, false)) {
+        ui::ShowError(this, QStringLiteral("读取部门失败！"), SQL_BM.lastError());
+        return;
+    }
+    for (int row = 0; row < SQL_BM.recordCount(); ++row)
+        DBLookupComboBox_BM->addItem(SQL_BM.valueAt(row, SQL_BM.fieldIndex(QStringLiteral("MC"))).toString(),
+                                     SQL_BM.valueAt(row, SQL_BM.fieldIndex(QStringLiteral("BM"))));
+}
+
+void TFormXS_XSD::fillEmployeeBox()
+{
+    DBLookupComboBox_JBR->clear();
+    const QString dept = headerOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
+    if (!FillEmployeeList(SQL_YG, dept.isEmpty() ? AllCode : dept, false)) {
+        ui::ShowError(this, QStringLiteral("读取员工失败！"), SQL_YG.lastError());
+        return;
+    }
+    for (int row = 0; row < SQL_YG.recordCount(); ++row)
+        DBLookupComboBox_JBR->addItem(SQL_YG.valueAt(row, SQL_YG.fieldIndex(QStringLiteral("MC"))).toString(),
+                                      SQL_YG.valueAt(row, SQL_YG.fieldIndex(QStringLiteral("BM"))));
+}
+
+void TFormXS_XSD::fillSettlementBox()
+{
+    DBLookupComboBox_JSFS->clear();
+    if (const Outcome opened = OpenSettlementMethods(SQL_JSFS); !opened) {
+        ui::ShowError(this, QStringLiteral("读取结算方式失败！"), opened.message());
+        return;
+    }
+    for (int row = 0; row < SQL_JSFS.recordCount(); ++row)
+        DBLookupComboBox_JSFS->addItem(SQL_JSFS.valueAt(row, SQL_JSFS.fieldIndex(QStringLiteral("MC"))).toString(),
+                                       SQL_JSFS.valueAt(row, SQL_JSFS.fieldIndex(QStringLiteral("BM"))));
+}
+
+void TFormXS_XSD::selectByCode(QComboBox *combo, const QString &code)
+{
+    combo->setCurrentIndex(code.isEmpty() ? -1 : combo->findData(code));
+}
+
+// --- opening or starting a document ---------------------------------------------------------------
+
+void TFormXS_XSD::Edit_IDChange()
+{
+    CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
+    SQL_DW.close();
+    Edit_ID->setProperty("Tag", 1);
+    showBalances();
+    showHeader();
+    ShowApprovalState();
+}
+
+void TFormXS_XSD::Edit_IDExit()
+{
+    if (ControlTag(Edit_ID) != 1)
+        return;
+    Edit_ID->setProperty("Tag", 0);
+    const QString id = Edit_ID->text().trimmed();
+    if (id.isEmpty())
+        return;
+    if (DocRightDenied(DeliveryKind, QStringLiteral("See")) && refuseLoad())
+        return;
+    if (const Outcome opened = OpenDeliveryDatasets(id, SQL_ZB, SQL_MX, SQL_JS); !opened) {
+        loadFailed(opened.message());
+        return;
+    }
+    if (!SQL_ZB.isEmpty()) {
+        if (MadeByAnotherOperator(SQL_ZB) && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ")) && refuseLoad())
+            return;
+        showExistingDocument();
+    } else {
+        if (DocRightDenied(DeliveryKind, QStringLiteral("Add")) && refuseLoad())
+            return;
+        startNewDocument(id);
+    }
+    ShowApprovalState();
+}
+
+bool TFormXS_XSD::refuseLoad()
+{
+    Edit_ID->clear(); // closes what was opened
+    Edit_ID->setProperty("Tag", 0);
+    return true;
+}
+
+void TFormXS_XSD::loadFailed(const QString &reason)
+{
+    refuseLoad();
+    ui::ShowError(this, QStringLiteral("打开单据失败！"), reason);
+}
+
+void TFormXS_XSD::startNewDocument(const QString &id)
+{
+    m_state.isNew = true;
+    m_state.headerDiscount = 100;
+    StartDeliveryHeader(SQL_ZB, id, m_state.saleType);
+    assignCustomer(DefaultCustomer, CustomerSource::Default);
+    if (!headerOpen()) // the customer's row could not be read
+        return;
+    AppendDeliveryLine(SQL_MX, id);
+    const QDateTime now = ServerDate();
+    DateTimePicker_RQ->setDate(now.isValid() ? now.date() : ServerToday);
+    followDepartment();
+    showHeader();
+    focusGridColumn2();
+}
+
+void TFormXS_XSD::showExistingDocument()
+{
+    m_state.isNew = false;
+    DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
+    m_state.headerDiscount = SQL_ZB[QStringLiteral("ZDZK")].isNull() ? 100 : SQL_ZB[QStringLiteral("ZDZK")].asFloat();
+    m_state.saleType = SQL_ZB[QStringLiteral("LX")].asString() == WholesaleSale ? WholesaleSale : RetailSale;
+    if (const Outcome customer = OpenCustomerRow(SQL_DW, SQL_ZB[QStringLiteral("DWBM")].asString()); !customer) {
+        loadFailed(customer.message());
+        return;
+    }
+    m_state.member = !SQL_DW.isEmpty() && SQL_DW[QStringLiteral("DWLX")].asInteger() == 3;
+    m_state.doublePoints = !SQL_DW.isEmpty() && SQL_DW[QStringLiteral("SB_FLAG")].asBool();
+    followDepartment();
+    showBalances();
+    if (!SQL_MX.isEmpty())
+        recalcTotals(false);
+    if (SQL_JS.isEmpty())
+        rebuildSettlementLines();
+    showHeader();
+}
+
+void TFormXS_XSD::tbADDClick()
+{
+    const QString id = NextDocNumber(DeliveryKind, {DeliveryHeaderTable});
+    if (id.isEmpty()) {
+        ui::ShowError(this, QStringLiteral("取单号失败！"), FormDM->MainConnection.lastError());
+        return;
+    }
+    Edit_ID->setText(id);
+    Edit_IDExit();
+}
+
+void TFormXS_XSD::stepDocument(bool next)
+{
+    const QString id = AdjacentDocId(DeliveryKind, Edit_ID->text().trimmed(), next ? DocStep::Next : DocStep::Prior);
+    if (id.isEmpty())
+        return;
+    Edit_ID->setText(id);
+    Edit_IDExit();
+}
+
+// --- the customer and the department --------------------------------------------------------------
+
+void TFormXS_XSD::assignCustomer(const QString &code, CustomerSource source)
+{
+    if (const Outcome opened = OpenCustomerRow(SQL_DW, code); !opened) {
+        if (source == CustomerSource::Default)
+            loadFailed(opened.message());
+        else
+            ui::ShowError(this, QStringLiteral("读取客户失败！"), opened.message());
+        return;
+    }
+    if (!SQL_DW.isEmpty()) {
+        PutCustomerOnHeader(SQL_ZB, SQL_DW);
+        m_state.enteredCard.clear();
+        m_state.member = SQL_DW[QStringLiteral("DWLX")].asInteger() == 3;
+        m_state.doublePoints = SQL_DW[QStringLiteral("SB_FLAG")].asBool();
+    }
+    showBalances();
+    showHeader();
+}
+
+void TFormXS_XSD::setDepartment(const QString &code)
+{
+    if (!headerOpen() || approved())
+        return;
+    writeHeaderField(QStringLiteral("BMBM"), code);
+    const int row = DBLookupComboBox_BM->findData(code);
+    if (row >= 0 && SQL_BM.setRecNo(row + 1))
+        writeHeaderField(QStringLiteral("BMMC"), SQL_BM[QStringLiteral("MZ")].asString());
+    followDepartment();
+    departmentChanged();
+    showHeader();
+}
+
+void TFormXS_XSD::followDepartment()
+{
+    const QString dept = SQL_ZB[QStringLiteral("BMBM")].asString();
+    m_state.stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
+    m_state.fixedWarehouse = m_state.stockDept.isEmpty() ? WarehouseChoice() : DefaultWarehouse(m_state.stockDept);
+    m_state.lastWarehouse = {};
+    fillEmployeeBox();
+}
+
+// --- the boxes ------------------------------------------------------------------------------------
+
+void TFormXS_XSD::writeHeaderField(const QString &field, const QVariant &value)
+{
+    if (m_showing || !headerOpen() || approved())
+        return;
+    SQL_ZB.edit();
+    SQL_ZB[field].setValue(value);
+    SQL_ZB.post();
+}
+
+void TFormXS_XSD::showHeader()
+{
+    m_showing = true;
+    const bool open = headerOpen();
+    const auto text = [&](const char *field) { return open ? SQL_ZB[QString::fromLatin1(field)].asString() : QString(); };
+    const auto amount = [&](const char *field) { return open ? amountText(SQL_ZB[QString::fromLatin1(field)]) : QString(); };
+    DBEdit_DWBM->setText(text("DWBM"));
+    DBEdit_DWMC->setText(text("DWMC"));
+    selectByCode(DBLookupComboBox_BM, text("BMBM"));
+    DBEdit_BMMC->setText(text("BMMC"));
+    selectByCode(DBLookupComboBox_JBR, text("JBRBM"));
+    DBEdit_JBRMC->setText(text("JBRMC"));
+    selectByCode(DBLookupComboBox_JSFS, text("JSFSBM"));
+    DBEdit_JSFSMC->setText(open ? LookupName(QStringLiteral("BM_JSFS"), text("JSFSBM")) : QString());
+    if (open) {
+        const int invoice = SafeStrToInt(text("PJLX"));
+        ComboBox_PJLX->setCurrentIndex(invoice >= 0 && invoice < ComboBox_PJLX->count() ? invoice : 0);
+        ComboBox_LX->setCurrentText(m_state.saleType);
+    }
+    DBEdit_PJHM->setText(text("PJHM"));
+    DBComboBox_SKQX->setCurrentText(text("SKQX"));
+    if (DBMemo_BZ->toPlainText() != text("BZ"))
+        DBMemo_BZ->setPlainText(text("BZ"));
+    DBEdit_ZDR->setText(text("ZDR"));
+    DBEdit_SHR->setText(text("SHR"));
+    DBEdit_ZHJ->setText(amount("ZHJ"));
+    DBEdit_TJE->setText(amount("TJE"));
+    DBEdit_YJS->setText(amount("YJS"));
+    DBEdit_SK->setText(amount("SK"));
+    DBEdit_XJS->setText(amount("XJS"));
+    DBEdit_ZL->setText(amount("ZL"));
+    m_showing = false;
+}
+
+void TFormXS_XSD::showBalances()
+{
+    const bool found = SQL_DW.isActive() && !SQL_DW.isEmpty();
+    Edit_YUSYE->setText(found ? amountText(SQL_DW[QStringLiteral("YUSYE")]) : QString());
+    Edit_YINSYE->setText(found ? amountText(SQL_DW[QStringLiteral("YINSYE")]) : QString());
+    Edit_YINFYE->setText(found ? amountText(SQL_DW[QStringLiteral("YINFYE")]) : QString());
+}
+
+void TFormXS_XSD::ShowApprovalState()
+{
+    const bool open = headerOpen();
+    const bool locked = approved();
+    btOK->setEnabled(open && !locked);
+    btNotOK->setEnabled(locked);
+    btSettlementHistory->setEnabled(locked);
+    btVoucher->setEnabled(locked);
+    EnableEditControls(this, !locked, EditTag);
+    if (!m_rights.wholesale)
+        ComboBox_LX->setEnabled(false);
+    DBMemo_BZ->setReadOnly(locked);
+    SetBlueColumnsReadOnly(*DBGridEh1, locked);
+}
+
+void TFormXS_XSD::focusGridColumn2()
+{
+    DBGridEh1->setFocus();
+    if (SQL_MX.isActive() && !SQL_MX.isEmpty())
+        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(std::max(SQL_MX.recNo() - 1, 0), 1));
+}
+
+// --- lines ----------------------------------------------------------------------------------------
+
+bool TFormXS_XSD::InsertLine()
+{
+    if (!headerOpen() || approved())
+        return false;
+    AppendDeliveryLine(SQL_MX, SQL_ZB[QStringLiteral("ID")].asString());
+    return true;
+}
+
+bool TFormXS_XSD::DeleteCurrentLine()
+{
+    if (!headerOpen() || approved() || !SQL_MX.isActive() || SQL_MX.isEmpty() || SQL_MX.bof())
+        return false;
+    SQL_MX.remove();
+    recalcTotals(true);
+    showHeader();
+    return true;
+}
+
+// --- hot keys -------------------------------------------------------------------------------------
+
+QWidget *TFormXS_XSD::focusTarget(int code) const
+{
+    switch (code) {
+    case 101: return Edit_ID;
+    case 102: return DateTimePicker_RQ;
+    case 111: return DBLookupComboBox_BM;
+    case 121: return DBEdit_DWBM;
+    case 161: return DBLookupComboBox_JBR;
+    case 171: return ComboBox_LX;
+    case 182: return DBComboBox_SKQX;
+    case 191: return ComboBox_PJLX;
+    case 192: return DBEdit_PJHM;
+    case 301: return Edit_Codebar;
+    case 311: return DBEdit_TJE;
+    case 312: return DBEdit_SK;
+    case 341: return DBLookupComboBox_JSFS;
+    case 352: return DBMemo_BZ;
+    default: return nullptr;
+    }
+}
+
+void TFormXS_XSD::RunHotKey(int code)
+{
+    if (!DeliveryHotKeyActs(code, headerOpen(), approved()))
+        return;
+    if (QWidget *target = focusTarget(code)) {
+        target->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    const auto goodsQuery = [this] {
+        const bool onLine = SQL_MX.isActive() && !SQL_MX.isEmpty();
+        return GoodsWindowQuery{onLine ? SQL_MX[QStringLiteral("SPBM")].asString() : QString(),
+                                onLine ? SQL_MX[QStringLiteral("SPMC")].asString() : QString()};
+    };
+    switch (code) {
+    case 361:
+        focusGridColumn2();
+        break;
+    case 401:
+        DBEdit_DWBM->setFocus(Qt::ShortcutFocusReason);
+        SpeedButton_DW->click();
+        break;
+    case 402:
+        focusGridColumn2();
+        pickGoods();
+        break;
+    case 403: {
+        GoodsWindowQuery query = goodsQuery();
+        query.department = m_state.stockDept;
+        if (!query.code.isEmpty())
+            ShowGoodsWindow(GoodsPictureWindow, query, this);
+        break;
+    }
+    case 404:
+        ShowProductSearch(SQL_MX, 0, this);
+        break;
+    case 408: {
+        QString member, card;
+        if (InputMemberCard(member, card, this)) {
+            assignCustomer(member, CustomerSource::Card);
+            m_state.enteredCard = card;
+        }
+        break;
+    }
+    case 409:
+        askWholeDiscount();
+        break;
+    case 410:
+        if (const GoodsWindowQuery query = goodsQuery(); !query.code.isEmpty())
+            ShowGoodsWindow(StockSpreadWindow, query, this);
+        break;
+    case 421:
+        SetupPrintFormat(QStringLiteral("DJ"), DeliveryKind, this);
+        reloadPrintFormat();
+        break;
+    case 430:
+        managerDiscount();
+        break;
+    case 501:
+        if (btOK->isEnabled())
+            approveDelivery();
+        break;
+    case 502:
+        if (btNotOK->isEnabled())
+            reverseDelivery();
+        break;
+    case 701:
+    case 702:
+        stepDocument(code == 702);
+        break;
+    case 801:
+        DeleteCurrentLine();
+        break;
+    default:
+        break;
+    }
+}
+
+void TFormXS_XSD::askWholeDiscount()
+{
+    if (OtherRightDenied(nullptr, QStringLiteral("SJTZ")))
+        return;
+    QString text;
+    if (!InputText(QStringLiteral("整单折扣"), QStringLiteral("请输入整单折扣："), InputMode::Plain, text))
+        return;
+    writeHeaderField(QStringLiteral("ZDZK"), WholeDocumentDiscount(text));
+}
+
+bool TFormXS_XSD::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool press = event->type() == QEvent::KeyPress;
+    if (!press && event->type() != QEvent::ShortcutOverride)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (watched != focus || !isAncestorOf(focus))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+    if (focus == DBMemo_BZ && enter && (key->modifiers() & Qt::ControlModifier)) { // Ctrl+Enter: a new line
+        if (press && !DBMemo_BZ->isReadOnly())
+            DBMemo_BZ->insertPlainText(QStringLiteral("\n"));
+        event->accept();
+        return true;
+    }
+    const int code = FindHotKey(*key, SQL_HotKey);
+    if (!press) { // a hot key comes before the buttons' mnemonics
+        if (code > 0)
+            event->accept();
+        return code > 0;
+    }
+    LastHotKeyAction = code;
+    if (code <= 0)
+        return false;
+    RunHotKey(code);
+    return true;
+}
+
+// --- closing --------------------------------------------------------------------------------------
+
+void TFormXS_XSD::closeEvent(QCloseEvent *event)
+{
+    if (headerOpen() && !approved() && (HasUnsavedChanges(SQL_ZB) || HasUnsavedChanges(SQL_MX))
+        && !ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？"), AskCaption)) {
+        event->ignore();
+        return;
+    }
+    if (DefaultIni) {
+        DeliverySettings settings;
+        settings.invoiceType = std::max(ComboBox_PJLX->currentIndex(), 0);
+        settings.saleType = ComboBox_LX->currentText();
+        settings.lastPrice = CheckBox_DJ->isChecked();
+        settings.addUp = CheckBox_AddUp->isChecked();
+        if (!WriteDeliverySettings(*DefaultIni, settings))
+            qWarning("the settings of the sales delivery could not be written to %s", qPrintable(DefaultIni->path()));
+    }
+    CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
+    event->accept();
+}
+
+// --- commands of the later parts ------------------------------------------------------------------
+
+void TFormXS_XSD::notProvided()
+{
+    ShowNotProvided(this);
+}
+
+void TFormXS_XSD::pickGoods() { notProvided(); }
+bool TFormXS_XSD::saveDelivery(bool) { return notProvided(), false; }
+void TFormXS_XSD::deleteDelivery() { notProvided(); }
+void TFormXS_XSD::approveDelivery() { notProvided(); }
+void TFormXS_XSD::reverseDelivery() { notProvided(); }
+void TFormXS_XSD::exportLines() { notProvided(); }
+void TFormXS_XSD::printDelivery() { notProvided(); }
+void TFormXS_XSD::importLines() { notProvided(); }
+void TFormXS_XSD::referenceDocument() { notProvided(); }
+void TFormXS_XSD::consumptionHistory() { notProvided(); }
+void TFormXS_XSD::packSplit() { notProvided(); }
+void TFormXS_XSD::replenishment() { notProvided(); }
+void TFormXS_XSD::settlementHistory() { notProvided(); }
+void TFormXS_XSD::showVoucher() { notProvided(); }
+void TFormXS_XSD::splitSettlement() { notProvided(); }
+void TFormXS_XSD::managerDiscount() { notProvided(); }

@@ -1,0 +1,133 @@
+#pragma once
+// The sales delivery window TFormXS_XSD ("销售出库单"): the number box that loads or starts a
+// document, the header boxes, the line grid, the barcode box, the payment footer, the toolbar and
+// the hot keys of scope "XSD". Its rules are sales/SalesDelivery.h.
+//
+// Line entry and pricing, promotions and totals, the header fields' effects, saving, approval,
+// deletion, printing and the other toolbar commands plug in through the protected virtuals below;
+// each says "该功能尚未提供。" (or does nothing, where only a recalculation is asked) until built.
+#include "core/DocumentWindow.h"
+#include "platform/db/Dataset.h"
+#include "sales/SalesDelivery.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QToolButton;
+namespace grid {
+class DataGrid;
+}
+
+class TFormXS_XSD : public QWidget, public DocumentWindow {
+    Q_OBJECT
+public:
+    explicit TFormXS_XSD(QWidget *owner);
+    ~TFormXS_XSD() override;
+
+    void Edit_IDChange();
+    void Edit_IDExit() override;
+    void tbADDClick();
+    // Runs the action of a hot-key code as the key would (nothing when it does not act now).
+    void RunHotKey(int code);
+    // Line inserts and deletions: refused silently while the document is approved or closed.
+    bool InsertLine();
+    bool DeleteCurrentLine();
+
+    bool headerOpen() const { return HeaderOpen(SQL_ZB); }
+    bool approved() { return DeliveryApproved(SQL_ZB); }
+    const DeliveryState &state() const { return m_state; }
+    const DeliveryRights &rights() const { return m_rights; }
+
+    // --- controls ---------------------------------------------------------------------------
+    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbExport = nullptr, *tbPrint = nullptr,
+                *tbImport = nullptr, *tbReference = nullptr, *tbConsume = nullptr, *tbSplit = nullptr,
+                *tbReplenish = nullptr, *tbDisplayStyle = nullptr, *tbHotKey = nullptr, *tbExit = nullptr;
+    QDateEdit *DateTimePicker_RQ = nullptr;
+    QLineEdit *DBEdit_DWBM = nullptr, *DBEdit_DWMC = nullptr;
+    QPushButton *SpeedButton_DW = nullptr;
+    QComboBox *DBLookupComboBox_BM = nullptr, *DBLookupComboBox_JBR = nullptr, *ComboBox_LX = nullptr,
+              *ComboBox_PJLX = nullptr, *DBComboBox_SKQX = nullptr, *DBLookupComboBox_JSFS = nullptr;
+    QLineEdit *DBEdit_BMMC = nullptr, *DBEdit_JBRMC = nullptr, *DBEdit_PJHM = nullptr, *DBEdit_JSFSMC = nullptr;
+    QPlainTextEdit *DBMemo_BZ = nullptr;
+    QLineEdit *DBEdit_TJE = nullptr, *DBEdit_SK = nullptr, *DBEdit_ZHJ = nullptr, *DBEdit_YJS = nullptr,
+              *DBEdit_XJS = nullptr, *DBEdit_ZL = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
+    QLineEdit *Edit_YUSYE = nullptr, *Edit_YINSYE = nullptr, *Edit_YINFYE = nullptr; // the customer's balances
+    QLineEdit *Edit_Codebar = nullptr;
+    QCheckBox *CheckBox_DJ = nullptr, *CheckBox_AddUp = nullptr;
+    grid::DataGrid *DBGridEh1 = nullptr;
+    QPushButton *btOK = nullptr, *btNotOK = nullptr, *btSettlementHistory = nullptr, *btVoucher = nullptr,
+                *btSettlementSplit = nullptr;
+
+    // Header, lines, settlement lines; the customer's row; the lookups.
+    db::Dataset SQL_ZB, SQL_MX, SQL_JS, SQL_DW;
+    db::Dataset SQL_HotKey, SQL_BM, SQL_YG, SQL_JSFS, SQL_ZPCX;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // --- what later parts of the delivery build ----------------------------------------------
+    // Sets the customer of the open header (typed, picked, from a card, or the default of a new
+    // header). Here: the partner row of that code as found, with its balances.
+    enum class CustomerSource { Typed, Picked, Card, Default };
+    virtual void assignCustomer(const QString &code, CustomerSource source);
+    // After the department changed: the header's other defaults follow.
+    virtual void departmentChanged() {}
+    // After the settlement method changed, or an existing document without settlement lines.
+    virtual void rebuildSettlementLines() {}
+    // Totals of the lines, with or without promotions.
+    virtual void recalcTotals(bool withPromotions) {}
+    virtual void pickGoods();
+    virtual bool saveDelivery(bool silent);
+    virtual void deleteDelivery();
+    virtual void approveDelivery();
+    virtual void reverseDelivery();
+    virtual void exportLines();
+    virtual void printDelivery();
+    virtual void importLines();
+    virtual void referenceDocument();
+    virtual void consumptionHistory();
+    virtual void packSplit();
+    virtual void replenishment();
+    virtual void settlementHistory();
+    virtual void showVoucher();
+    virtual void splitSettlement();
+    virtual void managerDiscount();
+
+    void notProvided();
+    DeliveryState m_state;
+
+private:
+    void buildControls();
+    void buildGrid();
+    void prepareDatasets();
+    void connectHeaderBoxes();
+    void restoreSettings();
+    void applyRights();
+    void startNewDocument(const QString &id);
+    void showExistingDocument();
+    bool refuseLoad(); // clears the box; always true
+    void loadFailed(const QString &reason);
+    void showHeader();
+    void showBalances();
+    void ShowApprovalState();
+    void setDepartment(const QString &code);
+    void followDepartment(); // the stock department, fixed warehouse and employees of the header's department
+    void fillDepartmentBox();
+    void fillEmployeeBox();
+    void fillSettlementBox();
+    void selectByCode(QComboBox *combo, const QString &code);
+    void writeHeaderField(const QString &field, const QVariant &value);
+    void focusGridColumn2();
+    void askWholeDiscount();
+    void reloadPrintFormat();
+    void stepDocument(bool next);
+    QWidget *focusTarget(int code) const;
+
+    DeliveryRights m_rights;
+    bool m_showing = false; // the boxes are being filled from the header
+};
