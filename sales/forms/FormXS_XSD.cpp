@@ -182,6 +182,7 @@ void TFormXS_XSD::buildControls()
     DBEdit_DWBM = named(new QLineEdit(this), QStringLiteral("DBEdit_DWBM"), EditTag);
     SpeedButton_DW = named(new QPushButton(QStringLiteral("…"), this), QStringLiteral("SpeedButton_DW"), EditTag);
     SpeedButton_DW->setFocusPolicy(Qt::NoFocus);
+    SpeedButton_DW->setFixedWidth(28);
     DBEdit_DWMC = readOnlyBox(this, QStringLiteral("DBEdit_DWMC"));
     DBLookupComboBox_BM = named(new QComboBox(this), QStringLiteral("DBLookupComboBox_BM"), EditTag);
     DBEdit_BMMC = readOnlyBox(this, QStringLiteral("DBEdit_BMMC"));
