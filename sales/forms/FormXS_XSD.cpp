@@ -18,6 +18,7 @@
 #include "masterdata/ProductRules.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -135,27 +136,20 @@ TFormXS_XSD::~TFormXS_XSD()
 void TFormXS_XSD::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    const auto tool = [&](QToolButton *&button, const char *name, const char *caption) {
-        button = named(new QToolButton(this), QString::fromLatin1(name));
-        button->setText(QString::fromUtf8(caption));
-        bar->addWidget(button);
-    };
-    tool(tbSave, "tbSave", "保存[&S]");
-    tool(tbADD, "tbADD", "新增[&A]");
-    tool(tbDelete, "tbDelete", "删除[&D]");
-    tool(tbExport, "tbExport", "导出[&O]");
-    tool(tbPrint, "tbPrint", "打印[&P]");
-    tool(tbImport, "tbImport", "导入[&I]");
-    tool(tbReference, "tbReference", "参考[&K]");
-    tool(tbConsume, "tbConsume", "消费[&X]");
-    tool(tbSplit, "tbSplit", "拆零[&C]");
-    tool(tbReplenish, "tbReplenish", "补货[&H]");
-    tool(tbDisplayStyle, "tbDisplayStyle", "表栏[&B]");
-    tool(tbHotKey, "tbHotKey", "热键[&H]");
-    tool(tbExit, "tbExit", "退出[&E]");
-    bar->addStretch();
-    layout->addLayout(bar);
+    layout->addWidget(ui::ToolBarRow(
+        this, {tbSave = ui::ToolButton("tbSave", QStringLiteral("保存[&S]"), this),
+               tbADD = ui::ToolButton("tbADD", QStringLiteral("新增[&A]"), this),
+               tbDelete = ui::ToolButton("tbDelete", QStringLiteral("删除[&D]"), this),
+               tbExport = ui::ToolButton("tbExport", QStringLiteral("导出[&O]"), this),
+               tbPrint = ui::ToolButton("tbPrint", QStringLiteral("打印[&P]"), this),
+               tbImport = ui::ToolButton("tbImport", QStringLiteral("导入[&I]"), this),
+               tbReference = ui::ToolButton("tbReference", QStringLiteral("参考[&K]"), this),
+               tbConsume = ui::ToolButton("tbConsume", QStringLiteral("消费[&X]"), this),
+               tbSplit = ui::ToolButton("tbSplit", QStringLiteral("拆零[&C]"), this),
+               tbReplenish = ui::ToolButton("tbReplenish", QStringLiteral("补货[&H]"), this),
+               tbDisplayStyle = ui::ToolButton("tbDisplayStyle", QStringLiteral("表栏[&B]"), this),
+               tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this),
+               tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this)}));
 
     auto *header = new QGridLayout;
     int row = 0, column = 0;
@@ -418,39 +412,32 @@ void TFormXS_XSD::reloadPrintFormat()
 
 void TFormXS_XSD::fillDepartmentBox()
 {
-    DBLookupComboBox_BM->clear();
-    if (!FillDeptList(SQL_BM, false, true, false)) {
-        ui::ShowError(this, QStringLiteral("读取部门失败！"), SQL_BM.lastError());
-        return;
-    }
-    for (int row = 0; row < SQL_BM.recordCount(); ++row)
-        DBLookupComboBox_BM->addItem(SQL_BM.valueAt(row, SQL_BM.fieldIndex(QStringLiteral("MC"))).toString(),
-                                     SQL_BM.valueAt(row, SQL_BM.fieldIndex(QStringLiteral("BM"))));
+    fillCodeBox(DBLookupComboBox_BM, SQL_BM, FillDeptList(SQL_BM, false, true, false) ? Outcome() : Outcome::failure(SQL_BM.lastError()),
+                QStringLiteral("读取部门失败！"));
 }
 
 void TFormXS_XSD::fillEmployeeBox()
 {
-    DBLookupComboBox_JBR->clear();
     const QString dept = headerOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
-    if (!FillEmployeeList(SQL_YG, dept.isEmpty() ? AllCode : dept, false)) {
-        ui::ShowError(this, QStringLiteral("读取员工失败！"), SQL_YG.lastError());
-        return;
-    }
-    for (int row = 0; row < SQL_YG.recordCount(); ++row)
-        DBLookupComboBox_JBR->addItem(SQL_YG.valueAt(row, SQL_YG.fieldIndex(QStringLiteral("MC"))).toString(),
-                                      SQL_YG.valueAt(row, SQL_YG.fieldIndex(QStringLiteral("BM"))));
+    const bool filled = FillEmployeeList(SQL_YG, dept.isEmpty() ? AllCode : dept, false);
+    fillCodeBox(DBLookupComboBox_JBR, SQL_YG, filled ? Outcome() : Outcome::failure(SQL_YG.lastError()), QStringLiteral("读取员工失败！"));
 }
 
 void TFormXS_XSD::fillSettlementBox()
 {
-    DBLookupComboBox_JSFS->clear();
-    if (const Outcome opened = OpenSettlementMethods(SQL_JSFS); !opened) {
-        ui::ShowError(this, QStringLiteral("读取结算方式失败！"), opened.message());
+    fillCodeBox(DBLookupComboBox_JSFS, SQL_JSFS, OpenSettlementMethods(SQL_JSFS), QStringLiteral("读取结算方式失败！"));
+}
+
+void TFormXS_XSD::fillCodeBox(QComboBox *box, db::Dataset &list, const Outcome &opened, const QString &failure)
+{
+    box->clear();
+    if (!opened) {
+        ui::ShowError(this, failure, opened.message());
         return;
     }
-    for (int row = 0; row < SQL_JSFS.recordCount(); ++row)
-        DBLookupComboBox_JSFS->addItem(SQL_JSFS.valueAt(row, SQL_JSFS.fieldIndex(QStringLiteral("MC"))).toString(),
-                                       SQL_JSFS.valueAt(row, SQL_JSFS.fieldIndex(QStringLiteral("BM"))));
+    const int name = list.fieldIndex(QStringLiteral("MC")), code = list.fieldIndex(QStringLiteral("BM"));
+    for (int row = 0; row < list.recordCount(); ++row)
+        box->addItem(list.valueAt(row, name).toString(), list.valueAt(row, code));
 }
 
 void TFormXS_XSD::selectByCode(QComboBox *combo, const QString &code)

@@ -120,6 +120,8 @@ private:
     void fillDepartmentBox();
     void fillEmployeeBox();
     void fillSettlementBox();
+    // The list's names as the box's items with their codes (MC, BM); a failed list is reported.
+    void fillCodeBox(QComboBox *box, db::Dataset &list, const Outcome &opened, const QString &failure);
     void selectByCode(QComboBox *combo, const QString &code);
     void writeHeaderField(const QString &field, const QVariant &value);
     void focusGridColumn2();
