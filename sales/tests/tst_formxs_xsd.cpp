@@ -251,7 +251,7 @@ private slots:
     }
 
     // 409 asks for the discount (only with SJTZ); 801 deletes nothing right after opening; a key
-    // the hot-key table binds only for the counter does nothing here.
+    // the hot-key table binds only for the counter does nothing here; hot keys beat mnemonics.
     void hotKeysThroughTheKeyboard_data()
     {
         QTest::addColumn<int>("kind");
@@ -304,6 +304,11 @@ private slots:
         QTest::keyClick(window->Edit_Codebar, Qt::Key_Delete, Qt::ControlModifier);
         QCOMPARE(window->SQL_MX.recordCount(), 1);
         QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G1"));
+
+        // Alt+D is the number box's hot key before it is the mnemonic of 删除[&D].
+        QTest::keyClick(window->Edit_Codebar, Qt::Key_D, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), window->Edit_ID);
+        QVERIFY(set.ui().texts().isEmpty());
     }
 
     // The other rights shape the window once, for good.
