@@ -1,7 +1,6 @@
 #include "sales/forms/FormXS_XSD.h"
 
 #include "core/DataModule.h"
-#include "core/EntryChecks.h"
 #include "core/GridLayout.h"
 #include "core/HotKeys.h"
 #include "core/ListFillers.h"
@@ -860,7 +859,11 @@ void TFormXS_XSD::notProvided()
 }
 
 void TFormXS_XSD::pickGoods() { notProvided(); }
-bool TFormXS_XSD::saveDelivery(bool) { return notProvided(), false; }
+bool TFormXS_XSD::saveDelivery(bool)
+{
+    notProvided();
+    return false;
+}
 void TFormXS_XSD::deleteDelivery() { notProvided(); }
 void TFormXS_XSD::approveDelivery() { notProvided(); }
 void TFormXS_XSD::reverseDelivery() { notProvided(); }
