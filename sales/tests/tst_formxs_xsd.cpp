@@ -3,6 +3,7 @@
 #include "sales/forms/FormXS_XSD.h"
 
 #include "core/DocumentOpener.h"
+#include "core/Pickers.h"
 #include "core/PrintFormats.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
@@ -15,6 +16,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QToolButton>
@@ -311,6 +313,47 @@ private slots:
         QVERIFY(set.ui().texts().isEmpty());
     }
 
+    // A section's department stocks from its parent: the stock department, its only warehouse
+    // and the department's employees follow the department box; the remark takes Ctrl+Enter.
+    void departmentAndRemark_data() { testing::addKindRows(); }
+    void departmentAndRemark()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        prepare(set);
+        LimitEmployeesByDept = true;
+        set.insert("BM_BM", {{"BM", "01"}, {"MC", "一店"}, {"CC", 1}, {"FL", "*"}, {"LX", "门店"}, {"QY_FLAG", "T"}});
+        set.insert("BM_BM", {{"BM", "0101"}, {"MC", "家电柜"}, {"CC", 2}, {"FL", "01"}, {"LX", "科室"}, {"QY_FLAG", "T"}});
+        set.insert("BM_CK", {{"BM", "0101K"}, {"MC", "一店仓库"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+        set.insert("BM_YG", {{"BM", "E1"}, {"MC", "王营业"}, {"BMBM", "0101"}, {"QY_FLAG", "T"}});
+        set.insert("BM_YG", {{"BM", "E2"}, {"MC", "赵会计"}, {"BMBM", "02"}, {"QY_FLAG", "T"}});
+        addDelivery(set, "S1", "管理员", "F");
+        QPointer<TFormXS_XSD> window = openWindow();
+        WindowCloser closer{window};
+        load(*window, "S1");
+
+        const int section = window->DBLookupComboBox_BM->findData("0101");
+        QVERIFY(section >= 0);
+        window->DBLookupComboBox_BM->setCurrentIndex(section);
+        emit window->DBLookupComboBox_BM->activated(section);
+        QCOMPARE(window->SQL_ZB["BMBM"].asString(), QString("0101"));
+        QCOMPARE(window->SQL_ZB["BMMC"].asString(), QString("家电柜"));
+        QCOMPARE(window->state().stockDept, QString("01"));
+        QCOMPARE(window->state().fixedWarehouse.code, QString("0101K"));
+        QCOMPARE(window->DBLookupComboBox_JBR->count(), 1);
+        QCOMPARE(window->DBLookupComboBox_JBR->itemData(0).toString(), QString("E1"));
+        LimitEmployeesByDept = false;
+
+        window->DBMemo_BZ->setFocus();
+        QTest::keyClicks(window->DBMemo_BZ, "a");
+        QTest::keyClick(window->DBMemo_BZ, Qt::Key_Return, Qt::ControlModifier);
+        QTest::keyClicks(window->DBMemo_BZ, "b");
+        QCOMPARE(window->SQL_ZB["BZ"].asString(), QString("a\nb"));
+        QTest::keyClick(window->DBMemo_BZ, Qt::Key_Return);
+        QVERIFY(QApplication::focusWidget() != window->DBMemo_BZ);
+        QCOMPARE(window->DBMemo_BZ->toPlainText(), QString("a\nb"));
+    }
+
     // The other rights shape the window once, for good.
     void rightsShapeTheWindow_data() { testing::addKindRows(); }
     void rightsShapeTheWindow()
@@ -336,6 +379,25 @@ private slots:
             QVERIFY2(window->DBGridEh1->isColumnReadOnly(window->DBGridEh1->columnOf(field)), qPrintable(field));
         QVERIFY(!window->DBGridEh1->isColumnReadOnly(window->DBGridEh1->columnOf("SL")));
         QVERIFY(!window->DBGridEh1->isColumnReadOnly(window->DBGridEh1->columnOf("SPBM")));
+
+        // Without typing the customer is still picked, or read from a member card.
+        set.insert("BM_WLDW", {{"BM", "K2"}, {"MC", "乙客户"}, {"DWLX", 4}, {"QY_FLAG", "T"}});
+        set.insert("BM_WLDW", {{"BM", "M1"}, {"MC", "会员甲"}, {"DWLX", 3}, {"SB_FLAG", "T"}, {"QY_FLAG", "T"}});
+        RegisterPicker(PartnerPicker, PickerKey<CodeChoice, PartnerQuery>::Function([](QWidget *, const PartnerQuery &query) {
+                           return query.preselection == "KH" ? std::optional<CodeChoice>(CodeChoice{"K2", "乙客户"}) : std::nullopt;
+                       }));
+        RegisterPicker(MemberCardInput, PickerKey<MemberCardChoice, NoQuery>::Function([](QWidget *, const NoQuery &) {
+                           return std::optional<MemberCardChoice>(MemberCardChoice{"M1", "C0001"});
+                       }));
+        window->RunHotKey(401);
+        QCOMPARE(window->SQL_ZB["DWMC"].asString(), QString("乙客户"));
+        window->RunHotKey(408);
+        QCOMPARE(window->SQL_ZB["DWBM"].asString(), QString("M1"));
+        QCOMPARE(window->DBEdit_DWMC->text(), QString("会员甲"));
+        QCOMPARE(window->state().enteredCard, QString("C0001"));
+        QVERIFY(window->state().member && window->state().doublePoints);
+        RegisterPicker(PartnerPicker, {});
+        RegisterPicker(MemberCardInput, {});
     }
 
     // An out-of-range invoice type restores as 收据; the four settings are written at close.
