@@ -619,7 +619,8 @@ void TFormXS_XSD::showHeader()
     selectByCode(DBLookupComboBox_JBR, text("JBRBM"));
     DBEdit_JBRMC->setText(text("JBRMC"));
     selectByCode(DBLookupComboBox_JSFS, text("JSFSBM"));
-    DBEdit_JSFSMC->setText(open ? LookupName(QStringLiteral("BM_JSFS"), text("JSFSBM")) : QString());
+    const QString methodName = text("JSFSMC"); // a new header shows the chosen method's name
+    DBEdit_JSFSMC->setText(methodName.isEmpty() && open ? DBLookupComboBox_JSFS->currentText() : methodName);
     if (open) {
         const int invoice = SafeStrToInt(text("PJLX"));
         ComboBox_PJLX->setCurrentIndex(invoice >= 0 && invoice < ComboBox_PJLX->count() ? invoice : 0);

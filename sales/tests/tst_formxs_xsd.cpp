@@ -187,6 +187,7 @@ private slots:
         QCOMPARE(header["LX"].asString(), QString("零售"));
         QCOMPARE(header["DWBM"].asString(), QString("K1"));
         QCOMPARE(window->DBEdit_ZDR->text(), QString("管理员"));
+        QCOMPARE(window->DBEdit_JSFSMC->text(), QString("现金"));
         QCOMPARE(window->SQL_MX.recordCount(), 1);
         QVERIFY(window->SQL_MX["SPBM"].isNull());
         QCOMPARE(window->DBGridEh1->currentIndex().column(), 1);
