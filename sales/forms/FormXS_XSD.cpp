@@ -117,6 +117,8 @@ TFormXS_XSD::TFormXS_XSD(QWidget *owner)
     fillSettlementBox();
     if (const Result<ScaleBarcodeLayout> layout = ReadScaleBarcodeLayout(FormDM->MainConnection))
         m_state.scaleLayout = layout.value();
+    else
+        ui::ShowError(this, QStringLiteral("读取电子秤条码格式失败！"), layout.message());
     if (const Outcome promotions = OpenActivePromotions(SQL_ZPCX, now.isValid() ? now : QDateTime::currentDateTime()); !promotions)
         ui::ShowError(this, QStringLiteral("读取促销方案失败！"), promotions.message());
     InstallEnterToTab(this);
