@@ -39,6 +39,7 @@ namespace {
 // Controls whose tag is at least this are editable only while the document is not approved.
 constexpr int EditTag = 5;
 const QString AskCaption = QStringLiteral("提示");
+const QString LineFooterSums = QStringLiteral("SL,JS,SS,JE,SE,HJ,ZKJE");
 
 QString amountText(const db::Field &field)
 {
@@ -452,6 +453,7 @@ void TFormXS_XSD::Edit_IDChange()
 {
     CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
     SQL_DW.close();
+    DBGridEh1->setFooterVisible(false);
     Edit_ID->setProperty("Tag", 1);
     showBalances();
     showHeader();
@@ -481,6 +483,8 @@ void TFormXS_XSD::Edit_IDExit()
             return;
         startNewDocument(id);
     }
+    if (headerOpen())
+        SetupGridFooter(*DBGridEh1, QStringLiteral("SPMC"), LineFooterSums);
     ShowApprovalState();
 }
 

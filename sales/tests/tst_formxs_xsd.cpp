@@ -105,6 +105,7 @@ private slots:
         QCOMPARE(window->Edit_YINSYE->text(), QString("120.50"));
         QCOMPARE(window->ComboBox_PJLX->currentIndex(), 1);
         QCOMPARE(window->SQL_MX.recordCount(), 2);
+        QCOMPARE(window->DBGridEh1->footerText(window->DBGridEh1->columnOf("SL")), QString("3.00"));
         window->SQL_ZB.edit();
         window->SQL_ZB["PJHM"].setValue("edited");
         window->SQL_ZB.post();
@@ -113,6 +114,8 @@ private slots:
         load(*window, "S1"); // typed again: loaded again
         QCOMPARE(window->SQL_ZB["PJHM"].asString(), QString("F001"));
 
+        window->Edit_ID->setText("S");
+        QVERIFY(!window->DBGridEh1->isFooterVisible() && window->Edit_YINSYE->text().isEmpty());
         OpenDocument("XSD_ZB", "S2");
         QCOMPARE(qobject_cast<TFormXS_XSD *>(ChildWindowInstance("TFormXS_XSD")), window.data());
         QCOMPARE(window->Edit_ID->text(), QString("S2"));
