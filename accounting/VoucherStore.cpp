@@ -54,10 +54,9 @@ Result<VoucherNumbers> VoucherNumbers::start(db::Connection &connection, const Q
         return Outcome::failure(QStringLiteral("机制凭证号只能在写入凭证的事务中取得。"));
     const QString prefix = VoucherNumberPrefix(date, CurrentOperatorCode, source);
     const db::Params params{{QStringLiteral("prefix"), prefix}, {QStringLiteral("width"), prefix.size()}};
-    // Held until the transaction ends; the greatest number is read after the lock is granted.
-    if (!connection.isSQLite()
-        && !connection.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext(:prefix))"), params))
-        return Outcome::failure(connection.lastError());
+    // The greatest number is read after the lock is granted.
+    if (const Outcome locked = LockUntilCommit(connection, QStringLiteral("voucher-number:") + prefix); !locked)
+        return locked;
     QVariant greatest;
     const bool read = connection.forEachRow(
         QStringLiteral("select max(PZH) from JZPZ_ZB where substr(PZH,1,:width)=:prefix"), params,
@@ -67,12 +66,28 @@ Result<VoucherNumbers> VoucherNumbers::start(db::Connection &connection, const Q
     return VoucherNumbers(prefix, greatest.isNull() ? 0 : greatest.toString().right(SerialDigits).toInt());
 }
 
-Result<QString> VoucherNumbers::next()
+QString VoucherNumbers::peek() const
 {
     if (m_lastSerial >= LastSerial)
+        return {};
+    return m_prefix + QStringLiteral("%1").arg(m_lastSerial + 1, SerialDigits, 10, QLatin1Char(u'0'));
+}
+
+Result<QString> VoucherNumbers::next()
+{
+    const QString number = peek();
+    if (number.isEmpty())
         return Outcome::failure(QStringLiteral("机制凭证号[") + m_prefix + QStringLiteral("]的流水号已经用完！"));
     ++m_lastSerial;
-    return QString(m_prefix + QStringLiteral("%1").arg(m_lastSerial, SerialDigits, 10, QLatin1Char(u'0')));
+    return number;
+}
+
+Outcome LockUntilCommit(db::Connection &connection, const QString &key)
+{
+    if (connection.isSQLite()
+        || connection.exec(QStringLiteral("select pg_advisory_xact_lock(hashtext(:key))"), {{QStringLiteral("key"), key}}))
+        return {};
+    return Outcome::failure(connection.lastError());
 }
 
 Result<QString> NextVoucherNumber(db::Connection &connection, const QDate &date, VoucherSource source)

@@ -7,6 +7,7 @@
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <algorithm>
 #include <optional>
 
 // The words the entry lists offer; a new manual voucher, and the automatic ones of the stock,
@@ -37,12 +38,21 @@ public:
     static Result<VoucherNumbers> start(db::Connection &connection, const QDate &date, VoucherSource source);
     // The next number; refused past serial 99999.
     Result<QString> next();
+    // The number next() would give, without taking it (empty past 99999).
+    QString peek() const;
+    // Goes on after a serial already drawn elsewhere in the run when that is greater.
+    void continueAfter(int serial) { m_lastSerial = std::max(m_lastSerial, serial); }
+    int lastSerial() const { return m_lastSerial; }
 
 private:
     VoucherNumbers(QString prefix, int lastSerial) : m_prefix(std::move(prefix)), m_lastSerial(lastSerial) {}
     QString m_prefix;
     int m_lastSerial = 0;
 };
+
+// Holds the key for the rest of the caller's transaction: an advisory lock on the server kind;
+// the embedded kind's write transaction already serialises writers.
+Outcome LockUntilCommit(db::Connection &connection, const QString &key);
 
 // One machine number for the date and kind, under the operator's code (CurrentOperatorCode).
 Result<QString> NextVoucherNumber(db::Connection &connection, const QDate &date, VoucherSource source);

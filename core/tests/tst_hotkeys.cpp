@@ -167,7 +167,8 @@ private Q_SLOTS:
         QCOMPARE(scopes->currentText(), QString("采购订货单"));
         QCOMPARE(scopes->itemText(0), QString("全部"));
         QCOMPARE(scopes->itemText(1), QString("期初库存单"));
-        QCOMPARE(scopes->itemText(4), QString("采购入库单"));
+        QCOMPARE(scopes->itemText(4), QString("采购订货单")); // the document kinds in the order of their vouchers
+        QCOMPARE(scopes->itemText(5), QString("采购入库单"));
         QCOMPARE(editor.text(315, "KEY_LIST"), QString("*"));
         QVERIFY(!editor.cell(316, "KEY_LIST").isValid()); // an XDD command
 

@@ -1,0 +1,257 @@
+#include "accounting/VoucherRun.h"
+
+#include "core/DataModule.h"
+#include "core/Settings.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+// Statements of one insert carry at most this many rows.
+constexpr qsizetype RowsPerInsert = 300;
+
+const QStringList HeaderColumns{"ID", "RQ", "PZZ", "PZH", "FJS", "DJLX", "DJID", "DJMC", "ZDR", "SH", "SHR"};
+const QStringList LineColumns{"ID", "XH", "ZY", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC", "JFJE", "DFJE", "DWBM", "BMBM", "YGBM"};
+
+bool IsSalesType(const QString &kind)
+{
+    return kind == QLatin1String("XSD") || kind == QLatin1String("XTD") || kind == QLatin1String("WXD");
+}
+
+QDate StoredDate(const QVariant &value)
+{
+    return QDate::fromString(value.toString().left(10), Qt::ISODate);
+}
+
+// The rows of a query as maps keyed by upper-case column names (the server kind folds them).
+bool ReadRows(db::Connection &connection, const QString &sql, const db::Params &params, QList<QVariantMap> &rows)
+{
+    QSqlQuery query(connection.database());
+    if (!connection.run(query, sql, params))
+        return false;
+    const QSqlRecord record = query.record();
+    QStringList names;
+    for (int i = 0; i < record.count(); ++i)
+        names << record.fieldName(i).toUpper();
+    while (query.next()) {
+        QVariantMap row;
+        for (int i = 0; i < names.size(); ++i)
+            row.insert(names[i], query.value(i));
+        rows.append(row);
+    }
+    return true;
+}
+
+// The kind's pending documents with the rows their rules read, in RQ, ID order.
+class PendingDocuments {
+public:
+    PendingDocuments(db::Connection &connection, const QString &kind, const QDate &compileDate)
+        : m_connection(connection), m_kind(kind),
+          m_where(QStringLiteral(" where RQ<=:rq and PZH is null and SH='T'") + VoucherSelectionOf(kind)),
+          m_params{{QStringLiteral("rq"), QDateTime(compileDate, IsSalesType(kind) ? QTime(23, 59, 59) : QTime(0, 0))}}
+    {
+    }
+
+    Result<QList<DocumentSnapshot>> load()
+    {
+        QList<QVariantMap> headers, settlement, lines, sums;
+        const QString selected = QStringLiteral(" where ID in (select ID from ") + table("ZB") + m_where + u')';
+        if (!ReadRows(m_connection, QStringLiteral("select * from ") + table("ZB") + m_where + QStringLiteral(" order by RQ,ID"),
+                      m_params, headers)
+            || (RulesReadSettlement(m_kind)
+                && !ReadRows(m_connection, QStringLiteral("select * from ") + table("JS") + selected + QStringLiteral(" order by ID,XH"),
+                             m_params, settlement))
+            || (RulesReadLines(m_kind)
+                && !ReadRows(m_connection, QStringLiteral("select * from ") + table("MX") + selected + QStringLiteral(" order by ID,XH"),
+                             m_params, lines))
+            || (m_kind == QLatin1String("GBD")
+                && !ReadRows(m_connection,
+                             QStringLiteral("select ID,BMBM,BMMC,sum(JE) as ZJE from GBD_MX") + selected
+                                 + QStringLiteral(" group by ID,BMBM,BMMC order by ID,BMBM"),
+                             m_params, sums)))
+            return Outcome::failure(m_connection.lastError());
+        QHash<QString, DocumentSnapshot> byId;
+        QList<DocumentSnapshot> documents;
+        for (const QVariantMap &header : headers)
+            byId.insert(header.value(QStringLiteral("ID")).toString(), {m_kind, header, {}, {}, {}});
+        const auto attach = [&byId](const QList<QVariantMap> &rows, QList<QVariantMap> DocumentSnapshot::*member) {
+            for (const QVariantMap &row : rows)
+                if (auto found = byId.find(row.value(QStringLiteral("ID")).toString()); found != byId.end())
+                    ((*found).*member).append(row);
+        };
+        attach(settlement, &DocumentSnapshot::settlement);
+        attach(lines, &DocumentSnapshot::lines);
+        attach(sums, &DocumentSnapshot::departmentSums);
+        for (const QVariantMap &header : headers)
+            documents.append(byId.value(header.value(QStringLiteral("ID")).toString()));
+        return documents;
+    }
+
+    QString table(const char *part) const { return m_kind + u'_' + QLatin1String(part); }
+
+private:
+    db::Connection &m_connection;
+    QString m_kind;
+    QString m_where;
+    db::Params m_params;
+};
+
+// Writes rows a chunk per statement.
+bool InsertRows(db::Connection &connection, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
+{
+    const QString tuple = u'(' + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
+    for (qsizetype start = 0; start < rows.size(); start += RowsPerInsert) {
+        const qsizetype count = std::min(RowsPerInsert, rows.size() - start);
+        QVariantList values;
+        values.reserve(count * columns.size());
+        for (qsizetype i = start; i < start + count; ++i)
+            values.append(rows[i]);
+        const QString sql = QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(u',')
+                          + QStringLiteral(") values ") + QStringList(count, tuple).join(u',');
+        if (!connection.execPositional(sql, values))
+            return false;
+    }
+    return true;
+}
+
+QVariant Amount(qint64 units, bool written)
+{
+    return written ? QVariant(double(units) / AmountScale) : QVariant(QMetaType::fromType<double>());
+}
+
+void AppendVoucher(const Voucher &voucher, QList<QVariantList> &headers, QList<QVariantList> &lines)
+{
+    headers.append({voucher.id, QDateTime(voucher.date, QTime(0, 0)), voucher.word, voucher.pzh, 1, voucher.origin,
+                    voucher.documentId, voucher.documentName, voucher.maker, QStringLiteral("T"), voucher.maker});
+    for (const VoucherLine &line : voucher.lines)
+        lines.append({voucher.id, line.xh, line.zy, line.km1, line.km2, line.km3, line.kmbm, line.kmqc,
+                      Amount(line.debit, line.debitSide), Amount(line.credit, !line.debitSide), line.dwbm, line.bmbm,
+                      QVariant(QMetaType::fromType<QString>())});
+}
+
+Outcome Failure(db::Connection &connection)
+{
+    return Outcome::failure(connection.lastError());
+}
+
+KindRunResult Failed(Outcome failure, QStringList refused = {})
+{
+    KindRunResult result;
+    result.outcome = std::move(failure);
+    result.refused = std::move(refused);
+    return result;
+}
+
+} // namespace
+
+Result<QDate> LastCompileDate(db::Connection &connection)
+{
+    QVariant greatest;
+    if (!connection.forEachRow(QStringLiteral("select max(RQ) from JZPZ_ZB where DJLX not in ('SG','JZ','JTGZ','ZFGZ')"), {},
+                               [&](const QSqlQuery &row) { greatest = row.value(0); }))
+        return Failure(connection);
+    return greatest.isNull() ? ZeroDate : StoredDate(greatest);
+}
+
+Result<QList<VoucherKindRow>> LoadVoucherKinds(db::Connection &connection)
+{
+    QList<VoucherKindRow> kinds;
+    if (!connection.forEachRow(QStringLiteral("select ShortName,FullName,IsMake from GG_PZ where IsVoucher='T' order by ID"), {},
+                               [&](const QSqlQuery &row) {
+                                   kinds.append({row.value(0).toString(), row.value(1).toString(),
+                                                 row.value(2).toString() == QLatin1String("T")});
+                               }))
+        return Failure(connection);
+    return kinds;
+}
+
+QString AccountingPeriod::message(const QString &dateName) const
+{
+    return QStringLiteral("当前会计期间是") + QString::number(year) + u'年' + QString::number(month) + QStringLiteral("月。\n\n[")
+         + dateName + QStringLiteral("]应该介于") + first.toString(Qt::ISODate) + u'至' + last.toString(Qt::ISODate)
+         + QStringLiteral("之间。");
+}
+
+std::optional<AccountingPeriod> CurrentAccountingPeriod()
+{
+    if (!AccountSetEnabled)
+        return std::nullopt;
+    const QDate first(AccountYear, CurrentPeriodMonth, 1);
+    return AccountingPeriod{AccountYear, CurrentPeriodMonth, first, first.addMonths(1).addDays(-1)};
+}
+
+VoucherRun::VoucherRun(db::Connection &connection, const QDate &compileDate, VoucherAccountCodes codes)
+    : m_connection(connection), m_compileDate(compileDate), m_codes(std::move(codes))
+{
+}
+
+KindRunResult VoucherRun::runKind(const VoucherKindRow &kind)
+{
+    KindRunResult result;
+    if (!VoucherKinds().contains(kind.code))
+        return result; // no rules: nothing to do
+    db::Transaction transaction(m_connection);
+    if (!transaction.active())
+        return Failed(Failure(m_connection));
+    if (const Outcome locked = LockUntilCommit(m_connection, QStringLiteral("voucher-run:") + kind.code); !locked)
+        return Failed(locked);
+    Result<VoucherNumbers> numbers = VoucherNumbers::start(m_connection, m_compileDate, VoucherSource::Documents);
+    if (!numbers)
+        return Failed(numbers.outcome());
+    numbers.value().continueAfter(m_serial);
+    PendingDocuments pending(m_connection, kind.code, m_compileDate);
+    const Result<QList<DocumentSnapshot>> documents = pending.load();
+    if (!documents)
+        return Failed(documents.outcome());
+
+    const QString stamp = QStringLiteral("update ") + pending.table("ZB")
+                        + QStringLiteral(" set PZH=? where ID=? and PZH is null and SH='T' returning ID");
+    QList<QVariantList> headers, lines;
+    for (const DocumentSnapshot &document : documents.value()) {
+        const QString id = document.header.value(QStringLiteral("ID")).toString();
+        const Result<QList<Voucher>> vouchers = BuildDocumentVouchers(
+            document, m_codes, {numbers.value().peek(), m_compileDate, kind.name, CurrentOperatorName});
+        if (!vouchers) {
+            result.refused << vouchers.message();
+            continue;
+        }
+        const Result<QString> number = numbers.value().next();
+        if (!number)
+            return Failed(number.outcome());
+        m_serial = numbers.value().lastSerial(); // the serial never goes back, also past a failed kind
+        QVariant stamped;
+        if (!m_connection.execPositional(stamp, {number.value(), id}, &stamped))
+            return Failed(Failure(m_connection));
+        if (stamped.isNull())
+            continue; // vouchered or un-approved meanwhile: its number stays unused
+        for (const Voucher &voucher : vouchers.value())
+            AppendVoucher(voucher, headers, lines);
+        ++result.vouchered;
+    }
+    if (!InsertRows(m_connection, QStringLiteral("JZPZ_ZB"), HeaderColumns, headers)
+        || !InsertRows(m_connection, QStringLiteral("JZPZ_MX"), LineColumns, lines) || !transaction.commit())
+        return Failed(Failure(m_connection), result.refused);
+    return result;
+}
+
+Outcome ReverseKind(db::Connection &connection, const VoucherKindRow &kind, const QDate &compileDate)
+{
+    if (!VoucherKinds().contains(kind.code))
+        return {};
+    db::Transaction transaction(connection);
+    if (!transaction.active())
+        return Failure(connection);
+    if (const Outcome locked = LockUntilCommit(connection, QStringLiteral("voucher-run:") + kind.code); !locked)
+        return locked;
+    const db::Params params{{QStringLiteral("rq"), QDateTime(compileDate, QTime(0, 0))}, {QStringLiteral("kind"), kind.code}};
+    const QString vouchers = QStringLiteral("select %1 from JZPZ_ZB where RQ=:rq and DJLX=:kind");
+    if (!connection.exec(QStringLiteral("update ") + kind.code + QStringLiteral("_ZB set PZH=null where PZH in (")
+                             + vouchers.arg(QStringLiteral("PZH")) + u')',
+                         params)
+        || !connection.exec(QStringLiteral("delete from JZPZ_MX where ID in (") + vouchers.arg(QStringLiteral("ID")) + u')', params)
+        || !connection.exec(QStringLiteral("delete from JZPZ_ZB where RQ=:rq and DJLX=:kind"), params) || !transaction.commit())
+        return Failure(connection);
+    return {};
+}

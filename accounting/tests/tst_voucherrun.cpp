@@ -1,0 +1,304 @@
+#include "accounting/VoucherRun.h"
+#include "core/DataModule.h"
+#include "core/Settings.h"
+#include "testing/AccountSet.h"
+#include "testing/Compare.h"
+#include "testing/ShippedRows.h"
+#include "testing/TestDb.h"
+
+#include "accounting/forms/FormZW_MakeJzpz.h"
+#include "platform/grid/DataGrid.h"
+
+#include <QDateEdit>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <thread>
+
+namespace {
+
+// Headers and settlement lines of the kinds the tests run that the dictionary does not define yet.
+const QString Header = QStringLiteral(
+    "ID varchar(30) not null primary key, RQ timestamp(0), ZY varchar(200), BMBM varchar(10), BMMC varchar(60), "
+    "DWBM varchar(20), DWMC varchar(60), SH varchar(1), PZH varchar(30), QR varchar(1), LX int, YJS numeric(16,2), "
+    "XJS numeric(16,2), TJE numeric(16,2), ZJE numeric(16,2), ZSE numeric(16,2), ZCB numeric(16,2), ZCE numeric(16,2), "
+    "DRBMBM varchar(10), DRBMMC varchar(60), DCBMBM varchar(10), DCBMMC varchar(60)");
+const QString Settlement = QStringLiteral(
+    "ID varchar(30) not null, XH int not null, KM1BM varchar(20), KM2BM varchar(20), KM3BM varchar(20), KMBM varchar(20), "
+    "KMQC varchar(100), JSJE numeric(16,2), primary key (ID, XH)");
+
+struct Fixture {
+    explicit Fixture(int kind) : set(kind)
+    {
+        for (const char *table : {"GG_KM", "GG_PZ"})
+            testing::LoadShippedRows(set, table);
+        for (const char *kindCode : {"XSD", "DBD", "HXD"}) {
+            ensure(QString(kindCode) + "_ZB", Header);
+            ensure(QString(kindCode) + "_JS", Settlement);
+        }
+        codes = LookUpVoucherAccountCodes();
+    }
+    void ensure(const QString &table, const QString &columns)
+    {
+        if (!set.connection().tableExists(table))
+            QVERIFY2(set.connection().exec("create table " + table + " (" + columns + ")"), qPrintable(set.connection().lastError()));
+        set.connection().invalidateSchema();
+    }
+    // An approved document of 100 in cash; a sales delivery also carries its cost.
+    void document(const QString &kind, const QString &id, const QString &when, const QVariantMap &extra = {})
+    {
+        QVariantMap header{{"ID", id}, {"RQ", QDateTime::fromString(when, "yyyy-MM-dd hh:mm")}, {"ZY", "摘要"}, {"BMBM", "01"},
+                           {"BMMC", "门店"}, {"DWBM", "C01"}, {"DWMC", "张三"}, {"SH", "T"}, {"YJS", 100}, {"XJS", 100},
+                           {"ZJE", 100}, {"ZSE", 0}, {"TJE", 0}};
+        if (kind == "XSD")
+            header.insert("ZCB", 60);
+        header.insert(extra);
+        set.insert(kind + "_ZB", header);
+        set.insert(kind + "_JS", {{"ID", id}, {"XH", 1}, {"KM1BM", "1001"}, {"KMBM", "1001"}, {"KMQC", "库存现金"}, {"JSJE", 100}});
+    }
+    QStringList run(const QDate &date, const QStringList &kinds, QStringList *messages = nullptr)
+    {
+        VoucherRun voucherRun(set.connection(), date, codes);
+        QStringList failures;
+        for (const QString &kind : kinds) {
+            const KindRunResult result = voucherRun.runKind({kind, kind + "单", true});
+            if (!result.outcome)
+                failures << kind + ":" + result.outcome.message();
+            if (messages)
+                *messages << result.refused;
+        }
+        return failures;
+    }
+    QString pzh(const QString &table, const QString &id)
+    {
+        return set.scalar("select PZH from " + table + " where ID=:id", db::Params{{"id", id}}).toString();
+    }
+    QStringList vouchers()
+    {
+        QStringList ids;
+        set.connection().forEachRow("select ID, PZH, DJLX, DJID from JZPZ_ZB order by ID", {}, [&](const QSqlQuery &row) {
+            ids << QStringList{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString()}.join(' ');
+        });
+        return ids;
+    }
+    testing::AccountSet set;
+    VoucherAccountCodes codes;
+};
+
+void addKinds()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("sqlite") << int(db::SQLite);
+    QTest::newRow("pg") << int(db::PostgreSQL);
+}
+
+const QString Day30 = "2403300009", Day31 = "2403310009"; // the prefixes of admin ("000")
+
+} // namespace
+
+class TestVoucherRun : public QObject {
+    Q_OBJECT
+private slots:
+    // The compile day's deliveries of any time are taken, other kinds' only up to its start;
+    // numbers follow the kind order, then RQ and ID; a second run continues the serial.
+    void runTakesDocumentsUpToTheCompileDate_data() { addKinds(); }
+    void runTakesDocumentsUpToTheCompileDate()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        f.document("XSD", "X1", "2024-03-31 18:30");
+        f.document("RKD", "R1", "2024-03-31 18:30");
+        f.document("RKD", "R2", "2024-03-31 00:00");
+        f.document("RKD", "R0", "2024-03-01 00:00", {{"SH", "F"}});
+        f.document("RKD", "R3", "2024-02-10 00:00");
+        const QDate day(2024, 3, 31);
+        QCOMPARE(f.run(day, {"RKD", "XSD"}), QStringList());
+        QCOMPARE(f.vouchers(), (QStringList{Day31 + "00001 " + Day31 + "00001 RKD R3", Day31 + "00002 " + Day31 + "00002 RKD R2",
+                                            Day31 + "00003-1 " + Day31 + "00003 XSD X1", Day31 + "00003-2 " + Day31 + "00003 XSD X1"}));
+        QCOMPARE(f.pzh("RKD_ZB", "R1"), QString());
+        QCOMPARE(f.pzh("RKD_ZB", "R0"), QString());
+        QCOMPARE(f.pzh("XSD_ZB", "X1"), Day31 + "00003");
+        QCOMPARE(f.set.scalar("select count(*) from JZPZ_MX where ID=:id", db::Params{{"id", QString(Day31 + "00003-2")}}).toInt(), 2);
+        QCOMPARE(f.set.scalar("select XH from JZPZ_MX where ID=:id and DFJE=60", db::Params{{"id", QString(Day31 + "00003-2")}}).toInt(), 2);
+
+        // The header as the run writes it.
+        QSqlQuery header(f.set.connection().database());
+        QVERIFY(f.set.connection().run(header, "select RQ, PZZ, FJS, DJMC, ZDR, SHR, SH from JZPZ_ZB where ID=:id", db::Params{{"id", QString(Day31 + "00002")}}));
+        QVERIFY(header.next());
+        QCOMPARE(header.value(0).toString().left(10), QString("2024-03-31"));
+        QCOMPARE((QStringList{header.value(1).toString(), header.value(2).toString(), header.value(3).toString(),
+                              header.value(4).toString(), header.value(5).toString(), header.value(6).toString()}),
+                 (QStringList{"记帐", "1", "RKD单", "管理员", "管理员", "T"}));
+
+        f.document("XSD", "X2", "2024-03-31 20:00");
+        QCOMPARE(f.run(day, {"RKD", "XSD"}), QStringList());
+        QCOMPARE(f.pzh("XSD_ZB", "X2"), Day31 + "00004");
+        QCOMPARE(LastCompileDate(f.set.connection()).value(), day);
+    }
+
+    // The reversal removes only the date's vouchers of the kinds it is given; the next run draws
+    // the same numbers again.
+    void reversalUndoesTheLastDate_data() { addKinds(); }
+    void reversalUndoesTheLastDate()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        QCOMPARE(LastCompileDate(f.set.connection()).value(), ZeroDate);
+        f.document("RKD", "R1", "2024-03-30 00:00");
+        QCOMPARE(f.run(QDate(2024, 3, 30), {"RKD"}), QStringList());
+        f.document("RKD", "R2", "2024-03-31 00:00");
+        f.document("XSD", "X1", "2024-03-31 09:00");
+        QCOMPARE(f.run(QDate(2024, 3, 31), {"RKD", "XSD"}), QStringList());
+        const QStringList before = f.vouchers();
+
+        VERIFY_OK(ReverseKind(f.set.connection(), {"RKD", "采购入库单", true}, QDate(2024, 3, 31)));
+        QCOMPARE(f.pzh("RKD_ZB", "R2"), QString());
+        QCOMPARE(f.pzh("RKD_ZB", "R1"), Day30 + "00001");
+        QCOMPARE(f.pzh("XSD_ZB", "X1"), Day31 + "00002"); // not reversed: its kind was not given
+        QCOMPARE(f.vouchers().size(), 3);
+        VERIFY_OK(ReverseKind(f.set.connection(), {"XSD", "销售出库单", true}, QDate(2024, 3, 31)));
+        QCOMPARE(f.vouchers(), QStringList{Day30 + "00001 " + Day30 + "00001 RKD R1"});
+        QCOMPARE(f.set.scalar("select count(*) from JZPZ_MX where ID like :p", db::Params{{"p", QString(Day31 + "%")}}).toInt(), 0);
+        QCOMPARE(LastCompileDate(f.set.connection()).value(), QDate(2024, 3, 30));
+
+        QCOMPARE(f.run(QDate(2024, 3, 31), {"RKD", "XSD"}), QStringList());
+        QCOMPARE(f.vouchers(), before);
+    }
+
+    // A kind without its tables fails alone; unconfirmed transfers and write-offs of kind 3 are not
+    // taken; a document the rules refuse gets no number and stays unvouchered.
+    void kindsFailAlone_data() { addKinds(); }
+    void kindsFailAlone()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        f.document("DBD", "D1", "2024-03-01 00:00", {{"QR", "F"}, {"ZCB", 100}, {"ZCE", 0}, {"DRBMBM", "02"}, {"DCBMBM", "01"}});
+        f.document("DBD", "D2", "2024-03-01 00:00", {{"QR", "T"}, {"ZCB", 100}, {"ZCE", 0}, {"DRBMBM", "02"}, {"DCBMBM", "01"}});
+        f.document("HXD", "H3", "2024-03-01 00:00", {{"LX", 3}});
+        f.document("HXD", "H1", "2024-03-01 00:00", {{"LX", 1}});
+        f.document("RKD", "R1", "2024-03-01 00:00", {{"XJS", 90}}); // settlement 100 of 90 paid now: unbalanced
+        f.document("RKD", "R2", "2024-03-02 00:00");
+        QStringList refused;
+        const QStringList failures = f.run(QDate(2024, 3, 31), {"LLD", "DBD", "HXD", "RKD"}, &refused);
+        QCOMPARE(failures.size(), 1);
+        QVERIFY(failures.first().startsWith("LLD:"));
+        QCOMPARE(refused.size(), 1);
+        QVERIFY2(refused.first().startsWith("单据[R1]的凭证借贷不平衡"), qPrintable(refused.first()));
+        QCOMPARE(f.pzh("DBD_ZB", "D1"), QString());
+        QCOMPARE(f.pzh("HXD_ZB", "H3"), QString());
+        QCOMPARE(f.pzh("RKD_ZB", "R1"), QString());
+        // LLD failed but its serial is not reused; R1 drew none.
+        QCOMPARE(f.pzh("DBD_ZB", "D2"), Day31 + "00001");
+        QCOMPARE(f.pzh("HXD_ZB", "H1"), Day31 + "00002");
+        QCOMPARE(f.pzh("RKD_ZB", "R2"), Day31 + "00003");
+    }
+
+    // The window: unticked kinds are left alone; 反编制 asks first and removes the last date's
+    // vouchers of the ticked kinds.
+    void windowRunsAndReverses_data() { addKinds(); }
+    void windowRunsAndReverses()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        ServerToday = QDate(2024, 3, 31);
+        f.document("RKD", "R1", "2024-03-31 00:00");
+        f.document("XSD", "X1", "2024-03-31 09:00");
+        TFormZW_MakeJzpz window;
+        QCOMPARE(window.DateTimePicker_rq1->date(), ServerToday);
+        QCOMPARE(window.DateTimePicker_rq2->date(), ZeroDate);
+        QCOMPARE(window.lbTS->text(), QString());
+        db::Dataset &kinds = *window.DBGridEh1->dataset();
+        QCOMPARE(kinds.recordCount(), 22);
+        QCOMPARE(window.DBGridEh1->columnTitle(0), QString("单据名称"));
+        window.findChild<QPushButton *>("BitBtn2")->click(); // 全撤
+        QVERIFY(kinds.locate("ShortName", {"RKD"}));
+        kinds.edit();
+        kinds["IsMake"].setValue("T");
+        kinds.post();
+        window.findChild<QPushButton *>("btJG")->click();
+        QCOMPARE(window.lbTS->text(), QString("完成！！"));
+        QCOMPARE(f.pzh("RKD_ZB", "R1"), Day31 + "00001");
+        QCOMPARE(f.pzh("XSD_ZB", "X1"), QString());
+        QCOMPARE(window.DateTimePicker_rq2->date(), ServerToday);
+
+        window.findChild<QPushButton *>("BitBtn1")->click(); // 全选
+        f.set.ui().answer(ui::Answer::No);
+        window.findChild<QPushButton *>("btFJG")->click();
+        QCOMPARE(f.set.ui().lastText(), QString("您确信要反编制[2024-03-31]的记帐凭证吗？"));
+        QCOMPARE(f.pzh("RKD_ZB", "R1"), Day31 + "00001");
+        f.set.ui().answer(ui::Answer::Yes);
+        window.findChild<QPushButton *>("btFJG")->click();
+        QCOMPARE(f.pzh("RKD_ZB", "R1"), QString());
+        QCOMPARE(f.set.scalar("select count(*) from JZPZ_ZB").toInt(), 0);
+        QCOMPARE(window.DateTimePicker_rq2->date(), ZeroDate);
+        QCOMPARE(window.lbTS->text(), QString("完成！！"));
+    }
+
+    // On an enabled set the dates must lie in the current period: nothing runs otherwise.
+    void windowKeepsToThePeriod()
+    {
+        Fixture f(db::SQLite);
+        AccountSetEnabled = true;
+        AccountYear = 2024;
+        CurrentPeriodMonth = 2;
+        ServerToday = QDate(2024, 3, 10);
+        f.document("RKD", "R1", "2024-02-01 00:00");
+        {
+            TFormZW_MakeJzpz window;
+            QCOMPARE(window.DateTimePicker_rq1->date(), QDate(2024, 2, 29));
+            window.DateTimePicker_rq1->setDate(QDate(2024, 3, 1));
+            window.findChild<QPushButton *>("btJG")->click();
+            QCOMPARE(f.set.ui().lastText(), QString("当前会计期间是2024年2月。\n\n[编制日期]应该介于2024-02-01至2024-02-29之间。"));
+            QCOMPARE(f.pzh("RKD_ZB", "R1"), QString());
+            window.findChild<QPushButton *>("btFJG")->click(); // no document voucher: the zero date
+            QVERIFY(f.set.ui().lastText().contains("[上次编制日期]应该介于"));
+        }
+        AccountSetEnabled = false;
+    }
+
+    void accountingPeriod()
+    {
+        AccountSetEnabled = true;
+        AccountYear = 2024;
+        CurrentPeriodMonth = 2;
+        const std::optional<AccountingPeriod> period = CurrentAccountingPeriod();
+        AccountSetEnabled = false;
+        QVERIFY(period);
+        QCOMPARE(period->message("编制日期"), QString("当前会计期间是2024年2月。\n\n[编制日期]应该介于2024-02-01至2024-02-29之间。"));
+        QVERIFY(!period->contains(QDate(2024, 3, 1)));
+        QCOMPARE(period->clamp(QDate(2024, 3, 10)), QDate(2024, 2, 29));
+        QCOMPARE(period->clamp(QDate(2024, 1, 10)), QDate(2024, 2, 1));
+        QVERIFY(!CurrentAccountingPeriod());
+    }
+
+    // Two workstations running the deliveries at once voucher each document once.
+    void concurrentRunsOnPostgreSQL()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        Fixture f(db::PostgreSQL);
+        for (int i = 1; i <= 40; ++i)
+            f.document("XSD", QString("X%1").arg(i, 2, 10, QChar('0')), "2024-03-31 10:00");
+        const db::ConnectionParams params = f.set.database().params();
+        QStringList results[2];
+        const auto work = [&](int slot) {
+            db::Connection connection;
+            if (!connection.open(params))
+                return;
+            VoucherRun run(connection, QDate(2024, 3, 31), f.codes);
+            const KindRunResult result = run.runKind({"XSD", "销售出库单", true});
+            results[slot] << (result.outcome ? QString::number(result.vouchered) : result.outcome.message());
+        };
+        std::thread first(work, 0), second(work, 1);
+        first.join();
+        second.join();
+        QCOMPARE(results[0].size() + results[1].size(), 2);
+        QCOMPARE(results[0].first().toInt() + results[1].first().toInt(), 40);
+        QCOMPARE(f.set.scalar("select count(*) from JZPZ_ZB").toInt(), 80);
+        QCOMPARE(f.set.scalar("select count(distinct PZH) from JZPZ_ZB").toInt(), 40);
+        QCOMPARE(f.set.scalar("select count(*) from XSD_ZB where PZH is null").toInt(), 0);
+    }
+};
+
+QTEST_MAIN(TestVoucherRun)
+#include "tst_voucherrun.moc"
