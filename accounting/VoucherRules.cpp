@@ -450,28 +450,55 @@ QString VoucherSelectionOf(const QString &kind)
     return rule ? QString::fromLatin1(rule->selection) : QString();
 }
 
-namespace {
-bool RulesReadShape(const QString &kind, Shape shape)
+ColumnsRead VoucherColumnsRead(const QString &kind)
 {
+    ColumnsRead read;
     const KindRule *rule = RuleOf(kind);
     if (!rule)
-        return false;
-    for (const VoucherRule &voucher : rule->vouchers)
-        for (const LineRule &line : voucher.lines)
-            if (line.shape == shape)
-                return true;
-    return false;
-}
-} // namespace
-
-bool RulesReadSettlement(const QString &kind)
-{
-    return RulesReadShape(kind, Shape::SettlementRows);
-}
-
-bool RulesReadLines(const QString &kind)
-{
-    return RulesReadShape(kind, Shape::DocumentLines);
+        return read;
+    QStringList header{QStringLiteral("ID"), QStringLiteral("ZY")};
+    const QStringList accountColumns{QStringLiteral("KM1BM"), QStringLiteral("KM2BM"), QStringLiteral("KM3BM"),
+                                     QStringLiteral("KMBM"), QStringLiteral("KMQC")};
+    const auto add = [](QStringList &columns, const QString &column) {
+        if (!column.isEmpty() && !columns.contains(column))
+            columns.append(column);
+    };
+    const auto rowColumns = [&](QStringList &columns, const char *amount) {
+        if (columns.isEmpty())
+            columns = QStringList{QStringLiteral("ID")} + accountColumns;
+        add(columns, QLatin1String(amount));
+    };
+    for (const VoucherRule &voucher : rule->vouchers) {
+        add(header, QLatin1String(voucher.gate.column));
+        for (const LineRule &line : voucher.lines) {
+            add(header, QLatin1String(line.gate.column));
+            add(header, *line.deptCode ? QLatin1String(line.deptCode) : QLatin1String("BMBM"));
+            switch (line.shape) {
+            case Shape::SettlementRows: rowColumns(read.settlement, line.amount); continue;
+            case Shape::DocumentLines: rowColumns(read.lines, line.amount); continue;
+            case Shape::StockByDepartment: continue;
+            case Shape::HeaderAccount:
+                for (const QString &column : accountColumns)
+                    add(header, QLatin1String(line.prefix) + column);
+                break;
+            case Shape::Partner:
+                add(header, QStringLiteral("DWBM"));
+                add(header, QStringLiteral("DWMC"));
+                break;
+            case Shape::Stock: add(header, *line.deptName ? QLatin1String(line.deptName) : QLatin1String("BMMC")); break;
+            default: break;
+            }
+            if (qstrcmp(line.amount, OpenPart) == 0) {
+                add(header, QLatin1String(rule->openBase));
+                add(header, QStringLiteral("XJS"));
+            } else {
+                add(header, QLatin1String(line.amount[0] == '-' ? line.amount + 1 : line.amount));
+            }
+        }
+    }
+    header.removeAll(QString());
+    read.header = header;
+    return read;
 }
 
 qint64 AmountUnits(const QVariant &value)

@@ -36,10 +36,12 @@ const QStringList &VoucherKinds();
 QString VoucherWordOf(const QString &kind);
 // The condition the run adds to its selection of the kind's documents (" and QR='T'"), or empty.
 QString VoucherSelectionOf(const QString &kind);
-// The kind's settlement-line and line tables that its rules read (for the snapshot); GBD's lines
-// are read summed by department instead.
-bool RulesReadSettlement(const QString &kind);
-bool RulesReadLines(const QString &kind);
+// The columns the kind's rules read of its header, settlement lines and document lines (ID first;
+// empty lists for tables they do not read). GBD's lines are read summed by department instead.
+struct ColumnsRead {
+    QStringList header, settlement, lines;
+};
+ColumnsRead VoucherColumnsRead(const QString &kind);
 
 // One document as its rules read it.
 struct DocumentSnapshot {

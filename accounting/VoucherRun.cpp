@@ -12,8 +12,6 @@ namespace {
 // Statements of one insert carry at most this many rows.
 constexpr qsizetype RowsPerInsert = 300;
 
-const QStringList HeaderColumns{"ID", "RQ", "PZZ", "PZH", "FJS", "DJLX", "DJID", "DJMC", "ZDR", "SH", "SHR"};
-const QStringList LineColumns{"ID", "XH", "ZY", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC", "JFJE", "DFJE", "DWBM", "BMBM", "YGBM"};
 
 bool IsSalesType(const QString &kind)
 {
@@ -56,16 +54,21 @@ public:
 
     Result<QList<DocumentSnapshot>> load()
     {
+        const ColumnsRead read = VoucherColumnsRead(m_kind);
         QList<QVariantMap> headers, settlement, lines, sums;
         const QString selected = QStringLiteral(" where ID in (select ID from ") + table("ZB") + m_where + u')';
-        if (!ReadRows(m_connection, QStringLiteral("select * from ") + table("ZB") + m_where + QStringLiteral(" order by RQ,ID"),
+        const auto rows = [&](const QStringList &columns, const char *part, QList<QVariantMap> &into) {
+            return columns.isEmpty()
+                || ReadRows(m_connection,
+                            QStringLiteral("select ") + columns.join(u',') + QStringLiteral(" from ") + table(part) + selected
+                                + QStringLiteral(" order by ID,XH"),
+                            m_params, into);
+        };
+        if (!ReadRows(m_connection,
+                      QStringLiteral("select ") + read.header.join(u',') + QStringLiteral(" from ") + table("ZB") + m_where
+                          + QStringLiteral(" order by RQ,ID"),
                       m_params, headers)
-            || (RulesReadSettlement(m_kind)
-                && !ReadRows(m_connection, QStringLiteral("select * from ") + table("JS") + selected + QStringLiteral(" order by ID,XH"),
-                             m_params, settlement))
-            || (RulesReadLines(m_kind)
-                && !ReadRows(m_connection, QStringLiteral("select * from ") + table("MX") + selected + QStringLiteral(" order by ID,XH"),
-                             m_params, lines))
+            || !rows(read.settlement, "JS", settlement) || !rows(read.lines, "MX", lines)
             || (m_kind == QLatin1String("GBD")
                 && !ReadRows(m_connection,
                              QStringLiteral("select ID,BMBM,BMMC,sum(JE) as ZJE from GBD_MX") + selected
@@ -98,37 +101,42 @@ private:
     db::Params m_params;
 };
 
-// Writes rows a chunk per statement.
-bool InsertRows(db::Connection &connection, const QString &table, const QStringList &columns, const QList<QVariantList> &rows)
-{
-    const QString tuple = u'(' + QStringList(columns.size(), QStringLiteral("?")).join(u',') + u')';
-    for (qsizetype start = 0; start < rows.size(); start += RowsPerInsert) {
-        const qsizetype count = std::min(RowsPerInsert, rows.size() - start);
-        QVariantList values;
-        values.reserve(count * columns.size());
-        for (qsizetype i = start; i < start + count; ++i)
-            values.append(rows[i]);
-        const QString sql = QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(u',')
-                          + QStringLiteral(") values ") + QStringList(count, tuple).join(u',');
-        if (!connection.execPositional(sql, values))
-            return false;
+// Rows of one table laid end to end, written a chunk of rows per statement.
+struct RowsToInsert {
+    QString table;
+    QStringList columns;
+    QVariantList values;
+
+    bool write(db::Connection &connection) const
+    {
+        const qsizetype width = columns.size();
+        const QString tuple = u'(' + QStringList(width, QStringLiteral("?")).join(u',') + u')';
+        const qsizetype rows = values.size() / width;
+        for (qsizetype start = 0; start < rows; start += RowsPerInsert) {
+            const qsizetype count = std::min(RowsPerInsert, rows - start);
+            const QString sql = QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(u',')
+                              + QStringLiteral(") values ") + QStringList(count, tuple).join(u',');
+            if (!connection.execPositional(sql, values.mid(start * width, count * width)))
+                return false;
+        }
+        return true;
     }
-    return true;
-}
+};
 
 QVariant Amount(qint64 units, bool written)
 {
     return written ? QVariant(double(units) / AmountScale) : QVariant(QMetaType::fromType<double>());
 }
 
-void AppendVoucher(const Voucher &voucher, QList<QVariantList> &headers, QList<QVariantList> &lines)
+// The voucher's header and lines; date is the stored text of its date, made once per run.
+void AppendVoucher(const Voucher &voucher, const QVariant &date, RowsToInsert &headers, RowsToInsert &lines)
 {
-    headers.append({voucher.id, QDateTime(voucher.date, QTime(0, 0)), voucher.word, voucher.pzh, 1, voucher.origin,
-                    voucher.documentId, voucher.documentName, voucher.maker, QStringLiteral("T"), voucher.maker});
+    headers.values << voucher.id << date << voucher.word << voucher.pzh << 1 << voucher.origin << voucher.documentId
+                   << voucher.documentName << voucher.maker << QStringLiteral("T") << voucher.maker;
     for (const VoucherLine &line : voucher.lines)
-        lines.append({voucher.id, line.xh, line.zy, line.km1, line.km2, line.km3, line.kmbm, line.kmqc,
-                      Amount(line.debit, line.debitSide), Amount(line.credit, !line.debitSide), line.dwbm, line.bmbm,
-                      QVariant(QMetaType::fromType<QString>())});
+        lines.values << voucher.id << line.xh << line.zy << line.km1 << line.km2 << line.km3 << line.kmbm << line.kmqc
+                     << Amount(line.debit, line.debitSide) << Amount(line.credit, !line.debitSide) << line.dwbm << line.bmbm
+                     << QVariant(QMetaType::fromType<QString>());
 }
 
 Outcome Failure(db::Connection &connection)
@@ -208,7 +216,10 @@ KindRunResult VoucherRun::runKind(const VoucherKindRow &kind)
 
     const QString stamp = QStringLiteral("update ") + pending.table("ZB")
                         + QStringLiteral(" set PZH=? where ID=? and PZH is null and SH='T' returning ID");
-    QList<QVariantList> headers, lines;
+    RowsToInsert headers{QStringLiteral("JZPZ_ZB"), {"ID", "RQ", "PZZ", "PZH", "FJS", "DJLX", "DJID", "DJMC", "ZDR", "SH", "SHR"}, {}};
+    RowsToInsert lines{QStringLiteral("JZPZ_MX"),
+                       {"ID", "XH", "ZY", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC", "JFJE", "DFJE", "DWBM", "BMBM", "YGBM"}, {}};
+    const QVariant date = db::Connection::toStored(QDateTime(m_compileDate, QTime(0, 0)));
     for (const DocumentSnapshot &document : documents.value()) {
         const QString id = document.header.value(QStringLiteral("ID")).toString();
         const Result<QList<Voucher>> vouchers = BuildDocumentVouchers(
@@ -227,11 +238,10 @@ KindRunResult VoucherRun::runKind(const VoucherKindRow &kind)
         if (stamped.isNull())
             continue; // vouchered or un-approved meanwhile: its number stays unused
         for (const Voucher &voucher : vouchers.value())
-            AppendVoucher(voucher, headers, lines);
+            AppendVoucher(voucher, date, headers, lines);
         ++result.vouchered;
     }
-    if (!InsertRows(m_connection, QStringLiteral("JZPZ_ZB"), HeaderColumns, headers)
-        || !InsertRows(m_connection, QStringLiteral("JZPZ_MX"), LineColumns, lines) || !transaction.commit())
+    if (!headers.write(m_connection) || !lines.write(m_connection) || !transaction.commit())
         return Failed(Failure(m_connection), result.refused);
     return result;
 }

@@ -183,8 +183,14 @@ private slots:
         QCOMPARE(VoucherWordOf("XSD"), QString("记帐"));
         QCOMPARE(VoucherSelectionOf("DBD"), QString(" and QR='T'"));
         QCOMPARE(VoucherSelectionOf("HXD"), QString(" and LX<3"));
-        QVERIFY(RulesReadSettlement("XSD") && !RulesReadLines("XSD"));
-        QVERIFY(RulesReadLines("SRD") && !RulesReadSettlement("TXD"));
+        const ColumnsRead delivery = VoucherColumnsRead("XSD");
+        QVERIFY(delivery.lines.isEmpty());
+        QCOMPARE(delivery.settlement, (QStringList{"ID", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC", "JSJE"}));
+        for (const char *column : {"ID", "ZY", "BMBM", "BMMC", "DWBM", "DWMC", "YJS", "XJS", "TJE", "ZJE", "ZSE", "ZCB"})
+            QVERIFY2(delivery.header.contains(column), column);
+        QVERIFY(!VoucherColumnsRead("DBD").header.contains("BMBM")); // transfers have none
+        QVERIFY(VoucherColumnsRead("TXD").header.contains("KMQC") && VoucherColumnsRead("ZZD").header.contains("ZR_KMBM"));
+        QCOMPARE(VoucherColumnsRead("SRD").lines.last(), QString("JE"));
         QCOMPARE(Build(Document("QTD", {})), QStringList{"单据类型[QTD]没有记帐凭证规则！"});
     }
 
