@@ -9,6 +9,11 @@ namespace testing {
 namespace {
 
 const QString PlainHeader = QStringLiteral("ID varchar(30) not null primary key, ZDR varchar(20), BMBM varchar(10)");
+// Receipts, payments and write-offs: the columns the settlement history reads.
+const QString SettlingHeader = QStringLiteral(
+    "ID varchar(30) not null primary key, RQ timestamp(0), JBRMC varchar(20), BZ varchar(250), SH varchar(1)");
+const QString SettlingLine = QStringLiteral(
+    "ID varchar(30) not null, XH int not null, DJLX varchar(10), DJID varchar(30), XJS numeric(16,4), primary key (ID, XH)");
 
 QString orderLine(const QString &done, const QString &open)
 {
@@ -30,6 +35,12 @@ const QHash<QString, QString> &definitions()
         {QStringLiteral("DBD_ZB"),
          QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), SHR varchar(20), SH varchar(1), "
                         "DCBMBM varchar(10), DCBMMC varchar(50), DRBMBM varchar(10), DRBMMC varchar(50), ZJE numeric(16,4)")},
+        {QStringLiteral("SKD_ZB"), SettlingHeader},
+        {QStringLiteral("SKD_MX"), SettlingLine},
+        {QStringLiteral("FKD_ZB"), SettlingHeader},
+        {QStringLiteral("FKD_MX"), SettlingLine},
+        {QStringLiteral("HXD_ZB"), SettlingHeader},
+        {QStringLiteral("HXD_MX"), SettlingLine},
         // Vouchers have no department.
         {QStringLiteral("ASS_ZB"), PlainHeader},
         {QStringLiteral("ZZD_ZB"), PlainHeader},
