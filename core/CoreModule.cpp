@@ -5,10 +5,12 @@
 #include "core/forms/FormChangeZT.h"
 #include "core/forms/FormFingerprint.h"
 #include "core/forms/FormFxq.h"
+#include "core/forms/FormNavigator.h"
 #include "core/forms/FormOperationGuide.h"
 #include "core/forms/FormOperatorDialogs.h"
 #include "core/forms/FormPrintFormatManager.h"
 #include "core/forms/FormPrintFormat_ALL.h"
+#include "core/forms/FormRjyl.h"
 #include "core/forms/FormSetupQX.h"
 #include "core/forms/FormSetupXPFormat.h"
 #include "core/forms/FormSmallDialogs.h"
@@ -35,6 +37,9 @@ void RegisterCore()
     RegisterMenuChild(QStringLiteral("FZ_FXQ"), QStringLiteral("TFormFxq"));
     RegisterMenuDialog(QStringLiteral("FZ_MSG"), DialogRunnerOf<TFormMsg>());
     RegisterMenuDialog(QStringLiteral("Help_About"), DialogRunnerOf<TFormAbout>());
+    RegisterChildWindowClass<TFormRjyl>(QStringLiteral("TFormRjyl"));
+    RegisterMenuChild(QStringLiteral("Help_Rjyl"), QStringLiteral("TFormRjyl"));
+    RegisterNavigatorPage([](QWidget *owner) -> QWidget * { return new TFormNavigator(owner); });
     TFormZT_Setup::OpenUserManager = [](QWidget *owner, db::Connection &connection) {
         TFormUserManager manager(owner, connection);
         manager.exec();
