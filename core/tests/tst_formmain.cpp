@@ -98,6 +98,7 @@ private slots:
     {
         QApplication::setQuitOnLastWindowClosed(false);
         RegisterCore();
+        RegisterNavigatorPage(nullptr); // the start page is tested in tst_formnavigator; here its tab alone
         RegisterChildWindow(QStringLiteral("TFormFakeA"), fakeWindow(QStringLiteral("FormFakeA"), QStringLiteral("部门资料")));
         RegisterChildWindow(QStringLiteral("TFormFakeB"), fakeWindow(QStringLiteral("FormFakeB"), QStringLiteral("仓库资料")));
         RegisterChildWindow(QStringLiteral("TFormFakeXSD"), fakeWindow(QStringLiteral("FormFakeXSD"), QStringLiteral("销售出库单")));
