@@ -65,6 +65,9 @@ TFormAbout::TFormAbout(QWidget *parent) : QDialog(parent)
     lines->addWidget(new QLabel(QStringLiteral("        网站："), this), webRow, 0, Qt::AlignRight);
     lines->addWidget(web, webRow, 1);
     layout->addLayout(lines);
+    // The slogan of the product line, a text of the installation.
+    if (DefaultIni)
+        layout->addWidget(NamedLabel("lbSlogan", DefaultIni->readString(QStringLiteral("Public"), QStringLiteral("Slogan%1").arg(SoftType)), this));
 
     auto *ok = new QPushButton(QStringLiteral("确定[&O]"), this);
     ok->setObjectName(QStringLiteral("btOK"));

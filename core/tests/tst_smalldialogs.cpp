@@ -13,6 +13,9 @@ private slots:
         testing::ProgramFolder folder;
         VendorName = "某软件公司";
         VendorWebsite = "www.example.com";
+        SoftType = 2;
+        QVERIFY(DefaultIni->writeString("Public", "Slogan1", "另一条口号"));
+        QVERIFY(DefaultIni->writeString("Public", "Slogan2", "好用的进销存"));
         TFormAbout about;
         QStringList texts;
         for (const QLabel *label : about.findChildren<QLabel *>())
@@ -21,6 +24,7 @@ private slots:
         QVERIFY(texts.contains("某软件公司"));
         QVERIFY(texts.contains("Linux"));
         QVERIFY(texts.contains("SQLite,PostgreSQL"));
+        QCOMPARE(about.findChild<QLabel *>("lbSlogan")->text(), QString("好用的进销存"));
         QVERIFY(about.findChild<QLabel *>("lbWeb")->text().contains("href=\"http://www.example.com\""));
     }
 
