@@ -1,10 +1,12 @@
 #include "core/forms/FormNavigator.h"
 #include "core/NavigatorPages.h"
+#include "core/WindowRegistry.h"
 #include "core/forms/FormMain.h"
 
 #include <QDesktopServices>
 #include <QEvent>
 #include <QHBoxLayout>
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPainter>
 #include <QTextBrowser>
@@ -83,6 +85,23 @@ bool TFormNavigator::event(QEvent *event)
         if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && !frame->isVisible())
             frame->setWindowFlag(Qt::FramelessWindowHint, true);
     return QWidget::event(event);
+}
+
+void TFormNavigator::showEvent(QShowEvent *event)
+{
+    // The page keeps filling the child area when the main window changes size.
+    if (auto *frame = qobject_cast<QMdiSubWindow *>(parentWidget()); frame && !m_area && frame->mdiArea()) {
+        m_area = frame->mdiArea();
+        m_area->viewport()->installEventFilter(this);
+    }
+    QWidget::showEvent(event);
+}
+
+bool TFormNavigator::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Resize && m_area && watched == m_area->viewport())
+        PlaceForm(this, QStringLiteral("F"), QStringLiteral("H"));
+    return QWidget::eventFilter(watched, event);
 }
 
 void TFormNavigator::WebBrowser1BeforeNavigate2(const QUrl &address)

@@ -3,8 +3,10 @@
 // the chosen business area beside it. A picture's link runs the main window's handler of its
 // menu item, with all its rights checks; section links turn the page; web links open in the
 // system's browser. The page cannot be dragged away from the main frame.
+#include <QPointer>
 #include <QWidget>
 
+class QMdiArea;
 class QTextBrowser;
 class QUrl;
 
@@ -24,12 +26,15 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QTextBrowser *createBrowser(const char *name);
     void showSection(int section);
     void DocumentComplete(); // the menu with a freshly shuffled contact block
 
+    QPointer<QMdiArea> m_area;
     int m_section = -1;
     QString m_contactBlock;
 };

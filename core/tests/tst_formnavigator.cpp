@@ -8,6 +8,7 @@
 #include "core/forms/FormNavigator.h"
 #include "testing/AccountSet.h"
 
+#include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QRegularExpression>
 #include <QTextBrowser>
@@ -84,6 +85,9 @@ private slots:
         QVERIFY(navigator);
         QCOMPARE(navigator->windowTitle(), QString("导航窗口"));
         QVERIFY(navigator->parentWidget()->windowFlags().testFlag(Qt::FramelessWindowHint));
+        main.setWindowState(Qt::WindowNoState);
+        main.resize(900, 600);
+        QTRY_COMPARE(navigator->parentWidget()->size(), main.childArea()->viewport()->size());
         QCOMPARE(navigator->currentSection(), NavigatorFirstSection);
         QVERIFY(navigator->WebBrowser1->toPlainText().contains("销售出库单"));
 
