@@ -17,8 +17,16 @@
 #include "masterdata/forms/FormZL_WLDW.h"
 #include "masterdata/forms/FormZL_ZW.h"
 #include "masterdata/forms/FormZL_SP.h"
+#include "masterdata/forms/FormZL_DWLB.h"
+#include "masterdata/forms/FormZL_InputHWBH.h"
+#include "masterdata/forms/FormZL_InputKbxs.h"
+#include "masterdata/forms/FormZL_InputPrice.h"
+#include "masterdata/forms/FormZL_InputYPDM.h"
+#include "masterdata/forms/FormZL_PY.h"
+#include "masterdata/forms/FormZL_SPLB.h"
 
 #include <QApplication>
+#include <memory>
 
 namespace {
 
@@ -93,6 +101,15 @@ std::optional<Confirmed> pickPartner(QWidget *parent, const DatasetQuery &query)
     return Confirmed{};
 }
 
+// A goods sub-table dialog on the goods master's row, shown modally; what it hands back.
+template <typename Dialog>
+std::optional<GoodsSubTableResult> runGoodsSubTable(QWidget *parent, const DatasetQuery &query)
+{
+    std::unique_ptr<Dialog> dialog(Dialog::CreateForGoods(parent, *query.dataset));
+    dialog->exec();
+    return dialog->result();
+}
+
 } // namespace
 
 void registerMasterData()
@@ -121,4 +138,14 @@ void registerMasterData()
     RegisterMenuChild(QStringLiteral("ZL_WLDW"), QStringLiteral("TFormZL_WLDW"));
     RegisterChildWindowClass<TFormZL_SP>(QStringLiteral("TFormZL_SP"));
     RegisterMenuChild(QStringLiteral("ZL_SPZL"), QStringLiteral("TFormZL_SP"));
+    RegisterChildWindowClass<TFormZL_SPLB>(GoodsCategoriesWindow);
+    RegisterMenuChild(QStringLiteral("ZL_SPLB"), GoodsCategoriesWindow);
+    RegisterChildWindowClass<TFormZL_DWLB>(QStringLiteral("TFormZL_DWLB"));
+    RegisterMenuChild(QStringLiteral("ZL_DWLB"), QStringLiteral("TFormZL_DWLB"));
+    RegisterMenuDialog(QStringLiteral("ZL_PY"), DialogRunnerOf<TFormZL_PY>());
+    RegisterPicker(GoodsPriceDialog, PickerKey<GoodsSubTableResult, DatasetQuery>::Function(runGoodsSubTable<TFormZL_InputPrice>));
+    RegisterPicker(GoodsShelfDialog, PickerKey<GoodsSubTableResult, DatasetQuery>::Function(runGoodsSubTable<TFormZL_InputHWBH>));
+    RegisterPicker(GoodsBarcodeDialog, PickerKey<GoodsSubTableResult, DatasetQuery>::Function(runGoodsSubTable<TFormZL_InputYPDM>));
+    RegisterPicker(GoodsBundleDialog, PickerKey<GoodsSubTableResult, DatasetQuery>::Function(runGoodsSubTable<TFormZL_InputKbxs>));
+    RegisterPicker(GoodsStockLimitDialog, PickerKey<GoodsSubTableResult, DatasetQuery>::Function(runGoodsSubTable<TFormZL_InputKCYJ>));
 }

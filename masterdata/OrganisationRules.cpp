@@ -7,6 +7,7 @@
 #include "core/Passwords.h"
 #include "core/Pickers.h"
 #include "core/Rights.h"
+#include "masterdata/CategoryRules.h"
 #include "masterdata/MasterSave.h"
 #include "masterdata/PickerRules.h"
 #include "platform/ui/Messages.h"
@@ -76,13 +77,8 @@ QString DepartmentRowProblem(const DepartmentNode &node, const QString &code, co
         problem = QStringLiteral("当前行[部门类型]应该是[自营、加盟或科室]");
     if ((node.type == OwnStoreKind || node.type == FranchiseKind) && type != SectionKind)
         problem = QStringLiteral("当前行[部门类型]应该是[科室]");
-    if (!node.isRoot() && !code.startsWith(node.code))
-        problem = QStringLiteral("当前行[编码]的前%1位必须是[%2]！").arg(node.code.size()).arg(node.code);
-    if (code.isEmpty())
-        problem = FilledCode;
-    if (code == QLatin1String("*"))
-        problem = QStringLiteral("当前行[编码]不能为[*]！");
-    return problem;
+    const QString codeProblem = CategoryCodeProblem(node.code, code);
+    return codeProblem.isEmpty() ? problem : codeProblem;
 }
 
 bool SaveDepartments(QWidget *window, db::Dataset &list, const DepartmentNode &node)
@@ -91,10 +87,7 @@ bool SaveDepartments(QWidget *window, db::Dataset &list, const DepartmentNode &n
         return false;
     if (list.state() != db::DatasetState::Browse && !list.post())
         return false;
-    const int level = list.fieldIndex(QStringLiteral("CC"));
-    for (int row = 0; row < list.recordCount(); ++row)
-        if (list.valueAt(row, level).toInt() != node.level || list.valueAt(row, level).isNull())
-            list.setValueAt(row, level, node.level);
+    SetCategoryLevel(list, node.level);
     const RowCheck check = [node](db::Dataset &rows, int row) {
         return DepartmentRowProblem(node, valueAt(rows, row, CodeField), valueAt(rows, row, QStringLiteral("LX")));
     };
@@ -103,12 +96,8 @@ bool SaveDepartments(QWidget *window, db::Dataset &list, const DepartmentNode &n
 
 bool DepartmentDeleteRefused(QWidget *window, const QString &code)
 {
-    db::Connection &connection = FormDM->MainConnection;
-    if (!connection.scalar(connection.limitSql(QStringLiteral("select 1 from BM_BM where FL=:fl"), 1), {{"fl", code}}).isNull()) {
-        ui::ShowMsg(window, QStringLiteral("请先删除该部门的下级部门！"), ui::DefaultCaption, ui::IconWarning);
-        return true;
-    }
-    return CodeInUse(QStringLiteral("BMBM"), code, QStringLiteral("部门"), window);
+    return ChildCategoriesRefuse(window, DepartmentTable, code, QStringLiteral("请先删除该部门的下级部门！")) ||
+           CodeInUse(QStringLiteral("BMBM"), code, QStringLiteral("部门"), window);
 }
 
 // --- lists of a department ------------------------------------------------------------------------

@@ -25,14 +25,6 @@ QList<grid::GridColumn> departmentColumns()
     return columns;
 }
 
-int depthOf(const QTreeWidgetItem *node)
-{
-    int depth = 0;
-    for (; node && node->parent(); node = node->parent())
-        ++depth;
-    return depth;
-}
-
 } // namespace
 
 TFormZL_BM::TFormZL_BM(QWidget *parent)
@@ -52,7 +44,7 @@ void TFormZL_BM::loadTree()
 
 bool TFormZL_BM::openNode(QTreeWidgetItem *node)
 {
-    m_node = DepartmentNodeOf(CategoryNodeData(node), depthOf(node));
+    m_node = DepartmentNodeOf(CategoryNodeData(node), TreeDepth(node));
     const bool opened = OpenDepartments(list(), m_node);
     if (opened && list().isActive()) {
         ApplyFieldFormats(list());

@@ -37,6 +37,14 @@ bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node, const std:
     return false;
 }
 
+int TreeDepth(const QTreeWidgetItem *node)
+{
+    int depth = 0;
+    for (; node && node->parent(); node = node->parent())
+        ++depth;
+    return depth;
+}
+
 QWidget *ListNavigator(QWidget *parent, db::Dataset &list, const std::function<void()> &insert,
                        const std::function<void()> &remove)
 {
@@ -55,11 +63,21 @@ QWidget *ListNavigator(QWidget *parent, db::Dataset &list, const std::function<v
     return ui::ToolBarRow(parent, {navFirst, navPrior, navNext, navLast, navInsert, navDelete});
 }
 
+namespace {
+
+// The row's code; lists without codes (such as the pinyin table) have none.
+QString codeOf(db::Dataset &list)
+{
+    return list.hasField(QStringLiteral("BM")) ? list.field(QStringLiteral("BM")).asString() : QString();
+}
+
+} // namespace
+
 void AppendAfterLast(db::Dataset &list, const std::function<void(const QString &)> &setDefaults)
 {
     QString proposal;
     if (list.last())
-        proposal = list.field(QStringLiteral("BM")).asString();
+        proposal = codeOf(list);
     if (list.append())
         setDefaults(proposal);
 }
@@ -72,7 +90,7 @@ void DeleteCurrentRow(db::Dataset &list, const std::function<bool(const QString 
         list.cancel();
         return;
     }
-    if (list.rowState() == db::RowState::Inserted || !refused(list.field(QStringLiteral("BM")).asString()))
+    if (list.rowState() == db::RowState::Inserted || !refused(codeOf(list)))
         list.remove();
 }
 
@@ -140,6 +158,11 @@ void MasterList::addAboveGrid(QWidget *widget)
     m_gridLayout->insertWidget(m_gridLayout->indexOf(m_grid), widget);
 }
 
+void MasterList::addBelowGrid(QWidget *widget)
+{
+    m_gridLayout->addWidget(widget);
+}
+
 void MasterList::setUpGrid(const QList<grid::GridColumn> &columns)
 {
     for (const grid::GridColumn &column : columns)
@@ -189,13 +212,13 @@ void MasterList::deleteRow()
 void MasterList::exportList()
 {
     if (m_list.isActive())
-        ExportToExcel(m_list, windowTitle(), QStringLiteral("黑体"), 18, this);
+        ExportToExcel(m_list, listTitle(), QStringLiteral("黑体"), 18, this);
 }
 
 void MasterList::printList()
 {
     if (m_list.isActive())
-        PrintGrid(windowTitle(), {}, {}, 0, 1, 0, 9, m_list, this);
+        PrintGrid(listTitle(), {}, {}, 0, 1, m_printLandscape ? 1 : 0, 9, m_list, this);
 }
 
 void MasterList::closeEvent(QCloseEvent *event)

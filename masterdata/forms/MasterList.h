@@ -22,6 +22,9 @@ class QTreeWidgetItem;
 bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node,
                               const std::function<bool(QTreeWidgetItem *)> &expand);
 
+// The node's depth below its tree's root (0 for the root itself).
+int TreeDepth(const QTreeWidgetItem *node);
+
 // The radio buttons RB1 .. RB4 of the four partner types, added to the row, each enabled when
 // the operator may see its type; the group's ids are the types.
 QButtonGroup *PartnerTypeButtons(QWidget *parent, QBoxLayout &row, std::array<QRadioButton *, 4> &buttons);
@@ -59,11 +62,15 @@ protected:
     virtual void setNewRowDefaults(const QString &proposal) = 0;
     virtual bool deleteRefused(const QString &code) = 0;
     virtual bool saveRows() = 0;
+    // The title of the export and the printout.
+    virtual QString listTitle() const { return windowTitle(); }
 
     void setUpGrid(const QList<grid::GridColumn> &columns);
     void addCommand(QToolButton *command); // before 退出
     void addAboveGrid(QWidget *widget);
+    void addBelowGrid(QWidget *widget);
     void chooseNode(QTreeWidgetItem *node, QTreeWidgetItem *previous = nullptr);
+    void setPrintLandscape(bool landscape) { m_printLandscape = landscape; } // A4 either way
 
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
@@ -80,4 +87,5 @@ private:
     QWidget *m_commandRow = nullptr;
     class QVBoxLayout *m_gridLayout = nullptr;
     QString m_closeQuestion;
+    bool m_printLandscape = false;
 };

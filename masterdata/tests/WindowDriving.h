@@ -1,5 +1,11 @@
 #pragma once
 // Driving master-data windows offscreen: showing one active and choosing a tree node by its data.
+#include "platform/grid/DataGrid.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
 #include <functional>
@@ -30,6 +36,46 @@ inline void chooseNode(QTreeWidget *tree, const QString &code)
         node = find(tree->topLevelItem(i));
     QVERIFY2(node, qPrintable(code));
     tree->setCurrentItem(node);
+}
+
+// Clicks the window's button with that object name.
+inline void click(QWidget &window, const char *button)
+{
+    auto *target = window.findChild<QToolButton *>(QLatin1String(button));
+    QVERIFY2(target, button);
+    QTest::mouseClick(target, Qt::LeftButton);
+}
+
+inline QModelIndex cell(grid::DataGrid *grid, const QString &field, int column = -1)
+{
+    return grid->model()->index(grid->dataset()->recNo() - 1, column >= 0 ? column : grid->columnOf(field));
+}
+
+// Enters text into the current row's cell through the grid's editor and commits with Enter; a
+// drop-down cell takes the entry with that text.
+inline void typeIntoCell(grid::DataGrid *grid, const QString &field, const QString &text)
+{
+    const QModelIndex index = cell(grid, field);
+    grid->setCurrentIndex(index);
+    grid->edit(index);
+    QWidget *editor = QApplication::focusWidget();
+    QVERIFY2(editor && editor != grid, qPrintable(field));
+    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
+        combo->setCurrentIndex(combo->findText(text));
+    } else {
+        auto *line = qobject_cast<QLineEdit *>(editor);
+        line->selectAll();
+        line->insert(text); // as an input method hands over Chinese text
+    }
+    QTest::keyClick(editor, Qt::Key_Return);
+    QCoreApplication::processEvents(); // the delegate commits queued
+}
+
+inline void clickCell(grid::DataGrid *grid, int column)
+{
+    const QModelIndex index = cell(grid, {}, column);
+    grid->scrollTo(index);
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
 }
 
 } // namespace windowtests

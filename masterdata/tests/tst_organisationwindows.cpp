@@ -19,47 +19,12 @@
 
 namespace {
 
+using windowtests::cell;
 using windowtests::chooseNode;
+using windowtests::click;
+using windowtests::clickCell;
 using windowtests::showActive;
-
-void click(MasterList &window, const char *button)
-{
-    QToolButton *target = window.button(QLatin1String(button));
-    QVERIFY2(target, button);
-    QTest::mouseClick(target, Qt::LeftButton);
-}
-
-QModelIndex cell(grid::DataGrid *grid, const QString &field, int column = -1)
-{
-    return grid->model()->index(grid->dataset()->recNo() - 1, column >= 0 ? column : grid->columnOf(field));
-}
-
-// Enters text into the current row's cell through the grid's editor and commits with Enter.
-void typeIntoCell(grid::DataGrid *grid, const QString &field, const QString &text)
-{
-    const QModelIndex index = cell(grid, field);
-    grid->setCurrentIndex(index);
-    grid->edit(index);
-    QWidget *editor = QApplication::focusWidget();
-    QVERIFY2(editor && editor != grid, qPrintable(field));
-    if (auto *combo = qobject_cast<QComboBox *>(editor)) {
-        combo->setCurrentIndex(combo->findText(text));
-    } else {
-        auto *line = qobject_cast<QLineEdit *>(editor);
-        line->selectAll();
-        line->insert(text); // as an input method hands over Chinese text
-
-    }
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents(); // the delegate commits queued
-}
-
-void clickCell(grid::DataGrid *grid, int column)
-{
-    const QModelIndex index = cell(grid, {}, column);
-    grid->scrollTo(index);
-    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(index).center());
-}
+using windowtests::typeIntoCell;
 
 QString value(MasterList &window, const char *field)
 {

@@ -323,8 +323,8 @@ private slots:
         QVERIFY(list["BM"].value().isNull());
     }
 
-    // 刷新列表 rebuilds the tree under the type's caption; 新增类别 reaches the categories
-    // window through the registry, which this program part does not hold yet.
+    // 刷新列表 rebuilds the tree under the type's caption; 新增类别 opens the categories window
+    // through the registry.
     void treeCommands()
     {
         testing::AccountSet set(db::SQLite);
@@ -339,8 +339,10 @@ private slots:
         QCOMPARE(window.SQL_WLDW.recordCount(), 1);
         set.ui().answer(ui::Answer::Yes);
         chooseNode(window, AddNewCodeNode);
-        QCOMPARE(set.ui().lastText(), QString("该功能尚未提供。"));
+        QWidget *categories = ChildWindowInstance("TFormZL_DWLB");
+        QVERIFY(categories && categories->isVisible());
         QCOMPARE(window.currentCategory(), QString("%"));
+        categories->close();
     }
 
     // With page size 20 typing waits for Enter, which loads page 1; with paging off every

@@ -1,0 +1,63 @@
+#include "masterdata/forms/FormZL_InputPrice.h"
+
+#include "core/GridLayout.h"
+#include "core/Pickers.h"
+#include "masterdata/GoodsSubTableRules.h"
+#include "platform/ui/ToolBar.h"
+
+#include <QToolButton>
+
+namespace {
+
+const QString PriceLayoutName = QStringLiteral("FormZL_InputPrice");
+
+grid::GridColumn valueColumn(const char *field, const QString &title, bool visible = true)
+{
+    grid::GridColumn column;
+    column.fieldName = QLatin1String(field);
+    column.title = title;
+    column.visible = visible;
+    return column;
+}
+
+QList<grid::GridColumn> priceColumns()
+{
+    QList<grid::GridColumn> columns = {valueColumn("PFJ", QStringLiteral("批发价")), valueColumn("LSJ", QStringLiteral("零售价")),
+                                       valueColumn("HYJ", QStringLiteral("会员价"))};
+    const QStringList names = {QStringLiteral("售价一"), QStringLiteral("售价二"), QStringLiteral("售价三"),
+                               QStringLiteral("售价四"), QStringLiteral("售价五")};
+    for (int i = 0; i < names.size(); ++i)
+        columns << valueColumn(QStringLiteral("P%1").arg(i + 1).toLatin1().constData(), names[i], false);
+    return columns;
+}
+
+} // namespace
+
+TFormZL_InputPrice *TFormZL_InputPrice::CreateForGoods(QWidget *owner, db::Dataset &goods)
+{
+    return new TFormZL_InputPrice(owner, goods);
+}
+
+TFormZL_InputPrice::TFormZL_InputPrice(QWidget *parent, db::Dataset &goods)
+    : DeptSubTableDialog(parent, goods, QStringLiteral("FormZL_InputPrice"), QStringLiteral("分部门商品售价设置"),
+                         DeptPriceTable, QStringLiteral("PFJ,LSJ,HYJ,P1,P2,P3,P4,P5"), priceColumns())
+{
+    auto *tbLayout = ui::ToolButton("tbBL", QStringLiteral("表栏[&B]"), this);
+    addCommand(tbLayout);
+    connect(tbLayout, &QToolButton::clicked, this,
+            [this] { RunPicker(GridLayoutEditor, GridLayoutQuery{grid(), PriceLayoutName, {}}, this); });
+    ApplyGridLayout(*grid(), PriceLayoutName);
+}
+
+TFormZL_InputKCYJ *TFormZL_InputKCYJ::CreateForGoods(QWidget *owner, db::Dataset &goods)
+{
+    return new TFormZL_InputKCYJ(owner, goods);
+}
+
+TFormZL_InputKCYJ::TFormZL_InputKCYJ(QWidget *parent, db::Dataset &goods)
+    : DeptSubTableDialog(parent, goods, QStringLiteral("FormZL_InputKCYJ"), QStringLiteral("分部门库存预警设置"),
+                         StockLimitTable, QStringLiteral("MIN_KC,MAX_KC"),
+                         {valueColumn("MIN_KC", QStringLiteral("最低库存数量")), valueColumn("MAX_KC", QStringLiteral("最高库存数量"))})
+{
+    ApplyGridLayout(*grid());
+}
