@@ -64,6 +64,7 @@ inline void typeIntoCell(grid::DataGrid *grid, const QString &field, const QStri
         combo->setCurrentIndex(combo->findText(text));
     } else {
         auto *line = qobject_cast<QLineEdit *>(editor);
+        QVERIFY2(line, qPrintable(field));
         line->selectAll();
         line->insert(text); // as an input method hands over Chinese text
     }
