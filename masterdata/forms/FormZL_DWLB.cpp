@@ -6,25 +6,11 @@
 #include "masterdata/PickerRules.h"
 #include "platform/ui/Messages.h"
 
-#include <QPlainTextEdit>
 #include <QSignalBlocker>
 #include <QTabBar>
 #include <QTreeWidget>
 
 namespace {
-
-QList<grid::GridColumn> categoryColumns()
-{
-    QList<grid::GridColumn> columns(3);
-    columns[0].fieldName = QStringLiteral("BM");
-    columns[0].title = QStringLiteral("编码");
-    columns[1].fieldName = QStringLiteral("MC");
-    columns[1].title = QStringLiteral("名称");
-    columns[2].fieldName = QStringLiteral("QY_FLAG");
-    columns[2].title = QStringLiteral("启用");
-    columns[2].kind = grid::CellKind::CheckBox;
-    return columns;
-}
 
 const char *const UsageNotes =
     "1.先在上方选择往来单位的类型，再在左侧选择类别，右侧列出它的下一级类别，可增加、修改、删除。\n"
@@ -47,12 +33,8 @@ TFormZL_DWLB::TFormZL_DWLB(QWidget *parent)
                                    QStringLiteral("普通客户类别")})
         TC->addTab(caption);
     addAboveGrid(TC);
-    auto *notes = new QPlainTextEdit(QString::fromUtf8(UsageNotes), this);
-    notes->setObjectName(QStringLiteral("Memo1"));
-    notes->setReadOnly(true);
-    notes->setMaximumHeight(100);
-    addBelowGrid(notes);
-    setUpGrid(categoryColumns());
+    addNotes(UsageNotes);
+    setUpGrid(CodeNameEnabledColumns());
     ApplyGridLayout(*grid());
     connect(TC, &QTabBar::currentChanged, this, &TFormZL_DWLB::changeType);
     changeType(0);

@@ -17,16 +17,9 @@ const QString WarehouseNameField = QStringLiteral("CKMC");
 
 QList<grid::GridColumn> shelfColumns()
 {
-    QList<grid::GridColumn> columns(3);
-    columns[0].fieldName = WarehouseField;
-    columns[0].title = QStringLiteral("仓库|编码");
-    columns[0].kind = grid::CellKind::DropDown;
-    columns[1].fieldName = WarehouseNameField;
-    columns[1].title = QStringLiteral("仓库|名称");
-    columns[1].readOnly = true;
-    columns[2].fieldName = QStringLiteral("HWBH");
-    columns[2].title = QStringLiteral("货位编号");
-    return columns;
+    return {SubTableColumn(WarehouseField, QStringLiteral("仓库|编码"), grid::CellKind::DropDown),
+            SubTableColumn(WarehouseNameField, QStringLiteral("仓库|名称"), grid::CellKind::Text, true),
+            SubTableColumn(QStringLiteral("HWBH"), QStringLiteral("货位编号"))};
 }
 
 } // namespace

@@ -16,20 +16,20 @@ namespace {
 
 const QString CompanionField = QStringLiteral("KBBM");
 
+// Everything but the companion code and its quantity is copied from the companion goods.
 QList<grid::GridColumn> bundleColumns()
 {
-    QList<grid::GridColumn> columns;
-    for (const auto &[field, title] : {std::pair{"XH", QStringLiteral("序号")}, {"KBBM", QStringLiteral("捆绑商品|编码")},
-                                       {"KBMC", QStringLiteral("捆绑商品|名称")}, {"SX01", QString()}, {"SX02", QString()},
-                                       {"SX03", QString()}, {"JLDW", QStringLiteral("单位")}, {"KBSL", QStringLiteral("捆绑数量")}}) {
-        grid::GridColumn column;
-        column.fieldName = QLatin1String(field);
-        column.title = title;
-        column.readOnly = column.fieldName != CompanionField && column.fieldName != QLatin1String("KBSL");
-        columns << column;
-    }
-    columns[1].kind = grid::CellKind::Button;
-    return columns;
+    const auto copied = [](const char *field, const QString &title) {
+        return SubTableColumn(QLatin1String(field), title, grid::CellKind::Text, true);
+    };
+    return {copied("XH", QStringLiteral("序号")),
+            SubTableColumn(CompanionField, QStringLiteral("捆绑商品|编码"), grid::CellKind::Button),
+            copied("KBMC", QStringLiteral("捆绑商品|名称")),
+            copied("SX01", {}),
+            copied("SX02", {}),
+            copied("SX03", {}),
+            copied("JLDW", QStringLiteral("单位")),
+            SubTableColumn(QStringLiteral("KBSL"), QStringLiteral("捆绑数量"))};
 }
 
 } // namespace

@@ -11,23 +11,17 @@ namespace {
 
 const QString PriceLayoutName = QStringLiteral("FormZL_InputPrice");
 
-grid::GridColumn valueColumn(const char *field, const QString &title, bool visible = true)
-{
-    grid::GridColumn column;
-    column.fieldName = QLatin1String(field);
-    column.title = title;
-    column.visible = visible;
-    return column;
-}
-
 QList<grid::GridColumn> priceColumns()
 {
-    QList<grid::GridColumn> columns = {valueColumn("PFJ", QStringLiteral("批发价")), valueColumn("LSJ", QStringLiteral("零售价")),
-                                       valueColumn("HYJ", QStringLiteral("会员价"))};
+    QList<grid::GridColumn> columns = {SubTableColumn(QStringLiteral("PFJ"), QStringLiteral("批发价")),
+                                       SubTableColumn(QStringLiteral("LSJ"), QStringLiteral("零售价")),
+                                       SubTableColumn(QStringLiteral("HYJ"), QStringLiteral("会员价"))};
     const QStringList names = {QStringLiteral("售价一"), QStringLiteral("售价二"), QStringLiteral("售价三"),
                                QStringLiteral("售价四"), QStringLiteral("售价五")};
-    for (int i = 0; i < names.size(); ++i)
-        columns << valueColumn(QStringLiteral("P%1").arg(i + 1).toLatin1().constData(), names[i], false);
+    for (int i = 0; i < names.size(); ++i) {
+        columns << SubTableColumn(QStringLiteral("P%1").arg(i + 1), names[i]);
+        columns.last().visible = false;
+    }
     return columns;
 }
 
@@ -57,7 +51,8 @@ TFormZL_InputKCYJ *TFormZL_InputKCYJ::CreateForGoods(QWidget *owner, db::Dataset
 TFormZL_InputKCYJ::TFormZL_InputKCYJ(QWidget *parent, db::Dataset &goods)
     : DeptSubTableDialog(parent, goods, QStringLiteral("FormZL_InputKCYJ"), QStringLiteral("分部门库存预警设置"),
                          StockLimitTable, QStringLiteral("MIN_KC,MAX_KC"),
-                         {valueColumn("MIN_KC", QStringLiteral("最低库存数量")), valueColumn("MAX_KC", QStringLiteral("最高库存数量"))})
+                         {SubTableColumn(QStringLiteral("MIN_KC"), QStringLiteral("最低库存数量")),
+                          SubTableColumn(QStringLiteral("MAX_KC"), QStringLiteral("最高库存数量"))})
 {
     ApplyGridLayout(*grid());
 }

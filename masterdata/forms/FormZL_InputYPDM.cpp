@@ -11,13 +11,8 @@ const QString MainField = QStringLiteral("MAIN");
 
 QList<grid::GridColumn> barcodeColumns()
 {
-    QList<grid::GridColumn> columns(2);
-    columns[0].fieldName = BarcodeField;
-    columns[0].title = QStringLiteral("商品条码");
-    columns[1].fieldName = MainField;
-    columns[1].title = QStringLiteral("主条码");
-    columns[1].kind = grid::CellKind::CheckBox;
-    return columns;
+    return {SubTableColumn(BarcodeField, QStringLiteral("商品条码")),
+            SubTableColumn(MainField, QStringLiteral("主条码"), grid::CellKind::CheckBox)};
 }
 
 } // namespace

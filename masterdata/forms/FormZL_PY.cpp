@@ -4,8 +4,6 @@
 #include "masterdata/MasterSave.h"
 #include "platform/ui/Messages.h"
 
-#include <QVBoxLayout>
-
 namespace {
 
 const QString PinyinTable = QStringLiteral("GG_HZ");
@@ -32,20 +30,8 @@ bool PinyinList::saveRows()
     return SaveMasterRows(this, list(), PinyinTable, {});
 }
 
-TFormZL_PY::TFormZL_PY(QWidget *parent) : QDialog(parent), m_initials(new PinyinList(this))
+TFormZL_PY::TFormZL_PY(QWidget *parent) : MasterListDialog(parent, QStringLiteral("FormZL_PY"), QStringLiteral("拼音首字"))
 {
-    setObjectName(QStringLiteral("FormZL_PY"));
-    setWindowTitle(QStringLiteral("拼音首字"));
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(m_initials);
-    resize(420, 460);
-}
-
-void TFormZL_PY::done(int result)
-{
-    if (!m_initials->mayClose())
-        return;
-    m_initials->list().close();
-    QDialog::done(result);
+    m_initials = new PinyinList(this);
+    setList(m_initials, {420, 460});
 }

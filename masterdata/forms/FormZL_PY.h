@@ -3,8 +3,6 @@
 // list edited in a modal dialog.
 #include "masterdata/forms/MasterList.h"
 
-#include <QDialog>
-
 class PinyinList : public MasterList {
     Q_OBJECT
 public:
@@ -17,13 +15,11 @@ protected:
     bool saveRows() override;
 };
 
-class TFormZL_PY : public QDialog {
+class TFormZL_PY : public MasterListDialog {
     Q_OBJECT
 public:
     explicit TFormZL_PY(QWidget *parent = nullptr);
     PinyinList *initials() const { return m_initials; }
-
-    void done(int result) override;
 
 private:
     PinyinList *m_initials;

@@ -9,7 +9,6 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
 
-#include <QPlainTextEdit>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -53,11 +52,7 @@ TFormZL_SPLB::TFormZL_SPLB(QWidget *parent)
     auto *tbUpdate = ui::ToolButton("tbUpdate", QStringLiteral("更新[&U]"), this);
     addCommand(tbUpdate);
     connect(tbUpdate, &QToolButton::clicked, this, &TFormZL_SPLB::pushDefaults);
-    auto *notes = new QPlainTextEdit(QString::fromUtf8(OperatingNotes), this);
-    notes->setObjectName(QStringLiteral("Memo1"));
-    notes->setReadOnly(true);
-    notes->setMaximumHeight(110);
-    addBelowGrid(notes);
+    addNotes(OperatingNotes);
     setPrintLandscape(true);
     setUpGrid(categoryColumns());
     ApplyGridLayout(*grid());

@@ -2,8 +2,6 @@
 // "职务资料": the positions, a small list edited in a modal dialog.
 #include "masterdata/forms/MasterList.h"
 
-#include <QDialog>
-
 class PositionList : public MasterList {
     Q_OBJECT
 public:
@@ -16,13 +14,11 @@ protected:
     bool saveRows() override;
 };
 
-class TFormZL_ZW : public QDialog {
+class TFormZL_ZW : public MasterListDialog {
     Q_OBJECT
 public:
     explicit TFormZL_ZW(QWidget *parent = nullptr);
     PositionList *positions() const { return m_positions; }
-
-    void done(int result) override;
 
 private:
     PositionList *m_positions;

@@ -12,6 +12,16 @@
 #include <QBoxLayout>
 #include <QToolButton>
 
+grid::GridColumn SubTableColumn(const QString &field, const QString &title, grid::CellKind kind, bool readOnly)
+{
+    grid::GridColumn column;
+    column.fieldName = field;
+    column.title = title;
+    column.kind = kind;
+    column.readOnly = readOnly;
+    return column;
+}
+
 GoodsSubTableDialog::GoodsSubTableDialog(QWidget *parent, db::Dataset &goods, const QString &objectName,
                                          const QString &caption, const QString &nameSeparator)
     : QDialog(parent), m_goods(goods), m_goodsCode(goods.field(QStringLiteral("BM")).asString()),
@@ -124,14 +134,9 @@ DeptSubTableDialog::DeptSubTableDialog(QWidget *parent, db::Dataset &goods, cons
       m_departments(&FormDM->MainConnection)
 {
     FillDeptList(m_departments, true, true, false);
-    QList<grid::GridColumn> columns(2);
-    columns[0].fieldName = DeptField;
-    columns[0].title = QStringLiteral("部门|编码");
-    columns[0].kind = grid::CellKind::DropDown;
+    QList<grid::GridColumn> columns = {SubTableColumn(DeptField, QStringLiteral("部门|编码"), grid::CellKind::DropDown),
+                                       SubTableColumn(DeptNameField, QStringLiteral("部门|名称"), grid::CellKind::Text, true)};
     columns[0].pickList = ListEntries(m_departments);
-    columns[1].fieldName = DeptNameField;
-    columns[1].title = QStringLiteral("部门|名称");
-    columns[1].readOnly = true;
     setUpGrid(columns + valueColumns);
     addEntryButtons(QStringLiteral("部门"), m_departments, DeptField, DeptNameField);
     if (!OpenDeptRows(rows(), table, goodsCode())) {

@@ -13,6 +13,10 @@
 class QBoxLayout;
 class QToolButton;
 
+// A column of a sub-table's grid.
+grid::GridColumn SubTableColumn(const QString &field, const QString &title, grid::CellKind kind = grid::CellKind::Text,
+                                bool readOnly = false);
+
 class GoodsSubTableDialog : public QDialog {
     Q_OBJECT
 public:

@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -35,6 +36,19 @@ bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node, const std:
         return true;
     }
     return false;
+}
+
+QList<grid::GridColumn> CodeNameEnabledColumns()
+{
+    QList<grid::GridColumn> columns(3);
+    columns[0].fieldName = QStringLiteral("BM");
+    columns[0].title = QStringLiteral("编码");
+    columns[1].fieldName = QStringLiteral("MC");
+    columns[1].title = QStringLiteral("名称");
+    columns[2].fieldName = QStringLiteral("QY_FLAG");
+    columns[2].title = QStringLiteral("启用");
+    columns[2].kind = grid::CellKind::CheckBox;
+    return columns;
 }
 
 int TreeDepth(const QTreeWidgetItem *node)
@@ -163,6 +177,15 @@ void MasterList::addBelowGrid(QWidget *widget)
     m_gridLayout->addWidget(widget);
 }
 
+void MasterList::addNotes(const char *notes)
+{
+    auto *memo = new QPlainTextEdit(QString::fromUtf8(notes), this);
+    memo->setObjectName(QStringLiteral("Memo1"));
+    memo->setReadOnly(true);
+    memo->setMaximumHeight(110);
+    addBelowGrid(memo);
+}
+
 void MasterList::setUpGrid(const QList<grid::GridColumn> &columns)
 {
     for (const grid::GridColumn &column : columns)
@@ -252,4 +275,28 @@ QButtonGroup *PartnerTypeButtons(QWidget *parent, QBoxLayout &row, std::array<QR
         buttons[size_t(type - 1)] = button;
     }
     return group;
+}
+
+MasterListDialog::MasterListDialog(QWidget *parent, const QString &objectName, const QString &caption) : QDialog(parent)
+{
+    setObjectName(objectName);
+    setWindowTitle(caption);
+}
+
+void MasterListDialog::setList(MasterList *list, const QSize &size)
+{
+    m_list = list;
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(list);
+    resize(size);
+}
+
+void MasterListDialog::done(int result)
+{
+    if (m_list && !m_list->mayClose())
+        return;
+    if (m_list)
+        m_list->list().close();
+    QDialog::done(result);
 }

@@ -6,6 +6,7 @@
 #include "platform/db/Dataset.h"
 #include "platform/grid/DataGrid.h"
 
+#include <QDialog>
 #include <QWidget>
 #include <array>
 #include <functional>
@@ -21,6 +22,9 @@ class QTreeWidgetItem;
 // children once expand has read them.
 bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node,
                               const std::function<bool(QTreeWidgetItem *)> &expand);
+
+// The columns 编码 BM, 名称 MC and the check box 启用 QY_FLAG of a small code list.
+QList<grid::GridColumn> CodeNameEnabledColumns();
 
 // The node's depth below its tree's root (0 for the root itself).
 int TreeDepth(const QTreeWidgetItem *node);
@@ -69,6 +73,7 @@ protected:
     void addCommand(QToolButton *command); // before 退出
     void addAboveGrid(QWidget *widget);
     void addBelowGrid(QWidget *widget);
+    void addNotes(const char *notes); // a read-only memo of operating notes below the grid
     void chooseNode(QTreeWidgetItem *node, QTreeWidgetItem *previous = nullptr);
     void setPrintLandscape(bool landscape) { m_printLandscape = landscape; } // A4 either way
 
@@ -88,4 +93,20 @@ private:
     class QVBoxLayout *m_gridLayout = nullptr;
     QString m_closeQuestion;
     bool m_printLandscape = false;
+};
+
+// A small list shown as a modal dialog (the list fills it): closing asks as the list does and
+// then closes its query.
+class MasterListDialog : public QDialog {
+    Q_OBJECT
+public:
+    void done(int result) override;
+
+protected:
+    MasterListDialog(QWidget *parent, const QString &objectName, const QString &caption);
+    // The list, made with this dialog as parent, and the dialog's size.
+    void setList(MasterList *list, const QSize &size);
+
+private:
+    MasterList *m_list = nullptr;
 };

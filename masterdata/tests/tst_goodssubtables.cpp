@@ -7,6 +7,7 @@
 #include "masterdata/forms/FormZL_InputPrice.h"
 #include "masterdata/forms/FormZL_InputYPDM.h"
 #include "masterdata/forms/FormZL_SP.h"
+#include "masterdata/tests/OrganisationFixture.h"
 #include "masterdata/tests/PickerFixture.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "testing/Compare.h"
@@ -27,12 +28,7 @@ using windowtests::typeIntoCell;
 void fillSubTables(testing::AccountSet &set)
 {
     pickertests::fillMasterData(set);
-    const QList<std::tuple<const char *, const char *, const char *, const char *, int>> departments = {
-        {"01", "总部", "总部", "*", 0}, {"0101", "一分店", "自营", "01", 1}, {"010101", "收银科", "科室", "0101", 2},
-        {"0102", "加盟店", "加盟", "01", 1}, {"02", "二店", "自营", "*", 0}};
-    for (const auto &[bm, mc, lx, fl, cc] : departments)
-        set.insert("BM_BM", {{"BM", bm}, {"MC", QString::fromUtf8(mc)}, {"LX", QString::fromUtf8(lx)}, {"FL", fl},
-                             {"CC", cc}, {"QY_FLAG", "T"}});
+    organisationtests::insertDepartments(set);
     for (const auto &[bm, mc, bmbm] : {std::tuple{"010101", "一店仓", "0101"}, {"0201", "二店甲仓", "02"}, {"0202", "二店乙仓", "02"}})
         set.insert("BM_CK", {{"BM", bm}, {"MC", QString::fromUtf8(mc)}, {"BMBM", bmbm}, {"QY_FLAG", "T"}});
     set.connection().exec("update BM_SP set HWBH='A-01', MIN_KC=5, MAX_KC=50, SX01='330ml' where BM='01010001'");
