@@ -6,6 +6,7 @@
 #include "masterdata/ProductRules.h"
 #include "masterdata/forms/FormZL_DWLB.h"
 #include "masterdata/forms/FormZL_PY.h"
+#include "masterdata/forms/FormZL_SP.h"
 #include "masterdata/forms/FormZL_SPLB.h"
 #include "masterdata/tests/PickerFixture.h"
 #include "masterdata/tests/WindowDriving.h"
@@ -150,7 +151,29 @@ private slots:
         click(window, "navInsert");
         QCOMPARE(value(window, "BM"), QString("04"));
         window.list().cancel();
+        if (qEnvironmentVariableIsSet("KV_CATEGORIES_SCREENSHOT")) {
+            chooseNode(window.tree(), "01");
+            window.resize(1180, 620);
+            QApplication::processEvents();
+            window.grab().save(qEnvironmentVariable("KV_CATEGORIES_SCREENSHOT"));
+        }
         QVERIFY(window.close());
+    }
+
+    // 新增类别 of the goods master's tree opens this window through the registry.
+    void openedFromTheGoodsMaster()
+    {
+        testing::AccountSet set(db::SQLite);
+        fillCategories(set);
+        TFormZL_SP goods;
+        showActive(goods);
+        set.ui().answer(ui::Answer::Yes);
+        chooseNode(goods.tree(), AddNewCodeNode);
+        QCOMPARE(set.ui().lastText(), QString("您确信要新增类别吗?"));
+        QWidget *categories = ChildWindowInstance(GoodsCategoriesWindow);
+        QVERIFY(qobject_cast<TFormZL_SPLB *>(categories));
+        QVERIFY(categories->close());
+        QVERIFY(goods.close());
     }
 
     // 更新 from the root reaches the goods of every depth below each category with the values
