@@ -134,6 +134,24 @@ private slots:
         QVERIFY(!dialog->isVisible());
     }
 
+    // An operator limited to department 02 sees and adds only its rows; the others' rows stay.
+    void departmentScope()
+    {
+        GoodsRow item(db::SQLite);
+        item.set.insert("SP_PRICE", {{"BMBM", "01"}, {"SPBM", "01010001"}, {"LSJ", 3.2}});
+        item.set.insert("SP_PRICE", {{"BMBM", "02"}, {"SPBM", "01010001"}, {"LSJ", 3.4}});
+        item.set.loginEmployee("0001", "张三", "0001", {}, {}, "'02'", {});
+        std::unique_ptr<TFormZL_InputPrice> dialog(TFormZL_InputPrice::CreateForGoods(nullptr, item.goods));
+        QCOMPARE(column(dialog->rows(), "BMBM"), QStringList{"02"});
+        QCOMPARE(dialog->grid()->gridColumn(0).pickList, QStringList{"02 二店"});
+        click(*dialog, "tbAddAll");
+        QCOMPARE(dialog->rows().recordCount(), 1);
+        click(*dialog, "tbDeleteAll");
+        QVERIFY(dialog->save());
+        QCOMPARE(item.set.scalar("select BMBM from SP_PRICE").toString(), QString("01"));
+        dialog->reject();
+    }
+
     // The operator's department with one warehouse opens with its row at the item's position;
     // another department lists its own rows; what is saved is what BinNumber reads.
     void shelfPositions_data() { testing::addKindRows(); }
@@ -223,6 +241,13 @@ private slots:
         QCOMPARE(rows.recNo(), 1);
         QCOMPARE(rows.field("MAIN").asString(), QString("T"));
         typeIntoCell(dialog->grid(), "SPTM", "6901234567892");
+        QCOMPARE(column(rows, "MAIN"), QStringList({"T", "F", "F"}));
+        rows.setRecNo(3);
+        windowtests::clickCell(dialog->grid(), dialog->grid()->columnOf("MAIN")); // ticked: the mark moves
+        QCOMPARE(column(rows, "MAIN"), QStringList({"F", "F", "T"}));
+        QCOMPARE(rows.recNo(), 3);
+        rows.setRecNo(1);
+        windowtests::clickCell(dialog->grid(), dialog->grid()->columnOf("MAIN"));
         QCOMPARE(column(rows, "MAIN"), QStringList({"T", "F", "F"}));
         click(*dialog, "tbSave");
         QCOMPARE(item.set.ui().lastText(), QString("保存成功！"));
