@@ -39,12 +39,8 @@ GoodsSubTableDialog::GoodsSubTableDialog(QWidget *parent, db::Dataset &goods, co
     m_gridLayout = layout;
     layout->addWidget(m_commandRow);
     layout->addWidget(m_grid, 1);
-    layout->addWidget(ListNavigator(this, m_rows, [this] { insertRow(); }, [this] {
-        if (m_rows.state() == db::DatasetState::Insert)
-            m_rows.cancel();
-        else if (!m_rows.isEmpty())
-            m_rows.remove();
-    }));
+    layout->addWidget(ListNavigator(this, m_rows, [this] { insertRow(); },
+                                    [this] { DeleteCurrentRow(m_rows, [](const QString &) { return false; }); }));
     resize(640, 420);
     connect(tbSave, &QToolButton::clicked, this, &GoodsSubTableDialog::save);
     connect(tbExit, &QToolButton::clicked, this, &QDialog::reject);
