@@ -1,5 +1,6 @@
 #include "core/DataModule.h"
 #include "core/LineArithmetic.h"
+#include "core/Pickers.h"
 #include "masterdata/GoodsSubTableRules.h"
 #include "masterdata/MasterDataModule.h"
 #include "masterdata/forms/FormZL_InputHWBH.h"
@@ -323,6 +324,14 @@ private slots:
         QCOMPARE(rows.field("KBMC").asString(), QString("薯片"));
         QCOMPARE(rows.field("KBSL").asFloat(), 1.0);
         typeIntoCell(dialog->grid(), "KBSL", "2");
+        click(*dialog, "navInsert"); // the code cell's button: the goods picker for one item
+        RegisterPicker(ProductPicker, PickerKey<ProductChoice, ProductQuery>::Function([](QWidget *, const ProductQuery &query) {
+                           return query.singleChoice ? std::optional<ProductChoice>(ProductChoice{{"01010003"}}) : std::nullopt;
+                       }));
+        Q_EMIT dialog->grid()->cellButtonClicked(dialog->grid()->columnOf("KBBM"));
+        registerMasterData();
+        QCOMPARE(rows.field("KBMC").asString(), QString("可乐3"));
+        click(*dialog, "navDelete");
         click(*dialog, "tbSave");
         QCOMPARE(item.set.ui().lastText(), QString("保存成功！"));
         QCOMPARE(item.set.scalar("select count(*) from SP_KB where SPBM='01010001'").toInt(), 1);
