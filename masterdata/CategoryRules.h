@@ -57,6 +57,6 @@ Outcome PushCategoryDefaults(db::Connection &connection, const QList<CategoryDef
 // --- partner categories --------------------------------------------------------------------------
 // The node's children among the categories of the partner type.
 bool OpenPartnerCategories(db::Dataset &list, int partnerType, const CategoryLevel &node);
-// Under the root the next code among the type's categories (type + "01" for the first), under a
-// category the next among its children; the parent, the type and enabled.
+// Under the root the next code among the type's top-level categories (type + "01" for the
+// first), under a category the next among its children; the parent, the type and enabled.
 void SetNewPartnerCategoryDefaults(db::Dataset &list, const QString &proposal, int partnerType, const CategoryLevel &node);

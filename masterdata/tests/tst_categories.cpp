@@ -3,6 +3,7 @@
 #include "core/WindowRegistry.h"
 #include "masterdata/CategoryRules.h"
 #include "masterdata/MasterDataModule.h"
+#include "masterdata/PartnerRules.h"
 #include "masterdata/ProductRules.h"
 #include "masterdata/forms/FormZL_DWLB.h"
 #include "masterdata/forms/FormZL_PY.h"
@@ -87,6 +88,37 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, message);
         QCOMPARE(CategoryCodeProblem(parent, code), message);
+    }
+
+    // A new top-level category of a type follows the type's top-level codes, not their children.
+    void topLevelPartnerProposal_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("codes");
+        QTest::addColumn<QString>("proposal");
+        for (const auto &[name, kind] : {std::pair{"sqlite", int(db::SQLite)}, {"postgresql", int(db::PostgreSQL)}}) {
+            QTest::newRow(qPrintable(QString(name) + " first")) << kind << QStringList() << "101";
+            QTest::newRow(qPrintable(QString(name) + " after a parent")) << kind << QStringList({"101", "10101"}) << "102";
+            QTest::newRow(qPrintable(QString(name) + " any code")) << kind << QStringList({"7", "7001"}) << "8";
+        }
+    }
+    void topLevelPartnerProposal()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QStringList, codes);
+        QFETCH(QString, proposal);
+        testing::AccountSet set(kind);
+        for (const QString &code : codes)
+            set.insert("BM_DWLB", {{"BM", code}, {"MC", code}, {"FL", code.size() > 3 ? code.left(3) : "*"}, {"LX", 1}, {"QY_FLAG", "T"}});
+        db::Dataset list(&set.connection());
+        QVERIFY(OpenPartnerCategories(list, SupplierType, CategoryLevel{}));
+        QString last;
+        if (list.last())
+            last = list.field("BM").asString();
+        QVERIFY(list.append());
+        SetNewPartnerCategoryDefaults(list, last, SupplierType, CategoryLevel{});
+        QCOMPARE(list.field("BM").asString(), proposal);
+        QCOMPARE(list.field("FL").asString(), QString("*"));
     }
 
     // The tree shows disabled categories; a new row under 01 is 0103 and must begin with 01; the
