@@ -170,7 +170,14 @@ QString GetDocPrintFormat(const QString &shortName, bool &preview)
                               extensionOf(row[QStringLiteral("FileName")].asString()),
                           row[QStringLiteral("AddDate")].asDateTime());
     }
+    if (mode == QLatin1String("2") && !QFileInfo(path).isFile())
+        path = ShippedDocTemplate(shortName);
     return !path.isEmpty() && QFileInfo(path).isFile() ? path : QString();
+}
+
+QString ShippedDocTemplate(const QString &shortName)
+{
+    return AppDir + QStringLiteral("data/reports/") + shortName + QStringLiteral(".frf");
 }
 
 QString GetReportPrintFormat(const QString &reportCode, bool &preview, report::ReportEngine *engine)

@@ -51,10 +51,14 @@ QString ChosenFormatFile(const PrintArea &area, const QString &fullName, const Q
 // granularity of a file date; a null date-time when the file does not exist.
 QDateTime FileDateTimeOf(const QString &path, int kind);
 
-// The document kind's format file (empty when there is none) and its preview flag. Leaves the
+// The document kind's format file (empty when there is none) and its preview flag. A global
+// format whose registry row holds no file is the template the program ships for the kind
+// (ShippedDocTemplate), when there is one. Leaves the
 // data module's SQL_1 on the kind's GG_PZ row, whose AllRows and AllCopies hold the effective
 // rows per page and copies (an operator's own values applied in memory, never saved).
 QString GetDocPrintFormat(const QString &shortName, bool &preview);
+// The shipped template of a document kind: AppDir + "data/reports/" + short name + ".frf".
+QString ShippedDocTemplate(const QString &shortName);
 // The report's format file (empty when none) and preview flag; an existing report template is
 // loaded into the engine when one is given. The global cache keeps the template's own extension.
 QString GetReportPrintFormat(const QString &reportCode, bool &preview, report::ReportEngine *engine = nullptr);

@@ -1,6 +1,7 @@
 #include "purchasing/PurchaseRules.h"
 
 #include "core/DataModule.h"
+#include "core/Lookups.h"
 #include "core/LineArithmetic.h"
 #include "core/Settings.h"
 #include "core/Numbering.h"
@@ -32,10 +33,11 @@ Result<QString> LockedApprovalFlag(db::Connection &connection, const PurchaseKin
 
 SupplierRow SupplierOf(const QSqlQuery &row)
 {
-    return {row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString()};
+    return {row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
+            row.value(4).toInt()};
 }
 
-const QString SupplierColumns = QStringLiteral("select BM, MC, LLBM, LLR from BM_WLDW ");
+const QString SupplierColumns = QStringLiteral("select BM, MC, LLBM, LLR, XYTS from BM_WLDW ");
 
 std::optional<SupplierRow> FirstSupplier(db::Connection &connection, const QString &where, const db::Params &params,
                                          bool *failed)
@@ -144,15 +146,20 @@ Result<SupplierRow> DefaultSupplierRow(db::Connection &connection, const QString
     return created;
 }
 
-QList<SupplierRow> MatchSuppliers(db::Connection &connection, const QString &text)
+bool OpenSupplierMatches(db::Dataset &partners, const QString &text)
 {
-    QList<SupplierRow> rows;
-    const QString pattern = QLatin1Char('%') + text + QLatin1Char('%');
-    (void)connection.forEachRow(SupplierColumns +
-                                    QStringLiteral("where QY_FLAG='T' and (BM=:BM or JP like :P or DH like :P or SJ like :P) order by BM"),
-                                {{QStringLiteral("BM"), text}, {QStringLiteral("P"), pattern}},
-                                [&](const QSqlQuery &row) { rows.append(SupplierOf(row)); });
-    return rows;
+    return partners.open(QStringLiteral("select * from BM_WLDW where QY_FLAG='T' and (BM=:BM or JP like :P or DH like :P or SJ like :P) "
+                                        "order by BM"),
+                         {{QStringLiteral("BM"), text}, {QStringLiteral("P"), QString(QLatin1Char('%') + text + QLatin1Char('%'))}});
+}
+
+SupplierRow SupplierOfRow(db::Dataset &partners)
+{
+    if (!partners.isActive() || partners.isEmpty())
+        return {};
+    return {partners[QStringLiteral("BM")].asString(), partners[QStringLiteral("MC")].asString(),
+            partners[QStringLiteral("LLBM")].asString(), partners[QStringLiteral("LLR")].asString(),
+            partners[QStringLiteral("XYTS")].asInteger()};
 }
 
 void ApplySupplier(db::Dataset &header, const PurchaseKind &kind, const SupplierRow &row)
@@ -163,7 +170,7 @@ void ApplySupplier(db::Dataset &header, const PurchaseKind &kind, const Supplier
     header[QStringLiteral("BMBM")].setValue(row.liaisonDept.isEmpty() ? CurrentOperatorDept : row.liaisonDept);
     header[QStringLiteral("JBRBM")].clear(); // the department's change empties the handler first
     header[QStringLiteral("JBRBM")].setValue(row.liaisonPerson.isEmpty() ? CurrentOperatorCode : row.liaisonPerson);
-    header[kind.termField].setValue(30);
+    header[kind.termField].setValue(kind.code == QLatin1String("THD") ? row.creditDays : 30);
 }
 
 Outcome CheckLines(const PurchaseKind &kind, db::Dataset &header, db::Dataset &lines)
@@ -300,45 +307,135 @@ Outcome PostDocument(db::Connection &connection, const PurchaseKind &kind, db::D
     return {};
 }
 
-bool PutGoodsOnLine(db::Connection &connection, db::Dataset &lines, const QString &text, bool addUp,
-                    const QString &warehouse, const QString &warehouseName, double discount)
+bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsEntry entry)
 {
-    db::Dataset goods(&connection);
-    if (!goods.open(connection.limitSql(QStringLiteral("select * from BM_SP where QY_FLAG='T' and (BM=:T or TM=:T) order by LB, BM"), 1),
-                    {{QStringLiteral("T"), text}})
-        || goods.isEmpty())
-        return false;
-    const QString code = goods[QStringLiteral("BM")].asString();
-    if (addUp && lines.locate(QStringLiteral("SPBM"), {code})) {
+    const bool exact = entry == GoodsEntry::Picked || entry == GoodsEntry::ExtraBarcode;
+    const QString condition = exact ? QStringLiteral("BM=:T")
+                                    : QStringLiteral("(BM=:T or TM like :P or JP like :P or MC like :P)");
+    return goods.open(QStringLiteral("select * from BM_SP where QY_FLAG='T' and ") + condition + QStringLiteral(" order by LB, BM"),
+                      {{QStringLiteral("T"), text}, {QStringLiteral("P"), QString(QLatin1Char('%') + text + QLatin1Char('%'))}});
+}
+
+QString ExtraBarcodeGoods(db::Connection &connection, const QString &text)
+{
+    return connection.scalar(QStringLiteral("select SPBM from SP_YPDM where SPTM=:T"), {{QStringLiteral("T"), text}}).toString();
+}
+
+bool TakeLineForGoods(db::Dataset &lines, const QString &goodsCode, GoodsEntry entry, bool addUp)
+{
+    const bool scanned = entry == GoodsEntry::Barcode || entry == GoodsEntry::ExtraBarcode;
+    if (scanned && addUp && lines.locate(QStringLiteral("SPBM"), {goodsCode})) {
         lines.edit();
         lines[QStringLiteral("SL")].setValue(lines[QStringLiteral("SL")].asFloat() + 1);
-        bool guard = true;
-        CalcDocLine(QStringLiteral("SL"), lines, guard, LineSide::Purchase);
-        return lines.post();
+        lines.post();
+        return true;
     }
-    if (lines.isEmpty() || !lines[QStringLiteral("SPBM")].asString().isEmpty()) {
+    if (scanned && addUp)
+        lines.last();
+    if (lines.isEmpty() || (scanned && !lines[QStringLiteral("SPBM")].asString().isEmpty())) {
         lines.append();
-        lines[QStringLiteral("XH")].setValue(lines.recordCount() + 1);
+        lines[QStringLiteral("XH")].setValue(lines.recordCount());
     } else {
         lines.edit();
     }
+    return false;
+}
+
+namespace {
+
+// The line's member, retail and wholesale prices: the goods' own, or the department's row of
+// SP_PRICE when asked and present.
+void FillLineSalePrices(db::Dataset &goods, db::Dataset &lines, const LineDefaults &defaults)
+{
+    QVariantList prices = {goods[QStringLiteral("PFJ")].value(), goods[QStringLiteral("LSJ")].value(), goods[QStringLiteral("HYJ")].value()};
+    if (defaults.deptSalePrices) {
+        (void)lines.connection()->forEachRow(
+            QStringLiteral("select PFJ, LSJ, HYJ from SP_PRICE where BMBM=:D and SPBM=:S"),
+            {{QStringLiteral("D"), defaults.stockDept}, {QStringLiteral("S"), goods[QStringLiteral("BM")].value()}},
+            [&](const QSqlQuery &row) { prices = {row.value(0), row.value(1), row.value(2)}; });
+    }
+    lines[QStringLiteral("PFJ")].setValue(prices[0]);
+    lines[QStringLiteral("LSJ")].setValue(prices[1]);
+    lines[QStringLiteral("HYJ")].setValue(prices[2]);
+}
+
+// Recomputes the line from the field just written, with a guard of its own: the window's switch
+// is off while the program fills lines.
+void Recompute(const QString &field, db::Dataset &lines)
+{
+    bool guard = true;
+    CalcDocLine(field, lines, guard, LineSide::Purchase);
+}
+
+// The purchase price of a line with no last receipt price: ZK := the discount, the field of the
+// price rule := the price, the line recomputed from it.
+void PriceLine(db::Dataset &lines, double price, double discount)
+{
+    lines[QStringLiteral("ZK")].setValue(discount);
+    lines[PurchasePriceRule].setValue(price);
+    Recompute(PurchasePriceRule, lines);
+}
+
+} // namespace
+
+void FillLineFromGoods(db::Dataset &header, db::Dataset &goods, db::Dataset &lines, const LineDefaults &defaults)
+{
     for (const char *field : {"SPTM:TM", "SPMC:MC", "SX01:SX01", "SX02:SX02", "SX03:SX03", "SX04:SX04", "JLDW:JLDW", "MJSL:MJSL"}) {
         const QStringList pair = QString::fromLatin1(field).split(QLatin1Char(':'));
         lines[pair[0]].setValue(goods[pair[1]].value());
     }
-    lines[QStringLiteral("SPBM")].setValue(code);
+    lines[QStringLiteral("SPBM")].setValue(goods[QStringLiteral("BM")].value());
     lines[QStringLiteral("SL")].setValue(1);
     lines[QStringLiteral("SS")].setValue(1);
     const double rate = goods[QStringLiteral("RT")].asFloat();
     lines[QStringLiteral("RT")].setValue(rate == 0 && DefaultTaxRate > 0 ? DefaultTaxRate : rate);
-    lines[QStringLiteral("CKBM")].setValue(warehouse);
-    lines[QStringLiteral("CKMC")].setValue(warehouseName);
-    const double tracking = goods[QStringLiteral("GZJ")].asFloat();
-    lines[QStringLiteral("ZK")].setValue(discount);
-    lines[PurchasePriceRule].setValue(tracking != 0 ? tracking : goods[QStringLiteral("JJ")].asFloat());
-    bool guard = true;
-    CalcDocLine(PurchasePriceRule, lines, guard, LineSide::Purchase);
-    return lines.post();
+    lines[QStringLiteral("YJ")].clear();
+    lines[QStringLiteral("YJ_HS")].clear();
+    if (defaults.salePrices)
+        FillLineSalePrices(goods, lines, defaults);
+    WarehouseChoice warehouse{defaults.fixedWarehouseCode, defaults.fixedWarehouseName};
+    if (warehouse.code.isEmpty())
+        warehouse = DefaultWarehouse(defaults.stockDept, goods[QStringLiteral("CCTJ")].asString());
+    if (warehouse.code.isEmpty())
+        warehouse = {defaults.lastWarehouseCode, defaults.lastWarehouseName};
+    lines[QStringLiteral("CKBM")].setValue(warehouse.code);
+    lines[QStringLiteral("CKMC")].setValue(warehouse.name);
+    if (defaults.lastPrice && LastPurchasePrice(header, lines, *lines.connection()) > 0) {
+        Recompute(QStringLiteral("SL"), lines);
+    } else {
+        const double tracking = goods[QStringLiteral("GZJ")].asFloat();
+        PriceLine(lines, tracking != 0 ? tracking : goods[QStringLiteral("JJ")].asFloat(), defaults.discount);
+    }
+    lines.post();
+}
+
+void RepriceLines(db::Dataset &header, db::Dataset &lines, double discount)
+{
+    const int position = lines.recNo();
+    for (bool more = lines.first(); more; more = lines.next()) {
+        const QString goods = lines[QStringLiteral("SPBM")].asString();
+        if (goods.isEmpty())
+            continue;
+        lines.edit();
+        if (LastPurchasePrice(header, lines, *lines.connection()) > 0)
+            Recompute(QStringLiteral("SL"), lines);
+        else
+            PriceLine(lines, ProductFieldValue(QStringLiteral("JJ"), goods, *lines.connection()), discount);
+        lines.post();
+    }
+    lines.setRecNo(position);
+}
+
+void ApplyDocumentDiscount(db::Dataset &lines, double discount)
+{
+    const int position = lines.recNo();
+    for (bool more = lines.first(); more; more = lines.next()) {
+        lines.edit();
+        lines[QStringLiteral("ZK")].setValue(discount);
+        ApplyPriceRule(QStringLiteral("ZK"), lines, false, 0, 0);
+        lines.post();
+    }
+    lines.setRecNo(position);
 }
 
 namespace {

@@ -50,12 +50,17 @@ Outcome RecalcTotals(db::Dataset &header, db::Dataset &lines);
 // supplier (DWLX 1) with the lowest code, else the supplier "10001" "我的供货商", created.
 struct SupplierRow {
     QString code, name, liaisonDept, liaisonPerson;
+    int creditDays = 0; // XYTS
 };
 Result<SupplierRow> DefaultSupplierRow(db::Connection &connection, const QString &code);
-// The enabled partners a typed supplier text matches: code equal, or JP, DH or SJ containing it.
-QList<SupplierRow> MatchSuppliers(db::Connection &connection, const QString &text);
+// Opens the enabled partners a typed supplier text matches (code equal, or JP, DH or SJ containing
+// it; the text a parameter), by code, for the match list. False on a database error.
+bool OpenSupplierMatches(db::Dataset &partners, const QString &text);
+// The supplier of the partner row the dataset stands on; empty when it is empty.
+SupplierRow SupplierOfRow(db::Dataset &partners);
 // Puts the supplier on the header: DWBM, DWMC, the department LLBM (else the operator's), the
-// handler LLR (else the operator), the term 30 days. An empty row empties the supplier.
+// handler LLR (else the operator), the term: 30 days on a receipt, the supplier's credit days on
+// a return. An empty row empties the supplier.
 void ApplySupplier(db::Dataset &header, const PurchaseKind &kind, const SupplierRow &row);
 
 // The checks of the lines before a save: lines without goods are removed, the rest numbered XH
@@ -80,14 +85,43 @@ using PostingHook = std::function<bool(db::Connection &, bool approving)>;
 Outcome PostDocument(db::Connection &connection, const PurchaseKind &kind, db::Dataset &header, bool approving,
                      const PostingHook &hook = {});
 
-// Puts a goods item on a line (the window's FillLineGoods for the barcode box, mode 3): the
-// enabled goods whose code or barcode equals the text. With addUp a line already holding the goods
-// gets one more; otherwise the current line is reused while it has no goods, else a line is
-// appended. The line takes the goods' fields, quantity 1, the tax rate (DefaultTaxRate when the
-// goods has none), the warehouse given, and the tracking price GZJ (the purchase price JJ when 0)
-// in the field PurchasePriceRule names. False when no goods matches.
-bool PutGoodsOnLine(db::Connection &connection, db::Dataset &lines, const QString &text, bool addUp,
-                    const QString &warehouse, const QString &warehouseName, double discount);
+// How a goods text reached the line: a code chosen in the goods picker, text typed into the
+// goods-code cell, text of the barcode box, a code found through an extra barcode.
+enum class GoodsEntry { Picked = 1, TypedCode = 2, Barcode = 3, ExtraBarcode = 4 };
+// Opens the enabled goods (every column of BM_SP, by category LB, then code) that the text names:
+// the code itself for a picked code or an extra barcode; otherwise the code, or a barcode TM,
+// initials JP or name MC containing the text. The text is a parameter. False on a database error.
+bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsEntry entry);
+// The goods code of the extra barcode (SP_YPDM); empty when the text is none.
+QString ExtraBarcodeGoods(db::Connection &connection, const QString &text);
+// Moves the lines to the line the goods goes on. A picked or typed code takes the current line.
+// A barcode entry with addUp and the goods already on a line adds 1 to that line's SL and returns
+// true (nothing else to do); otherwise the last line (addUp) or the current line is reused while it
+// has no goods, else a line is appended.
+bool TakeLineForGoods(db::Dataset &lines, const QString &goodsCode, GoodsEntry entry, bool addUp);
+
+// What a goods item on a line takes besides the goods row.
+struct LineDefaults {
+    QString stockDept;               // the department whose stock and prices the line uses
+    QString fixedWarehouseCode, fixedWarehouseName; // the department's only warehouse
+    QString lastWarehouseCode, lastWarehouseName;   // the warehouse last set on a line
+    double discount = 100;           // the document discount ZDZK
+    bool lastPrice = false;          // CheckBox_Price1: the supplier's last approved receipt prices
+    bool salePrices = true;          // the kind's lines carry sale prices (receipt)
+    bool deptSalePrices = false;     // CheckBox_Price2: the department's own sale prices
+};
+// Fills the current line (in edit) from the goods row: codes and names, SL 1, SS 1, the tax rate
+// (DefaultTaxRate when the goods has none), the sale prices, the warehouse (the fixed one, else the
+// department's for the goods' storage condition, else the last set), and the price: the
+// supplier's last approved receipt prices when asked and found, else the tracking price GZJ (the
+// purchase price JJ when 0) in the field PurchasePriceRule names with the document discount.
+// The line is recomputed and posted. Call it with the window's recalculation switch off.
+void FillLineFromGoods(db::Dataset &header, db::Dataset &goods, db::Dataset &lines, const LineDefaults &defaults);
+// Prices every line again after a supplier change (CheckBox_Price1): the supplier's last
+// approved receipt prices, or the goods' purchase price JJ with the document discount.
+void RepriceLines(db::Dataset &header, db::Dataset &lines, double discount);
+// The whole-document discount on every line: ZK := discount, prices from the list price.
+void ApplyDocumentDiscount(db::Dataset &lines, double discount);
 
 // The kind's posting hook (the stock and balance effect of its approval), registered by the
 // subsystem that provides it; empty while none is.

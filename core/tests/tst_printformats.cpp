@@ -109,6 +109,11 @@ private slots:
         // Nothing to extract, no row: no format.
         QCOMPARE(GetDocPrintFormat("XDD", preview), QString());
         QCOMPARE(GetDocPrintFormat("NONE", preview), QString());
+        // Nothing to extract but a shipped template of the kind: that template.
+        writeFile(ShippedDocTemplate("XDD"), templateBytes("订货"));
+        QCOMPARE(GetDocPrintFormat("XDD", preview), AppDir + "data/reports/XDD.frf");
+        writeFile(ShippedDocTemplate("NONE"), templateBytes("无"));
+        QCOMPARE(GetDocPrintFormat("NONE", preview), QString());
     }
 
     void cacheIsRenewedWhenTheRegistryIsNewer()

@@ -1,21 +1,43 @@
 #include "purchasing/forms/FormCG_RKD.h"
 
 #include "core/DataModule.h"
+#include "core/DocumentDialogs.h"
 #include "core/EntryChecks.h"
-#include "core/Lookups.h"
+#include "core/ExcelExport.h"
+#include "core/GridLayout.h"
+#include "core/HotKeys.h"
+#include "core/LineArithmetic.h"
+#include "core/ListFillers.h"
+#include "core/BarcodeEntry.h"
 #include "core/Numbering.h"
+#include "core/PrintFormats.h"
+#include "core/PrintVariables.h"
 #include "core/Rights.h"
+#include "core/Rounding.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
+#include "core/TextFormat.h"
+#include "core/UserFields.h"
+#include "core/WindowControls.h"
 #include "core/WindowRegistry.h"
+#include "core/forms/FormHotKeyDef.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/settings/IniFile.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WaitCursor.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
 #include <QDateEdit>
-#include <QFormLayout>
+#include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -23,6 +45,18 @@
 namespace {
 
 const QString NotProvided = QStringLiteral("该功能尚未提供。");
+const QString CostColumns = QStringLiteral("[YJ][YJ_HS][ZK][DJ][DJ_HS][JE][HJ]");
+// Tag of the header boxes that approval locks; the number box and the remark have none.
+constexpr int LockedTag = 9;
+// The line fields whose change recomputes the line (the line arithmetic) and the totals.
+const QStringList PricedFields = {"SL", "YJ", "YJ_HS", "ZK", "DJ", "DJ_HS", "RT", "JE", "SE", "HJ"};
+const QStringList SalePriceFields = {"PFJ", "LSJ", "HYJ"};
+const QStringList FooterFields = {"SL", "JE", "SE", "HJ", "ZKJE", "JS", "SS"};
+
+void setTag(QWidget *control, int tag)
+{
+    control->setProperty("Tag", tag);
+}
 
 QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const QString &name, const QString &caption)
 {
@@ -33,12 +67,28 @@ QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const QString &name, 
     return button;
 }
 
-QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = false)
+QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = false, int tag = 0)
 {
     auto *edit = new QLineEdit(parent);
     edit->setObjectName(name);
     edit->setReadOnly(readOnly);
+    setTag(edit, tag);
     return edit;
+}
+
+QComboBox *comboBox(QWidget *parent, const QString &name, int tag)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    setTag(combo, tag);
+    return combo;
+}
+
+QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption)
+{
+    auto *button = new QPushButton(caption, parent);
+    button->setObjectName(name);
+    return button;
 }
 
 QString money(const db::Field &field)
@@ -46,24 +96,94 @@ QString money(const db::Field &field)
     return field.isNull() ? QString() : QString::number(field.asFloat(), 'f', 2);
 }
 
+// The list's codes as the combo's item data, its names as the items.
+void fillCombo(QComboBox *combo, db::Dataset &list)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    if (!list.isActive())
+        return;
+    for (bool more = list.first(); more; more = list.next())
+        combo->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
+}
+
+void showCode(QComboBox *combo, const QString &code)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(combo->findData(code));
+}
+
+// The grid's columns as designed: field, shown, editable (blue title), tag.
+struct ColumnDesign {
+    const char *field;
+    bool visible;
+    bool editable;
+    int tag = 0;
+};
+const ColumnDesign Columns[] = {
+    {"XH", true, false},     {"SPBM", true, true},    {"SPTM", true, false},   {"SPMC", true, false},
+    {"SX01", true, false},   {"SX02", true, false},   {"SX03", true, false},   {"SX04", false, false},
+    {"JLDW", true, false},   {"SL", true, true},      {"YJ", false, true},     {"YJ_HS", false, true},
+    {"ZK", false, true},     {"DJ", true, true},      {"DJ_HS", false, true},  {"JE", true, true},
+    {"RT", false, true},     {"SE", false, true},     {"HJ", false, true},     {"ZKJE", false, false},
+    {"PFJ", true, true, 1},  {"LSJ", true, true, 1},  {"HYJ", false, true, 1}, {"JS", true, true, 2},
+    {"SS", true, true},      {"CKBM", false, true},   {"CKMC", false, false},
+};
+
+// The window's hot keys: every key press inside it is looked up first.
+class HotKeyFilter final : public QObject {
+public:
+    HotKeyFilter(TFormCG_RKD *window, db::Dataset *keys) : QObject(window), m_window(window), m_keys(keys)
+    {
+        qApp->installEventFilter(this);
+    }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        QWidget *control = QApplication::focusWidget();
+        if (watched != control || !m_window->isAncestorOf(control))
+            return false;
+        LastHotKeyAction = m_keys->isActive() ? FindHotKey(*static_cast<QKeyEvent *>(event), *m_keys) : 0;
+        if (LastHotKeyAction == 0)
+            return false;
+        m_window->RunHotKey(LastHotKeyAction);
+        return true;
+    }
+
+private:
+    TFormCG_RKD *m_window;
+    db::Dataset *m_keys;
+};
+
 } // namespace
 
 TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
     : QWidget(owner), SQL_ZB(&FormDM->MainConnection), SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
+      SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection), SQL_BM_JSFS(&FormDM->MainConnection),
+      SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection),
       m_kind(kind)
 {
-    setObjectName(kind.code == QLatin1String("RKD") ? QStringLiteral("FormCG_RKD") : QStringLiteral("FormCG_THD"));
+    setObjectName(receipt() ? QStringLiteral("FormCG_RKD") : QStringLiteral("FormCG_THD"));
     setWindowTitle(kind.caption);
+    // The datasets get their fields (formats, handlers, grid columns) before any document is shown.
+    openDocument(QString());
     buildControls();
+    hookFields();
+    readSettings();
     DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+    LoadPrintFormat();
+    (void)LoadHotKeys(kind.code, SQL_KEY_HOT);
+    InstallEnterToTab(this);
+    new HotKeyFilter(this, &SQL_KEY_HOT);
     ShowApprovalState();
 }
 
 TFormCG_RKD::~TFormCG_RKD()
 {
     // The boxes outlive the datasets: a focus change while the children go must not reach them.
-    for (QLineEdit *edit : findChildren<QLineEdit *>())
-        edit->disconnect(this);
+    for (QWidget *control : findChildren<QWidget *>())
+        control->disconnect(this);
 }
 
 void TFormCG_RKD::buildControls()
@@ -78,81 +198,411 @@ void TFormCG_RKD::buildControls()
     DateTimePicker_RQ = new QDateEdit(this);
     DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
     DateTimePicker_RQ->setCalendarPopup(true);
+    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setTag(DateTimePicker_RQ, LockedTag);
     bar->addWidget(DateTimePicker_RQ);
     tbSave = toolButton(this, bar, QStringLiteral("tbSave"), QStringLiteral("保存[&S]"));
     tbADD = toolButton(this, bar, QStringLiteral("tbADD"), QStringLiteral("新增[&A]"));
     tbDelete = toolButton(this, bar, QStringLiteral("tbDelete"), QStringLiteral("删除[&D]"));
+    tbDC = toolButton(this, bar, QStringLiteral("tbDC"), QStringLiteral("导出[&O]"));
+    tbPrint = toolButton(this, bar, QStringLiteral("tbPrint"), QStringLiteral("打印[&P]"));
     tbExit = toolButton(this, bar, QStringLiteral("tbExit"), QStringLiteral("退出[&E]"));
+    bar->addStretch();
     layout->addLayout(bar);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildLineStrip());
+    buildGrid();
+    layout->addWidget(DBGridEh1, 1);
+    layout->addWidget(buildCodebarStrip());
+    layout->addWidget(buildFooter());
+    connectControls();
+}
 
-    auto *headerForm = new QFormLayout;
-    auto *supplier = new QHBoxLayout;
-    DBEdit_DW = box(this, QStringLiteral("DBEdit_DW"));
+QWidget *TFormCG_RKD::buildHeader()
+{
+    auto *panel = new QWidget(this);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const auto named = [&](QWidget *control, QLineEdit *name) {
+        auto *row = new QHBoxLayout;
+        row->addWidget(control);
+        if (name)
+            row->addWidget(name);
+        return row;
+    };
+    DBEdit_DW = box(this, QStringLiteral("DBEdit_DW"), false, LockedTag);
+    btTS = new QToolButton(this);
+    btTS->setObjectName(QStringLiteral("btTS"));
+    btTS->setText(QStringLiteral("..."));
+    setTag(btTS, LockedTag);
     DBEdit_DWMC = box(this, QStringLiteral("DBEdit_DWMC"), true);
-    supplier->addWidget(DBEdit_DW);
-    supplier->addWidget(DBEdit_DWMC);
-    headerForm->addRow(QStringLiteral("供货商："), supplier);
-    layout->addLayout(headerForm);
+    auto *supplier = named(DBEdit_DW, nullptr);
+    supplier->addWidget(btTS);
+    supplier->addWidget(DBEdit_DWMC, 1);
+    grid->addWidget(new QLabel(QStringLiteral("供货商："), this), 0, 0);
+    grid->addLayout(supplier, 0, 1);
 
+    DBLookupComboboxEh_BM = comboBox(this, QStringLiteral("DBLookupComboboxEh_BM"), LockedTag);
+    DBEdit_BMMC = box(this, QStringLiteral("DBEdit_BMMC"), true);
+    DBEdit_BMMC->hide(); // the list shows the name; the box keeps the stored BMMC
+    grid->addWidget(new QLabel(QStringLiteral("部  门："), this), 0, 2);
+    grid->addLayout(named(DBLookupComboboxEh_BM, DBEdit_BMMC), 0, 3);
+    DBLookupComboboxEh_JBR = comboBox(this, QStringLiteral("DBLookupComboboxEh_JBR"), LockedTag);
+    DBEdit_JBRMC = box(this, QStringLiteral("DBEdit_JBRMC"), true);
+    DBEdit_JBRMC->hide();
+    grid->addWidget(new QLabel(QStringLiteral("经办人："), this), 0, 4);
+    grid->addLayout(named(DBLookupComboboxEh_JBR, DBEdit_JBRMC), 0, 5);
+
+    ComboBox_PJLX = comboBox(this, QStringLiteral("ComboBox_PJLX"), LockedTag);
+    ComboBox_PJLX->addItems(InvoiceTypeNames());
+    grid->addWidget(new QLabel(QStringLiteral("票据类型："), this), 1, 0);
+    grid->addWidget(ComboBox_PJLX, 1, 1);
+    DBEdit_PJHM = box(this, QStringLiteral("DBEdit_PJHM"), false, LockedTag);
+    grid->addWidget(new QLabel(QStringLiteral("票据号码："), this), 1, 2);
+    grid->addWidget(DBEdit_PJHM, 1, 3);
+    DBComboBox_QX = comboBox(this, QStringLiteral("DBComboBox_QX"), LockedTag);
+    DBComboBox_QX->setEditable(true);
+    DBComboBox_QX->addItems({"30", "50", "100", "270", "360"});
+    auto *term = new QHBoxLayout;
+    term->addWidget(DBComboBox_QX);
+    term->addWidget(new QLabel(QStringLiteral("天"), this));
+    grid->addWidget(new QLabel(receipt() ? QStringLiteral("付款期限：") : QStringLiteral("收款期限："), this), 1, 4);
+    grid->addLayout(term, 1, 5);
+
+    auto *balances = new QHBoxLayout;
+    for (auto [label, name, hint] : {std::tuple{&stYUFYE, "stYUFYE", "预付余额"}, std::tuple{&stYINFYE, "stYINFYE", "应付余额"},
+                                      std::tuple{&stYINSYE, "stYINSYE", "应收余额"}}) {
+        *label = new QLabel(this);
+        (*label)->setObjectName(QLatin1String(name));
+        (*label)->setToolTip(QString::fromUtf8(hint));
+        (*label)->setMinimumWidth(80);
+        balances->addWidget(*label);
+    }
+    grid->addLayout(balances, 2, 5);
+    DBMemo_BZ = new QPlainTextEdit(this);
+    DBMemo_BZ->setObjectName(QStringLiteral("DBMemo_BZ"));
+    DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
+    DBMemo_BZ->setMaximumHeight(40);
+    DBMemo_BZ->setTabChangesFocus(true);
+    grid->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0);
+    grid->addWidget(DBMemo_BZ, 2, 1, 1, 4);
+    return panel;
+}
+
+QWidget *TFormCG_RKD::buildLineStrip()
+{
+    auto *strip = new QWidget(this);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    DBNavigator1 = new QWidget(strip);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *navigator = new QHBoxLayout(DBNavigator1);
+    navigator->setContentsMargins(0, 0, 0, 0);
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }},
+        {">", [this] { SQL_MX.next(); }},   {">|", [this] { SQL_MX.last(); }},
+        {"+", [this] {
+             if (ready()) {
+                 SQL_MX.append();
+                 SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
+                 SQL_MX.post();
+             }
+         }},
+        {"-", [this] { RunHotKey(801); }},
+    };
+    for (const auto &[caption, move] : moves) {
+        auto *button = toolButton(DBNavigator1, navigator, {}, QLatin1String(caption));
+        connect(button, &QToolButton::clicked, this, move);
+    }
+    row->addWidget(DBNavigator1);
+    tbSZBL = toolButton(strip, row, QStringLiteral("tbSZBL"), QStringLiteral("表栏[&B]"));
+    tbHotKey = toolButton(strip, row, QStringLiteral("tbHotKey"), QStringLiteral("热键[&H]"));
+    tbImport = toolButton(strip, row, QStringLiteral("tbImport"), QStringLiteral("导入[&I]"));
+    tbCK = toolButton(strip, row, QStringLiteral("tbCK"), QStringLiteral("参考[&K]"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    if (receipt())
+        PopupMenu1_DHD = PopupMenu1->addAction(QStringLiteral("采购订货单(&D)"));
+    PopupMenu1_RKD = PopupMenu1->addAction(QStringLiteral("采购入库单(&R)"));
+    tbCK->setMenu(PopupMenu1);
+    tbCK->setPopupMode(QToolButton::InstantPopup);
+    tbImport->setVisible(receipt());
+    row->addStretch();
+    return strip;
+}
+
+void TFormCG_RKD::buildGrid()
+{
     DBGridEh1 = new grid::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setDataset(&SQL_MX);
-    layout->addWidget(DBGridEh1, 1);
-
-    auto *codebar = new QHBoxLayout;
-    codebar->addWidget(new QLabel(QStringLiteral("商品条码："), this));
-    Edit_Codebar = box(this, QStringLiteral("Edit_Codebar"));
-    codebar->addWidget(Edit_Codebar);
-    CheckBox_AddUp = new QCheckBox(QStringLiteral("相同商品自动累加"), this);
-    CheckBox_AddUp->setObjectName(QStringLiteral("CheckBox_AddUp"));
-    codebar->addWidget(CheckBox_AddUp);
-    layout->addLayout(codebar);
-
-    auto *footer = new QHBoxLayout;
-    const bool receipt = m_kind.code == QLatin1String("RKD");
-    for (auto [edit, name, caption, readOnly] :
-         {std::tuple{&DBEdit_HJ, "DBEdit_HJ", "总 合 计：", true}, std::tuple{&DBEdit_TJ, "DBEdit_TJ", "调减：", false},
-          std::tuple{&DBEdit_YF, "DBEdit_YF", receipt ? "应付：" : "应收：", true},
-          std::tuple{&DBEdit_XF, "DBEdit_XF", receipt ? "本次现付：" : "本次现收：", false}}) {
-        footer->addWidget(new QLabel(QString::fromUtf8(caption), this));
-        *edit = box(this, QString::fromLatin1(name), readOnly);
-        footer->addWidget(*edit);
+    DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
+    for (const ColumnDesign &design : Columns) {
+        const QString field = QLatin1String(design.field);
+        if (!SQL_MX.hasField(field))
+            continue; // the return has no sale prices
+        grid::GridColumn column;
+        column.fieldName = field;
+        column.visible = design.visible;
+        column.readOnly = !design.editable;
+        column.tag = design.tag;
+        if (design.editable)
+            column.titleColor = grid::DataGrid::editableTitleColor();
+        if (field == QLatin1String("SPBM") || field == QLatin1String("CKBM"))
+            column.kind = grid::CellKind::Button;
+        DBGridEh1->addColumn(column);
     }
-    btOK = new QPushButton(QStringLiteral("审核通过(&T)"), this);
-    btOK->setObjectName(QStringLiteral("btOK"));
-    btNotOK = new QPushButton(QStringLiteral("取消审核(&Q)"), this);
-    btNotOK->setObjectName(QStringLiteral("btNotOK"));
-    footer->addWidget(btOK);
-    footer->addWidget(btNotOK);
-    layout->addLayout(footer);
+    DBGridEh1->setDataset(&SQL_MX);
+    (void)ApplyFieldFormats(SQL_MX);
+    (void)ApplyFieldFormats(SQL_ZB);
+    if (receipt())
+        AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
+    (void)ApplyGridLayout(*DBGridEh1, m_kind.code, CostColumns);
+    DBGridEh1->datasetModel()->setFooter(QStringLiteral("SPBM"), db::FooterKind::Text, QStringLiteral("合  计"));
+    DBGridEh1->setFooterVisible(true);
+}
 
+QWidget *TFormCG_RKD::buildCodebarStrip()
+{
+    auto *strip = new QWidget(this);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("商品条码："), strip));
+    Edit_Codebar = box(strip, QStringLiteral("Edit_Codebar"), false, KeepEnterTag);
+    row->addWidget(Edit_Codebar);
+    DBEdit_SPMC = box(strip, QStringLiteral("DBEdit_SPMC"), true);
+    row->addWidget(DBEdit_SPMC, 1);
+    for (auto [check, name, caption] :
+         {std::tuple{&CheckBox_Price1, "CheckBox_Price1", "使用当前供货商最近一次供货价格"},
+          std::tuple{&CheckBox_Price2, "CheckBox_Price2", "分部门填写售价"}, std::tuple{&CheckBox_AddUp, "CheckBox_AddUp", "相同商品自动累加"}}) {
+        *check = new QCheckBox(QString::fromUtf8(caption), strip);
+        (*check)->setObjectName(QLatin1String(name));
+        row->addWidget(*check);
+    }
+    CheckBox_Price1->setVisible(receipt());
+    CheckBox_Price2->setVisible(receipt() && !AutoSalePrice);
+    return strip;
+}
+
+QWidget *TFormCG_RKD::buildFooter()
+{
+    auto *panel = new QWidget(this);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    int column = 0;
+    const auto labelled = [&](int row, const QString &caption, QWidget *control) {
+        grid->addWidget(new QLabel(caption, panel), row, column);
+        grid->addWidget(control, row, column + 1);
+        column += 2;
+    };
+    DBEdit_HJ = box(panel, QStringLiteral("DBEdit_HJ"), true);
+    DBEdit_TJ = box(panel, QStringLiteral("DBEdit_TJ"), false, LockedTag);
+    DBEdit_YF = box(panel, QStringLiteral("DBEdit_YF"), true);
+    DBEdit_XF = box(panel, QStringLiteral("DBEdit_XF"), false, LockedTag);
+    labelled(0, QStringLiteral("总 合 计："), DBEdit_HJ);
+    labelled(0, QStringLiteral("调减："), DBEdit_TJ);
+    labelled(0, receipt() ? QStringLiteral("应付：") : QStringLiteral("应收："), DBEdit_YF);
+    labelled(0, receipt() ? QStringLiteral("本次现付：") : QStringLiteral("本次现收："), DBEdit_XF);
+    DBLookupComboboxEh_JSFS = comboBox(panel, QStringLiteral("DBLookupComboboxEh_JSFS"), LockedTag);
+    DBEdit_JSFSMC = box(panel, QStringLiteral("DBEdit_JSFSMC"), true);
+    DBEdit_JSFSMC->hide();
+    labelled(0, QStringLiteral("结算方式："), DBLookupComboboxEh_JSFS);
+    btAssignJE = pushButton(panel, QStringLiteral("btAssignJE"), QStringLiteral("结算金额分配(&F)"));
+    grid->addWidget(btAssignJE, 0, column);
+    column = 0;
+    DBEdit_ZDR = box(panel, QStringLiteral("DBEdit_ZDR"), true);
+    DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
+    labelled(1, QStringLiteral("制单人："), DBEdit_ZDR);
+    labelled(1, QStringLiteral("审核人："), DBEdit_SHR);
+    btOK = pushButton(panel, QStringLiteral("btOK"), QStringLiteral("审核通过(&T)"));
+    btNotOK = pushButton(panel, QStringLiteral("btNotOK"), QStringLiteral("取消审核(&Q)"));
+    btJSLC = pushButton(panel, QStringLiteral("btJSLC"), QStringLiteral("结算历程(&H)"));
+    btDYPZ = pushButton(panel, QStringLiteral("btDYPZ"), QStringLiteral("调阅凭证(&L)"));
+    for (QPushButton *button : {btOK, btNotOK, btJSLC, btDYPZ})
+        grid->addWidget(button, 1, column++);
+    if (CostHidden) { // the amounts are not shown to an operator who may not see costs
+        for (QLineEdit *edit : {DBEdit_HJ, DBEdit_YF, DBEdit_XF})
+            edit->setProperty("unbound", true);
+    }
+    if (OtherRightDenied(nullptr, QStringLiteral("JETJ"))) {
+        DBEdit_TJ->setReadOnly(true);
+        DBEdit_TJ->setFocusPolicy(Qt::NoFocus);
+        DBEdit_TJ->setStyleSheet(QStringLiteral("background: palette(button)"));
+    }
+    return panel;
+}
+
+void TFormCG_RKD::connectControls()
+{
     connect(Edit_ID, &QLineEdit::textChanged, this, &TFormCG_RKD::Edit_IDChange);
     connect(Edit_ID, &QLineEdit::editingFinished, this, &TFormCG_RKD::Edit_IDExit);
     connect(tbADD, &QToolButton::clicked, this, &TFormCG_RKD::tbADDClick);
     connect(tbSave, &QToolButton::clicked, this, [this] { SaveDocument(false); });
     connect(tbDelete, &QToolButton::clicked, this, &TFormCG_RKD::tbDeleteClick);
+    connect(tbDC, &QToolButton::clicked, this, &TFormCG_RKD::tbDCClick);
+    connect(tbPrint, &QToolButton::clicked, this, &TFormCG_RKD::tbPrintClick);
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
+    connect(tbSZBL, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, m_kind.code, CostColumns); });
+    connect(tbHotKey, &QToolButton::clicked, this, [this] {
+        ShowHotKeyDef(this, m_kind.code, &SQL_KEY_HOT);
+        (void)LoadHotKeys(m_kind.code, SQL_KEY_HOT);
+    });
+    connect(tbImport, &QToolButton::clicked, this, [this] { openLinesSource(QStringLiteral("XLS")); });
+    if (PopupMenu1_DHD)
+        connect(PopupMenu1_DHD, &QAction::triggered, this, [this] { openLinesSource(QStringLiteral("DHD")); });
+    connect(PopupMenu1_RKD, &QAction::triggered, this, [this] { openLinesSource(QStringLiteral("RKD")); });
     connect(btOK, &QPushButton::clicked, this, &TFormCG_RKD::btOKClick);
     connect(btNotOK, &QPushButton::clicked, this, &TFormCG_RKD::btNotOKClick);
+    connect(btTS, &QToolButton::clicked, this, &TFormCG_RKD::btTSClick);
+    connect(btAssignJE, &QPushButton::clicked, this, &TFormCG_RKD::btAssignJEClick);
+    connect(btJSLC, &QPushButton::clicked, this, [this] {
+        if (headerOpen())
+            RunPicker(SettlementHistoryDialog, DocumentHeaderQuery{&SQL_ZB, m_kind.code}, this);
+    });
+    connect(btDYPZ, &QPushButton::clicked, this, [this] {
+        if (headerOpen())
+            RunPicker(VoucherViewer, VoucherQuery{SQL_ZB[QStringLiteral("PZH")].asString()}, this);
+    });
     connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormCG_RKD::Edit_CodebarKeyPress);
     connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
         if (DBEdit_DW->isModified())
             SupplierTyped(DBEdit_DW->text().trimmed());
         DBEdit_DW->setModified(false);
     });
+    connect(CheckBox_Price1, &QCheckBox::clicked, this, [this] {
+        if (ready())
+            supplierByProgram(SQL_ZB[QStringLiteral("DWBM")].asString());
+    });
+    connect(DBLookupComboboxEh_BM, &QComboBox::activated, this, [this] {
+        if (ready())
+            setHeaderValue(QStringLiteral("BMBM"), DBLookupComboboxEh_BM->currentData());
+    });
+    connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this, [this] {
+        if (!ready())
+            return;
+        SQL_ZB.edit();
+        SQL_ZB[QStringLiteral("JBRBM")].setValue(DBLookupComboboxEh_JBR->currentData());
+        SQL_ZB[QStringLiteral("JBRMC")].setValue(DBLookupComboboxEh_JBR->currentText().trimmed());
+        showHeader();
+    });
+    connect(DBLookupComboboxEh_JSFS, &QComboBox::activated, this,
+            [this] { setHeaderValue(QStringLiteral("JSFSBM"), DBLookupComboboxEh_JSFS->currentData()); });
+    connect(ComboBox_PJLX, &QComboBox::activated, this, [this](int index) { setHeaderValue(QStringLiteral("PJLX"), index); });
+    connect(DBComboBox_QX->lineEdit(), &QLineEdit::editingFinished, this, [this] {
+        int days = 0;
+        if (ready() && TryParseInteger(this, DBComboBox_QX->currentText().trimmed(), QStringLiteral("期限"), days))
+            setHeaderValue(m_kind.termField, days);
+    });
+    connect(DBComboBox_QX, &QComboBox::activated, this,
+            [this] { setHeaderValue(m_kind.termField, DBComboBox_QX->currentText().toInt()); });
+    connect(DBEdit_PJHM, &QLineEdit::editingFinished, this,
+            [this] { setHeaderValue(QStringLiteral("PJHM"), DBEdit_PJHM->text().trimmed()); });
+    connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] {
+        if (headerOpen() && SQL_ZB[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText())
+            setHeaderValue(QStringLiteral("BZ"), DBMemo_BZ->toPlainText());
+    });
     for (auto [edit, field] : {std::pair{DBEdit_TJ, "TJE"}, std::pair{DBEdit_XF, "XJS"}}) {
         connect(edit, &QLineEdit::editingFinished, this, [this, edit, field = QString::fromLatin1(field)] {
-            if (!headerOpen() || approved())
+            if (!ready() || !edit->isModified())
                 return;
+            edit->setModified(false);
             SQL_ZB.edit();
-            SQL_ZB[field].setValue(edit->text().toDouble());
-            ApplySettlementAmounts(SQL_ZB);
-            if (field == QLatin1String("XJS") && !BuildSettlementLines(FormDM->MainConnection, SQL_ZB, SQL_JS))
-                ui::ShowMsg(this, FormDM->MainConnection.lastError());
+            SetDecimalFieldText(SQL_ZB[field], edit->text().trimmed(),
+                                field == QLatin1String("TJE") ? QStringLiteral("调减") : QStringLiteral("本次现付"));
             showHeader();
         });
     }
+    connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this](int column) {
+        if (DBGridEh1->fieldName(column) == QLatin1String("SPBM"))
+            chooseGoods();
+        else
+            chooseLineWarehouse();
+    });
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
+    connect(&SQL_MX, &db::Dataset::currentChanged, this, [this] {
+        DBEdit_SPMC->setText(SQL_MX.isActive() && !SQL_MX.isEmpty() ? SQL_MX[QStringLiteral("SPMC")].asString() : QString());
+    });
 }
+
+void TFormCG_RKD::hookFields()
+{
+    for (const QString &field : PricedFields)
+        SQL_MX[field].info().onChange = [this, field](db::Field &) { lineChanged(field); };
+    for (const char *field : {"JS", "SS"})
+        SQL_MX[QLatin1String(field)].info().onChange = [this, field = QString::fromLatin1(field)](db::Field &) {
+            if (m_calc)
+                SyncPackQuantities(field, SQL_MX);
+        };
+    SQL_MX[QStringLiteral("JS")].info().onSetText = [this](db::Field &field, const QString &text) {
+        if (!BadDecimalText(field, text) && SQL_MX[QStringLiteral("MJSL")].asFloat() > 0)
+            SetDecimalFieldText(field, text);
+    };
+    SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
+        if (!text.trimmed().isEmpty())
+            FillLineGoods(text.trimmed(), GoodsEntry::TypedCode);
+    };
+    SQL_MX[QStringLiteral("CKBM")].info().onSetText = [this](db::Field &field, const QString &text) { warehouseTyped(field, text); };
+    HookBcdSetText(SQL_MX, [this](db::Field &field, const QString &text) {
+        if (SalePriceFields.contains(field.name(), Qt::CaseInsensitive))
+            m_salePricesTyped = true;
+        SetDecimalFieldText(field, text);
+    });
+    SQL_MX.afterPost = [this](db::Dataset &) {
+        const QString code = SQL_MX[QStringLiteral("CKBM")].asString();
+        if (!code.isEmpty() && !SQL_MX[QStringLiteral("CKMC")].asString().isEmpty())
+            m_lastWarehouse = {code, SQL_MX[QStringLiteral("CKMC")].asString()};
+    };
+    SQL_ZB[QStringLiteral("BMBM")].info().onChange = [this](db::Field &) {
+        m_lastWarehouse = {};
+        SQL_ZB[QStringLiteral("BMMC")].setValue(LookupValue(QStringLiteral("BM_BM"), QStringLiteral("MZ"), QStringLiteral("BM"),
+                                                            SQL_ZB[QStringLiteral("BMBM")].value()));
+        SQL_ZB[QStringLiteral("JBRBM")].clear();
+        SQL_ZB[QStringLiteral("JBRMC")].clear();
+        departmentChanged();
+        AssignLineWarehouses(SQL_MX, m_stockDept, m_fixedWarehouse.code, m_fixedWarehouse.name);
+    };
+    SQL_ZB[QStringLiteral("JBRBM")].info().onChange = [this](db::Field &field) {
+        SQL_ZB[QStringLiteral("JBRMC")].setValue(field.isNull() ? QVariant() : QVariant(LookupName(QStringLiteral("BM_YG"), field.value())));
+    };
+    SQL_ZB[QStringLiteral("JSFSBM")].info().onChange = [this](db::Field &) { settlementMethodChanged(); };
+    SQL_ZB[QStringLiteral("XJS")].info().onChange = [this](db::Field &) { paidNowChanged(); };
+    for (const char *field : {"ZHJ", "TJE"})
+        SQL_ZB[QLatin1String(field)].info().onChange = [this](db::Field &) { ApplySettlementAmounts(SQL_ZB); };
+    SQL_ZB[QStringLiteral("ZDZK")].info().onChange = [this](db::Field &field) {
+        m_discount = field.asFloat();
+        if (SQL_MX.isEmpty())
+            return;
+        m_calc = false;
+        ApplyDocumentDiscount(SQL_MX, m_discount);
+        m_calc = true;
+        refreshTotals();
+    };
+}
+
+void TFormCG_RKD::readSettings()
+{
+    const QString section = m_kind.code;
+    ComboBox_PJLX->setCurrentIndex(std::max(0, DefaultIni->readInteger(section, QStringLiteral("PJLX"), 0)));
+    CheckBox_Price1->setChecked(receipt() && DefaultIni->readBool(section, QStringLiteral("DJ1"), false));
+    CheckBox_Price2->setChecked(receipt() && DefaultIni->readBool(section, QStringLiteral("DJ2"), false));
+    CheckBox_AddUp->setChecked(DefaultIni->readBool(section, QStringLiteral("AddUp"), false));
+    (void)FillDeptList(SQL_BM_BM, false, true, false);
+    fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
+    (void)SQL_BM_JSFS.open(QStringLiteral("select * from BM_JSFS where QY_FLAG='T' and LX in (0,1,9) order by BM"));
+    fillCombo(DBLookupComboboxEh_JSFS, SQL_BM_JSFS);
+}
+
+void TFormCG_RKD::writeSettings()
+{
+    const QString section = m_kind.code;
+    DefaultIni->writeInteger(section, QStringLiteral("PJLX"), ComboBox_PJLX->currentIndex());
+    if (receipt()) {
+        DefaultIni->writeBool(section, QStringLiteral("DJ1"), CheckBox_Price1->isChecked());
+        DefaultIni->writeBool(section, QStringLiteral("DJ2"), CheckBox_Price2->isChecked());
+    }
+    DefaultIni->writeBool(section, QStringLiteral("AddUp"), CheckBox_AddUp->isChecked());
+}
+
+// --- number box -------------------------------------------------------------------------------
 
 void TFormCG_RKD::Edit_IDChange()
 {
@@ -160,7 +610,9 @@ void TFormCG_RKD::Edit_IDChange()
     SQL_MX.close();
     SQL_JS.close();
     m_idChanged = true;
+    m_salePricesTyped = false;
     showHeader();
+    ShowPartnerBalances();
     ShowApprovalState();
 }
 
@@ -175,14 +627,17 @@ void TFormCG_RKD::Edit_IDExit()
     openDocument(id);
     if (!headerOpen())
         return;
-    if (SQL_ZB.rowState() == db::RowState::Inserted) {
-        ShowApprovalState();
+    if (SQL_ZB[QStringLiteral("ID")].asString() != id) // refused: the box was cleared
         return;
+    if (SQL_ZB.rowState() == db::RowState::Inserted) {
+        startNewDocument(id);
+    } else {
+        if (SQL_ZB[QStringLiteral("ZDR")].asString() != CurrentOperatorName && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ"))) {
+            Edit_ID->clear();
+            return;
+        }
+        showLoadedDocument();
     }
-    m_isNew = false;
-    DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
-    DBEdit_DW->setText(SQL_ZB[QStringLiteral("DWBM")].asString());
-    showHeader();
     ShowApprovalState();
 }
 
@@ -195,61 +650,57 @@ void TFormCG_RKD::openDocument(const QString &id)
         ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError() + SQL_JS.lastError());
         return;
     }
-    if (!SQL_ZB.isEmpty()) {
-        if (SQL_ZB[QStringLiteral("ZDR")].asString() != CurrentOperatorName && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ"))) {
-            SQL_ZB.close();
-            Edit_ID->clear();
-        }
+    if (id.isEmpty() || !SQL_ZB.isEmpty())
         return;
-    }
     if (DocRightDenied(m_kind.code, QStringLiteral("Add"))) {
         SQL_ZB.close();
         Edit_ID->clear();
         return;
     }
-    startNewDocument(id);
+    const QSignalBlocker blocker(&SQL_ZB); // the header row appears once it has its values
+    SQL_ZB.setFieldEventsEnabled(false);
+    SQL_ZB.append();
+    SQL_ZB[QStringLiteral("ID")].setValue(id);
+    SQL_ZB.setFieldEventsEnabled(true);
 }
 
 void TFormCG_RKD::startNewDocument(const QString &id)
 {
     m_isNew = true;
-    SQL_ZB.append();
+    m_discount = 100;
     SQL_ZB[QStringLiteral("ID")].setValue(id);
     SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
     SQL_ZB[QStringLiteral("ZDZK")].setValue(100);
     SQL_ZB[QStringLiteral("JSFSBM")].setValue(DefaultSettlement);
     SQL_ZB[QStringLiteral("SH")].setValue(QStringLiteral("F"));
-    if (m_kind.code == QLatin1String("RKD") && !DefaultSupplier.isEmpty()) {
-        if (const Result<SupplierRow> row = DefaultSupplierRow(FormDM->MainConnection, DefaultSupplier))
-            applySupplier(row.value());
-    }
+    SQL_ZB[QStringLiteral("PJLX")].setValue(ComboBox_PJLX->currentIndex());
+    if (receipt() && !DefaultSupplier.isEmpty())
+        supplierByProgram(DefaultSupplier);
     SQL_ZB.post();
-    if (!BuildSettlementLines(FormDM->MainConnection, SQL_ZB, SQL_JS))
-        ui::ShowMsg(this, FormDM->MainConnection.lastError());
     SQL_MX.append();
     SQL_MX[QStringLiteral("XH")].setValue(1);
     SQL_MX.post();
     DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+    departmentChanged();
     showHeader();
+    DBGridEh1->setFocus();
+    DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(0, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
 }
 
-void TFormCG_RKD::applySupplier(const SupplierRow &row)
+void TFormCG_RKD::showLoadedDocument()
 {
-    ApplySupplier(SQL_ZB, m_kind, row);
-    DBEdit_DW->setText(row.code);
-    showHeader();
-}
-
-void TFormCG_RKD::SupplierTyped(const QString &text)
-{
-    if (!headerOpen() || text.isEmpty())
-        return;
-    const QList<SupplierRow> rows = MatchSuppliers(FormDM->MainConnection, text);
-    if (rows.isEmpty()) {
-        ui::ShowMsg(this, QStringLiteral("无符合条件的供货商！"), ui::DefaultCaption, ui::IconWarning);
-        DBEdit_DW->setFocus();
+    m_isNew = false;
+    DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
+    {
+        const QSignalBlocker blocker(ComboBox_PJLX);
+        ComboBox_PJLX->setCurrentIndex(std::max(0, SQL_ZB[QStringLiteral("PJLX")].asInteger()));
     }
-    applySupplier(rows.value(0));
+    m_discount = SQL_ZB[QStringLiteral("ZDZK")].isNull() ? 100 : SQL_ZB[QStringLiteral("ZDZK")].asFloat();
+    departmentChanged();
+    if (!SQL_MX.isEmpty())
+        refreshTotals();
+    showHeader();
+    ShowPartnerBalances();
 }
 
 void TFormCG_RKD::tbADDClick()
@@ -261,36 +712,361 @@ void TFormCG_RKD::tbADDClick()
     Edit_IDExit();
 }
 
+// --- supplier, department, handler and settlement method ---------------------------------------
+
+void TFormCG_RKD::SupplierTyped(const QString &text)
+{
+    if (!ready() || text.isEmpty())
+        return;
+    (void)OpenSupplierMatches(SQL_BM_WLDW, text);
+    if (SQL_BM_WLDW.isEmpty()) {
+        ui::ShowMsg(this, QStringLiteral("无符合条件的供货商！"), ui::DefaultCaption, ui::IconWarning);
+        DBEdit_DW->setFocus();
+    } else if (PickPartnerFromList(SQL_BM_WLDW, this)) {
+        DBEdit_DW->setFocus();
+    }
+    applySupplier(SupplierOfRow(SQL_BM_WLDW), true);
+}
+
+void TFormCG_RKD::supplierByProgram(const QString &code)
+{
+    if (code.isEmpty())
+        return;
+    (void)OpenSupplierMatches(SQL_BM_WLDW, code);
+    SQL_BM_WLDW.locate(QStringLiteral("BM"), {code});
+    SupplierRow row = SupplierOfRow(SQL_BM_WLDW);
+    if (row.code != code && receipt()) { // gone: the first supplier, else a created one
+        const Result<SupplierRow> fallback = DefaultSupplierRow(FormDM->MainConnection, code);
+        if (!fallback)
+            return;
+        row = fallback.value();
+    }
+    applySupplier(row, false);
+}
+
+void TFormCG_RKD::applySupplier(const SupplierRow &row, bool)
+{
+    ApplySupplier(SQL_ZB, m_kind, row);
+    DBEdit_DW->setText(row.code);
+    ShowPartnerBalances();
+    if (CheckBox_Price1->isChecked() && !SQL_MX.isEmpty()) {
+        m_calc = false;
+        RepriceLines(SQL_ZB, SQL_MX, m_discount);
+        m_calc = true;
+        refreshTotals();
+    }
+    showHeader();
+}
+
+void TFormCG_RKD::btTSClick()
+{
+    if (!ready())
+        return;
+    DBEdit_DW->setFocus();
+    QString code, name;
+    if (ChoosePartner(code, name, QStringLiteral("GHS"), this))
+        supplierByProgram(code);
+}
+
+void TFormCG_RKD::ShowPartnerBalances()
+{
+    for (QLabel *label : {stYUFYE, stYINFYE, stYINSYE})
+        label->clear();
+    if (!headerOpen() || SQL_ZB[QStringLiteral("DWBM")].isNull())
+        return;
+    const QString code = SQL_ZB[QStringLiteral("DWBM")].asString();
+    for (auto [label, field] : {std::pair{stYUFYE, "YUFYE"}, std::pair{stYINFYE, "YINFYE"}, std::pair{stYINSYE, "YINSYE"}}) {
+        const double balance = LookupValue(QStringLiteral("BM_WLDW"), QLatin1String(field), QStringLiteral("BM"), code).toDouble();
+        if (balance != 0)
+            label->setText(QString::number(balance, 'f', 2));
+    }
+}
+
+void TFormCG_RKD::departmentChanged()
+{
+    const QString dept = headerOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
+    m_stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
+    m_fixedWarehouse = m_stockDept.isEmpty() ? WarehouseChoice{} : DefaultWarehouse(m_stockDept);
+    (void)FillEmployeeList(SQL_BM_YG, dept, false);
+    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
+    ShowWarehouseColumns(*DBGridEh1, m_fixedWarehouse.code.isEmpty() || approved());
+    showHeader();
+}
+
+void TFormCG_RKD::setHeaderValue(const QString &field, const QVariant &value)
+{
+    if (!ready())
+        return;
+    SQL_ZB.edit();
+    SQL_ZB[field].setValue(value);
+    showHeader();
+}
+
+void TFormCG_RKD::settlementMethodChanged()
+{
+    const QString code = SQL_ZB[QStringLiteral("JSFSBM")].asString();
+    if (code.isEmpty())
+        return;
+    SQL_ZB[QStringLiteral("JSFSMC")].setValue(LookupName(QStringLiteral("BM_JSFS"), code));
+    if (SQL_JS.isActive() && !BuildSettlementLines(FormDM->MainConnection, SQL_ZB, SQL_JS))
+        ui::ShowMsg(this, FormDM->MainConnection.lastError());
+    const bool multiAccount = LookupValue(QStringLiteral("BM_JSFS"), QStringLiteral("LX"), QStringLiteral("BM"), code).toInt() == 9;
+    btAssignJE->setFocusPolicy(multiAccount ? Qt::StrongFocus : Qt::NoFocus);
+}
+
+void TFormCG_RKD::paidNowChanged()
+{
+    if (!m_splitOpen && SQL_JS.isActive()) {
+        for (bool more = SQL_JS.first(); more; more = SQL_JS.next()) {
+            SQL_JS.edit();
+            SQL_JS[QStringLiteral("JSJE")].setValue(SQL_JS.recNo() == 1 ? SQL_ZB[QStringLiteral("XJS")].value() : QVariant());
+            SQL_JS[QStringLiteral("PH")].clear();
+            SQL_JS.post();
+        }
+    }
+    ApplySettlementAmounts(SQL_ZB);
+}
+
+void TFormCG_RKD::btAssignJEClick()
+{
+    if (!headerOpen() || LookupValue(QStringLiteral("BM_JSFS"), QStringLiteral("LX"), QStringLiteral("BM"),
+                                     SQL_ZB[QStringLiteral("JSFSBM")].value()).toInt() != 9)
+        return;
+    const auto dialog = FindPicker(SettlementSplitDialog);
+    if (!dialog) {
+        ui::ShowMsg(this, NotProvided);
+        return;
+    }
+    m_splitOpen = true;
+    const bool confirmed = dialog(this, SettlementSplitQuery{&SQL_ZB, &SQL_JS, &SQL_BM_JSFS, m_kind.code, approved()}).has_value();
+    m_splitOpen = false;
+    if (!confirmed && !approved())
+        ClearSettlementSplit(SQL_ZB, SQL_JS);
+    showHeader();
+    if (btOK->isEnabled())
+        btOK->setFocus();
+}
+
+// --- lines ------------------------------------------------------------------------------------
+
+bool TFormCG_RKD::ready()
+{
+    return headerOpen() && !approved();
+}
+
+bool TFormCG_RKD::requireSupplierAndDept()
+{
+    if (receipt() && RequireField(this, SQL_ZB[QStringLiteral("DWBM")].asString(), QStringLiteral("供货商"))) {
+        DBEdit_DW->setFocus();
+        return false;
+    }
+    if (RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
+        DBLookupComboboxEh_BM->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TFormCG_RKD::FillLineGoods(const QString &text, GoodsEntry entry)
+{
+    if (!ready() || !requireSupplierAndDept())
+        return;
+    (void)OpenGoodsMatches(SQL_SP, text, entry);
+    if (SQL_SP.isEmpty()) {
+        if (ui::ShowMsg(this, QStringLiteral("无符合条件的商品,您打算现在添加吗?"), ui::DefaultCaption,
+                        ui::YesNo | ui::IconQuestion | ui::DefaultButton2) == ui::Answer::Yes) {
+            QStringList codes;
+            if (ChooseProducts({AddNewProductsMarker, true}, codes, this) && !codes.isEmpty())
+                FillLineGoods(codes.first(), GoodsEntry::Picked);
+        }
+        SQL_SP.close();
+        return;
+    }
+    if (PickProductFromList(SQL_SP, QString(), this))
+        return;
+    const QString code = SQL_SP[QStringLiteral("BM")].asString();
+    m_calc = false;
+    if (!TakeLineForGoods(SQL_MX, code, entry, CheckBox_AddUp->isChecked())) {
+        LineDefaults defaults;
+        defaults.stockDept = m_stockDept;
+        defaults.fixedWarehouseCode = m_fixedWarehouse.code;
+        defaults.fixedWarehouseName = m_fixedWarehouse.name;
+        defaults.lastWarehouseCode = m_lastWarehouse.code;
+        defaults.lastWarehouseName = m_lastWarehouse.name;
+        defaults.discount = m_discount;
+        defaults.lastPrice = receipt() && CheckBox_Price1->isChecked();
+        defaults.salePrices = receipt();
+        defaults.deptSalePrices = receipt() && CheckBox_Price2->isChecked();
+        FillLineFromGoods(SQL_ZB, SQL_SP, SQL_MX, defaults);
+    } else {
+        bool guard = true;
+        SQL_MX.edit();
+        CalcDocLine(QStringLiteral("SL"), SQL_MX, guard, LineSide::Purchase);
+        SyncPackQuantities(QStringLiteral("SL"), SQL_MX);
+        SQL_MX.post();
+    }
+    m_calc = true;
+    SQL_SP.close();
+    DBEdit_SPMC->setText(SQL_MX[QStringLiteral("SPMC")].asString());
+    refreshTotals();
+}
+
+void TFormCG_RKD::chooseGoods()
+{
+    if (!ready() || !requireSupplierAndDept())
+        return;
+    QStringList codes;
+    const bool chosen = receipt() ? ChooseProducts({}, codes, this)
+                                  : ChooseStockProducts({m_stockDept, {}, {}, m_kind.code, false}, codes, this);
+    if (!chosen)
+        return;
+    for (int i = 0; i < codes.size(); ++i) {
+        if (i > 0) {
+            SQL_MX.append();
+            SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
+        }
+        FillLineGoods(codes[i], GoodsEntry::Picked);
+    }
+}
+
+void TFormCG_RKD::chooseLineWarehouse()
+{
+    if (!ready() || SQL_MX.isEmpty())
+        return;
+    if (RequireField(this, SQL_MX[QStringLiteral("SPBM")].asString(), QStringLiteral("商品编码"))) {
+        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+        return;
+    }
+    QString code, name;
+    if (ChooseWarehouse(code, name, m_stockDept, this))
+        setLineWarehouse(code, name);
+}
+
+void TFormCG_RKD::warehouseTyped(db::Field &, const QString &text)
+{
+    const QString code = text.trimmed();
+    if (code.isEmpty() || !ready())
+        return;
+    if (RequireField(this, SQL_MX[QStringLiteral("SPBM")].asString(), QStringLiteral("商品编码")))
+        return;
+    QString name;
+    (void)FormDM->MainConnection.forEachRow(QStringLiteral("select MC from BM_CK where BM=:BM and BMBM=:D and QY_FLAG='T'"),
+                                            {{QStringLiteral("BM"), code}, {QStringLiteral("D"), m_stockDept}},
+                                            [&](const QSqlQuery &row) { name = row.value(0).toString(); });
+    if (!name.isEmpty())
+        setLineWarehouse(code, name);
+    else
+        chooseLineWarehouse();
+}
+
+void TFormCG_RKD::setLineWarehouse(const QString &code, const QString &name)
+{
+    SQL_MX.edit();
+    SQL_MX[QStringLiteral("CKBM")].setValue(code);
+    SQL_MX[QStringLiteral("CKMC")].setValue(name);
+    SQL_MX.post();
+}
+
+void TFormCG_RKD::lineChanged(const QString &field)
+{
+    if (!m_calc)
+        return;
+    CalcDocLine(field, SQL_MX, m_calc, LineSide::Purchase);
+    if (field == QLatin1String("SL"))
+        SyncPackQuantities(field, SQL_MX);
+    refreshTotals();
+}
+
 void TFormCG_RKD::Edit_CodebarKeyPress()
 {
     const QString text = Edit_Codebar->text().trimmed();
-    if (!headerOpen() || approved() || text.isEmpty())
+    if (!headerOpen())
         return;
-    if (RequireField(this, SQL_ZB[QStringLiteral("DWBM")].asString(), QStringLiteral("供货商")))
+    if (text.isEmpty()) {
+        focusNextChild();
         return;
-    const WarehouseChoice warehouse = DefaultWarehouse(StockDeptOf(SQL_ZB[QStringLiteral("BMBM")].asString()));
-    if (!PutGoodsOnLine(FormDM->MainConnection, SQL_MX, text, CheckBox_AddUp->isChecked(), warehouse.code, warehouse.name,
-                        SQL_ZB[QStringLiteral("ZDZK")].isNull() ? 100 : SQL_ZB[QStringLiteral("ZDZK")].asFloat()))
-        ui::ShowMsg(this, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
+    }
+    if (approved())
+        return;
+    const bool onLine = !SQL_MX.isEmpty();
+    if (IsQuantityEntry(text)) {
+        if (onLine)
+            SQL_MX[QStringLiteral("SL")].setText(text.mid(1));
+    } else if (IsPriceEntry(text)) {
+        if (onLine)
+            SQL_MX[QStringLiteral("DJ")].setText(text);
+    } else if (LocateSettlementCode(text, SQL_BM_JSFS)) {
+        setHeaderValue(QStringLiteral("JSFSBM"), SQL_BM_JSFS[QStringLiteral("BM")].value());
+    } else if (const QString goods = ExtraBarcodeGoods(FormDM->MainConnection, text); !goods.isEmpty()) {
+        FillLineGoods(goods, GoodsEntry::ExtraBarcode);
+    } else {
+        FillLineGoods(text, GoodsEntry::Barcode);
+    }
+    if (SQL_MX.state() != db::DatasetState::Browse)
+        SQL_MX.post();
     Edit_Codebar->clear();
-    refreshTotals();
+}
+
+void TFormCG_RKD::askDocumentDiscount()
+{
+    const std::optional<QString> typed = ui::InputLine(this, QStringLiteral("整单折扣"), QStringLiteral("请输入整单折扣："),
+                                                       SQL_ZB[QStringLiteral("ZDZK")].asString());
+    if (!typed)
+        return;
+    bool number = false;
+    const double discount = typed->trimmed().toDouble(&number);
+    setHeaderValue(QStringLiteral("ZDZK"), number ? RoundMoney(QStringLiteral("整单折扣"), discount) : 100.0);
 }
 
 void TFormCG_RKD::refreshTotals()
 {
     if (const Outcome totals = RecalcTotals(SQL_ZB, SQL_MX); !totals)
         ui::ShowMsg(this, totals.message(), ui::DefaultCaption, ui::IconWarning);
+    db::DatasetModel *model = DBGridEh1->datasetModel();
+    for (const QString &field : FooterFields) {
+        const double sum = headerOpen() ? [&] {
+            double total = 0;
+            const int index = SQL_MX.fieldIndex(field);
+            for (int row = 0; row < SQL_MX.recordCount(); ++row)
+                total += SQL_MX.numberAt(row, index);
+            return total;
+        }() : 0;
+        model->setFooter(field, db::FooterKind::Text,
+                         FormatNumber(field == QLatin1String("SL") ? QtyDecimals : 2, false, sum).rightJustified(12));
+    }
     showHeader();
 }
 
 void TFormCG_RKD::showHeader()
 {
     const bool open = headerOpen();
-    DBEdit_DWMC->setText(open ? SQL_ZB[QStringLiteral("DWMC")].asString() : QString());
-    DBEdit_HJ->setText(open ? money(SQL_ZB[QStringLiteral("ZHJ")]) : QString());
-    DBEdit_TJ->setText(open ? money(SQL_ZB[QStringLiteral("TJE")]) : QString());
-    DBEdit_YF->setText(open ? money(SQL_ZB[QStringLiteral("YJS")]) : QString());
-    DBEdit_XF->setText(open ? money(SQL_ZB[QStringLiteral("XJS")]) : QString());
+    const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
+    for (auto [edit, field] : {std::pair{DBEdit_DWMC, "DWMC"}, std::pair{DBEdit_BMMC, "BMMC"}, std::pair{DBEdit_JBRMC, "JBRMC"},
+                               std::pair{DBEdit_PJHM, "PJHM"}, std::pair{DBEdit_JSFSMC, "JSFSMC"}, std::pair{DBEdit_ZDR, "ZDR"},
+                               std::pair{DBEdit_SHR, "SHR"}}) {
+        const QSignalBlocker blocker(edit);
+        edit->setText(text(field));
+    }
+    if (!DBEdit_DW->hasFocus() || !open) {
+        const QSignalBlocker blocker(DBEdit_DW);
+        DBEdit_DW->setText(text("DWBM"));
+    }
+    showCode(DBLookupComboboxEh_BM, text("BMBM"));
+    showCode(DBLookupComboboxEh_JBR, text("JBRBM"));
+    showCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
+    {
+        const QSignalBlocker blocker(DBComboBox_QX);
+        DBComboBox_QX->setEditText(open ? SQL_ZB[m_kind.termField].asString() : QString());
+    }
+    if (DBMemo_BZ->toPlainText() != text("BZ")) {
+        const QSignalBlocker blocker(DBMemo_BZ);
+        DBMemo_BZ->setPlainText(text("BZ"));
+    }
+    for (auto [edit, field] : {std::pair{DBEdit_HJ, "ZHJ"}, std::pair{DBEdit_TJ, "TJE"}, std::pair{DBEdit_YF, "YJS"},
+                               std::pair{DBEdit_XF, "XJS"}}) {
+        const bool hidden = edit->property("unbound").toBool();
+        edit->setText(open && !hidden ? money(SQL_ZB[QLatin1String(field)]) : QString());
+    }
 }
 
 bool TFormCG_RKD::approved()
@@ -303,9 +1079,17 @@ void TFormCG_RKD::ShowApprovalState()
     const bool locked = approved();
     btOK->setEnabled(headerOpen() && !locked);
     btNotOK->setEnabled(locked);
-    for (QWidget *control : std::initializer_list<QWidget *>{DateTimePicker_RQ, DBEdit_DW, DBEdit_TJ, DBEdit_XF, Edit_Codebar})
-        control->setEnabled(!locked);
+    btJSLC->setEnabled(locked);
+    btDYPZ->setEnabled(locked);
+    EnableEditControls(this, !locked, 5);
+    btTS->setEnabled(!locked);
+    Edit_Codebar->setEnabled(!locked);
+    SetColumnsReadOnly(*DBGridEh1, QStringLiteral("SPBM,SL,YJ,YJ_HS,ZK,DJ,DJ_HS,JE,RT,SE,HJ,PFJ,LSJ,HYJ,JS,SS,CKBM"), locked,
+                       locked ? QColor(Qt::black) : grid::DataGrid::editableTitleColor());
+    ShowWarehouseColumns(*DBGridEh1, m_fixedWarehouse.code.isEmpty() || locked);
 }
+
+// --- save, delete, approval ------------------------------------------------------------------
 
 bool TFormCG_RKD::SaveDocument(bool silent)
 {
@@ -315,10 +1099,16 @@ bool TFormCG_RKD::SaveDocument(bool silent)
     SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
     const int term = SQL_ZB[m_kind.termField].asInteger();
     SQL_ZB[m_kind.dueField].setValue(PaymentDueDate(DateTimePicker_RQ->date(), term).startOfDay());
+    SQL_ZB[QStringLiteral("PJLX")].setValue(ComboBox_PJLX->currentIndex());
     SQL_ZB.post();
-    if (RequireField(this, SQL_ZB[QStringLiteral("DWBM")].asString(), QStringLiteral("供货商"))) {
-        DBEdit_DW->setFocus();
-        return false;
+    const std::pair<QWidget *, std::pair<const char *, const char *>> required[] = {
+        {DBEdit_DW, {"DWBM", "供货商"}}, {DBLookupComboboxEh_BM, {"BMBM", "部门"}},
+        {DBLookupComboboxEh_JBR, {"JBRBM", "经办人"}}, {DBLookupComboboxEh_JSFS, {"JSFSBM", "结算方式"}}};
+    for (const auto &[control, check] : required) {
+        if (RequireField(this, SQL_ZB[QLatin1String(check.first)].asString(), QString::fromUtf8(check.second))) {
+            control->setFocus();
+            return false;
+        }
     }
     if (const Outcome checked = CheckLines(m_kind, SQL_ZB, SQL_MX); !checked) {
         ui::ShowMsg(this, checked.message(), ui::DefaultCaption, ui::IconWarning);
@@ -383,11 +1173,18 @@ void TFormCG_RKD::runPosting(bool approving)
         return;
     }
     const QString action = approving ? ApproveAction : ReverseAction;
-    if (const Outcome posted = PostDocument(FormDM->MainConnection, m_kind, SQL_ZB, approving, hook); !posted)
+    Outcome posted;
+    {
+        const ui::WaitCursor wait;
+        posted = PostDocument(FormDM->MainConnection, m_kind, SQL_ZB, approving, hook);
+    }
+    if (!posted)
         ui::ShowError(this, action + QStringLiteral("失败！"), posted.message());
-    else
-        ui::ShowMsg(this, action + QStringLiteral("成功！"));
     ShowApprovalState();
+    ShowPartnerBalances();
+    showHeader();
+    if (posted)
+        ui::ShowMsg(this, action + QStringLiteral("成功！"));
 }
 
 void TFormCG_RKD::btNotOKClick()
@@ -399,4 +1196,145 @@ void TFormCG_RKD::btNotOKClick()
                   QStringLiteral("该单已有其它相关结算记录，不能取消审核！")))
         return;
     runPosting(false);
+}
+
+// --- print, export, other windows ---------------------------------------------------------------
+
+void TFormCG_RKD::LoadPrintFormat()
+{
+    const QString path = GetDocPrintFormat(m_kind.code, m_preview);
+    if (!path.isEmpty() && IsReportTemplate(path))
+        (void)frReport1.loadFromFile(path);
+}
+
+void TFormCG_RKD::tbPrintClick()
+{
+    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("Print")) || !SaveDocument(true))
+        return;
+    if (frReport1.fileName().isEmpty())
+        LoadPrintFormat();
+    if (frReport1.fileName().isEmpty()) {
+        ui::ShowMsg(this, QStringLiteral("没有可用的打印格式！"));
+        return;
+    }
+    frReport1.setDataset(QStringLiteral("SQL_ZB"), &SQL_ZB);
+    frReport1.setDataset(QStringLiteral("SQL_MX"), &SQL_MX);
+    frReport1.setValueCallback(PrintVariableCallback(&SQL_ZB, &SQL_MX, SQL_ZB[QStringLiteral("YJS")].asFloat(), m_kind.caption));
+    if (m_preview) {
+        frReport1.preview(this);
+        return;
+    }
+    QString error;
+    if (!frReport1.print(1, this, &error)) {
+        if (!error.isEmpty())
+            ui::ShowError(this, QStringLiteral("打印失败！"), error);
+        return;
+    }
+    ui::ShowMsg(this, QStringLiteral("打印完成！"));
+}
+
+void TFormCG_RKD::tbDCClick()
+{
+    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("Export")) || !SaveDocument(true))
+        return;
+    ExportToExcel(SQL_MX, CompanyName + windowTitle(), QStringLiteral("黑体"), 18, this);
+}
+
+void TFormCG_RKD::openLinesSource(const QString &source)
+{
+    if (!ready())
+        return;
+    if (RunPicker(PurchaseLinesSource, PurchaseLinesQuery{&SQL_ZB, &SQL_MX, source}, this))
+        refreshTotals();
+}
+
+// --- hot keys and closing ------------------------------------------------------------------------
+
+void TFormCG_RKD::RunHotKey(int action)
+{
+    const auto focusGoodsColumn = [this] {
+        DBGridEh1->setFocus();
+        if (!SQL_MX.isEmpty())
+            DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+    };
+    const auto step = [this](DocStep direction) {
+        const QString id = AdjacentDocId(m_kind.code, Edit_ID->text().trimmed(), direction);
+        if (id.isEmpty())
+            return;
+        Edit_ID->setText(id);
+        Edit_IDExit();
+    };
+    switch (action) {
+    case 101: Edit_ID->setFocus(); return;
+    case 421: SetupPrintFormat(QStringLiteral("DJ"), m_kind.code, this); LoadPrintFormat(); return;
+    case 701: step(DocStep::Prior); return;
+    case 702: step(DocStep::Next); return;
+    default: break;
+    }
+    if (!headerOpen())
+        return;
+    switch (action) {
+    case 403:
+        if (!SQL_MX.isEmpty())
+            ShowGoodsWindow(GoodsPictureWindow, {SQL_MX[QStringLiteral("SPBM")].asString(), SQL_MX[QStringLiteral("SPMC")].asString(),
+                                                 QStringLiteral("%"), m_stockDept}, this);
+        return;
+    case 404: ShowProductSearch(SQL_MX, 0, this); return;
+    case 502: if (btNotOK->isEnabled()) btNotOKClick(); return;
+    default: break;
+    }
+    if (approved())
+        return;
+    const int termKey = receipt() ? 181 : 182;
+    const int paidKey = receipt() ? 322 : 321;
+    if (action == termKey) {
+        DBComboBox_QX->setFocus();
+        return;
+    }
+    if (action == paidKey) {
+        DBEdit_XF->setFocus();
+        return;
+    }
+    switch (action) {
+    case 102: DateTimePicker_RQ->setFocus(); break;
+    case 111: DBLookupComboboxEh_BM->setFocus(); break;
+    case 121: DBEdit_DW->setFocus(); break;
+    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
+    case 191: ComboBox_PJLX->setFocus(); break;
+    case 192: DBEdit_PJHM->setFocus(); break;
+    case 301: Edit_Codebar->setFocus(); break;
+    case 311: DBEdit_TJ->setFocus(); break;
+    case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
+    case 352: DBMemo_BZ->setFocus(); break;
+    case 361: focusGoodsColumn(); break;
+    case 401: btTSClick(); break;
+    case 402: focusGoodsColumn(); chooseGoods(); break;
+    case 409: askDocumentDiscount(); break;
+    case 501: if (btOK->isEnabled()) btOKClick(); break;
+    case 801:
+        if (!SQL_MX.isEmpty()) {
+            SQL_MX.remove();
+            refreshTotals();
+        }
+        break;
+    default: break;
+    }
+}
+
+bool TFormCG_RKD::FormCloseQuery()
+{
+    if (!headerOpen() || approved())
+        return true;
+    const bool unsaved = SQL_ZB.hasUnsavedChanges() || SQL_MX.hasUnsavedChanges();
+    return !unsaved || ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示"));
+}
+
+void TFormCG_RKD::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery()) {
+        event->ignore();
+        return;
+    }
+    writeSettings();
+    event->accept();
 }

@@ -3,18 +3,35 @@
 // frame, the purchase return (TFormCG_THD, "采购退货单"). Header boxes, the line grid, the barcode
 // box and the settlement footer over the kind's three tables; the rules are purchasing/PurchaseRules.h.
 #include "core/DocumentWindow.h"
+#include "core/Lookups.h"
+#include "core/Pickers.h"
 #include "platform/db/Dataset.h"
+#include "platform/report/ReportEngine.h"
 #include "purchasing/PurchaseRules.h"
 
 #include <QWidget>
 
+class QAction;
 class QCheckBox;
+class QComboBox;
 class QDateEdit;
+class QLabel;
+class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 namespace grid {
 class DataGrid;
 }
+
+// The windows that take lines into a receipt from elsewhere (copy from an order or a receipt,
+// import from a spreadsheet), provided by their own unit.
+struct PurchaseLinesQuery {
+    db::Dataset *header = nullptr;
+    db::Dataset *lines = nullptr;
+    QString source; // "DHD", "RKD" or "XLS"
+};
+inline const PickerKey<Confirmed, PurchaseLinesQuery> PurchaseLinesSource{"TFormCG_Lines"};
 
 class TFormCG_RKD : public QWidget, public DocumentWindow {
     Q_OBJECT
@@ -27,36 +44,95 @@ public:
     void tbADDClick();
     bool SaveDocument(bool silent);
     void tbDeleteClick();
+    void tbPrintClick();
+    void tbDCClick();
     void btOKClick();
     void btNotOKClick();
+    void btTSClick();
+    void btAssignJEClick();
     void Edit_CodebarKeyPress();
     void SupplierTyped(const QString &text);
+    // Looks the text up and puts the goods on a line (mode: how the text came).
+    void FillLineGoods(const QString &text, GoodsEntry entry);
+    void RunHotKey(int action);
 
     QDateEdit *DateTimePicker_RQ = nullptr;
-    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbExit = nullptr;
-    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *Edit_Codebar = nullptr;
-    QLineEdit *DBEdit_HJ = nullptr, *DBEdit_TJ = nullptr, *DBEdit_YF = nullptr, *DBEdit_XF = nullptr;
-    QCheckBox *CheckBox_AddUp = nullptr;
-    QPushButton *btOK = nullptr, *btNotOK = nullptr;
+    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbDC = nullptr, *tbPrint = nullptr,
+                *tbExit = nullptr;
+    QToolButton *btTS = nullptr, *tbSZBL = nullptr, *tbHotKey = nullptr, *tbImport = nullptr, *tbCK = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *PopupMenu1_DHD = nullptr, *PopupMenu1_RKD = nullptr;
+    QWidget *DBNavigator1 = nullptr;
+    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *DBEdit_BMMC = nullptr, *DBEdit_JBRMC = nullptr,
+              *DBEdit_PJHM = nullptr;
+    QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_JBR = nullptr, *ComboBox_PJLX = nullptr,
+              *DBComboBox_QX = nullptr, *DBLookupComboboxEh_JSFS = nullptr;
+    QLabel *stYUFYE = nullptr, *stYINFYE = nullptr, *stYINSYE = nullptr;
+    QPlainTextEdit *DBMemo_BZ = nullptr;
+    QLineEdit *Edit_Codebar = nullptr, *DBEdit_SPMC = nullptr;
+    QCheckBox *CheckBox_Price1 = nullptr, *CheckBox_Price2 = nullptr, *CheckBox_AddUp = nullptr;
+    QLineEdit *DBEdit_HJ = nullptr, *DBEdit_TJ = nullptr, *DBEdit_YF = nullptr, *DBEdit_XF = nullptr,
+              *DBEdit_JSFSMC = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
+    QPushButton *btAssignJE = nullptr, *btOK = nullptr, *btNotOK = nullptr, *btJSLC = nullptr, *btDYPZ = nullptr;
     grid::DataGrid *DBGridEh1 = nullptr;
+    report::ReportEngine frReport1;
 
     db::Dataset SQL_ZB, SQL_MX, SQL_JS;
+    db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_BM_JSFS, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void buildControls();
+    QWidget *buildHeader();
+    QWidget *buildLineStrip();
+    void buildGrid();
+    QWidget *buildCodebarStrip();
+    QWidget *buildFooter();
+    void connectControls();
+    void hookFields();
+    void readSettings();
+    void writeSettings();
     void openDocument(const QString &id);
     void startNewDocument(const QString &id);
-    void applySupplier(const SupplierRow &row);
+    void showLoadedDocument();
+    void applySupplier(const SupplierRow &row, bool typed);
+    void supplierByProgram(const QString &code);
+    void departmentChanged();
+    void lineChanged(const QString &field);
+    void settlementMethodChanged();
+    void paidNowChanged();
     void refreshTotals();
     void showHeader();
+    void ShowPartnerBalances();
     void ShowApprovalState();
+    bool FormCloseQuery();
+    bool requireSupplierAndDept();
+    void chooseGoods();
+    void chooseLineWarehouse();
+    void warehouseTyped(db::Field &field, const QString &text);
+    void setLineWarehouse(const QString &code, const QString &name);
+    void setHeaderValue(const QString &field, const QVariant &value);
+    void askDocumentDiscount();
+    void LoadPrintFormat();
+    void openLinesSource(const QString &source);
     void runPosting(bool approving); // the approval transaction around the kind's posting hook
     bool approved();
     bool headerOpen() const { return SQL_ZB.isActive() && !SQL_ZB.isEmpty(); }
+    bool receipt() const { return m_kind.code == QLatin1String("RKD"); }
+    bool ready(); // a document is open and not approved
 
     PurchaseKind m_kind;
     bool m_isNew = false;
     bool m_idChanged = false;
+    bool m_calc = true;            // the recalculation switch
+    bool m_salePricesTyped = false;
+    bool m_splitOpen = false;      // the split dialog holds the settlement lines
+    bool m_preview = false;
+    double m_discount = 100;
+    QString m_stockDept;
+    WarehouseChoice m_fixedWarehouse, m_lastWarehouse;
 };
 
 // The purchase return on the same frame.

@@ -237,11 +237,15 @@ private slots:
     {
         testing::AccountSet set(db::SQLite);
         set.insert("BM_WLDW", {{"BM", "S1"}, {"MC", "甲"}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"LLBM", "02"}, {"LLR", "E7"}, {"DH", "555123"}});
-        QCOMPARE(MatchSuppliers(set.connection(), "5123").size(), 1);
-        QVERIFY(MatchSuppliers(set.connection(), "nothing").isEmpty());
+        db::Dataset partners(&set.connection());
+        QVERIFY(OpenSupplierMatches(partners, "5123"));
+        QCOMPARE(partners.recordCount(), 1);
+        QVERIFY(OpenSupplierMatches(partners, "nothing") && partners.isEmpty());
+        QCOMPARE(SupplierOfRow(partners).code, QString());
         Document doc(set.connection(), "R1");
         newReceipt(doc, "R1");
-        ApplySupplier(doc.header, ReceiptKind(), MatchSuppliers(set.connection(), "S1").value(0));
+        QVERIFY(OpenSupplierMatches(partners, "S1"));
+        ApplySupplier(doc.header, ReceiptKind(), SupplierOfRow(partners));
         QCOMPARE(doc.header["BMBM"].asString(), QString("02"));
         QCOMPARE(doc.header["JBRBM"].asString(), QString("E7"));
         ApplySupplier(doc.header, ReceiptKind(), {}); // typed text that matched nothing

@@ -1,0 +1,30 @@
+#pragma once
+// Dialogs that document windows open and other subsystems provide, under their picker keys: the
+// settlement-amount split of a multi-account settlement method, the settlement history of a
+// document, the voucher viewer and the goods picture. Absent, RunPicker says "该功能尚未提供。".
+#include "core/Pickers.h"
+
+// The split dialog edits the header's paid-now amount and its settlement lines in place: on OK
+// one line per method with an amount (XJS = EJS = their sum), on cancel none (XJS = EJS = 0).
+// A read-only split (an approved document) only shows them.
+struct SettlementSplitQuery {
+    db::Dataset *header = nullptr;
+    db::Dataset *settlement = nullptr;
+    db::Dataset *methods = nullptr;
+    QString docKind; // "RKD", "THD", "XSD", ...
+    bool readOnly = false;
+};
+inline const PickerKey<Confirmed, SettlementSplitQuery> SettlementSplitDialog{"TFormAssignJE1"};
+
+struct DocumentHeaderQuery {
+    db::Dataset *header = nullptr;
+    QString docKind;
+};
+inline const PickerKey<Confirmed, DocumentHeaderQuery> SettlementHistoryDialog{"TFormCX_JSLC"};
+
+struct VoucherQuery {
+    QString voucher; // PZH
+};
+inline const PickerKey<Confirmed, VoucherQuery> VoucherViewer{"TFormCX_JZPZ"};
+
+inline const PickerKey<Confirmed, GoodsWindowQuery> GoodsPictureWindow{"TFormShowPicture"};
