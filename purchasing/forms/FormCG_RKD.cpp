@@ -553,8 +553,9 @@ void TFormCG_RKD::hookFields()
     };
     SQL_ZB[QStringLiteral("BMBM")].info().onChange = [this](db::Field &) {
         m_lastWarehouse = {};
-        SQL_ZB[QStringLiteral("BMMC")].setValue(LookupValue(QStringLiteral("BM_BM"), QStringLiteral("MZ"), QStringLiteral("BM"),
-                                                            SQL_ZB[QStringLiteral("BMBM")].value()));
+        const QString dept = SQL_ZB[QStringLiteral("BMBM")].asString();
+        SQL_ZB[QStringLiteral("BMMC")].setValue(SQL_BM_BM.locate(QStringLiteral("BM"), {dept}) ? SQL_BM_BM[QStringLiteral("MZ")].asString()
+                                                                                          : LookupName(QStringLiteral("BM_BM"), dept));
         SQL_ZB[QStringLiteral("JBRBM")].clear();
         SQL_ZB[QStringLiteral("JBRMC")].clear();
         departmentChanged();

@@ -1,18 +1,30 @@
 // The purchase receipt and return windows driven offscreen through their controls on both database
-// kinds: a new document, goods by barcode, save, reopened by the document opener, deleted.
+// kinds: a new document, goods by barcode, save, print, export, reopened by the document opener,
+// approved through a stand-in posting hook, deleted; the barcode box's entries, the last-price
+// box, the fixed warehouse, hot keys, the settlement split and the unsaved-data question.
 #include "purchasing/forms/FormCG_RKD.h"
 
+#include "core/DocumentDialogs.h"
 #include "core/DocumentOpener.h"
+#include "core/PrintFormats.h"
 #include "core/Settings.h"
+#include "core/WindowControls.h"
 #include "core/WindowRegistry.h"
+#include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/settings/IniFile.h"
 #include "purchasing/PurchasingModule.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
-#include <QPushButton>
+#include <QComboBox>
 #include <QDateEdit>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -25,6 +37,35 @@ void typeInto(QLineEdit *edit, const QString &text)
     QTest::keyClicks(edit, text);
     QTest::keyClick(edit, Qt::Key_Return);
 }
+
+// An account set with a supplier S1 whose liaison department 01 has one warehouse, the cash
+// method 01, the deposit method 02, and the goods G1 "可乐" (barcode 690001, tracking price 2.5).
+struct Fixture {
+    explicit Fixture(int kind) : set(kind)
+    {
+        PriceDecimals = 2;
+        CompanyName = QStringLiteral("甲公司");
+        set.insert("BM_BM", {{"BM", "01"}, {"MC", "采购部"}, {"QY_FLAG", "T"}, {"CC", 1}});
+        set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一号仓"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+        set.insert("BM_WLDW", {{"BM", "S1"}, {"MC", "甲供货商"}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"LLBM", "01"},
+                               {"YINFYE", 120.5}});
+        DefaultSettlement = "01";
+        set.connection().exec("delete from BM_JSFS");
+        set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}});
+        set.insert("BM_JSFS", {{"BM", "02"}, {"MC", "银行存款"}, {"LX", 1}, {"QY_FLAG", "T"}});
+        set.insert("BM_SP", {{"BM", "G1"}, {"TM", "690001"}, {"MC", "可乐"}, {"QY_FLAG", "T"}, {"GZJ", 2.5}, {"JJ", 2}});
+    }
+    TFormCG_RKD *open(const QString &windowClass = "TFormCG_RKD")
+    {
+        auto *window = qobject_cast<TFormCG_RKD *>(ShowChildWindow(windowClass));
+        if (window) {
+            window->show();
+            window->tbADD->click();
+        }
+        return window;
+    }
+    testing::AccountSet set;
+};
 
 } // namespace
 
@@ -49,19 +90,15 @@ private slots:
         KV_FETCH_KIND(kind);
         QFETCH(QString, windowClass);
         QFETCH(QString, table);
-        testing::AccountSet set(kind);
-        PriceDecimals = 2;
-        set.insert("GG_PZ", {{"ShortName", table}, {"FullName", table == "RKD" ? "采购入库单" : "采购退货单"}});
-        set.insert("BM_WLDW", {{"BM", "S1"}, {"MC", "甲供货商"}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"LLBM", "01"}});
-        DefaultSettlement = "01";
-        set.connection().exec("delete from BM_JSFS");
-        set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}});
-        set.insert("BM_SP", {{"BM", "G1"}, {"TM", "690001"}, {"MC", "可乐"}, {"QY_FLAG", "T"}, {"GZJ", 2.5}, {"JJ", 2}});
+        Fixture f(kind);
+        testing::AccountSet &set = f.set;
+        const QString caption = table == "RKD" ? "采购入库单" : "采购退货单";
+        set.insert("GG_PZ", {{"ID", 1}, {"ShortName", table}, {"FullName", caption}, {"FileName", QString(table + ".frf")}, {"Preview", "F"}});
+        QDir().mkpath(AppDir + "data/reports");
+        QVERIFY(QFile::copy(qEnvironmentVariable("KV_DATA_DIR") + "/reports/" + table + ".frf", ShippedDocTemplate(table)));
 
-        std::unique_ptr<TFormCG_RKD> window(qobject_cast<TFormCG_RKD *>(ShowChildWindow(windowClass)));
+        std::unique_ptr<TFormCG_RKD> window(f.open(windowClass));
         QVERIFY(window);
-        window->show();
-        window->tbADD->click();
         const QString id = window->Edit_ID->text();
         QVERIFY(!id.isEmpty());
 
@@ -69,29 +106,67 @@ private slots:
         QCOMPARE(set.ui().texts().value(0), QString("无符合条件的供货商！"));
         typeInto(window->DBEdit_DW, "S1");
         QCOMPARE(window->DBEdit_DWMC->text(), QString("甲供货商"));
+        QCOMPARE(window->DBLookupComboboxEh_BM->currentData().toString(), QString("01"));
+        QCOMPARE(window->stYINFYE->text(), QString("120.50"));
+        QVERIFY(window->stYUFYE->text().isEmpty());
+        QCOMPARE(window->DBComboBox_QX->currentText(), QString(table == "RKD" ? "30" : "0"));
         window->CheckBox_AddUp->setChecked(true);
         typeInto(window->Edit_Codebar, "690001");
         typeInto(window->Edit_Codebar, "690001");
         QCOMPARE(window->SQL_MX.recordCount(), 1);
         QCOMPARE(window->SQL_MX["SL"].asFloat(), 2.0);
+        QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0101")); // the department's only warehouse
         QCOMPARE(window->DBEdit_HJ->text(), QString("5.00"));
+        QCOMPARE(window->DBGridEh1->footerText(window->DBGridEh1->columnOf("JE")).trimmed(), QString("5.00"));
         typeInto(window->DBEdit_XF, "3");
         QCOMPARE(window->DBEdit_YF->text(), QString("5.00"));
+        typeInto(window->DBEdit_PJHM, "FP-1");
 
         set.ui().clear();
         window->tbSave->click();
         QCOMPARE(set.ui().texts(), QStringList{"保存成功！"});
         QCOMPARE(set.scalar("select WJS from " + table + "_ZB where ID=:ID", {{"ID", id}}).toDouble(), 2.0);
+        QCOMPARE(set.scalar("select PJHM from " + table + "_ZB where ID=:ID", {{"ID", id}}).toString(), QString("FP-1"));
+        QCOMPARE(set.scalar("select BMMC from " + table + "_ZB where ID=:ID", {{"ID", id}}).toString(), QString("采购部"));
         QCOMPARE(set.scalar("select ZY from " + table + "_ZB where ID=:ID", {{"ID", id}}).toString(),
                  QString(table == "RKD" ? "采购入库[可乐]" : "采购退货[可乐]"));
         QCOMPARE(set.scalar("select SL from " + table + "_MX where ID=:ID and XH=1", {{"ID", id}}).toDouble(), 2.0);
         QCOMPARE(set.scalar("select JSJE from " + table + "_JS where ID=:ID and BM='01'", {{"ID", id}}).toDouble(), 3.0);
 
+        // Print with the shipped template (the registry row holds no file), as a PDF.
+        QTemporaryDir pdfs;
+        report::ScriptedOutput output;
+        output.keepPdfs(pdfs.path());
+        set.ui().clear();
+        window->tbPrint->click();
+        QCOMPARE(set.ui().texts(), QStringList{"打印完成！"});
+        QCOMPARE(output.records().size(), 1);
+        const report::OutputRecord &printed = output.records().first();
+        QVERIFY(printed.pageTexts.value(0).contains(caption));
+        QVERIFY(printed.pageTexts.value(0).join('|').contains("可乐"));
+        QVERIFY(QFileInfo(printed.pdf).size() > 0);
+
+        // Export of the lines, read back.
+        const QString workbook = pdfs.filePath("lines.xlsx");
+        set.ui().file(workbook);
+        window->tbDC->click();
+        files::SheetCells cells;
+        QString error;
+        QVERIFY2(files::readXlsxSheet(workbook, {}, cells, &error), qPrintable(error));
+        QCOMPARE(cells.value(0).value(0).value.toString(), QString("甲公司" + caption));
+        QVERIFY(cells.size() >= 3);
+        QStringList lineTexts;
+        for (const files::SheetCell &cell : cells[2])
+            lineTexts << cell.value.toString();
+        QVERIFY2(lineTexts.contains("可乐"), qPrintable(lineTexts.join('|')));
+
         window->Edit_ID->setText(QString());
         OpenDocument(table + "_ZB", id);
         QCOMPARE(window->Edit_ID->text(), id);
         QCOMPARE(window->DBEdit_DWMC->text(), QString("甲供货商"));
+        QCOMPARE(window->DBEdit_PJHM->text(), QString("FP-1"));
         QCOMPARE(window->SQL_MX.recordCount(), 1);
+        QCOMPARE(window->DBEdit_HJ->text(), QString("5.00"));
 
         // Approval runs the kind's posting hook (a stand-in here) in the approval frame.
         set.ui().clear();
@@ -105,7 +180,9 @@ private slots:
         window->tbDelete->click();
         QCOMPARE(set.ui().texts(), (QStringList{"审核通过成功！", "该单已审核通过，不能删除！"}));
         QCOMPARE(set.scalar("select SH from " + table + "_ZB where ID=:ID", {{"ID", id}}).toString(), QString("T"));
-        QVERIFY(!window->Edit_Codebar->isEnabled());
+        QVERIFY(!window->Edit_Codebar->isEnabled() && !window->DBLookupComboboxEh_BM->isEnabled());
+        QVERIFY(window->DBMemo_BZ->isEnabled() && window->btJSLC->isEnabled());
+        QVERIFY(window->DBGridEh1->isColumnVisible(window->DBGridEh1->columnOf("CKBM"))); // approved: shown
         set.ui().clear();
         window->btNotOK->click();
         QCOMPARE(set.ui().texts(), QStringList{"取消审核成功！"});
@@ -118,6 +195,182 @@ private slots:
         QCOMPARE(set.ui().texts(), (QStringList{"您确信要删除该单吗?", "删除成功！"}));
         QCOMPARE(set.scalar("select count(*) from " + table + "_ZB").toInt(), 0);
         QCOMPARE(set.scalar("select count(*) from " + table + "_MX").toInt(), 0);
+    }
+
+    // With the last-price box the supplier's latest approved receipt prices the goods; without
+    // one (or without the box) the tracking price GZJ, or JJ when GZJ is 0.
+    void lastPriceBox_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<bool>("boughtBefore");
+        QTest::addColumn<double>("tracking");
+        QTest::addColumn<double>("price");
+        QTest::newRow("latest approved receipt") << true << true << 2.5 << 1.9;
+        QTest::newRow("never bought: tracking price") << true << false << 2.5 << 2.5;
+        QTest::newRow("never bought, no tracking price: purchase price") << true << false << 0.0 << 2.0;
+        QTest::newRow("box unchecked") << false << true << 2.5 << 2.5;
+    }
+    void lastPriceBox()
+    {
+        QFETCH(bool, checked);
+        QFETCH(bool, boughtBefore);
+        QFETCH(double, tracking);
+        QFETCH(double, price);
+        Fixture f(db::SQLite);
+        f.set.connection().exec("update BM_SP set GZJ=:P", {{"P", tracking}});
+        if (boughtBefore) {
+            for (auto [id, date, approved, unitPrice] : {std::tuple{"R-OLD", QDate(2024, 1, 2), "T", 1.7}, std::tuple{"R-NEW", QDate(2024, 3, 2), "T", 1.9},
+                                                         std::tuple{"R-OPEN", QDate(2024, 4, 2), "F", 1.1}}) {
+                f.set.insert("RKD_ZB", {{"ID", id}, {"RQ", date.startOfDay()}, {"DWBM", "S1"}, {"SH", approved}});
+                f.set.insert("RKD_MX", {{"ID", id}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 1}, {"DJ", unitPrice}, {"ZK", 100}});
+            }
+        }
+        std::unique_ptr<TFormCG_RKD> window(f.open());
+        window->CheckBox_Price1->setChecked(checked);
+        typeInto(window->DBEdit_DW, "S1");
+        typeInto(window->Edit_Codebar, "690001");
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), price);
+        QCOMPARE(window->SQL_MX["JE"].asFloat(), price);
+    }
+
+    void barcodeBoxEntries()
+    {
+        Fixture f(db::SQLite);
+        f.set.insert("SP_YPDM", {{"SPTM", "X-77"}, {"SPBM", "G1"}});
+        std::unique_ptr<TFormCG_RKD> window(f.open());
+        typeInto(window->DBEdit_DW, "S1");
+        QVERIFY(!window->CheckBox_AddUp->isChecked());
+        typeInto(window->Edit_Codebar, "690001");
+        typeInto(window->Edit_Codebar, "X-77"); // an extra barcode of the same goods
+        QCOMPARE(window->SQL_MX.recordCount(), 2);
+        typeInto(window->Edit_Codebar, "+3");
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 3.0);
+        typeInto(window->Edit_Codebar, "12.5");
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 12.5);
+        QCOMPARE(window->SQL_MX["JE"].asFloat(), 37.5);
+        QCOMPARE(window->DBEdit_HJ->text(), QString("40.00"));
+        QVERIFY(window->Edit_Codebar->text().isEmpty());
+        typeInto(window->Edit_Codebar, "02"); // a settlement code
+        QCOMPARE(window->SQL_ZB["JSFSBM"].asString(), QString("02"));
+        QCOMPARE(window->DBLookupComboboxEh_JSFS->currentData().toString(), QString("02"));
+        QCOMPARE(window->SQL_JS.recordCount(), 1);
+        QCOMPARE(window->SQL_JS["BM"].asString(), QString("02"));
+        f.set.ui().clear();
+        typeInto(window->Edit_Codebar, "nothing");
+        QCOMPARE(f.set.ui().texts(), QStringList{"无符合条件的商品,您打算现在添加吗?"});
+        QCOMPARE(window->SQL_MX.recordCount(), 2);
+    }
+
+    // The department's only warehouse goes on every line and hides the warehouse columns; a
+    // department with two shows them and the line takes the one typed.
+    void warehouseColumns()
+    {
+        Fixture f(db::SQLite);
+        std::unique_ptr<TFormCG_RKD> window(f.open());
+        grid::DataGrid &grid = *window->DBGridEh1;
+        typeInto(window->DBEdit_DW, "S1");
+        QVERIFY(!grid.isColumnVisible(grid.columnOf("CKBM")) && !grid.isColumnVisible(grid.columnOf("CKMC")));
+        f.set.insert("BM_CK", {{"BM", "0102"}, {"MC", "二号仓"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+        window->Edit_ID->setText(QString());
+        window->tbADD->click();
+        typeInto(window->DBEdit_DW, "S1");
+        QVERIFY(grid.isColumnVisible(grid.columnOf("CKBM")) && grid.isColumnVisible(grid.columnOf("CKMC")));
+        typeInto(window->Edit_Codebar, "690001");
+        QVERIFY(window->SQL_MX["CKBM"].isNull() || window->SQL_MX["CKBM"].asString().isEmpty());
+        window->SQL_MX["CKBM"].setText("0102");
+        QCOMPARE(window->SQL_MX["CKMC"].asString(), QString("二号仓"));
+        f.set.ui().clear();
+        window->tbSave->click(); // the typed warehouse passes the line checks
+        QCOMPARE(f.set.ui().texts(), QStringList{"保存成功！"});
+    }
+
+    // F8 (a hot-key row of the window's scope) asks for the whole-document discount.
+    void hotKeyDocumentDiscount()
+    {
+        Fixture f(db::SQLite);
+        f.set.insert("GG_KEY_HOT", {{"XH", 409}, {"ITEM", "整单折扣"}, {"MOD_VALUE", 0}, {"KEY_VALUE", 119}, {"RANGE", "RKD,"}});
+        std::unique_ptr<TFormCG_RKD> window(f.open());
+        typeInto(window->DBEdit_DW, "S1");
+        typeInto(window->Edit_Codebar, "690001");
+        f.set.ui().input(QString("80"));
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        window->Edit_Codebar->setFocus();
+        QTest::keyClick(window->Edit_Codebar, Qt::Key_F8);
+        QCOMPARE(LastHotKeyAction, 409);
+        QCOMPARE(window->SQL_ZB["ZDZK"].asFloat(), 80.0);
+        QCOMPARE(window->SQL_MX["ZK"].asFloat(), 80.0);
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 2.0);
+        QCOMPARE(window->DBEdit_HJ->text(), QString("2.00"));
+    }
+
+    // The split dialog of a multi-account method comes from the registry: absent, it is not
+    // provided; confirmed, its amounts stand; cancelled, no settlement lines and nothing paid now.
+    void settlementSplit()
+    {
+        Fixture f(db::SQLite);
+        f.set.insert("BM_JSFS", {{"BM", "09"}, {"MC", "多账户"}, {"LX", 9}, {"QY_FLAG", "T"}});
+        std::unique_ptr<TFormCG_RKD> window(f.open());
+        typeInto(window->DBEdit_DW, "S1");
+        typeInto(window->Edit_Codebar, "690001");
+        typeInto(window->DBEdit_XF, "2");
+        window->DBLookupComboboxEh_JSFS->setCurrentIndex(window->DBLookupComboboxEh_JSFS->findData("09"));
+        emit window->DBLookupComboboxEh_JSFS->activated(window->DBLookupComboboxEh_JSFS->currentIndex());
+        QCOMPARE(window->SQL_JS.recordCount(), 2); // one line per ordinary method, the amount on the first
+        window->SQL_JS.first();
+        QCOMPARE(window->SQL_JS["JSJE"].asFloat(), 2.0);
+        f.set.ui().clear();
+        window->btAssignJE->click();
+        QCOMPARE(f.set.ui().texts(), QStringList{"该功能尚未提供。"});
+        QCOMPARE(window->SQL_JS.recordCount(), 2);
+
+        bool confirm = true;
+        RegisterPicker(SettlementSplitDialog, [&](QWidget *, const SettlementSplitQuery &query) -> std::optional<Confirmed> {
+            if (!confirm)
+                return std::nullopt;
+            query.settlement->last();
+            query.settlement->edit();
+            (*query.settlement)["JSJE"].setValue(0.5);
+            query.settlement->post();
+            return Confirmed{};
+        });
+        window->btAssignJE->click();
+        QCOMPARE(window->SQL_JS.recordCount(), 2);
+        confirm = false;
+        window->btAssignJE->click();
+        QCOMPARE(window->SQL_JS.recordCount(), 0);
+        QCOMPARE(window->SQL_ZB["XJS"].asFloat(), 0.0);
+        QCOMPARE(window->DBEdit_YF->text(), QString("2.50"));
+        RegisterPicker(SettlementSplitDialog, {});
+    }
+
+    // Closing asks about unsaved edits of a new or changed document, never about an approved one;
+    // the window's choices go to Default.ini.
+    void closeQuestionAndSettings()
+    {
+        Fixture f(db::SQLite);
+        QPointer<TFormCG_RKD> window(f.open());
+        typeInto(window->DBEdit_DW, "S1");
+        window->CheckBox_AddUp->setChecked(true);
+        window->ComboBox_PJLX->setCurrentIndex(2);
+        f.set.ui().clear();
+        window->close();
+        QCOMPARE(f.set.ui().texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+        QVERIFY(window && window->isVisible()); // default No
+        typeInto(window->Edit_Codebar, "690001");
+        f.set.ui().clear();
+        window->tbSave->click();
+        QCOMPARE(f.set.ui().texts(), QStringList{"保存成功！"});
+        f.set.ui().clear();
+        window->close();
+        QVERIFY2(f.set.ui().texts().isEmpty(), qPrintable(f.set.ui().texts().join('|')));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QVERIFY(DefaultIni->readBool("RKD", "AddUp"));
+        QCOMPARE(DefaultIni->readInteger("RKD", "PJLX"), 2);
+        std::unique_ptr<TFormCG_RKD> again(f.open());
+        QVERIFY(again->CheckBox_AddUp->isChecked());
+        QCOMPARE(again->ComboBox_PJLX->currentIndex(), 2);
+        delete window;
     }
 };
 
