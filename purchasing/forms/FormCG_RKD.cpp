@@ -3,7 +3,6 @@
 #include "core/DataModule.h"
 #include "core/DocumentDialogs.h"
 #include "core/EntryChecks.h"
-#include "core/ExcelExport.h"
 #include "core/GridLayout.h"
 #include "core/HotKeys.h"
 #include "core/LineArithmetic.h"
@@ -11,7 +10,6 @@
 #include "core/BarcodeEntry.h"
 #include "core/Numbering.h"
 #include "core/PrintFormats.h"
-#include "core/PrintVariables.h"
 #include "core/Rights.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
@@ -159,7 +157,7 @@ private:
 } // namespace
 
 TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
-    : QWidget(owner), SQL_ZB(&FormDM->MainConnection), SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
+    : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection), SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
       SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection), SQL_BM_JSFS(&FormDM->MainConnection),
       SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection),
       m_kind(kind)
@@ -476,14 +474,8 @@ void TFormCG_RKD::connectControls()
         if (ready())
             setHeaderValue(QStringLiteral("BMBM"), DBLookupComboboxEh_BM->currentData());
     });
-    connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this, [this] {
-        if (!ready())
-            return;
-        SQL_ZB.edit();
-        SQL_ZB[QStringLiteral("JBRBM")].setValue(DBLookupComboboxEh_JBR->currentData());
-        SQL_ZB[QStringLiteral("JBRMC")].setValue(DBLookupComboboxEh_JBR->currentText().trimmed());
-        showHeader();
-    });
+    connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this,
+            [this] { setHeaderValue(QStringLiteral("JBRBM"), DBLookupComboboxEh_JBR->currentData()); });
     connect(DBLookupComboboxEh_JSFS, &QComboBox::activated, this,
             [this] { setHeaderValue(QStringLiteral("JSFSBM"), DBLookupComboboxEh_JSFS->currentData()); });
     connect(ComboBox_PJLX, &QComboBox::activated, this, [this](int index) { setHeaderValue(QStringLiteral("PJLX"), index); });
@@ -726,26 +718,28 @@ void TFormCG_RKD::SupplierTyped(const QString &text)
     } else if (PickPartnerFromList(SQL_BM_WLDW, this)) {
         DBEdit_DW->setFocus();
     }
-    applySupplier(SupplierOfRow(SQL_BM_WLDW), true);
+    applySupplier(SupplierOfRow(SQL_BM_WLDW));
 }
 
 void TFormCG_RKD::supplierByProgram(const QString &code)
 {
     if (code.isEmpty())
         return;
-    (void)OpenSupplierMatches(SQL_BM_WLDW, code);
-    SQL_BM_WLDW.locate(QStringLiteral("BM"), {code});
-    SupplierRow row = SupplierOfRow(SQL_BM_WLDW);
-    if (row.code != code && receipt()) { // gone: the first supplier, else a created one
+    SupplierRow row;
+    if (OpenSupplierMatches(SQL_BM_WLDW, code) && SQL_BM_WLDW.locate(QStringLiteral("BM"), {code})) {
+        row = SupplierOfRow(SQL_BM_WLDW);
+    } else if (receipt()) { // gone: the first supplier, else a created one
         const Result<SupplierRow> fallback = DefaultSupplierRow(FormDM->MainConnection, code);
         if (!fallback)
             return;
         row = fallback.value();
+    } else {
+        return; // a return keeps no default supplier
     }
-    applySupplier(row, false);
+    applySupplier(row);
 }
 
-void TFormCG_RKD::applySupplier(const SupplierRow &row, bool)
+void TFormCG_RKD::applySupplier(const SupplierRow &row)
 {
     ApplySupplier(SQL_ZB, m_kind, row);
     DBEdit_DW->setText(row.code);
@@ -1082,11 +1076,8 @@ void TFormCG_RKD::ShowApprovalState()
     btNotOK->setEnabled(locked);
     btJSLC->setEnabled(locked);
     btDYPZ->setEnabled(locked);
-    EnableEditControls(this, !locked, 5);
+    ShowEditState(locked, *DBGridEh1);
     btTS->setEnabled(!locked);
-    Edit_Codebar->setEnabled(!locked);
-    SetColumnsReadOnly(*DBGridEh1, QStringLiteral("SPBM,SL,YJ,YJ_HS,ZK,DJ,DJ_HS,JE,RT,SE,HJ,PFJ,LSJ,HYJ,JS,SS,CKBM"), locked,
-                       locked ? QColor(Qt::black) : grid::DataGrid::editableTitleColor());
     ShowWarehouseColumns(*DBGridEh1, m_fixedWarehouse.code.isEmpty() || locked);
 }
 
@@ -1201,44 +1192,14 @@ void TFormCG_RKD::btNotOKClick()
 
 // --- print, export, other windows ---------------------------------------------------------------
 
-void TFormCG_RKD::LoadPrintFormat()
-{
-    const QString path = GetDocPrintFormat(m_kind.code, m_preview);
-    if (!path.isEmpty() && IsReportTemplate(path))
-        (void)frReport1.loadFromFile(path);
-}
-
 void TFormCG_RKD::tbPrintClick()
 {
-    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("Print")) || !SaveDocument(true))
-        return;
-    if (frReport1.fileName().isEmpty())
-        LoadPrintFormat();
-    if (frReport1.fileName().isEmpty()) {
-        ui::ShowMsg(this, QStringLiteral("没有可用的打印格式！"));
-        return;
-    }
-    frReport1.setDataset(QStringLiteral("SQL_ZB"), &SQL_ZB);
-    frReport1.setDataset(QStringLiteral("SQL_MX"), &SQL_MX);
-    frReport1.setValueCallback(PrintVariableCallback(&SQL_ZB, &SQL_MX, SQL_ZB[QStringLiteral("YJS")].asFloat(), m_kind.caption));
-    if (m_preview) {
-        frReport1.preview(this);
-        return;
-    }
-    QString error;
-    if (!frReport1.print(1, this, &error)) {
-        if (!error.isEmpty())
-            ui::ShowError(this, QStringLiteral("打印失败！"), error);
-        return;
-    }
-    ui::ShowMsg(this, QStringLiteral("打印完成！"));
+    PrintDocument([this] { return SaveDocument(true); }, headerOpen() ? SQL_ZB[QStringLiteral("YJS")].asFloat() : 0);
 }
 
 void TFormCG_RKD::tbDCClick()
 {
-    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("Export")) || !SaveDocument(true))
-        return;
-    ExportToExcel(SQL_MX, CompanyName + windowTitle(), QStringLiteral("黑体"), 18, this);
+    ExportLines([this] { return SaveDocument(true); });
 }
 
 void TFormCG_RKD::openLinesSource(const QString &source)
@@ -1322,17 +1283,9 @@ void TFormCG_RKD::RunHotKey(int action)
     }
 }
 
-bool TFormCG_RKD::FormCloseQuery()
-{
-    if (!headerOpen() || approved())
-        return true;
-    const bool unsaved = SQL_ZB.hasUnsavedChanges() || SQL_MX.hasUnsavedChanges();
-    return !unsaved || ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示"));
-}
-
 void TFormCG_RKD::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery()) {
+    if (!FormCloseQuery(approved())) {
         event->ignore();
         return;
     }

@@ -2,11 +2,10 @@
 // The purchase document window: the purchase receipt (TFormCG_RKD, "采购入库单") and, on the same
 // frame, the purchase return (TFormCG_THD, "采购退货单"). Header boxes, the line grid, the barcode
 // box and the settlement footer over the kind's three tables; the rules are purchasing/PurchaseRules.h.
-#include "core/DocumentWindow.h"
+#include "core/forms/DocumentFrame.h"
 #include "core/Lookups.h"
 #include "core/Pickers.h"
 #include "platform/db/Dataset.h"
-#include "platform/report/ReportEngine.h"
 #include "purchasing/PurchaseRules.h"
 
 #include <QWidget>
@@ -33,7 +32,7 @@ struct PurchaseLinesQuery {
 };
 inline const PickerKey<Confirmed, PurchaseLinesQuery> PurchaseLinesSource{"TFormCG_Lines"};
 
-class TFormCG_RKD : public QWidget, public DocumentWindow {
+class TFormCG_RKD : public QWidget, public DocumentFrame {
     Q_OBJECT
 public:
     explicit TFormCG_RKD(QWidget *owner, const PurchaseKind &kind = ReceiptKind());
@@ -75,7 +74,6 @@ public:
               *DBEdit_JSFSMC = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
     QPushButton *btAssignJE = nullptr, *btOK = nullptr, *btNotOK = nullptr, *btJSLC = nullptr, *btDYPZ = nullptr;
     grid::DataGrid *DBGridEh1 = nullptr;
-    report::ReportEngine frReport1;
 
     db::Dataset SQL_ZB, SQL_MX, SQL_JS;
     db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_BM_JSFS, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT;
@@ -97,7 +95,7 @@ private:
     void openDocument(const QString &id);
     void startNewDocument(const QString &id);
     void showLoadedDocument();
-    void applySupplier(const SupplierRow &row, bool typed);
+    void applySupplier(const SupplierRow &row);
     void supplierByProgram(const QString &code);
     void departmentChanged();
     void lineChanged(const QString &field);
@@ -107,7 +105,6 @@ private:
     void showHeader();
     void ShowPartnerBalances();
     void ShowApprovalState();
-    bool FormCloseQuery();
     bool requireSupplierAndDept();
     void chooseGoods();
     void chooseLineWarehouse();
@@ -115,7 +112,6 @@ private:
     void setLineWarehouse(const QString &code, const QString &name);
     void setHeaderValue(const QString &field, const QVariant &value);
     void askDocumentDiscount();
-    void LoadPrintFormat();
     void openLinesSource(const QString &source);
     void runPosting(bool approving); // the approval transaction around the kind's posting hook
     bool approved();
@@ -129,7 +125,6 @@ private:
     bool m_calc = true;            // the recalculation switch
     bool m_salePricesTyped = false;
     bool m_splitOpen = false;      // the split dialog holds the settlement lines
-    bool m_preview = false;
     double m_discount = 100;
     QString m_stockDept;
     WarehouseChoice m_fixedWarehouse, m_lastWarehouse;

@@ -361,6 +361,11 @@ private slots:
         f.set.ui().clear();
         window->tbSave->click();
         QCOMPARE(f.set.ui().texts(), QStringList{"保存成功！"});
+        // An approved document never asks, even with a remark typed since.
+        SetPostingHook("RKD", [](db::Connection &, bool) { return true; });
+        window->btOK->click();
+        SetPostingHook("RKD", {});
+        window->DBMemo_BZ->setPlainText("备注");
         f.set.ui().clear();
         window->close();
         QVERIFY2(f.set.ui().texts().isEmpty(), qPrintable(f.set.ui().texts().join('|')));

@@ -1,0 +1,82 @@
+#include "core/forms/DocumentFrame.h"
+
+#include "core/ExcelExport.h"
+#include "core/GridLayout.h"
+#include "core/PrintFormats.h"
+#include "core/PrintVariables.h"
+#include "core/Rights.h"
+#include "core/Settings.h"
+#include "core/WindowControls.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/ui/Messages.h"
+
+#include <QWidget>
+
+namespace {
+constexpr int ApprovalLockTag = 5;
+}
+
+DocumentFrame::DocumentFrame(QWidget *window, const QString &kindCode, const QString &title, db::Dataset &header,
+                             db::Dataset &lines)
+    : m_window(window), m_kind(kindCode), m_title(title), m_header(header), m_lines(lines)
+{
+}
+
+void DocumentFrame::ShowEditState(bool approved, grid::DataGrid &grid)
+{
+    EnableEditControls(m_window, !approved, ApprovalLockTag);
+    if (m_blueFields.isEmpty()) { // the columns as designed: blue titles mark the editable ones
+        for (int c = 0; c < grid.gridColumnCount(); ++c)
+            if (grid.columnTitleColor(c) == grid::DataGrid::editableTitleColor())
+                m_blueFields << grid.fieldName(c);
+    }
+    SetColumnsReadOnly(grid, m_blueFields.join(QLatin1Char(',')), approved, grid::DataGrid::editableTitleColor());
+}
+
+bool DocumentFrame::FormCloseQuery(bool approved)
+{
+    if (!documentOpen() || approved)
+        return true;
+    const bool unsaved = HasUnsavedChanges(m_header) || HasUnsavedChanges(m_lines);
+    return !unsaved || ui::AskYesNo(m_window, QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示"));
+}
+
+void DocumentFrame::LoadPrintFormat()
+{
+    const QString path = GetDocPrintFormat(m_kind, m_preview);
+    if (!path.isEmpty() && IsReportTemplate(path))
+        (void)frReport1.loadFromFile(path);
+}
+
+void DocumentFrame::PrintDocument(const std::function<bool()> &saveSilently, double amount)
+{
+    if (!documentOpen() || DocRightDenied(m_kind, QStringLiteral("Print")) || !saveSilently())
+        return;
+    if (frReport1.fileName().isEmpty())
+        LoadPrintFormat();
+    if (frReport1.fileName().isEmpty()) {
+        ui::ShowMsg(m_window, QStringLiteral("没有可用的打印格式！"));
+        return;
+    }
+    frReport1.setDataset(QStringLiteral("SQL_ZB"), &m_header);
+    frReport1.setDataset(QStringLiteral("SQL_MX"), &m_lines);
+    frReport1.setValueCallback(PrintVariableCallback(&m_header, &m_lines, amount, m_title));
+    if (m_preview) {
+        frReport1.preview(m_window);
+        return;
+    }
+    QString error;
+    if (!frReport1.print(1, m_window, &error)) {
+        if (!error.isEmpty())
+            ui::ShowError(m_window, QStringLiteral("打印失败！"), error);
+        return;
+    }
+    ui::ShowMsg(m_window, QStringLiteral("打印完成！"));
+}
+
+void DocumentFrame::ExportLines(const std::function<bool()> &saveSilently)
+{
+    if (!documentOpen() || DocRightDenied(m_kind, QStringLiteral("Export")) || !saveSilently())
+        return;
+    ExportToExcel(m_lines, CompanyName + m_window->windowTitle(), QStringLiteral("黑体"), 18, m_window);
+}

@@ -1,0 +1,46 @@
+#pragma once
+// What the document windows with a header, lines and an approval flag (purchase documents, stock
+// documents) do alike: the approval state of their controls, the unsaved-data question on
+// closing, and the print and export commands around the kind's template and rights.
+#include "core/DocumentWindow.h"
+#include "platform/db/Dataset.h"
+#include "platform/report/ReportEngine.h"
+
+#include <QStringList>
+#include <functional>
+
+namespace grid {
+class DataGrid;
+}
+
+class DocumentFrame : public DocumentWindow {
+public:
+    // kindCode: the rights, template and print-format kind ("RKD"); title: the document's name.
+    DocumentFrame(QWidget *window, const QString &kindCode, const QString &title, db::Dataset &header, db::Dataset &lines);
+
+    report::ReportEngine frReport1;
+
+protected:
+    // The edit controls of Tag 5 and above and the editable (blue-titled) grid columns locked on an
+    // approved document, unlocked otherwise.
+    void ShowEditState(bool approved, grid::DataGrid &grid);
+    // True when the window may close: an open, unapproved document with unsaved changes of its
+    // header or lines asks "数据还没有保存，您确信要退出吗？" first.
+    bool FormCloseQuery(bool approved);
+    // The kind's template (GetDocPrintFormat) into frReport1, with its preview flag.
+    void LoadPrintFormat();
+    // Print and export: the right, the silent save, then the header and lines printed through the
+    // template (preview, or printed once and "打印完成！"), or the lines exported with the title
+    // CompanyName + the window's caption. amount: what the template spells out in capitals.
+    void PrintDocument(const std::function<bool()> &saveSilently, double amount);
+    void ExportLines(const std::function<bool()> &saveSilently);
+
+private:
+    bool documentOpen() const { return m_header.isActive() && !m_header.isEmpty(); }
+
+    QWidget *m_window;
+    QString m_kind, m_title;
+    db::Dataset &m_header, &m_lines;
+    QStringList m_blueFields;
+    bool m_preview = false;
+};
