@@ -31,9 +31,12 @@ void focusNextControl(QWidget *window, QWidget *control)
     }
 }
 
-class EnterToTabFilter final : public QObject {
+class WindowKeyFilter final : public QObject {
 public:
-    explicit EnterToTabFilter(QWidget *window) : QObject(window), m_window(window) { qApp->installEventFilter(this); }
+    WindowKeyFilter(QWidget *window, WindowKeyHandler handler) : QObject(window), m_window(window), m_handler(std::move(handler))
+    {
+        qApp->installEventFilter(this);
+    }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
@@ -43,11 +46,12 @@ public:
         QWidget *control = QApplication::focusWidget();
         if (watched != control || !m_window->isAncestorOf(control))
             return false;
-        return EnterToTab(m_window, control, *static_cast<QKeyEvent *>(event), LastHotKeyAction);
+        return m_handler(control, *static_cast<QKeyEvent *>(event));
     }
 
 private:
     QWidget *m_window;
+    WindowKeyHandler m_handler;
 };
 
 // The edit controls of the window, not the inner line edits of combo and spin boxes.
@@ -80,9 +84,16 @@ bool EnterToTab(QWidget *window, QWidget *activeControl, const QKeyEvent &key, i
     return true;
 }
 
+void InstallWindowKeyFilter(QWidget *window, WindowKeyHandler handler)
+{
+    new WindowKeyFilter(window, std::move(handler)); // owned by the window, which ends the filtering with it
+}
+
 void InstallEnterToTab(QWidget *window)
 {
-    new EnterToTabFilter(window); // owned by the window, which ends the filtering with it
+    InstallWindowKeyFilter(window, [window](QWidget *control, const QKeyEvent &key) {
+        return EnterToTab(window, control, key, LastHotKeyAction);
+    });
 }
 
 void EnableEditControls(QWidget *window, bool enabled, int minimumTag)

@@ -1,5 +1,6 @@
 #pragma once
 // Control tags, Enter moving to the next control, and enabling a window's edit controls.
+#include <functional>
 
 class QKeyEvent;
 class QObject;
@@ -17,6 +18,10 @@ inline constexpr int KeepEnterTag = 8; // Enter keeps its own meaning in a contr
 // key-down was a hot key (lastHotKeyAction > 0), and Enter in a control that is neither inside
 // a grid nor tagged KeepEnterTag, which moves the focus to the next control.
 bool EnterToTab(QWidget *window, QWidget *activeControl, const QKeyEvent &key, int lastHotKeyAction);
+// Runs the handler on every key press of the focused control inside the window from now on; a
+// true result swallows the key. Application event filters run newest first.
+using WindowKeyHandler = std::function<bool(QWidget *control, const QKeyEvent &key)>;
+void InstallWindowKeyFilter(QWidget *window, WindowKeyHandler handler);
 // Applies EnterToTab with LastHotKeyAction to every key press inside the window from now on.
 // Application event filters run newest first: install the window's hot-key lookup afterwards.
 void InstallEnterToTab(QWidget *window);

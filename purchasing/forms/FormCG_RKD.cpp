@@ -111,47 +111,26 @@ void showCode(QComboBox *combo, const QString &code)
     combo->setCurrentIndex(combo->findData(code));
 }
 
-// The grid's columns as designed: field, shown, editable (blue title), tag.
+// The grid's columns as designed: field, title (empty: the field's label, the attribute captions
+// of the settings), shown, editable (blue title), tag (1: a sale price, 2: a field with its own
+// typed-text check).
 struct ColumnDesign {
     const char *field;
+    const char *title;
     bool visible;
     bool editable;
     int tag = 0;
 };
 const ColumnDesign Columns[] = {
-    {"XH", true, false},     {"SPBM", true, true},    {"SPTM", true, false},   {"SPMC", true, false},
-    {"SX01", true, false},   {"SX02", true, false},   {"SX03", true, false},   {"SX04", false, false},
-    {"JLDW", true, false},   {"SL", true, true},      {"YJ", false, true},     {"YJ_HS", false, true},
-    {"ZK", false, true},     {"DJ", true, true},      {"DJ_HS", false, true},  {"JE", true, true},
-    {"RT", false, true},     {"SE", false, true},     {"HJ", false, true},     {"ZKJE", false, false},
-    {"PFJ", true, true, 1},  {"LSJ", true, true, 1},  {"HYJ", false, true, 1}, {"JS", true, true, 2},
-    {"SS", true, true},      {"CKBM", false, true},   {"CKMC", false, false},
-};
-
-// The window's hot keys: every key press inside it is looked up first.
-class HotKeyFilter final : public QObject {
-public:
-    HotKeyFilter(TFormCG_RKD *window, db::Dataset *keys) : QObject(window), m_window(window), m_keys(keys)
-    {
-        qApp->installEventFilter(this);
-    }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        QWidget *control = QApplication::focusWidget();
-        if (watched != control || !m_window->isAncestorOf(control))
-            return false;
-        LastHotKeyAction = m_keys->isActive() ? FindHotKey(*static_cast<QKeyEvent *>(event), *m_keys) : 0;
-        if (LastHotKeyAction == 0)
-            return false;
-        m_window->RunHotKey(LastHotKeyAction);
-        return true;
-    }
-
-private:
-    TFormCG_RKD *m_window;
-    db::Dataset *m_keys;
+    {"XH", "序号", true, false},          {"SPBM", "商品编码", true, true},      {"SPTM", "商品条码", true, false},
+    {"SPMC", "商品名称", true, false},    {"SX01", "", true, false},             {"SX02", "", true, false},
+    {"SX03", "", true, false},            {"SX04", "", false, false},            {"JLDW", "单位", true, false},
+    {"SL", "数量", true, true},           {"YJ", "原价", false, true},           {"YJ_HS", "含税原价", false, true},
+    {"ZK", "折扣(%)", false, true},       {"DJ", "单价", true, true},            {"DJ_HS", "含税单价", false, true},
+    {"JE", "金额", true, true},           {"RT", "税率(%)", false, true},        {"SE", "税额", false, true},
+    {"HJ", "价税合计", false, true},      {"ZKJE", "折扣额", false, false},      {"PFJ", "批发价", true, true, 1},
+    {"LSJ", "零售价", true, true, 1},     {"HYJ", "会员价", false, true, 1},     {"JS", "整件数", true, true, 2},
+    {"SS", "散装数", true, true},         {"CKBM", "仓库编码", false, true},     {"CKMC", "仓库名称", false, false},
 };
 
 } // namespace
@@ -173,7 +152,12 @@ TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
     LoadPrintFormat();
     (void)LoadHotKeys(kind.code, SQL_KEY_HOT);
     InstallEnterToTab(this);
-    new HotKeyFilter(this, &SQL_KEY_HOT);
+    InstallWindowKeyFilter(this, [this](QWidget *, const QKeyEvent &key) { // the hot keys first
+        LastHotKeyAction = SQL_KEY_HOT.isActive() ? FindHotKey(key, SQL_KEY_HOT) : 0;
+        if (LastHotKeyAction != 0)
+            RunHotKey(LastHotKeyAction);
+        return LastHotKeyAction != 0;
+    });
     ShowApprovalState();
 }
 
@@ -340,6 +324,7 @@ void TFormCG_RKD::buildGrid()
             continue; // the return has no sale prices
         grid::GridColumn column;
         column.fieldName = field;
+        column.title = QString::fromUtf8(design.title);
         column.visible = design.visible;
         column.readOnly = !design.editable;
         column.tag = design.tag;
