@@ -261,6 +261,46 @@ private slots:
         QCOMPARE(window->SQL_MX.recordCount(), 2);
     }
 
+    // A goods code typed into the grid: two matches open the match list (a stand-in taking the
+    // second), none asks to add one and takes what the goods picker in add-new mode returns; a
+    // typed supplier text of two partners opens the partner match list.
+    void typedGoodsAndSupplierMatches()
+    {
+        Fixture f(db::SQLite);
+        f.set.insert("BM_SP", {{"BM", "G2"}, {"TM", "690002"}, {"MC", "可可"}, {"QY_FLAG", "T"}, {"JJ", 4}});
+        f.set.insert("BM_WLDW", {{"BM", "S2"}, {"MC", "乙供货商"}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"DH", "800-1"}});
+        f.set.insert("BM_WLDW", {{"BM", "S3"}, {"MC", "丙供货商"}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"DH", "800-2"}});
+        RegisterPicker(PartnerMatchList, [](QWidget *, const DatasetQuery &query) -> std::optional<Confirmed> {
+            query.dataset->last();
+            return Confirmed{};
+        });
+        RegisterPicker(ProductMatchList, [](QWidget *, const DatasetQuery &query) -> std::optional<Confirmed> {
+            query.dataset->last();
+            return Confirmed{};
+        });
+        QString filter;
+        RegisterPicker(ProductPicker, [&](QWidget *, const ProductQuery &query) -> std::optional<ProductChoice> {
+            filter = query.supplierFilter;
+            return ProductChoice{{"G1"}};
+        });
+        std::unique_ptr<TFormCG_RKD> window(f.open());
+        typeInto(window->DBEdit_DW, "800");
+        QCOMPARE(window->DBEdit_DWMC->text(), QString("丙供货商"));
+        window->SQL_MX["SPBM"].setText("690");
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G2"));
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 4.0);
+        window->SQL_MX.append();
+        f.set.ui().answer(ui::Answer::Yes);
+        window->SQL_MX["SPBM"].setText("nothing");
+        QCOMPARE(filter, AddNewProductsMarker);
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G1"));
+        QCOMPARE(window->SQL_MX.recordCount(), 2);
+        QCOMPARE(window->DBEdit_HJ->text(), QString("6.50"));
+        RegisterPicker(PartnerMatchList, {});
+        RegisterPicker(ProductMatchList, {});
+        RegisterPicker(ProductPicker, {});
+    }
+
     // The department's only warehouse goes on every line and hides the warehouse columns; a
     // department with two shows them and the line takes the one typed.
     void warehouseColumns()
