@@ -241,14 +241,17 @@ private slots:
         typeInto(window->DBEdit_DW, "S1");
         QVERIFY(!window->CheckBox_AddUp->isChecked());
         typeInto(window->Edit_Codebar, "690001");
-        typeInto(window->Edit_Codebar, "X-77"); // an extra barcode of the same goods
+        typeInto(window->Edit_Codebar, "690001"); // not added up: a line of its own
         QCOMPARE(window->SQL_MX.recordCount(), 2);
+        typeInto(window->Edit_Codebar, "X-77"); // an extra barcode of the same goods
+        QCOMPARE(window->SQL_MX.recordCount(), 3);
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G1"));
         typeInto(window->Edit_Codebar, "+3");
         QCOMPARE(window->SQL_MX["SL"].asFloat(), 3.0);
         typeInto(window->Edit_Codebar, "12.5");
         QCOMPARE(window->SQL_MX["DJ"].asFloat(), 12.5);
         QCOMPARE(window->SQL_MX["JE"].asFloat(), 37.5);
-        QCOMPARE(window->DBEdit_HJ->text(), QString("40.00"));
+        QCOMPARE(window->DBEdit_HJ->text(), QString("42.50"));
         QVERIFY(window->Edit_Codebar->text().isEmpty());
         typeInto(window->Edit_Codebar, "02"); // a settlement code
         QCOMPARE(window->SQL_ZB["JSFSBM"].asString(), QString("02"));
@@ -258,7 +261,7 @@ private slots:
         f.set.ui().clear();
         typeInto(window->Edit_Codebar, "nothing");
         QCOMPARE(f.set.ui().texts(), QStringList{"无符合条件的商品,您打算现在添加吗?"});
-        QCOMPARE(window->SQL_MX.recordCount(), 2);
+        QCOMPARE(window->SQL_MX.recordCount(), 3);
     }
 
     // A goods code typed into the grid: two matches open the match list (a stand-in taking the
