@@ -222,7 +222,8 @@ private slots:
             for (auto [id, date, approved, unitPrice] : {std::tuple{"R-OLD", QDate(2024, 1, 2), "T", 1.7}, std::tuple{"R-NEW", QDate(2024, 3, 2), "T", 1.9},
                                                          std::tuple{"R-OPEN", QDate(2024, 4, 2), "F", 1.1}}) {
                 f.set.insert("RKD_ZB", {{"ID", id}, {"RQ", date.startOfDay()}, {"DWBM", "S1"}, {"SH", approved}});
-                f.set.insert("RKD_MX", {{"ID", id}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 1}, {"DJ", unitPrice}, {"ZK", 100}});
+                f.set.insert("RKD_MX", {{"ID", id}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 1}, {"YJ", unitPrice}, {"YJ_HS", unitPrice},
+                                        {"DJ", unitPrice}, {"DJ_HS", unitPrice}, {"ZK", 100}, {"RT", 0}});
             }
         }
         std::unique_ptr<TFormCG_RKD> window(f.open());
@@ -231,6 +232,36 @@ private slots:
         typeInto(window->Edit_Codebar, "690001");
         QCOMPARE(window->SQL_MX["DJ"].asFloat(), price);
         QCOMPARE(window->SQL_MX["JE"].asFloat(), price);
+        // Ticking the box runs the supplier routine again, which prices every line anew: the
+        // last receipt's price, else the purchase price JJ.
+        window->SQL_MX["DJ"].setText("7");
+        QCOMPARE(window->DBEdit_HJ->text(), QString("7.00"));
+        window->CheckBox_Price1->setChecked(false);
+        window->CheckBox_Price1->click();
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), boughtBefore ? 1.9 : 2.0);
+        QCOMPARE(window->DBEdit_HJ->text(), QString::number(boughtBefore ? 1.9 : 2.0, 'f', 2));
+    }
+
+    // The sale prices of a line: the goods' own, or with "分部门填写售价" the department's row.
+    void departmentSalePrices_data()
+    {
+        QTest::addColumn<bool>("checked");
+        QTest::addColumn<double>("retail");
+        QTest::newRow("goods prices") << false << 3.0;
+        QTest::newRow("department prices") << true << 3.6;
+    }
+    void departmentSalePrices()
+    {
+        QFETCH(bool, checked);
+        QFETCH(double, retail);
+        Fixture f(db::SQLite);
+        f.set.connection().exec("update BM_SP set LSJ=3, PFJ=2.8");
+        f.set.insert("SP_PRICE", {{"BMBM", "01"}, {"SPBM", "G1"}, {"LSJ", 3.6}, {"PFJ", 3.1}});
+        std::unique_ptr<TFormCG_RKD> window(f.open());
+        window->CheckBox_Price2->setChecked(checked);
+        typeInto(window->DBEdit_DW, "S1");
+        typeInto(window->Edit_Codebar, "690001");
+        QCOMPARE(window->SQL_MX["LSJ"].asFloat(), retail);
     }
 
     void barcodeBoxEntries()
