@@ -589,6 +589,7 @@ void TFormCG_RKD::Edit_IDChange()
     SQL_JS.close();
     m_idChanged = true;
     m_salePricesTyped = false;
+    showFooters();
     showHeader();
     ShowPartnerBalances();
     ShowApprovalState();
@@ -1002,19 +1003,21 @@ void TFormCG_RKD::refreshTotals()
 {
     if (const Outcome totals = RecalcTotals(SQL_ZB, SQL_MX); !totals)
         ui::ShowMsg(this, totals.message(), ui::DefaultCaption, ui::IconWarning);
+    showFooters();
+    showHeader();
+}
+
+void TFormCG_RKD::showFooters()
+{
     db::DatasetModel *model = DBGridEh1->datasetModel();
     for (const QString &field : FooterFields) {
-        const double sum = headerOpen() ? [&] {
-            double total = 0;
-            const int index = SQL_MX.fieldIndex(field);
-            for (int row = 0; row < SQL_MX.recordCount(); ++row)
-                total += SQL_MX.numberAt(row, index);
-            return total;
-        }() : 0;
+        double sum = 0;
+        const int index = SQL_MX.fieldIndex(field);
+        for (int row = 0; SQL_MX.isActive() && row < SQL_MX.recordCount(); ++row)
+            sum += SQL_MX.numberAt(row, index);
         model->setFooter(field, db::FooterKind::Text,
                          FormatNumber(field == QLatin1String("SL") ? QtyDecimals : 2, false, sum).rightJustified(12));
     }
-    showHeader();
 }
 
 void TFormCG_RKD::showHeader()

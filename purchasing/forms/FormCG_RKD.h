@@ -102,6 +102,7 @@ private:
     void settlementMethodChanged();
     void paidNowChanged();
     void refreshTotals();
+    void showFooters(); // the sums of SL, JE, SE, HJ, ZKJE, JS and SS, empty for 0
     void showHeader();
     void ShowPartnerBalances();
     void ShowApprovalState();

@@ -161,6 +161,7 @@ private slots:
         QVERIFY2(lineTexts.contains("可乐"), qPrintable(lineTexts.join('|')));
 
         window->Edit_ID->setText(QString());
+        QVERIFY(window->DBGridEh1->footerText(window->DBGridEh1->columnOf("JE")).trimmed().isEmpty());
         OpenDocument(table + "_ZB", id);
         QCOMPARE(window->Edit_ID->text(), id);
         QCOMPARE(window->DBEdit_DWMC->text(), QString("甲供货商"));
