@@ -1,5 +1,6 @@
 #include "purchasing/forms/FormCG_RKD.h"
 
+#include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
 #include "core/DocumentDialogs.h"
 #include "core/EntryChecks.h"
@@ -7,7 +8,6 @@
 #include "core/HotKeys.h"
 #include "core/LineArithmetic.h"
 #include "core/ListFillers.h"
-#include "core/BarcodeEntry.h"
 #include "core/Numbering.h"
 #include "core/PrintFormats.h"
 #include "core/Rights.h"
@@ -25,7 +25,6 @@
 #include "platform/ui/WaitCursor.h"
 
 #include <QAction>
-#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -136,7 +135,8 @@ const ColumnDesign Columns[] = {
 } // namespace
 
 TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
-    : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection), SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
+    : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
+      SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
       SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection), SQL_BM_JSFS(&FormDM->MainConnection),
       SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection),
       m_kind(kind)
