@@ -336,6 +336,41 @@ private slots:
         RegisterPicker(ProductPicker, {});
     }
 
+    // The supplier picker button, the warehouse column's button and the previous-document hot key.
+    void pickersAndPreviousDocument()
+    {
+        Fixture f(db::SQLite);
+        f.set.insert("BM_CK", {{"BM", "0102"}, {"MC", "二号仓"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+        QString department;
+        RegisterPicker(PartnerPicker, [](QWidget *, const PartnerQuery &query) -> std::optional<CodeChoice> {
+            return query.preselection == "GHS" ? std::optional<CodeChoice>(CodeChoice{"S1", "甲供货商"}) : std::nullopt;
+        });
+        RegisterPicker(WarehousePicker, [&](QWidget *, const WarehouseQuery &query) -> std::optional<CodeChoice> {
+            department = query.department;
+            return CodeChoice{"0102", "二号仓"};
+        });
+        std::unique_ptr<TFormCG_RKD> window(f.open());
+        const QString first = window->Edit_ID->text();
+        window->btTS->click();
+        QCOMPARE(window->DBEdit_DWMC->text(), QString("甲供货商"));
+        f.set.ui().clear();
+        emit window->DBGridEh1->cellButtonClicked(window->DBGridEh1->columnOf("CKBM"));
+        QCOMPARE(f.set.ui().texts(), QStringList{"请先填写[商品编码]！"}); // a line's warehouse needs its goods
+        typeInto(window->Edit_Codebar, "690001");
+        emit window->DBGridEh1->cellButtonClicked(window->DBGridEh1->columnOf("CKBM"));
+        QCOMPARE(department, QString("01"));
+        QCOMPARE(window->SQL_MX["CKMC"].asString(), QString("二号仓"));
+        window->tbSave->click();
+        window->Edit_ID->setText(QString());
+        window->tbADD->click();
+        QVERIFY(window->Edit_ID->text() != first);
+        window->RunHotKey(701);
+        QCOMPARE(window->Edit_ID->text(), first);
+        QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0102"));
+        RegisterPicker(PartnerPicker, {});
+        RegisterPicker(WarehousePicker, {});
+    }
+
     // The department's only warehouse goes on every line and hides the warehouse columns; a
     // department with two shows them and the line takes the one typed.
     void warehouseColumns()
