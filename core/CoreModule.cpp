@@ -1,8 +1,10 @@
 #include "core/CoreModule.h"
+#include "core/DocumentDialogs.h"
 #include "core/Fingerprints.h"
 #include "core/PrintFormats.h"
 #include "core/WindowRegistry.h"
 #include "core/forms/FormChangeZT.h"
+#include "core/forms/FormDocumentHistory.h"
 #include "core/forms/FormFingerprint.h"
 #include "core/forms/FormFxq.h"
 #include "core/forms/FormNavigator.h"
@@ -20,6 +22,15 @@
 
 void RegisterCore()
 {
+    RegisterPicker(VoucherViewer, PickerKey<Confirmed, VoucherQuery>::Function([](QWidget *owner, const VoucherQuery &query) {
+                       ShowVoucherViewer(owner, query.voucher);
+                       return std::optional<Confirmed>(Confirmed{});
+                   }));
+    RegisterPicker(SettlementHistoryDialog,
+                   PickerKey<Confirmed, DocumentHeaderQuery>::Function([](QWidget *owner, const DocumentHeaderQuery &query) {
+                       ShowSettlementHistory(owner, *query.header, query.docKind);
+                       return std::optional<Confirmed>(Confirmed{});
+                   }));
     RegisterChildWindowClass<TFormSystemLog>(QStringLiteral("TFormSystemLog"));
     RegisterMenuChild(QStringLiteral("FZ_SystemLog"), QStringLiteral("TFormSystemLog"));
     RegisterChildWindowClass<TFormPrintFormat_DJ>(QStringLiteral("TFormPrintFormat_DJ"));

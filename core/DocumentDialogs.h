@@ -1,7 +1,8 @@
 #pragma once
-// Dialogs that document windows open and other subsystems provide, under their picker keys: the
-// settlement-amount split of a multi-account settlement method, the settlement history of a
-// document, the voucher viewer and the goods picture. Absent, RunPicker says "该功能尚未提供。".
+// Dialogs that document windows open under their picker keys: the settlement-amount split of a
+// multi-account settlement method and the goods picture (other subsystems provide them), the
+// settlement history of a document and the voucher viewer (RegisterCore registers the dialogs of
+// core/forms/FormDocumentHistory). Absent, RunPicker says "该功能尚未提供。".
 #include "core/Pickers.h"
 
 // The split dialog edits the header's paid-now amount and its settlement lines in place: on OK

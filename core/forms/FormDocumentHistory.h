@@ -3,10 +3,8 @@
 // a vouchered document's "调阅凭证(&L)" button, and the settlement history "结算历程" behind the
 // settlement-history button of the documents that carry an amount to settle.
 //
-// Document windows of every subsystem call them through ShowVoucherViewer and
-// ShowSettlementHistory:
-//   ShowVoucherViewer(this, SQL_ZB[QStringLiteral("PZH")].asString());
-//   ShowSettlementHistory(this, SQL_ZB, QStringLiteral("XSD"));
+// RegisterCore() registers them under the keys of core/DocumentDialogs.h, through which the
+// document windows of every subsystem open them.
 #include "platform/db/Dataset.h"
 
 #include <QDialog>
