@@ -1021,4 +1021,24 @@ void Dataset::cancelBatch()
     rebuildView();
 }
 
+Dataset::Snapshot Dataset::snapshot()
+{
+    checkBrowse();
+    Snapshot taken;
+    taken.rows = m_rows;
+    taken.deleted = m_deleted;
+    taken.cursor = m_cursor;
+    return taken;
+}
+
+void Dataset::restore(const Snapshot &snapshot)
+{
+    cancel();
+    m_rows = snapshot.rows;
+    m_deleted = snapshot.deleted;
+    rebuildView();
+    setCurrent(snapshot.cursor);
+    Q_EMIT layoutReset();
+}
+
 } // namespace db

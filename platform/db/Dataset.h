@@ -171,6 +171,12 @@ public:
     void setUpdateTable(const QString &table, const QStringList &keyFields = {});
     bool updateBatch();  // false with lastError(): nothing written, pending changes kept
     void cancelBatch();  // drops every pending change
+    // The rows with their pending changes as they stand, to put back when an outer transaction
+    // that wrote this batch among others is rolled back: updateBatch() takes what it wrote as
+    // stored, so without restore() a repeated save would pass over those changes.
+    class Snapshot;
+    Snapshot snapshot(); // posts a pending edit first
+    void restore(const Snapshot &snapshot);
 
     std::function<void(Dataset &)> onNewRecord;  // defaults of a new row
     std::function<bool(Dataset &)> beforePost;   // false refuses the post
@@ -253,6 +259,13 @@ private:
     QString m_updateTable;
     QStringList m_updateKeys;
     bool m_fieldEvents = true;
+
+public:
+    class Snapshot {
+        friend class Dataset;
+        std::vector<Row> rows, deleted;
+        int cursor = -1;
+    };
 };
 
 // Value comparison of the dataset: nulls equal only nulls, numbers by value, the rest as stored text.

@@ -4,6 +4,7 @@
 #include "masterdata/MasterDataModule.h"
 #include "members/MembersModule.h"
 #include "purchasing/PurchasingModule.h"
+#include "settlement/SettlementModule.h"
 #include "accounting/AccountingModule.h"
 #include "sales/SalesModule.h"
 #include "platform/ui/QtTranslations.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     registerMasterData();
     RegisterMembers();
     RegisterPurchasing();
+    RegisterSettlement();
     RegisterAccounting();
     RegisterSales();
     return RunBackOffice(QCoreApplication::applicationDirPath());

@@ -1,0 +1,355 @@
+#include "settlement/SettlementDocument.h"
+
+#include "core/Lookups.h"
+#include "core/Numbering.h"
+#include "core/Settings.h"
+#include "core/StockPosting.h"
+
+#include <vector>
+
+namespace {
+
+const QString Approved = QStringLiteral("T");
+
+bool write(db::Connection &connection, db::Dataset &dataset)
+{
+    if (!dataset.isActive())
+        return true;
+    if (dataset.state() != db::DatasetState::Browse && !dataset.post()) {
+        connection.setLastError(dataset.lastError());
+        return false;
+    }
+    return WriteBatch(dataset);
+}
+
+// Sets a field only when its value differs, so that unchanged rows stay unchanged.
+void setIfDifferent(db::Dataset &dataset, const QString &field, const QVariant &value)
+{
+    if (db::sameValue(dataset[field].value(), value))
+        return;
+    dataset.edit();
+    dataset[field].setValue(value);
+}
+
+// The datasets as they stand, put back unless dismissed: a failed step leaves the window's unsaved
+// state as it was, although the batches it wrote before the rollback took their rows as stored.
+class BatchGuard {
+public:
+    explicit BatchGuard(const QList<db::Dataset *> &datasets)
+    {
+        for (db::Dataset *dataset : datasets)
+            if (dataset->isActive())
+                m_kept.push_back({dataset, dataset->snapshot()});
+    }
+    ~BatchGuard()
+    {
+        if (!m_dismissed)
+            restore();
+    }
+    BatchGuard(const BatchGuard &) = delete;
+    BatchGuard &operator=(const BatchGuard &) = delete;
+
+    void restore()
+    {
+        for (auto &[dataset, snapshot] : m_kept)
+            dataset->restore(snapshot);
+    }
+    void dismiss() { m_dismissed = true; }
+
+private:
+    std::vector<std::pair<db::Dataset *, db::Dataset::Snapshot>> m_kept;
+    bool m_dismissed = false;
+};
+
+} // namespace
+
+SettlementDocument::SettlementDocument(const SettlementKind &kind, db::Connection &connection)
+    : header(&connection), lines(&connection), settlement(&connection), partner(&connection), m_kind(kind),
+      m_connection(connection)
+{
+}
+
+bool SettlementDocument::isApproved()
+{
+    return isOpen() && header[QStringLiteral("SH")].asString() == Approved;
+}
+
+void SettlementDocument::close()
+{
+    header.close();
+    lines.close();
+    settlement.close();
+    m_isNew = false;
+}
+
+Result<bool> SettlementDocument::openHeader(const QString &id)
+{
+    close();
+    partner.close();
+    m_storedId = id;
+    if (!header.open(QStringLiteral("select * from ") + m_kind.headerTable() + QStringLiteral(" where ID=:ID"),
+                     {{QStringLiteral("ID"), id}}))
+        return Outcome::failure(header.lastError());
+    return !header.isEmpty();
+}
+
+Outcome SettlementDocument::openLines()
+{
+    const db::Params params{{QStringLiteral("ID"), m_storedId}};
+    if (!lines.open(QStringLiteral("select * from ") + m_kind.lineTable() + QStringLiteral(" where ID=:ID order by XH"), params))
+        return Outcome::failure(lines.lastError());
+    if (m_kind.hasSettlementLine
+        && !settlement.open(QStringLiteral("select * from ") + m_kind.settlementTable() + QStringLiteral(" where ID=:ID order by XH"),
+                            params))
+        return Outcome::failure(settlement.lastError());
+    return {};
+}
+
+void SettlementDocument::startNew(const QString &settlementMethod)
+{
+    m_isNew = true;
+    header.append();
+    header[QStringLiteral("ID")].setValue(m_storedId);
+    header[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
+    if (!settlementMethod.isEmpty())
+        header[QStringLiteral("JSFSBM")].setValue(settlementMethod);
+    header[QStringLiteral("SH")].setValue(QStringLiteral("F"));
+    header.post();
+}
+
+Outcome SettlementDocument::findPartners(const QString &codeOrInitials, bool typed)
+{
+    QString sql = QStringLiteral("select * from BM_WLDW where BM=:BM");
+    db::Params params{{QStringLiteral("BM"), codeOrInitials}};
+    if (typed) {
+        sql += QStringLiteral(" or JP like :JP");
+        params.insert(QStringLiteral("JP"), QString(QLatin1Char('%') + codeOrInitials + QLatin1Char('%')));
+    }
+    if (!partner.open(sql + QStringLiteral(" order by BM"), params))
+        return Outcome::failure(partner.lastError());
+    return {};
+}
+
+Outcome SettlementDocument::openPartner(const QString &code)
+{
+    return findPartners(code, false);
+}
+
+void SettlementDocument::putPartner()
+{
+    const bool found = partner.isActive() && !partner.isEmpty();
+    header.edit();
+    header[QStringLiteral("DWBM")].setValue(found ? partner[QStringLiteral("BM")].value() : QVariant());
+    header[QStringLiteral("DWMC")].setValue(found ? partner[QStringLiteral("MC")].value() : QVariant());
+    QString dept = found ? partner[QStringLiteral("LLBM")].asString() : QString();
+    if (dept.isEmpty())
+        dept = CurrentOperatorDept;
+    QString handler = found ? partner[QStringLiteral("LLR")].asString() : QString();
+    if (handler.isEmpty())
+        handler = CurrentOperatorCode;
+    // The department first: a new department empties the handler.
+    setDepartment(dept, LookupName(QStringLiteral("BM_BM"), dept));
+    setHandler(handler, LookupName(QStringLiteral("BM_YG"), handler));
+}
+
+void SettlementDocument::setDepartment(const QString &code, const QString &plainName)
+{
+    header.edit();
+    if (header[QStringLiteral("BMBM")].asString() != code) {
+        header[QStringLiteral("JBRBM")].clear();
+        header[QStringLiteral("JBRMC")].clear();
+    }
+    header[QStringLiteral("BMBM")].setValue(code.isEmpty() ? QVariant() : QVariant(code));
+    header[QStringLiteral("BMMC")].setValue(code.isEmpty() ? QVariant() : QVariant(plainName));
+}
+
+void SettlementDocument::setHandler(const QString &code, const QString &name)
+{
+    header.edit();
+    header[QStringLiteral("JBRBM")].setValue(code.isEmpty() ? QVariant() : QVariant(code));
+    header[QStringLiteral("JBRMC")].setValue(code.isEmpty() ? QVariant() : QVariant(name));
+}
+
+void SettlementDocument::setSettlementMethod(db::Dataset &method)
+{
+    header.edit();
+    header[QStringLiteral("JSFSBM")].setValue(method[QStringLiteral("BM")].value());
+    header[QStringLiteral("JSFSMC")].setValue(method[QStringLiteral("MC")].value());
+    header.post();
+    if (!m_kind.hasSettlementLine || !settlement.isActive())
+        return;
+    if (settlement.isEmpty())
+        settlement.append();
+    else
+        settlement.edit();
+    settlement[QStringLiteral("ID")].setValue(m_storedId);
+    settlement[QStringLiteral("XH")].setValue(1);
+    for (const char *field : {"BM", "MC", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC"})
+        settlement[QLatin1String(field)].setValue(method[QLatin1String(field)].value());
+    settlement[QStringLiteral("JSJE")].setValue(header[m_kind.amountField].value());
+    settlement.post();
+}
+
+void SettlementDocument::copyAmountToSettlement()
+{
+    if (!m_kind.hasSettlementLine || !settlement.isActive() || settlement.isEmpty())
+        return;
+    settlement.first();
+    setIfDifferent(settlement, QStringLiteral("JSJE"), header[m_kind.amountField].value());
+    settlement.post();
+}
+
+bool SettlementDocument::appendLine()
+{
+    if (!m_lineFill || isApproved() || !lines.isActive())
+        return false;
+    const int present = lines.recordCount();
+    if (!lines.append())
+        return false;
+    lines[QStringLiteral("ID")].setValue(m_storedId);
+    lines[QStringLiteral("XH")].setValue(present + 1);
+    return true;
+}
+
+bool SettlementDocument::deleteLine()
+{
+    if (isApproved() || !lines.isActive() || lines.isEmpty())
+        return false;
+    return lines.remove();
+}
+
+void SettlementDocument::numberLines(bool dropZeroLines)
+{
+    const bool drop = dropZeroLines && !m_kind.lineAmountField.isEmpty();
+    lines.setFieldEventsEnabled(false);
+    for (int row = 1; row <= lines.recordCount();) {
+        lines.setRecNo(row);
+        if (drop && qAbs(lines[m_kind.lineAmountField].asFloat()) < db::MoneyEpsilon) {
+            lines.remove();
+            continue;
+        }
+        setIfDifferent(lines, QStringLiteral("XH"), row);
+        setIfDifferent(lines, QStringLiteral("ID"), m_storedId);
+        lines.post();
+        ++row;
+    }
+    lines.setFieldEventsEnabled(true);
+    lines.first();
+}
+
+Outcome SettlementDocument::save(const QString &summaryText, bool quiet)
+{
+    if (!isOpen())
+        return Outcome::failure(QStringLiteral("该单还没有打开！"));
+    SetDocSummary(m_kind.code, header, summaryText);
+    header.post();
+    if (lines.isActive())
+        numberLines(quiet);
+    BatchGuard guard({&header, &lines, &settlement});
+    db::Transaction transaction(m_connection);
+    if (!transaction.active())
+        return Outcome::failure(m_connection.lastError());
+    QString id = m_storedId;
+    if (m_isNew) {
+        id = ClaimDocNumber(m_connection, m_kind.code, m_storedId, {m_kind.headerTable()});
+        if (id.isEmpty())
+            return Outcome::failure(m_connection.lastError());
+        for (db::Dataset *dataset : {&header, &lines, &settlement}) {
+            if (!dataset->isActive())
+                continue;
+            for (bool more = dataset->first(); more; more = dataset->next()) {
+                setIfDifferent(*dataset, QStringLiteral("ID"), id);
+                dataset->post();
+            }
+        }
+    }
+    if (!write(m_connection, header) || !write(m_connection, lines) || !write(m_connection, settlement)
+        || !transaction.commit())
+        return Outcome::failure(m_connection.lastError());
+    guard.dismiss();
+    m_storedId = id;
+    m_isNew = false;
+    return {};
+}
+
+Outcome SettlementDocument::remove()
+{
+    if (!isOpen() || m_isNew)
+        return {}; // nothing stored: the unsaved document is discarded
+    db::Transaction transaction(m_connection);
+    if (!transaction.active())
+        return Outcome::failure(m_connection.lastError());
+    QString flag;
+    bool found = false;
+    if (!m_connection.forEachRow(QStringLiteral("select SH from ") + m_kind.headerTable() + QStringLiteral(" where ID=:ID")
+                                     + m_connection.forUpdateSql(),
+                                 {{QStringLiteral("ID"), m_storedId}}, [&](const QSqlQuery &row) {
+                                     found = true;
+                                     flag = row.value(0).toString();
+                                 }))
+        return Outcome::failure(m_connection.lastError());
+    if (flag == Approved)
+        return Outcome::failure(QStringLiteral("该单已审核通过，不能删除！"));
+    if (found) {
+        QStringList tables{m_kind.lineTable(), m_kind.headerTable()};
+        if (m_kind.hasSettlementLine)
+            tables.prepend(m_kind.settlementTable());
+        for (const QString &table : tables)
+            if (!m_connection.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=:ID"),
+                                   {{QStringLiteral("ID"), m_storedId}}))
+                return Outcome::failure(m_connection.lastError());
+    }
+    if (!transaction.commit())
+        return Outcome::failure(m_connection.lastError());
+    return {};
+}
+
+Outcome SettlementDocument::checkStored(bool approving)
+{
+    bool found = false;
+    QString flag, voucher;
+    if (!m_connection.forEachRow(QStringLiteral("select SH, PZH from ") + m_kind.headerTable()
+                                     + QStringLiteral(" where ID=:ID") + m_connection.forUpdateSql(),
+                                 {{QStringLiteral("ID"), m_storedId}}, [&](const QSqlQuery &row) {
+                                     found = true;
+                                     flag = row.value(0).toString();
+                                     voucher = row.value(1).toString();
+                                 }))
+        return Outcome::failure(m_connection.lastError());
+    if (!found)
+        return Outcome::failure(QStringLiteral("该单还没有保存！"));
+    if (approving && flag == Approved)
+        return Outcome::failure(QStringLiteral("该单已审核通过！"));
+    if (!approving && flag != Approved)
+        return Outcome::failure(QStringLiteral("该单还没有审核！"));
+    if (!approving && !voucher.isEmpty())
+        return Outcome::failure(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
+    return {};
+}
+
+Outcome SettlementDocument::post(bool approving, const Effects &effects)
+{
+    BatchGuard guard({&header, &lines, &settlement});
+    const auto step = [&] {
+        guard.restore(); // every attempt starts from the datasets as they were
+        if (const Outcome stored = checkStored(approving); !stored) {
+            m_connection.setLastError(stored.message());
+            return false;
+        }
+        if (effects && !effects(approving))
+            return false;
+        header.edit();
+        StampApproval(header, approving);
+        return write(m_connection, header) && write(m_connection, lines) && write(m_connection, settlement)
+            && write(m_connection, partner);
+    };
+    if (!RunPosting(step, {}, m_connection)) {
+        const QString reason = m_connection.lastError();
+        guard.restore();
+        if (partner.isActive())
+            (void)openPartner(header[QStringLiteral("DWBM")].asString());
+        return Outcome::failure(reason);
+    }
+    guard.dismiss();
+    return {};
+}

@@ -1,0 +1,126 @@
+#pragma once
+// One settlement document (receipt, payment, write-off, other income or expense, deferred expense,
+// amortisation, the opening documents) over its kind's tables K_ZB (header), K_MX (lines) and K_JS
+// (the one settlement line): loaded or started by its number, saved, deleted, approved and
+// reversed, each step in one transaction of the connection. The datasets are batch datasets: edits
+// stay in them until a step writes them, and a step that fails leaves them as they were, so the
+// operator can try again.
+//
+// Inside delete, approve and reverse the stored header is read again with a lock: a document
+// approved meanwhile cannot be deleted or approved twice, one reversed or vouchered meanwhile
+// cannot be reversed, so a kind's effects never apply twice. A save over rows another workstation
+// changed since they were read fails (the batch's check of the rows as read).
+#include "core/DataModule.h"
+#include "platform/Outcome.h"
+#include "platform/db/Dataset.h"
+
+#include <QString>
+#include <functional>
+
+struct SettlementKind {
+    QString code;            // "SKD": names the tables, rights, hot keys, print format, layout
+    QString caption;         // "收款单"
+    QString amountField = QStringLiteral("ZJE"); // the header amount the settlement line carries
+    QString lineAmountField; // the this-time amount of a line: a quiet save drops lines where it is 0
+    bool hasSettlementLine = true;
+
+    QString headerTable() const { return code + QStringLiteral("_ZB"); }
+    QString lineTable() const { return code + QStringLiteral("_MX"); }
+    QString settlementTable() const { return code + QStringLiteral("_JS"); }
+};
+
+// The settlement methods a settlement document offers.
+inline const QString SettlementMethodsSql =
+    QStringLiteral("select * from BM_JSFS where QY_FLAG='T' and LX in (0,1) order by BM");
+
+class SettlementDocument {
+public:
+    explicit SettlementDocument(const SettlementKind &kind, db::Connection &connection = FormDM->MainConnection);
+
+    const SettlementKind &kind() const { return m_kind; }
+    db::Connection &connection() { return m_connection; }
+
+    db::Dataset header;     // SQL_ZB
+    db::Dataset lines;      // SQL_MX
+    db::Dataset settlement; // SQL_JS
+    db::Dataset partner;    // SQL_BM_WLDW: the header partner's row
+
+    // --- the number ------------------------------------------------------------------------
+    // The number the document was loaded under; every step uses it, not the number box.
+    QString storedId() const { return m_storedId; }
+    bool isNew() const { return m_isNew; }
+    bool isOpen() const { return header.isActive() && !header.isEmpty(); }
+    bool isApproved();
+    void close();
+
+    // Takes the number and opens the header for it: true when a stored document has it.
+    Result<bool> openHeader(const QString &id);
+    // Opens the lines and the settlement line of the stored number.
+    Outcome openLines();
+    // Appends the unsaved header of a new document under the stored number, made by the operator,
+    // with the settlement method and "SH" = "F".
+    void startNew(const QString &settlementMethod);
+
+    // --- the header ----------------------------------------------------------------------
+    // Opens the partner's row; typed text also matches the pinyin initials (JP) it contains.
+    Outcome findPartners(const QString &codeOrInitials, bool typed);
+    Outcome openPartner(const QString &code);
+    // The partner row (or none when the query is closed or empty) into the header: DWBM, DWMC, then
+    // the department (its LLBM, else the operator's) and the handler (its LLR, else the operator's).
+    void putPartner();
+    // A new department empties the handler; the plain name comes from the department list.
+    void setDepartment(const QString &code, const QString &plainName);
+    void setHandler(const QString &code, const QString &name);
+    // The method row (BM_JSFS) into JSFSBM, JSFSMC and the settlement line (appended when missing).
+    void setSettlementMethod(db::Dataset &method);
+    // The header's amount into the settlement line's JSJE, when there is one.
+    void copyAmountToSettlement();
+
+    // --- lines -----------------------------------------------------------------------------
+    // The kind's list filler appends lines only inside this scope; the operator never does.
+    class LineFill {
+    public:
+        explicit LineFill(SettlementDocument &document) : m_document(document) { m_document.m_lineFill = true; }
+        ~LineFill() { m_document.m_lineFill = false; }
+        LineFill(const LineFill &) = delete;
+        LineFill &operator=(const LineFill &) = delete;
+
+    private:
+        SettlementDocument &m_document;
+    };
+    // A new line numbered after the lines present; refused outside a LineFill or when approved.
+    bool appendLine();
+    // Deletes the current line; refused when approved or when there is none.
+    bool deleteLine();
+
+    // --- steps -----------------------------------------------------------------------------
+    // The kind's summary text into ZY; XH 1.. and the stored number on every line; with quiet,
+    // lines whose this-time amount is 0 are dropped first. Then header, lines and settlement line
+    // in one transaction; a new document takes its number there (ClaimDocNumber, which also
+    // records it for the next number of the series). False with the reason; nothing written and
+    // the datasets keep their unsaved changes.
+    Outcome save(const QString &summaryText, bool quiet);
+    // Deletes the stored document (refused when approved). A document never saved has nothing
+    // stored: it succeeds without touching the database and the window discards it.
+    Outcome remove();
+
+    // The kind's effects inside the approval or reversal transaction, after the locked checks;
+    // false with the reason in the connection's lastError().
+    using Effects = std::function<bool(bool approving)>;
+    // Approves (approving) or reverses the saved document in one transaction (RunPosting, which
+    // runs it again whole after a deadlock): the stored header locked and checked, the effects, SH
+    // and SHR, then every dataset written. Shows nothing: the caller shows "审核通过成功！" or
+    // "取消审核失败！原因：..." once the rows are unlocked. On a failure the header, lines and
+    // settlement line are put back as they were and the partner row is read again.
+    Outcome post(bool approving, const Effects &effects);
+
+private:
+    Outcome checkStored(bool approving);
+    void numberLines(bool dropZeroLines);
+
+    SettlementKind m_kind;
+    db::Connection &m_connection;
+    QString m_storedId;
+    bool m_isNew = false;
+    bool m_lineFill = false;
+};
