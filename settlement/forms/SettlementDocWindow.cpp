@@ -21,6 +21,7 @@
 #include "platform/db/DatasetModel.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QApplication>
@@ -42,11 +43,9 @@ namespace {
 constexpr int HeaderInputTag = 9; // locked while the document is approved (EnableEditControls, 5)
 constexpr int RemarkLength = 250;
 
-QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const QString &name, const QString &caption)
+QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const char *name, const QString &caption)
 {
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
+    QToolButton *button = ui::ToolButton(name, caption, parent);
     bar->addWidget(button);
     return button;
 }
@@ -149,12 +148,12 @@ void SettlementDocWindow::buildControls()
     DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     DateTimePicker_RQ->setProperty("Tag", HeaderInputTag);
     top->addWidget(DateTimePicker_RQ);
-    tbADD = toolButton(this, top, QStringLiteral("tbADD"), QStringLiteral("新增[&A]"));
-    tbSave = toolButton(this, top, QStringLiteral("tbSave"), QStringLiteral("保存[&S]"));
-    tbDelete = toolButton(this, top, QStringLiteral("tbDelete"), QStringLiteral("删除[&D]"));
-    tbDC = toolButton(this, top, QStringLiteral("tbDC"), QStringLiteral("导出[&O]"));
-    tbPrint = toolButton(this, top, QStringLiteral("tbPrint"), QStringLiteral("打印[&P]"));
-    tbExit = toolButton(this, top, QStringLiteral("tbExit"), QStringLiteral("退出[&E]"));
+    tbADD = toolButton(this, top, "tbADD", QStringLiteral("新增[&A]"));
+    tbSave = toolButton(this, top, "tbSave", QStringLiteral("保存[&S]"));
+    tbDelete = toolButton(this, top, "tbDelete", QStringLiteral("删除[&D]"));
+    tbDC = toolButton(this, top, "tbDC", QStringLiteral("导出[&O]"));
+    tbPrint = toolButton(this, top, "tbPrint", QStringLiteral("打印[&P]"));
+    tbExit = toolButton(this, top, "tbExit", QStringLiteral("退出[&E]"));
     top->addStretch();
     layout->addLayout(top);
 
@@ -192,15 +191,15 @@ void SettlementDocWindow::buildControls()
     layout->addWidget(DBGridEh1, 1);
 
     auto *lineBar = new QHBoxLayout;
-    navFirst = toolButton(this, lineBar, QStringLiteral("navFirst"), QStringLiteral("|<"));
-    navPrior = toolButton(this, lineBar, QStringLiteral("navPrior"), QStringLiteral("<"));
-    navNext = toolButton(this, lineBar, QStringLiteral("navNext"), QStringLiteral(">"));
-    navLast = toolButton(this, lineBar, QStringLiteral("navLast"), QStringLiteral(">|"));
-    navDelete = toolButton(this, lineBar, QStringLiteral("navDelete"), QStringLiteral("-"));
+    navFirst = toolButton(this, lineBar, "navFirst", QStringLiteral("|<"));
+    navPrior = toolButton(this, lineBar, "navPrior", QStringLiteral("<"));
+    navNext = toolButton(this, lineBar, "navNext", QStringLiteral(">"));
+    navLast = toolButton(this, lineBar, "navLast", QStringLiteral(">|"));
+    navDelete = toolButton(this, lineBar, "navDelete", QStringLiteral("-"));
     lineBar->addStretch();
-    tbSZBL = toolButton(this, lineBar, QStringLiteral("tbSZBL"), QStringLiteral("表栏[&B]"));
-    tbHotKey = toolButton(this, lineBar, QStringLiteral("tbHotKey"), QStringLiteral("热键[&H]"));
-    tbRefresh = toolButton(this, lineBar, QStringLiteral("tbRefresh"), QStringLiteral("刷新[&R]"));
+    tbSZBL = toolButton(this, lineBar, "tbSZBL", QStringLiteral("表栏[&B]"));
+    tbHotKey = toolButton(this, lineBar, "tbHotKey", QStringLiteral("热键[&H]"));
+    tbRefresh = toolButton(this, lineBar, "tbRefresh", QStringLiteral("刷新[&R]"));
     layout->addLayout(lineBar);
 
     m_amountRow = new QHBoxLayout;

@@ -107,6 +107,21 @@ void fillMasterData(testing::AccountSet &set)
     DefaultSettlement = "01";
 }
 
+// An account set with the test kind's tables and master data, and the kind's window shown.
+struct Frame {
+    explicit Frame(int kind, const std::function<void(testing::AccountSet &)> &beforeWindow = {}) : set(kind)
+    {
+        createTestKindTables(set, kind);
+        fillMasterData(set);
+        if (beforeWindow)
+            beforeWindow(set);
+        window = std::make_unique<TestKindWindow>();
+        window->show();
+    }
+    testing::AccountSet set;
+    std::unique_ptr<TestKindWindow> window;
+};
+
 void typeInto(QLineEdit *edit, const QString &text)
 {
     edit->setFocus();
@@ -157,11 +172,9 @@ private slots:
     void lifeOfADocument()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        createTestKindTables(set, kind);
-        fillMasterData(set);
-        TestKindWindow window;
-        window.show();
+        Frame frame(kind);
+        testing::AccountSet &set = frame.set;
+        TestKindWindow &window = *frame.window;
         QVERIFY(!window.document.isOpen());
 
         const QString id = DocNumberPrefix() + "0005"; // an unknown number of the operator's series
@@ -239,11 +252,9 @@ private slots:
     void vouchered()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        createTestKindTables(set, kind);
-        fillMasterData(set);
-        TestKindWindow window;
-        window.show();
+        Frame frame(kind);
+        testing::AccountSet &set = frame.set;
+        TestKindWindow &window = *frame.window;
         const QString id = "X-1";
         startDocument(window, id, 60, {60});
         window.btOK->click();
@@ -295,14 +306,13 @@ private slots:
         QFETCH(QString, otherRights);
         QFETCH(QString, number);
         QFETCH(QString, message);
-        testing::AccountSet set(kind);
-        createTestKindTables(set, kind);
-        fillMasterData(set);
-        set.insert("CSD_ZB", {{"ID", "OWN-1"}, {"ZDR", "王五"}, {"SH", "F"}});
-        set.insert("CSD_ZB", {{"ID", "OTHER-1"}, {"ZDR", "赵六"}, {"SH", "F"}});
-        set.loginEmployee("E9", "王五", "09", {}, docRights, {}, otherRights);
-        TestKindWindow window;
-        window.show();
+        Frame frame(kind, [&](testing::AccountSet &set) {
+            set.insert("CSD_ZB", {{"ID", "OWN-1"}, {"ZDR", "王五"}, {"SH", "F"}});
+            set.insert("CSD_ZB", {{"ID", "OTHER-1"}, {"ZDR", "赵六"}, {"SH", "F"}});
+            set.loginEmployee("E9", "王五", "09", {}, docRights, {}, otherRights);
+        });
+        testing::AccountSet &set = frame.set;
+        TestKindWindow &window = *frame.window;
         set.ui().clear();
         typeInto(window.Edit_ID, number);
         if (message.isEmpty()) {
@@ -321,12 +331,9 @@ private slots:
     void headerChecks()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        createTestKindTables(set, kind);
-        fillMasterData(set);
-        DefaultSettlement.clear();
-        TestKindWindow window;
-        window.show();
+        Frame frame(kind, [](testing::AccountSet &) { DefaultSettlement.clear(); });
+        testing::AccountSet &set = frame.set;
+        TestKindWindow &window = *frame.window;
         typeInto(window.Edit_ID, "H-1");
         const auto saveSays = [&](const QString &text) {
             set.ui().clear();
@@ -372,20 +379,20 @@ private slots:
         QFETCH(bool, exporting);
         QFETCH(bool, withPartner);
         QFETCH(bool, preview);
-        testing::AccountSet set(kind);
-        createTestKindTables(set, kind);
-        fillMasterData(set);
-        const QByteArray format =
-            "{\"format\": \"kavrel-report\", \"version\": 1, \"title\": \"测试单\","
-            " \"page\": {\"width\": 100, \"height\": 50, \"orientation\": \"portrait\", \"margins\": [5, 5, 5, 5]},"
-            " \"bands\": [{\"kind\": \"reportTitle\", \"height\": 20, \"objects\": ["
-            " {\"type\": \"text\", \"rect\": [0, 0, 90, 8], \"text\": \"单号：[SQL_ZB.\\\"ID\\\"]\"}]}]}";
-        set.connection().exec("update GG_PZ set FileName='CSD.frf', FileData=:data, Preview=:preview, AddDate=:date "
-                              "where ShortName='CSD'",
-                              {{"data", format}, {"preview", preview ? "T" : "F"}, {"date", QDateTime::currentDateTime()}});
         report::ScriptedOutput output;
-        TestKindWindow window;
-        window.show();
+        Frame frame(kind, [&](testing::AccountSet &set) {
+            const QByteArray format =
+                "{\"format\": \"kavrel-report\", \"version\": 1, \"title\": \"测试单\","
+                " \"page\": {\"width\": 100, \"height\": 50, \"orientation\": \"portrait\", \"margins\": [5, 5, 5, 5]},"
+                " \"bands\": [{\"kind\": \"reportTitle\", \"height\": 20, \"objects\": ["
+                " {\"type\": \"text\", \"rect\": [0, 0, 90, 8], \"text\": \"单号：[SQL_ZB.\\\"ID\\\"]\"}]}]}";
+            QVERIFY(set.connection().exec("update GG_PZ set FileName='CSD.frf', FileData=:data, Preview=:preview, "
+                                          "AddDate=:date where ShortName='CSD'",
+                                          {{"data", format}, {"preview", preview ? "T" : "F"},
+                                           {"date", QDateTime::currentDateTime()}}));
+        });
+        testing::AccountSet &set = frame.set;
+        TestKindWindow &window = *frame.window;
         QCOMPARE(window.previewPrint(), preview);
         typeInto(window.Edit_ID, "P-1");
         window.openAmounts = {0, 25};
@@ -420,11 +427,9 @@ private slots:
     void numberBoxAndFailures()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        createTestKindTables(set, kind);
-        fillMasterData(set);
-        TestKindWindow window;
-        window.show();
+        Frame frame(kind);
+        testing::AccountSet &set = frame.set;
+        TestKindWindow &window = *frame.window;
         startDocument(window, "N-1", 40, {40});
         window.tbSave->click();
 
