@@ -4,6 +4,7 @@
 #include "settlement/forms/SettlementDocWindow.h"
 
 #include "core/Dictionary.h"
+#include "core/HotKeys.h"
 #include "core/Numbering.h"
 #include "core/PartnerBalances.h"
 #include "core/Pickers.h"
@@ -326,6 +327,23 @@ private slots:
         QVERIFY(window.Edit_ID->text().isEmpty() || message == "查看权");
     }
 
+    // Approval asks the "OK" right before its quiet save: without it nothing is written.
+    void approveWithoutRight_data() { kindRows_data(); }
+    void approveWithoutRight()
+    {
+        KV_FETCH_KIND(kind);
+        Frame frame(kind, [](testing::AccountSet &set) { set.loginEmployee("E9", "王五", "09", {}, "'CSD1','CSD2'"); });
+        testing::AccountSet &set = frame.set;
+        TestKindWindow &window = *frame.window;
+        startDocument(window, "R-1", 10, {10});
+        set.ui().clear();
+        window.btOK->click();
+        QCOMPARE(set.ui().texts().size(), 1);
+        QVERIFY2(set.ui().texts()[0].contains("审核权"), qPrintable(set.ui().texts()[0]));
+        QCOMPARE(set.scalar("select count(*) from CSD_ZB").toInt(), 0);
+        QCOMPARE(window.effectRuns, 0);
+    }
+
     // The header checks come one at a time in their order, each with the focus in its box.
     void headerChecks_data() { kindRows_data(); }
     void headerChecks()
@@ -334,6 +352,8 @@ private slots:
         Frame frame(kind, [](testing::AccountSet &) { DefaultSettlement.clear(); });
         testing::AccountSet &set = frame.set;
         TestKindWindow &window = *frame.window;
+        set.insert("GG_KEY_HOT", {{"XH", 401}, {"ITEM", "选择往来单位"}, {"MOD_VALUE", 0}, {"KEY_VALUE", 116}, {"RANGE", "CSD,"}});
+        LoadHotKeys("CSD", window.SQL_KEY_HOT);
         typeInto(window.Edit_ID, "H-1");
         const auto saveSays = [&](const QString &text) {
             set.ui().clear();
@@ -342,7 +362,15 @@ private slots:
         };
         QVERIFY(saveSays("请先填写[往来单位]！"));
         QCOMPARE(window.focusWidget(), window.DBEdit_DW);
-        typeInto(window.DBEdit_DW, "P1");
+        QString preselection;
+        RegisterPicker(PartnerPicker, [&](QWidget *, const PartnerQuery &query) {
+            preselection = query.preselection;
+            return std::optional<CodeChoice>(CodeChoice{"P1", "甲客户"});
+        });
+        QTest::keyClick(window.DBEdit_DW, Qt::Key_F5); // hot key 401: the partner picker
+        RegisterPickerFunction(PartnerPicker.name, {});
+        QCOMPARE(preselection, QString("KH"));
+        QCOMPARE(window.DBEdit_DWMC->text(), QString("甲客户"));
         window.DBLookupComboboxEh_BM->setCurrentIndex(-1); // no department: no handler either
         QVERIFY(saveSays("请先填写[部门]！"));
         window.DBLookupComboboxEh_BM->setCurrentIndex(window.DBLookupComboboxEh_BM->findData("02"));
