@@ -104,7 +104,8 @@ void fillMasterData(testing::AccountSet &set)
     set.connection().exec("delete from BM_JSFS");
     set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}, {"KMBM", "1001"}, {"KMQC", "库存现金"}});
     set.insert("BM_JSFS", {{"BM", "02"}, {"MC", "银行"}, {"LX", 1}, {"QY_FLAG", "T"}, {"KMBM", "1002"}, {"KMQC", "银行存款"}});
-    set.insert("GG_KEY_HOT", {{"XH", 801}, {"ITEM", "删除当前行"}, {"MOD_VALUE", 2}, {"KEY_VALUE", 46}, {"RANGE", "CSD,"}});
+    for (auto [code, key] : {std::pair{701, 33}, std::pair{702, 34}, std::pair{801, 46}}) // Ctrl+PageUp/PageDown/Delete
+        set.insert("GG_KEY_HOT", {{"XH", code}, {"MOD_VALUE", 2}, {"KEY_VALUE", key}, {"RANGE", "CSD,"}});
     DefaultSettlement = "01";
 }
 
@@ -239,6 +240,14 @@ private slots:
         QCOMPARE(stored(set, "SH", id), QString("T"));
         QCOMPARE(receivable(set), 20.0);
         QCOMPARE(window.effectRuns, 1);
+
+        // Hot keys 702 and 701 step to the next number of the series (a new document) and back.
+        QTest::keyClick(window.Edit_ID, Qt::Key_PageDown, Qt::ControlModifier);
+        QCOMPARE(window.Edit_ID->text(), DocNumberPrefix() + "0006");
+        QVERIFY(window.document.isNew());
+        QTest::keyClick(window.Edit_ID, Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(window.document.storedId(), id);
+        QVERIFY(window.document.isApproved());
 
         // Approved documents close without asking, even with an unsaved remark.
         window.DBMemo_BZ->setPlainText("未保存");

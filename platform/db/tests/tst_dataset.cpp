@@ -158,6 +158,43 @@ private slots:
         QCOMPARE(count(*c), 5);
     }
 
+    // A batch written inside an outer transaction that is rolled back takes its rows as stored;
+    // restore() puts the pending changes back, so that the repeated save writes them all.
+    void snapshotOutlivesARolledBackTransaction_data() { testing::addKindRows(); }
+    void snapshotOutlivesARolledBackTransaction()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        createLines(*c);
+        Dataset ds(c.get());
+        QVERIFY(ds.open("select * from XSD_MX order by XH"));
+        ds.first();
+        ds["SPMC"].setValue("改过");
+        ds.post();
+        ds.last();
+        QVERIFY(ds.remove());
+        ds.append();
+        ds["ID"].setValue("X1");
+        ds["XH"].setValue(9);
+        ds.post();
+        const Dataset::Snapshot before = ds.snapshot();
+        {
+            Transaction outer(*c);
+            QVERIFY(ds.updateBatch());
+            QVERIFY(!ds.hasUnsavedChanges());
+        } // rolled back
+        QCOMPARE(count(*c, "SPMC='改过' or XH=9"), 0);
+        ds.restore(before);
+        QVERIFY(ds.hasUnsavedChanges());
+        QCOMPARE(ds.recordCount(), 3);
+        QVERIFY2(ds.updateBatch(), qPrintable(ds.lastError()));
+        QCOMPARE(count(*c), 3);
+        QCOMPARE(count(*c, "SPMC='改过'"), 1);
+        QCOMPARE(count(*c, "XH=9"), 1);
+        QCOMPARE(count(*c, "XH=3"), 0);
+    }
+
     void rowChangedUnderneathIsRefused_data() { testing::addKindRows(); }
     void rowChangedUnderneathIsRefused()
     {
