@@ -1,6 +1,5 @@
 #include "settlement/SettlementDocument.h"
 
-#include "core/Lookups.h"
 #include "core/Numbering.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
@@ -148,8 +147,16 @@ void SettlementDocument::putPartner()
     if (handler.isEmpty())
         handler = CurrentOperatorCode;
     // The department first: a new department empties the handler.
-    setDepartment(dept, LookupName(QStringLiteral("BM_BM"), dept));
-    setHandler(handler, LookupName(QStringLiteral("BM_YG"), handler));
+    setDepartment(dept, nameOf(QStringLiteral("BM_BM"), dept));
+    setHandler(handler, nameOf(QStringLiteral("BM_YG"), handler));
+}
+
+QString SettlementDocument::nameOf(const QString &table, const QString &code)
+{
+    if (code.isEmpty())
+        return {};
+    return m_connection.scalar(QStringLiteral("select MC from ") + table + QStringLiteral(" where BM=:BM"), {{QStringLiteral("BM"), code}})
+        .toString();
 }
 
 void SettlementDocument::setDepartment(const QString &code, const QString &plainName)
@@ -161,6 +168,7 @@ void SettlementDocument::setDepartment(const QString &code, const QString &plain
     }
     header[QStringLiteral("BMBM")].setValue(code.isEmpty() ? QVariant() : QVariant(code));
     header[QStringLiteral("BMMC")].setValue(code.isEmpty() ? QVariant() : QVariant(plainName));
+    header.post();
 }
 
 void SettlementDocument::setHandler(const QString &code, const QString &name)
@@ -168,6 +176,7 @@ void SettlementDocument::setHandler(const QString &code, const QString &name)
     header.edit();
     header[QStringLiteral("JBRBM")].setValue(code.isEmpty() ? QVariant() : QVariant(code));
     header[QStringLiteral("JBRMC")].setValue(code.isEmpty() ? QVariant() : QVariant(name));
+    header.post();
 }
 
 void SettlementDocument::setSettlementMethod(db::Dataset &method)

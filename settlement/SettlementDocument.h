@@ -115,6 +115,7 @@ public:
     Outcome post(bool approving, const Effects &effects);
 
 private:
+    QString nameOf(const QString &table, const QString &code); // MC of the row with BM = code
     Outcome checkStored(bool approving);
     void numberLines(bool dropZeroLines);
 

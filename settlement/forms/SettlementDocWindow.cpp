@@ -502,7 +502,6 @@ void SettlementDocWindow::applyPartner(const QString &text, bool typed)
         DBEdit_DW->setFocus();
     }
     document.putPartner();
-    document.header.post();
     showHeader();
     ShowPartnerBalances();
     LoadLines();
@@ -517,7 +516,6 @@ void SettlementDocWindow::departmentChosen()
         return;
     const bool listed = SQL_BM_BM.locate(QStringLiteral("BM"), {code});
     document.setDepartment(code, listed ? SQL_BM_BM[QStringLiteral("MZ")].asString() : QString());
-    document.header.post();
     if (!code.isEmpty() && document.lines.isActive())
         LoadLines();
     fillHandlers(code);
@@ -531,7 +529,6 @@ void SettlementDocWindow::handlerChosen()
     const QString code = DBLookupComboboxEh_JBR->currentData().toString();
     const bool listed = SQL_BM_YG.locate(QStringLiteral("BM"), {code});
     document.setHandler(code, listed ? SQL_BM_YG[QStringLiteral("MC")].asString() : QString());
-    document.header.post();
 }
 
 void SettlementDocWindow::settlementMethodChosen()
