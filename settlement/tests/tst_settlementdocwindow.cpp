@@ -511,6 +511,20 @@ private slots:
         QCOMPARE(set.scalar("select count(*) from CSD_ZB where ID='N-2'").toInt(), 1);
         QVERIFY(!window.document.isOpen() && window.Edit_ID->text().isEmpty());
 
+        // A new document whose number another workstation took meanwhile is saved under the next
+        // number of the series, and says so.
+        startDocument(window, "N-3", 5, {5});
+        set.insert("CSD_ZB", {{"ID", "N-3"}, {"ZDR", "别人"}, {"SH", "F"}});
+        set.ui().clear();
+        window.tbSave->click();
+        const QString taken = window.document.storedId();
+        QVERIFY(taken.startsWith(DocNumberPrefix()));
+        QCOMPARE(window.Edit_ID->text(), taken);
+        QCOMPARE(set.ui().texts(), (QStringList{DocNumberChangedText("N-3", taken), "保存成功！"}));
+        QCOMPARE(stored(set, "ZDR", "N-3"), QString("别人"));
+        QCOMPARE(set.scalar("select count(*) from CSD_MX where ID=:ID", {{"ID", taken}}).toInt(), 1);
+        QCOMPARE(set.scalar("select count(*) from CSD_JS where ID=:ID", {{"ID", taken}}).toInt(), 1);
+
         // The history and voucher dialogs come from the registry.
         typeInto(window.Edit_ID, "N-1");
         window.btOK->click();
