@@ -196,6 +196,12 @@ private slots:
 
         typeInto(window.amountBox("ZJE"), "80");
         QCOMPARE(window.document.settlement["JSJE"].asFloat(), 80.0);
+        set.ui().clear();
+        typeInto(window.amountBox("ZJE"), "8o"); // refused by the decimal checks: the amount stays
+        QCOMPARE(set.ui().texts().size(), 1);
+        QVERIFY2(set.ui().texts()[0].contains("[实收金额]的值[8o]"), qPrintable(set.ui().texts()[0]));
+        QCOMPARE(window.amountBox("ZJE")->text(), QString("80.00"));
+        QCOMPARE(window.document.settlement["JSJE"].asFloat(), 80.0);
         window.openAmounts = {0, 50, 0, 30, 10};
         window.tbRefresh->click();
         QCOMPARE(window.document.lines.recordCount(), 5);

@@ -24,6 +24,15 @@ void createLines(Connection &c)
                         {"je", i * 3.75}, {"rq", QDateTime(QDate(2026, 1, i), QTime(9, 0))}}));
 }
 
+// A pending new line of the document X1.
+void appendLine(Dataset &ds, int xh)
+{
+    ds.append();
+    ds["ID"].setValue("X1");
+    ds["XH"].setValue(xh);
+    ds.post();
+}
+
 int count(Connection &c, const QString &where = "1=1")
 {
     return c.scalar("select count(*) from XSD_MX where " + where).toInt();
@@ -138,14 +147,8 @@ private slots:
         ds.first();
         ds["SPMC"].setValue("改过");
         ds.post();
-        ds.append();                     // a valid new line ...
-        ds["ID"].setValue("X1");
-        ds["XH"].setValue(7);
-        ds.post();
-        ds.append();                     // ... and one that collides with an existing key
-        ds["ID"].setValue("X1");
-        ds["XH"].setValue(3);
-        ds.post();
+        appendLine(ds, 7); // a valid new line ...
+        appendLine(ds, 3); // ... and one that collides with an existing key
         QVERIFY(!ds.updateBatch());
         QVERIFY(!ds.lastError().isEmpty());
         QCOMPARE(count(*c), 3);
@@ -174,10 +177,7 @@ private slots:
         ds.post();
         ds.last();
         QVERIFY(ds.remove());
-        ds.append();
-        ds["ID"].setValue("X1");
-        ds["XH"].setValue(9);
-        ds.post();
+        appendLine(ds, 9);
         const Dataset::Snapshot before = ds.snapshot();
         {
             Transaction outer(*c);
