@@ -342,6 +342,54 @@ private slots:
         QVERIFY(window.Edit_ID->text().isEmpty() || message == "查看权");
     }
 
+    // Another workstation approved or reversed the document after this window loaded it: the
+    // stored state decides, the step fails and no effect applies.
+    void changedElsewhere_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("approvedHere");
+        QTest::addColumn<QString>("storedFlag");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("message");
+        forEachKind([](int kind, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "delete after approval elsewhere"))
+                << kind << false << "T" << "tbDelete" << "删除失败！原因：该单已审核通过，不能删除！";
+            QTest::newRow(qPrintable(prefix + "approve after approval elsewhere"))
+                << kind << false << "T" << "btOK" << "审核通过失败！原因：该单已审核通过！";
+            QTest::newRow(qPrintable(prefix + "reverse after reversal elsewhere"))
+                << kind << true << "F" << "btNotOK" << "取消审核失败！原因：该单还没有审核！";
+        });
+    }
+    void changedElsewhere()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, approvedHere);
+        QFETCH(QString, storedFlag);
+        QFETCH(QString, button);
+        QFETCH(QString, message);
+        Frame frame(kind);
+        testing::AccountSet &set = frame.set;
+        TestKindWindow &window = *frame.window;
+        startDocument(window, "E-1", 30, {30});
+        if (approvedHere)
+            window.btOK->click();
+        else
+            window.tbSave->click();
+        const double balance = receivable(set);
+        const int effects = window.effectRuns;
+        QVERIFY(set.connection().exec("update CSD_ZB set SH=:SH where ID='E-1'", {{"SH", storedFlag}}));
+        set.ui().clear();
+        if (button == "tbDelete")
+            set.ui().answer(ui::Answer::Yes);
+        window.findChild<QAbstractButton *>(button)->click();
+        QCOMPARE(set.ui().texts().last(), message);
+        QCOMPARE(set.scalar("select count(*) from CSD_ZB where ID='E-1'").toInt(), 1);
+        QCOMPARE(stored(set, "SH", "E-1"), storedFlag);
+        QCOMPARE(receivable(set), balance);
+        QCOMPARE(window.effectRuns, effects);
+        QCOMPARE(window.document.isApproved(), approvedHere); // the window keeps what it showed
+    }
+
     // Approval asks the "OK" right before its quiet save: without it nothing is written.
     void approveWithoutRight_data() { kindRows_data(); }
     void approveWithoutRight()
