@@ -8,6 +8,7 @@
 #include "core/Numbering.h"
 #include "core/PartnerBalances.h"
 #include "core/Pickers.h"
+#include "core/PrintFormats.h"
 #include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
@@ -510,6 +511,25 @@ private slots:
         }
         if (withPartner) // the quiet save dropped the line of 0
             QCOMPARE(set.scalar("select count(*) from CSD_MX where ID='P-1'").toInt(), 1);
+
+        // Hot key 421 opens the format chooser and loads the format it leaves.
+        if (exporting || !withPartner || preview)
+            return;
+        set.insert("GG_KEY_HOT", {{"XH", 421}, {"MOD_VALUE", 2}, {"KEY_VALUE", 71}, {"RANGE", "CSD,"}});
+        LoadHotKeys("CSD", window.SQL_KEY_HOT);
+        QString chosen;
+        const auto chooser = PrintFormatChooser;
+        PrintFormatChooser = [&](const QString &area, const QString &shortName, QWidget *) {
+            chosen = area + " " + shortName;
+            QVERIFY(set.connection().exec("update GG_PZ set Preview='T' where ShortName='CSD'"));
+        };
+        QTest::keyClick(window.Edit_ID, Qt::Key_G, Qt::ControlModifier);
+        PrintFormatChooser = chooser;
+        QCOMPARE(chosen, QString("DJ CSD"));
+        QVERIFY(window.previewPrint());
+        window.tbPrint->click();
+        QCOMPARE(output.records().size(), 2);
+        QCOMPARE(output.records()[1].kind, QString("preview"));
     }
 
     // The number box: leaving it unchanged keeps the unsaved edits, retyping the number reloads.
