@@ -108,19 +108,6 @@ inline const PickerKey<Confirmed, GoodsWindowQuery> BorrowedGoodsWindow{"TFormKc
 inline const PickerKey<Confirmed, GoodsWindowQuery> LentGoodsWindow{"TFormKc104"};
 inline const PickerKey<Confirmed, GoodsWindowQuery> StockSpreadWindow{"TFormKc006"};
 
-// The document dialogs of the settlement and voucher windows (modal, nothing chosen): the voucher
-// viewer "调阅记帐凭证" on a voucher number, and the settlement history "结算历程" of a document
-// (its header row and kind code).
-struct VoucherQuery {
-    QString voucherNumber; // PZH
-};
-struct SettlementHistoryQuery {
-    db::Dataset *header = nullptr;
-    QString kind; // "SKD", "XSD", ...
-};
-inline const PickerKey<Confirmed, VoucherQuery> VoucherViewer{"TFormCX_JZPZ"};
-inline const PickerKey<Confirmed, SettlementHistoryQuery> SettlementHistoryWindow{"TFormCX_JSLC"};
-
 // The column-layout editor of a grid under its layout name; the caller reapplies what it hides.
 struct GridLayoutQuery {
     QWidget *grid = nullptr;

@@ -1,5 +1,6 @@
 #include "settlement/forms/SettlementDocWindow.h"
 
+#include "core/DocumentDialogs.h"
 #include "core/EntryChecks.h"
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
@@ -666,20 +667,14 @@ void SettlementDocWindow::btJSLCClick()
 {
     if (!document.isOpen())
         return;
-    if (const auto show = FindPicker(SettlementHistoryWindow))
-        show(this, {&document.header, HistoryKind()});
-    else
-        ui::ShowMsg(this, NotProvidedText);
+    RunPicker(SettlementHistoryDialog, DocumentHeaderQuery{&document.header, HistoryKind()}, this);
 }
 
 void SettlementDocWindow::btDYPZClick()
 {
     if (!document.isOpen())
         return;
-    if (const auto show = FindPicker(VoucherViewer))
-        show(this, {document.header[QStringLiteral("PZH")].asString()});
-    else
-        ui::ShowMsg(this, NotProvidedText);
+    RunPicker(VoucherViewer, VoucherQuery{document.header[QStringLiteral("PZH")].asString()}, this);
 }
 
 // --- printing and export ---------------------------------------------------------------------

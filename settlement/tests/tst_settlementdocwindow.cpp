@@ -1,6 +1,7 @@
 // The settlement document frame on a small test kind ("CSD", on the shared columns of the shipped
 // settlement tables) driven offscreen through its controls on both database kinds, and two
 // workstations approving one document at once.
+#include "core/DocumentDialogs.h"
 #include "settlement/forms/SettlementDocWindow.h"
 
 #include "core/Dictionary.h"
@@ -68,8 +69,7 @@ protected:
     }
 };
 
-// The test kind's tables: the shipped receipt tables under its code, its lines with a document
-// number and a this-time amount.
+// The test kind's tables: the shipped receipt tables under its code.
 void createTestKindTables(testing::AccountSet &set, int kind)
 {
     for (const QString suffix : {"_ZB", "_MX", "_JS"}) {
@@ -77,18 +77,6 @@ void createTestKindTables(testing::AccountSet &set, int kind)
         QVERIFY(shipped);
         DictTable table = *shipped;
         table.name = "CSD" + suffix;
-        if (suffix == "_MX") {
-            DictColumn document;
-            document.name = "DJID";
-            document.type = "varchar";
-            document.width = 30;
-            DictColumn amount;
-            amount.name = "XJS";
-            amount.type = "numeric";
-            amount.width = 16;
-            amount.decimals = 2;
-            table.columns << document << amount;
-        }
         QVERIFY2(set.connection().exec(CreateTableSql(table, kind)), qPrintable(set.connection().lastError()));
     }
 }
@@ -606,14 +594,14 @@ private slots:
         window.btDYPZ->click();
         QCOMPARE(set.ui().texts(), QStringList{"该功能尚未提供。"});
         QString shown;
-        RegisterPicker(VoucherViewer, [&](QWidget *, const VoucherQuery &query) {
-            shown = "voucher " + query.voucherNumber;
+        RegisterPicker(VoucherViewer, PickerKey<Confirmed, VoucherQuery>::Function([&](QWidget *, const VoucherQuery &query) {
+            shown = "voucher " + query.voucher;
             return std::optional<Confirmed>();
-        });
-        RegisterPicker(SettlementHistoryWindow, [&](QWidget *, const SettlementHistoryQuery &query) {
-            shown = "history " + query.kind + " " + query.header->field("ID").asString();
+        }));
+        RegisterPicker(SettlementHistoryDialog, PickerKey<Confirmed, DocumentHeaderQuery>::Function([&](QWidget *, const DocumentHeaderQuery &query) {
+            shown = "history " + query.docKind + " " + query.header->field("ID").asString();
             return std::optional<Confirmed>();
-        });
+        }));
         QVERIFY(set.connection().exec("update CSD_ZB set PZH='V9' where ID='N-1'"));
         typeInto(window.Edit_ID, "N-1");
         window.btDYPZ->click();
@@ -621,7 +609,7 @@ private slots:
         window.btJSLC->click();
         QCOMPARE(shown, QString("history CSD N-1"));
         RegisterPickerFunction(VoucherViewer.name, {});
-        RegisterPickerFunction(SettlementHistoryWindow.name, {});
+        RegisterPickerFunction(SettlementHistoryDialog.name, {});
     }
 
     // Two workstations approve one document at the same moment: its effects apply once and the
