@@ -95,7 +95,7 @@ int BirthdayAlertDays()
     return DefaultIni ? DefaultIni->readInteger(QStringLiteral("Public"), QStringLiteral("Birthdy_Alert_Days"), 0) : 0;
 }
 
-int CountBirthdayMembers(db::Connection &connection, const QDate &day)
+int BirthdayMemberCount(db::Connection &connection, const QDate &day)
 {
     QString sql = QStringLiteral("select count(*) from BM_WLDW where DWLX=3 and (SR like :solar");
     db::Params params{{QStringLiteral("solar"), QString(QLatin1Char('%') + day.toString(QStringLiteral("MM-dd")))}};
@@ -319,7 +319,7 @@ void TFormMain::RefreshMainWindow()
     setStatusText(4, AccountPeriodText());
     refreshTransferItem();
     const int days = BirthdayAlertDays();
-    setStatusText(6, BirthdayReminder(days, CountBirthdayMembers(FormDM->MainConnection, ServerToday.addDays(days))));
+    setStatusText(6, BirthdayReminder(days, BirthdayMemberCount(FormDM->MainConnection, ServerToday.addDays(days))));
     WriteLog(QStringLiteral("进入系统(后台)"));
 }
 

@@ -110,7 +110,7 @@ QString AccountPeriodText();
 int BirthdayAlertDays();
 // Members (BM_WLDW, DWLX 3) whose birthday SR ends with the day's solar "mm-dd" or its lunar
 // month and day "mmdd".
-int CountBirthdayMembers(db::Connection &connection, const QDate &day);
+int BirthdayMemberCount(db::Connection &connection, const QDate &day);
 // Status panel 6.
 QString BirthdayReminder(int days, int count);
 // True when the account database lies on this computer, so that a backup is offered at exit:

@@ -1,0 +1,52 @@
+#pragma once
+// The till's own settings in "Default.ini": the counter sale screen's switches ([POS]) and the
+// devices, default settlement method and input method ([Public]), which LoadSettings reads into
+// the login state.
+#include "platform/Outcome.h"
+
+#include <QString>
+#include <QStringList>
+
+// The five switches of the counter sale screen, [POS] DH, QX, DY, LJ, BX.
+struct CounterSwitches {
+    bool newNumber = true;     // DH 自动新增单号
+    bool openDrawer = false;   // QX 自动弹出钱箱
+    bool printReceipt = false; // DY 自动打印小票
+    bool addUpSame = false;    // LJ 相同商品自动累加
+    bool needSalesman = false; // BX 营业员必选
+};
+CounterSwitches ReadCounterSwitches();
+bool WriteCounterSwitches(const CounterSwitches &switches);
+
+// The [Public] values the window edits, each stored as typed.
+struct CounterDevices {
+    QString drawerPort, drawerBaud, drawerCommand;
+    QString displayModel, displayPort;
+    QString cardReaderModel, cardReaderPort;
+    QString settlement, inputMethod;
+};
+// What LoadSettings last loaded.
+CounterDevices LoadedCounterDevices();
+// The drawer values go into the login state for a test, without being stored.
+void TryDrawerSettings(const CounterDevices &devices);
+
+// A drawer opened by a program (port "指令") runs that program: only the administrator sets it
+// up. Anyone else may keep (and test) the program the administrator stored, never name another
+// one nor switch a drawer to it.
+Outcome DrawerProgramAllowed(const CounterDevices &devices, bool administrator);
+// Stores every [Public] value after DrawerProgramAllowed.
+Outcome SaveCounterDevices(const CounterDevices &devices, bool administrator);
+
+// The lists the window offers (its boxes take typed text too).
+const QStringList &DrawerPorts();
+const QStringList &DrawerBauds();
+const QStringList &DrawerCommands();
+const QStringList &DisplayModels();
+const QStringList &DisplayPorts();
+const QStringList &CardReaderModels();
+const QStringList &CardReaderPorts();
+
+// The input-method engines installed under the roots: ibus components (<engine><name> of
+// ibus/component/*.xml) and fcitx input methods (Name= of fcitx5/inputmethod/*.conf and
+// fcitx/inputmethod/*.conf), each once, sorted. The roots default to the system's data folders.
+QStringList InstalledInputMethods(const QStringList &dataRoots = {});

@@ -1,0 +1,77 @@
+#pragma once
+// "VIP会员管理" of the counter: the members of a category, paged and filtered, edited in place and
+// saved in one batch, with the card issue, top-up, points redemption, card list and consumption
+// history of the members subsystem.
+#include "posapp/CounterMembers.h"
+
+#include "masterdata/PickerRules.h"
+#include "platform/db/Dataset.h"
+#include "platform/grid/DataGrid.h"
+
+#include <QDialog>
+
+class PagingBar;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QToolButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+class TFormHY_POS : public QDialog {
+    Q_OBJECT
+public:
+    explicit TFormHY_POS(QWidget *parent = nullptr);
+    ~TFormHY_POS() override;
+
+    db::Dataset SQL_BM_WLDW;
+
+    // The list of the category, filter and page afresh ("汇总"), offering to save first.
+    void tbHZClick();
+    void insertMember();
+    void deleteMember();
+
+    const PageState &paging() const { return m_paging; }
+    QString currentCategory() const { return m_category; }
+    const ConditionSql &queryCondition() const { return m_condition; }
+    QToolButton *button(const QString &objectName) const;
+
+    grid::DataGrid *DBGridEh1 = nullptr;
+    QTreeWidget *tv_lb = nullptr;
+    QComboBox *ComboBox_FilterItems = nullptr;
+    QLineEdit *Edit_FilterContent = nullptr;
+    QLineEdit *Edit_PageSize = nullptr;
+    PagingBar *Panel_Page = nullptr;
+    QCheckBox *CheckBox1 = nullptr; // 过生日的会员
+    QCheckBox *CheckBox2 = nullptr; // 显示合计
+    QLineEdit *Edit_Birthdy_Alert_Dates = nullptr;
+
+    void done(int result) override; // asks before unsaved edits are dropped, keeps the choices
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    QWidget *createToolBar();
+    QWidget *createFilterBar();
+    QWidget *createFooter();
+    void setUpList();
+    void setUpGrid();
+    void setPage(int page);
+    void onNodeChosen(QTreeWidgetItem *node);
+    void rememberRowDefaults();
+    void importMembers();
+    void chooseConditions();
+    void openMemberWindow(const char *right, int window);
+    void openHistory();
+    QString currentCode() const;
+
+    QString m_category = QStringLiteral("%");
+    QString m_sex;
+    QString m_level;
+    QString m_defaultLevel;
+    ConditionSql m_condition;
+    ConditionSql m_listed; // the condition the paging cursor belongs to
+    PageState m_paging;
+    bool m_closed = false;
+};
