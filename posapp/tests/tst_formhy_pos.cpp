@@ -1,0 +1,255 @@
+// The counter member window through its tree, grid, buttons and paging, on both kinds.
+#include "posapp/CounterMembers.h"
+#include "posapp/CounterWindows.h"
+#include "posapp/forms/FormHY_POS.h"
+
+#include "core/DataModule.h"
+#include "core/Paging.h"
+#include "testing/AccountSet.h"
+#include "testing/Compare.h"
+#include "testing/TestDb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// Two categories under 3 (301 with a sub-category 30101, 302 a leaf) and two levels.
+void addMembersFixture(testing::AccountSet &set)
+{
+    set.insert("BM_DWLB", {{"BM", "301"}, {"MC", "金卡"}, {"LX", 3}, {"FL", "*"}, {"QY_FLAG", "T"}});
+    set.insert("BM_DWLB", {{"BM", "30101"}, {"MC", "老客"}, {"LX", 3}, {"FL", "301"}, {"QY_FLAG", "T"}});
+    set.insert("BM_DWLB", {{"BM", "302"}, {"MC", "银卡"}, {"LX", 3}, {"FL", "*"}, {"QY_FLAG", "T"}});
+    set.insert("BM_HYJB", {{"BM", "01"}, {"MC", "普通"}, {"JG", "零售价"}, {"ZK", 100}, {"SB_FLAG", "F"}, {"SJ_FLAG", "F"}});
+    set.insert("BM_HYJB", {{"BM", "02"}, {"MC", "贵宾"}, {"JG", "会员价"}, {"ZK", 90}, {"SB_FLAG", "T"}, {"SJ_FLAG", "T"}});
+    set.insert("BM_WLDW", {{"BM", "3020001"}, {"MC", "王芳"}, {"LB", "302"}, {"DWLX", 3}, {"QY_FLAG", "T"},
+                           {"XB", "女"}, {"HYJB", "01"}, {"YUSYE", 100}, {"YINSYE", -100}});
+    set.insert("BM_WLDW", {{"BM", "3020002"}, {"MC", "李强"}, {"LB", "302"}, {"DWLX", 3}, {"QY_FLAG", "T"},
+                           {"XB", "男"}, {"HYJB", "02"}, {"YUSYE", 0}, {"YINSYE", 0}, {"LJJF", 50}, {"DXJF", 10}, {"SYJF", 40}});
+}
+
+QTreeWidgetItem *node(TFormHY_POS &window, const QString &code)
+{
+    QTreeWidgetItem *root = window.tv_lb->topLevelItem(0);
+    for (int at = 0; at < root->childCount(); ++at)
+        if (root->child(at)->data(0, Qt::UserRole).toString() == code)
+            return root->child(at);
+    return nullptr;
+}
+
+bool locate(TFormHY_POS &window, const QString &code)
+{
+    return window.SQL_BM_WLDW.locate("BM", {code});
+}
+
+int memberCount(testing::AccountSet &set, const QString &code)
+{
+    return set.scalar("select count(*) from BM_WLDW where BM=:bm", {{"bm", code}}).toInt();
+}
+
+} // namespace
+
+class TestFormHY_POS : public QObject {
+    Q_OBJECT
+private slots:
+    // Delete: one balance not zero keeps the member although the balances sum to zero (mended);
+    // an all-zero member is deleted by the next save.
+    void deleteNeedsEveryBalanceZero_data() { testing::addKindRows(); }
+    void deleteNeedsEveryBalanceZero()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        set.loginAdmin();
+        addMembersFixture(set);
+        TFormHY_POS window;
+        QCOMPARE(window.SQL_BM_WLDW.recordCount(), 2);
+        QVERIFY(locate(window, "3020001"));
+        window.deleteMember();
+        QCOMPARE(set.ui().lastText(), QString("当前行VIP会员往来金额不为零，不能删除！"));
+        QCOMPARE(window.SQL_BM_WLDW.recordCount(), 2);
+
+        QVERIFY(locate(window, "3020002"));
+        window.deleteMember();
+        QCOMPARE(window.SQL_BM_WLDW.recordCount(), 1);
+        window.button("tbSave")->click();
+        QCOMPARE(set.ui().lastText(), QString("保存成功！"));
+        QCOMPARE(memberCount(set, "3020002"), 0);
+        QCOMPARE(memberCount(set, "3020001"), 1);
+    }
+
+    // Insert: refused at the root and above a sub-category; in a leaf the next code of the
+    // category with the last member's sex and level, 360 days and today.
+    void insertDefaults_data() { testing::addKindRows(); }
+    void insertDefaults()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        set.loginAdmin();
+        ServerToday = QDate(2024, 3, 5);
+        addMembersFixture(set);
+        TFormHY_POS window;
+        window.insertMember();
+        QCOMPARE(set.ui().lastText(), QString("请先在左侧窗口中选择具体的[VIP会员类别]！"));
+        window.tv_lb->setCurrentItem(node(window, "301"));
+        window.insertMember();
+        QVERIFY(set.ui().lastText().startsWith("请先在左侧窗口中选择["));
+        QVERIFY(set.ui().lastText().endsWith("]的最下一级类别！"));
+        QVERIFY(!window.SQL_BM_WLDW.hasUnsavedChanges());
+
+        window.tv_lb->setCurrentItem(node(window, "302"));
+        QVERIFY(locate(window, "3020002")); // 男, 贵宾
+        window.insertMember();
+        db::Dataset &list = window.SQL_BM_WLDW;
+        QCOMPARE(list.field("BM").asString(), QString("3020003"));
+        QCOMPARE(list.field("LB").asString(), QString("302"));
+        QCOMPARE(list.field("XB").asString(), QString("男"));
+        QCOMPARE(list.field("HYJB").asString(), QString("02"));
+        QCOMPARE(list.field("SYJG").asString(), QString("会员价"));
+        QCOMPARE(list.field("SB_FLAG").asString(), QString("T"));
+        QCOMPARE(list.field("XYTS").asInteger(), 360);
+        QCOMPARE(list.field("DJRQ").value().toDate(), QDate(2024, 3, 5));
+        QCOMPARE(list.field("QY_FLAG").asString(), QString("T"));
+
+        // The save stops at a row without 类别 and keeps it current.
+        list.field("MC").setText("新会员");
+        list.field("LB").clear();
+        list.post();
+        QVERIFY(locate(window, "3020001"));
+        window.button("tbSave")->click();
+        QCOMPARE(set.ui().lastText(), QString("当前行的[类别]还没有填呢！"));
+        QCOMPARE(list.field("BM").asString(), QString("3020003"));
+        QCOMPARE(memberCount(set, "3020003"), 0);
+
+        // A code taken meanwhile fails the one transaction and keeps the edits.
+        list.field("LB").setText("302");
+        set.insert("BM_WLDW", {{"BM", "3020003"}, {"MC", "别处"}, {"DWLX", 3}, {"LB", "302"}});
+        window.button("tbSave")->click();
+        QVERIFY(set.ui().lastText().startsWith("保存失败！原因："));
+        QVERIFY(list.hasUnsavedChanges());
+        QVERIFY(locate(window, "3020003"));
+        QCOMPARE(list.field("MC").asString(), QString("新会员"));
+    }
+
+    // The counters: the administrator corrects them (logged, SYJF follows), others only see them.
+    void countersEditableByTheAdministratorOnly_data() { testing::addKindRows(); }
+    void countersEditableByTheAdministratorOnly()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        set.loginEmployee("0101", "张三", "01", "'QT_HYGL'", {}, {}, "'HY_SEE','HY_BJ'");
+        addMembersFixture(set);
+        {
+            TFormHY_POS window;
+            const int column = window.DBGridEh1->columnOf("LJJF");
+            QVERIFY(window.DBGridEh1->isColumnReadOnly(column));
+            QVERIFY(window.SQL_BM_WLDW.field("LJJF").info().readOnly);
+        }
+        set.loginAdmin();
+        TFormHY_POS window;
+        QVERIFY(!window.DBGridEh1->isColumnReadOnly(window.DBGridEh1->columnOf("LJJF")));
+        QVERIFY(window.DBGridEh1->isColumnReadOnly(window.DBGridEh1->columnOf("YUSYE")));
+        QVERIFY(locate(window, "3020002"));
+        window.SQL_BM_WLDW.field("LJJF").setText("80");
+        QCOMPARE(window.SQL_BM_WLDW.field("SYJF").value().toDouble(), 70.0);
+        window.button("tbSave")->click();
+        QCOMPARE(set.ui().lastText(), QString("保存成功！"));
+        QCOMPARE(set.scalar("select SYJF from BM_WLDW where BM='3020002'").toDouble(), 70.0);
+        QCOMPARE(set.scalar("select count(*) from GG_LOG where CONTENT=:t",
+                            {{"t", "修改会员累计数：李强(3020002)[累计积分] 50.00 -> 80.00"}}).toInt(), 1);
+        QCOMPARE(set.scalar("select count(*) from GG_LOG where CONTENT like '修改会员累计数：%'").toInt(), 2);
+    }
+
+    // With paging on the filter waits for Enter; with paging off it follows every keystroke.
+    void pagingAndFilter()
+    {
+        testing::AccountSet set(db::SQLite);
+        set.loginAdmin();
+        addMembersFixture(set);
+        for (int n = 3; n <= 7; ++n)
+            set.insert("BM_WLDW", {{"BM", QString("302000%1").arg(n)}, {"MC", QString("会员%1").arg(n)}, {"LB", "302"},
+                                   {"DWLX", 3}, {"QY_FLAG", "T"}});
+        TFormHY_POS window;
+        window.Edit_PageSize->setText("3");
+        emit window.Edit_PageSize->editingFinished();
+        QCOMPARE(window.SQL_BM_WLDW.recordCount(), 3);
+        QCOMPARE(window.paging().pageCount, 3);
+        QCOMPARE(window.paging().rowTotal, 7);
+        window.findChild<QToolButton *>("spNext")->click();
+        QCOMPARE(window.SQL_BM_WLDW.field("BM").asString(), QString("3020004"));
+
+        window.ComboBox_FilterItems->setCurrentText("名称");
+        window.Edit_FilterContent->insert("会员"); // typed
+        QCOMPARE(window.paging().rowTotal, 7); // not yet
+        QTest::keyClick(window.Edit_FilterContent, Qt::Key_Return);
+        QCOMPARE(window.paging().rowTotal, 5);
+        QCOMPARE(window.paging().page, 1);
+
+        window.Edit_PageSize->setText("0");
+        emit window.Edit_PageSize->editingFinished();
+        QTest::keyClicks(window.Edit_FilterContent, "7");
+        QCOMPARE(window.SQL_BM_WLDW.recordCount(), 1);
+        QCOMPARE(window.SQL_BM_WLDW.field("BM").asString(), QString("3020007"));
+        window.reject();
+        QCOMPARE(DefaultIni->readInteger("FormHY_POS", "PageSize", -1), 0);
+    }
+
+    // The birthday box and the condition dialog narrow the list; the card list gets the
+    // dialog's parameterised condition, the member windows the current member.
+    void birthdaysAndMemberWindows()
+    {
+        testing::AccountSet set(db::SQLite);
+        set.loginAdmin();
+        ServerToday = QDate(2024, 3, 2);
+        addMembersFixture(set);
+        set.connection().exec("update BM_WLDW set SR='1990-03-05' where BM='3020002'");
+        QVariantMap received;
+        QStringList opened;
+        for (const CounterWindowKey *key : {&MemberCardIssueWindow, &MemberCardListWindow, &MemberHistoryWindow})
+            RegisterPicker(*key, [&, key](QWidget *, const QVariantMap &arguments) -> std::optional<QVariantMap> {
+                opened << QLatin1String(key->name);
+                received = arguments;
+                return QVariantMap();
+            });
+        TFormHY_POS window;
+        window.Edit_Birthdy_Alert_Dates->setText("3");
+        window.CheckBox1->click();
+        QCOMPARE(window.SQL_BM_WLDW.recordCount(), 1);
+        QCOMPARE(window.SQL_BM_WLDW.field("BM").asString(), QString("3020002"));
+
+        window.button("tbCard_Sale")->click();
+        QCOMPARE(received.value("member").toString(), QString("3020002"));
+        window.button("tbCard_List")->click();
+        QCOMPARE(received.value("condition").toString(), QString());
+        window.button("tbCZ")->click(); // not part of the program
+        QCOMPARE(set.ui().lastText(), QString("该功能尚未提供。"));
+        QCOMPARE(opened, QStringList({"TFormHY_Card_Sale", "TFormHY_Card_List"}));
+        window.reject();
+        QCOMPARE(DefaultIni->readString("Public", "Birthdy_Alert_Days"), QString("3"));
+        for (const CounterWindowKey *key : {&MemberCardIssueWindow, &MemberCardListWindow, &MemberHistoryWindow})
+            RegisterPickerFunction(QLatin1String(key->name), std::any());
+    }
+
+    // The dialog's condition reaches the list as SQL with bound values.
+    void queryConditionIsParameterised()
+    {
+        testing::AccountSet set(db::SQLite);
+        MemberListFilter filter;
+        filter.category = "302";
+        filter.filterChoice = "名称";
+        filter.filterText = "O'Neil";
+        filter.extra = {"MC = :cx1", {{"cx1", "x' or '1'='1"}}};
+        const ConditionSql condition = CounterMemberCondition(filter, QDate(2024, 3, 5));
+        QVERIFY(condition.text.startsWith("DWLX=3 and LB like :member_lb and QY_FLAG='T' and ("));
+        QVERIFY(condition.text.endsWith(" and (MC = :cx1)"));
+        QCOMPARE(condition.params.value("member_lb").toString(), QString("302%"));
+        QCOMPARE(condition.params.value("cx1").toString(), QString("x' or '1'='1"));
+        QVERIFY(condition.text.contains("O''Neil"));
+    }
+};
+
+QTEST_MAIN(TestFormHY_POS)
+#include "tst_formhy_pos.moc"
