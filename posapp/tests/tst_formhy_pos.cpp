@@ -249,6 +249,23 @@ private slots:
         QCOMPARE(condition.params.value("cx1").toString(), QString("x' or '1'='1"));
         QVERIFY(condition.text.contains("O''Neil"));
     }
+
+    // The member window as the cashier sees it, for the record (KV_SCREENSHOT_DIR names the folder).
+    void screenshot()
+    {
+        const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("KV_SCREENSHOT_DIR not set");
+        testing::AccountSet set(db::SQLite);
+        set.loginAdmin();
+        addMembersFixture(set);
+        TFormHY_POS window;
+        window.CheckBox2->click();
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.grab().save(folder + "/FormHY_POS.png"));
+        window.SQL_BM_WLDW.cancelBatch();
+    }
 };
 
 QTEST_MAIN(TestFormHY_POS)

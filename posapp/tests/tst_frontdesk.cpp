@@ -260,6 +260,26 @@ private slots:
         desk.close(); // closing again runs nothing more
         QCOMPARE(logCount(set, "退出系统(前台)"), 1);
     }
+
+    // The front desk as the cashier sees it, for the record (KV_SCREENSHOT_DIR names the folder).
+    void screenshot()
+    {
+        const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("KV_SCREENSHOT_DIR not set");
+        testing::AccountSet set(db::SQLite);
+        set.loginEmployee("0101", "张三", "01", "'QT_XS'");
+        VendorName = "诚信软件";
+        VendorAddress = "杭州市西湖区文三路1号";
+        VendorPhones = "0571-88886666";
+        VendorWebsite = "www.example.invalid";
+        CurrentAccountSet = "本店";
+        HostName = "POS-01";
+        TFormPosMain desk;
+        desk.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&desk));
+        QVERIFY(desk.grab().save(folder + "/FormPosMain.png"));
+    }
 };
 
 QTEST_MAIN(TestFrontDesk)
