@@ -209,12 +209,13 @@ void TFormPosMain::openExchange()
 void TFormPosMain::reconnect()
 {
     const int result = RunAccountSetSwitch(this);
-    if (result == TFormChangeZT::Switched) {
+    if (result == TFormChangeZT::Switched)
         LoadSettings();
-        RefreshPosInfo();
-    } else if (result == TFormChangeZT::ConnectionLost) {
+    // A database newer than the program has started the updater (ApplicationTag): the program ends.
+    if (result == TFormChangeZT::ConnectionLost || ApplicationTag == 1)
         close();
-    }
+    else if (result == TFormChangeZT::Switched)
+        RefreshPosInfo();
 }
 
 void TFormPosMain::keyPressEvent(QKeyEvent *event)

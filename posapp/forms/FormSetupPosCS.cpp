@@ -13,6 +13,9 @@
 #include <QFormLayout>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHeaderView>
+#include <QStandardItemModel>
+#include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -151,13 +154,20 @@ void TFormSetupPosCS::fillSettlements()
 {
     if (!SQL_JSFS.open(QStringLiteral("select * from BM_JSFS where QY_FLAG='T' order by BM")))
         return;
+    // The drop-down lists code and name; the box shows and stores the code.
+    auto *methods = new QStandardItemModel(0, 2, DBLookupComboboxEh_JSFS);
     const int code = SQL_JSFS.fieldIndex(QStringLiteral("BM"));
     const int name = SQL_JSFS.fieldIndex(QStringLiteral("MC"));
-    for (int row = 0; row < SQL_JSFS.recordCount(); ++row) {
-        const QString method = SQL_JSFS.valueAt(row, code).toString();
-        DBLookupComboboxEh_JSFS->addItem(method);
-        DBLookupComboboxEh_JSFS->setItemData(row, SQL_JSFS.valueAt(row, name), Qt::ToolTipRole);
-    }
+    for (int row = 0; row < SQL_JSFS.recordCount(); ++row)
+        methods->appendRow({new QStandardItem(SQL_JSFS.valueAt(row, code).toString()),
+                            new QStandardItem(SQL_JSFS.valueAt(row, name).toString())});
+    auto *view = new QTableView(DBLookupComboboxEh_JSFS);
+    view->horizontalHeader()->hide();
+    view->verticalHeader()->hide();
+    view->setSelectionBehavior(QAbstractItemView::SelectRows);
+    DBLookupComboboxEh_JSFS->setModel(methods);
+    DBLookupComboboxEh_JSFS->setView(view);
+    DBLookupComboboxEh_JSFS->setModelColumn(0);
 }
 
 void TFormSetupPosCS::showDevices(const CounterDevices &devices)
@@ -183,7 +193,8 @@ CounterDevices TFormSetupPosCS::shownDevices() const
 void TFormSetupPosCS::showSettlementName()
 {
     const int at = DBLookupComboboxEh_JSFS->findText(DBLookupComboboxEh_JSFS->currentText());
-    st_jsfsmc->setText(at >= 0 ? DBLookupComboboxEh_JSFS->itemData(at, Qt::ToolTipRole).toString() : QString());
+    const QAbstractItemModel *methods = DBLookupComboboxEh_JSFS->model();
+    st_jsfsmc->setText(at >= 0 ? methods->index(at, 1).data().toString() : QString());
 }
 
 void TFormSetupPosCS::save()

@@ -233,6 +233,39 @@ private slots:
             RegisterPickerFunction(QLatin1String(key->name), std::any());
     }
 
+    // Without HY_SEE the list stays empty; without HY_BJ nothing is saved; unsaved edits are kept
+    // when the operator declines to leave them.
+    void rightsAndLeaving()
+    {
+        testing::AccountSet set(db::SQLite);
+        set.loginEmployee("0101", "张三", "01", "'QT_HYGL'", {}, {}, "'HY_BJ'");
+        addMembersFixture(set);
+        {
+            TFormHY_POS window;
+            QVERIFY(window.SQL_BM_WLDW.isEmpty());
+            QVERIFY(set.ui().lastText().startsWith("对不起，您没有["));
+        }
+        set.loginEmployee("0101", "张三", "01", "'QT_HYGL'", {}, {}, "'HY_SEE'");
+        TFormHY_POS window;
+        window.show();
+        QCOMPARE(window.SQL_BM_WLDW.recordCount(), 2);
+        window.SQL_BM_WLDW.field("DZ").setText("文三路");
+        window.SQL_BM_WLDW.post();
+        set.ui().clear();
+        window.button("tbSave")->click();
+        QVERIFY(set.ui().lastText().startsWith("对不起，您没有["));
+        QVERIFY(window.SQL_BM_WLDW.hasUnsavedChanges());
+
+        set.ui().answer(ui::Answer::No);
+        window.button("tbExit")->click();
+        QCOMPARE(set.ui().lastText(), QString("数据还没有保存，您确信要退出吗？"));
+        QVERIFY(window.isVisible());
+        set.ui().answer(ui::Answer::Yes);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isVisible());
+        QCOMPARE(set.scalar("select count(*) from BM_WLDW where DZ='文三路'").toInt(), 0);
+    }
+
     // The dialog's condition reaches the list as SQL with bound values.
     void queryConditionIsParameterised()
     {

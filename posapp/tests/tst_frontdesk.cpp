@@ -5,7 +5,9 @@
 #include "posapp/forms/FormPosMain.h"
 
 #include "core/DataModule.h"
+#include "core/Passwords.h"
 #include "core/forms/FormChangeZT.h"
+#include "core/forms/FormOperatorDialogs.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
@@ -13,6 +15,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
 #include <QTimer>
@@ -230,6 +233,27 @@ private slots:
         desk.button(8)->click();
         QVERIFY(!desk.isVisible());
         QCOMPARE(logCount(set, "退出系统(前台)"), 1);
+    }
+
+    // Ctrl+Alt+L locks the screen until the operator's password is typed.
+    void lockScreen()
+    {
+        testing::AccountSet set(db::SQLite);
+        set.loginEmployee("0101", "张三", "01");
+        CurrentPassword = ProtectPassword("pw1");
+        TFormPosMain desk;
+        bool locked = false;
+        QTimer::singleShot(0, [&locked] {
+            auto *lock = qobject_cast<TFormLockScreen *>(QApplication::activeModalWidget());
+            QVERIFY(lock);
+            locked = true;
+            lock->reject(); // Esc leaves it locked
+            QVERIFY(lock->isVisible());
+            lock->Edit_Password->setText("pw1");
+            lock->btOK->click();
+        });
+        QTest::keyClick(&desk, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(locked);
     }
 
     void oneCloseSequence_data()
