@@ -1,6 +1,5 @@
 #include "posapp/FrontDesk.h"
 
-#include "core/DataModule.h"
 #include "core/Rights.h"
 #include "core/Settings.h"
 #include "members/MemberRules.h"

@@ -25,11 +25,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDoubleSpinBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSplitter>
+#include <QStyledItemDelegate>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -70,6 +72,28 @@ const ColumnDesign Columns[] = {
 
 const QString ReadOnlyColumns =
     QStringLiteral("HYJBMC,LJXF,LJJF,DXJF,SYJF,CARD_CZ,CARD_XF,CARD_YE,YUSYE,YINSYE,ZJXFRQ");
+
+// The discount's cell: an up-down box of per cent.
+class DiscountCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        auto *editor = new QDoubleSpinBox(parent);
+        editor->setRange(0, 100);
+        editor->setDecimals(2);
+        editor->setSuffix(QStringLiteral("%"));
+        return editor;
+    }
+    void setEditorData(QWidget *editor, const QModelIndex &index) const override
+    {
+        static_cast<QDoubleSpinBox *>(editor)->setValue(index.data(Qt::EditRole).toDouble());
+    }
+    void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override
+    {
+        model->setData(index, QString::number(static_cast<QDoubleSpinBox *>(editor)->value(), 'f', 2), Qt::EditRole);
+    }
+};
 
 QHBoxLayout *rowBar(QWidget *parent, QWidget *&bar)
 {
@@ -268,6 +292,7 @@ void TFormHY_POS::setUpGrid()
         DBGridEh1->addColumn(column);
     }
     DBGridEh1->setDataset(&SQL_BM_WLDW);
+    DBGridEh1->setItemDelegateForColumn(DBGridEh1->columnOf(QStringLiteral("SYZK")), new DiscountCellDelegate(DBGridEh1));
     ApplyGridLayout(*DBGridEh1, CounterMemberForm);
     if (IsAdministrator())
         SetColumnsReadOnly(*DBGridEh1, CorrectableMemberCounters().join(QLatin1Char(',')), false,
@@ -280,10 +305,9 @@ QToolButton *TFormHY_POS::button(const QString &objectName) const
     return findChild<QToolButton *>(objectName);
 }
 
-QString TFormHY_POS::currentCode() const
+QString TFormHY_POS::currentCode()
 {
-    auto &list = const_cast<db::Dataset &>(SQL_BM_WLDW);
-    return list.isActive() && !list.isEmpty() ? list.field(QStringLiteral("BM")).asString() : QString();
+    return SQL_BM_WLDW.isActive() && !SQL_BM_WLDW.isEmpty() ? SQL_BM_WLDW.field(QStringLiteral("BM")).asString() : QString();
 }
 
 void TFormHY_POS::onNodeChosen(QTreeWidgetItem *node)

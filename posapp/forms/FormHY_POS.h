@@ -64,7 +64,7 @@ private:
     void chooseConditions();
     void openMemberWindow(const char *right, int window);
     void openHistory();
-    QString currentCode() const;
+    QString currentCode();
 
     QString m_category = QStringLiteral("%");
     QString m_sex;
