@@ -113,6 +113,11 @@ private slots:
         QCOMPARE(list.field("XYTS").asInteger(), 360);
         QCOMPARE(list.field("DJRQ").value().toDate(), QDate(2024, 3, 5));
         QCOMPARE(list.field("QY_FLAG").asString(), QString("T"));
+        list.field("HYJB").setText("01"); // another level brings its terms and name
+        QCOMPARE(list.field("HYJBMC").asString(), QString("普通"));
+        QCOMPARE(list.field("SYJG").asString(), QString("零售价"));
+        QCOMPARE(list.field("SYZK").value().toDouble(), 100.0);
+        QCOMPARE(list.field("SB_FLAG").asString(), QString("F"));
 
         // The save stops at a row without 类别 and keeps it current.
         list.field("MC").setText("新会员");
