@@ -1,15 +1,19 @@
 // The counter program as a whole: its body reaches the front desk through a scripted login and
 // ends through the close sequence; the real program refuses a second copy of itself and runs
 // beside a back office.
+#include "posapp/PosAppModule.h"
 #include "posapp/forms/FormPosMain.h"
 #include "posapp/forms/PosProgram.h"
 
 #include "core/AccountDbCreation.h"
+#include "core/CoreModule.h"
 #include "core/DataModule.h"
 #include "core/Passwords.h"
 #include "core/Registry.h"
 #include "core/Startup.h"
 #include "core/forms/FormLogin.h"
+#include "masterdata/MasterDataModule.h"
+#include "members/MembersModule.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 
@@ -56,6 +60,15 @@ int logCount(db::Connection &connection, const QString &text)
 class TestPosProgram : public QObject {
     Q_OBJECT
 private slots:
+    // The registrations of the program's main().
+    void initTestCase()
+    {
+        RegisterCore();
+        registerMasterData();
+        RegisterMembers();
+        RegisterPosApp();
+    }
+
     void scriptedLoginReachesTheFrontDesk()
     {
         testing::ProgramFolder folder;
