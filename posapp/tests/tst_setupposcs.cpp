@@ -128,6 +128,24 @@ private slots:
         QCOMPARE(InstalledInputMethods({root.path()}), QStringList({"bopomofo", "pinyin", "中州韻", "五笔"}));
         QVERIFY(InstalledInputMethods({root.filePath("missing")}).isEmpty());
     }
+
+    // The window as the administrator sees it, for the record (KV_SCREENSHOT_DIR names the folder).
+    void screenshot()
+    {
+        const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("KV_SCREENSHOT_DIR not set");
+        testing::AccountSet set(db::SQLite);
+        set.loginAdmin();
+        set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"QY_FLAG", "T"}});
+        DefaultIni->writeString("Public", "JSFS", "01");
+        DefaultIni->writeString("Public", "QXFS", "COM1");
+        LoadSettings();
+        TFormSetupPosCS window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.grab().save(folder + "/FormSetupPosCS.png"));
+    }
 };
 
 QTEST_MAIN(TestSetupPosCS)
