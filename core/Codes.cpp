@@ -13,14 +13,13 @@
 #include <array>
 #include <optional>
 
-namespace {
-
-// Table and column names reach SQL as identifiers: only plain names pass.
-bool isPlainName(const QString &name)
+bool IsPlainName(const QString &name)
 {
     static const QRegularExpression plain(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
     return plain.match(name).hasMatch();
 }
+
+namespace {
 
 // --- NextCode ------------------------------------------------------------------------------
 
@@ -216,7 +215,7 @@ QString NextCode(const QString &proposal, const QString &prefix, const QString &
                  const QString &table)
 {
     const auto scope = codeScope(kind, prefix);
-    if (!scope || !isPlainName(table)) {
+    if (!scope || !IsPlainName(table)) {
         qWarning("NextCode: kind %s or table %s unknown", qPrintable(kind), qPrintable(table));
         return {};
     }
@@ -306,7 +305,7 @@ bool CodeInUse(const QString &column, const QString &code, const QString &label,
 {
     db::Connection &connection = FormDM->MainConnection;
     QSqlQuery tables;
-    if (!isPlainName(column) ||
+    if (!IsPlainName(column) ||
         !connection.run(tables, QStringLiteral("select distinct TableName from GG_TB_MX where MC=:mc"), {{"mc", column}})) {
         showLookupError(window, connection);
         return true;
@@ -315,7 +314,7 @@ bool CodeInUse(const QString &column, const QString &code, const QString &label,
     while (tables.next())
         names << tables.value(0).toString();
     for (const QString &table : names) {
-        if (!isPlainName(table) || exceptTables.contains(table, Qt::CaseInsensitive) || !connection.tableExists(table))
+        if (!IsPlainName(table) || exceptTables.contains(table, Qt::CaseInsensitive) || !connection.tableExists(table))
             continue;
         QSqlQuery use;
         if (!connection.run(use, connection.limitSql(QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + column +
@@ -357,12 +356,12 @@ QString BarcodeLibraryPath()
 
 bool BarcodeDuplicateDeclined(db::Dataset &goods, const QString &table, const QString &barcode, QWidget *window)
 {
-    return isPlainName(table) && declinedDuplicate(goods, table, barcode, window);
+    return IsPlainName(table) && declinedDuplicate(goods, table, barcode, window);
 }
 
 bool CheckBarcode(db::Dataset &goods, const QString &table, const QString &barcode, QWidget *window)
 {
-    if (!isPlainName(table))
+    if (!IsPlainName(table))
         return false;
     if (declinedDuplicate(goods, table, barcode, window))
         return true;

@@ -11,6 +11,9 @@
 
 class QWidget;
 
+// Table and column names reach SQL as identifiers: only plain names (letters, digits, "_") pass.
+bool IsPlainName(const QString &name);
+
 // The next code after the larger of the proposal (usually the last loaded row's code, maybe not
 // yet saved) and max(BM) of the table's rows of the kind's scope; the prefix value selects the
 // scope and is kept in front of the serial. Kinds: empty (whole table), "lx", "dwlx" (numeric

@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/PartnerRules.h"
+#include "masterdata/ProductRules.h"
 #include "masterdata/forms/FormChoiceCode.h"
 #include "masterdata/forms/FormChoiceOrg.h"
 #include "masterdata/forms/FormChoiceSP.h"
@@ -24,6 +25,10 @@
 #include "masterdata/forms/FormZL_InputYPDM.h"
 #include "masterdata/forms/FormZL_PY.h"
 #include "masterdata/forms/FormZL_SPLB.h"
+#include "masterdata/forms/FormZL_KM.h"
+#include "masterdata/forms/FormZL_JSFS.h"
+#include "masterdata/forms/FormCheckError.h"
+#include "masterdata/forms/FormCX_CKDJ.h"
 
 #include <QApplication>
 #include <memory>
@@ -110,6 +115,27 @@ std::optional<GoodsSubTableResult> runGoodsSubTable(QWidget *parent, const Datas
     return dialog->result();
 }
 
+std::optional<SubjectChoice> chooseSubject(QWidget *parent, const SubjectQuery &query)
+{
+    TFormChoiceKM picker(parent, query);
+    if (picker.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return picker.choice();
+}
+
+std::optional<Confirmed> checkGoodsData(QWidget *parent, const NoQuery &)
+{
+    TFormCheckError(parent).exec();
+    return Confirmed{};
+}
+
+std::optional<ReferenceDocChoice> chooseReference(QWidget *parent, const ReferenceDocQuery &query)
+{
+    TFormCX_CKDJ chooser(parent, query);
+    chooser.exec();
+    return ReferenceDocChoice{chooser.chosenDocId()};
+}
+
 } // namespace
 
 void registerMasterData()
@@ -148,4 +174,11 @@ void registerMasterData()
     RegisterPicker(GoodsBarcodeDialog, PickerKey<GoodsSubTableResult, DatasetQuery>::Function(runGoodsSubTable<TFormZL_InputYPDM>));
     RegisterPicker(GoodsBundleDialog, PickerKey<GoodsSubTableResult, DatasetQuery>::Function(runGoodsSubTable<TFormZL_InputKbxs>));
     RegisterPicker(GoodsStockLimitDialog, PickerKey<GoodsSubTableResult, DatasetQuery>::Function(runGoodsSubTable<TFormZL_InputKCYJ>));
+    RegisterPicker(SubjectPicker, PickerKey<SubjectChoice, SubjectQuery>::Function(chooseSubject));
+    RegisterPicker(GoodsDataCheck, PickerKey<Confirmed, NoQuery>::Function(checkGoodsData));
+    RegisterPicker(ReferenceDocChooser, PickerKey<ReferenceDocChoice, ReferenceDocQuery>::Function(chooseReference));
+    RegisterChildWindowClass<TFormZL_KM>(QStringLiteral("TFormZL_KM"));
+    RegisterMenuChild(QStringLiteral("ZL_KM"), QStringLiteral("TFormZL_KM"));
+    RegisterChildWindowClass<TFormZL_JSFS>(QStringLiteral("TFormZL_JSFS"));
+    RegisterMenuChild(QStringLiteral("ZL_JSFS"), QStringLiteral("TFormZL_JSFS"));
 }

@@ -384,10 +384,9 @@ private slots:
     void unregisteredPickerActsAsCancelled()
     {
         testing::AccountSet set(db::SQLite);
-        QString code = "old", name = "old";
-        QVERIFY(!ChooseSubject(SubjectQuery{"1", {}}, code, name));
+        const PickerKey<CodeChoice, NoQuery> unregistered{"TFormNotInThisProgram"};
+        QVERIFY(!RunPicker(unregistered, NoQuery{}, nullptr));
         QCOMPARE(set.ui().lastText(), QString("该功能尚未提供。"));
-        QCOMPARE(code, QString("old"));
     }
 
     // The goods picker as the operator sees it, for the record (KV_SCREENSHOT names the file).

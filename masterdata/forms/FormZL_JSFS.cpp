@@ -1,0 +1,93 @@
+#include "masterdata/forms/FormZL_JSFS.h"
+
+#include "core/DataModule.h"
+#include "core/GridLayout.h"
+#include "core/Pickers.h"
+#include "masterdata/SettlementMethodRules.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
+
+#include <QToolButton>
+
+namespace {
+
+grid::GridColumn column(const char *field, const QString &title, grid::CellKind kind = grid::CellKind::Text)
+{
+    grid::GridColumn design;
+    design.fieldName = QLatin1String(field);
+    design.title = title;
+    design.kind = kind;
+    return design;
+}
+
+QList<grid::GridColumn> methodColumns(const QStringList &accountItems)
+{
+    QList<grid::GridColumn> columns = {
+        column("BM", QStringLiteral("编码")),
+        column("MC", QStringLiteral("名称")),
+        column("KMBM", QStringLiteral("默认结算帐户(会计科目)|科目编码"), grid::CellKind::DropDown),
+        column("KMQC", QStringLiteral("默认结算帐户(会计科目)|科目全称")),
+        column("LX", QStringLiteral("结算方式类型|编码"), grid::CellKind::DropDown),
+        column(KindNameField.toLatin1().constData(), QStringLiteral("结算方式类型|名称")),
+        column("QY_FLAG", QStringLiteral("启用"), grid::CellKind::CheckBox),
+    };
+    columns[2].pickList = accountItems;
+    columns[2].visible = columns[3].visible = false;
+    columns[3].readOnly = columns[5].readOnly = true;
+    columns[4].pickList = KindDropDownItems();
+    return columns;
+}
+
+} // namespace
+
+TFormZL_JSFS::TFormZL_JSFS(QWidget *parent)
+    : MasterList(parent, SettlementMethodLayout, QStringLiteral("结算方式"), {}, QStringLiteral("数据还没有保存，您确信要退出吗？")),
+      m_accounts(&FormDM->MainConnection)
+{
+    auto *tbLayout = ui::ToolButton("tbBL", QStringLiteral("表栏[&B]"), this);
+    addCommand(tbLayout);
+    connect(tbLayout, &QToolButton::clicked, this, &TFormZL_JSFS::editLayout);
+
+    if (!OpenAccountList(m_accounts))
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), m_accounts.lastError());
+    setUpGrid(methodColumns(AccountDropDownItems(m_accounts)));
+    ApplyGridLayout(*grid(), SettlementMethodLayout);
+    if (!OpenSettlementMethodList(list())) {
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), list().lastError());
+        return;
+    }
+    ApplyFieldFormats(list());
+    HookSettlementMethodRules(list(), m_accounts, this);
+    connect(grid(), &QAbstractItemView::doubleClicked, this, &TFormZL_JSFS::chooseDefaultAccount);
+}
+
+void TFormZL_JSFS::chooseDefaultAccount()
+{
+    if (!list().isActive() || list().isEmpty())
+        return;
+    QStringList path;
+    QString fullName;
+    QString auxKind;
+    if (ChooseSubjectPath(QStringLiteral("1"), path, fullName, auxKind, this))
+        SetDefaultAccount(list(), path, fullName);
+}
+
+void TFormZL_JSFS::setNewRowDefaults(const QString &proposal)
+{
+    SetNewMethodDefaults(list(), proposal);
+}
+
+bool TFormZL_JSFS::deleteRefused(const QString &code)
+{
+    return SettlementMethodInUse(this, code);
+}
+
+bool TFormZL_JSFS::saveRows()
+{
+    return SaveSettlementMethods(this, list());
+}
+
+void TFormZL_JSFS::editLayout()
+{
+    RunPicker(GridLayoutEditor, GridLayoutQuery{grid(), SettlementMethodLayout, {}}, this);
+}
