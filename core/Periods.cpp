@@ -101,3 +101,12 @@ bool AddDataSetField(db::Dataset &dataset, const QString &name, const QString &l
         info.displayWidth = displayWidth;
     return true;
 }
+
+QDateEdit *PeriodDateBox(const char *objectName, QWidget *parent)
+{
+    auto *box = new QDateEdit(ServerToday, parent);
+    box->setObjectName(QLatin1String(objectName));
+    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    box->setCalendarPopup(true);
+    return box;
+}

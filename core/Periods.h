@@ -10,6 +10,7 @@
 
 class QComboBox;
 class QDateEdit;
+class QWidget;
 
 struct DateRange {
     QDate from;
@@ -29,6 +30,8 @@ void FillPeriodList(QComboBox *box);
 void ApplyPeriod(const QString &preset, QDateEdit *from, QDateEdit *to);
 // FillPeriodList, and ApplyPeriod on the two boxes whenever the preset changes.
 void ConnectPeriodList(QComboBox *box, QDateEdit *from, QDateEdit *to);
+// A date box of a period: ServerToday shown "yyyy-MM-dd", with a calendar to pick from.
+QDateEdit *PeriodDateBox(const char *objectName, QWidget *parent);
 
 // Report field type codes.
 enum ReportFieldType { ReportText = 1, ReportInteger = 3, ReportDecimal = 8, ReportDate = 9, ReportDateTime = 11 };

@@ -43,15 +43,6 @@ Page pageOf(ConditionKind kind)
     }
 }
 
-QDateEdit *dateBox(const char *name, QWidget *parent)
-{
-    auto *box = new QDateEdit(ServerToday, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    box->setCalendarPopup(true);
-    return box;
-}
-
 QPushButton *button(const char *name, const QString &text, QWidget *parent)
 {
     auto *b = new QPushButton(text, parent);
@@ -199,8 +190,8 @@ QWidget *TFormCX_TJ::createValuePages()
     auto *datePage = new QWidget(Pages);
     cbPeriod = new QComboBox(datePage);
     cbPeriod->setObjectName(QStringLiteral("cbPeriod"));
-    dtFrom = dateBox("dtFrom", datePage);
-    dtTo = dateBox("dtTo", datePage);
+    dtFrom = PeriodDateBox("dtFrom", datePage);
+    dtTo = PeriodDateBox("dtTo", datePage);
     ConnectPeriodList(cbPeriod, dtFrom, dtTo);
     auto *dateLayout = new QGridLayout(datePage);
     dateLayout->addWidget(cbPeriod, 0, 1);

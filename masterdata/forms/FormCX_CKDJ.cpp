@@ -17,24 +17,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QDateEdit *dateBox(const char *name, QWidget *parent)
-{
-    auto *box = new QDateEdit(ServerToday, parent);
-    box->setObjectName(QLatin1String(name));
-    box->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    box->setCalendarPopup(true);
-    return box;
-}
-
-} // namespace
-
 TFormCX_CKDJ::TFormCX_CKDJ(QWidget *parent, const ReferenceDocQuery &query)
     : QDialog(parent), m_query(query), m_header(*query.header), Edit_DJBH(new QLineEdit(this)),
       Label_Hint(new QLabel(QStringLiteral("提示：输入单据编号后，系统仅以单据编号为查询条件"), this)),
-      CheckBox_LimitWldw(new QCheckBox(QStringLiteral("限制往来单位"), this)), DateEdit1(dateBox("DateEdit1", this)),
-      DateEdit2(dateBox("DateEdit2", this)), ComboBox_SD(new QComboBox(this)),
+      CheckBox_LimitWldw(new QCheckBox(QStringLiteral("限制往来单位"), this)), DateEdit1(PeriodDateBox("DateEdit1", this)),
+      DateEdit2(PeriodDateBox("DateEdit2", this)), ComboBox_SD(new QComboBox(this)),
       Label_BM(new QLabel(query.headerTable == QLatin1String("DBD_ZB") ? QStringLiteral("调出部门：") : QStringLiteral("部    门："), this)),
       ComboBox_BM(new QComboBox(this)), m_grid(new grid::DataGrid(this))
 {

@@ -11,25 +11,16 @@
 
 namespace {
 
-grid::GridColumn column(const char *field, const QString &title, grid::CellKind kind = grid::CellKind::Text)
-{
-    grid::GridColumn design;
-    design.fieldName = QLatin1String(field);
-    design.title = title;
-    design.kind = kind;
-    return design;
-}
-
 QList<grid::GridColumn> methodColumns(const QStringList &accountItems)
 {
     QList<grid::GridColumn> columns = {
-        column("BM", QStringLiteral("编码")),
-        column("MC", QStringLiteral("名称")),
-        column("KMBM", QStringLiteral("默认结算帐户(会计科目)|科目编码"), grid::CellKind::DropDown),
-        column("KMQC", QStringLiteral("默认结算帐户(会计科目)|科目全称")),
-        column("LX", QStringLiteral("结算方式类型|编码"), grid::CellKind::DropDown),
-        column(KindNameField.toLatin1().constData(), QStringLiteral("结算方式类型|名称")),
-        column("QY_FLAG", QStringLiteral("启用"), grid::CellKind::CheckBox),
+        ListColumn("BM", QStringLiteral("编码")),
+        ListColumn("MC", QStringLiteral("名称")),
+        ListColumn("KMBM", QStringLiteral("默认结算帐户(会计科目)|科目编码"), grid::CellKind::DropDown),
+        ListColumn("KMQC", QStringLiteral("默认结算帐户(会计科目)|科目全称")),
+        ListColumn("LX", QStringLiteral("结算方式类型|编码"), grid::CellKind::DropDown),
+        ListColumn(KindNameField.toLatin1().constData(), QStringLiteral("结算方式类型|名称")),
+        ListColumn("QY_FLAG", QStringLiteral("启用"), grid::CellKind::CheckBox),
     };
     columns[2].pickList = accountItems;
     columns[2].visible = columns[3].visible = false;

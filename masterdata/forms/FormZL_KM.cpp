@@ -18,27 +18,16 @@ namespace {
 constexpr int LoadedRole = Qt::UserRole + 1; // the node's children were read
 constexpr int NameRole = Qt::UserRole + 2;   // the account's MC
 
-grid::GridColumn column(const char *field, const QString &title, grid::CellKind kind = grid::CellKind::Text,
-                        const QStringList &pickList = {})
-{
-    grid::GridColumn design;
-    design.fieldName = QLatin1String(field);
-    design.title = title;
-    design.kind = kind;
-    design.pickList = pickList;
-    return design;
-}
-
 QList<grid::GridColumn> accountColumns()
 {
-    return {column("BM", QStringLiteral("编码")),
-            column("MC", QStringLiteral("名称")),
-            column("FX", QStringLiteral("余额方向"), grid::CellKind::DropDown, {QStringLiteral("借"), QStringLiteral("贷")}),
-            column("LX", QStringLiteral("科目类型"), grid::CellKind::DropDown, AccountTypes()),
-            column("FZ_DW", QStringLiteral("辅助核算|往来单位"), grid::CellKind::CheckBox),
-            column("FZ_BM", QStringLiteral("辅助核算|部门"), grid::CellKind::CheckBox),
-            column("FZ_YG", QStringLiteral("辅助核算|员工"), grid::CellKind::CheckBox),
-            column("QY_FLAG", QStringLiteral("启用"), grid::CellKind::CheckBox)};
+    return {ListColumn("BM", QStringLiteral("编码")),
+            ListColumn("MC", QStringLiteral("名称")),
+            ListColumn("FX", QStringLiteral("余额方向"), grid::CellKind::DropDown, {QStringLiteral("借"), QStringLiteral("贷")}),
+            ListColumn("LX", QStringLiteral("科目类型"), grid::CellKind::DropDown, AccountTypes()),
+            ListColumn("FZ_DW", QStringLiteral("辅助核算|往来单位"), grid::CellKind::CheckBox),
+            ListColumn("FZ_BM", QStringLiteral("辅助核算|部门"), grid::CellKind::CheckBox),
+            ListColumn("FZ_YG", QStringLiteral("辅助核算|员工"), grid::CellKind::CheckBox),
+            ListColumn("QY_FLAG", QStringLiteral("启用"), grid::CellKind::CheckBox)};
 }
 
 QString nodeId(const QTreeWidgetItem *node)

@@ -20,18 +20,10 @@ namespace {
 
 const QString PositionNameField = QStringLiteral("ZWMC");
 
-grid::GridColumn column(const char *field, const QString &title)
-{
-    grid::GridColumn c;
-    c.fieldName = QLatin1String(field);
-    c.title = title;
-    return c;
-}
-
 // A tick of the pair over a print-format field: ticking stores its value, unticking the other's.
 grid::GridColumn formatTick(const char *field, const QString &group, bool global)
 {
-    grid::GridColumn c = column(field, group + (global ? QStringLiteral("|全局") : QStringLiteral("|自定义")));
+    grid::GridColumn c = ListColumn(field, group + (global ? QStringLiteral("|全局") : QStringLiteral("|自定义")));
     c.kind = grid::CellKind::CheckBox;
     c.checkedValue = global ? QStringLiteral("2") : QStringLiteral("1");
     c.uncheckedValue = global ? QStringLiteral("1") : QStringLiteral("2");
@@ -41,21 +33,21 @@ grid::GridColumn formatTick(const char *field, const QString &group, bool global
 QList<grid::GridColumn> employeeColumns(const QStringList &positionNames)
 {
     QList<grid::GridColumn> columns = {
-        column("BM", QStringLiteral("编码")),        column("ID", QStringLiteral("标识")),
-        column("MC", QStringLiteral("名称")),        column("XB", QStringLiteral("性别")),
-        column("SR", QStringLiteral("生日")),        column("DH", QStringLiteral("电话")),
-        column("DZ", QStringLiteral("住址")),        column("XL", QStringLiteral("学历")),
-        column("SFZH", QStringLiteral("身份证号")),  column("SGSJ", QStringLiteral("上岗时间")),
-        column("ZWMC", QStringLiteral("职务")),      column("DLMC", QStringLiteral("登录名称")),
-        column("TCL_LR", QStringLiteral("提成率(额)|利润(%)")),
-        column("TCL_JE", QStringLiteral("提成率(额)|销售额(%)")),
-        column("TCL_SL", QStringLiteral("提成率(额)|数量")),
+        ListColumn("BM", QStringLiteral("编码")),        ListColumn("ID", QStringLiteral("标识")),
+        ListColumn("MC", QStringLiteral("名称")),        ListColumn("XB", QStringLiteral("性别")),
+        ListColumn("SR", QStringLiteral("生日")),        ListColumn("DH", QStringLiteral("电话")),
+        ListColumn("DZ", QStringLiteral("住址")),        ListColumn("XL", QStringLiteral("学历")),
+        ListColumn("SFZH", QStringLiteral("身份证号")),  ListColumn("SGSJ", QStringLiteral("上岗时间")),
+        ListColumn("ZWMC", QStringLiteral("职务")),      ListColumn("DLMC", QStringLiteral("登录名称")),
+        ListColumn("TCL_LR", QStringLiteral("提成率(额)|利润(%)")),
+        ListColumn("TCL_JE", QStringLiteral("提成率(额)|销售额(%)")),
+        ListColumn("TCL_SL", QStringLiteral("提成率(额)|数量")),
         formatTick("PrintFormatDJ", QStringLiteral("单据格式"), false),
         formatTick("PrintFormatDJ", QStringLiteral("单据格式"), true),
         formatTick("PrintFormatBB", QStringLiteral("业务报表格式"), false),
         formatTick("PrintFormatBB", QStringLiteral("业务报表格式"), true),
-        column("CSJE", QStringLiteral("钱箱初始金额")), column("MRKH", QStringLiteral("默认客户")),
-        column("BMBM", QStringLiteral("所属部门")),  column("QY_FLAG", QStringLiteral("启用")),
+        ListColumn("CSJE", QStringLiteral("钱箱初始金额")), ListColumn("MRKH", QStringLiteral("默认客户")),
+        ListColumn("BMBM", QStringLiteral("所属部门")),  ListColumn("QY_FLAG", QStringLiteral("启用")),
     };
     columns[1].visible = columns[19].visible = columns[20].visible = false;
     columns[3].kind = columns[7].kind = columns[10].kind = grid::CellKind::DropDown;

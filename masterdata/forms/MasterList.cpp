@@ -22,6 +22,16 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+grid::GridColumn ListColumn(const char *field, const QString &title, grid::CellKind kind, const QStringList &pickList)
+{
+    grid::GridColumn column;
+    column.fieldName = QLatin1String(field);
+    column.title = title;
+    column.kind = kind;
+    column.pickList = pickList;
+    return column;
+}
+
 bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node, const std::function<bool(QTreeWidgetItem *)> &expand)
 {
     if (!node || !node->parent()) {

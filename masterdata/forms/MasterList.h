@@ -18,6 +18,11 @@ class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
 
+// A column of a list's grid over the field, with its title ("上级|下级" for two levels), cell kind
+// and drop-down choices.
+grid::GridColumn ListColumn(const char *field, const QString &title, grid::CellKind kind = grid::CellKind::Text,
+                            const QStringList &pickList = {});
+
 // True, after its message, when a new row cannot go under the node: the root, or a node that has
 // children once expand has read them.
 bool InsertRefusedOutsideLeaf(QWidget *window, QTreeWidgetItem *node,
