@@ -9,6 +9,7 @@
 #include "masterdata/tests/WindowDriving.h"
 #include "testing/Compare.h"
 
+#include <QDir>
 #include <QMenu>
 #include <QTabBar>
 #include <QTimer>
@@ -343,6 +344,21 @@ private slots:
         QCOMPARE(set.ui().lastText(), QString("该[结算方式]在[采购入库单]中已使用，不能删除！"));
         QVERIFY(!HasUnsavedChanges(window.list()));
         QVERIFY(window.close());
+    }
+
+    // The chart as the operator sees it, for the record (KV_SCREENSHOT_DIR names the folder).
+    void screenshot()
+    {
+        const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+        if (folder.isEmpty())
+            QSKIP("KV_SCREENSHOT_DIR not set");
+        testing::AccountSet set(db::SQLite);
+        fillChart(set);
+        TFormZL_KM window;
+        window.resize(900, 480);
+        showActive(window);
+        chooseNode(window.tree(), "1001");
+        QVERIFY(window.grab().save(QDir(folder).filePath("accounts-chart.png")));
     }
 };
 
