@@ -6,12 +6,15 @@
 // tenth of them reserved: page 1 and a filtered page 1 with their totals.
 // The goods master over the same goods: page 1 of every goods item and a filtered page (a
 // category, enabled goods only, a name fragment), each beside the raw count and page of its
-// condition; and an .xlsx import of 10,000 goods with its checked save, beside the raw inserts
-// of the same rows in one transaction.
+// condition; the goods data check beside its two statements on the bare API; and an .xlsx
+// import of 10,000 goods with its checked save, beside the raw inserts of the same rows in one
+// transaction.
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
 #include "core/AccountDbCreation.h"
 #include "core/SearchIndex.h"
 #include "core/forms/FormImportData.h"
+#include "core/Registry.h"
+#include "masterdata/GoodsDataCheck.h"
 #include "masterdata/ProductRules.h"
 #include "masterdata/StockGoodsRules.h"
 #include "platform/files/Workbook.h"
@@ -206,12 +209,9 @@ void BM_StockPickerPage(benchmark::State &state, const QString &choice, const QS
         state.counters["x_raw"] = seconds / rawSeconds[kind];
 }
 
-// The same work on the bare API: the count of the condition's rows and its first 100 rows in
-// key order, every column read; seconds per run over a few runs.
-double rawCountAndPage(int kind, const QString &condition)
+// The statements on the bare API, every column of every row read; seconds per run over a few runs.
+double rawStatementsSeconds(int kind, const QList<QByteArray> &statements)
 {
-    const QByteArray count = ("select count(*) from BM_SP where " + condition).toUtf8();
-    const QByteArray page = ("select * from BM_SP where " + condition + " order by BM limit 100").toUtf8();
     constexpr int runs = 3;
     const db::ConnectionParams &p = accountSet->database().params();
     QElapsedTimer clock;
@@ -220,7 +220,7 @@ double rawCountAndPage(int kind, const QString &condition)
         sqlite3_open_v2(qPrintable(p.filePath), &handle, SQLITE_OPEN_READONLY, nullptr);
         clock.start();
         for (int run = 0; run < runs; ++run)
-            for (const QByteArray &sql : {count, page}) {
+            for (const QByteArray &sql : statements) {
                 sqlite3_stmt *statement = nullptr;
                 sqlite3_prepare_v2(handle, sql.constData(), -1, &statement, nullptr);
                 while (sqlite3_step(statement) == SQLITE_ROW)
@@ -235,7 +235,7 @@ double rawCountAndPage(int kind, const QString &condition)
     PGconn *conn = connectRaw();
     clock.start();
     for (int run = 0; run < runs; ++run)
-        for (const QByteArray &sql : {count, page}) {
+        for (const QByteArray &sql : statements) {
             PGresult *result = PQexec(conn, sql.constData());
             for (int row = 0; row < PQntuples(result); ++row)
                 for (int col = 0; col < PQnfields(result); ++col)
@@ -245,6 +245,14 @@ double rawCountAndPage(int kind, const QString &condition)
     const double seconds = clock.nsecsElapsed() / 1e9 / runs;
     PQfinish(conn);
     return seconds;
+}
+
+// The same work as a goods-master page on the bare API: the count of the condition's rows and its
+// first 100 rows in key order.
+double rawCountAndPage(int kind, const QString &condition)
+{
+    return rawStatementsSeconds(kind, {("select count(*) from BM_SP where " + condition).toUtf8(),
+                                       ("select * from BM_SP where " + condition + " order by BM limit 100").toUtf8()});
 }
 
 // Page 1 of the goods master (100 rows a page) for the category, the box and a name fragment,
@@ -273,6 +281,33 @@ void BM_GoodsMasterPage(benchmark::State &state, const QString &category, const 
     state.counters["x_raw"] = seconds / rawCountAndPage(kind, condition);
     if (rawSeconds[kind] > 0)
         state.counters["x_key"] = seconds / rawSeconds[kind];
+}
+
+// The goods data check over every table of the column dictionary with a goods code (the stock
+// rows of all 600,000 goods among them), beside the bare API running only its two statements over
+// the stock rows: the orphaned codes by "not exists" on the goods key, the duplicated barcodes.
+void BM_GoodsDataCheck(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    if (!useKind(state, kind))
+        return;
+    QString error;
+    if (!accountSet->scalar(QStringLiteral("select count(*) from GG_TB_MX")).toInt() &&
+        !StoreDictionary(accountSet->connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error))
+        qFatal("dictionary: %s", qPrintable(error));
+    QElapsedTimer clock;
+    clock.start();
+    for (auto _ : state) {
+        const Result<QStringList> report = CheckGoodsData(accountSet->connection());
+        if (!report || !report.value().isEmpty())
+            state.SkipWithError("check failed or found damage");
+    }
+    const double seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    state.counters["x_raw"] =
+        seconds / rawStatementsSeconds(kind, {"select SPBM from KC_KCDTB where SPBM is not null and not exists "
+                                              "(select 1 from BM_SP where BM_SP.BM=KC_KCDTB.SPBM) group by SPBM",
+                                              "select BM_SP.BM, BM_SP.MC, BM_SP.TM from BM_SP inner join (select TM from BM_SP "
+                                              "where TM is not null and TM<>'' group by TM having count(*)>1) D on BM_SP.TM=D.TM"});
 }
 
 constexpr int ImportRows = 10000;
@@ -424,6 +459,7 @@ void kinds(benchmark::internal::Benchmark *b)
     BENCHMARK_CAPTURE(BM_GoodsMasterPage, every_goods_item, QStringLiteral("%"), QString())->Arg(kind)->Apply(kinds); \
     BENCHMARK_CAPTURE(BM_GoodsMasterPage, category_and_name, QStringLiteral("0101"), QStringLiteral("12345"))    \
         ->Arg(kind)->Apply(kinds);                                                                      \
+    BENCHMARK(BM_GoodsDataCheck)->Arg(kind)->Apply(kinds)->Iterations(3);                               \
     BENCHMARK(BM_RawInsertImport)->Arg(kind)->Apply(kinds)->Iterations(3);                              \
     BENCHMARK(BM_GoodsImportAndSave)->Arg(kind)->Apply(kinds)->Iterations(3);
 KV_PICKER_BENCH(0)
