@@ -110,6 +110,8 @@ void HookSettlementMethodRules(db::Dataset &list, db::Dataset &accounts, QWidget
         showKindName(*field.dataset());
     };
     list.field(AccountCodeField).info().onSetText = [&accounts, window](db::Field &field, const QString &text) {
+        if (itemCode(text).isEmpty())
+            return;
         if (!accounts.locate(QStringLiteral("BM"), {itemCode(text)})) {
             ui::ShowMsg(window, QStringLiteral("没有科目[") + itemCode(text) + QStringLiteral("]！"), ui::DefaultCaption, ui::IconWarning);
             return;

@@ -30,7 +30,8 @@ void SetNewMethodDefaults(db::Dataset &list, const QString &proposal);
 // last code of the path, KM1BM .. KM3BM its codes (emptied beyond the path), KMQC the full name.
 void SetDefaultAccount(db::Dataset &list, const QStringList &path, const QString &fullName);
 // A typed code the table has is refused; a kind or account chosen from its drop-down (the item's
-// code) sets LX and LXMC, or the default account from the account list; other texts are refused.
+// code) sets LX and LXMC, or the default account from the account list; an empty text changes
+// nothing, other texts are refused.
 void HookSettlementMethodRules(db::Dataset &list, db::Dataset &accounts, QWidget *window);
 // Code and kind required ("当前行[编码]还没有填呢！" first); kind-9 methods lose their default
 // account; then the checked save.

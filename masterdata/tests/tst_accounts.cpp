@@ -302,6 +302,11 @@ private slots:
         QCOMPARE(value(window, "LX"), QString("0"));
         QCOMPARE(value(window, "LXMC"), QString("现金"));
         typeIntoCell(window.grid(), "MC", "现金");
+        set.ui().clear();
+        window.list().field("KMBM").setText("");
+        QVERIFY(set.ui().shown().isEmpty());
+        window.list().field("KMBM").setText("9999 无此科目");
+        QCOMPARE(set.ui().lastText(), QString("没有科目[9999]！"));
         window.list().field("KMBM").setText("100101   人民币");
         QCOMPARE(value(window, "KM1BM"), QString("1001"));
         QCOMPARE(value(window, "KM2BM"), QString("100101"));
