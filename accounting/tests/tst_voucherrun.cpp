@@ -220,6 +220,8 @@ private slots:
         QCOMPARE(f.pzh("RKD_ZB", "R1"), Day31 + "00001");
         QCOMPARE(f.pzh("XSD_ZB", "X1"), QString());
         QCOMPARE(window.DateTimePicker_rq2->date(), ServerToday);
+        if (const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !folder.isEmpty() && kind == db::SQLite)
+            QVERIFY(window.grab().save(folder + "/FormZW_MakeJzpz.png")); // for the record
 
         window.findChild<QPushButton *>("BitBtn1")->click(); // 全选
         f.set.ui().answer(ui::Answer::No);
