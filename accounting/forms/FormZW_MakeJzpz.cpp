@@ -5,6 +5,7 @@
 #include "core/WindowControls.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QCoreApplication>
@@ -25,13 +26,6 @@ QDateEdit *DateBox(const char *name, QWidget *parent)
     box->setCalendarPopup(true);
     box->setMinimumDate(ZeroDate);
     return box;
-}
-
-QPushButton *Button(const char *name, const QString &text, QWidget *parent)
-{
-    auto *button = new QPushButton(text, parent);
-    button->setObjectName(QLatin1String(name));
-    return button;
 }
 
 } // namespace
@@ -62,11 +56,11 @@ void TFormZW_MakeJzpz::buildControls()
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     lbTS = new QLabel(this);
     lbTS->setObjectName(QStringLiteral("lbTS"));
-    QPushButton *all = Button("BitBtn1", QStringLiteral("全选"), this);
-    QPushButton *none = Button("BitBtn2", QStringLiteral("全撤"), this);
-    QPushButton *run = Button("btJG", QStringLiteral("编制[&B]"), this);
-    QPushButton *reverse = Button("btFJG", QStringLiteral("反编制[&F]"), this);
-    QPushButton *exit = Button("btExit", QStringLiteral("退出[&E]"), this);
+    QPushButton *all = ui::PushButton("BitBtn1", QStringLiteral("全选"), this);
+    QPushButton *none = ui::PushButton("BitBtn2", QStringLiteral("全撤"), this);
+    QPushButton *run = ui::PushButton("btJG", QStringLiteral("编制[&B]"), this);
+    QPushButton *reverse = ui::PushButton("btFJG", QStringLiteral("反编制[&F]"), this);
+    QPushButton *exit = ui::PushButton("btExit", QStringLiteral("退出[&E]"), this);
     m_buttons = {all, none, run, reverse, exit};
     connect(all, &QPushButton::clicked, this, [this] { setAllTicks(true); });
     connect(none, &QPushButton::clicked, this, [this] { setAllTicks(false); });

@@ -5,6 +5,7 @@
 #include "core/Rights.h"
 #include "core/WindowControls.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/ui/ToolBar.h"
 #include "platform/ui/Messages.h"
 
 #include <QCheckBox>
@@ -41,14 +42,6 @@ Page pageOf(ConditionKind kind)
     case ConditionKind::Date: return DatePage;
     default: return ListPage;
     }
-}
-
-QPushButton *button(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
 }
 
 // A code box with the name found beside it and the button that opens the picker.
@@ -89,11 +82,11 @@ TFormCX_TJ::TFormCX_TJ(QWidget *owner, const QString &report, db::Dataset *datas
     lbItem = new QLabel(QStringLiteral("条件项目："), this);
     lbItem->setObjectName(QStringLiteral("lbItem"));
     QWidget *pages = createValuePages();
-    btAdd = button("btAdd", QStringLiteral("添加条件 >>"), this);
-    btRemove = button("btRemove", QStringLiteral("<< 删除条件"), this);
-    btClear = button("btClear", QStringLiteral("清除(&E)"), this);
-    btOk = button("btOk", QStringLiteral("确定(&O)"), this);
-    btCancel = button("btCancel", QStringLiteral("取消(&C)"), this);
+    btAdd = ui::PushButton("btAdd", QStringLiteral("添加条件 >>"), this);
+    btRemove = ui::PushButton("btRemove", QStringLiteral("<< 删除条件"), this);
+    btClear = ui::PushButton("btClear", QStringLiteral("清除(&E)"), this);
+    btOk = ui::PushButton("btOk", QStringLiteral("确定(&O)"), this);
+    btCancel = ui::PushButton("btCancel", QStringLiteral("取消(&C)"), this);
     cbAutoSave = new QCheckBox(QStringLiteral("自动保存查询条件"), this);
     cbAutoSave->setObjectName(QStringLiteral("cbAutoSave"));
     cbAutoSave->setEnabled(!report.isEmpty());

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/files/Workbook.h"
+#include "platform/ui/ToolBar.h"
 #include "platform/ui/Messages.h"
 
 #include <QComboBox>
@@ -97,14 +98,6 @@ public:
 private:
     const QStringList *m_columns;
 };
-
-QPushButton *button(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QString numberText(double value)
 {
@@ -292,7 +285,7 @@ void TFormImportData::createControls()
     Edit_File->setObjectName(QStringLiteral("Edit_File"));
     Edit_File->setReadOnly(true);
     fileRow->addWidget(Edit_File, 1);
-    btnBrowse = button("btnBrowse", QStringLiteral("浏览..."), this);
+    btnBrowse = ui::PushButton("btnBrowse", QStringLiteral("浏览..."), this);
     fileRow->addWidget(btnBrowse);
     layout->addLayout(fileRow);
 
@@ -307,12 +300,12 @@ void TFormImportData::createControls()
     layout->addWidget(MappingGrid, 1);
 
     auto *buttons = new QHBoxLayout;
-    btnSelectAll = button("btnSelectAll", QStringLiteral("全选"), this);
-    btnSelectNone = button("btnSelectNone", QStringLiteral("全撤"), this);
-    btnSave = button("btnSave", QStringLiteral("保存定义[&S]"), this);
-    btnClear = button("btnClear", QStringLiteral("清空定义[&D]"), this);
-    btnImport = button("btnImport", QStringLiteral("导入[&I]"), this);
-    btnExit = button("btnExit", QStringLiteral("退出[&E]"), this);
+    btnSelectAll = ui::PushButton("btnSelectAll", QStringLiteral("全选"), this);
+    btnSelectNone = ui::PushButton("btnSelectNone", QStringLiteral("全撤"), this);
+    btnSave = ui::PushButton("btnSave", QStringLiteral("保存定义[&S]"), this);
+    btnClear = ui::PushButton("btnClear", QStringLiteral("清空定义[&D]"), this);
+    btnImport = ui::PushButton("btnImport", QStringLiteral("导入[&I]"), this);
+    btnExit = ui::PushButton("btnExit", QStringLiteral("退出[&E]"), this);
     buttons->addWidget(btnSelectAll);
     buttons->addWidget(btnSelectNone);
     buttons->addStretch(1);

@@ -1,6 +1,7 @@
 #include "core/forms/FormPrintFormat_ALL.h"
 #include "core/DataModule.h"
 #include "core/Numbering.h"
+#include "platform/ui/ToolBar.h"
 #include "platform/ui/Messages.h"
 
 #include <QCheckBox>
@@ -22,14 +23,6 @@ const QString Note = QStringLiteral(
     "在设计器中用鼠标拖动对象，拖动对象右下角改变大小，Delete 键删除选中的对象，Ctrl+S 保存。\n"
     "3.文件类型为“小票打印格式”(*.qmx)的格式用于没有驱动程序的小票打印机，逐行打印。\n"
     "4.“每页打印行数”只对固定行数的打印格式有效。");
-
-QPushButton *button(const char *name, const QString &text, QWidget *parent)
-{
-    auto *b = new QPushButton(text, parent);
-    b->setObjectName(QLatin1String(name));
-    b->setAutoDefault(false);
-    return b;
-}
 
 QLineEdit *lineEdit(const char *name, QWidget *parent)
 {
@@ -69,9 +62,9 @@ void TFormPrintFormat_ALL::createControls()
     LabelRoot = new QLabel(m_root, this);
     LabelRoot->setObjectName(QStringLiteral("LabelRoot"));
     LabelRoot->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    btBrowse = button("btBrowse", QStringLiteral("浏览[&B]"), this);
-    btDesign = button("btDesign", QStringLiteral("设计[&D]"), this);
-    btExit = button("btExit", QStringLiteral("退出[&E]"), this);
+    btBrowse = ui::PushButton("btBrowse", QStringLiteral("浏览[&B]"), this);
+    btDesign = ui::PushButton("btDesign", QStringLiteral("设计[&D]"), this);
+    btExit = ui::PushButton("btExit", QStringLiteral("退出[&E]"), this);
     auto *note = new QPlainTextEdit(Note, this);
     note->setObjectName(QStringLiteral("MemoNote"));
     note->setReadOnly(true);

@@ -14,6 +14,14 @@ QToolButton *ToolButton(const char *name, const QString &text, QWidget *parent)
     return button;
 }
 
+QPushButton *PushButton(const char *name, const QString &text, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setObjectName(QLatin1String(name));
+    button->setAutoDefault(false);
+    return button;
+}
+
 QWidget *ToolBarRow(QWidget *parent, std::initializer_list<QToolButton *> buttons)
 {
     auto *bar = new QWidget(parent);
