@@ -53,6 +53,12 @@ public:
         return data;
     }
 
+    // Sends the bytes as the device would.
+    bool write(const QByteArray &data) const
+    {
+        return ::write(m_master, data.constData(), size_t(data.size())) == data.size();
+    }
+
 private:
     bool m_opened = false;
     int m_master = -1;
