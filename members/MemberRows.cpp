@@ -9,9 +9,25 @@
 #include "core/Rounding.h"
 #include "masterdata/PartnerRules.h"
 #include "members/MemberRules.h"
+#include "platform/db/SqlText.h"
 #include "platform/ui/Messages.h"
 
 #include <QSqlQuery>
+
+namespace {
+
+// The filter row's columns containing the typed text, which is a bound value whose "%" and "_"
+// match themselves.
+QString memberFilter(const QString &choice)
+{
+    const QString like = LikeOperator(FormDM->MainConnection) + QStringLiteral(":member_filter") + db::likeEscapeSql();
+    QStringList parts;
+    for (const QString &column : PartnerSearchColumns(choice, 2))
+        parts << column + like;
+    return parts.join(QStringLiteral(" or "));
+}
+
+} // namespace
 
 MemberCondition MemberListCondition(const MemberListQuery &query)
 {
@@ -26,9 +42,9 @@ MemberCondition MemberListCondition(const MemberListQuery &query)
         const BirthdayCondition birthday = BirthdayOn(*query.birthday);
         add(birthday.text, birthday.params);
     }
-    const QString filter = PartnerSearchFilter(query.filterChoice, query.filterText, {}, 2);
-    if (!filter.isEmpty())
-        add(filter, {});
+    if (!query.filterText.isEmpty())
+        add(memberFilter(query.filterChoice), {{QStringLiteral("member_filter"),
+                                                QString(u'%' + db::likeText(query.filterText, false) + u'%')}});
     if (!query.extraCondition.trimmed().isEmpty())
         add(query.extraCondition, query.extraParams);
     return condition;
@@ -42,6 +58,7 @@ QDate BirthdayListDay(const QDate &today, const QString &daysText)
 bool LoadMemberPage(db::Dataset &members, PageState &paging, const MemberListQuery &query)
 {
     const MemberCondition condition = MemberListCondition(query);
+    members.setUpdateTable(QStringLiteral("BM_WLDW"), {QStringLiteral("BM")});
     return PagedSelect(members, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), paging.rowTotal, paging.pageCount,
                        paging.page, paging.pageSize, condition.text, MemberListColumns, &paging.cursor,
                        condition.params);
