@@ -5,7 +5,6 @@
 #include "members/MemberTerms.h"
 #include "members/tests/MemberFixture.h"
 #include "testing/Compare.h"
-#include "testing/DocumentTables.h"
 
 #include <QTest>
 
@@ -211,8 +210,6 @@ private slots:
         addMember(set, "0202", {{"YUSYE", 50}, {"YINSYE", -50}});
         addMember(set, "0203");
         addMember(set, "0204");
-        testing::CreateDocumentTables(set, {"XSD_ZB"});
-        set.insert("GG_TB_MX", {{"TableName", "XSD_ZB"}, {"XH", 1}, {"MC", "DWBM"}, {"LX", "varchar"}, {"KD", 15}});
         set.insert("XSD_ZB", {{"ID", "XS2405090001"}, {"DWBM", "0203"}, {"SH", "T"}});
         QVERIFY(MemberDeleteRefused(nullptr, "0201"));
         QCOMPARE(set.ui().lastText(), QStringLiteral("当前行VIP会员往来金额不为零，不能删除！"));
