@@ -8,6 +8,8 @@
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Messages.h"
 
+#include <QRegularExpression>
+
 namespace {
 
 ScriptedCardReader *scriptedReader = nullptr;
@@ -55,12 +57,24 @@ void showFailure(QWidget *window, const QString &message)
         ui::ShowMsg(window, message, ResultCaption);
 }
 
-QString keySetting(const QString &key, const QString &published)
+const QString ChipKeySetting = QStringLiteral("CardChipKey");
+const QString RfKeySetting = QStringLiteral("CardRfKey");
+
+bool isKeyText(const QString &text, qsizetype digits)
 {
-    if (!DefaultIni)
+    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]*$"));
+    return text.size() == digits && hex.match(text).hasMatch();
+}
+
+Result<QString> keySetting(const QString &key, const QString &published)
+{
+    if (!DefaultIni || DefaultIni->readString(QStringLiteral("Public"), key).isEmpty())
         return published;
     const std::optional<QString> stored = ReadIniSecret(*DefaultIni, QStringLiteral("Public"), key, LegacySecret::Clear);
-    return stored && !stored->trimmed().isEmpty() ? stored->trimmed() : published;
+    if (stored && isKeyText(stored->trimmed(), published.size()))
+        return stored->trimmed();
+    qWarning("card reader: the key %s does not open or is not %d hexadecimal digits", qPrintable(key), int(published.size()));
+    return Outcome::failure(QStringLiteral("读卡器的卡密码设置无效，请重新设置！"));
 }
 
 } // namespace
@@ -148,14 +162,24 @@ bool WriteCard(const QString &cardNumber, const QString &memberCode, QWidget *wi
     return written.ok();
 }
 
-QString ChipCardSecurityCode()
+Result<QString> ChipCardSecurityCode()
 {
-    return keySetting(QStringLiteral("CardChipKey"), QStringLiteral("FFFFFF"));
+    return keySetting(ChipKeySetting, QStringLiteral("FFFFFF"));
 }
 
-QString ContactlessSectorKey()
+Result<QString> ContactlessSectorKey()
 {
-    return keySetting(QStringLiteral("CardRfKey"), QStringLiteral("FFFFFFFFFFFF"));
+    return keySetting(RfKeySetting, QStringLiteral("FFFFFFFFFFFF"));
+}
+
+Outcome StoreCardKeys(const QString &chipSecurityCode, const QString &contactlessSectorKey)
+{
+    if (!isKeyText(chipSecurityCode, 6) || !isKeyText(contactlessSectorKey, 12))
+        return Outcome::failure(QStringLiteral("卡密码必须是十六进制数字：IC卡6位，非接触卡12位！"));
+    if (!DefaultIni || !WriteIniSecret(*DefaultIni, QStringLiteral("Public"), ChipKeySetting, chipSecurityCode) ||
+        !WriteIniSecret(*DefaultIni, QStringLiteral("Public"), RfKeySetting, contactlessSectorKey))
+        return Outcome::failure(QStringLiteral("保存卡密码失败！"));
+    return {};
 }
 
 ScriptedCardReader::ScriptedCardReader()

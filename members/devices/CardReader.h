@@ -57,9 +57,14 @@ QString ReadCard(QWidget *window = nullptr);
 // open's message. True when written.
 bool WriteCard(const QString &cardNumber, const QString &memberCode, QWidget *window = nullptr);
 
-// The factory keys as the bindings present them: hexadecimal text.
-QString ChipCardSecurityCode();   // default "FFFFFF"
-QString ContactlessSectorKey();   // default "FFFFFFFFFFFF"
+// The keys as the bindings present them: hexadecimal text. A stored key that does not open or
+// is not of its length in hexadecimal digits fails (logged): presenting another code would use
+// up one of the few wrong tries a chip card allows before it locks itself.
+Result<QString> ChipCardSecurityCode();   // default "FFFFFF"
+Result<QString> ContactlessSectorKey();   // default "FFFFFFFFFFFF"
+// Stores the workstation's keys protected; refused, with nothing stored, unless the chip code has
+// 6 and the sector key 12 hexadecimal digits.
+Outcome StoreCardKeys(const QString &chipSecurityCode, const QString &contactlessSectorKey);
 
 // Test double of every model: while alive MakeCardReaderBinding gives bindings that record each
 // call ("open 3", "read", "write 5678 0001", "close") and answer from the queues (success and an

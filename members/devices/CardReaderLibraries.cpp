@@ -134,12 +134,6 @@ private:
     int (*m_setShowDialog)(int) = nullptr;
 };
 
-// The key text as the vendor's asc_hex / rf_load_key_hex take it.
-QByteArray keyText(const QString &key)
-{
-    return key.toLatin1();
-}
-
 // --- SLE4442 chip (MWIC) ------------------------------------------------------------------------
 class Sle4442Binding final : public CardReaderBinding {
 public:
@@ -190,7 +184,10 @@ private:
             return Outcome::failure(QStringLiteral("读卡器无卡！"));
         if (m_check(m_handle) != 0)
             return Outcome::failure(QStringLiteral("IC卡类型不正确!"));
-        QByteArray text = keyText(ChipCardSecurityCode());
+        const Result<QString> key = ChipCardSecurityCode();
+        if (!key)
+            return key.outcome();
+        QByteArray text = key.value().toLatin1();
         unsigned char code[3] = {};
         m_ascHex(code, reinterpret_cast<unsigned char *>(text.data()), int(text.size()));
         if (m_presentCode(m_handle, 3, code) != 0)
@@ -258,7 +255,10 @@ public:
 private:
     Outcome authenticate()
     {
-        QByteArray key = keyText(ContactlessSectorKey());
+        const Result<QString> sectorKey = ContactlessSectorKey();
+        if (!sectorKey)
+            return sectorKey.outcome();
+        QByteArray key = sectorKey.value().toLatin1();
         if (m_loadKey(m_handle, 0, 1, key.data()) != 0)
             return Outcome::failure(QStringLiteral("加载密码失败！"));
         unsigned long serial = 0;

@@ -7,6 +7,7 @@
 #include "members/devices/CardReaderSerial.h"
 #include "platform/settings/IniFile.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 #include "testing/PseudoTerminal.h"
 
 #include <QTest>
@@ -250,11 +251,20 @@ private slots:
         QVERIFY(journal.contains("ic_exit 7"));
         QCOMPARE(chipMemory.mid(32, 21), Sle4442NumberBytesOf("1234567890123456"));
 
-        QVERIFY(WriteIniSecret(*DefaultIni, "Public", "CardChipKey", "A1B2C3"));
+        QVERIFY(!StoreCardKeys("A1B2", "FFFFFFFFFFFF").ok());
+        QVERIFY(!StoreCardKeys("A1B2CX", "FFFFFFFFFFFF").ok());
+        VERIFY_OK(StoreCardKeys("A1B2C3", "0123456789AB"));
         QVERIFY(!DefaultIni->readString("Public", "CardChipKey").contains("A1B2C3"));
+        QCOMPARE(ContactlessSectorKey().value(), QStringLiteral("0123456789AB"));
         journal.clear();
         QCOMPARE(ReadCard(), QStringLiteral("1234567890123456"));
         QVERIFY(journal.contains("csc_4442 3 a1b2c3"));
+        // A key that no longer opens (altered) presents nothing to the card.
+        DefaultIni->writeString("Public", "CardChipKey", "ENC1:broken");
+        journal.clear();
+        QCOMPARE(ReadCard(), QString());
+        QCOMPARE(m_set->ui().lastText(), QStringLiteral("读卡器的卡密码设置无效，请重新设置！"));
+        QVERIFY(!journal.join(' ').contains("csc_4442"));
     }
 
     void contactless()
