@@ -100,6 +100,47 @@ private slots:
         QCOMPARE(memberValue(set, "0201", "SYJG").toString(), QStringLiteral("售价一"));
         QCOMPARE(memberValue(set, "0202", "SYZK").toDouble(), 80.0);
         QVERIFY(!levels.list()->list().hasUnsavedChanges());
+
+        // A level that members carry is not deleted.
+        QVERIFY(levels.list()->list().locate("BM", {"2"}));
+        click(&levels, "navDelete");
+        QVERIFY(set.ui().lastText().startsWith(QStringLiteral("该[会员级别]在")));
+        QCOMPARE(levels.list()->list().recordCount(), 3);
+    }
+
+    // An operator with HY_SEE alone lists members but saves nothing and opens no member window;
+    // without HY_SEE nothing is listed.
+    void rights()
+    {
+        testing::AccountSet set(db::SQLite);
+        fillMembers(set);
+        addMember(set, "0201", {{"DH", "111"}});
+        static bool opened = false; // the stand-in stays registered after this test
+        RegisterPicker(CardListWindow, PickerKey<Confirmed, CardListQuery>::Function(
+                                           [](QWidget *, const CardListQuery &) {
+                                               opened = true;
+                                               return Confirmed{};
+                                           }));
+        set.loginEmployee("0001", "张三", {}, {}, {}, {}, "'HY_SEE'");
+        {
+            TFormHY window;
+            windowtests::showActive(window);
+            QCOMPARE(shownCodes(window.SQL_HY), QStringList({"0201"}));
+            window.SQL_HY.field("DH").setValue("999");
+            QVERIFY(window.SQL_HY.post());
+            set.ui().clear();
+            click(&window, "tbSave");
+            QCOMPARE(set.ui().shown().size(), 1);
+            QCOMPARE(memberValue(set, "0201", "DH").toString(), QStringLiteral("111"));
+            click(&window, "tbCard_List");
+            QVERIFY(!opened);
+            window.SQL_HY.cancelBatch();
+            window.close();
+        }
+        set.loginEmployee("0002", "李四", {}, {}, {}, {}, "'HY_BJ'");
+        TFormHY window;
+        QVERIFY(window.SQL_HY.isEmpty());
+        QVERIFY(!set.ui().shown().isEmpty());
     }
 
     // The member window: a new member under a leaf, none at the root; the refused deletion; the
@@ -165,10 +206,10 @@ private slots:
         QTest::mouseDClick(window.grid()->viewport(), Qt::LeftButton, {}, at);
         QCOMPARE(set.ui().texts().value(0), QStringLiteral("该功能尚未提供。"));
 
-        QStringList opened;
+        static QStringList opened; // the stand-ins stay registered after this test
         for (const auto *key : {&CardIssueWindow, &RechargeWindow, &PointsRedemptionWindow})
             RegisterPicker(*key, PickerKey<Confirmed, MemberWindowQuery>::Function(
-                                     [&opened, key](QWidget *, const MemberWindowQuery &query) {
+                                     [key](QWidget *, const MemberWindowQuery &query) {
                                          opened << QLatin1String(key->name) + u' ' + query.memberCode;
                                          return Confirmed{};
                                      }));
