@@ -3,6 +3,7 @@
 #include "core/Codes.h"
 #include "core/DataModule.h"
 #include "core/GridLayout.h"
+#include "core/MemberBirthdays.h"
 #include "core/OperationLog.h"
 #include "core/Paging.h"
 #include "core/Rights.h"
@@ -175,7 +176,7 @@ QStringList MemberCounterCorrections(db::Dataset &members)
             const db::Field counter = members.field(name);
             if (RoundStored(counter.value().toDouble()) == RoundStored(counter.oldValue().toDouble()))
                 continue;
-            corrections << QStringLiteral("修改会员数据：%1(%2)[%3] %4 -> %5")
+            corrections << QStringLiteral("修改会员累计数：%1(%2)[%3] %4 -> %5")
                                .arg(members.field(QStringLiteral("MC")).asString(),
                                     members.field(QStringLiteral("BM")).asString(), counter.info().label(),
                                     amountText(counter.oldValue()), amountText(counter.value()));

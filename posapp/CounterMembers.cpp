@@ -2,6 +2,7 @@
 
 #include "core/Codes.h"
 #include "core/GridLayout.h"
+#include "core/MemberBirthdays.h"
 #include "core/DataModule.h"
 #include "core/Rights.h"
 #include "core/Rounding.h"
@@ -10,6 +11,7 @@
 #include "core/OperationLog.h"
 #include "masterdata/PartnerRules.h"
 #include "masterdata/PickerRules.h"
+#include "members/MemberRows.h"
 #include "members/MemberRules.h"
 #include "platform/ui/Messages.h"
 
@@ -55,11 +57,6 @@ void copyLevel(db::Field &field)
     list.field(QStringLiteral("SYZK")).setValue(level.value(2));
     list.field(QStringLiteral("SB_FLAG")).setValue(level.value(3));
     list.field(QStringLiteral("SJ_FLAG")).setValue(level.value(4));
-}
-
-QString amountText(const QVariant &value)
-{
-    return QString::number(RoundStored(value.toDouble()), 'f', AmountDecimals);
 }
 
 } // namespace
@@ -141,26 +138,6 @@ void SetNewCounterMemberDefaults(db::Dataset &list, const QString &proposal, con
     // The level's own price type and flags, over those of the default level.
     db::Field chosenLevel = list.field(QStringLiteral("HYJB"));
     copyLevel(chosenLevel);
-}
-
-QStringList MemberCounterCorrections(db::Dataset &list)
-{
-    QStringList corrections;
-    const int current = list.recNo();
-    for (int row = 1; row <= list.recordCount(); ++row) {
-        if (list.rowStateAt(row - 1) != db::RowState::Modified || !list.setRecNo(row))
-            continue;
-        for (const QString &name : CorrectableMemberCounters()) {
-            const db::Field counter = list.field(name);
-            if (RoundStored(counter.value().toDouble()) == RoundStored(counter.oldValue().toDouble()))
-                continue;
-            corrections << QStringLiteral("修改会员累计数：%1(%2)[%3] %4 -> %5")
-                               .arg(list.field(QStringLiteral("MC")).asString(), list.field(QStringLiteral("BM")).asString(),
-                                    counter.info().label(), amountText(counter.oldValue()), amountText(counter.value()));
-        }
-    }
-    list.setRecNo(current);
-    return corrections;
 }
 
 bool SaveCounterMembers(QWidget *window, db::Dataset &list)

@@ -48,9 +48,6 @@ const QStringList &CorrectableMemberCounters();
 void SetNewCounterMemberDefaults(db::Dataset &list, const QString &proposal, const QString &category,
                                  const QString &sex, const QString &level);
 
-// One log text per corrected counter of the list's changed rows: member, counter, old and new.
-QStringList MemberCounterCorrections(db::Dataset &list);
-
 // Saves every pending row in one transaction ("HY_BJ"; 编码 and 类别 required, the first row
 // without one stops the save and becomes current); the corrections go to the operation log once
 // written. A failed write keeps every edit.

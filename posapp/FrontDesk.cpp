@@ -1,8 +1,8 @@
 #include "posapp/FrontDesk.h"
 
+#include "core/MemberBirthdays.h"
 #include "core/Rights.h"
 #include "core/Settings.h"
-#include "members/MemberRules.h"
 
 #include <QCoreApplication>
 

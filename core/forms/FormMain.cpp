@@ -1,6 +1,7 @@
 #include "core/forms/FormMain.h"
+
 #include "core/DataModule.h"
-#include "core/Lunar.h"
+#include "core/MemberBirthdays.h"
 #include "core/MenuTable.h"
 #include "core/OperationLog.h"
 #include "core/Processes.h"
@@ -88,31 +89,6 @@ QString AccountPeriodText()
     if (!AccountSetEnabled)
         return QStringLiteral("会计期间：帐套未启用");
     return QStringLiteral("会计期间：%1年%2月").arg(AccountYear).arg(CurrentPeriodMonth);
-}
-
-int BirthdayAlertDays()
-{
-    return DefaultIni ? DefaultIni->readInteger(QStringLiteral("Public"), QStringLiteral("Birthdy_Alert_Days"), 0) : 0;
-}
-
-int BirthdayMemberCount(db::Connection &connection, const QDate &day)
-{
-    QString sql = QStringLiteral("select count(*) from BM_WLDW where DWLX=3 and (SR like :solar");
-    db::Params params{{QStringLiteral("solar"), QString(QLatin1Char('%') + day.toString(QStringLiteral("MM-dd")))}};
-    // A day outside the lunar table has no lunar birthday to match.
-    if (const QString lunar = LunarDateStr(day).right(4); !lunar.isEmpty()) {
-        sql += QStringLiteral(" or SR like :lunar");
-        params.insert(QStringLiteral("lunar"), QString(QLatin1Char('%') + lunar));
-    }
-    sql += QLatin1Char(')');
-    return connection.scalar(sql, params).toInt();
-}
-
-QString BirthdayReminder(int days, int count)
-{
-    if (days == 0)
-        return QStringLiteral("今天共有[%1]位过生日的会员").arg(count);
-    return QStringLiteral("[%1]天后将有[%2]位会员过生日").arg(days).arg(count);
 }
 
 bool DataOnThisComputer(db::Connection &connection)
@@ -318,8 +294,9 @@ void TFormMain::RefreshMainWindow()
     m_actions.value(QStringLiteral("XT_ZTQY"))->setText(AccountSetEnabled ? QStringLiteral("帐套取消启用") : QStringLiteral("帐套启用"));
     setStatusText(4, AccountPeriodText());
     refreshTransferItem();
-    const int days = BirthdayAlertDays();
-    setStatusText(6, BirthdayReminder(days, BirthdayMemberCount(FormDM->MainConnection, ServerToday.addDays(days))));
+    const int days = StoredBirthdayAlertDays();
+    const Result<int> count = CountBirthdayMembers(FormDM->MainConnection, ServerToday.addDays(days));
+    setStatusText(6, BirthdayReminder(days, count ? count.value() : 0));
     WriteLog(QStringLiteral("进入系统(后台)"));
 }
 

@@ -105,14 +105,6 @@ void RunMainMenuItem(const QString &item);
 QString MainWindowCaption();
 // Status panel 4: the current accounting period, or that the account set is not enabled.
 QString AccountPeriodText();
-// Days ahead of the birthday reminder ("Default.ini" Public/Birthdy_Alert_Days; 0 when unset or
-// not a number).
-int BirthdayAlertDays();
-// Members (BM_WLDW, DWLX 3) whose birthday SR ends with the day's solar "mm-dd" or its lunar
-// month and day "mmdd".
-int BirthdayMemberCount(db::Connection &connection, const QDate &day);
-// Status panel 6.
-QString BirthdayReminder(int days, int count);
 // True when the account database lies on this computer, so that a backup is offered at exit:
 // always for the embedded kind; for the server kind when the server is reached through a local
 // socket or one of this computer's addresses. An error counts as not on this computer.

@@ -16,7 +16,6 @@
 #include "core/forms/FormImportData.h"
 #include "masterdata/PartnerRules.h"
 #include "masterdata/forms/MasterList.h"
-#include "members/MemberRules.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"

@@ -1,4 +1,3 @@
-#include "core/Lunar.h"
 #include "members/MemberRules.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
@@ -17,49 +16,6 @@ class TestMemberRules : public QObject {
     }
 
 private slots:
-    void alertDays_data()
-    {
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<int>("days");
-        QTest::newRow("number") << "3" << 3;
-        QTest::newRow("blanks") << " 7 " << 7;
-        QTest::newRow("empty") << "" << 0;
-        QTest::newRow("text") << "abc" << 0;
-        QTest::newRow("fraction") << "1.5" << 0;
-    }
-    void alertDays()
-    {
-        QFETCH(QString, text);
-        QFETCH(int, days);
-        QCOMPARE(BirthdayAlertDays(text), days);
-    }
-
-    // 2024-03-05 is lunar 2024-01-25: solar and lunar birthdays on that day count, a solar
-    // birthday a day later and a partner that is no member do not.
-    void birthdaysOnTheDay_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("sqlite") << int(db::SQLite);
-        QTest::newRow("pg") << int(db::PostgreSQL);
-    }
-    void birthdaysOnTheDay()
-    {
-        KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        const QDate day(2024, 3, 5);
-        QCOMPARE(LunarDateStr(day), QStringLiteral("20240125"));
-        addMember(set, "0001", {{"SR", "1990-03-05"}});
-        addMember(set, "0002", {{"SR", "19880125"}});
-        addMember(set, "0003", {{"SR", "1990-03-06"}});
-        addMember(set, "0004", {{"SR", "abc"}});
-        addMember(set, "0005", {});
-        set.insert("BM_WLDW", {{"BM", "9001"}, {"MC", "供货商"}, {"DWLX", 1}, {"SR", "1970-03-05"}});
-        const Result<int> count = CountBirthdayMembers(set.connection(), day);
-        VERIFY_OK(count.outcome());
-        QCOMPARE(count.value(), 2);
-        QCOMPARE(CountBirthdayMembers(set.connection(), day.addDays(1)).value(), 1);
-    }
-
     // Any balance other than zero keeps the member, also when the balances add up to zero or
     // below; an all-zero or unsaved member may be deleted.
     void deleteNeedsEveryBalanceZero_data()

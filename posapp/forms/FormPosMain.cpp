@@ -6,6 +6,7 @@
 #include "posapp/forms/FormSetupPosCS.h"
 
 #include "core/DataModule.h"
+#include "core/MemberBirthdays.h"
 #include "core/OperationLog.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
