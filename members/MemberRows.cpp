@@ -91,6 +91,8 @@ bool CopyLevelTerms(db::Dataset &members, const QString &level)
 
 namespace {
 
+constexpr int MemberAmountDecimals = 2;
+
 const QStringList &counterFields()
 {
     static const QStringList fields = MemberCounterFields.split(u',');
@@ -116,7 +118,7 @@ QString levelName(db::Connection &connection, const QString &level)
 
 QString amountText(const QVariant &value)
 {
-    return QString::number(RoundStored(value.toDouble()), 'f', 2);
+    return QString::number(RoundStored(value.toDouble()), 'f', MemberAmountDecimals);
 }
 
 } // namespace
@@ -124,15 +126,24 @@ QString amountText(const QVariant &value)
 void HookMemberRules(db::Dataset &members, QWidget *window, bool countersEditable)
 {
     LabelPartnerFields(members);
+    // The members' own columns, named so in messages and in the logged corrections.
+    static const QList<std::pair<const char *, const char *>> labels = {
+        {"HYJBMC", "会员级别名称"}, {"SYZK", "适用折扣(%)"}, {"LJXF", "累计消费"}, {"LJJF", "累计积分"},
+        {"DXJF", "兑现积分"}, {"SYJF", "剩余积分"}, {"CARD_CZ", "累计充值"}, {"CARD_XF", "卡累计消费"},
+        {"CARD_YE", "当前余额"}, {"ZJXFRQ", "最近一次消费日期"}};
+    for (const auto &[field, text] : labels)
+        members.field(QLatin1String(field)).info().displayLabel = QString::fromUtf8(text);
     HookCodeAndInitialsRules(members, QStringLiteral("BM_WLDW"), window);
     HookPartnerAmounts(members, false);
-    for (const QString &name : counterFields()) {
+    for (const QString &name : counterFields() + QStringList{QStringLiteral("SYZK")}) {
         db::FieldInfo &info = members.field(name).info();
+        info.decimals = MemberAmountDecimals;
         info.displayFormat = QStringLiteral("0.00");
-        info.readOnly = !countersEditable;
     }
-    members.field(QStringLiteral("SYZK")).info().displayFormat = QStringLiteral("0.00");
+    for (const QString &name : counterFields())
+        members.field(name).info().readOnly = !countersEditable;
     HookBcdSetText(members, DecimalFieldTextHandler());
+    members.field(QStringLiteral("XYTS")).info().onSetText = IntegerFieldTextHandler();
     hookDifference(members, QStringLiteral("SYJF"), QStringLiteral("LJJF"), QStringLiteral("DXJF"));
     hookDifference(members, QStringLiteral("CARD_YE"), QStringLiteral("CARD_CZ"), QStringLiteral("CARD_XF"));
     members.field(QStringLiteral("HYJBMC")).info().readOnly = false;
@@ -188,8 +199,9 @@ QStringList MemberCounterCorrections(db::Dataset &members)
 
 bool SaveMembers(QWidget *window, db::Dataset &members, bool silent)
 {
-    if (members.state() == db::DatasetState::Edit || members.state() == db::DatasetState::Insert)
-        members.post();
+    // A row that cannot be posted keeps its edits and stops the save.
+    if ((members.state() == db::DatasetState::Edit || members.state() == db::DatasetState::Insert) && !members.post())
+        return false;
     const QStringList corrections = MemberCounterCorrections(members);
     if (!SavePartners(window, members, MemberType, true))
         return false;

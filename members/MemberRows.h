@@ -58,7 +58,8 @@ bool CopyLevelTerms(db::Dataset &members, const QString &level);
 // The edit rules of a member list opened with MemberListColumns: a typed code that exists is
 // refused, MC refills JP, a changed HYJB copies its level's terms and names it in HYJBMC (and a
 // name chosen in HYJBMC sets HYJB), SYJF := LJJF - DXJF and CARD_YE := CARD_CZ - CARD_XF on every
-// change, decimals typed through the decimal rule; the counters are read-only unless editable.
+// change; the counters and SYZK hold two decimals, typed decimals and XYTS go through the number
+// checks; the counters are read-only unless editable, the balances always.
 void HookMemberRules(db::Dataset &members, QWidget *window, bool countersEditable);
 
 // A new member of the category: the next code of the category, the sex and level of the row the
@@ -75,7 +76,8 @@ void SetNewMemberDefaults(db::Dataset &members, const QString &proposal, const N
 QStringList MemberCounterCorrections(db::Dataset &members);
 // Saves the list's pending rows in one transaction (right HY_BJ; 编码 then 类别 required,
 // "当前行的[类别]还没有填呢！"), only the changed columns of each row; the counter corrections
-// go to the operation log once written. "保存成功！" unless silent.
+// go to the operation log once written. "保存成功！" unless silent. A row that cannot be posted,
+// like a failed write, keeps every edit.
 bool SaveMembers(QWidget *window, db::Dataset &members, bool silent);
 // True, after its message, when the member may not be deleted: the right HY_Delete, a balance
 // that is not zero (MemberDeletable), or a code that a table with DWBM holds.

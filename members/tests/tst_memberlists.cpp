@@ -242,12 +242,25 @@ private slots:
         QCOMPARE(memberValue(set, "0201", "LJJF").toDouble(), 30.0);
 
         QVERIFY(LoadMemberPage(members, paging, {}));
+        members.field("DXJF").setText("1.234"); // more decimals than the counters hold
+        QCOMPARE(members.field("DXJF").value().toDouble(), 4.0);
         members.field("DXJF").setText("10");
         QCOMPARE(members.field("SYJF").value().toDouble(), 20.0);
         QVERIFY(members.post());
         QVERIFY(SaveMembers(nullptr, members, true));
         QCOMPARE(memberValue(set, "0201", "SYJF").toDouble(), 20.0);
         QCOMPARE(set.scalar("select count(*) from GG_LOG where CONTENT like '%0201%'").toInt(), 2);
+        QCOMPARE(set.scalar("select count(*) from GG_LOG where CONTENT=:text",
+                            {{"text", "修改会员累计数：会员0201(0201)[兑现积分] 4.00 -> 10.00"}}).toInt(), 1);
+
+        // A row its list refuses to post stops the save with its edits kept.
+        members.beforePost = [](db::Dataset &) { return false; };
+        members.field("DH").setValue("888");
+        QVERIFY(!SaveMembers(nullptr, members, true));
+        QCOMPARE(members.field("DH").asString(), QStringLiteral("888"));
+        QCOMPARE(memberValue(set, "0201", "DH").toString(), QStringLiteral("999"));
+        members.beforePost = nullptr;
+        members.cancel();
 
         QVERIFY(members.append());
         members.field("BM").setValue("0299");
