@@ -8,6 +8,7 @@
 #include "core/Paging.h"
 #include "core/Rights.h"
 #include "core/Rounding.h"
+#include "core/Settings.h"
 #include "masterdata/PartnerRules.h"
 #include "members/MemberRules.h"
 #include "platform/db/SqlText.h"
@@ -54,6 +55,12 @@ MemberCondition MemberListCondition(const MemberListQuery &query)
 QDate BirthdayListDay(const QDate &today, const QString &daysText)
 {
     return today.addDays(BirthdayAlertDays(daysText));
+}
+
+int MemberListPageSize(const QString &form)
+{
+    constexpr int MemberPageSizeOption = 4;
+    return PickerPageSize(form, PageSizes[MemberPageSizeOption]);
 }
 
 bool LoadMemberPage(db::Dataset &members, PageState &paging, const MemberListQuery &query)

@@ -41,6 +41,9 @@ struct MemberCondition {
 MemberCondition MemberListCondition(const MemberListQuery &query);
 // The day whose birthdays the list shows: today plus the days typed (not a number: 0).
 QDate BirthdayListDay(const QDate &today, const QString &daysText);
+// The page size of the member list of the window: PageSize of its own section (0 = no paging),
+// bounded by the members' page size (the fifth of PageSizes) under forced paging.
+int MemberListPageSize(const QString &form);
 // Opens the page of the query (MemberListColumns, ordered by BM).
 bool LoadMemberPage(db::Dataset &members, PageState &paging, const MemberListQuery &query);
 

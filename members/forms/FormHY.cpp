@@ -37,8 +37,6 @@ namespace {
 
 const QString AskCaption = QStringLiteral("提示");
 const QString ListTitle = QStringLiteral("会员清单");
-// Index into PageSizes of the member list's option page size (PageSize5).
-constexpr int MemberPageSizeOption = 4;
 const QString HiddenByDefault = QStringLiteral("SJ,CZ,XB,SFZ,DWZY,DJRQ");
 const QString AlwaysReadOnly = QStringLiteral("LJXF,LJJF,DXJF,SYJF,CARD_CZ,CARD_XF,CARD_YE,YUSYE,YINSYE");
 
@@ -126,7 +124,7 @@ TFormHY::TFormHY(QWidget *parent) : QWidget(parent), SQL_HY(&FormDM->MainConnect
     layout->addWidget(splitter, 1);
     resize(1100, 700);
 
-    m_paging.pageSize = PickerPageSize(MemberWindowForm, PageSizes[MemberPageSizeOption]);
+    m_paging.pageSize = MemberListPageSize(MemberWindowForm);
     Edit_PageSize->setText(QString::number(m_paging.pageSize));
     Edit_Birthdy_Alert_Dates->setText(
         DefaultIni ? DefaultIni->readString(QStringLiteral("Public"), QStringLiteral("Birthdy_Alert_Days"), QStringLiteral("0"))

@@ -19,6 +19,7 @@
 #include "core/forms/FormImportData.h"
 #include "masterdata/PartnerRules.h"
 #include "masterdata/forms/MasterList.h"
+#include "members/MemberRows.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -40,7 +41,6 @@ namespace {
 
 const QString AskCaption = QStringLiteral("提示");
 const QString ListTitle = QStringLiteral("会员清单");
-const QString FooterSums = QStringLiteral("LJJF,DXJF,SYJF,CARD_CZ,CARD_XF,CARD_YE,YUSYE,YINSYE");
 const QString DateShown = QStringLiteral("yyyy/MM/dd");
 
 enum MemberWindow { CardIssue, TopUp, Points, CardList };
@@ -133,14 +133,13 @@ TFormHY_POS::TFormHY_POS(QWidget *parent) : QDialog(parent), SQL_BM_WLDW(&FormDM
     layout->addWidget(splitter, 1);
     resize(1100, 680);
 
-    m_paging.pageSize = CounterMemberPageSize();
+    m_paging.pageSize = MemberListPageSize(CounterMemberForm);
     Edit_PageSize->setText(QString::number(m_paging.pageSize));
     Edit_Birthdy_Alert_Dates->setText(
         DefaultIni ? DefaultIni->readString(QStringLiteral("Public"), QStringLiteral("Birthdy_Alert_Days"), QStringLiteral("0"))
                    : QStringLiteral("0"));
     FillPartnerSearchFields(*ComboBox_FilterItems, 2);
-    QString priceType, doublePoints, discount, upgrade;
-    DefaultMemberLevel(m_defaultLevel, priceType, doublePoints, discount, upgrade);
+    m_defaultLevel = ReadMemberLevelDefaults().level;
     m_level = m_defaultLevel;
     setUpList();
     setUpGrid();
@@ -169,7 +168,7 @@ QWidget *TFormHY_POS::createToolBar()
     auto *tbHZ = ui::ToolButton("tbHZ", QStringLiteral("汇总[&H]"), this);
     auto *tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
     connect(tbSave, &QToolButton::clicked, this, [this] {
-        if (SaveCounterMembers(this, SQL_BM_WLDW))
+        if (SaveMembers(this, SQL_BM_WLDW, false))
             m_paging.cursor.reset();
     });
     connect(tbImport, &QToolButton::clicked, this, &TFormHY_POS::importMembers);
@@ -264,8 +263,8 @@ QWidget *TFormHY_POS::createFooter()
 
 void TFormHY_POS::setUpList()
 {
-    SQL_BM_WLDW.open(QStringLiteral("select ") + CounterMemberColumns() + QStringLiteral(" from BM_WLDW where 1=0"));
-    HookCounterMemberRules(SQL_BM_WLDW, this, IsAdministrator());
+    SQL_BM_WLDW.open(QStringLiteral("select ") + MemberListColumns + QStringLiteral(" from BM_WLDW where 1=0"));
+    HookMemberRules(SQL_BM_WLDW, this, IsAdministrator());
     for (const char *date : {"ZJXFRQ", "DJRQ"})
         SQL_BM_WLDW.field(QLatin1String(date)).info().displayFormat = DateShown;
 }
@@ -295,8 +294,7 @@ void TFormHY_POS::setUpGrid()
     DBGridEh1->setItemDelegateForColumn(DBGridEh1->columnOf(QStringLiteral("SYZK")), new DiscountCellDelegate(DBGridEh1));
     ApplyGridLayout(*DBGridEh1, CounterMemberForm);
     if (IsAdministrator())
-        SetColumnsReadOnly(*DBGridEh1, CorrectableMemberCounters().join(QLatin1Char(',')), false,
-                           grid::DataGrid::editableTitleColor());
+        SetColumnsReadOnly(*DBGridEh1, MemberCounterFields, false, grid::DataGrid::editableTitleColor());
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &TFormHY_POS::openHistory);
 }
 
@@ -333,29 +331,23 @@ void TFormHY_POS::tbHZClick()
     // A save the operator asked for that fails keeps the rows and the page as they are.
     if (!OtherRightDenied(nullptr, QStringLiteral("HY_BJ")) && HasUnsavedChanges(SQL_BM_WLDW) &&
         ui::AskYesNo(this, QStringLiteral("数据没有保存，现在保存吗？"), AskCaption, true) &&
-        !SaveCounterMembers(this, SQL_BM_WLDW))
+        !SaveMembers(this, SQL_BM_WLDW, false))
         return;
     const ui::WaitCursor wait;
-    MemberListFilter filter;
-    filter.category = m_category;
-    filter.birthdays = CheckBox1->isChecked();
-    filter.birthdayDays = Edit_Birthdy_Alert_Dates->text();
-    filter.filterChoice = ComboBox_FilterItems->currentText();
-    filter.filterText = Edit_FilterContent->text();
-    filter.extra = m_condition;
-    const ConditionSql condition = CounterMemberCondition(filter, ServerToday);
+    MemberListQuery query;
+    query.category = m_category;
+    query.filterChoice = ComboBox_FilterItems->currentText();
+    query.filterText = Edit_FilterContent->text();
+    if (CheckBox1->isChecked())
+        query.birthday = BirthdayListDay(ServerToday, Edit_Birthdy_Alert_Dates->text());
+    query.extraCondition = m_condition.text;
+    query.extraParams = m_condition.params;
     DBGridEh1->setFooterVisible(false);
-    // The cursor knows the condition's text, not its values.
-    if (condition.text != m_listed.text || condition.params != m_listed.params)
-        m_paging.cursor.reset();
-    m_listed = condition;
-    if (!PagedSelect(SQL_BM_WLDW, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), m_paging.rowTotal, m_paging.pageCount,
-                     m_paging.page, m_paging.pageSize, condition.text, CounterMemberColumns(), &m_paging.cursor,
-                     condition.params))
+    if (!LoadMemberPage(SQL_BM_WLDW, m_paging, query))
         ui::ShowError(this, QStringLiteral("读取数据失败！"), SQL_BM_WLDW.lastError());
     Panel_Page->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
     if (CheckBox2->isChecked())
-        SetupGridFooter(*DBGridEh1, QStringLiteral("MC"), FooterSums);
+        SetupGridFooter(*DBGridEh1, QStringLiteral("MC"), MemberSumFields);
     rememberRowDefaults();
 }
 
@@ -374,16 +366,14 @@ void TFormHY_POS::insertMember()
     if (InsertRefusedOutsideLeaf(this, tv_lb->currentItem(),
                                  [](QTreeWidgetItem *node) { return ExpandPartnerCategory(node, false, MemberType, 2); }))
         return;
-    const QString sex = m_sex;
-    const QString level = m_level;
-    AppendAfterLast(SQL_BM_WLDW, [this, sex, level](const QString &proposal) {
-        SetNewCounterMemberDefaults(SQL_BM_WLDW, proposal, m_category, sex, level);
-    });
+    const NewMemberDefaults defaults{m_category, m_sex, m_level};
+    AppendAfterLast(SQL_BM_WLDW,
+                    [this, &defaults](const QString &proposal) { SetNewMemberDefaults(SQL_BM_WLDW, proposal, defaults); });
 }
 
 void TFormHY_POS::deleteMember()
 {
-    DeleteCurrentRow(SQL_BM_WLDW, [this](const QString &code) { return CounterMemberDeleteRefused(this, code); });
+    DeleteCurrentRow(SQL_BM_WLDW, [this](const QString &code) { return MemberDeleteRefused(this, code); });
 }
 
 void TFormHY_POS::importMembers()

@@ -2,8 +2,7 @@
 // "VIP会员管理" of the counter: the members of a category, paged and filtered, edited in place and
 // saved in one batch, with the card issue, top-up, points redemption, card list and consumption
 // history of the members subsystem.
-#include "posapp/CounterMembers.h"
-
+#include "core/QueryConditions.h"
 #include "masterdata/PickerRules.h"
 #include "platform/db/Dataset.h"
 #include "platform/grid/DataGrid.h"
@@ -17,6 +16,9 @@ class QLineEdit;
 class QToolButton;
 class QTreeWidget;
 class QTreeWidgetItem;
+
+// The window's own section of "Default.ini" (PageSize) and name of its grid layout.
+inline const QString CounterMemberForm = QStringLiteral("FormHY_POS");
 
 class TFormHY_POS : public QDialog {
     Q_OBJECT
@@ -71,7 +73,6 @@ private:
     QString m_level;
     QString m_defaultLevel;
     ConditionSql m_condition;
-    ConditionSql m_listed; // the condition the paging cursor belongs to
     PageState m_paging;
     bool m_closed = false;
 };

@@ -1,5 +1,4 @@
 // The counter member window through its tree, grid, buttons and paging, on both kinds.
-#include "posapp/CounterMembers.h"
 #include "posapp/CounterWindows.h"
 #include "posapp/forms/FormHY_POS.h"
 
@@ -269,23 +268,6 @@ private slots:
         QTest::keyClick(&window, Qt::Key_Escape);
         QVERIFY(!window.isVisible());
         QCOMPARE(set.scalar("select count(*) from BM_WLDW where DZ='文三路'").toInt(), 0);
-    }
-
-    // The dialog's condition reaches the list as SQL with bound values.
-    void queryConditionIsParameterised()
-    {
-        testing::AccountSet set(db::SQLite);
-        MemberListFilter filter;
-        filter.category = "302";
-        filter.filterChoice = "名称";
-        filter.filterText = "O'Neil";
-        filter.extra = {"MC = :cx1", {{"cx1", "x' or '1'='1"}}};
-        const ConditionSql condition = CounterMemberCondition(filter, QDate(2024, 3, 5));
-        QVERIFY(condition.text.startsWith("DWLX=3 and LB like :member_lb and QY_FLAG='T' and ("));
-        QVERIFY(condition.text.endsWith(" and (MC = :cx1)"));
-        QCOMPARE(condition.params.value("member_lb").toString(), QString("302%"));
-        QCOMPARE(condition.params.value("cx1").toString(), QString("x' or '1'='1"));
-        QVERIFY(condition.text.contains("O''Neil"));
     }
 
     // The member window as the cashier sees it, for the record (KV_SCREENSHOT_DIR names the folder).
