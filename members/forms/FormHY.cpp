@@ -16,7 +16,6 @@
 #include "core/forms/FormImportData.h"
 #include "masterdata/PartnerRules.h"
 #include "masterdata/forms/MasterList.h"
-#include "platform/settings/IniFile.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -113,7 +112,9 @@ TFormHY::TFormHY(QWidget *parent) : QWidget(parent), SQL_HY(&FormDM->MainConnect
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(createFilterBar());
     rightLayout->addWidget(DBGridEh1, 1);
-    rightLayout->addWidget(createFooter());
+    m_footer = new MemberListFooter(this, MemberWindowForm, m_paging, [this](int page) { setPage(page); },
+                                    [this] { tbHZClick(); });
+    rightLayout->addWidget(m_footer);
     auto *splitter = new QSplitter(this);
     splitter->addWidget(tv_lb);
     splitter->addWidget(right);
@@ -124,11 +125,6 @@ TFormHY::TFormHY(QWidget *parent) : QWidget(parent), SQL_HY(&FormDM->MainConnect
     layout->addWidget(splitter, 1);
     resize(1100, 700);
 
-    m_paging.pageSize = MemberListPageSize(MemberWindowForm);
-    Edit_PageSize->setText(QString::number(m_paging.pageSize));
-    Edit_Birthdy_Alert_Dates->setText(
-        DefaultIni ? DefaultIni->readString(QStringLiteral("Public"), QStringLiteral("Birthdy_Alert_Days"), QStringLiteral("0"))
-                   : QStringLiteral("0"));
     FillPartnerSearchFields(*ComboBox_FilterItems, 2);
     m_defaultLevel = ReadMemberLevelDefaults().level;
     setUpList();
@@ -208,42 +204,6 @@ QWidget *TFormHY::createFilterBar()
         if (m_paging.pageSize == 0)
             setPage(1);
     });
-    return bar;
-}
-
-QWidget *TFormHY::createFooter()
-{
-    QWidget *bar = nullptr;
-    QHBoxLayout *row = newRowBar(this, bar);
-    Edit_PageSize = new QLineEdit(bar);
-    Edit_PageSize->setObjectName(QStringLiteral("Edit_PageSize"));
-    Edit_PageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
-    Edit_PageSize->setMaximumWidth(60);
-    m_pagingBar = new PagingBar(bar);
-    m_pagingBar->setObjectName(QStringLiteral("Panel_Page"));
-    CheckBox2 = new QCheckBox(QStringLiteral("显示合计"), bar);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox1 = new QCheckBox(QStringLiteral("过生日的会员(提前"), bar);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    Edit_Birthdy_Alert_Dates = new QLineEdit(bar);
-    Edit_Birthdy_Alert_Dates->setObjectName(QStringLiteral("Edit_Birthdy_Alert_Dates"));
-    Edit_Birthdy_Alert_Dates->setMaximumWidth(40);
-    row->addWidget(new QLabel(QStringLiteral("每页显示行数："), bar));
-    row->addWidget(Edit_PageSize);
-    row->addWidget(m_pagingBar);
-    row->addStretch();
-    row->addWidget(CheckBox2);
-    row->addWidget(CheckBox1);
-    row->addWidget(Edit_Birthdy_Alert_Dates);
-    row->addWidget(new QLabel(QStringLiteral("天)"), bar));
-    connect(Edit_PageSize, &QLineEdit::editingFinished, this, [this] {
-        m_paging.pageSize = std::max(SafeStrToInt(Edit_PageSize->text().trimmed()), 0);
-        Edit_PageSize->setText(QString::number(m_paging.pageSize));
-        setPage(1);
-    });
-    connect(m_pagingBar, &PagingBar::pageRequested, this, &TFormHY::setPage);
-    connect(CheckBox1, &QCheckBox::clicked, this, &TFormHY::tbHZClick);
-    connect(CheckBox2, &QCheckBox::clicked, this, &TFormHY::tbHZClick);
     return bar;
 }
 
@@ -333,15 +293,14 @@ void TFormHY::tbHZClick()
     query.category = m_category;
     query.filterChoice = ComboBox_FilterItems->currentText();
     query.filterText = Edit_FilterContent->text();
-    if (CheckBox1->isChecked())
-        query.birthday = BirthdayListDay(ServerToday, Edit_Birthdy_Alert_Dates->text());
+    query.birthday = m_footer->birthdayDay(ServerToday);
     query.extraCondition = m_extra.condition;
     query.extraParams = m_extra.params;
     DBGridEh1->setFooterVisible(false);
     if (!LoadMemberPage(SQL_HY, m_paging, query))
         ui::ShowError(this, QStringLiteral("读取数据失败！"), SQL_HY.lastError());
-    m_pagingBar->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
-    if (CheckBox2->isChecked())
+    m_footer->pages->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+    if (m_footer->sums->isChecked())
         SetupGridFooter(*DBGridEh1, QStringLiteral("MC"), MemberSumFields);
 }
 
@@ -422,9 +381,7 @@ void TFormHY::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
-    StorePickerPageSize(MemberWindowForm, m_paging.pageSize);
-    if (DefaultIni)
-        DefaultIni->writeString(QStringLiteral("Public"), QStringLiteral("Birthdy_Alert_Days"), Edit_Birthdy_Alert_Dates->text());
+    m_footer->storeChoices();
     SQL_HY.close();
     event->accept();
 }

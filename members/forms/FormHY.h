@@ -6,6 +6,7 @@
 #include "masterdata/PickerRules.h"
 #include "members/MemberRows.h"
 #include "members/MemberWindows.h"
+#include "members/forms/MemberListFooter.h"
 #include "platform/db/Dataset.h"
 #include "platform/grid/DataGrid.h"
 
@@ -31,11 +32,11 @@ public:
     QTreeWidget *tree() const { return tv_lb; }
     QComboBox *filterItems() const { return ComboBox_FilterItems; }
     QLineEdit *filterContent() const { return Edit_FilterContent; }
-    QLineEdit *pageSizeEdit() const { return Edit_PageSize; }
-    QLineEdit *birthdayDaysEdit() const { return Edit_Birthdy_Alert_Dates; }
-    QCheckBox *birthdayBox() const { return CheckBox1; }
-    QCheckBox *sumBox() const { return CheckBox2; }
-    PagingBar *pagingBar() const { return m_pagingBar; }
+    QLineEdit *pageSizeEdit() const { return m_footer->pageSize; }
+    QLineEdit *birthdayDaysEdit() const { return m_footer->birthdayDays; }
+    QCheckBox *birthdayBox() const { return m_footer->birthdays; }
+    QCheckBox *sumBox() const { return m_footer->sums; }
+    PagingBar *pagingBar() const { return m_footer->pages; }
     QToolButton *button(const QString &objectName) const;
     const PageState &paging() const { return m_paging; }
     QString currentCategory() const { return m_category; }
@@ -56,7 +57,6 @@ protected:
 private:
     QWidget *createToolBar();
     QWidget *createFilterBar();
-    QWidget *createFooter();
     void setUpList();
     void setUpGrid();
     void onTreeNodeChosen(QTreeWidgetItem *node, QTreeWidgetItem *previous);
@@ -81,9 +81,5 @@ private:
     QTreeWidget *tv_lb = nullptr;
     QComboBox *ComboBox_FilterItems = nullptr;
     QLineEdit *Edit_FilterContent = nullptr;
-    QLineEdit *Edit_PageSize = nullptr;
-    QLineEdit *Edit_Birthdy_Alert_Dates = nullptr;
-    PagingBar *m_pagingBar = nullptr;
-    QCheckBox *CheckBox1 = nullptr; // 过生日的会员
-    QCheckBox *CheckBox2 = nullptr; // 显示合计
+    MemberListFooter *m_footer = nullptr;
 };

@@ -20,6 +20,7 @@
 #include "masterdata/PartnerRules.h"
 #include "masterdata/forms/MasterList.h"
 #include "members/MemberRows.h"
+#include "members/forms/MemberListFooter.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -122,7 +123,14 @@ TFormHY_POS::TFormHY_POS(QWidget *parent) : QDialog(parent), SQL_BM_WLDW(&FormDM
     rightLayout->setContentsMargins(0, 0, 0, 0);
     rightLayout->addWidget(createFilterBar());
     rightLayout->addWidget(DBGridEh1, 1);
-    rightLayout->addWidget(createFooter());
+    m_footer = new MemberListFooter(this, CounterMemberForm, m_paging, [this](int page) { setPage(page); },
+                                    [this] { tbHZClick(); });
+    Edit_PageSize = m_footer->pageSize;
+    Panel_Page = m_footer->pages;
+    CheckBox1 = m_footer->birthdays;
+    CheckBox2 = m_footer->sums;
+    Edit_Birthdy_Alert_Dates = m_footer->birthdayDays;
+    rightLayout->addWidget(m_footer);
     auto *splitter = new QSplitter(this);
     splitter->addWidget(tv_lb);
     splitter->addWidget(right);
@@ -133,11 +141,6 @@ TFormHY_POS::TFormHY_POS(QWidget *parent) : QDialog(parent), SQL_BM_WLDW(&FormDM
     layout->addWidget(splitter, 1);
     resize(1100, 680);
 
-    m_paging.pageSize = MemberListPageSize(CounterMemberForm);
-    Edit_PageSize->setText(QString::number(m_paging.pageSize));
-    Edit_Birthdy_Alert_Dates->setText(
-        DefaultIni ? DefaultIni->readString(QStringLiteral("Public"), QStringLiteral("Birthdy_Alert_Days"), QStringLiteral("0"))
-                   : QStringLiteral("0"));
     FillPartnerSearchFields(*ComboBox_FilterItems, 2);
     m_defaultLevel = ReadMemberLevelDefaults().level;
     m_level = m_defaultLevel;
@@ -219,48 +222,6 @@ QWidget *TFormHY_POS::createFilterBar()
     return bar;
 }
 
-QWidget *TFormHY_POS::createFooter()
-{
-    QWidget *bar = nullptr;
-    QHBoxLayout *row = rowBar(this, bar);
-    Edit_PageSize = new QLineEdit(bar);
-    Edit_PageSize->setObjectName(QStringLiteral("Edit_PageSize"));
-    Edit_PageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
-    Edit_PageSize->setMaximumWidth(60);
-    Panel_Page = new PagingBar(bar);
-    Panel_Page->setObjectName(QStringLiteral("Panel_Page"));
-    Panel_Page->firstButton()->setObjectName(QStringLiteral("spFirst"));
-    Panel_Page->priorButton()->setObjectName(QStringLiteral("spPrior"));
-    Panel_Page->nextButton()->setObjectName(QStringLiteral("spNext"));
-    Panel_Page->lastButton()->setObjectName(QStringLiteral("spLast"));
-    Panel_Page->label()->setObjectName(QStringLiteral("lbPageTotal"));
-    CheckBox2 = new QCheckBox(QStringLiteral("显示合计"), bar);
-    CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    CheckBox1 = new QCheckBox(QStringLiteral("过生日的会员(提前"), bar);
-    CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
-    Edit_Birthdy_Alert_Dates = new QLineEdit(bar);
-    Edit_Birthdy_Alert_Dates->setObjectName(QStringLiteral("Edit_Birthdy_Alert_Dates"));
-    Edit_Birthdy_Alert_Dates->setMaximumWidth(40);
-    row->addWidget(new QLabel(QStringLiteral("每页显示行数："), bar));
-    row->addWidget(Edit_PageSize);
-    row->addWidget(Panel_Page);
-    row->addStretch();
-    row->addWidget(CheckBox2);
-    row->addWidget(CheckBox1);
-    row->addWidget(Edit_Birthdy_Alert_Dates);
-    row->addWidget(new QLabel(QStringLiteral("天)"), bar));
-
-    connect(Edit_PageSize, &QLineEdit::editingFinished, this, [this] {
-        m_paging.pageSize = std::max(SafeStrToInt(Edit_PageSize->text().trimmed()), 0);
-        Edit_PageSize->setText(QString::number(m_paging.pageSize));
-        setPage(1);
-    });
-    connect(Panel_Page, &PagingBar::pageRequested, this, &TFormHY_POS::setPage);
-    for (QCheckBox *box : {CheckBox1, CheckBox2})
-        connect(box, &QCheckBox::clicked, this, &TFormHY_POS::tbHZClick);
-    return bar;
-}
-
 void TFormHY_POS::setUpList()
 {
     SQL_BM_WLDW.open(QStringLiteral("select ") + MemberListColumns + QStringLiteral(" from BM_WLDW where 1=0"));
@@ -338,8 +299,7 @@ void TFormHY_POS::tbHZClick()
     query.category = m_category;
     query.filterChoice = ComboBox_FilterItems->currentText();
     query.filterText = Edit_FilterContent->text();
-    if (CheckBox1->isChecked())
-        query.birthday = BirthdayListDay(ServerToday, Edit_Birthdy_Alert_Dates->text());
+    query.birthday = m_footer->birthdayDay(ServerToday);
     query.extraCondition = m_condition.text;
     query.extraParams = m_condition.params;
     DBGridEh1->setFooterVisible(false);
@@ -435,9 +395,6 @@ void TFormHY_POS::done(int result)
         return;
     m_closed = true;
     SQL_BM_WLDW.close();
-    StorePickerPageSize(CounterMemberForm, m_paging.pageSize);
-    if (DefaultIni)
-        DefaultIni->writeString(QStringLiteral("Public"), QStringLiteral("Birthdy_Alert_Days"),
-                                Edit_Birthdy_Alert_Dates->text());
+    m_footer->storeChoices();
     QDialog::done(result);
 }

@@ -9,6 +9,7 @@
 
 #include <QDialog>
 
+class MemberListFooter;
 class PagingBar;
 class QCheckBox;
 class QComboBox;
@@ -56,7 +57,6 @@ protected:
 private:
     QWidget *createToolBar();
     QWidget *createFilterBar();
-    QWidget *createFooter();
     void setUpList();
     void setUpGrid();
     void setPage(int page);
@@ -72,6 +72,7 @@ private:
     QString m_sex;
     QString m_level;
     QString m_defaultLevel;
+    MemberListFooter *m_footer = nullptr;
     ConditionSql m_condition;
     PageState m_paging;
     bool m_closed = false;

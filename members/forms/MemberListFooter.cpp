@@ -1,0 +1,85 @@
+#include "members/forms/MemberListFooter.h"
+
+#include "core/DataModule.h"
+#include "core/Paging.h"
+#include "core/Rounding.h"
+#include "members/MemberRows.h"
+#include "platform/settings/IniFile.h"
+
+#include <QCheckBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolButton>
+
+namespace {
+
+const QString PublicSection = QStringLiteral("Public");
+const QString BirthdayDaysKey = QStringLiteral("Birthdy_Alert_Days");
+
+template <typename Widget>
+Widget *named(Widget *widget, const char *name)
+{
+    widget->setObjectName(QLatin1String(name));
+    return widget;
+}
+
+} // namespace
+
+MemberListFooter::MemberListFooter(QWidget *parent, const QString &form, PageState &paging,
+                                   std::function<void(int)> setPage, std::function<void()> refresh)
+    : QWidget(parent), m_form(form), m_paging(paging)
+{
+    pageSize = named(new QLineEdit(this), "Edit_PageSize");
+    pageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
+    pageSize->setMaximumWidth(60);
+    pages = named(new PagingBar(this), "Panel_Page");
+    named(pages->firstButton(), "spFirst");
+    named(pages->priorButton(), "spPrior");
+    named(pages->nextButton(), "spNext");
+    named(pages->lastButton(), "spLast");
+    named(pages->label(), "lbPageTotal");
+    sums = named(new QCheckBox(QStringLiteral("显示合计"), this), "CheckBox2");
+    birthdays = named(new QCheckBox(QStringLiteral("过生日的会员(提前"), this), "CheckBox1");
+    birthdayDays = named(new QLineEdit(this), "Edit_Birthdy_Alert_Dates");
+    birthdayDays->setMaximumWidth(40);
+
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("每页显示行数："), this));
+    row->addWidget(pageSize);
+    row->addWidget(pages);
+    row->addStretch();
+    row->addWidget(sums);
+    row->addWidget(birthdays);
+    row->addWidget(birthdayDays);
+    row->addWidget(new QLabel(QStringLiteral("天)"), this));
+
+    m_paging.pageSize = MemberListPageSize(m_form);
+    pageSize->setText(QString::number(m_paging.pageSize));
+    birthdayDays->setText(DefaultIni ? DefaultIni->readString(PublicSection, BirthdayDaysKey, QStringLiteral("0"))
+                                     : QStringLiteral("0"));
+
+    connect(pageSize, &QLineEdit::editingFinished, this, [this, setPage] {
+        m_paging.pageSize = std::max(SafeStrToInt(pageSize->text().trimmed()), 0);
+        pageSize->setText(QString::number(m_paging.pageSize));
+        setPage(1);
+    });
+    connect(pages, &PagingBar::pageRequested, this, setPage);
+    for (QCheckBox *box : {birthdays, sums})
+        connect(box, &QCheckBox::clicked, this, refresh);
+}
+
+std::optional<QDate> MemberListFooter::birthdayDay(const QDate &today) const
+{
+    if (!birthdays->isChecked())
+        return std::nullopt;
+    return BirthdayListDay(today, birthdayDays->text());
+}
+
+void MemberListFooter::storeChoices() const
+{
+    StorePickerPageSize(m_form, m_paging.pageSize);
+    if (DefaultIni)
+        DefaultIni->writeString(PublicSection, BirthdayDaysKey, birthdayDays->text());
+}
