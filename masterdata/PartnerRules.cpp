@@ -165,25 +165,30 @@ void HookPartnerAmounts(db::Dataset &list, bool balancesEditable)
     }
 }
 
-QStringList PartnerBalanceCorrections(db::Dataset &list)
+QStringList PartnerAmountCorrections(db::Dataset &list, const QStringList &fields, const QString &heading)
 {
     QStringList corrections;
     const int current = list.recNo();
     for (int row = 1; row <= list.recordCount(); ++row) {
         if (list.rowStateAt(row - 1) != db::RowState::Modified || !list.setRecNo(row))
             continue;
-        for (const QString &name : CorrectableBalances) {
-            const db::Field balance = list.field(name);
-            if (RoundStored(balance.value().toDouble()) == RoundStored(balance.oldValue().toDouble()))
+        for (const QString &name : fields) {
+            const db::Field amount = list.field(name);
+            if (RoundStored(amount.value().toDouble()) == RoundStored(amount.oldValue().toDouble()))
                 continue;
-            corrections << QStringLiteral("修改往来余额：%1(%2)[%3] %4 -> %5")
-                               .arg(list.field(QStringLiteral("MC")).asString(), list.field(QStringLiteral("BM")).asString(),
-                                    balance.info().label(), amountText(balance.oldValue()),
-                                    amountText(balance.value()));
+            corrections << QStringLiteral("%1：%2(%3)[%4] %5 -> %6")
+                               .arg(heading, list.field(QStringLiteral("MC")).asString(),
+                                    list.field(QStringLiteral("BM")).asString(), amount.info().label(),
+                                    amountText(amount.oldValue()), amountText(amount.value()));
         }
     }
     list.setRecNo(current);
     return corrections;
+}
+
+QStringList PartnerBalanceCorrections(db::Dataset &list)
+{
+    return PartnerAmountCorrections(list, CorrectableBalances, QStringLiteral("修改往来余额"));
 }
 
 bool SavePartners(QWidget *window, db::Dataset &list, int type, bool silent, PartnerList wording)

@@ -57,6 +57,8 @@ void HookPartnerAmounts(db::Dataset &list, bool balancesEditable);
 // One log text per corrected balance of the list's changed rows, naming partner, balance, old and
 // new value; the save writes them to the operation log once the rows are written.
 QStringList PartnerBalanceCorrections(db::Dataset &list);
+// The same for any amounts of the list: "heading：name(code)[label] old -> new", two decimals.
+QStringList PartnerAmountCorrections(db::Dataset &list, const QStringList &fields, const QString &heading);
 
 // Saves the list's pending rows (dealers and members with "HY_BJ"; 编码 and 类别 required); the
 // balance corrections go to the operation log.

@@ -123,11 +123,6 @@ QString levelName(db::Connection &connection, const QString &level)
                            : connection.scalar(QStringLiteral("select MC from BM_HYJB where BM=:bm"), {{"bm", level}}).toString();
 }
 
-QString amountText(const QVariant &value)
-{
-    return QString::number(RoundStored(value.toDouble()), 'f', MemberAmountDecimals);
-}
-
 } // namespace
 
 void HookMemberRules(db::Dataset &members, QWidget *window, bool countersEditable)
@@ -185,23 +180,7 @@ void SetNewMemberDefaults(db::Dataset &members, const QString &proposal, const N
 
 QStringList MemberCounterCorrections(db::Dataset &members)
 {
-    QStringList corrections;
-    const int current = members.recNo();
-    for (int row = 1; row <= members.recordCount(); ++row) {
-        if (members.rowStateAt(row - 1) != db::RowState::Modified || !members.setRecNo(row))
-            continue;
-        for (const QString &name : counterFields()) {
-            const db::Field counter = members.field(name);
-            if (RoundStored(counter.value().toDouble()) == RoundStored(counter.oldValue().toDouble()))
-                continue;
-            corrections << QStringLiteral("修改会员累计数：%1(%2)[%3] %4 -> %5")
-                               .arg(members.field(QStringLiteral("MC")).asString(),
-                                    members.field(QStringLiteral("BM")).asString(), counter.info().label(),
-                                    amountText(counter.oldValue()), amountText(counter.value()));
-        }
-    }
-    members.setRecNo(current);
-    return corrections;
+    return PartnerAmountCorrections(members, counterFields(), QStringLiteral("修改会员累计数"));
 }
 
 bool SaveMembers(QWidget *window, db::Dataset &members, bool silent)
