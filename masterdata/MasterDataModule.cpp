@@ -29,6 +29,8 @@
 #include "masterdata/forms/FormZL_JSFS.h"
 #include "masterdata/forms/FormCheckError.h"
 #include "masterdata/forms/FormCX_CKDJ.h"
+#include "masterdata/forms/FormPriceManager.h"
+#include "masterdata/forms/FormPrintList.h"
 
 #include <QApplication>
 #include <memory>
@@ -181,4 +183,10 @@ void registerMasterData()
     RegisterMenuChild(QStringLiteral("ZL_KM"), QStringLiteral("TFormZL_KM"));
     RegisterChildWindowClass<TFormZL_JSFS>(QStringLiteral("TFormZL_JSFS"));
     RegisterMenuChild(QStringLiteral("ZL_JSFS"), QStringLiteral("TFormZL_JSFS"));
+    RegisterChildWindowClass<TFormPrintTM>(QStringLiteral("TFormPrintTM"));
+    RegisterMenuChild(QStringLiteral("FZ_PrintTM"), QStringLiteral("TFormPrintTM"));
+    RegisterChildWindowClass<TFormPrintJQ>(QStringLiteral("TFormPrintJQ"));
+    RegisterMenuChild(QStringLiteral("FZ_PrintJQ"), QStringLiteral("TFormPrintJQ"));
+    RegisterChildWindowClass<TFormPriceManager>(QStringLiteral("TFormPriceManager"));
+    RegisterMenuChild(QStringLiteral("FZ_PriceManager"), QStringLiteral("TFormPriceManager"));
 }

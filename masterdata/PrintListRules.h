@@ -1,0 +1,59 @@
+#pragma once
+// The per-operator print lists of barcode labels (SP_TMDY) and shelf price tags (SP_JQDY), the
+// in-store EAN-13 barcodes given to listed goods, and the print copies of a list.
+#include "platform/Outcome.h"
+#include "platform/db/Dataset.h"
+
+#include <QString>
+#include <QStringList>
+
+// The EAN-13 check digit of twelve digits; -1 when the text is not exactly twelve digits.
+int Ean13CheckDigit(const QString &twelveDigits);
+// "20" + the goods code brought to 10 characters (zeros on the right, longer codes cut) + the check
+// digit; the goods code itself when that code part holds anything but digits.
+QString InStoreBarcode(const QString &goodsCode);
+
+// The operator's list, in line order.
+bool OpenPrintList(db::Dataset &list, const QString &table, const QString &operatorCode);
+// Numbers the rows 1..n in list order, gives them the operator's code and writes the batch in one
+// transaction of the list's connection.
+Outcome SavePrintList(db::Dataset &list, const QString &operatorCode);
+
+// The department's PFJ, LSJ and HYJ of the goods (SP_PRICE) onto the current list row when it has a
+// row there; the goods' own prices otherwise.
+void ApplyDepartmentPrices(db::Dataset &list, const QString &department, double ownWholesale, double ownRetail,
+                           double ownMember);
+
+// The goods of a generation that kept their barcode: a manufacturer's EAN-13 (not beginning "20"),
+// or an in-store code another goods item already carries.
+struct BarcodeGeneration {
+    QStringList keptManufacturer; // goods codes
+    QStringList takenByOther;     // "goods code: barcode"
+};
+// Gives every listed goods item its in-store barcode in BM_SP.TM and on the row, then saves the
+// list, all in one transaction; a failure rolls back and leaves the list as it was.
+Result<BarcodeGeneration> GenerateInStoreBarcodes(db::Dataset &list, const QString &operatorCode);
+
+// The print dataset (the list's columns, in memory) with SL copies of every row, in list order.
+void FillPrintCopies(db::Dataset &list, db::Dataset &copies);
+
+// The enabled goods a text names (barcode, code or pinyin initials), or the one of a known code.
+bool OpenGoodsMatches(db::Dataset &goods, const QString &text, bool knownCode);
+// The goods code of an extra barcode (SP_YPDM); empty when none.
+QString ExtraBarcodeHolder(db::Connection &connection, const QString &barcode);
+
+// What a goods item brings to a list row.
+enum class ListCount { Stock, One };
+// The current list row takes the goods' data, the department's prices and its count: the
+// department's available stock as a whole number (at least 1) or 1.
+void FillListRow(db::Dataset &list, db::Dataset &goods, const QString &department, ListCount count);
+
+// Appends the stock goods of the department: for labels every goods item with stock rows there,
+// count = available stock (onlyInStore: only goods without a barcode or with one beginning "20");
+// for tags the enabled goods, count 1 (onlyInStore: only those with available stock above 0).
+// category "%" is every category. Existing rows stay.
+bool AppendStockGoods(db::Dataset &list, const QString &department, const QString &category, bool onlyInStore,
+                      ListCount count);
+
+// A barcode typed on a label row written to its goods item at once (BM_SP.TM).
+Outcome WriteGoodsBarcode(db::Connection &connection, const QString &goodsCode, const QString &barcode);

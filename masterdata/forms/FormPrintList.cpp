@@ -1,0 +1,356 @@
+#include "masterdata/forms/FormPrintList.h"
+
+#include "core/Codes.h"
+#include "core/DataModule.h"
+#include "core/GridLayout.h"
+#include "core/ListFillers.h"
+#include "core/Pickers.h"
+#include "core/PrintFormats.h"
+#include "core/PrintVariables.h"
+#include "masterdata/forms/MasterList.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString UnsavedQuestion = QStringLiteral("数据还没有保存，您确信要退出吗？");
+
+void fillCombo(QComboBox *combo, db::Dataset &rows)
+{
+    for (bool more = rows.first(); more; more = rows.next())
+        combo->addItem(rows[QStringLiteral("MC")].asString(), rows[QStringLiteral("BM")].asString());
+}
+
+void fillCategories(QComboBox *combo)
+{
+    combo->addItem(AllName, AllCode);
+    db::Dataset categories(&FormDM->MainConnection);
+    if (categories.open(QStringLiteral("select BM,MC from BM_SPLB where QY_FLAG='T' order by BM")))
+        fillCombo(combo, categories);
+}
+
+} // namespace
+
+PrintListWindow::PrintListWindow(QWidget *parent, const QString &key, const QString &table, const QString &caption,
+                                 ListCount count, const QString &checkCaption)
+    : QWidget(parent), m_key(key), m_count(count), m_table(table), m_list(&FormDM->MainConnection),
+      m_departments(&FormDM->MainConnection)
+{
+    setObjectName(key == QLatin1String("SPTM") ? QStringLiteral("FormPrintTM") : QStringLiteral("FormPrintJQ"));
+    setWindowTitle(caption);
+    setAttribute(Qt::WA_DeleteOnClose);
+    auto *layout = new QVBoxLayout(this);
+
+    auto *tbSave = ui::ToolButton("tbSave", QStringLiteral("保存[&S]"), this);
+    auto *tbDelete = ui::ToolButton("tbDelete", QStringLiteral("删除[&D]"), this);
+    auto *tbPrint = ui::ToolButton("tbPrint", QStringLiteral("打印[&P]"), this);
+    auto *tbPrintFormat = ui::ToolButton("tbPrintFormat", QStringLiteral("格式[&G]"), this);
+    auto *tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
+    auto *tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
+    auto *commands = new QWidget(this);
+    m_commandRow = new QHBoxLayout(commands);
+    m_commandRow->setContentsMargins(0, 0, 0, 0);
+    for (QToolButton *button : {tbSave, tbDelete, tbPrint, tbPrintFormat, tbSZBL, tbExit})
+        m_commandRow->addWidget(button);
+    m_commandRow->addStretch();
+    layout->addWidget(commands);
+    connect(tbSave, &QToolButton::clicked, this, [this] { save(false); });
+    connect(tbDelete, &QToolButton::clicked, this, &PrintListWindow::deleteAll);
+    connect(tbPrint, &QToolButton::clicked, this, &PrintListWindow::print);
+    connect(tbPrintFormat, &QToolButton::clicked, this, &PrintListWindow::choosePrintFormat);
+    connect(tbSZBL, &QToolButton::clicked, this,
+            [this] { RunPicker(GridLayoutEditor, GridLayoutQuery{m_grid, m_key, {}}, this); });
+    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
+
+    auto *conditions = new QHBoxLayout;
+    DBLookupComboboxEh_BM = new QComboBox(this);
+    DBLookupComboboxEh_BM->setObjectName(QStringLiteral("DBLookupComboboxEh_BM"));
+    if (FillDeptList(m_departments, true, true, false))
+        fillCombo(DBLookupComboboxEh_BM, m_departments);
+    DBLookupComboboxEh_BM->setCurrentIndex(std::max(0, DBLookupComboboxEh_BM->findData(CurrentOperatorDept)));
+    DBLookupComboboxEh_LB = new QComboBox(this);
+    DBLookupComboboxEh_LB->setObjectName(QStringLiteral("DBLookupComboboxEh_LB"));
+    fillCategories(DBLookupComboboxEh_LB);
+    stockCheck = new QCheckBox(checkCaption, this);
+    btGenerate = ui::PushButton("btGenerate", QStringLiteral("根据条件从库存中提取商品[&K]"), this);
+    conditions->addWidget(new QLabel(QStringLiteral("部门："), this));
+    conditions->addWidget(DBLookupComboboxEh_BM);
+    conditions->addWidget(new QLabel(QStringLiteral("商品类别："), this));
+    conditions->addWidget(DBLookupComboboxEh_LB);
+    conditions->addWidget(stockCheck);
+    conditions->addWidget(btGenerate);
+    conditions->addStretch();
+    layout->addLayout(conditions);
+    connect(btGenerate, &QPushButton::clicked, this, &PrintListWindow::extractFromStock);
+
+    m_grid = new grid::DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
+    m_grid->setToolTip(QStringLiteral("双击－显示商品图例(片) "));
+    layout->addWidget(m_grid, 1);
+    if (!OpenPrintList(m_list, table, CurrentOperatorCode))
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), m_list.lastError());
+    m_list.field(QStringLiteral("SPBM")).info().onSetText = [this](db::Field &field, const QString &text) {
+        if (text.isEmpty())
+            field.setValue(text);
+        else
+            takeGoods(text, false);
+    };
+    m_list.onNewRecord = [](db::Dataset &list) {
+        list.field(QStringLiteral("XH")).setValue(list.recordCount());
+        list.field(QStringLiteral("ID")).setValue(CurrentOperatorCode);
+        list.field(QStringLiteral("SL")).setValue(1);
+    };
+    setUpGrid();
+    layout->addWidget(ListNavigator(this, m_list, [this] { m_list.append(); }, [this] { m_list.remove(); }));
+    loadPrintFormat();
+}
+
+void PrintListWindow::setUpGrid()
+{
+    ApplyFieldFormats(m_list);
+    m_grid->setDataset(&m_list);
+    const QList<std::pair<const char *, const char *>> columns = {
+        {"XH", "序号"},     {"SPBM", "商品编码"}, {"SPTM", "商品条码"}, {"SPMC", "商品名称"}, {"SX01", "属性一"},
+        {"SX02", "属性二"}, {"SX03", "属性三"},   {"SX04", "属性四"},   {"JLDW", "单位"},     {"SL", "打印数量"},
+        {"PFJ", "批发价"},  {"LSJ", "零售价"},    {"HYJ", "会员价"}};
+    for (const auto &[field, title] : columns) {
+        grid::GridColumn column;
+        column.fieldName = QLatin1String(field);
+        column.title = QString::fromUtf8(title);
+        column.readOnly = !QByteArray("SPBM,SPTM,SL").contains(field);
+        column.visible = QByteArray(field) != "SX04";
+        m_grid->addColumn(column);
+    }
+    ApplyGridLayout(*m_grid, m_key);
+    SetupGridFooter(*m_grid, QStringLiteral("SPBM"), QStringLiteral("SL"));
+}
+
+QString PrintListWindow::department() const
+{
+    return DBLookupComboboxEh_BM->currentData().toString();
+}
+
+void PrintListWindow::addCommand(QToolButton *command)
+{
+    m_commandRow->insertWidget(m_commandRow->count() - 2, command);
+}
+
+bool PrintListWindow::takeGoods(const QString &text, bool knownCode)
+{
+    db::Dataset goods(&FormDM->MainConnection);
+    if (!OpenGoodsMatches(goods, text, knownCode)) {
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), goods.lastError());
+        return false;
+    }
+    const bool found = goods.recordCount() == 1 ||
+                       (goods.recordCount() > 1 && RunPicker(ProductMatchList, DatasetQuery{&goods, {}, 0}, this));
+    if (!found) {
+        ui::ShowMsg(this, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
+        return false;
+    }
+    FillListRow(m_list, goods, department(), m_count);
+    return true;
+}
+
+void PrintListWindow::pickGoods()
+{
+    const std::optional<ProductChoice> chosen = RunPicker(ProductPicker, ProductQuery{}, this);
+    if (!chosen)
+        return;
+    for (int i = 0; i < chosen->codes.size(); ++i) {
+        if (i > 0 || m_list.isEmpty())
+            m_list.append();
+        if (takeGoods(chosen->codes[i], true))
+            m_list.post();
+    }
+}
+
+void PrintListWindow::extractFromStock()
+{
+    ui::WaitCursor wait;
+    if (!AppendStockGoods(m_list, department(), DBLookupComboboxEh_LB->currentData().toString(), stockCheck->isChecked(),
+                          m_count))
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), FormDM->MainConnection.lastError());
+    m_list.first();
+}
+
+bool PrintListWindow::save(bool silent)
+{
+    if (const Outcome saved = SavePrintList(m_list, CurrentOperatorCode); !saved) {
+        ui::ShowError(this, QStringLiteral("保存失败！"), saved.message());
+        return false;
+    }
+    if (!silent)
+        ui::ShowMsg(this, QStringLiteral("保存成功！"));
+    return true;
+}
+
+void PrintListWindow::deleteAll()
+{
+    if (!ui::AskYesNo(this, QStringLiteral("您确信要删除全部商品吗?")))
+        return;
+    while (!m_list.isEmpty() && m_list.first())
+        m_list.remove();
+    if (const Outcome saved = SavePrintList(m_list, CurrentOperatorCode); !saved) {
+        m_list.cancelBatch();
+        ui::ShowError(this, QStringLiteral("删除失败！"), saved.message());
+        return;
+    }
+    ui::ShowMsg(this, QStringLiteral("删除成功！"));
+}
+
+void PrintListWindow::loadPrintFormat()
+{
+    const QString path = GetDocPrintFormat(m_key, m_preview);
+    if (!path.isEmpty())
+        (void)frReport1.loadFromFile(path);
+}
+
+void PrintListWindow::choosePrintFormat()
+{
+    SetupPrintFormat(QStringLiteral("DJ"), m_key, this);
+    loadPrintFormat();
+}
+
+void PrintListWindow::print()
+{
+    if (!save(true))
+        return;
+    if (frReport1.fileName().isEmpty()) {
+        ui::ShowMsg(this, QStringLiteral("没有可用的打印格式！"));
+        return;
+    }
+    db::Dataset copies;
+    FillPrintCopies(m_list, copies);
+    frReport1.setDataset(QStringLiteral("SQL_MX"), &copies);
+    frReport1.setValueCallback(PrintVariableCallback(nullptr, &copies, 0, windowTitle()));
+    if (m_preview) {
+        frReport1.preview(this);
+    } else {
+        QString error;
+        if (frReport1.print(1, this, &error))
+            ui::ShowMsg(this, QStringLiteral("打印完成！"));
+        else if (!error.isEmpty())
+            ui::ShowError(this, QStringLiteral("打印失败！"), error);
+    }
+    frReport1.clearDatasets();
+}
+
+void PrintListWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_list.hasUnsavedChanges() && !ui::AskYesNo(this, UnsavedQuestion)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+// --- labels ----------------------------------------------------------------------------------------
+
+TFormPrintTM::TFormPrintTM(QWidget *parent)
+    : PrintListWindow(parent, QStringLiteral("SPTM"), QStringLiteral("SP_TMDY"), QStringLiteral("商品条码打印"),
+                      ListCount::Stock, QStringLiteral("仅提取没有条码(即值为空)或条码是以20开头的商品"))
+{
+    btGenerate->setText(QStringLiteral("根据条件从库存中提取商品[&T]"));
+    stockCheck->setObjectName(QStringLiteral("Limit"));
+    stockCheck->setChecked(!DefaultIni || DefaultIni->readBool(QStringLiteral("SPTM"), QStringLiteral("Limit"), true));
+    auto *tbGenerate = ui::ToolButton("tbGenerate", QStringLiteral("生成[&G]"), this);
+    addCommand(tbGenerate);
+    connect(tbGenerate, &QToolButton::clicked, this, &TFormPrintTM::generateBarcodes);
+    list().field(QStringLiteral("SPTM")).info().onSetText = [this](db::Field &field, const QString &text) {
+        barcodeTyped(field, text);
+    };
+}
+
+TFormPrintTM::~TFormPrintTM()
+{
+    if (DefaultIni)
+        DefaultIni->writeBool(QStringLiteral("SPTM"), QStringLiteral("Limit"), stockCheck->isChecked());
+}
+
+// The goods master takes the barcode at once; one another goods item carries is refused unless the
+// operator confirms it (the goods master's own question).
+void TFormPrintTM::barcodeTyped(db::Field &field, const QString &text)
+{
+    const QString code = list().field(QStringLiteral("SPBM")).asString();
+    if (code.isEmpty())
+        return;
+    db::Dataset goods(&FormDM->MainConnection);
+    if (!goods.open(QStringLiteral("select BM,TM from BM_SP where BM=:bm"), {{QStringLiteral("bm"), code}}) ||
+        BarcodeDuplicateDeclined(goods, QStringLiteral("BM_SP"), text, this))
+        return;
+    if (const Outcome written = WriteGoodsBarcode(FormDM->MainConnection, code, text); !written) {
+        ui::ShowError(this, QStringLiteral("保存失败！"), written.message());
+        return;
+    }
+    field.setValue(text);
+}
+
+void TFormPrintTM::generateBarcodes()
+{
+    const QString rules = QStringLiteral("条码生成规则：\n"
+                                         "    1.条码由“20+商品编码+校验码”构成，共13位。\n"
+                                         "    2.“商品编码”不足10位时，从右侧以“0”补齐；超过10位时，从左侧截取10位。\n"
+                                         "    3.“商品编码”必须由数字构成，中间不能有除0-9以外的字符，否则自动以该[商品编码]作为条码。\n"
+                                         "    4.“校验码”共1位，是由软件依据相关算法生成。\n"
+                                         "您确信要依据该规则生成条码吗?");
+    if (!ui::AskYesNo(this, rules))
+        return;
+    const Result<BarcodeGeneration> made = GenerateInStoreBarcodes(list(), CurrentOperatorCode);
+    if (!made) {
+        ui::ShowError(this, QStringLiteral("生成失败！"), made.message());
+        return;
+    }
+    QStringList notes;
+    if (!made->keptManufacturer.isEmpty())
+        notes << QStringLiteral("以下商品已有厂商条码，未生成：") + made->keptManufacturer.join(QStringLiteral("、"));
+    if (!made->takenByOther.isEmpty())
+        notes << QStringLiteral("以下条码已被其他商品使用，未生成：") + made->takenByOther.join(QStringLiteral("、"));
+    ui::ShowMsg(this, notes.isEmpty() ? QStringLiteral("生成成功！") : notes.join(QLatin1Char('\n')));
+}
+
+// --- tags --------------------------------------------------------------------------------------------
+
+TFormPrintJQ::TFormPrintJQ(QWidget *parent)
+    : PrintListWindow(parent, QStringLiteral("SPJQ"), QStringLiteral("SP_JQDY"), QStringLiteral("商品价签打印"),
+                      ListCount::One, QStringLiteral("库存数量大于零"))
+{
+    stockCheck->setObjectName(QStringLiteral("CheckBox1"));
+    stockCheck->setChecked(true);
+    grid()->setColumnReadOnly(grid()->columnOf(QStringLiteral("SPTM")), true);
+    Edit_TM = new QLineEdit(this);
+    Edit_TM->setObjectName(QStringLiteral("Edit_TM"));
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(QStringLiteral("商品条码："), this));
+    row->addWidget(Edit_TM);
+    row->addStretch();
+    static_cast<QVBoxLayout *>(layout())->insertLayout(1, row);
+    connect(Edit_TM, &QLineEdit::returnPressed, this, &TFormPrintJQ::barcodeEntered);
+}
+
+void TFormPrintJQ::barcodeEntered()
+{
+    const QString text = Edit_TM->text().trimmed();
+    if (text.isEmpty())
+        return;
+    Edit_TM->clear();
+    const QString holder = ExtraBarcodeHolder(FormDM->MainConnection, text);
+    if (list().isEmpty() || !list().field(QStringLiteral("SPBM")).asString().isEmpty())
+        list().append();
+    else
+        list().edit();
+    if (takeGoods(holder.isEmpty() ? text : holder, !holder.isEmpty()))
+        list().post();
+    else
+        list().cancel();
+}

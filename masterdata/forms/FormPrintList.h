@@ -1,0 +1,84 @@
+#pragma once
+// The two print-list windows: barcode labels "商品条码打印" (TFormPrintTM, list SP_TMDY, key "SPTM")
+// and shelf price tags "商品价签打印" (TFormPrintJQ, SP_JQDY, "SPJQ"). Each operator keeps his own
+// list; goods come by code, picker, extraction from stock or (tags) the barcode box; the list
+// prints SL copies of each row through the key's report template.
+#include "masterdata/PrintListRules.h"
+#include "platform/db/Dataset.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/report/ReportEngine.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+
+class PrintListWindow : public QWidget {
+    Q_OBJECT
+public:
+    grid::DataGrid *grid() const { return m_grid; }
+    db::Dataset &list() { return m_list; }
+    report::ReportEngine &report() { return frReport1; }
+
+    QComboBox *DBLookupComboboxEh_BM = nullptr;
+    QComboBox *DBLookupComboboxEh_LB = nullptr;
+    QPushButton *btGenerate = nullptr;
+    QCheckBox *stockCheck = nullptr; // Limit (labels) or CheckBox1 (tags)
+
+    bool save(bool silent);
+    void deleteAll();
+    void print();
+    void extractFromStock();
+    // The goods a text names into the current row; false (after the warning) when none.
+    bool takeGoods(const QString &text, bool knownCode);
+    // The picker's goods: the first into the current row, the others appended.
+    void pickGoods();
+
+protected:
+    PrintListWindow(QWidget *parent, const QString &key, const QString &table, const QString &caption,
+                    ListCount count, const QString &checkCaption);
+    QHBoxLayout *commandRow() const { return m_commandRow; }
+    void addCommand(QToolButton *command); // before 退出
+    void closeEvent(QCloseEvent *event) override;
+    QString department() const;
+    const QString m_key;
+    const ListCount m_count;
+
+private:
+    void loadPrintFormat();
+    void choosePrintFormat();
+    void setUpGrid();
+
+    QString m_table;
+    db::Dataset m_list;
+    db::Dataset m_departments;
+    grid::DataGrid *m_grid = nullptr;
+    QHBoxLayout *m_commandRow = nullptr;
+    report::ReportEngine frReport1;
+    bool m_preview = false;
+};
+
+class TFormPrintTM : public PrintListWindow {
+    Q_OBJECT
+public:
+    explicit TFormPrintTM(QWidget *parent = nullptr);
+    ~TFormPrintTM() override;
+    void generateBarcodes();
+
+private:
+    void barcodeTyped(db::Field &field, const QString &text);
+};
+
+class TFormPrintJQ : public PrintListWindow {
+    Q_OBJECT
+public:
+    explicit TFormPrintJQ(QWidget *parent = nullptr);
+    QLineEdit *Edit_TM = nullptr;
+    // Enter in the barcode box: an extra barcode's goods, else the text, into a new row (or the
+    // current one while its code is empty).
+    void barcodeEntered();
+};
