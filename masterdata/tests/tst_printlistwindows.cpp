@@ -1,0 +1,164 @@
+#include "core/DataModule.h"
+#include "core/PrintVariables.h"
+#include "core/Settings.h"
+#include "masterdata/PrintListRules.h"
+#include "masterdata/forms/FormPriceManager.h"
+#include "masterdata/forms/FormPrintList.h"
+#include "masterdata/tests/OrganisationFixture.h"
+#include "masterdata/tests/WindowDriving.h"
+#include "testing/Compare.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+namespace {
+
+using windowtests::click;
+using windowtests::showActive;
+using windowtests::typeIntoCell;
+
+// Three goods of category 01 in the stock of department 0101: 507 (3 pieces available), 80 with an
+// extra barcode, and 90 never stocked.
+void fillGoods(testing::AccountSet &set)
+{
+    organisationtests::insertDepartments(set);
+    set.insert("BM_SPLB", {{"BM", "01"}, {"MC", "饮料"}, {"FL", "*"}, {"CC", 1}, {"QY_FLAG", "T"}});
+    for (const auto &[bm, mc, jj, lsj] : {std::tuple{"507", "矿泉水", 8.0, 10.0}, {"80", "可乐", 2.0, 3.0}, {"90", "果汁", 4.0, 5.0}})
+        set.insert("BM_SP", {{"BM", bm}, {"MC", QString::fromUtf8(mc)}, {"LB", "01"}, {"JJ", jj}, {"PFJ", jj},
+                             {"LSJ", lsj}, {"HYJ", lsj}, {"JLDW", "瓶"}, {"QY_FLAG", "T"}});
+    set.insert("KC_KCDTB", {{"BMBM", "0101"}, {"CKBM", "01"}, {"SPBM", "507"}, {"KCSL", 3}, {"KYSL", 3}});
+    set.insert("KC_KCDTB", {{"BMBM", "0101"}, {"CKBM", "01"}, {"SPBM", "80"}, {"KCSL", 24}, {"KYSL", 24}});
+    set.insert("SP_YPDM", {{"SPTM", "6900000000011"}, {"SPBM", "80"}, {"MAIN", "F"}});
+}
+
+QStringList decoded(const QString &png)
+{
+    QProcess zbar;
+    zbar.start("zbarimg", {"-q", png});
+    if (!zbar.waitForFinished(30000))
+        return {"zbarimg did not run"};
+    return QString::fromUtf8(zbar.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+QString shippedTemplate(const QString &file)
+{
+    return qEnvironmentVariable("KV_DATA_DIR") + "/reports/" + file;
+}
+
+} // namespace
+
+class TestPrintListWindows : public QObject {
+    Q_OBJECT
+private slots:
+    // A typed code fills the row with the department's stock as count; generation gives it the
+    // in-store code; the label printed from the list reads back as that barcode.
+    void labelWindow()
+    {
+        testing::AccountSet set(db::SQLite);
+        fillGoods(set);
+        CurrentOperatorCode = "001";
+        CurrentOperatorDept = "0101";
+        TFormPrintTM window;
+        showActive(window);
+        QCOMPARE(window.DBLookupComboboxEh_BM->currentData().toString(), QString("0101"));
+        click(window, "navInsert");
+        typeIntoCell(window.grid(), "SPBM", "507");
+        QCOMPARE(window.list().field("SPMC").asString(), QString("矿泉水"));
+        QCOMPARE(window.list().field("SL").asInteger(), 3);
+        set.ui().answer(ui::Answer::Yes); // the generation rules
+        click(window, "tbGenerate");
+        QCOMPARE(set.scalar("select TM from BM_SP where BM='507'").toString(), QString("2050700000006"));
+        QCOMPARE(set.scalar("select SL from SP_TMDY where ID='001'").toInt(), 3);
+
+        QVERIFY2(window.report().loadFromFile(shippedTemplate("SPTM.frf")), "SPTM.frf");
+        db::Dataset copies;
+        FillPrintCopies(window.list(), copies);
+        window.report().setDataset("SQL_MX", &copies);
+        window.report().setValueCallback(PrintVariableCallback(nullptr, &copies, 0, {}));
+        QVERIFY(window.report().prepare());
+        QTemporaryDir dir;
+        const QString png = dir.filePath("labels.png");
+        QVERIFY(window.report().pageImage(0, 300).save(png));
+        QCOMPARE(window.report().prepared().pageTexts(0).count("2050700000006"), 3);
+        const QStringList read = decoded(png);
+        QVERIFY2(!read.isEmpty() && read.count("EAN-13:2050700000006") == read.size(), qPrintable(read.join(',')));
+        if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOTS"))
+            window.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/FormPrintTM.png");
+
+        set.ui().answer(ui::Answer::No); // unsaved edits are not dropped without consent
+        window.list().edit();
+        window.list().field("SL").setValue(5);
+        window.list().post();
+        QVERIFY(!window.close());
+        QVERIFY(set.ui().lastText().contains("数据还没有保存"));
+        set.ui().answer(ui::Answer::Yes);
+        QVERIFY(window.close());
+    }
+
+    // The barcode box finds an extra barcode; the code column does not. Extraction counts 1 a row.
+    void tagWindow()
+    {
+        testing::AccountSet set(db::SQLite);
+        fillGoods(set);
+        CurrentOperatorCode = "001";
+        CurrentOperatorDept = "0101";
+        TFormPrintJQ window;
+        showActive(window);
+        window.Edit_TM->setText("6900000000011");
+        QTest::keyClick(window.Edit_TM, Qt::Key_Return);
+        QCOMPARE(window.list().recordCount(), 1);
+        QCOMPARE(window.list().field("SPBM").asString(), QString("80"));
+        QCOMPARE(window.list().field("SL").asInteger(), 1);
+        click(window, "navInsert");
+        typeIntoCell(window.grid(), "SPBM", "6900000000011");
+        QVERIFY(set.ui().lastText().contains("无符合条件的商品！"));
+        QCOMPARE(window.list().field("SPBM").asString(), QString());
+        click(window, "navDelete");
+        QCOMPARE(window.list().recordCount(), 1);
+        QTest::mouseClick(window.btGenerate, Qt::LeftButton); // in stock above 0: 507 and 80
+        QCOMPARE(window.list().recordCount(), 3);
+        for (int row = 0; row < 3; ++row)
+            QCOMPARE(window.list().valueAt(row, window.list().fieldIndex("SL")).toInt(), 1);
+        click(window, "tbSave");
+        QCOMPARE(set.scalar("select count(*) from SP_JQDY where ID='001'").toInt(), 3);
+        QVERIFY(window.close());
+    }
+
+    // Listing a category, +50% retail on the purchase price, saved for a department.
+    void priceManager()
+    {
+        testing::AccountSet set(db::SQLite);
+        fillGoods(set);
+        CostHidden = false;
+        TFormPriceManager window;
+        showActive(window);
+        window.DBLookupComboboxEh_BM->setCurrentIndex(window.DBLookupComboboxEh_BM->findData("0101"));
+        windowtests::chooseNode(window.tv_lb, "01");
+        QCOMPARE(window.rows().recordCount(), 3);
+        window.ComboBox_JZJ->setCurrentText("进价");
+        for (QLineEdit *edit : window.percentEdits)
+            edit->clear();
+        window.percentEdits[1]->setText("50");
+        window.filterText->setText("矿泉");
+        window.filterField->setCurrentIndex(1);
+        click(window, "btAdjust");
+        QCOMPARE(window.rows().recordCount(), 1);
+        QCOMPARE(window.rows().field("LSJ").asFloat(), 12.0);
+        click(window, "btSave");
+        QVERIFY2(set.ui().lastText().contains("保存成功！"), qPrintable(set.ui().lastText()));
+        QCOMPARE(set.scalar("select LSJ from SP_PRICE where BMBM='0101' and SPBM='507'").toDouble(), 12.0);
+        QCOMPARE(set.scalar("select count(*) from SP_PRICE where BMBM='0101'").toInt(), 1);
+        QCOMPARE(set.scalar("select LSJ from BM_SP where BM='507'").toDouble(), 10.0);
+        window.percentEdits[1]->setText("x");
+        click(window, "btAdjust");
+        QVERIFY(set.ui().lastText().contains("[调价幅度]在转换成数值时出错。"));
+        QVERIFY(window.close());
+    }
+};
+
+QTEST_MAIN(TestPrintListWindows)
+#include "tst_printlistwindows.moc"
