@@ -257,3 +257,46 @@ Outcome WriteGoodsBarcode(db::Connection &connection, const QString &goodsCode, 
         return Outcome::failure(connection.lastError());
     return {};
 }
+
+bool OpenReceiptLines(db::Dataset &lines, const QString &receipt)
+{
+    if (!lines.open(QStringLiteral("select M.*,S.TM from RKD_MX M inner join BM_SP S on M.SPBM=S.BM "
+                                   "where M.ID=:id order by M.XH"),
+                    {{QStringLiteral("id"), receipt}}))
+        return false;
+    lines.setUpdateTable(QStringLiteral("RKD_MX"), {QStringLiteral("ID"), QStringLiteral("XH")});
+    for (bool more = lines.first(); more; more = lines.next())
+        if (lines.field(QStringLiteral("FLAG")).asString().isEmpty()) {
+            lines.edit();
+            lines.field(QStringLiteral("FLAG")).setValue(QStringLiteral("F"));
+            lines.post();
+        }
+    lines.first();
+    return true;
+}
+
+Outcome SaveReceiptFlags(db::Dataset &lines)
+{
+    db::Transaction transaction(*lines.connection());
+    if (!lines.updateBatch())
+        return Outcome::failure(lines.lastError());
+    if (!transaction.commit())
+        return Outcome::failure(lines.connection()->lastError());
+    return {};
+}
+
+bool AppendReceiptGoods(db::Dataset &list, const QString &receipt, const QString &department, ListCount count)
+{
+    db::Dataset goods(list.connection());
+    if (!goods.open(QStringLiteral("select S.*,M.SL as RKSL from RKD_MX M,BM_SP S where M.SPBM=S.BM and M.ID=:id "
+                                   "and M.FLAG='T' order by M.XH"),
+                    {{QStringLiteral("id"), receipt}}))
+        return false;
+    for (bool more = goods.first(); more; more = goods.next()) {
+        list.append();
+        copyGoods(list, goods, department,
+                  count == ListCount::Stock ? qRound(goods.field(QStringLiteral("RKSL")).asFloat()) : 1);
+        list.post();
+    }
+    return true;
+}

@@ -57,3 +57,12 @@ bool AppendStockGoods(db::Dataset &list, const QString &department, const QStrin
 
 // A barcode typed on a label row written to its goods item at once (BM_SP.TM).
 Outcome WriteGoodsBarcode(db::Connection &connection, const QString &goodsCode, const QString &barcode);
+
+// The lines of a purchase receipt with their goods' barcodes (TM), in line order; an empty
+// selection flag reads "F".
+bool OpenReceiptLines(db::Dataset &lines, const QString &receipt);
+// The changed selection flags written in one transaction; a failure rolls back.
+Outcome SaveReceiptFlags(db::Dataset &lines);
+// Appends the goods of the receipt's lines flagged "T", in line order: count = the line's quantity
+// as a whole number (labels) or 1 (tags).
+bool AppendReceiptGoods(db::Dataset &list, const QString &receipt, const QString &department, ListCount count);

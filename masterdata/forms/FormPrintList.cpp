@@ -7,6 +7,7 @@
 #include "core/Pickers.h"
 #include "core/PrintFormats.h"
 #include "core/PrintVariables.h"
+#include "masterdata/forms/FormCX_RKD.h"
 #include "masterdata/forms/MasterList.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -89,6 +90,9 @@ PrintListWindow::PrintListWindow(QWidget *parent, const QString &key, const QStr
     conditions->addWidget(DBLookupComboboxEh_LB);
     conditions->addWidget(stockCheck);
     conditions->addWidget(btGenerate);
+    btReference = ui::PushButton("btReference", QStringLiteral("从[采购入库单]中提取商品[&K]"), this);
+    conditions->addWidget(btReference);
+    connect(btReference, &QPushButton::clicked, this, &PrintListWindow::extractFromReceipt);
     conditions->addStretch();
     layout->addLayout(conditions);
     connect(btGenerate, &QPushButton::clicked, this, &PrintListWindow::extractFromStock);
@@ -180,6 +184,17 @@ void PrintListWindow::extractFromStock()
     ui::WaitCursor wait;
     if (!AppendStockGoods(m_list, department(), DBLookupComboboxEh_LB->currentData().toString(), stockCheck->isChecked(),
                           m_count))
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), FormDM->MainConnection.lastError());
+    m_list.first();
+}
+
+void PrintListWindow::extractFromReceipt()
+{
+    TFormCX_RKD picker(this);
+    picker.exec();
+    if (picker.receiptNumber().isEmpty())
+        return;
+    if (!AppendReceiptGoods(m_list, picker.receiptNumber(), department(), m_count))
         ui::ShowError(this, QStringLiteral("读取数据失败！"), FormDM->MainConnection.lastError());
     m_list.first();
 }
@@ -326,6 +341,7 @@ TFormPrintJQ::TFormPrintJQ(QWidget *parent)
                       ListCount::One, QStringLiteral("库存数量大于零"))
 {
     stockCheck->setObjectName(QStringLiteral("CheckBox1"));
+    btReference->setText(QStringLiteral("从[采购入库单]中提取商品[&T]"));
     stockCheck->setChecked(true);
     grid()->setColumnReadOnly(grid()->columnOf(QStringLiteral("SPTM")), true);
     Edit_TM = new QLineEdit(this);

@@ -27,12 +27,15 @@ public:
     QComboBox *DBLookupComboboxEh_BM = nullptr;
     QComboBox *DBLookupComboboxEh_LB = nullptr;
     QPushButton *btGenerate = nullptr;
+    QPushButton *btReference = nullptr;
     QCheckBox *stockCheck = nullptr; // Limit (labels) or CheckBox1 (tags)
 
     bool save(bool silent);
     void deleteAll();
     void print();
     void extractFromStock();
+    // The lines ticked in the receipt picker TFormCX_RKD appended.
+    void extractFromReceipt();
     // The goods a text names into the current row; false (after the warning) when none.
     bool takeGoods(const QString &text, bool knownCode);
     // The picker's goods: the first into the current row, the others appended.

@@ -108,6 +108,31 @@ private slots:
         QVERIFY(!list.hasUnsavedChanges());
     }
 
+    // A receipt line of 24 gives 24 labels but one tag; only ticked lines count.
+    void receiptLines()
+    {
+        testing::AccountSet set(db::SQLite);
+        insertGoods(set, "A", "", 5, 6, 7);
+        insertGoods(set, "B", "", 5, 6, 7);
+        set.insert("RKD_MX", {{"ID", "RK1"}, {"XH", 1}, {"SPBM", "A"}, {"SL", 24}});
+        set.insert("RKD_MX", {{"ID", "RK1"}, {"XH", 2}, {"SPBM", "B"}, {"SL", 5}, {"FLAG", "F"}});
+        db::Dataset lines(&set.connection());
+        QVERIFY(OpenReceiptLines(lines, "RK1"));
+        QCOMPARE(lines.field("FLAG").asString(), QString("F"));
+        lines.edit();
+        lines.field("FLAG").setValue("T");
+        lines.post();
+        VERIFY_OK(SaveReceiptFlags(lines));
+        for (const auto &[table, count, expected] : {std::tuple{"SP_TMDY", ListCount::Stock, 24}, {"SP_JQDY", ListCount::One, 1}}) {
+            db::Dataset list(&set.connection());
+            QVERIFY(OpenPrintList(list, table, "001"));
+            QVERIFY(AppendReceiptGoods(list, "RK1", "01", count));
+            QCOMPARE(list.recordCount(), 1);
+            QCOMPARE(list.field("SPBM").asString(), QString("A"));
+            QCOMPARE(list.field("SL").asInteger(), expected);
+        }
+    }
+
     void printCopies()
     {
         testing::AccountSet set(db::SQLite);
