@@ -3,10 +3,14 @@
 #include "core/Codes.h"
 #include "core/DataModule.h"
 #include "core/GridLayout.h"
+#include "core/HotKeys.h"
+#include "core/WindowControls.h"
+#include "core/forms/FormHotKeyDef.h"
 #include "core/ListFillers.h"
 #include "core/Pickers.h"
 #include "core/PrintFormats.h"
 #include "core/PrintVariables.h"
+#include "masterdata/ProductRules.h"
 #include "masterdata/forms/FormCX_RKD.h"
 #include "masterdata/forms/MasterList.h"
 #include "platform/ui/Messages.h"
@@ -17,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -57,11 +62,12 @@ PrintListWindow::PrintListWindow(QWidget *parent, const QString &key, const QStr
     auto *tbPrint = ui::ToolButton("tbPrint", QStringLiteral("打印[&P]"), this);
     auto *tbPrintFormat = ui::ToolButton("tbPrintFormat", QStringLiteral("格式[&G]"), this);
     auto *tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
+    auto *tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
     auto *tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
     auto *commands = new QWidget(this);
     m_commandRow = new QHBoxLayout(commands);
     m_commandRow->setContentsMargins(0, 0, 0, 0);
-    for (QToolButton *button : {tbSave, tbDelete, tbPrint, tbPrintFormat, tbSZBL, tbExit})
+    for (QToolButton *button : {tbSave, tbDelete, tbPrint, tbPrintFormat, tbSZBL, tbHotKey, tbExit})
         m_commandRow->addWidget(button);
     m_commandRow->addStretch();
     layout->addWidget(commands);
@@ -71,6 +77,10 @@ PrintListWindow::PrintListWindow(QWidget *parent, const QString &key, const QStr
     connect(tbPrintFormat, &QToolButton::clicked, this, &PrintListWindow::choosePrintFormat);
     connect(tbSZBL, &QToolButton::clicked, this,
             [this] { RunPicker(GridLayoutEditor, GridLayoutQuery{m_grid, m_key, {}}, this); });
+    connect(tbHotKey, &QToolButton::clicked, this, [this] {
+        TFormHotKeyDef(this, m_key).exec();
+        (void)LoadHotKeys(m_key, m_hotKeys);
+    });
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
 
     auto *conditions = new QHBoxLayout;
@@ -117,6 +127,44 @@ PrintListWindow::PrintListWindow(QWidget *parent, const QString &key, const QStr
     setUpGrid();
     layout->addWidget(ListNavigator(this, m_list, [this] { m_list.append(); }, [this] { m_list.remove(); }));
     loadPrintFormat();
+    connect(m_grid, &QAbstractItemView::doubleClicked, this, &PrintListWindow::showPicture);
+    if (!LoadHotKeys(m_key, m_hotKeys))
+        ui::ShowError(this, QStringLiteral("读取热键失败！"), m_hotKeys.lastError());
+    InstallEnterToTab(this);
+    InstallWindowKeyFilter(this, [this](QWidget *, const QKeyEvent &key) {
+        const int action = FindHotKey(key, m_hotKeys);
+        return action > 0 && runHotKey(action);
+    });
+}
+
+bool PrintListWindow::runHotKey(int action)
+{
+    switch (action) {
+    case 402:
+        m_grid->setFocus();
+        m_grid->setCurrentIndex(m_grid->model()->index(std::max(0, m_list.recNo() - 1), m_grid->columnOf(QStringLiteral("SPBM"))));
+        pickGoods();
+        return true;
+    case 403:
+        showPicture();
+        return true;
+    case 404:
+        RunPicker(ProductSearch, DatasetQuery{&m_list, {}, 0}, this);
+        return true;
+    case 801:
+        if (!m_list.isEmpty())
+            m_list.remove();
+        return true;
+    default:
+        return false;
+    }
+}
+
+void PrintListWindow::showPicture()
+{
+    if (!m_list.isEmpty())
+        ShowGoodsWindow(GoodsPictureWindow, {m_list.field(QStringLiteral("SPBM")).asString(),
+                                             m_list.field(QStringLiteral("SPMC")).asString()}, this);
 }
 
 void PrintListWindow::setUpGrid()
@@ -346,6 +394,7 @@ TFormPrintJQ::TFormPrintJQ(QWidget *parent)
     grid()->setColumnReadOnly(grid()->columnOf(QStringLiteral("SPTM")), true);
     Edit_TM = new QLineEdit(this);
     Edit_TM->setObjectName(QStringLiteral("Edit_TM"));
+    Edit_TM->setProperty("Tag", KeepEnterTag); // Enter takes the scanned code
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("商品条码："), this));
     row->addWidget(Edit_TM);
@@ -354,11 +403,21 @@ TFormPrintJQ::TFormPrintJQ(QWidget *parent)
     connect(Edit_TM, &QLineEdit::returnPressed, this, &TFormPrintJQ::barcodeEntered);
 }
 
+bool TFormPrintJQ::runHotKey(int action)
+{
+    if (action != 301)
+        return PrintListWindow::runHotKey(action);
+    Edit_TM->setFocus();
+    return true;
+}
+
 void TFormPrintJQ::barcodeEntered()
 {
     const QString text = Edit_TM->text().trimmed();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
+        focusNextChild();
         return;
+    }
     Edit_TM->clear();
     const QString holder = ExtraBarcodeHolder(FormDM->MainConnection, text);
     if (list().isEmpty() || !list().field(QStringLiteral("SPBM")).asString().isEmpty())

@@ -40,6 +40,9 @@ public:
     bool takeGoods(const QString &text, bool knownCode);
     // The picker's goods: the first into the current row, the others appended.
     void pickGoods();
+    void showPicture(); // of the current row's goods
+    // A hot key of the window's range: 402 picker, 403 picture, 404 find, 801 delete the row.
+    virtual bool runHotKey(int action);
 
 protected:
     PrintListWindow(QWidget *parent, const QString &key, const QString &table, const QString &caption,
@@ -59,6 +62,7 @@ private:
     QString m_table;
     db::Dataset m_list;
     db::Dataset m_departments;
+    db::Dataset m_hotKeys;
     grid::DataGrid *m_grid = nullptr;
     QHBoxLayout *m_commandRow = nullptr;
     report::ReportEngine frReport1;
@@ -81,6 +85,7 @@ class TFormPrintJQ : public PrintListWindow {
 public:
     explicit TFormPrintJQ(QWidget *parent = nullptr);
     QLineEdit *Edit_TM = nullptr;
+    bool runHotKey(int action) override; // 301: the barcode box
     // Enter in the barcode box: an extra barcode's goods, else the text, into a new row (or the
     // current one while its code is empty).
     void barcodeEntered();
