@@ -46,7 +46,8 @@ void addColumns(grid::DataGrid &grid)
         column.title = QString::fromUtf8(title);
         column.readOnly = readOnly;
         const QByteArray name(field);
-        column.visible = name != "SX04" && name != "GZJ" && !(name.startsWith('P') && name.size() == 2);
+        column.visible = name != "SX04" && name != "GZJ" && !(name.startsWith('P') && name.size() == 2) &&
+                         !(CostHidden && name == "JJ");
         if (name.endsWith("_FLAG"))
             column.kind = grid::CellKind::CheckBox;
         grid.addColumn(column);

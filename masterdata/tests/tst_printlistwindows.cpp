@@ -158,6 +158,32 @@ private slots:
         QVERIFY(set.ui().lastText().contains("[调价幅度]在转换成数值时出错。"));
         QVERIFY(window.close());
     }
+
+    // Without the cost right the purchase price is neither shown nor offered; without SPTZ nothing is saved.
+    void priceManagerRights()
+    {
+        testing::AccountSet set(db::SQLite);
+        fillGoods(set);
+        set.loginEmployee("002", "李四");
+        CostHidden = true;
+        TFormPriceManager window;
+        showActive(window);
+        windowtests::chooseNode(window.tv_lb, "01");
+        CostHidden = false;
+        QCOMPARE(window.ComboBox_JZJ->findText("进价"), -1);
+        QCOMPARE(window.conditionFields[0]->findText("进价"), -1);
+        QVERIFY(!window.grid()->isColumnVisible(window.grid()->columnOf("JJ")));
+        window.ComboBox_JZJ->setCurrentText("批发价");
+        for (QLineEdit *edit : window.percentEdits)
+            edit->clear();
+        window.percentEdits[1]->setText("100");
+        click(window, "btAdjust");
+        click(window, "btSave");
+        QCOMPARE(set.scalar("select count(*) from SP_PRICE").toInt(), 0);
+        QCOMPARE(set.scalar("select LSJ from BM_SP where BM='507'").toDouble(), 10.0);
+        set.ui().answer(ui::Answer::Yes);
+        QVERIFY(window.close());
+    }
 };
 
 QTEST_MAIN(TestPrintListWindows)
