@@ -75,7 +75,7 @@ Outcome SaveDepartmentPrices(db::Dataset &rows, const QString &department, const
         rows.setRecNo(row);
         const QString code = rows.field(QStringLiteral("BM")).asString();
         QVariantList values = salePrices(rows);
-        values << department << code;
+        values << department << rows.field(QStringLiteral("BM")).value();
         const bool known = priced.contains(code);
         if (!known)
             values << departmentName;

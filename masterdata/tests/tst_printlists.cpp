@@ -221,6 +221,15 @@ private slots:
         QCOMPARE(set.scalar("select PFJ from SP_PRICE where SPBM='B'").toDouble(), 10.0);
         QVERIFY(set.scalar("select P1 from SP_PRICE where SPBM='B'").isNull());
         QCOMPARE(set.scalar("select count(*) from BM_SP where LSJ=12").toInt(), 3);
+
+        // A row that cannot be written (no goods code) rolls the whole save back.
+        set.connection().exec("delete from SP_PRICE");
+        rows.first();
+        rows.edit();
+        rows.field("BM").clear();
+        rows.post();
+        QVERIFY(!SaveDepartmentPrices(rows, "02", "二店").ok());
+        QCOMPARE(set.scalar("select count(*) from SP_PRICE").toInt(), 0);
     }
 };
 
