@@ -184,7 +184,11 @@ void PrintListWindow::setUpGrid()
         m_grid->addColumn(column);
     }
     ApplyGridLayout(*m_grid, m_key);
-    SetupGridFooter(*m_grid, QStringLiteral("SPBM"), QStringLiteral("SL"));
+    const auto footer = [this] { SetupGridFooter(*m_grid, QStringLiteral("SPBM"), QStringLiteral("SL")); };
+    footer();
+    for (auto change : {&db::Dataset::rowInserted, &db::Dataset::rowRemoved})
+        connect(&m_list, change, this, footer);
+    connect(&m_list, &db::Dataset::layoutReset, this, footer);
 }
 
 QString PrintListWindow::department() const
