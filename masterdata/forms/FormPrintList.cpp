@@ -228,6 +228,8 @@ void PrintListWindow::pickGoods()
             m_list.append();
         if (takeGoods(chosen->codes[i], true))
             m_list.post();
+        else
+            m_list.cancel();
     }
 }
 
