@@ -1,8 +1,9 @@
 #pragma once
 // Dialogs that document windows open under their picker keys: the settlement-amount split of a
-// multi-account settlement method and the goods picture (other subsystems provide them), the
-// settlement history of a document and the voucher viewer (RegisterCore registers the dialogs of
-// core/forms/FormDocumentHistory). Absent, RunPicker says "该功能尚未提供。".
+// multi-account settlement method (another subsystem provides it), the settlement history of a
+// document and the voucher viewer (RegisterCore registers the dialogs of
+// core/forms/FormDocumentHistory). Absent, RunPicker says "该功能尚未提供。". The goods
+// windows' keys (picture, split, histories) are in masterdata/ProductRules.h and core/Pickers.h.
 #include "core/Pickers.h"
 
 // The split dialog edits the header's paid-now amount and its settlement lines in place: on OK
@@ -27,5 +28,3 @@ struct VoucherQuery {
     QString voucher; // PZH
 };
 inline const PickerKey<Confirmed, VoucherQuery> VoucherViewer{"TFormCX_JZPZ"};
-
-inline const PickerKey<Confirmed, GoodsWindowQuery> GoodsPictureWindow{"TFormShowPicture"};

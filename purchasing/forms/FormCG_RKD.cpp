@@ -19,6 +19,7 @@
 #include "core/WindowControls.h"
 #include "core/WindowRegistry.h"
 #include "core/forms/FormHotKeyDef.h"
+#include "masterdata/ProductRules.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Messages.h"
