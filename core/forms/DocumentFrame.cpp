@@ -60,7 +60,7 @@ void DocumentFrame::PrintDocument(const std::function<bool()> &saveSilently, dou
     }
     frReport1.setDataset(QStringLiteral("SQL_ZB"), &m_header);
     frReport1.setDataset(QStringLiteral("SQL_MX"), &m_lines);
-    frReport1.setValueCallback(PrintVariableCallback(&m_header, &m_lines, amount, m_title));
+    frReport1.setValueCallback(PrintVariableCallback(&m_header, &m_lines, amount, m_title, windowPrintVariables));
     if (m_preview) {
         frReport1.preview(m_window);
         return;

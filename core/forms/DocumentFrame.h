@@ -34,6 +34,8 @@ protected:
     // CompanyName + the window's caption. amount: what the template spells out in capitals.
     void PrintDocument(const std::function<bool()> &saveSilently, double amount);
     void ExportLines(const std::function<bool()> &saveSilently);
+    // The window's own template variables, asked before the shared ones (NoValue for the others).
+    report::ValueCallback windowPrintVariables;
 
 private:
     bool documentOpen() const { return m_header.isActive() && !m_header.isEmpty(); }

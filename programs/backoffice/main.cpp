@@ -4,6 +4,7 @@
 #include "masterdata/MasterDataModule.h"
 #include "members/MembersModule.h"
 #include "purchasing/PurchasingModule.h"
+#include "inventory/InventoryModule.h"
 #include "settlement/SettlementModule.h"
 #include "accounting/AccountingModule.h"
 #include "sales/SalesModule.h"
@@ -19,6 +20,7 @@ int main(int argc, char *argv[])
     registerMasterData();
     RegisterMembers();
     RegisterPurchasing();
+    RegisterInventory();
     RegisterSettlement();
     RegisterAccounting();
     RegisterSales();

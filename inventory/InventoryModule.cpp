@@ -1,0 +1,25 @@
+#include "inventory/InventoryModule.h"
+
+#include "core/WindowRegistry.h"
+#include "inventory/forms/FormKC_BSD.h"
+
+namespace {
+
+template <class Window>
+void registerKind(const QString &code)
+{
+    const QString windowClass = QStringLiteral("TFormKC_") + code;
+    RegisterChildWindowClass<Window>(windowClass);
+    (void)RegisterMenuChild(QStringLiteral("KC_") + code, windowClass);
+    RegisterDocumentKind(code + QStringLiteral("_ZB"), DocumentChildOpener(windowClass));
+}
+
+} // namespace
+
+void RegisterInventory()
+{
+    registerKind<TFormKC_BSD>(QStringLiteral("BSD"));
+    registerKind<TFormKC_BYD>(QStringLiteral("BYD"));
+    registerKind<TFormKC_ORD>(QStringLiteral("ORD"));
+    registerKind<TFormKC_OCD>(QStringLiteral("OCD"));
+}

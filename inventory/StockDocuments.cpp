@@ -1,0 +1,369 @@
+#include "inventory/StockDocuments.h"
+
+#include "core/DataModule.h"
+#include "core/Numbering.h"
+#include "core/Paging.h"
+#include "core/Rounding.h"
+#include "core/Settings.h"
+#include "platform/db/SqlText.h"
+
+namespace {
+
+const QString Approved = QStringLiteral("T");
+
+// A LIKE pattern for "contains the typed text", its wildcards taken literally.
+QString containsPattern(const QString &text)
+{
+    return QLatin1Char('%') + db::likeText(text, false) + QLatin1Char('%');
+}
+
+StockDocKind makeKind(const QString &code, const QString &caption, int direction)
+{
+    StockDocKind kind;
+    kind.code = code;
+    kind.caption = caption;
+    kind.direction = direction;
+    return kind;
+}
+
+StockDocKind lendBorrowKind(const QString &code, const QString &caption, int direction, const QString &typeCaption,
+                            const QStringList &types)
+{
+    StockDocKind kind = makeKind(code, caption, direction);
+    kind.lendBorrow = true;
+    kind.typeCaption = typeCaption;
+    kind.typeTexts = types;
+    return kind;
+}
+
+// The stored approval flag, read with a lock inside the caller's transaction; empty when not stored.
+Result<QString> LockedApprovalFlag(db::Connection &connection, const StockDocKind &kind, const QString &id,
+                                   QString *voucher = nullptr)
+{
+    QString flag;
+    bool found = false;
+    const bool read = connection.forEachRow(
+        QStringLiteral("select * from ") + kind.headerTable() + QStringLiteral(" where ID=:ID") + connection.forUpdateSql(),
+        {{QStringLiteral("ID"), id}}, [&](const QSqlQuery &row) {
+            found = true;
+            flag = row.value(QStringLiteral("SH")).toString();
+            if (voucher && kind.vouchered)
+                *voucher = row.value(QStringLiteral("PZH")).toString();
+        });
+    if (!read)
+        return Outcome::failure(connection.lastError());
+    return found ? (flag.isEmpty() ? QStringLiteral("F") : flag) : QString();
+}
+
+Outcome LockUnapproved(db::Connection &connection, const db::Transaction &transaction, const StockDocKind &kind,
+                       const QString &id, const QString &refusal)
+{
+    if (!transaction.active())
+        return Outcome::failure(connection.lastError());
+    const Result<QString> stored = LockedApprovalFlag(connection, kind, id);
+    if (!stored)
+        return stored.outcome();
+    return stored.value() == Approved ? Outcome::failure(refusal) : Outcome();
+}
+
+bool Write(db::Connection &connection, db::Dataset &dataset)
+{
+    if (dataset.state() != db::DatasetState::Browse && !dataset.post()) {
+        connection.setLastError(dataset.lastError());
+        return false;
+    }
+    return WriteBatch(dataset);
+}
+
+void SetDocumentId(db::Dataset &dataset, const QString &id)
+{
+    for (bool more = dataset.first(); more; more = dataset.next()) {
+        if (dataset[QStringLiteral("ID")].asString() == id)
+            continue;
+        dataset.edit();
+        dataset[QStringLiteral("ID")].setValue(id);
+        dataset.post();
+    }
+}
+
+} // namespace
+
+QString StockDocKind::typeText(const QString &lx) const
+{
+    if (typeTexts.size() < 2)
+        return {};
+    return lx == QStringLiteral("0") ? typeTexts.at(0) : typeTexts.at(1);
+}
+
+const StockDocKind &LossKind()
+{
+    static const StockDocKind kind = [] {
+        StockDocKind k = makeKind(QStringLiteral("BSD"), QStringLiteral("报损单"), -1);
+        k.vouchered = k.stockBound = k.addUp = true;
+        k.roundedTotals = false;
+        return k;
+    }();
+    return kind;
+}
+
+const StockDocKind &OverflowKind()
+{
+    static const StockDocKind kind = [] {
+        StockDocKind k = makeKind(QStringLiteral("BYD"), QStringLiteral("报溢单"), 1);
+        k.vouchered = k.addUp = k.positiveQuantity = true;
+        return k;
+    }();
+    return kind;
+}
+
+const StockDocKind &OtherReceiptKind()
+{
+    static const StockDocKind kind = lendBorrowKind(QStringLiteral("ORD"), QStringLiteral("其它入库单"), 1, QStringLiteral("入库类型"),
+                                                    {QStringLiteral("借入商品"), QStringLiteral("收到借出商品")});
+    return kind;
+}
+
+const StockDocKind &OtherIssueKind()
+{
+    static const StockDocKind kind = [] {
+        StockDocKind k = lendBorrowKind(QStringLiteral("OCD"), QStringLiteral("其它出库单"), -1, QStringLiteral("出库类型"),
+                                        {QStringLiteral("借出商品"), QStringLiteral("归还借入商品")});
+        k.stockBound = true;
+        return k;
+    }();
+    return kind;
+}
+
+const QList<const StockDocKind *> &StockDocKinds()
+{
+    static const QList<const StockDocKind *> kinds{&LossKind(), &OverflowKind(), &OtherReceiptKind(), &OtherIssueKind()};
+    return kinds;
+}
+
+Outcome RecalcStockTotals(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines)
+{
+    double quantity = 0, amount = 0;
+    const int position = lines.recNo();
+    for (bool more = lines.first(); more; more = lines.next()) {
+        quantity += lines[QStringLiteral("SL")].asFloat();
+        amount += lines[QStringLiteral("JE")].asFloat();
+    }
+    lines.setRecNo(position);
+    header.edit();
+    if (!kind.roundedTotals) {
+        header[QStringLiteral("ZSL")].setValue(RoundStored(quantity));
+        header[QStringLiteral("ZJE")].setValue(RoundStored(amount));
+        return {};
+    }
+    const CheckedRound totalQuantity = RoundValueChecked(2, QStringLiteral("总数量"), quantity);
+    const CheckedRound totalAmount = RoundValueChecked(2, QStringLiteral("总金额"), amount);
+    for (const QString &fault : {totalQuantity.fault, totalAmount.fault}) {
+        if (!fault.isEmpty())
+            return Outcome::failure(fault);
+    }
+    header[QStringLiteral("ZSL")].setValue(totalQuantity.value);
+    header[QStringLiteral("ZJE")].setValue(totalAmount.value);
+    return {};
+}
+
+Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines)
+{
+    const QString id = header[QStringLiteral("ID")].asString();
+    if (lines.state() != db::DatasetState::Browse)
+        lines.post();
+    lines.first();
+    while (!lines.eof()) {
+        if (lines[QStringLiteral("SPBM")].asString().trimmed().isEmpty()) {
+            lines.remove();
+            continue;
+        }
+        const double quantity = lines[QStringLiteral("SL")].asFloat();
+        if (kind.positiveQuantity ? quantity <= 0 : quantity == 0)
+            return Outcome::failure(QStringLiteral("当前行的[数量]还没有填写呢！"));
+        lines.edit();
+        lines[QStringLiteral("XH")].setValue(lines.recNo());
+        lines[QStringLiteral("ID")].setValue(id);
+        lines.post();
+        if (lines.recNo() == 1) {
+            const QString goods = lines[QStringLiteral("SPMC")].asString();
+            SetDocSummary(kind.code, header,
+                          kind.lendBorrow ? kind.typeText(header[QStringLiteral("LX")].asString()) + QStringLiteral("：") + goods : goods);
+        }
+        lines.next();
+    }
+    if (lines.isEmpty())
+        return Outcome::failure(QStringLiteral("还没有填写商品明细呢！"));
+    return {};
+}
+
+QString MissingHeaderField(const StockDocKind &kind, db::Dataset &header)
+{
+    QList<std::pair<QString, QString>> required;
+    if (kind.lendBorrow)
+        required.append({QStringLiteral("DWBM"), QStringLiteral("往来单位")});
+    required.append({{QStringLiteral("BMBM"), QStringLiteral("部门")}, {QStringLiteral("CKBM"), QStringLiteral("仓库")},
+                     {QStringLiteral("JBRBM"), QStringLiteral("经办人")}});
+    for (const auto &[field, label] : required) {
+        if (header[field].asString().trimmed().isEmpty())
+            return label;
+    }
+    return {};
+}
+
+Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind &kind, db::Dataset &header,
+                                  db::Dataset &lines, bool isNew)
+{
+    QString id = header[QStringLiteral("ID")].asString();
+    db::Transaction transaction(connection);
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind, id, QStringLiteral("该单已审核通过，不能修改！"));
+        !unapproved)
+        return unapproved;
+    if (isNew) {
+        const QString claimed = ClaimDocNumber(connection, kind.code, id, {kind.headerTable()});
+        if (claimed.isEmpty())
+            return Outcome::failure(connection.lastError());
+        if (claimed != id) {
+            id = claimed;
+            SetDocumentId(header, id);
+            SetDocumentId(lines, id);
+        }
+    }
+    if (!Write(connection, header) || !Write(connection, lines) || !transaction.commit())
+        return Outcome::failure(connection.lastError());
+    return id;
+}
+
+Outcome DeleteStockDocument(db::Connection &connection, const StockDocKind &kind, const QString &id)
+{
+    db::Transaction transaction(connection);
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind, id, QStringLiteral("该单已审核通过，不能删除！"));
+        !unapproved)
+        return unapproved;
+    const db::Params params{{QStringLiteral("ID"), id}};
+    for (const QString &table : {kind.lineTable(), kind.headerTable()}) {
+        if (!connection.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=:ID"), params))
+            return Outcome::failure(connection.lastError());
+    }
+    if (!transaction.commit())
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+QList<StockMove> StockDocumentMoves(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines,
+                                    const QString &stockDept, bool approving)
+{
+    const int sign = approving ? kind.direction : -kind.direction;
+    const bool firstType = !kind.lendBorrow || header[QStringLiteral("LX")].asString() == QStringLiteral("0");
+    QList<StockMove> moves;
+    // From the last line to the first, so that of several refused lines the last is named.
+    (void)ForEachLineBackward(lines, false, [&]() {
+        StockMove move;
+        move.dept = stockDept;
+        move.warehouse = header[QStringLiteral("CKBM")].asString();
+        move.warehouseName = header[QStringLiteral("CKMC")].asString();
+        move.goods = lines[QStringLiteral("SPBM")].asString();
+        const double quantity = lines[QStringLiteral("SL")].asFloat();
+        if (kind.lendBorrow) {
+            move.averageCost = false;
+            // ORD '0' borrowed in, '1' lent goods back; OCD '0' lent out, '1' borrowed goods returned.
+            const bool borrowed = kind.direction > 0 ? firstType : !firstType;
+            if (borrowed)
+                move.borrowedIn = sign * quantity;
+            else
+                move.lentOut = -sign * quantity;
+        } else {
+            move.quantity = sign * quantity;
+            move.value = sign * lines[QStringLiteral("JE")].asFloat();
+        }
+        moves.append(move);
+        return true;
+    });
+    return moves;
+}
+
+Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, db::Dataset &header,
+                          db::Dataset &lines, const QString &stockDept, bool approving)
+{
+    const QString id = header[QStringLiteral("ID")].asString();
+    const QString action = approving ? ApproveAction : ReverseAction;
+    const auto post = [&]() {
+        QString voucher;
+        const Result<QString> stored = LockedApprovalFlag(connection, kind, id, &voucher);
+        if (!stored) {
+            connection.setLastError(stored.message());
+            return false;
+        }
+        if (stored.value().isEmpty()) {
+            connection.setLastError(QStringLiteral("该单还没有保存！"));
+            return false;
+        }
+        if ((stored.value() == Approved) == approving) {
+            connection.setLastError(approving ? QStringLiteral("该单已审核通过！") : QStringLiteral("该单还没有审核！"));
+            return false;
+        }
+        if (!approving && !voucher.isEmpty()) {
+            connection.setLastError(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
+            return false;
+        }
+        if (!PostStockLines(StockDocumentMoves(kind, header, lines, stockDept, approving), action, connection))
+            return false;
+        header.edit();
+        StampApproval(header, approving);
+        return Write(connection, header);
+    };
+    if (!RunPosting(post, {&header}, connection))
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+bool MatchLossReasons(db::Connection &connection, const QString &text, QStringList &names)
+{
+    names.clear();
+    const QString like = LikeOperator(connection) + QStringLiteral(" :pattern") + db::likeEscapeSql();
+    return connection.forEachRow(QStringLiteral("select MC from BM_BSYY where BM=:text or MC ") + like + QStringLiteral(" or JP ") + like
+                                     + QStringLiteral(" order by BM"),
+                                 {{QStringLiteral("text"), text}, {QStringLiteral("pattern"), containsPattern(text)}},
+                                 [&](const QSqlQuery &row) { names << row.value(0).toString(); });
+}
+
+bool OpenStockDocGoods(const StockDocKind &kind, db::Dataset &goods, const QString &text, bool exact,
+                       const QString &stockDept, const QString &warehouse)
+{
+    const QString condition = exact ? QStringLiteral("S.BM=:text")
+                                    : QStringLiteral("(S.TM=:text or S.BM=:text or S.JP ") + LikeOperator(*goods.connection())
+            + QStringLiteral(" :pattern") + db::likeEscapeSql() + QLatin1Char(')');
+    QString from = QStringLiteral("select S.*, K.KYSL as SL from BM_SP S ");
+    if (!kind.stockBound)
+        from = QStringLiteral("select S.*, null as SL from BM_SP S ");
+    else if (AllowNegativeStock)
+        from += QStringLiteral("left join KC_KCDTB K on K.SPBM=S.BM and K.BMBM=:dept and K.CKBM=:warehouse ");
+    else
+        from += QStringLiteral("join KC_KCDTB K on K.SPBM=S.BM and K.BMBM=:dept and K.CKBM=:warehouse and K.KYSL>0 ");
+    return goods.open(from + QStringLiteral("where S.QY_FLAG='T' and ") + condition + QStringLiteral(" order by S.LB, S.BM"),
+                      {{QStringLiteral("text"), text},
+                       {QStringLiteral("pattern"), containsPattern(text)},
+                       {QStringLiteral("dept"), stockDept},
+                       {QStringLiteral("warehouse"), warehouse}});
+}
+
+double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, const QString &stockDept,
+                      const QString &warehouse, const QString &goods, double purchasePrice)
+{
+    if (!kind.stockBound)
+        return purchasePrice;
+    double cost = 0;
+    (void)connection.forEachRow(QStringLiteral("select CBJJ from KC_KCDTB where BMBM=:dept and CKBM=:warehouse and SPBM=:goods"),
+                                {{QStringLiteral("dept"), stockDept}, {QStringLiteral("warehouse"), warehouse}, {QStringLiteral("goods"), goods}},
+                                [&](const QSqlQuery &row) { cost = row.value(0).toDouble(); });
+    const bool fallBack = kind.lendBorrow || AllowNegativeStock;
+    return cost == 0 && fallBack ? purchasePrice : cost;
+}
+
+bool OpenPartnerMatches(db::Dataset &partners, const QString &text)
+{
+    return partners.open(QStringLiteral("select * from BM_WLDW where QY_FLAG='T' and (BM=:text or JP ")
+                             + LikeOperator(*partners.connection()) + QStringLiteral(" :pattern") + db::likeEscapeSql()
+                             + QStringLiteral(") order by BM"),
+                         {{QStringLiteral("text"), text},
+                          {QStringLiteral("pattern"), containsPattern(text)}});
+}

@@ -1,0 +1,82 @@
+#pragma once
+// Rules of the stock documents: loss report BSD, overflow report BYD, other receipt ORD and other
+// issue OCD. They share one window and one set of rules; StockDocKind holds what differs. None
+// shows a box: each returns the reason, which the window shows after the transaction has ended.
+#include "core/StockPosting.h"
+#include "platform/Outcome.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+
+#include <QString>
+#include <QStringList>
+
+struct StockDocKind {
+    QString code;          // "BSD"
+    QString caption;       // "报损单": window caption and print title
+    int direction = 1;     // +1 into stock on approval, -1 out of it
+    bool lendBorrow = false; // ORD/OCD: partner and type LX; moves JRSL/JCSL, never KCSL/KCJE
+    bool vouchered = false;  // PZH set by the automatic vouchers; reversal refused while set
+    bool stockBound = false; // goods lookup limited to the warehouse's available stock
+    bool addUp = false;      // CheckBox_AddUp, setting AddUp in the kind's section
+    bool positiveQuantity = false; // SL > 0 at save (else SL != 0)
+    bool roundedTotals = true;     // ZSL, ZJE rounded to cents (else the plain sums)
+    QString typeCaption;   // RadioGroup1's caption
+    QStringList typeTexts; // RadioGroup1's items, LX '0' and '1'
+    QString headerTable() const { return code + QStringLiteral("_ZB"); }
+    QString lineTable() const { return code + QStringLiteral("_MX"); }
+    // The type text of LX: '0' the first, any other value the second.
+    QString typeText(const QString &lx) const;
+};
+const StockDocKind &LossKind();
+const StockDocKind &OverflowKind();
+const StockDocKind &OtherReceiptKind();
+const StockDocKind &OtherIssueKind();
+const QList<const StockDocKind *> &StockDocKinds();
+
+// ZSL and ZJE from the lines' SL and JE (rounded to cents with "总数量"/"总金额" where the kind rounds).
+Outcome RecalcStockTotals(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines);
+
+// Before a save: lines without goods removed, the rest numbered XH 1..n with the header's ID and the
+// summary ZY set from the first line; the first line failing the kind's quantity rule stops on it with
+// "当前行的[数量]还没有填写呢！"; no line left: "还没有填写商品明细呢！".
+Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines);
+
+// The header values a save needs, in order (partner first in ORD/OCD): the label of the first empty
+// one ("往来单位", "部门", "仓库", "经办人"), empty when all are filled.
+QString MissingHeaderField(const StockDocKind &kind, db::Dataset &header);
+
+// Header and lines in one transaction, the stored header locked first and an approved one refused;
+// a new document claims its number in the same transaction: the number saved is the result.
+Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind &kind, db::Dataset &header,
+                                  db::Dataset &lines, bool isNew);
+// Lines and header of an unapproved document in one transaction.
+Outcome DeleteStockDocument(db::Connection &connection, const StockDocKind &kind, const QString &id);
+
+// The stock moves of the document's lines (stock department, header warehouse), signed for the
+// approval or its reversal.
+QList<StockMove> StockDocumentMoves(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines,
+                                    const QString &stockDept, bool approving);
+// Approval or reversal in one transaction with retry: the stored header locked, its state checked,
+// the moves posted together (PostStockLines), SH and SHR stamped. A vouchered document (PZH set) is
+// not reversed. The header is reloaded on failure.
+Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, db::Dataset &header,
+                          db::Dataset &lines, const QString &stockDept, bool approving);
+
+// Opens the enabled goods (every column of BM_SP plus the available quantity SL of the warehouse)
+// the text names, by category LB, then code: exact code when exact, else barcode TM or code BM equal
+// to the text or initials JP containing it. A stock-bound kind sees only goods with KYSL above 0 in
+// the stock department and warehouse, every goods item when AllowNegativeStock. False on a database error.
+bool OpenStockDocGoods(const StockDocKind &kind, db::Dataset &goods, const QString &text, bool exact,
+                       const QString &stockDept, const QString &warehouse);
+// The unit price a goods item enters a line with: stock-bound kinds the stock row's CBJJ, the
+// purchase price JJ when that is 0 (the loss report only while AllowNegativeStock); the others JJ.
+double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, const QString &stockDept,
+                      const QString &warehouse, const QString &goods, double purchasePrice);
+
+// Opens the enabled partners (every column of BM_WLDW) whose code equals the text or whose
+// initials JP contain it, by code. False on a database error.
+bool OpenPartnerMatches(db::Dataset &partners, const QString &text);
+
+// The reasons of BM_BSYY a typed text matches (code equal, or name or initials containing it, with
+// % and _ taken literally), as names by code; false on a database error.
+bool MatchLossReasons(db::Connection &connection, const QString &text, QStringList &names);

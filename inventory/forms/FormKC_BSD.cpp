@@ -1,0 +1,923 @@
+#include "inventory/forms/FormKC_BSD.h"
+
+#include "core/BarcodeEntry.h"
+#include "core/DataModule.h"
+#include "core/DocumentDialogs.h"
+#include "core/EntryChecks.h"
+#include "core/GridLayout.h"
+#include "core/HotKeys.h"
+#include "core/ListFillers.h"
+#include "core/Lookups.h"
+#include "core/Numbering.h"
+#include "core/Pickers.h"
+#include "core/PrintFormats.h"
+#include "core/Rights.h"
+#include "core/Rounding.h"
+#include "core/Settings.h"
+#include "core/TextFormat.h"
+#include "core/WindowControls.h"
+#include "core/forms/FormHotKeyDef.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/report/ReportExpression.h"
+#include "platform/settings/IniFile.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString CostColumns = QStringLiteral("[DJ][JE]");
+constexpr int LockedTag = 9; // the header boxes that approval locks
+
+QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = false, int tag = 0)
+{
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    edit->setReadOnly(readOnly);
+    edit->setProperty("Tag", tag);
+    return edit;
+}
+
+QComboBox *lookupBox(QWidget *parent, const QString &name)
+{
+    auto *combo = new QComboBox(parent);
+    combo->setObjectName(name);
+    combo->setProperty("Tag", LockedTag);
+    return combo;
+}
+
+// The list's codes as item data, its names (MC) as the items.
+void fillCombo(QComboBox *combo, db::Dataset &list)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    if (!list.isActive())
+        return;
+    for (bool more = list.first(); more; more = list.next())
+        combo->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
+}
+
+void showCode(QComboBox *combo, const QString &code)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(combo->findData(code));
+}
+
+struct ColumnDesign {
+    const char *field;
+    const char *title;
+    bool visible;
+    bool editable;
+};
+const ColumnDesign Columns[] = {
+    {"XH", "序号", true, false},     {"SPBM", "商品编码", true, true}, {"SPTM", "商品条码", true, false},
+    {"SPMC", "商品名称", true, false}, {"SX01", "", true, false},       {"SX02", "", true, false},
+    {"SX03", "", true, false},       {"SX04", "", false, false},       {"JLDW", "单位", true, false},
+    {"SL", "数量", true, true},      {"DJ", "单价", true, true},       {"JE", "金额", true, true},
+    {"BSYY", "报损原因", true, true},
+};
+
+} // namespace
+
+TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
+    : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
+      SQL_MX(&FormDM->MainConnection), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_CK(&FormDM->MainConnection),
+      SQL_BM_YG(&FormDM->MainConnection), SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection),
+      SQL_KEY_HOT(&FormDM->MainConnection), m_kind(kind)
+{
+    setObjectName(QStringLiteral("FormKC_") + kind.code);
+    setWindowTitle(kind.caption);
+    openDocument(QString()); // the datasets get their fields before the grid is built
+    buildControls();
+    hookFields();
+    if (m_kind.addUp)
+        CheckBox_AddUp->setChecked(DefaultIni->readBool(m_kind.code, QStringLiteral("AddUp"), false));
+    (void)FillDeptList(SQL_BM_BM, false, true, false);
+    fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
+    DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+    if (m_kind.lendBorrow)
+        windowPrintVariables = [this](const QString &name) {
+            return name == QLatin1String("LX") ? m_kind.typeTexts.value(typeIndex()) : report::NoValue;
+        };
+    LoadPrintFormat();
+    (void)LoadHotKeys(kind.code, SQL_KEY_HOT);
+    InstallEnterToTab(this);
+    InstallWindowKeyFilter(this, [this](QWidget *, const QKeyEvent &key) {
+        LastHotKeyAction = SQL_KEY_HOT.isActive() ? FindHotKey(key, SQL_KEY_HOT) : 0;
+        if (LastHotKeyAction != 0)
+            RunHotKey(LastHotKeyAction);
+        return LastHotKeyAction != 0;
+    });
+    ShowApprovalState();
+}
+
+TFormKC_BSD::~TFormKC_BSD()
+{
+    for (QWidget *control : findChildren<QWidget *>())
+        control->disconnect(this);
+}
+
+void TFormKC_BSD::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("单号："), this));
+    Edit_ID = box(this, QStringLiteral("Edit_ID"));
+    Edit_ID->setMaxLength(16);
+    bar->addWidget(Edit_ID);
+    bar->addWidget(new QLabel(QStringLiteral("日期："), this));
+    DateTimePicker_RQ = new QDateEdit(this);
+    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
+    DateTimePicker_RQ->setCalendarPopup(true);
+    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker_RQ->setProperty("Tag", LockedTag);
+    bar->addWidget(DateTimePicker_RQ);
+    tbSave = ui::ToolButton("tbSave", QStringLiteral("保存[&S]"), this);
+    tbADD = ui::ToolButton("tbADD", QStringLiteral("新增[&A]"), this);
+    tbDelete = ui::ToolButton("tbDelete", QStringLiteral("删除[&D]"), this);
+    tbDC = ui::ToolButton("tbDC", QStringLiteral("导出[&O]"), this);
+    tbPrint = ui::ToolButton("tbPrint", QStringLiteral("打印[&P]"), this);
+    tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
+    for (QToolButton *button : {tbSave, tbADD, tbDelete, tbDC, tbPrint, tbExit})
+        bar->addWidget(button);
+    bar->addStretch();
+    layout->addLayout(bar);
+    layout->addWidget(buildHeader());
+    auto *strip = new QHBoxLayout;
+    tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
+    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }}, {">", [this] { SQL_MX.next(); }},
+        {">|", [this] { SQL_MX.last(); }},  {"+", [this] { appendLine(); }},  {"-", [this] { RunHotKey(801); }},
+    };
+    for (const auto &[caption, move] : moves) {
+        QToolButton *button = ui::ToolButton("", QLatin1String(caption), this);
+        connect(button, &QToolButton::clicked, this, move);
+        strip->addWidget(button);
+    }
+    strip->addWidget(tbSZBL);
+    strip->addWidget(tbHotKey);
+    strip->addStretch();
+    layout->addLayout(strip);
+    buildGrid();
+    layout->addWidget(DBGridEh1, 1);
+    layout->addWidget(buildCodebarStrip());
+    layout->addWidget(buildFooter());
+    connectControls();
+}
+
+QWidget *TFormKC_BSD::buildHeader()
+{
+    auto *panel = new QWidget(this);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const bool wide = m_kind.lendBorrow; // ORD/OCD label their boxes with wider spacing
+    DBLookupComboboxEh_BM = lookupBox(this, QStringLiteral("DBLookupComboboxEh_BM"));
+    DBLookupComboboxEh_CK = lookupBox(this, QStringLiteral("DBLookupComboboxEh_CK"));
+    DBLookupComboboxEh_JBR = lookupBox(this, QStringLiteral("DBLookupComboboxEh_JBR"));
+    grid->addWidget(new QLabel(wide ? QStringLiteral("部    门：") : QStringLiteral("部  门："), this), 0, 0);
+    grid->addWidget(DBLookupComboboxEh_BM, 0, 1);
+    grid->addWidget(new QLabel(wide ? QStringLiteral("仓    库：") : QStringLiteral("仓  库："), this), 0, 2);
+    grid->addWidget(DBLookupComboboxEh_CK, 0, 3);
+    grid->addWidget(new QLabel(wide ? QStringLiteral("经 办 人：") : QStringLiteral("经办人："), this), 0, 4);
+    grid->addWidget(DBLookupComboboxEh_JBR, 0, 5);
+    if (m_kind.lendBorrow) {
+        DBEdit_DW = box(this, QStringLiteral("DBEdit_DW"), false, LockedTag);
+        DBEdit_DW->setMaxLength(15);
+        btTS = ui::ToolButton("btTS", QStringLiteral("..."), this);
+        btTS->setProperty("Tag", LockedTag);
+        DBEdit_DWMC = box(this, QStringLiteral("DBEdit_DWMC"), true);
+        auto *partner = new QHBoxLayout;
+        partner->addWidget(DBEdit_DW);
+        partner->addWidget(btTS);
+        partner->addWidget(DBEdit_DWMC, 1);
+        grid->addWidget(new QLabel(QStringLiteral("往来单位："), this), 1, 0);
+        grid->addLayout(partner, 1, 1, 1, 3);
+        RadioGroup1 = new QGroupBox(m_kind.typeCaption, this);
+        RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
+        auto *types = new QHBoxLayout(RadioGroup1);
+        for (int i = 0; i < 2; ++i) {
+            RadioType[i] = new QRadioButton(m_kind.typeTexts.at(i), RadioGroup1);
+            types->addWidget(RadioType[i]);
+        }
+        RadioType[0]->setChecked(true);
+        grid->addWidget(RadioGroup1, 1, 4, 1, 2);
+    }
+    DBMemo_BZ = new QPlainTextEdit(this);
+    DBMemo_BZ->setObjectName(QStringLiteral("DBMemo_BZ"));
+    DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
+    DBMemo_BZ->setMaximumHeight(40);
+    DBMemo_BZ->setTabChangesFocus(true);
+    grid->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0);
+    grid->addWidget(DBMemo_BZ, 2, 1, 1, 5);
+    return panel;
+}
+
+void TFormKC_BSD::buildGrid()
+{
+    DBGridEh1 = new grid::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
+    for (const ColumnDesign &design : Columns) {
+        const QString field = QLatin1String(design.field);
+        if (!SQL_MX.hasField(field))
+            continue; // BSYY is the loss report's
+        grid::GridColumn column;
+        column.fieldName = field;
+        column.title = QString::fromUtf8(design.title);
+        column.visible = design.visible;
+        column.readOnly = !design.editable;
+        if (design.editable)
+            column.titleColor = grid::DataGrid::editableTitleColor();
+        if (field == QLatin1String("SPBM") || field == QLatin1String("BSYY"))
+            column.kind = grid::CellKind::Button;
+        DBGridEh1->addColumn(column);
+    }
+    DBGridEh1->setDataset(&SQL_MX);
+    (void)ApplyFieldFormats(SQL_MX);
+    (void)ApplyFieldFormats(SQL_ZB);
+    (void)ApplyGridLayout(*DBGridEh1, m_kind.code, CostColumns);
+    DBGridEh1->datasetModel()->setFooter(QStringLiteral("SPBM"), db::FooterKind::Text, QStringLiteral("合  计"));
+    DBGridEh1->setFooterVisible(true);
+}
+
+QWidget *TFormKC_BSD::buildCodebarStrip()
+{
+    auto *strip = new QWidget(this);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("商品条码："), strip));
+    Edit_Codebar = box(strip, QStringLiteral("Edit_Codebar"), false, KeepEnterTag);
+    row->addWidget(Edit_Codebar);
+    DBEdit_SPMC = box(strip, QStringLiteral("DBEdit_SPMC"), true);
+    row->addWidget(DBEdit_SPMC, 1);
+    CheckBox_AddUp = new QCheckBox(QStringLiteral("相同商品自动累加"), strip);
+    CheckBox_AddUp->setObjectName(QStringLiteral("CheckBox_AddUp"));
+    CheckBox_AddUp->setVisible(m_kind.addUp);
+    row->addWidget(CheckBox_AddUp);
+    return strip;
+}
+
+QWidget *TFormKC_BSD::buildFooter()
+{
+    auto *panel = new QWidget(this);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    DBEdit_ZDR = box(panel, QStringLiteral("DBEdit_ZDR"), true);
+    DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
+    row->addWidget(new QLabel(QStringLiteral("制 单 人："), panel));
+    row->addWidget(DBEdit_ZDR);
+    row->addWidget(new QLabel(QStringLiteral("审核人："), panel));
+    row->addWidget(DBEdit_SHR);
+    btOK = ui::PushButton("btOK", QStringLiteral("审核通过(&T)"), panel);
+    btNotOK = ui::PushButton("btNotOK", QStringLiteral("取消审核(&Q)"), panel);
+    btDYPZ = ui::PushButton("btDYPZ", QStringLiteral("调阅凭证(&L)"), panel);
+    btDYPZ->setVisible(m_kind.vouchered);
+    for (QPushButton *button : {btOK, btNotOK, btDYPZ})
+        row->addWidget(button);
+    row->addStretch();
+    return panel;
+}
+
+void TFormKC_BSD::connectControls()
+{
+    connect(Edit_ID, &QLineEdit::textChanged, this, &TFormKC_BSD::Edit_IDChange);
+    connect(Edit_ID, &QLineEdit::editingFinished, this, &TFormKC_BSD::Edit_IDExit);
+    connect(tbADD, &QToolButton::clicked, this, &TFormKC_BSD::tbADDClick);
+    connect(tbSave, &QToolButton::clicked, this, [this] { SaveDocument(false); });
+    connect(tbDelete, &QToolButton::clicked, this, &TFormKC_BSD::tbDeleteClick);
+    connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
+    connect(tbPrint, &QToolButton::clicked, this, [this] {
+        PrintDocument([this] { return SaveDocument(true); }, headerOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
+    });
+    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
+    connect(tbSZBL, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, m_kind.code, CostColumns); });
+    connect(tbHotKey, &QToolButton::clicked, this, [this] {
+        ShowHotKeyDef(this, m_kind.code, &SQL_KEY_HOT);
+        (void)LoadHotKeys(m_kind.code, SQL_KEY_HOT);
+    });
+    connect(btOK, &QPushButton::clicked, this, &TFormKC_BSD::btOKClick);
+    connect(btNotOK, &QPushButton::clicked, this, &TFormKC_BSD::btNotOKClick);
+    connect(btDYPZ, &QPushButton::clicked, this, [this] {
+        if (headerOpen())
+            RunPicker(VoucherViewer, VoucherQuery{SQL_ZB[QStringLiteral("PZH")].asString()}, this);
+    });
+    connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormKC_BSD::Edit_CodebarKeyPress);
+    if (m_kind.lendBorrow) {
+        connect(btTS, &QToolButton::clicked, this, &TFormKC_BSD::btTSClick);
+        connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
+            if (DBEdit_DW->isModified())
+                PartnerTyped(DBEdit_DW->text().trimmed());
+            DBEdit_DW->setModified(false);
+        });
+    }
+    connect(DBLookupComboboxEh_BM, &QComboBox::activated, this,
+            [this] { setHeaderValue(QStringLiteral("BMBM"), DBLookupComboboxEh_BM->currentData()); });
+    connect(DBLookupComboboxEh_CK, &QComboBox::activated, this,
+            [this] { setHeaderValue(QStringLiteral("CKBM"), DBLookupComboboxEh_CK->currentData()); });
+    connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this,
+            [this] { setHeaderValue(QStringLiteral("JBRBM"), DBLookupComboboxEh_JBR->currentData()); });
+    connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] {
+        if (headerOpen() && SQL_ZB[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText()) {
+            SQL_ZB.edit();
+            SQL_ZB[QStringLiteral("BZ")].setValue(DBMemo_BZ->toPlainText());
+        }
+    });
+    connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this](int column) {
+        if (DBGridEh1->fieldName(column) == QLatin1String("SPBM"))
+            chooseGoods();
+        else
+            chooseReason();
+    });
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
+    connect(&SQL_MX, &db::Dataset::currentChanged, this, [this] {
+        DBEdit_SPMC->setText(SQL_MX.isActive() && !SQL_MX.isEmpty() ? SQL_MX[QStringLiteral("SPMC")].asString() : QString());
+    });
+}
+
+void TFormKC_BSD::hookFields()
+{
+    for (const char *field : {"SL", "DJ"})
+        SQL_MX[QLatin1String(field)].info().onChange = [this](db::Field &) {
+            if (!m_calc)
+                return;
+            SQL_MX[QStringLiteral("JE")].setValue(
+                RoundMoney(QStringLiteral("金额"), SQL_MX[QStringLiteral("SL")].asFloat() * SQL_MX[QStringLiteral("DJ")].asFloat()));
+        };
+    SQL_MX[QStringLiteral("JE")].info().onChange = [this](db::Field &) {
+        if (m_calc)
+            refreshTotals();
+    };
+    HookBcdSetText(SQL_MX, [](db::Field &field, const QString &text) { SetDecimalFieldText(field, text); });
+    SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
+        if (!text.trimmed().isEmpty())
+            FillLineGoods(text.trimmed(), false, false);
+    };
+    if (lossReport()) {
+        SQL_MX[QStringLiteral("BSYY")].info().onSetText = [this](db::Field &, const QString &text) { ReasonTyped(text.trimmed()); };
+        SQL_MX[QStringLiteral("BSYY")].info().onChange = [this](db::Field &field) { m_lastReason = field.asString(); };
+    }
+    SQL_ZB[QStringLiteral("BMBM")].info().onChange = [this](db::Field &field) {
+        SQL_ZB[QStringLiteral("BMMC")].setValue(SQL_BM_BM.locate(QStringLiteral("BM"), {field.asString()})
+                                                    ? SQL_BM_BM[QStringLiteral("MZ")].asString()
+                                                    : LookupName(QStringLiteral("BM_BM"), field.value()));
+        SQL_ZB[QStringLiteral("JBRBM")].clear();
+        SQL_ZB[QStringLiteral("JBRMC")].clear();
+        departmentChanged();
+        const WarehouseChoice only = field.isNull() ? WarehouseChoice{} : DefaultWarehouse(m_stockDept);
+        if (!only.code.isEmpty()) {
+            SQL_ZB[QStringLiteral("CKBM")].setValue(only.code);
+            SQL_ZB[QStringLiteral("CKMC")].setValue(only.name);
+        }
+    };
+    SQL_ZB[QStringLiteral("CKBM")].info().onChange = [this](db::Field &field) {
+        if (SQL_BM_CK.locate(QStringLiteral("BM"), {field.asString()}))
+            SQL_ZB[QStringLiteral("CKMC")].setValue(SQL_BM_CK[QStringLiteral("MC")].asString());
+    };
+    SQL_ZB[QStringLiteral("JBRBM")].info().onChange = [this](db::Field &field) {
+        SQL_ZB[QStringLiteral("JBRMC")].setValue(field.isNull() ? QVariant() : QVariant(LookupName(QStringLiteral("BM_YG"), field.value())));
+    };
+}
+
+// --- number box -------------------------------------------------------------------------------
+
+void TFormKC_BSD::Edit_IDChange()
+{
+    SQL_ZB.close();
+    SQL_MX.close();
+    m_idChanged = true;
+    refreshTotals();
+    ShowApprovalState();
+}
+
+void TFormKC_BSD::Edit_IDExit()
+{
+    if (!m_idChanged)
+        return;
+    m_idChanged = false;
+    const QString id = Edit_ID->text().trimmed();
+    if (id.isEmpty() || DocRightDenied(m_kind.code, QStringLiteral("See")))
+        return;
+    openDocument(id);
+    if (!headerOpen() || SQL_ZB[QStringLiteral("ID")].asString() != id)
+        return;
+    if (SQL_ZB.rowState() == db::RowState::Inserted) {
+        startNewDocument();
+    } else {
+        if (SQL_ZB[QStringLiteral("ZDR")].asString() != CurrentOperatorName && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ"))) {
+            Edit_ID->clear();
+            return;
+        }
+        m_isNew = false;
+        DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
+        if (m_kind.lendBorrow)
+            RadioType[SQL_ZB[QStringLiteral("LX")].asString() == QLatin1String("0") ? 0 : 1]->setChecked(true);
+        departmentChanged();
+        refreshTotals();
+    }
+    ShowApprovalState();
+}
+
+void TFormKC_BSD::openDocument(const QString &id)
+{
+    const db::Params params{{QStringLiteral("ID"), id}};
+    if (!SQL_ZB.open(QStringLiteral("select * from ") + m_kind.headerTable() + QStringLiteral(" where ID=:ID"), params)
+        || !SQL_MX.open(QStringLiteral("select * from ") + m_kind.lineTable() + QStringLiteral(" where ID=:ID order by XH"), params)) {
+        ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError());
+        return;
+    }
+    if (id.isEmpty() || !SQL_ZB.isEmpty())
+        return;
+    if (DocRightDenied(m_kind.code, QStringLiteral("Add"))) {
+        SQL_ZB.close();
+        Edit_ID->clear();
+        return;
+    }
+    const QSignalBlocker blocker(&SQL_ZB);
+    SQL_ZB.setFieldEventsEnabled(false);
+    SQL_ZB.append();
+    SQL_ZB[QStringLiteral("ID")].setValue(id);
+    SQL_ZB.setFieldEventsEnabled(true);
+}
+
+void TFormKC_BSD::startNewDocument()
+{
+    m_isNew = true;
+    SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
+    SQL_ZB[QStringLiteral("SH")].setValue(QStringLiteral("F"));
+    if (m_kind.lendBorrow) {
+        SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
+    } else {
+        SQL_ZB[QStringLiteral("BMBM")].setValue(CurrentOperatorDept);
+        SQL_ZB[QStringLiteral("JBRBM")].setValue(CurrentOperatorCode);
+    }
+    SQL_ZB.post();
+    appendLine();
+    DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+    departmentChanged();
+    refreshTotals();
+    DBGridEh1->setFocus();
+    DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(0, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+}
+
+void TFormKC_BSD::tbADDClick()
+{
+    const QString id = NextDocNumber(m_kind.code, {m_kind.headerTable()});
+    if (id.isEmpty())
+        return;
+    Edit_ID->setText(id);
+    Edit_IDExit();
+}
+
+int TFormKC_BSD::typeIndex() const
+{
+    return RadioType[1] && RadioType[1]->isChecked() ? 1 : 0;
+}
+
+// --- header -----------------------------------------------------------------------------------
+
+void TFormKC_BSD::departmentChanged()
+{
+    const QString dept = headerOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
+    m_stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
+    (void)FillWarehouseList(SQL_BM_CK, m_stockDept, false);
+    fillCombo(DBLookupComboboxEh_CK, SQL_BM_CK);
+    (void)FillEmployeeList(SQL_BM_YG, dept, false);
+    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
+    showHeader();
+}
+
+void TFormKC_BSD::setHeaderValue(const QString &field, const QVariant &value)
+{
+    if (!ready())
+        return;
+    SQL_ZB.edit();
+    SQL_ZB[field].setValue(value);
+    showHeader();
+}
+
+void TFormKC_BSD::PartnerTyped(const QString &text)
+{
+    if (!ready())
+        return;
+    (void)OpenPartnerMatches(SQL_BM_WLDW, text);
+    if (SQL_BM_WLDW.isEmpty()) {
+        ui::ShowMsg(this, QStringLiteral("无符合条件的往来单位！"), ui::DefaultCaption, ui::IconWarning);
+        DBEdit_DW->setFocus();
+    } else if (PickPartnerFromList(SQL_BM_WLDW, this)) {
+        DBEdit_DW->setFocus();
+    }
+    applyPartner();
+}
+
+void TFormKC_BSD::btTSClick()
+{
+    if (!ready())
+        return;
+    DBEdit_DW->setFocus();
+    QString code, name;
+    if (!ChoosePartner(code, name, QStringLiteral("GHS"), this))
+        return;
+    (void)SQL_BM_WLDW.open(QStringLiteral("select * from BM_WLDW where BM=:code"), {{QStringLiteral("code"), code}});
+    applyPartner();
+}
+
+// The partner row SQL_BM_WLDW stands on (none when empty) onto the header, with its liaison
+// department and employee, else the operator's.
+void TFormKC_BSD::applyPartner()
+{
+    const bool found = SQL_BM_WLDW.isActive() && !SQL_BM_WLDW.isEmpty();
+    const auto value = [&](const char *field) { return found ? SQL_BM_WLDW[QLatin1String(field)].asString() : QString(); };
+    SQL_ZB.edit();
+    SQL_ZB[QStringLiteral("DWBM")].setValue(value("BM"));
+    SQL_ZB[QStringLiteral("DWMC")].setValue(value("MC"));
+    const QString dept = value("LLBM"), employee = value("LLR");
+    SQL_ZB[QStringLiteral("BMBM")].setValue(dept.isEmpty() ? CurrentOperatorDept : dept);
+    SQL_ZB[QStringLiteral("JBRBM")].setValue(employee.isEmpty() ? CurrentOperatorCode : employee);
+    SQL_BM_WLDW.close();
+    showHeader();
+}
+
+// --- lines ------------------------------------------------------------------------------------
+
+void TFormKC_BSD::appendLine()
+{
+    if (!ready())
+        return;
+    SQL_MX.append();
+    SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
+    if (lossReport() && !m_lastReason.isEmpty())
+        SQL_MX[QStringLiteral("BSYY")].setValue(m_lastReason);
+    SQL_MX.post();
+}
+
+bool TFormKC_BSD::requireDeptAndWarehouse()
+{
+    if (RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
+        DBLookupComboboxEh_BM->setFocus();
+        return false;
+    }
+    if (RequireField(this, SQL_ZB[QStringLiteral("CKBM")].asString(), QStringLiteral("仓库"))) {
+        DBLookupComboboxEh_CK->setFocus();
+        return false;
+    }
+    return true;
+}
+
+void TFormKC_BSD::FillLineGoods(const QString &text, bool exact, bool fromBarcode)
+{
+    // The other receipt looks typed goods up without a department or warehouse.
+    const bool needsPlace = m_kind.code != QLatin1String("ORD");
+    if (!ready() || (needsPlace && !requireDeptAndWarehouse()))
+        return;
+    const QString warehouse = SQL_ZB[QStringLiteral("CKBM")].asString();
+    (void)OpenStockDocGoods(m_kind, SQL_SP, text, exact, m_stockDept, warehouse);
+    if (SQL_SP.isEmpty()) {
+        ui::ShowMsg(this, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
+        SQL_SP.close();
+        return;
+    }
+    if (PickProductFromList(SQL_SP, QString(), this))
+        return;
+    const QString code = SQL_SP[QStringLiteral("BM")].asString();
+    if (fromBarcode && m_kind.addUp && CheckBox_AddUp->isChecked() && SQL_MX.locate(QStringLiteral("SPBM"), {code})) {
+        SQL_MX.edit();
+        SQL_MX[QStringLiteral("SL")].setValue(SQL_MX[QStringLiteral("SL")].asFloat() + 1);
+        SQL_MX.post();
+        SQL_SP.close();
+        return;
+    }
+    if (fromBarcode && m_kind.addUp && CheckBox_AddUp->isChecked())
+        SQL_MX.last();
+    if (SQL_MX.isEmpty() || !SQL_MX[QStringLiteral("SPBM")].asString().isEmpty()) {
+        if (fromBarcode || SQL_MX.isEmpty())
+            appendLine();
+    }
+    m_calc = false;
+    SQL_MX.edit();
+    for (const char *field : {"SX01", "SX02", "SX03", "SX04", "JLDW"})
+        SQL_MX[QLatin1String(field)].setValue(SQL_SP[QLatin1String(field)].value());
+    SQL_MX[QStringLiteral("SPBM")].setValue(code);
+    SQL_MX[QStringLiteral("SPTM")].setValue(SQL_SP[QStringLiteral("TM")].value());
+    SQL_MX[QStringLiteral("SPMC")].setValue(SQL_SP[QStringLiteral("MC")].value());
+    SQL_MX[QStringLiteral("SL")].setValue(1);
+    m_calc = true;
+    SQL_MX[QStringLiteral("DJ")].setValue(
+        EntryUnitPrice(m_kind, FormDM->MainConnection, m_stockDept, warehouse, code, SQL_SP[QStringLiteral("JJ")].asFloat()));
+    SQL_MX.post();
+    SQL_SP.close();
+    DBEdit_SPMC->setText(SQL_MX[QStringLiteral("SPMC")].asString());
+    refreshTotals();
+}
+
+void TFormKC_BSD::chooseGoods()
+{
+    if (!ready() || !requireDeptAndWarehouse())
+        return;
+    QStringList codes;
+    const bool chosen = m_kind.stockBound
+        ? ChooseStockProducts({m_stockDept, SQL_ZB[QStringLiteral("CKBM")].asString(), {}, m_kind.code, false}, codes, this)
+        : ChooseProducts({}, codes, this);
+    if (!chosen)
+        return;
+    for (int i = 0; i < codes.size(); ++i) {
+        if (i > 0)
+            appendLine();
+        FillLineGoods(codes[i], true, false);
+    }
+}
+
+void TFormKC_BSD::ReasonTyped(const QString &text)
+{
+    if (!ready() || SQL_MX.isEmpty())
+        return;
+    QStringList names;
+    if (text.isEmpty() || !MatchLossReasons(FormDM->MainConnection, text, names) || names.isEmpty()) {
+        SQL_MX[QStringLiteral("BSYY")].setValue(text); // no match: as typed
+        return;
+    }
+    if (names.size() == 1) {
+        SQL_MX[QStringLiteral("BSYY")].setValue(names.first());
+        return;
+    }
+    QString code, name;
+    if (ChooseCode(code, name, {QStringLiteral("报损原因"), text, QStringLiteral("BM_BSYY")}, this))
+        SQL_MX[QStringLiteral("BSYY")].setValue(name);
+}
+
+void TFormKC_BSD::chooseReason()
+{
+    if (!ready() || SQL_MX.isEmpty())
+        return;
+    QString code, name;
+    if (!ChooseCode(code, name, {QStringLiteral("报损原因"), {}, QStringLiteral("BM_BSYY")}, this))
+        return;
+    SQL_MX.edit();
+    SQL_MX[QStringLiteral("BSYY")].setValue(name);
+    SQL_MX.post();
+}
+
+void TFormKC_BSD::Edit_CodebarKeyPress()
+{
+    const QString text = Edit_Codebar->text().trimmed();
+    if (!headerOpen())
+        return;
+    if (text.isEmpty()) {
+        focusNextChild();
+        return;
+    }
+    if (approved())
+        return;
+    if (IsQuantityEntry(text)) {
+        if (!SQL_MX.isEmpty())
+            SQL_MX[QStringLiteral("SL")].setText(text.mid(1));
+    } else if (IsPriceEntry(text)) {
+        if (!SQL_MX.isEmpty())
+            SQL_MX[QStringLiteral("DJ")].setText(text);
+    } else {
+        QString goods;
+        (void)FormDM->MainConnection.forEachRow(QStringLiteral("select SPBM from SP_YPDM where SPTM=:text"), {{QStringLiteral("text"), text}},
+                                                [&](const QSqlQuery &row) { goods = row.value(0).toString(); });
+        FillLineGoods(goods.isEmpty() ? text : goods, !goods.isEmpty(), true);
+    }
+    if (SQL_MX.state() != db::DatasetState::Browse)
+        SQL_MX.post();
+    Edit_Codebar->clear();
+}
+
+void TFormKC_BSD::refreshTotals()
+{
+    if (headerOpen()) {
+        if (const Outcome totals = RecalcStockTotals(m_kind, SQL_ZB, SQL_MX); !totals)
+            ui::ShowMsg(this, totals.message(), ui::DefaultCaption, ui::IconWarning);
+    }
+    db::DatasetModel *model = DBGridEh1->datasetModel();
+    for (const char *name : {"SL", "JE"}) {
+        const QString field = QLatin1String(name);
+        double sum = 0;
+        const int index = SQL_MX.fieldIndex(field);
+        for (int row = 0; SQL_MX.isActive() && row < SQL_MX.recordCount(); ++row)
+            sum += SQL_MX.numberAt(row, index);
+        model->setFooter(field, db::FooterKind::Text,
+                         FormatNumber(field == QLatin1String("SL") ? QtyDecimals : 2, false, sum).rightJustified(12));
+    }
+    showHeader();
+}
+
+void TFormKC_BSD::showHeader()
+{
+    const bool open = headerOpen();
+    const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
+    for (auto [edit, field] : {std::pair{DBEdit_ZDR, "ZDR"}, std::pair{DBEdit_SHR, "SHR"}, std::pair{DBEdit_DWMC, "DWMC"}}) {
+        if (edit)
+            edit->setText(text(field));
+    }
+    if (DBEdit_DW && (!DBEdit_DW->hasFocus() || !open)) {
+        const QSignalBlocker blocker(DBEdit_DW);
+        DBEdit_DW->setText(text("DWBM"));
+    }
+    showCode(DBLookupComboboxEh_BM, text("BMBM"));
+    showCode(DBLookupComboboxEh_CK, text("CKBM"));
+    showCode(DBLookupComboboxEh_JBR, text("JBRBM"));
+    if (DBMemo_BZ->toPlainText() != text("BZ")) {
+        const QSignalBlocker blocker(DBMemo_BZ);
+        DBMemo_BZ->setPlainText(text("BZ"));
+    }
+}
+
+bool TFormKC_BSD::approved()
+{
+    return headerOpen() && SQL_ZB[QStringLiteral("SH")].asString() == QLatin1String("T");
+}
+
+void TFormKC_BSD::ShowApprovalState()
+{
+    const bool locked = approved();
+    btOK->setEnabled(headerOpen() && !locked);
+    btNotOK->setEnabled(locked);
+    btDYPZ->setEnabled(locked);
+    ShowEditState(locked, *DBGridEh1);
+    if (RadioGroup1)
+        RadioGroup1->setEnabled(!locked);
+}
+
+// --- save, delete, approval ------------------------------------------------------------------
+
+bool TFormKC_BSD::SaveDocument(bool silent)
+{
+    if (!headerOpen())
+        return false;
+    SQL_ZB.edit();
+    SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
+    if (m_kind.lendBorrow)
+        SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
+    SQL_ZB.post();
+    if (const QString missing = MissingHeaderField(m_kind, SQL_ZB); !missing.isEmpty()) {
+        (void)RequireField(this, QString(), missing);
+        QWidget *box = missing == QLatin1String("往来单位") ? static_cast<QWidget *>(DBEdit_DW)
+            : missing == QLatin1String("部门")               ? DBLookupComboboxEh_BM
+            : missing == QLatin1String("仓库")               ? DBLookupComboboxEh_CK
+                                                             : DBLookupComboboxEh_JBR;
+        box->setFocus();
+        return false;
+    }
+    if (const Outcome checked = CheckStockLines(m_kind, SQL_ZB, SQL_MX); !checked) {
+        ui::ShowMsg(this, checked.message(), ui::DefaultCaption, ui::IconWarning);
+        return false;
+    }
+    if (const Outcome totals = RecalcStockTotals(m_kind, SQL_ZB, SQL_MX); !totals) {
+        ui::ShowError(this, QStringLiteral("保存失败！"), totals.message());
+        return false;
+    }
+    const QString proposed = Edit_ID->text().trimmed();
+    const Result<QString> saved = SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew);
+    if (!saved) {
+        ui::ShowError(this, QStringLiteral("保存失败！"), saved.message());
+        return false;
+    }
+    m_isNew = false;
+    if (saved.value() != proposed) {
+        const QSignalBlocker blocker(Edit_ID);
+        Edit_ID->setText(saved.value());
+        ui::ShowMsg(this, DocNumberChangedText(proposed, saved.value()));
+    }
+    if (!silent)
+        ui::ShowMsg(this, QStringLiteral("保存成功！"));
+    return true;
+}
+
+void TFormKC_BSD::tbDeleteClick()
+{
+    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("Delete")))
+        return;
+    if (approved()) {
+        ui::ShowMsg(this, QStringLiteral("该单已审核通过，不能删除！"));
+        return;
+    }
+    if (!ui::AskYesNo(this, QStringLiteral("您确信要删除该单吗?")))
+        return;
+    if (const Outcome deleted = DeleteStockDocument(FormDM->MainConnection, m_kind, SQL_ZB[QStringLiteral("ID")].asString()); !deleted) {
+        ui::ShowError(this, QStringLiteral("删除失败！"), deleted.message());
+        return;
+    }
+    Edit_ID->clear();
+    ui::ShowMsg(this, QStringLiteral("删除成功！"));
+}
+
+void TFormKC_BSD::btOKClick()
+{
+    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("OK")))
+        return;
+    if (SaveDocument(true))
+        runPosting(true);
+}
+
+void TFormKC_BSD::btNotOKClick()
+{
+    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("Not OK")))
+        return;
+    if (m_kind.vouchered
+        && WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！")))
+        return;
+    runPosting(false);
+}
+
+void TFormKC_BSD::runPosting(bool approving)
+{
+    const QString action = approving ? ApproveAction : ReverseAction;
+    Outcome posted;
+    {
+        const ui::WaitCursor wait;
+        posted = PostStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_stockDept, approving);
+    }
+    if (!posted)
+        ui::ShowError(this, action + QStringLiteral("失败！"), posted.message());
+    ShowApprovalState();
+    showHeader();
+    if (posted)
+        ui::ShowMsg(this, action + QStringLiteral("成功！"));
+}
+
+// --- hot keys and closing ------------------------------------------------------------------------
+
+void TFormKC_BSD::RunHotKey(int action)
+{
+    const auto focusGoodsColumn = [this] {
+        DBGridEh1->setFocus();
+        if (!SQL_MX.isEmpty())
+            DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+    };
+    const auto step = [this](DocStep direction) {
+        const QString id = AdjacentDocId(m_kind.code, Edit_ID->text().trimmed(), direction);
+        if (id.isEmpty() || id == Edit_ID->text().trimmed())
+            return;
+        Edit_ID->setText(id);
+        Edit_IDExit();
+    };
+    switch (action) {
+    case 101: Edit_ID->setFocus(); return;
+    case 421: SetupPrintFormat(QStringLiteral("DJ"), m_kind.code, this); LoadPrintFormat(); return;
+    case 701: step(DocStep::Prior); return;
+    case 702: step(DocStep::Next); return;
+    default: break;
+    }
+    if (!headerOpen())
+        return;
+    switch (action) {
+    case 403:
+        if (!SQL_MX.isEmpty())
+            ShowGoodsWindow(GoodsPictureWindow, {SQL_MX[QStringLiteral("SPBM")].asString(), SQL_MX[QStringLiteral("SPMC")].asString(),
+                                                 QStringLiteral("%"), m_stockDept}, this);
+        return;
+    case 404: ShowProductSearch(SQL_MX, 0, this); return;
+    case 502: if (btNotOK->isEnabled()) btNotOKClick(); return;
+    default: break;
+    }
+    if (approved())
+        return;
+    switch (action) {
+    case 102: DateTimePicker_RQ->setFocus(); break;
+    case 111: DBLookupComboboxEh_BM->setFocus(); break;
+    case 121: if (DBEdit_DW) DBEdit_DW->setFocus(); break;
+    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
+    case 301: Edit_Codebar->setFocus(); break;
+    case 352: DBMemo_BZ->setFocus(); break;
+    case 361: focusGoodsColumn(); break;
+    case 401: if (btTS) btTSClick(); break;
+    case 402: focusGoodsColumn(); chooseGoods(); break;
+    case 501: if (btOK->isEnabled()) btOKClick(); break;
+    case 801:
+        if (!SQL_MX.isEmpty()) {
+            SQL_MX.remove();
+            refreshTotals();
+        }
+        break;
+    default: break;
+    }
+}
+
+void TFormKC_BSD::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery(approved())) {
+        event->ignore();
+        return;
+    }
+    if (m_kind.addUp)
+        DefaultIni->writeBool(m_kind.code, QStringLiteral("AddUp"), CheckBox_AddUp->isChecked());
+    event->accept();
+}

@@ -1,0 +1,117 @@
+#pragma once
+// The stock-document window: the loss report (TFormKC_BSD, "报损单") and, on the same frame, the
+// overflow report (TFormKC_BYD), the other receipt (TFormKC_ORD) and the other issue (TFormKC_OCD).
+// Header boxes (partner and type in ORD/OCD), the line grid, the barcode box and the approval
+// footer over the kind's two tables; the rules are inventory/StockDocuments.h.
+#include "core/forms/DocumentFrame.h"
+#include "inventory/StockDocuments.h"
+#include "platform/db/Dataset.h"
+
+#include <QWidget>
+
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QGroupBox;
+class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+namespace grid {
+class DataGrid;
+}
+
+class TFormKC_BSD : public QWidget, public DocumentFrame {
+    Q_OBJECT
+public:
+    explicit TFormKC_BSD(QWidget *owner, const StockDocKind &kind = LossKind());
+    ~TFormKC_BSD() override;
+
+    void Edit_IDExit() override;
+    void Edit_IDChange();
+    void tbADDClick();
+    bool SaveDocument(bool silent);
+    void tbDeleteClick();
+    void btOKClick();
+    void btNotOKClick();
+    void btTSClick();
+    void PartnerTyped(const QString &text);
+    void Edit_CodebarKeyPress();
+    // Looks the text up and puts the goods on a line; exact: a code chosen or found by extra barcode.
+    void FillLineGoods(const QString &text, bool exact, bool fromBarcode);
+    void ReasonTyped(const QString &text);
+    void RunHotKey(int action);
+    // The type chosen in RadioGroup1: 0 or 1.
+    int typeIndex() const;
+
+    QDateEdit *DateTimePicker_RQ = nullptr;
+    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbDC = nullptr, *tbPrint = nullptr,
+                *tbExit = nullptr, *tbSZBL = nullptr, *tbHotKey = nullptr, *btTS = nullptr;
+    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *Edit_Codebar = nullptr, *DBEdit_SPMC = nullptr,
+              *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
+    QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_CK = nullptr, *DBLookupComboboxEh_JBR = nullptr;
+    QGroupBox *RadioGroup1 = nullptr;
+    QRadioButton *RadioType[2] = {nullptr, nullptr};
+    QPlainTextEdit *DBMemo_BZ = nullptr;
+    QCheckBox *CheckBox_AddUp = nullptr;
+    QPushButton *btOK = nullptr, *btNotOK = nullptr, *btDYPZ = nullptr;
+    grid::DataGrid *DBGridEh1 = nullptr;
+
+    db::Dataset SQL_ZB, SQL_MX;
+    db::Dataset SQL_BM_BM, SQL_BM_CK, SQL_BM_YG, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    QWidget *buildHeader();
+    void buildGrid();
+    QWidget *buildCodebarStrip();
+    QWidget *buildFooter();
+    void connectControls();
+    void hookFields();
+    void openDocument(const QString &id);
+    void startNewDocument();
+    void departmentChanged();
+    void setHeaderValue(const QString &field, const QVariant &value);
+    void applyPartner();
+    bool requireDeptAndWarehouse();
+    void chooseGoods();
+    void chooseReason();
+    void appendLine();
+    void refreshTotals();
+    void showHeader();
+    void ShowApprovalState();
+    void runPosting(bool approving);
+    bool approved();
+    bool headerOpen() const { return SQL_ZB.isActive() && !SQL_ZB.isEmpty(); }
+    bool ready() { return headerOpen() && !approved(); }
+    bool lossReport() const { return m_kind.code == QLatin1String("BSD"); }
+
+    const StockDocKind &m_kind;
+    bool m_isNew = false;
+    bool m_idChanged = false;
+    bool m_calc = true; // the totals switch
+    QString m_stockDept;
+    QString m_lastReason; // the loss reason last entered, for the next new line
+};
+
+class TFormKC_BYD : public TFormKC_BSD {
+    Q_OBJECT
+public:
+    explicit TFormKC_BYD(QWidget *owner) : TFormKC_BSD(owner, OverflowKind()) {}
+};
+
+class TFormKC_ORD : public TFormKC_BSD {
+    Q_OBJECT
+public:
+    explicit TFormKC_ORD(QWidget *owner) : TFormKC_BSD(owner, OtherReceiptKind()) {}
+};
+
+class TFormKC_OCD : public TFormKC_BSD {
+    Q_OBJECT
+public:
+    explicit TFormKC_OCD(QWidget *owner) : TFormKC_BSD(owner, OtherIssueKind()) {}
+};

@@ -1,0 +1,207 @@
+// The stock-document windows driven offscreen through their controls on both database kinds: a
+// loss report entered by barcode, refused and then approved, reopened and reversed; an other
+// receipt with its partner box, type and print variable "LX".
+#include "inventory/forms/FormKC_BSD.h"
+
+#include "core/DocumentOpener.h"
+#include "core/PrintFormats.h"
+#include "core/Settings.h"
+#include "core/WindowRegistry.h"
+#include "inventory/InventoryModule.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/report/ReportOutput.h"
+#include "testing/AccountSet.h"
+#include "testing/TestDb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// Department 01 with its one warehouse 0101, the operator E1 of it, partner P1 whose liaison
+// department is 01, goods G1 "可乐" (barcode 690001, purchase price 2.5) with 3 in stock at 10.
+struct Fixture {
+    explicit Fixture(int kind) : set(kind)
+    {
+        PriceDecimals = 2;
+        AllowNegativeStock = false;
+        CurrentOperatorDept = "01";
+        CurrentOperatorCode = "E1";
+        set.insert("BM_BM", {{"BM", "01"}, {"MC", "门店"}, {"QY_FLAG", "T"}, {"CC", 1}});
+        set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一号仓"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+        set.insert("BM_YG", {{"BM", "E1"}, {"MC", "张三"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+        set.insert("BM_WLDW", {{"BM", "P1"}, {"MC", "乙单位"}, {"JP", "YDW"}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"LLBM", "01"}});
+        set.insert("BM_SP", {{"BM", "G1"}, {"TM", "690001"}, {"MC", "可乐"}, {"JP", "KL"}, {"QY_FLAG", "T"}, {"JJ", 2.5}});
+        set.insert("BM_BSYY", {{"BM", "01"}, {"MC", "过期变质"}, {"JP", "GQBZ"}});
+        set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"CKMC", "一号仓"}, {"SPBM", "G1"}, {"KCSL", 3}, {"KYSL", 3},
+                                {"KCJE", 30}, {"CBJJ", 10}, {"JCSL", 0}, {"JRSL", 0}, {"YDSL", 0}});
+    }
+    TFormKC_BSD *open(const QString &code, const QString &caption)
+    {
+        set.insert("GG_PZ", {{"ID", 1}, {"ShortName", code}, {"FullName", caption}, {"FileName", QString(code + ".frf")}, {"Preview", "F"}});
+        QDir().mkpath(AppDir + "data/reports");
+        if (!QFile::exists(ShippedDocTemplate(code)))
+            (void)QFile::copy(qEnvironmentVariable("KV_DATA_DIR") + "/reports/" + code + ".frf", ShippedDocTemplate(code));
+        auto *window = qobject_cast<TFormKC_BSD *>(ShowChildWindow("TFormKC_" + code));
+        if (window) {
+            window->show();
+            window->tbADD->click();
+        }
+        return window;
+    }
+    double stock(const QString &field) { return set.scalar("select " + field + " from KC_KCDTB where SPBM='G1'").toDouble(); }
+    testing::AccountSet set;
+};
+
+} // namespace
+
+class TestFormKC_BSD : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterInventory(); }
+
+    void lossReport_data()
+    {
+        QTest::addColumn<int>("kind");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+            QTest::newRow(kind == db::SQLite ? "sqlite" : "postgresql") << kind;
+    }
+    void lossReport()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        testing::AccountSet &set = f.set;
+        std::unique_ptr<TFormKC_BSD> window(f.open("BSD", "报损单"));
+        QVERIFY(window);
+        const QString id = window->Edit_ID->text();
+        QVERIFY(!id.isEmpty());
+        QCOMPARE(window->DBLookupComboboxEh_BM->currentData().toString(), QString("01"));
+        QCOMPARE(window->DBLookupComboboxEh_CK->currentData().toString(), QString("0101")); // the only warehouse
+        QVERIFY(window->CheckBox_AddUp->isVisibleTo(window.get()) && window->btDYPZ->isVisibleTo(window.get()));
+
+        typeInto(window->Edit_Codebar, "690001");
+        QCOMPARE(window->SQL_MX["SPMC"].asString(), QString("可乐"));
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 10.0); // the stock cost
+        typeInto(window->Edit_Codebar, "+5");
+        QCOMPARE(window->SQL_MX["JE"].asFloat(), 50.0);
+        QCOMPARE(window->DBGridEh1->footerText(window->DBGridEh1->columnOf("JE")).trimmed(), QString("50.00"));
+        window->SQL_MX["BSYY"].setText("过期"); // typed into the reason cell: one match
+        QCOMPARE(window->SQL_MX["BSYY"].asString(), QString("过期变质"));
+
+        set.ui().clear();
+        window->btOK->click();
+        QCOMPARE(set.ui().texts(), QStringList{"审核通过失败！原因：审核通过后，当前行商品的可用库存数量(3)将为负数！"});
+        QCOMPARE(set.scalar("select SH from BSD_ZB where ID=:ID", {{"ID", id}}).toString(), QString("F")); // saved, unapproved
+        QCOMPARE(f.stock("KYSL"), 3.0);
+        QVERIFY(window->btOK->isEnabled());
+
+        typeInto(window->Edit_Codebar, "+2");
+        set.ui().clear();
+        window->btOK->click();
+        QCOMPARE(set.ui().texts(), QStringList{"审核通过成功！"});
+        QCOMPARE(f.stock("KCSL"), 1.0);
+        QCOMPARE(f.stock("KCJE"), 10.0);
+        QVERIFY(!window->Edit_Codebar->isEnabled() && window->btNotOK->isEnabled() && window->DBMemo_BZ->isEnabled());
+        QCOMPARE(set.scalar("select ZY from BSD_ZB where ID=:ID", {{"ID", id}}).toString(), QString("报损[可乐]"));
+
+        window->Edit_ID->setText(QString());
+        OpenDocument("BSD_ZB", id);
+        QCOMPARE(window->Edit_ID->text(), id);
+        QCOMPARE(window->SQL_MX.recordCount(), 1);
+        QCOMPARE(window->SQL_MX["BSYY"].asString(), QString("过期变质"));
+        window->RunHotKey(801); // refused on an approved document
+        QCOMPARE(window->SQL_MX.recordCount(), 1);
+        set.ui().clear();
+        window->btNotOK->click();
+        QCOMPARE(set.ui().texts(), QStringList{"取消审核成功！"});
+        QCOMPARE(f.stock("KCSL"), 3.0);
+        QCOMPARE(f.stock("KCJE"), 30.0);
+
+        // A new line takes the reason last entered.
+        window->tbADD->click();
+        QCOMPARE(window->SQL_MX["BSYY"].asString(), QString("过期变质"));
+        if (const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !folder.isEmpty() && kind == db::SQLite) {
+            typeInto(window->Edit_Codebar, "690001");
+            QVERIFY(window->grab().save(folder + "/FormKC_BSD.png")); // for the record
+        }
+    }
+
+    void otherReceipt_data() { lossReport_data(); }
+    void otherReceipt()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        testing::AccountSet &set = f.set;
+        std::unique_ptr<TFormKC_BSD> window(f.open("ORD", "其它入库单"));
+        QVERIFY(window);
+        const QString id = window->Edit_ID->text();
+        QVERIFY(!window->btDYPZ->isVisibleTo(window.get()) && !window->CheckBox_AddUp->isVisibleTo(window.get()));
+        QVERIFY(window->DBLookupComboboxEh_BM->currentData().toString().isEmpty()); // no department until a partner
+
+        typeInto(window->Edit_Codebar, "690001"); // no department or warehouse needed
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 2.5);
+        set.ui().clear();
+        typeInto(window->DBEdit_DW, "nothing");
+        QCOMPARE(set.ui().texts(), QStringList{"无符合条件的往来单位！"});
+        QVERIFY(window->DBEdit_DWMC->text().isEmpty());
+        set.ui().clear();
+        window->tbSave->click();
+        QCOMPARE(set.ui().texts(), QStringList{"请先填写[往来单位]！"});
+
+        typeInto(window->DBEdit_DW, "YDW");
+        QCOMPARE(window->DBEdit_DWMC->text(), QString("乙单位"));
+        QCOMPARE(window->DBLookupComboboxEh_BM->currentData().toString(), QString("01"));
+        QCOMPARE(window->DBLookupComboboxEh_CK->currentData().toString(), QString("0101"));
+        typeInto(window->Edit_Codebar, "+4");
+        set.ui().clear();
+        window->tbSave->click();
+        QCOMPARE(set.ui().texts(), QStringList{"保存成功！"});
+        QCOMPARE(set.scalar("select ZY from ORD_ZB where ID=:ID", {{"ID", id}}).toString(), QString("其它入库[借入商品：可乐]"));
+        QCOMPARE(set.scalar("select LX from ORD_ZB where ID=:ID", {{"ID", id}}).toString(), QString("0"));
+
+        QTemporaryDir pdfs;
+        report::ScriptedOutput output;
+        output.keepPdfs(pdfs.path());
+        set.ui().clear();
+        window->tbPrint->click();
+        QCOMPARE(set.ui().texts(), QStringList{"打印完成！"});
+        QCOMPARE(output.records().size(), 1);
+        const QString page = output.records().first().pageTexts.value(0).join('|');
+        QVERIFY2(page.contains("借入商品") && page.contains("其它入库单") && page.contains("可乐"), qPrintable(page));
+        QVERIFY(QFileInfo(output.records().first().pdf).size() > 0);
+
+        set.ui().clear();
+        window->btOK->click();
+        QCOMPARE(set.ui().texts(), QStringList{"审核通过成功！"});
+        QCOMPARE(f.stock("JRSL"), 4.0);
+        QCOMPARE(f.stock("KYSL"), 7.0);
+        QCOMPARE(f.stock("KCSL"), 3.0);
+        QVERIFY(!window->RadioGroup1->isEnabled());
+
+        // A new document keeps the type shown; reopening shows the stored one.
+        window->btNotOK->click();
+        window->RadioType[1]->setChecked(true);
+        window->tbADD->click();
+        QVERIFY(window->RadioType[1]->isChecked());
+        OpenDocument("ORD_ZB", id);
+        QVERIFY(window->RadioType[0]->isChecked());
+    }
+};
+
+QTEST_MAIN(TestFormKC_BSD)
+#include "tst_formkc_bsd.moc"
