@@ -139,6 +139,7 @@ void TFormKC_BSD::buildControls()
     bar->addWidget(new QLabel(QStringLiteral("单号："), this));
     Edit_ID = box(this, QStringLiteral("Edit_ID"));
     Edit_ID->setMaxLength(16);
+    Edit_ID->setMinimumWidth(Edit_ID->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
     bar->addWidget(Edit_ID);
     bar->addWidget(new QLabel(QStringLiteral("日期："), this));
     DateTimePicker_RQ = new QDateEdit(this);
