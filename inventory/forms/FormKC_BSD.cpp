@@ -17,6 +17,7 @@
 #include "core/TextFormat.h"
 #include "core/WindowControls.h"
 #include "core/forms/FormHotKeyDef.h"
+#include "masterdata/ProductRules.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/settings/IniFile.h"
