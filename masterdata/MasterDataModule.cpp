@@ -31,6 +31,7 @@
 #include "masterdata/forms/FormCX_CKDJ.h"
 #include "masterdata/forms/FormPriceManager.h"
 #include "masterdata/forms/FormPrintList.h"
+#include "masterdata/forms/FormDZC.h"
 
 #include <QApplication>
 #include <memory>
@@ -189,4 +190,5 @@ void registerMasterData()
     RegisterMenuChild(QStringLiteral("FZ_PrintJQ"), QStringLiteral("TFormPrintJQ"));
     RegisterChildWindowClass<TFormPriceManager>(QStringLiteral("TFormPriceManager"));
     RegisterMenuChild(QStringLiteral("FZ_PriceManager"), QStringLiteral("TFormPriceManager"));
+    RegisterMenuDialog(QStringLiteral("FZ_DZC"), DialogRunnerOf<TFormDZC>());
 }
