@@ -15,6 +15,12 @@ const QString SettlingHeader = QStringLiteral(
 const QString SettlingLine = QStringLiteral(
     "ID varchar(30) not null, XH int not null, DJLX varchar(10), DJID varchar(30), XJS numeric(16,4), primary key (ID, XH)");
 
+// Other receipts and issues: the columns the borrowed-goods and lent-goods lists read.
+const QString LoanHeader = QStringLiteral(
+    "ID varchar(30) not null primary key, RQ timestamp(0), DWMC varchar(50), BMBM varchar(10), BMMC varchar(50), "
+    "CKBM varchar(10), JBRMC varchar(20), BZ varchar(250), SH varchar(1), LX varchar(1)");
+const QString LoanLine = QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), SL numeric(16,4), primary key (ID, XH)");
+
 QString orderLine(const QString &done, const QString &open)
 {
     return QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), SL numeric(16,4), "
@@ -44,6 +50,11 @@ const QHash<QString, QString> &definitions()
         // Vouchers have no department.
         {QStringLiteral("ASS_ZB"), PlainHeader},
         {QStringLiteral("ZZD_ZB"), PlainHeader},
+        {QStringLiteral("QCKCD_MX"), QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), CKBM varchar(10), JRSL numeric(16,4), JCSL numeric(16,4), primary key (ID, XH)")},
+        {QStringLiteral("ORD_ZB"), LoanHeader},
+        {QStringLiteral("ORD_MX"), LoanLine},
+        {QStringLiteral("OCD_ZB"), LoanHeader},
+        {QStringLiteral("OCD_MX"), LoanLine},
     };
     return columns;
 }
