@@ -28,6 +28,8 @@
 #include "masterdata/forms/FormZL_KM.h"
 #include "masterdata/forms/FormZL_JSFS.h"
 #include "masterdata/forms/FormCheckError.h"
+#include "masterdata/forms/FormSPDefinition.h"
+#include "masterdata/forms/FormSetDisplayStyle.h"
 #include "masterdata/forms/FormCX_CKDJ.h"
 #include "masterdata/forms/FormPriceManager.h"
 #include "masterdata/forms/FormPrintList.h"
@@ -191,4 +193,6 @@ void registerMasterData()
     RegisterChildWindowClass<TFormPriceManager>(QStringLiteral("TFormPriceManager"));
     RegisterMenuChild(QStringLiteral("FZ_PriceManager"), QStringLiteral("TFormPriceManager"));
     RegisterMenuDialog(QStringLiteral("FZ_DZC"), DialogRunnerOf<TFormDZC>());
+    RegisterPackDefinitionWindows();
+    RegisterDisplayStyleWindow();
 }
