@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "core/Rounding.h"
 #include "core/StockPosting.h"
+#include "purchasing/OrderRules.h"
 
 #include <QHash>
 
@@ -100,8 +101,13 @@ Outcome RecalcTotals(db::Dataset &header, db::Dataset &lines)
     };
     Total totals[] = {{"SL", "ZSL", "总数量"}, {"JS", "ZJS", "总件数"}, {"SS", "ZSS", "总散数"}, {"JE", "ZJE", "总金额"},
                       {"SE", "ZSE", "总税额"}, {"HJ", "ZHJ", "总合计"}, {"ZKJE", "ZZK", "总折扣"}};
+    const bool discounts = lines.hasField(QStringLiteral("ZKJE")); // an order has no discount amounts
     const int position = lines.recNo();
     for (bool more = lines.first(); more; more = lines.next()) {
+        for (int i = 0; i < 6; ++i) // the discount total (last) follows the line's ZKJE set below
+            totals[i].sum += lines[QLatin1String(totals[i].lineField)].asFloat();
+        if (!discounts)
+            continue;
         const std::optional<double> discount =
             LineDiscountAmount(lines[QStringLiteral("YJ")].asFloat(), lines[QStringLiteral("SL")].asFloat(),
                                lines[QStringLiteral("ZK")].asFloat(), lines[QStringLiteral("JE")].asFloat());
@@ -111,18 +117,20 @@ Outcome RecalcTotals(db::Dataset &header, db::Dataset &lines)
             lines[QStringLiteral("ZKJE")].setValue(discount ? QVariant(*discount) : QVariant());
             lines.post();
         }
-        for (Total &total : totals)
-            total.sum += lines[QLatin1String(total.lineField)].asFloat();
+        totals[6].sum += discount.value_or(0);
     }
     lines.setRecNo(position);
     header.edit();
     for (const Total &total : totals) {
+        if (!header.hasField(QLatin1String(total.headerField)))
+            continue;
         const CheckedRound rounded = RoundValueChecked(2, QString::fromUtf8(total.label), total.sum);
         if (!rounded.fault.isEmpty())
             return Outcome::failure(rounded.fault); // an out-of-range total stops the save
         header[QLatin1String(total.headerField)].setValue(rounded.value);
     }
-    ApplySettlementAmounts(header);
+    if (header.hasField(QStringLiteral("TJE"))) // an order's YJS is the prepayment typed, not computed
+        ApplySettlementAmounts(header);
     return {};
 }
 
@@ -183,7 +191,7 @@ Outcome CheckLines(const PurchaseKind &kind, db::Dataset &header, db::Dataset &l
             continue;
         }
         QString missing;
-        if (lines[QStringLiteral("CKBM")].asString().isEmpty())
+        if (lines.hasField(QStringLiteral("CKBM")) && lines[QStringLiteral("CKBM")].asString().isEmpty())
             missing = QStringLiteral("仓库");
         if (lines[QStringLiteral("SL")].asFloat() == 0)
             missing = QStringLiteral("数量");
@@ -246,6 +254,8 @@ Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kin
     if (const Outcome unapproved = LockUnapproved(connection, transaction, kind, id, QStringLiteral("该单已审核通过，不能修改！"));
         !unapproved)
         return unapproved;
+    if (!LockReferencedOrder(connection, header))
+        return Outcome::failure(connection.lastError());
     if (isNew) {
         const QString claimed = ClaimDocNumber(connection, kind.code, id, {kind.headerTable()});
         if (claimed.isEmpty())
@@ -376,6 +386,18 @@ void PriceLine(db::Dataset &lines, double price, double discount)
     Recompute(PurchasePriceRule, lines);
 }
 
+// The fixed warehouse, else the department's for the goods' storage condition, else the last set.
+void FillLineWarehouse(db::Dataset &goods, db::Dataset &lines, const LineDefaults &defaults)
+{
+    WarehouseChoice warehouse{defaults.fixedWarehouseCode, defaults.fixedWarehouseName};
+    if (warehouse.code.isEmpty())
+        warehouse = DefaultWarehouse(defaults.stockDept, goods[QStringLiteral("CCTJ")].asString());
+    if (warehouse.code.isEmpty())
+        warehouse = {defaults.lastWarehouseCode, defaults.lastWarehouseName};
+    lines[QStringLiteral("CKBM")].setValue(warehouse.code);
+    lines[QStringLiteral("CKMC")].setValue(warehouse.name);
+}
+
 } // namespace
 
 void FillLineFromGoods(db::Dataset &header, db::Dataset &goods, db::Dataset &lines, const LineDefaults &defaults)
@@ -393,19 +415,16 @@ void FillLineFromGoods(db::Dataset &header, db::Dataset &goods, db::Dataset &lin
     lines[QStringLiteral("YJ_HS")].clear();
     if (defaults.salePrices)
         FillLineSalePrices(goods, lines, defaults);
-    WarehouseChoice warehouse{defaults.fixedWarehouseCode, defaults.fixedWarehouseName};
-    if (warehouse.code.isEmpty())
-        warehouse = DefaultWarehouse(defaults.stockDept, goods[QStringLiteral("CCTJ")].asString());
-    if (warehouse.code.isEmpty())
-        warehouse = {defaults.lastWarehouseCode, defaults.lastWarehouseName};
-    lines[QStringLiteral("CKBM")].setValue(warehouse.code);
-    lines[QStringLiteral("CKMC")].setValue(warehouse.name);
+    if (lines.hasField(QStringLiteral("CKBM")))
+        FillLineWarehouse(goods, lines, defaults);
     if (defaults.lastPrice && LastPurchasePrice(header, lines, *lines.connection()) > 0) {
         Recompute(QStringLiteral("SL"), lines);
     } else {
         const double tracking = goods[QStringLiteral("GZJ")].asFloat();
         PriceLine(lines, tracking != 0 ? tracking : goods[QStringLiteral("JJ")].asFloat(), defaults.discount);
     }
+    if (lines.hasField(QStringLiteral("WDSL")))
+        KeepOpenQuantity(lines);
     lines.post();
 }
 
