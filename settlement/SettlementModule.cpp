@@ -1,7 +1,14 @@
 #include "settlement/SettlementModule.h"
 
+#include "core/WindowRegistry.h"
+#include "settlement/forms/FormJS_SKD.h"
+
 void RegisterSettlement()
 {
-    // Each kind's window registers here (RegisterChildWindowClass, RegisterMenuChild,
-    // RegisterDocumentKind) as it is added to the frame.
+    RegisterChildWindowClass<TFormJS_SKD>(QStringLiteral("TFormJS_SKD"));
+    RegisterChildWindowClass<TFormJS_FKD>(QStringLiteral("TFormJS_FKD"));
+    (void)RegisterMenuChild(QStringLiteral("JS_SKD"), QStringLiteral("TFormJS_SKD"));
+    (void)RegisterMenuChild(QStringLiteral("JS_FKD"), QStringLiteral("TFormJS_FKD"));
+    RegisterDocumentKind(QStringLiteral("SKD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_SKD")));
+    RegisterDocumentKind(QStringLiteral("FKD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_FKD")));
 }

@@ -307,8 +307,13 @@ void SettlementDocWindow::amountTyped(const AmountBox &box)
     if (box.field == document.kind().amountField)
         document.copyAmountToSettlement();
     if (m_recompute)
-        RecomputeTotals();
+        AmountTyped(box.field);
     showHeader();
+}
+
+void SettlementDocWindow::addKindWidget(QWidget *widget)
+{
+    m_amountRow->insertWidget(m_amountRow->count() - 2, widget);
 }
 
 // --- lists -----------------------------------------------------------------------------------
@@ -479,7 +484,7 @@ void SettlementDocWindow::btTSClick()
     if (!headerEditable())
         return;
     QString code, name;
-    if (ChoosePartner(code, name, QStringLiteral("KH"), this))
+    if (ChoosePartner(code, name, PartnerPreselection(), this))
         applyPartner(code, false);
 }
 

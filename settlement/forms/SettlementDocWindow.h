@@ -84,6 +84,11 @@ protected:
     virtual void ShowKindApprovalState(bool approved) {}
     virtual void WriteSettings() {}                       // the window's settings at closing
     virtual QString HistoryKind() { return document.kind().code; } // 结算历程 of this kind
+    virtual QString PartnerPreselection() { return QStringLiteral("KH"); } // of the partner picker
+    virtual void AmountTyped(const QString &field) { RecomputeTotals(); } // after a typed header amount
+
+    // A kind's own control in the amount row, before the settlement method.
+    void addKindWidget(QWidget *widget);
 
     // A header amount box labelled for SetDecimalFieldText, focused by the hot key (0: none).
     QLineEdit *addAmountBox(const QString &field, const QString &label, int hotKey);
