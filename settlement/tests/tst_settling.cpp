@@ -399,6 +399,64 @@ private slots:
         QCOMPARE(number(set, "select YINSYE from BM_WLDW where BM='P1'"), 1000 - approved * each);
     }
 
+    // Without the right JETJ the adjustment box never takes input, also after the advance box is
+    // switched off; the payment's amount hot key is 332, not the receipt's 331; its on-behalf box
+    // hides while approved; picked-up repair orders are listed for a receipt, approved or not.
+    void windowSwitches_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("sqlite") << int(db::SQLite);
+        QTest::newRow("postgresql") << int(db::PostgreSQL);
+    }
+    void windowSwitches()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        fillMasterData(set);
+        set.loginEmployee("E1", "李四", "01", {}, "'FKD1','FKD2','FKD3','FKD6','FKD7','SKD1','SKD2'", {}, {});
+        for (auto [code, key] : {std::pair{331, 49}, std::pair{332, 50}}) // Ctrl+1, Ctrl+2
+            set.insert("GG_KEY_HOT", {{"XH", code}, {"MOD_VALUE", 2}, {"KEY_VALUE", key}, {"RANGE", "SKD,FKD,"}});
+        TFormJS_FKD payment;
+        payment.show();
+        QVERIFY(payment.DBEdit_TJ->isReadOnly());
+        payment.tbADD->click();
+        QVERIFY(payment.document.isNew());
+        payment.CheckBox1->click();
+        payment.CheckBox1->click();
+        QVERIFY(payment.DBEdit_TJ->isReadOnly());
+        QCOMPARE(payment.DBEdit_Amount->objectName(), QString("DBEdit_SF"));
+        payment.DBEdit_DW->setFocus();
+        payment.RunHotKey(331);
+        QCOMPARE(payment.focusWidget(), payment.DBEdit_DW);
+        payment.RunHotKey(332);
+        QCOMPARE(payment.focusWidget(), payment.DBEdit_Amount);
+        payment.CheckBox1->click(); // an advance payment of 80
+        QTest::keyClicks(payment.DBEdit_DW, "P1");
+        QTest::keyClick(payment.DBEdit_DW, Qt::Key_Return);
+        payment.DBEdit_Amount->setFocus();
+        QTest::keyClicks(payment.DBEdit_Amount, "80");
+        QTest::keyClick(payment.DBEdit_Amount, Qt::Key_Return);
+        QVERIFY(payment.CheckBox2->isVisible());
+        payment.btOK->click();
+        QVERIFY2(set.ui().texts().contains("审核通过成功！"), qPrintable(set.ui().texts().join("|")));
+        QVERIFY(!payment.CheckBox2->isVisible());
+        QCOMPARE(number(set, "select YUFYE from BM_WLDW where BM='P1'"), 130.0);
+
+        for (auto [id, approved] : {std::pair{"W1", "F"}, std::pair{"W2", "T"}})
+            set.insert("WXD_ZB", {{"ID", id}, {"RQ", Day}, {"DWBM", "P1"}, {"BMBM", "01"}, {"SH", approved}, {"QJZT", "已取件"},
+                                  {"YJS", 60}, {"WJS", 60}});
+        set.insert("WXD_ZB", {{"ID", "W3"}, {"RQ", Day}, {"DWBM", "P1"}, {"BMBM", "01"}, {"SH", "T"}, {"QJZT", "维修中"}, {"WJS", 60}});
+        TFormJS_SKD receipt;
+        receipt.show();
+        receipt.tbADD->click();
+        QTest::keyClicks(receipt.DBEdit_DW, "P1");
+        QTest::keyClick(receipt.DBEdit_DW, Qt::Key_Return);
+        QStringList listed;
+        for (bool more = receipt.document.lines.first(); more; more = receipt.document.lines.next())
+            listed << receipt.document.lines["DJID"].asString();
+        QCOMPARE(listed, QStringList({"W1", "W2", payment.document.storedId()}));
+    }
+
     // The road of one receipt through the window's controls.
     void receiptWindow_data()
     {
