@@ -47,6 +47,14 @@ void openItem(testing::AccountSet &set, const QString &table, const QString &id,
     set.insert(table, row);
 }
 
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
 double number(testing::AccountSet &set, const QString &sql)
 {
     return set.scalar(sql).toDouble();
@@ -402,12 +410,7 @@ private slots:
     // Without the right JETJ the adjustment box never takes input, also after the advance box is
     // switched off; the payment's amount hot key is 332, not the receipt's 331; its on-behalf box
     // hides while approved; picked-up repair orders are listed for a receipt, approved or not.
-    void windowSwitches_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("sqlite") << int(db::SQLite);
-        QTest::newRow("postgresql") << int(db::PostgreSQL);
-    }
+    void windowSwitches_data() { testing::addKindRows(); }
     void windowSwitches()
     {
         KV_FETCH_KIND(kind);
@@ -431,11 +434,8 @@ private slots:
         payment.RunHotKey(332);
         QCOMPARE(payment.focusWidget(), payment.DBEdit_Amount);
         payment.CheckBox1->click(); // an advance payment of 80
-        QTest::keyClicks(payment.DBEdit_DW, "P1");
-        QTest::keyClick(payment.DBEdit_DW, Qt::Key_Return);
-        payment.DBEdit_Amount->setFocus();
-        QTest::keyClicks(payment.DBEdit_Amount, "80");
-        QTest::keyClick(payment.DBEdit_Amount, Qt::Key_Return);
+        typeInto(payment.DBEdit_DW, "P1");
+        typeInto(payment.DBEdit_Amount, "80");
         QVERIFY(payment.CheckBox2->isVisible());
         payment.btOK->click();
         QVERIFY2(set.ui().texts().contains("审核通过成功！"), qPrintable(set.ui().texts().join("|")));
@@ -449,8 +449,7 @@ private slots:
         TFormJS_SKD receipt;
         receipt.show();
         receipt.tbADD->click();
-        QTest::keyClicks(receipt.DBEdit_DW, "P1");
-        QTest::keyClick(receipt.DBEdit_DW, Qt::Key_Return);
+        typeInto(receipt.DBEdit_DW, "P1");
         QStringList listed;
         for (bool more = receipt.document.lines.first(); more; more = receipt.document.lines.next())
             listed << receipt.document.lines["DJID"].asString();
@@ -458,12 +457,7 @@ private slots:
     }
 
     // The road of one receipt through the window's controls.
-    void receiptWindow_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("sqlite") << int(db::SQLite);
-        QTest::newRow("postgresql") << int(db::PostgreSQL);
-    }
+    void receiptWindow_data() { testing::addKindRows(); }
     void receiptWindow()
     {
         KV_FETCH_KIND(kind);
@@ -476,21 +470,13 @@ private slots:
         window.show();
         window.tbADD->click();
         QVERIFY(window.document.isNew());
-        window.DBEdit_DW->setFocus();
-        QTest::keyClicks(window.DBEdit_DW, "P1");
-        QTest::keyClick(window.DBEdit_DW, Qt::Key_Return);
+        typeInto(window.DBEdit_DW, "P1");
         QCOMPARE(window.document.lines.recordCount(), 3);
-        window.DBEdit_Amount->setFocus();
-        window.DBEdit_Amount->selectAll();
-        QTest::keyClicks(window.DBEdit_Amount, "420");
-        QTest::keyClick(window.DBEdit_Amount, Qt::Key_Return);
+        typeInto(window.DBEdit_Amount, "420");
         window.tbAuto->click();
         QCOMPARE(window.stTotal->text().trimmed(), QString("420.00"));
         QCOMPARE(window.DBEdit_Amount->text(), QString("420.00"));
-        window.DBEdit_Amount->setFocus();
-        window.DBEdit_Amount->selectAll();
-        QTest::keyClicks(window.DBEdit_Amount, "400");
-        QTest::keyClick(window.DBEdit_Amount, Qt::Key_Return);
+        typeInto(window.DBEdit_Amount, "400");
         QCOMPARE(window.DBEdit_TJ->text(), QString("20.00"));
         window.btOK->click();
         QVERIFY2(set.ui().texts().contains("审核通过成功！"), qPrintable(set.ui().texts().join("|")));
