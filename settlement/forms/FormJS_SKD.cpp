@@ -4,6 +4,8 @@
 #include "core/Rights.h"
 #include "core/Rounding.h"
 #include "core/TextFormat.h"
+#include "platform/db/DatasetModel.h"
+#include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 
@@ -28,10 +30,13 @@ SettlingWindow::SettlingWindow(QWidget *owner, const SettlingSide &side)
     DBEdit_Amount->setMaxLength(10);
     DBEdit_TJ = addAmountBox(QStringLiteral("TJE"), QStringLiteral("调减"), 0);
     DBEdit_TJ->setObjectName(QStringLiteral("DBEdit_TJ"));
+    for (QLineEdit *box : {DBEdit_Amount, DBEdit_TJ})
+        box->setMinimumWidth(90);
     addKindWidget(new QLabel(side.totalLabel + QStringLiteral("："), this));
     stTotal = new QLineEdit(this);
     stTotal->setObjectName(receipt ? QStringLiteral("stSKHJ") : QStringLiteral("stFKHJ"));
     stTotal->setReadOnly(true);
+    stTotal->setMinimumWidth(90);
     addKindWidget(stTotal);
     CheckBox1 = new QCheckBox(side.advanceCaption, this);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
@@ -248,8 +253,8 @@ void SettlingWindow::ShowKindApprovalState(bool approved)
 {
     if (!document.lines.isActive())
         m_totals = {};
-    else if (const int column = document.lines.fieldIndex(QStringLiteral("XJS")); column >= 0)
-        document.lines.fieldInfo(column).displayLabel = m_side.lineLabel;
+    else
+        showLineColumns();
     showTotal();
     CheckBox1->setEnabled(!approved);
     if (m_side.kind.code == QStringLiteral("FKD"))
@@ -258,6 +263,23 @@ void SettlingWindow::ShowKindApprovalState(bool approved)
     tbAuto->setEnabled(!approved);
     btJSLC->setEnabled(approved && advance());
     lockAdjustment();
+}
+
+// The captions of the open items' columns; only the this-time amount is typed.
+void SettlingWindow::showLineColumns()
+{
+    const std::pair<const char *, QString> columns[] = {
+        {"XH", QStringLiteral("序号")},         {"DJRQ", QStringLiteral("开单日期")},   {"DJID", QStringLiteral("单据编号")},
+        {"ZY", QStringLiteral("摘要")},         {"YJS", QStringLiteral("应结算金额")},  {"EJS", QStringLiteral("已结算金额")},
+        {"WJS", QStringLiteral("未结算金额")},  {"XJS", m_side.lineLabel},              {"JBRMC", QStringLiteral("经办人")},
+        {"ZDR", QStringLiteral("制单人")},      {"SHR", QStringLiteral("审核人")},      {"BZ", QStringLiteral("备注")}};
+    db::Dataset &lines = document.lines;
+    for (const auto &[field, caption] : columns) {
+        db::FieldInfo &info = lines.fieldInfo(lines.fieldIndex(QLatin1String(field)));
+        info.displayLabel = caption;
+        info.readOnly = info.name.compare(QStringLiteral("XJS"), Qt::CaseInsensitive) != 0;
+    }
+    DBGridEh1->datasetModel()->resetColumns();
 }
 
 void SettlingWindow::WriteSettings()

@@ -45,6 +45,7 @@ private:
     void lockAdjustment();
     void applyTotals(bool resetAmount);
     void showTotal();
+    void showLineColumns();
 
     const SettlingSide &m_side;
     SettlingTotals m_totals;
