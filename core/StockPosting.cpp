@@ -538,6 +538,69 @@ bool WriteBatch(db::Dataset &dataset)
     return false;
 }
 
+bool PostAndWriteBatch(db::Dataset &dataset)
+{
+    if (dataset.state() != db::DatasetState::Browse && !dataset.post()) {
+        dataset.connection()->setLastError(dataset.lastError());
+        return false;
+    }
+    return WriteBatch(dataset);
+}
+
+void SetDocumentId(db::Dataset &dataset, const QString &id)
+{
+    for (bool more = dataset.first(); more; more = dataset.next()) {
+        if (dataset[QStringLiteral("ID")].asString() == id)
+            continue;
+        dataset.edit();
+        dataset[QStringLiteral("ID")].setValue(id);
+        dataset.post();
+    }
+}
+
+Result<QString> LockedApprovalFlag(db::Connection &connection, const QString &headerTable, const QString &id,
+                                   QString *voucher)
+{
+    QString flag;
+    bool found = false;
+    const bool read = connection.forEachRow(
+        QStringLiteral("select SH") + (voucher ? QStringLiteral(",PZH") : QString()) + QStringLiteral(" from ") + headerTable
+            + QStringLiteral(" where ID=:ID") + connection.forUpdateSql(),
+        {{QStringLiteral("ID"), id}}, [&](const QSqlQuery &row) {
+            found = true;
+            flag = row.value(0).toString();
+            if (voucher)
+                *voucher = row.value(1).toString();
+        });
+    if (!read)
+        return Outcome::failure(connection.lastError());
+    return found ? (flag.isEmpty() ? QStringLiteral("F") : flag) : QString();
+}
+
+Outcome LockUnapproved(db::Connection &connection, const db::Transaction &transaction, const QString &headerTable,
+                       const QString &id, const QString &refusal)
+{
+    if (!transaction.active())
+        return Outcome::failure(connection.lastError());
+    const Result<QString> stored = LockedApprovalFlag(connection, headerTable, id);
+    if (!stored)
+        return stored.outcome();
+    return stored.value() == QLatin1String("T") ? Outcome::failure(refusal) : Outcome();
+}
+
+Outcome LockForApproval(db::Connection &connection, const QString &headerTable, const QString &id, bool approving,
+                        QString *voucher)
+{
+    const Result<QString> stored = LockedApprovalFlag(connection, headerTable, id, voucher);
+    if (!stored)
+        return stored.outcome();
+    if (stored.value().isEmpty())
+        return Outcome::failure(QStringLiteral("该单还没有保存！"));
+    if ((stored.value() == QLatin1String("T")) == approving)
+        return Outcome::failure(approving ? QStringLiteral("该单已审核通过！") : QStringLiteral("该单还没有审核！"));
+    return {};
+}
+
 bool RunPosting(const std::function<bool()> &post, const QList<db::Dataset *> &reloadOnFailure, db::Connection &connection)
 {
     for (int attempt = 1;; ++attempt) {

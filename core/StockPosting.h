@@ -13,6 +13,7 @@
 //
 // Every routine that can fail returns false with the reason in the connection's lastError(); none
 // shows a box, since a box inside the transaction would hold the locked rows until it is answered.
+#include "platform/Outcome.h"
 #include "core/DataModule.h"
 #include "platform/db/Dataset.h"
 
@@ -98,6 +99,22 @@ void StampApproval(db::Dataset &header, bool approving);
 
 // Writes the dataset's pending changes; a refusal's reason goes to its connection's lastError().
 bool WriteBatch(db::Dataset &dataset);
+// The same after posting the record being edited.
+bool PostAndWriteBatch(db::Dataset &dataset);
+// Gives every row of the dataset (a document's header, lines or settlement lines) the number.
+void SetDocumentId(db::Dataset &dataset, const QString &id);
+
+// The stored approval flag SH of the document ("F" when empty), read with a lock inside the
+// caller's transaction; empty when no header has the number. With voucher, its PZH too.
+Result<QString> LockedApprovalFlag(db::Connection &connection, const QString &headerTable, const QString &id,
+                                   QString *voucher = nullptr);
+// Inside the transaction just begun: the stored header locked, and refused when approved.
+Outcome LockUnapproved(db::Connection &connection, const db::Transaction &transaction, const QString &headerTable,
+                       const QString &id, const QString &refusal);
+// Inside an approval or a reversal: the stored header locked; refused when it is not stored
+// ("该单还没有保存！") or already approved ("该单已审核通过！") or not approved ("该单还没有审核！").
+Outcome LockForApproval(db::Connection &connection, const QString &headerTable, const QString &id, bool approving,
+                        QString *voucher = nullptr);
 
 // Runs post in one transaction. When post fails (or the commit does) everything is rolled back and
 // the datasets of reloadOnFailure are read again so that they show the stored state; a transaction

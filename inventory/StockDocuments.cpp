@@ -9,8 +9,6 @@
 
 namespace {
 
-const QString Approved = QStringLiteral("T");
-
 // A LIKE pattern for "contains the typed text", its wildcards taken literally.
 QString containsPattern(const QString &text)
 {
@@ -34,56 +32,6 @@ StockDocKind lendBorrowKind(const QString &code, const QString &caption, int dir
     kind.typeCaption = typeCaption;
     kind.typeTexts = types;
     return kind;
-}
-
-// The stored approval flag, read with a lock inside the caller's transaction; empty when not stored.
-Result<QString> LockedApprovalFlag(db::Connection &connection, const StockDocKind &kind, const QString &id,
-                                   QString *voucher = nullptr)
-{
-    QString flag;
-    bool found = false;
-    const bool read = connection.forEachRow(
-        QStringLiteral("select * from ") + kind.headerTable() + QStringLiteral(" where ID=:ID") + connection.forUpdateSql(),
-        {{QStringLiteral("ID"), id}}, [&](const QSqlQuery &row) {
-            found = true;
-            flag = row.value(QStringLiteral("SH")).toString();
-            if (voucher && kind.vouchered)
-                *voucher = row.value(QStringLiteral("PZH")).toString();
-        });
-    if (!read)
-        return Outcome::failure(connection.lastError());
-    return found ? (flag.isEmpty() ? QStringLiteral("F") : flag) : QString();
-}
-
-Outcome LockUnapproved(db::Connection &connection, const db::Transaction &transaction, const StockDocKind &kind,
-                       const QString &id, const QString &refusal)
-{
-    if (!transaction.active())
-        return Outcome::failure(connection.lastError());
-    const Result<QString> stored = LockedApprovalFlag(connection, kind, id);
-    if (!stored)
-        return stored.outcome();
-    return stored.value() == Approved ? Outcome::failure(refusal) : Outcome();
-}
-
-bool Write(db::Connection &connection, db::Dataset &dataset)
-{
-    if (dataset.state() != db::DatasetState::Browse && !dataset.post()) {
-        connection.setLastError(dataset.lastError());
-        return false;
-    }
-    return WriteBatch(dataset);
-}
-
-void SetDocumentId(db::Dataset &dataset, const QString &id)
-{
-    for (bool more = dataset.first(); more; more = dataset.next()) {
-        if (dataset[QStringLiteral("ID")].asString() == id)
-            continue;
-        dataset.edit();
-        dataset[QStringLiteral("ID")].setValue(id);
-        dataset.post();
-    }
 }
 
 } // namespace
@@ -215,7 +163,7 @@ Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind
 {
     QString id = header[QStringLiteral("ID")].asString();
     db::Transaction transaction(connection);
-    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind, id, QStringLiteral("该单已审核通过，不能修改！"));
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind.headerTable(), id, QStringLiteral("该单已审核通过，不能修改！"));
         !unapproved)
         return unapproved;
     if (isNew) {
@@ -228,7 +176,7 @@ Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind
             SetDocumentId(lines, id);
         }
     }
-    if (!Write(connection, header) || !Write(connection, lines) || !transaction.commit())
+    if (!PostAndWriteBatch(header) || !PostAndWriteBatch(lines) || !transaction.commit())
         return Outcome::failure(connection.lastError());
     return id;
 }
@@ -236,7 +184,7 @@ Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind
 Outcome DeleteStockDocument(db::Connection &connection, const StockDocKind &kind, const QString &id)
 {
     db::Transaction transaction(connection);
-    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind, id, QStringLiteral("该单已审核通过，不能删除！"));
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind.headerTable(), id, QStringLiteral("该单已审核通过，不能删除！"));
         !unapproved)
         return unapproved;
     const db::Params params{{QStringLiteral("ID"), id}};
@@ -288,17 +236,9 @@ Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, 
     const QString action = approving ? ApproveAction : ReverseAction;
     const auto post = [&]() {
         QString voucher;
-        const Result<QString> stored = LockedApprovalFlag(connection, kind, id, &voucher);
-        if (!stored) {
-            connection.setLastError(stored.message());
-            return false;
-        }
-        if (stored.value().isEmpty()) {
-            connection.setLastError(QStringLiteral("该单还没有保存！"));
-            return false;
-        }
-        if ((stored.value() == Approved) == approving) {
-            connection.setLastError(approving ? QStringLiteral("该单已审核通过！") : QStringLiteral("该单还没有审核！"));
+        if (const Outcome state = LockForApproval(connection, kind.headerTable(), id, approving, kind.vouchered ? &voucher : nullptr);
+            !state) {
+            connection.setLastError(state.message());
             return false;
         }
         if (!approving && !voucher.isEmpty()) {
@@ -309,7 +249,7 @@ Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, 
             return false;
         header.edit();
         StampApproval(header, approving);
-        return Write(connection, header);
+        return PostAndWriteBatch(header);
     };
     if (!RunPosting(post, {&header}, connection))
         return Outcome::failure(connection.lastError());

@@ -15,23 +15,6 @@ namespace {
 
 const QString Approved = QStringLiteral("T");
 
-// The stored approval flag of the document, read with a lock inside the caller's transaction;
-// empty when the document is not stored.
-Result<QString> LockedApprovalFlag(db::Connection &connection, const PurchaseKind &kind, const QString &id)
-{
-    QString flag;
-    bool found = false;
-    const bool read = connection.forEachRow(
-        QStringLiteral("select SH from ") + kind.headerTable() + QStringLiteral(" where ID=:ID") + connection.forUpdateSql(),
-        {{QStringLiteral("ID"), id}}, [&](const QSqlQuery &row) {
-            found = true;
-            flag = row.value(0).toString();
-        });
-    if (!read)
-        return Outcome::failure(connection.lastError());
-    return found ? (flag.isEmpty() ? QStringLiteral("F") : flag) : QString();
-}
-
 SupplierRow SupplierOf(const QSqlQuery &row)
 {
     return {row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
@@ -210,48 +193,12 @@ Outcome CheckLines(const PurchaseKind &kind, db::Dataset &header, db::Dataset &l
     return {};
 }
 
-namespace {
-
-void SetDocumentId(db::Dataset &dataset, const QString &id)
-{
-    for (bool more = dataset.first(); more; more = dataset.next()) {
-        if (dataset[QStringLiteral("ID")].asString() == id)
-            continue;
-        dataset.edit();
-        dataset[QStringLiteral("ID")].setValue(id);
-        dataset.post();
-    }
-}
-
-// Inside the transaction just begun: the stored header locked, and refused when approved.
-Outcome LockUnapproved(db::Connection &connection, const db::Transaction &transaction, const PurchaseKind &kind,
-                       const QString &id, const QString &refusal)
-{
-    if (!transaction.active())
-        return Outcome::failure(connection.lastError());
-    const Result<QString> stored = LockedApprovalFlag(connection, kind, id);
-    if (!stored)
-        return stored.outcome();
-    return stored.value() == Approved ? Outcome::failure(refusal) : Outcome();
-}
-
-bool Write(db::Connection &connection, db::Dataset &dataset)
-{
-    if (dataset.state() != db::DatasetState::Browse && !dataset.post()) {
-        connection.setLastError(dataset.lastError());
-        return false;
-    }
-    return WriteBatch(dataset);
-}
-
-} // namespace
-
 Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kind, db::Dataset &header,
                              db::Dataset &lines, db::Dataset &settlement, bool isNew)
 {
     QString id = header[QStringLiteral("ID")].asString();
     db::Transaction transaction(connection);
-    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind, id, QStringLiteral("该单已审核通过，不能修改！"));
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind.headerTable(), id, QStringLiteral("该单已审核通过，不能修改！"));
         !unapproved)
         return unapproved;
     if (!LockReferencedOrder(connection, header))
@@ -267,7 +214,7 @@ Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kin
             SetDocumentId(settlement, id);
         }
     }
-    if (!Write(connection, header) || !Write(connection, lines) || !Write(connection, settlement) || !transaction.commit())
+    if (!PostAndWriteBatch(header) || !PostAndWriteBatch(lines) || !PostAndWriteBatch(settlement) || !transaction.commit())
         return Outcome::failure(connection.lastError());
     return id;
 }
@@ -275,7 +222,7 @@ Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kin
 Outcome DeleteDocument(db::Connection &connection, const PurchaseKind &kind, const QString &id)
 {
     db::Transaction transaction(connection);
-    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind, id, QStringLiteral("该单已审核通过，不能删除！"));
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind.headerTable(), id, QStringLiteral("该单已审核通过，不能删除！"));
         !unapproved)
         return unapproved;
     const db::Params params{{QStringLiteral("ID"), id}};
@@ -293,24 +240,15 @@ Outcome PostDocument(db::Connection &connection, const PurchaseKind &kind, db::D
 {
     const QString id = header[QStringLiteral("ID")].asString();
     const auto post = [&]() {
-        const Result<QString> stored = LockedApprovalFlag(connection, kind, id);
-        if (!stored) {
-            connection.setLastError(stored.message());
-            return false;
-        }
-        if (stored.value().isEmpty()) {
-            connection.setLastError(QStringLiteral("该单还没有保存！"));
-            return false;
-        }
-        if ((stored.value() == Approved) == approving) {
-            connection.setLastError(approving ? QStringLiteral("该单已审核通过！") : QStringLiteral("该单还没有审核！"));
+        if (const Outcome state = LockForApproval(connection, kind.headerTable(), id, approving); !state) {
+            connection.setLastError(state.message());
             return false;
         }
         if (hook && !hook(connection, approving))
             return false;
         header.edit();
         StampApproval(header, approving);
-        return Write(connection, header);
+        return PostAndWriteBatch(header);
     };
     if (!RunPosting(post, {&header}, connection))
         return Outcome::failure(connection.lastError());
