@@ -2,6 +2,7 @@
 
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
+#include "core/Numbering.h"
 #include "core/PrintFormats.h"
 #include "core/PrintVariables.h"
 #include "core/Rights.h"
@@ -10,6 +11,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 
+#include <QSignalBlocker>
 #include <QWidget>
 
 namespace {
@@ -72,6 +74,40 @@ void DocumentFrame::PrintDocument(const std::function<bool()> &saveSilently, dou
         return;
     }
     ui::ShowMsg(m_window, QStringLiteral("打印完成！"));
+}
+
+bool DocumentFrame::ShowSaveResult(const Result<QString> &saved, const QString &proposed, bool silent)
+{
+    if (!saved) {
+        ui::ShowError(m_window, QStringLiteral("保存失败！"), saved.message());
+        return false;
+    }
+    if (saved.value() != proposed) {
+        const QSignalBlocker blocker(Edit_ID);
+        Edit_ID->setText(saved.value());
+        ui::ShowMsg(m_window, DocNumberChangedText(proposed, saved.value()));
+    }
+    if (!silent)
+        ui::ShowMsg(m_window, QStringLiteral("保存成功！"));
+    return true;
+}
+
+void DocumentFrame::DeleteAsked(bool approved, const std::function<Outcome(const QString &id)> &remove)
+{
+    if (!documentOpen() || DocRightDenied(m_kind, QStringLiteral("Delete")))
+        return;
+    if (approved) {
+        ui::ShowMsg(m_window, QStringLiteral("该单已审核通过，不能删除！"));
+        return;
+    }
+    if (!ui::AskYesNo(m_window, QStringLiteral("您确信要删除该单吗?")))
+        return;
+    if (const Outcome deleted = remove(m_header[QStringLiteral("ID")].asString()); !deleted) {
+        ui::ShowError(m_window, QStringLiteral("删除失败！"), deleted.message());
+        return;
+    }
+    Edit_ID->clear();
+    ui::ShowMsg(m_window, QStringLiteral("删除成功！"));
 }
 
 void DocumentFrame::ExportLines(const std::function<bool()> &saveSilently)

@@ -3,6 +3,7 @@
 // documents) do alike: the approval state of their controls, the unsaved-data question on
 // closing, and the print and export commands around the kind's template and rights.
 #include "core/DocumentWindow.h"
+#include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 #include "platform/report/ReportEngine.h"
 
@@ -34,11 +35,19 @@ protected:
     // CompanyName + the window's caption. amount: what the template spells out in capitals.
     void PrintDocument(const std::function<bool()> &saveSilently, double amount);
     void ExportLines(const std::function<bool()> &saveSilently);
+    // After a save: its failure shown ("保存失败！" + reason), or the number it was stored under put
+    // in the number box with DocNumberChangedText when it is not the proposed one, and
+    // "保存成功！" unless silent. True when saved.
+    bool ShowSaveResult(const Result<QString> &saved, const QString &proposed, bool silent);
+    // 删除: the right, "该单已审核通过，不能删除！" for an approved document, the question, then
+    // remove(number); on success the number box emptied and "删除成功！".
+    void DeleteAsked(bool approved, const std::function<Outcome(const QString &id)> &remove);
     // The window's own template variables, asked before the shared ones (NoValue for the others).
     report::ValueCallback windowPrintVariables;
 
-private:
     bool documentOpen() const { return m_header.isActive() && !m_header.isEmpty(); }
+
+private:
 
     QWidget *m_window;
     QString m_kind, m_title;

@@ -305,7 +305,7 @@ void TFormKC_BSD::connectControls()
     connect(tbDelete, &QToolButton::clicked, this, &TFormKC_BSD::tbDeleteClick);
     connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
     connect(tbPrint, &QToolButton::clicked, this, [this] {
-        PrintDocument([this] { return SaveDocument(true); }, headerOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
+        PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
     });
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     connect(tbSZBL, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, m_kind.code, CostColumns); });
@@ -316,7 +316,7 @@ void TFormKC_BSD::connectControls()
     connect(btOK, &QPushButton::clicked, this, &TFormKC_BSD::btOKClick);
     connect(btNotOK, &QPushButton::clicked, this, &TFormKC_BSD::btNotOKClick);
     connect(btDYPZ, &QPushButton::clicked, this, [this] {
-        if (headerOpen())
+        if (documentOpen())
             RunPicker(VoucherViewer, VoucherQuery{SQL_ZB[QStringLiteral("PZH")].asString()}, this);
     });
     connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormKC_BSD::Edit_CodebarKeyPress);
@@ -335,7 +335,7 @@ void TFormKC_BSD::connectControls()
     connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this,
             [this] { setHeaderValue(QStringLiteral("JBRBM"), DBLookupComboboxEh_JBR->currentData()); });
     connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] {
-        if (headerOpen() && SQL_ZB[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText()) {
+        if (documentOpen() && SQL_ZB[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText()) {
             SQL_ZB.edit();
             SQL_ZB[QStringLiteral("BZ")].setValue(DBMemo_BZ->toPlainText());
         }
@@ -416,7 +416,7 @@ void TFormKC_BSD::Edit_IDExit()
     if (id.isEmpty() || DocRightDenied(m_kind.code, QStringLiteral("See")))
         return;
     openDocument(id);
-    if (!headerOpen() || SQL_ZB[QStringLiteral("ID")].asString() != id)
+    if (!documentOpen() || SQL_ZB[QStringLiteral("ID")].asString() != id)
         return;
     if (SQL_ZB.rowState() == db::RowState::Inserted) {
         startNewDocument();
@@ -495,7 +495,7 @@ int TFormKC_BSD::typeIndex() const
 
 void TFormKC_BSD::departmentChanged()
 {
-    const QString dept = headerOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
+    const QString dept = documentOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
     m_stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
     (void)FillWarehouseList(SQL_BM_CK, m_stockDept, false);
     fillCombo(DBLookupComboboxEh_CK, SQL_BM_CK);
@@ -677,7 +677,7 @@ void TFormKC_BSD::chooseReason()
 void TFormKC_BSD::Edit_CodebarKeyPress()
 {
     const QString text = Edit_Codebar->text().trimmed();
-    if (!headerOpen())
+    if (!documentOpen())
         return;
     if (text.isEmpty()) {
         focusNextChild();
@@ -704,7 +704,7 @@ void TFormKC_BSD::Edit_CodebarKeyPress()
 
 void TFormKC_BSD::refreshTotals()
 {
-    if (headerOpen()) {
+    if (documentOpen()) {
         if (const Outcome totals = RecalcStockTotals(m_kind, SQL_ZB, SQL_MX); !totals)
             ui::ShowMsg(this, totals.message(), ui::DefaultCaption, ui::IconWarning);
     }
@@ -723,7 +723,7 @@ void TFormKC_BSD::refreshTotals()
 
 void TFormKC_BSD::showHeader()
 {
-    const bool open = headerOpen();
+    const bool open = documentOpen();
     const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
     for (auto [edit, field] : {std::pair{DBEdit_ZDR, "ZDR"}, std::pair{DBEdit_SHR, "SHR"}, std::pair{DBEdit_DWMC, "DWMC"}}) {
         if (edit)
@@ -744,13 +744,13 @@ void TFormKC_BSD::showHeader()
 
 bool TFormKC_BSD::approved()
 {
-    return headerOpen() && SQL_ZB[QStringLiteral("SH")].asString() == QLatin1String("T");
+    return documentOpen() && SQL_ZB[QStringLiteral("SH")].asString() == QLatin1String("T");
 }
 
 void TFormKC_BSD::ShowApprovalState()
 {
     const bool locked = approved();
-    btOK->setEnabled(headerOpen() && !locked);
+    btOK->setEnabled(documentOpen() && !locked);
     btNotOK->setEnabled(locked);
     btDYPZ->setEnabled(locked);
     ShowEditState(locked, *DBGridEh1);
@@ -762,7 +762,7 @@ void TFormKC_BSD::ShowApprovalState()
 
 bool TFormKC_BSD::SaveDocument(bool silent)
 {
-    if (!headerOpen())
+    if (!documentOpen())
         return false;
     SQL_ZB.edit();
     SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
@@ -788,42 +788,20 @@ bool TFormKC_BSD::SaveDocument(bool silent)
     }
     const QString proposed = Edit_ID->text().trimmed();
     const Result<QString> saved = SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew);
-    if (!saved) {
-        ui::ShowError(this, QStringLiteral("保存失败！"), saved.message());
+    if (!ShowSaveResult(saved, proposed, silent))
         return false;
-    }
     m_isNew = false;
-    if (saved.value() != proposed) {
-        const QSignalBlocker blocker(Edit_ID);
-        Edit_ID->setText(saved.value());
-        ui::ShowMsg(this, DocNumberChangedText(proposed, saved.value()));
-    }
-    if (!silent)
-        ui::ShowMsg(this, QStringLiteral("保存成功！"));
     return true;
 }
 
 void TFormKC_BSD::tbDeleteClick()
 {
-    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("Delete")))
-        return;
-    if (approved()) {
-        ui::ShowMsg(this, QStringLiteral("该单已审核通过，不能删除！"));
-        return;
-    }
-    if (!ui::AskYesNo(this, QStringLiteral("您确信要删除该单吗?")))
-        return;
-    if (const Outcome deleted = DeleteStockDocument(FormDM->MainConnection, m_kind, SQL_ZB[QStringLiteral("ID")].asString()); !deleted) {
-        ui::ShowError(this, QStringLiteral("删除失败！"), deleted.message());
-        return;
-    }
-    Edit_ID->clear();
-    ui::ShowMsg(this, QStringLiteral("删除成功！"));
+    DeleteAsked(approved(), [this](const QString &id) { return DeleteStockDocument(FormDM->MainConnection, m_kind, id); });
 }
 
 void TFormKC_BSD::btOKClick()
 {
-    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("OK")))
+    if (!documentOpen() || DocRightDenied(m_kind.code, QStringLiteral("OK")))
         return;
     if (SaveDocument(true))
         runPosting(true);
@@ -831,7 +809,7 @@ void TFormKC_BSD::btOKClick()
 
 void TFormKC_BSD::btNotOKClick()
 {
-    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("Not OK")))
+    if (!documentOpen() || DocRightDenied(m_kind.code, QStringLiteral("Not OK")))
         return;
     if (m_kind.vouchered
         && WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！")))
@@ -878,7 +856,7 @@ void TFormKC_BSD::RunHotKey(int action)
     case 702: step(DocStep::Next); return;
     default: break;
     }
-    if (!headerOpen())
+    if (!documentOpen())
         return;
     switch (action) {
     case 403:

@@ -86,8 +86,7 @@ private:
     void ShowApprovalState();
     void runPosting(bool approving);
     bool approved();
-    bool headerOpen() const { return SQL_ZB.isActive() && !SQL_ZB.isEmpty(); }
-    bool ready() { return headerOpen() && !approved(); }
+    bool ready() { return documentOpen() && !approved(); }
     bool lossReport() const { return m_kind.code == QLatin1String("BSD"); }
 
     const StockDocKind &m_kind;

@@ -439,11 +439,11 @@ void TFormCG_RKD::connectControls()
     connect(btTS, &QToolButton::clicked, this, &TFormCG_RKD::btTSClick);
     connect(btAssignJE, &QPushButton::clicked, this, &TFormCG_RKD::btAssignJEClick);
     connect(btJSLC, &QPushButton::clicked, this, [this] {
-        if (headerOpen())
+        if (documentOpen())
             RunPicker(SettlementHistoryDialog, DocumentHeaderQuery{&SQL_ZB, m_kind.code}, this);
     });
     connect(btDYPZ, &QPushButton::clicked, this, [this] {
-        if (headerOpen())
+        if (documentOpen())
             RunPicker(VoucherViewer, VoucherQuery{SQL_ZB[QStringLiteral("PZH")].asString()}, this);
     });
     connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormCG_RKD::Edit_CodebarKeyPress);
@@ -475,7 +475,7 @@ void TFormCG_RKD::connectControls()
     connect(DBEdit_PJHM, &QLineEdit::editingFinished, this,
             [this] { setHeaderValue(QStringLiteral("PJHM"), DBEdit_PJHM->text().trimmed()); });
     connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] {
-        if (headerOpen() && SQL_ZB[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText())
+        if (documentOpen() && SQL_ZB[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText())
             setHeaderValue(QStringLiteral("BZ"), DBMemo_BZ->toPlainText());
     });
     for (auto [edit, field] : {std::pair{DBEdit_TJ, "TJE"}, std::pair{DBEdit_XF, "XJS"}}) {
@@ -605,7 +605,7 @@ void TFormCG_RKD::Edit_IDExit()
     if (id.isEmpty() || DocRightDenied(m_kind.code, QStringLiteral("See")))
         return;
     openDocument(id);
-    if (!headerOpen())
+    if (!documentOpen())
         return;
     if (SQL_ZB[QStringLiteral("ID")].asString() != id) // refused: the box was cleared
         return;
@@ -754,7 +754,7 @@ void TFormCG_RKD::ShowPartnerBalances()
 {
     for (QLabel *label : {stYUFYE, stYINFYE, stYINSYE})
         label->clear();
-    if (!headerOpen() || SQL_ZB[QStringLiteral("DWBM")].isNull())
+    if (!documentOpen() || SQL_ZB[QStringLiteral("DWBM")].isNull())
         return;
     const QString code = SQL_ZB[QStringLiteral("DWBM")].asString();
     for (auto [label, field] : {std::pair{stYUFYE, "YUFYE"}, std::pair{stYINFYE, "YINFYE"}, std::pair{stYINSYE, "YINSYE"}}) {
@@ -766,7 +766,7 @@ void TFormCG_RKD::ShowPartnerBalances()
 
 void TFormCG_RKD::departmentChanged()
 {
-    const QString dept = headerOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
+    const QString dept = documentOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
     m_stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
     m_fixedWarehouse = m_stockDept.isEmpty() ? WarehouseChoice{} : DefaultWarehouse(m_stockDept);
     (void)FillEmployeeList(SQL_BM_YG, dept, false);
@@ -811,7 +811,7 @@ void TFormCG_RKD::paidNowChanged()
 
 void TFormCG_RKD::btAssignJEClick()
 {
-    if (!headerOpen() || LookupValue(QStringLiteral("BM_JSFS"), QStringLiteral("LX"), QStringLiteral("BM"),
+    if (!documentOpen() || LookupValue(QStringLiteral("BM_JSFS"), QStringLiteral("LX"), QStringLiteral("BM"),
                                      SQL_ZB[QStringLiteral("JSFSBM")].value()).toInt() != 9)
         return;
     const auto dialog = FindPicker(SettlementSplitDialog);
@@ -833,7 +833,7 @@ void TFormCG_RKD::btAssignJEClick()
 
 bool TFormCG_RKD::ready()
 {
-    return headerOpen() && !approved();
+    return documentOpen() && !approved();
 }
 
 bool TFormCG_RKD::requireSupplierAndDept()
@@ -962,7 +962,7 @@ void TFormCG_RKD::lineChanged(const QString &field)
 void TFormCG_RKD::Edit_CodebarKeyPress()
 {
     const QString text = Edit_Codebar->text().trimmed();
-    if (!headerOpen())
+    if (!documentOpen())
         return;
     if (text.isEmpty()) {
         focusNextChild();
@@ -1023,7 +1023,7 @@ void TFormCG_RKD::showFooters()
 
 void TFormCG_RKD::showHeader()
 {
-    const bool open = headerOpen();
+    const bool open = documentOpen();
     const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
     for (auto [edit, field] : {std::pair{DBEdit_DWMC, "DWMC"}, std::pair{DBEdit_BMMC, "BMMC"}, std::pair{DBEdit_JBRMC, "JBRMC"},
                                std::pair{DBEdit_PJHM, "PJHM"}, std::pair{DBEdit_JSFSMC, "JSFSMC"}, std::pair{DBEdit_ZDR, "ZDR"},
@@ -1055,13 +1055,13 @@ void TFormCG_RKD::showHeader()
 
 bool TFormCG_RKD::approved()
 {
-    return headerOpen() && SQL_ZB[QStringLiteral("SH")].asString() == QLatin1String("T");
+    return documentOpen() && SQL_ZB[QStringLiteral("SH")].asString() == QLatin1String("T");
 }
 
 void TFormCG_RKD::ShowApprovalState()
 {
     const bool locked = approved();
-    btOK->setEnabled(headerOpen() && !locked);
+    btOK->setEnabled(documentOpen() && !locked);
     btNotOK->setEnabled(locked);
     btJSLC->setEnabled(locked);
     btDYPZ->setEnabled(locked);
@@ -1074,7 +1074,7 @@ void TFormCG_RKD::ShowApprovalState()
 
 bool TFormCG_RKD::SaveDocument(bool silent)
 {
-    if (!headerOpen())
+    if (!documentOpen())
         return false;
     SQL_ZB.edit();
     SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
@@ -1101,42 +1101,20 @@ bool TFormCG_RKD::SaveDocument(bool silent)
     }
     const QString proposed = Edit_ID->text().trimmed();
     const Result<QString> saved = ::SaveDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, SQL_JS, m_isNew);
-    if (!saved) {
-        ui::ShowError(this, QStringLiteral("保存失败！"), saved.message());
+    if (!ShowSaveResult(saved, proposed, silent))
         return false;
-    }
     m_isNew = false;
-    if (saved.value() != proposed) {
-        const QSignalBlocker blocker(Edit_ID);
-        Edit_ID->setText(saved.value());
-        ui::ShowMsg(this, DocNumberChangedText(proposed, saved.value()));
-    }
-    if (!silent)
-        ui::ShowMsg(this, QStringLiteral("保存成功！"));
     return true;
 }
 
 void TFormCG_RKD::tbDeleteClick()
 {
-    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("Delete")))
-        return;
-    if (approved()) {
-        ui::ShowMsg(this, QStringLiteral("该单已审核通过，不能删除！"));
-        return;
-    }
-    if (!ui::AskYesNo(this, QStringLiteral("您确信要删除该单吗?")))
-        return;
-    if (const Outcome deleted = DeleteDocument(FormDM->MainConnection, m_kind, SQL_ZB[QStringLiteral("ID")].asString()); !deleted) {
-        ui::ShowError(this, QStringLiteral("删除失败！"), deleted.message());
-        return;
-    }
-    Edit_ID->clear();
-    ui::ShowMsg(this, QStringLiteral("删除成功！"));
+    DeleteAsked(approved(), [this](const QString &id) { return DeleteDocument(FormDM->MainConnection, m_kind, id); });
 }
 
 void TFormCG_RKD::btOKClick()
 {
-    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("OK")))
+    if (!documentOpen() || DocRightDenied(m_kind.code, QStringLiteral("OK")))
         return;
     if (!FindPostingHook(m_kind.code)) {
         ui::ShowMsg(this, NotProvided);
@@ -1170,7 +1148,7 @@ void TFormCG_RKD::runPosting(bool approving)
 
 void TFormCG_RKD::btNotOKClick()
 {
-    if (!headerOpen() || DocRightDenied(m_kind.code, QStringLiteral("Not OK")))
+    if (!documentOpen() || DocRightDenied(m_kind.code, QStringLiteral("Not OK")))
         return;
     if (WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"))
         || WarnIf(this, SQL_ZB[QStringLiteral("EJS")].asFloat() != SQL_ZB[QStringLiteral("XJS")].asFloat(),
@@ -1183,7 +1161,7 @@ void TFormCG_RKD::btNotOKClick()
 
 void TFormCG_RKD::tbPrintClick()
 {
-    PrintDocument([this] { return SaveDocument(true); }, headerOpen() ? SQL_ZB[QStringLiteral("YJS")].asFloat() : 0);
+    PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("YJS")].asFloat() : 0);
 }
 
 void TFormCG_RKD::tbDCClick()
@@ -1222,7 +1200,7 @@ void TFormCG_RKD::RunHotKey(int action)
     case 702: step(DocStep::Next); return;
     default: break;
     }
-    if (!headerOpen())
+    if (!documentOpen())
         return;
     switch (action) {
     case 403:

@@ -116,7 +116,6 @@ private:
     void openLinesSource(const QString &source);
     void runPosting(bool approving); // the approval transaction around the kind's posting hook
     bool approved();
-    bool headerOpen() const { return SQL_ZB.isActive() && !SQL_ZB.isEmpty(); }
     bool receipt() const { return m_kind.code == QLatin1String("RKD"); }
     bool ready(); // a document is open and not approved
 
