@@ -34,6 +34,7 @@
 #include "masterdata/forms/FormPriceManager.h"
 #include "masterdata/forms/FormPrintList.h"
 #include "masterdata/forms/FormDZC.h"
+#include "masterdata/forms/FormShowPicture.h"
 
 #include <QApplication>
 #include <memory>
@@ -195,4 +196,5 @@ void registerMasterData()
     RegisterMenuDialog(QStringLiteral("FZ_DZC"), DialogRunnerOf<TFormDZC>());
     RegisterPackDefinitionWindows();
     RegisterDisplayStyleWindow();
+    RegisterPictureWindows();
 }
