@@ -86,6 +86,22 @@ void ApplyDepartmentPrices(db::Dataset &list, const QString &department, double 
 
 namespace {
 
+// "name(code)" of another goods item carrying the barcode, as its barcode or an extra one; empty
+// when none does.
+QString barcodeHolder(db::Connection &connection, const QString &barcode, const QString &goodsCode)
+{
+    const db::Params params{{QStringLiteral("tm"), barcode}, {QStringLiteral("bm"), goodsCode}};
+    QString holder;
+    connection.forEachRow(QStringLiteral("select BM,MC from BM_SP where TM=:tm and BM<>:bm union "
+                                         "select S.BM,S.MC from SP_YPDM Y inner join BM_SP S on S.BM=Y.SPBM "
+                                         "where Y.SPTM=:tm and Y.SPBM<>:bm"),
+                          params, [&holder](const QSqlQuery &row) {
+                              if (holder.isEmpty())
+                                  holder = row.value(1).toString() + QLatin1Char('(') + row.value(0).toString() + QLatin1Char(')');
+                          });
+    return holder;
+}
+
 bool isManufacturerBarcode(const QString &barcode)
 {
     return Ean13Valid(barcode) && !barcode.startsWith(QLatin1String("20"));
@@ -103,9 +119,7 @@ bool giveBarcode(db::Dataset &list, BarcodeGeneration &kept)
         return true;
     }
     const QString barcode = InStoreBarcode(code);
-    const QVariant other = connection.scalar(QStringLiteral("select BM from BM_SP where TM=:tm and BM<>:bm"),
-                                             {{QStringLiteral("tm"), barcode}, {QStringLiteral("bm"), code}});
-    if (!other.isNull()) {
+    if (!barcodeHolder(connection, barcode, code).isEmpty()) {
         kept.takenByOther << code + QStringLiteral(": ") + barcode;
         return true;
     }
@@ -252,9 +266,15 @@ bool AppendStockGoods(db::Dataset &list, const QString &department, const QStrin
 
 Outcome WriteGoodsBarcode(db::Connection &connection, const QString &goodsCode, const QString &barcode)
 {
+    db::Transaction transaction(connection);
+    if (!transaction.active())
+        return Outcome::failure(QStringLiteral("保存失败！原因：") + connection.lastError());
+    if (const QString holder = barcode.isEmpty() ? QString() : barcodeHolder(connection, barcode, goodsCode); !holder.isEmpty())
+        return Outcome::failure(QStringLiteral("该条码已被[") + holder + QStringLiteral("]使用，不能重复使用！"));
     if (!connection.exec(QStringLiteral("update BM_SP set TM=:tm where BM=:bm"),
-                         {{QStringLiteral("tm"), barcode}, {QStringLiteral("bm"), goodsCode}}))
-        return Outcome::failure(connection.lastError());
+                         {{QStringLiteral("tm"), barcode}, {QStringLiteral("bm"), goodsCode}})
+        || !transaction.commit())
+        return Outcome::failure(QStringLiteral("保存失败！原因：") + connection.lastError());
     return {};
 }
 

@@ -55,7 +55,8 @@ void FillListRow(db::Dataset &list, db::Dataset &goods, const QString &departmen
 bool AppendStockGoods(db::Dataset &list, const QString &department, const QString &category, bool onlyInStore,
                       ListCount count);
 
-// A barcode typed on a label row written to its goods item at once (BM_SP.TM).
+// A barcode typed on a label row written to its goods item at once (BM_SP.TM); refused, with the
+// holder named, when another goods item carries it as its barcode or an extra one.
 Outcome WriteGoodsBarcode(db::Connection &connection, const QString &goodsCode, const QString &barcode);
 
 // The lines of a purchase receipt with their goods' barcodes (TM), in line order; an empty

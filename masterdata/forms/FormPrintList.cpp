@@ -1,6 +1,5 @@
 #include "masterdata/forms/FormPrintList.h"
 
-#include "core/Codes.h"
 #include "core/DataModule.h"
 #include "core/GridLayout.h"
 #include "core/HotKeys.h"
@@ -150,6 +149,9 @@ bool PrintListWindow::runHotKey(int action)
         return true;
     case 404:
         RunPicker(ProductSearch, DatasetQuery{&m_list, {}, 0}, this);
+        return true;
+    case 421:
+        choosePrintFormat();
         return true;
     case 801:
         if (!m_list.isEmpty())
@@ -347,22 +349,17 @@ TFormPrintTM::~TFormPrintTM()
         DefaultIni->writeBool(QStringLiteral("SPTM"), QStringLiteral("Limit"), stockCheck->isChecked());
 }
 
-// The goods master takes the barcode at once; one another goods item carries is refused unless the
-// operator confirms it (the goods master's own question).
+// The goods master takes the barcode at once; one another goods item carries is refused.
 void TFormPrintTM::barcodeTyped(db::Field &field, const QString &text)
 {
     const QString code = list().field(QStringLiteral("SPBM")).asString();
     if (code.isEmpty())
         return;
-    db::Dataset goods(&FormDM->MainConnection);
-    if (!goods.open(QStringLiteral("select BM,TM from BM_SP where BM=:bm"), {{QStringLiteral("bm"), code}}) ||
-        BarcodeDuplicateDeclined(goods, QStringLiteral("BM_SP"), text, this))
-        return;
-    if (const Outcome written = WriteGoodsBarcode(FormDM->MainConnection, code, text); !written) {
-        ui::ShowError(this, QStringLiteral("保存失败！"), written.message());
+    if (const Outcome written = WriteGoodsBarcode(FormDM->MainConnection, code, text.trimmed()); !written) {
+        ui::ShowMsg(this, written.message(), ui::DefaultCaption, ui::IconWarning);
         return;
     }
-    field.setValue(text);
+    field.setValue(text.trimmed());
 }
 
 void TFormPrintTM::generateBarcodes()
@@ -401,12 +398,23 @@ TFormPrintJQ::TFormPrintJQ(QWidget *parent)
     Edit_TM = new QLineEdit(this);
     Edit_TM->setObjectName(QStringLiteral("Edit_TM"));
     Edit_TM->setProperty("Tag", KeepEnterTag); // Enter takes the scanned code
+    Edit_MC = new QLineEdit(this);
+    Edit_MC->setObjectName(QStringLiteral("Edit_MC"));
+    Edit_MC->setReadOnly(true);
+    Edit_MC->setFocusPolicy(Qt::NoFocus);
     auto *row = new QHBoxLayout;
     row->addWidget(new QLabel(QStringLiteral("商品条码："), this));
     row->addWidget(Edit_TM);
-    row->addStretch();
+    row->addWidget(Edit_MC, 1);
     static_cast<QVBoxLayout *>(layout())->insertLayout(1, row);
     connect(Edit_TM, &QLineEdit::returnPressed, this, &TFormPrintJQ::barcodeEntered);
+    const auto showName = [this] {
+        Edit_MC->setText(list().isEmpty() ? QString() : list().field(QStringLiteral("SPMC")).asString());
+    };
+    for (const auto signal : {&db::Dataset::currentChanged, &db::Dataset::rowChanged})
+        connect(&list(), signal, this, showName);
+    connect(&list(), &db::Dataset::layoutReset, this, showName);
+    showName();
 }
 
 bool TFormPrintJQ::runHotKey(int action)

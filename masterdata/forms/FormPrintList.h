@@ -41,7 +41,8 @@ public:
     // The picker's goods: the first into the current row, the others appended.
     void pickGoods();
     void showPicture(); // of the current row's goods
-    // A hot key of the window's range: 402 picker, 403 picture, 404 find, 801 delete the row.
+    // A hot key of the window's range: 402 picker, 403 picture, 404 find, 421 print format, 801
+    // delete the row.
     virtual bool runHotKey(int action);
 
 protected:
@@ -85,6 +86,7 @@ class TFormPrintJQ : public PrintListWindow {
 public:
     explicit TFormPrintJQ(QWidget *parent = nullptr);
     QLineEdit *Edit_TM = nullptr;
+    QLineEdit *Edit_MC = nullptr; // the current row's name, read-only
     bool runHotKey(int action) override; // 301: the barcode box
     // Enter in the barcode box: an extra barcode's goods, else the text, into a new row (or the
     // current one while its code is empty).

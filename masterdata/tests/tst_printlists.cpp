@@ -77,6 +77,52 @@ private slots:
         }
     }
 
+    // Limit ("仅提取没有条码…或条码是以20开头的商品") keeps a manufacturer's barcode out of the stock
+    // extraction of labels; tags with the stock box take only goods available above 0.
+    void stockExtraction_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("limited");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("tags");
+        for (const auto &[name, kind] : {std::pair{"sqlite", int(db::SQLite)}, {"postgresql", int(db::PostgreSQL)}}) {
+            QTest::addRow("%s, limited", name) << kind << true << QStringList{"A", "B", "C", "E"}
+                                               << QStringList{"A", "B", "C", "D"};
+            QTest::addRow("%s, all", name) << kind << false << QStringList{"A", "B", "C", "D", "E"}
+                                           << QStringList{"A", "B", "C", "D", "E"};
+        }
+    }
+    void stockExtraction()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, limited);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, tags);
+        testing::AccountSet set(kind);
+        insertGoods(set, "A", {}, 1, 1, 1);
+        insertGoods(set, "B", "", 1, 1, 1);
+        insertGoods(set, "C", "2012345000001", 1, 1, 1);
+        insertGoods(set, "D", "6901234567892", 1, 1, 1);
+        insertGoods(set, "E", "2080000000000", 1, 1, 1);
+        for (const QString code : {"A", "B", "C", "D"})
+            set.insert("KC_KCDTB", {{"BMBM", "0101"}, {"CKBM", "01"}, {"SPBM", code}, {"KCSL", 2}, {"KYSL", 2}});
+        set.insert("KC_KCDTB", {{"BMBM", "0101"}, {"CKBM", "01"}, {"SPBM", "E"}, {"KCSL", 0}, {"KYSL", 0}});
+        set.insert("KC_KCDTB", {{"BMBM", "0102"}, {"CKBM", "02"}, {"SPBM", "E"}, {"KCSL", 5}, {"KYSL", 5}});
+        const auto codes = [](db::Dataset &list) {
+            QStringList found;
+            for (int row = 0; row < list.recordCount(); ++row)
+                found << list.valueAt(row, list.fieldIndex("SPBM")).toString();
+            return found;
+        };
+        db::Dataset labelList(&set.connection()), tagList(&set.connection());
+        QVERIFY(OpenPrintList(labelList, "SP_TMDY", "001"));
+        QVERIFY(AppendStockGoods(labelList, "0101", "%", limited, ListCount::Stock));
+        QCOMPARE(codes(labelList), labels);
+        QVERIFY(OpenPrintList(tagList, "SP_JQDY", "001"));
+        QVERIFY(AppendStockGoods(tagList, "0101", "%", limited, ListCount::One));
+        QCOMPARE(codes(tagList), tags);
+    }
+
     // Generation skips a manufacturer's EAN-13 and a code another goods item holds, writes the rest
     // to the goods and the list in one step.
     void generation_data() { testing::addKindRows(); }

@@ -5,8 +5,14 @@
 #include "masterdata/forms/FormPriceManager.h"
 #include "masterdata/forms/FormPrintList.h"
 #include "masterdata/tests/OrganisationFixture.h"
+#include "masterdata/ProductRules.h"
 #include "masterdata/tests/WindowDriving.h"
+#include "core/Pickers.h"
+#include "core/PrintFormats.h"
+#include "core/WindowRegistry.h"
+#include "platform/report/ReportOutput.h"
 #include "testing/Compare.h"
+#include "testing/ShippedRows.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -69,6 +75,12 @@ private slots:
         typeIntoCell(window.grid(), "SPBM", "507");
         QCOMPARE(window.list().field("SPMC").asString(), QString("矿泉水"));
         QCOMPARE(window.list().field("SL").asInteger(), 3);
+        typeIntoCell(window.grid(), "SPTM", "6900000000011"); // 80's extra barcode: refused outright
+        QCOMPARE(set.ui().lastText(), QString("该条码已被[可乐(80)]使用，不能重复使用！"));
+        QVERIFY(set.scalar("select TM from BM_SP where BM='507'").isNull());
+        QCOMPARE(window.list().field("SPTM").asString(), QString());
+        typeIntoCell(window.grid(), "SPTM", "2012345000001");
+        QCOMPARE(set.scalar("select TM from BM_SP where BM='507'").toString(), QString("2012345000001"));
         set.ui().answer(ui::Answer::Yes); // the generation rules
         click(window, "tbGenerate");
         QCOMPARE(set.scalar("select TM from BM_SP where BM='507'").toString(), QString("2050700000006"));
@@ -113,6 +125,7 @@ private slots:
         QCOMPARE(window.list().recordCount(), 1);
         QCOMPARE(window.list().field("SPBM").asString(), QString("80"));
         QCOMPARE(window.list().field("SL").asInteger(), 1);
+        QCOMPARE(window.Edit_MC->text(), QString("可乐"));
         click(window, "navInsert");
         typeIntoCell(window.grid(), "SPBM", "6900000000011");
         QVERIFY(set.ui().lastText().contains("无符合条件的商品！"));
@@ -126,6 +139,80 @@ private slots:
         click(window, "tbSave");
         QCOMPARE(set.scalar("select count(*) from SP_JQDY where ID='001'").toInt(), 3);
         QVERIFY(window.close());
+    }
+
+    // The shipped hot keys of the label range (F6 the goods picker) and the window's commands: the
+    // picture of the current row's goods, deleting the row.
+    void hotKeys()
+    {
+        testing::AccountSet set(db::SQLite);
+        fillGoods(set);
+        testing::LoadShippedRows(set, "GG_KEY_HOT");
+        CurrentOperatorCode = "001";
+        CurrentOperatorDept = "0101";
+        RegisterPicker(ProductPicker, PickerKey<ProductChoice, ProductQuery>::Function(
+                                          [](QWidget *, const ProductQuery &) { return ProductChoice{{"80", "507"}}; }));
+        QStringList pictured;
+        RegisterPicker(GoodsPictureWindow, PickerKey<Confirmed, GoodsWindowQuery>::Function(
+                                               [&pictured](QWidget *, const GoodsWindowQuery &query) {
+                                                   pictured << query.code;
+                                                   return Confirmed{};
+                                               }));
+        TFormPrintTM window;
+        showActive(window);
+        window.grid()->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F6);
+        QCOMPARE(window.list().recordCount(), 2);
+        QCOMPARE(window.list().valueAt(0, window.list().fieldIndex("SPBM")).toString(), QString("80"));
+        QCOMPARE(window.list().valueAt(0, window.list().fieldIndex("SL")).toInt(), 24);
+        window.list().setRecNo(1);
+        QVERIFY(window.runHotKey(403));
+        QCOMPARE(pictured, QStringList{"80"});
+        QVERIFY(window.runHotKey(801));
+        QCOMPARE(window.list().recordCount(), 1);
+        QCOMPARE(window.list().field("SPBM").asString(), QString("507"));
+        QVERIFY(!window.runHotKey(301)); // the tag window's barcode box only
+        set.ui().answer(ui::Answer::Yes);
+        QVERIFY(window.close());
+    }
+
+    // 打印 saves the list and sends SL copies of each row through the kind's format: to the
+    // preview or the printer as the format's preview switch says.
+    void printThroughFormat_data()
+    {
+        QTest::addColumn<bool>("tags");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("labels, printer") << false << false;
+        QTest::newRow("labels, preview") << false << true;
+        QTest::newRow("tags, printer") << true << false;
+    }
+    void printThroughFormat()
+    {
+        QFETCH(bool, tags);
+        QFETCH(bool, preview);
+        testing::AccountSet set(db::SQLite);
+        fillGoods(set);
+        const QString key = tags ? "SPJQ" : "SPTM";
+        set.insert("GG_PZ", {{"ID", 50}, {"ShortName", key}, {"FullName", key}, {"FileName", QString(key + ".frf")},
+                             {"Preview", preview ? "T" : "F"}});
+        QDir().mkpath(AppDir + "data/reports");
+        QVERIFY(QFile::copy(shippedTemplate(key + ".frf"), ShippedDocTemplate(key)));
+        CurrentOperatorCode = "001";
+        CurrentOperatorDept = "0101";
+        report::ScriptedOutput output;
+        std::unique_ptr<PrintListWindow> window(tags ? static_cast<PrintListWindow *>(new TFormPrintJQ)
+                                                     : static_cast<PrintListWindow *>(new TFormPrintTM));
+        showActive(*window);
+        click(*window, "navInsert");
+        typeIntoCell(window->grid(), "SPBM", "507");
+        typeIntoCell(window->grid(), "SL", "2");
+        click(*window, "tbPrint");
+        QCOMPARE(set.scalar("select SL from " + QString(tags ? "SP_JQDY" : "SP_TMDY") + " where ID='001'").toInt(), 2);
+        QCOMPARE(output.records().size(), 1);
+        QCOMPARE(output.records()[0].kind, QString(preview ? "preview" : "print"));
+        QCOMPARE(output.records()[0].pageTexts.value(0).join('|').count("矿泉水"), 2);
+        QCOMPARE(set.ui().texts().contains("打印完成！"), !preview);
+        QVERIFY(window->close());
     }
 
     // Listing a category, +50% retail on the purchase price, saved for a department.
