@@ -79,14 +79,6 @@ bool readLayout(const QString &layoutName, QHash<int, LayoutRow> &rows, int &fro
     return true;
 }
 
-void setColumnAndFieldVisible(grid::DataGrid &grid, int column, bool visible)
-{
-    grid.setColumnVisible(column, visible);
-    db::Dataset *dataset = grid.dataset();
-    const int field = dataset ? dataset->fieldIndex(grid.fieldName(column)) : -1;
-    if (field >= 0)
-        dataset->fieldInfo(field).visible = visible;
-}
 
 // Formats, captions and title alignment that a column takes from its field.
 void shapeColumnField(grid::DataGrid &grid, int column, const QList<DecimalsRow> &decimals)
@@ -160,7 +152,7 @@ bool ApplyGridLayout(grid::DataGrid &grid, const QString &layoutName, const QStr
         }
         if (CostHidden && IsCostField(grid.fieldName(c), extraCostFields))
             visible = false;
-        setColumnAndFieldVisible(grid, c, visible);
+        SetColumnAndFieldVisible(grid, c, visible);
     }
     grid.viewport()->update();
     return true;
@@ -260,4 +252,13 @@ void ShowDisplayStyle(grid::DataGrid &grid, const QString &layoutName, const QSt
         editor(grid, layoutName, extraCostFields);
     else
         ui::ShowMsg(grid.window(), QStringLiteral("该功能尚未提供。"), QStringLiteral("提示"), ui::IconInformation);
+}
+
+void SetColumnAndFieldVisible(grid::DataGrid &grid, int column, bool visible)
+{
+    grid.setColumnVisible(column, visible);
+    db::Dataset *dataset = grid.dataset();
+    const int field = dataset ? dataset->fieldIndex(grid.fieldName(column)) : -1;
+    if (field >= 0)
+        dataset->fieldInfo(field).visible = visible;
 }

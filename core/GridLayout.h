@@ -37,6 +37,9 @@ bool ApplyFieldFormats(db::Dataset &dataset);
 // Columns without a stored row keep their designed state. False with the connection's error.
 bool ApplyGridLayout(grid::DataGrid &grid, const QString &layoutName = {}, const QString &extraCostFields = {});
 
+// The column shown or hidden, and its dataset field with it (pickers and exports read the field).
+void SetColumnAndFieldVisible(grid::DataGrid &grid, int column, bool visible);
+
 // Title clicks of a grid sort its dataset (DataGrid does this itself); for callers that sort
 // from elsewhere, e.g. a menu.
 inline void SortGridByTitle(grid::DataGrid &grid, int column)

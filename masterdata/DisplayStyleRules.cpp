@@ -97,10 +97,7 @@ void ApplyDisplayStyle(db::Dataset &columns, grid::DataGrid &grid, const QString
         if (column >= grid.gridColumnCount())
             break;
         grid.setColumnWidth(column, columns.valueAt(row, width).toInt());
-        const bool visible = shown(columns, row) && !DisplayEntryIgnored(grid, column, extraCostFields);
-        grid.setColumnVisible(column, visible);
-        if (db::Dataset *data = grid.dataset(); data && data->hasField(grid.fieldName(column)))
-            data->fieldInfo(data->fieldIndex(grid.fieldName(column))).visible = visible;
+        SetColumnAndFieldVisible(grid, column, shown(columns, row) && !DisplayEntryIgnored(grid, column, extraCostFields));
     }
 }
 

@@ -168,16 +168,9 @@ Outcome MoveBarcodes(db::Connection &connection, const QSet<QString> &moved, db:
 
 // --- bundles ---------------------------------------------------------------------------------------
 
-bool FillBundleGoods(db::Dataset &rows, const QString &text, bool byCodeOnly, QWidget *window)
+bool FillGoodsPart(db::Dataset &rows, db::Dataset &goods, bool opened, const GoodsPartFields &fields, QWidget *window)
 {
-    db::Dataset goods(&FormDM->MainConnection);
-    QString sql = QStringLiteral("select * from BM_SP where BM=:bm");
-    db::Params params{{"bm", text}};
-    if (!byCodeOnly) {
-        sql += QStringLiteral(" or JP like :jp");
-        params.insert(QStringLiteral("jp"), QString(QLatin1Char('%') + text + QLatin1Char('%')));
-    }
-    if (!goods.open(sql + QStringLiteral(" order by LB,BM"), params)) {
+    if (!opened) {
         ui::ShowError(window, QStringLiteral("读取数据失败！"), goods.lastError());
         return false;
     }
@@ -187,12 +180,25 @@ bool FillBundleGoods(db::Dataset &rows, const QString &text, bool byCodeOnly, QW
     }
     if (PickProductFromList(goods, {}, window))
         return false;
-    rows.field(QStringLiteral("KBBM")).setValue(goods.field(QStringLiteral("BM")).value());
-    rows.field(QStringLiteral("KBMC")).setValue(goods.field(QStringLiteral("MC")).value());
+    rows.field(fields.code).setValue(goods.field(QStringLiteral("BM")).value());
+    rows.field(fields.name).setValue(goods.field(QStringLiteral("MC")).value());
     for (const char *field : {"SX01", "SX02", "SX03", "SX04", "JLDW"})
         rows.field(QLatin1String(field)).setValue(goods.field(QLatin1String(field)).value());
-    rows.field(QStringLiteral("KBSL")).setValue(1);
+    rows.field(fields.qty).setValue(1);
     return true;
+}
+
+bool FillBundleGoods(db::Dataset &rows, const QString &text, bool byCodeOnly, QWidget *window)
+{
+    db::Dataset goods(&FormDM->MainConnection);
+    QString sql = QStringLiteral("select * from BM_SP where BM=:bm");
+    db::Params params{{"bm", text}};
+    if (!byCodeOnly) {
+        sql += QStringLiteral(" or JP like :jp");
+        params.insert(QStringLiteral("jp"), QString(QLatin1Char('%') + text + QLatin1Char('%')));
+    }
+    const bool opened = goods.open(sql + QStringLiteral(" order by LB,BM"), params);
+    return FillGoodsPart(rows, goods, opened, {QStringLiteral("KBBM"), QStringLiteral("KBMC"), QStringLiteral("KBSL")}, window);
 }
 
 namespace {

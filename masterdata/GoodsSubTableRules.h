@@ -60,6 +60,18 @@ QString MainBarcodeOf(db::Dataset &rows);
 // goods items before the rows are written.
 Outcome MoveBarcodes(db::Connection &connection, const QSet<QString> &moved, db::Dataset &rows, const QString &goods);
 
+// --- goods parts of a row ---------------------------------------------------------------------------
+// The columns of a sub-table row that name another goods item: its code, its name, its quantity.
+struct GoodsPartFields {
+    QString code;
+    QString name;
+    QString qty;
+};
+// The goods the query found (opened is its open's result): an error says "读取数据失败！", none
+// "无符合条件的商品！", several are chosen from the match list; the chosen goods' code, name,
+// attributes and unit fill the current row with quantity 1. False when nothing was filled.
+bool FillGoodsPart(db::Dataset &rows, db::Dataset &goods, bool opened, const GoodsPartFields &fields, QWidget *window);
+
 // --- bundles ---------------------------------------------------------------------------------------
 // The companion goods of a typed text (code, or initials containing it unless byCodeOnly): none
 // says "无符合条件的商品！", several are chosen from the match list; the chosen goods' code, name,

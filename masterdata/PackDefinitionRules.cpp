@@ -1,9 +1,8 @@
 #include "masterdata/PackDefinitionRules.h"
 
 #include "core/DataModule.h"
-#include "core/Pickers.h"
 #include "core/Rounding.h"
-#include "platform/ui/Messages.h"
+#include "masterdata/GoodsSubTableRules.h"
 
 #include <cmath>
 
@@ -87,20 +86,5 @@ bool FillDefinitionPart(db::Dataset &rows, const PackDefinitionKind &kind, const
                                                   "where (BM=:SPBM or TM=:SPTM or JP like :JP ) and QY_FLAG='T' "
                                                   "order by LB,BM"),
                                    {{"SPBM", text}, {"SPTM", text}, {"JP", QString(QLatin1Char('%') + text + QLatin1Char('%'))}});
-    if (!opened) {
-        ui::ShowError(window, QStringLiteral("读取数据失败！"), goods.lastError());
-        return false;
-    }
-    if (goods.isEmpty()) {
-        ui::ShowMsg(window, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
-        return false;
-    }
-    if (PickProductFromList(goods, {}, window))
-        return false;
-    rows.field(kind.partField).setValue(goods.field(QStringLiteral("BM")).value());
-    rows.field(QStringLiteral("SPMC")).setValue(goods.field(QStringLiteral("MC")).value());
-    for (const char *field : {"SX01", "SX02", "SX03", "SX04", "JLDW"})
-        rows.field(QLatin1String(field)).setValue(goods.field(QLatin1String(field)).value());
-    rows.field(kind.qtyField).setValue(1);
-    return true;
+    return FillGoodsPart(rows, goods, opened, {kind.partField, QStringLiteral("SPMC"), kind.qtyField}, window);
 }
