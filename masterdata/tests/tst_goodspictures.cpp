@@ -127,6 +127,8 @@ private slots:
             set.ui().file(large);
             click(window, "btChoose");
             QCOMPARE(storedImage(set, 2).size(), QSize(1600, 800));
+            if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOTS"))
+                window.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/FormShowPicture.png");
 
             window.showSlot(4);
             set.ui().file(notImage);
@@ -150,12 +152,7 @@ private slots:
 
     // File storage names a chosen file by its full path on the embedded kind; the server kind
     // copies it into the picture folder under its own name, never over another picture.
-    void fileNames_data()
-    {
-        QTest::addColumn<int>("kind");
-        QTest::newRow("sqlite") << int(db::SQLite);
-        QTest::newRow("postgresql") << int(db::PostgreSQL);
-    }
+    void fileNames_data() { testing::addKindRows(); }
     void fileNames()
     {
         KV_FETCH_KIND(kind);
