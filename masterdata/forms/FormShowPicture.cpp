@@ -17,6 +17,7 @@
 #include <QImageCapture>
 #include <QInputDialog>
 #include <QLabel>
+#include <QMediaCaptureSession>
 #include <QMediaDevices>
 #include <QRadioButton>
 #include <QResizeEvent>
@@ -179,20 +180,16 @@ void TFormShowPicture::done(int result)
 // --- TFormCapture ---------------------------------------------------------------------------------
 
 TFormCapture::TFormCapture(QWidget *parent, GoodsPictures &pictures, int slot)
-    : QDialog(parent), m_pictures(pictures), m_slot(slot), m_imageCapture(new QImageCapture(this)), m_preview(new QVideoWidget(this)),
-      m_tabs(new QTabWidget(this)), m_photoLabel(new QLabel(this)),
+    : QDialog(parent), m_pictures(pictures), m_slot(slot), m_tabs(new QTabWidget(this)), m_photoLabel(new QLabel(this)),
       m_stretch(new QCheckBox(QStringLiteral("照片自动缩放"), this))
 {
     setObjectName(QStringLiteral("FormCapture"));
     setWindowTitle(QStringLiteral("拍照(为了确保视频与照片一致，建议点击[视频格式]按钮，将图像分辨率设为640x480)"));
-    m_preview->setObjectName(QStringLiteral("VideoPreview"));
-    auto *noCamera = new QLabel(NoCameraText, this);
-    noCamera->setObjectName(QStringLiteral("Label_NoCamera"));
-    noCamera->setAlignment(Qt::AlignCenter);
+    m_noCamera = new QLabel(NoCameraText, this);
+    m_noCamera->setObjectName(QStringLiteral("Label_NoCamera"));
+    m_noCamera->setAlignment(Qt::AlignCenter);
     auto *video = new QWidget(this);
-    auto *videoLayout = new QVBoxLayout(video);
-    videoLayout->addWidget(m_preview, 1);
-    videoLayout->addWidget(noCamera, 1);
+    (new QVBoxLayout(video))->addWidget(m_noCamera, 1);
     m_photoLabel->setObjectName(QStringLiteral("Image1"));
     m_photoLabel->setAlignment(Qt::AlignCenter);
     m_tabs->addTab(video, QStringLiteral("视频"));
@@ -213,9 +210,6 @@ TFormCapture::TFormCapture(QWidget *parent, GoodsPictures &pictures, int slot)
     if (MainWindow)
         move(MainWindow->screen()->geometry().center() - rect().center());
 
-    connect(m_imageCapture, &QImageCapture::imageCaptured, this, [this](int, const QImage &frame) { takeFrame(frame); });
-    connect(m_imageCapture, &QImageCapture::errorOccurred, this,
-            [this] { ui::ShowMsg(this, QStringLiteral("拍照片失败"), ui::DefaultCaption, ui::IconWarning); });
     connect(m_grab, &QToolButton::clicked, this, &TFormCapture::grabFrame);
     connect(btSave, &QToolButton::clicked, this, &TFormCapture::savePhoto);
     connect(m_format, &QToolButton::clicked, this, &TFormCapture::chooseFormat);
@@ -228,8 +222,6 @@ TFormCapture::TFormCapture(QWidget *parent, GoodsPictures &pictures, int slot)
         showPhoto();
     });
     openCamera(0);
-    m_preview->setVisible(hasCamera());
-    noCamera->setVisible(!hasCamera());
 }
 
 TFormCapture::~TFormCapture()
@@ -245,18 +237,14 @@ void TFormCapture::openCamera(int index)
         m_camera->stop();
     m_camera.reset();
     if (index >= 0 && index < cameras.size()) {
-        // The session is wired to its outputs only once there is a camera to feed them.
-        if (!m_session.imageCapture()) {
-            m_session.setImageCapture(m_imageCapture);
-            m_session.setVideoOutput(m_preview);
-        }
+        wireSession();
         m_camera = std::make_unique<QCamera>(cameras[index]);
         for (const QCameraFormat &format : cameras[index].videoFormats())
             if (format.resolution() == PreferredVideoSize) {
                 m_camera->setCameraFormat(format);
                 break;
             }
-        m_session.setCamera(m_camera.get());
+        m_session->setCamera(m_camera.get());
         m_camera->start();
     }
     m_grab->setEnabled(hasCamera());
@@ -264,9 +252,27 @@ void TFormCapture::openCamera(int index)
     m_source->setEnabled(hasCamera());
 }
 
+// The preview and the still capture exist only once there is a camera to feed them.
+void TFormCapture::wireSession()
+{
+    if (m_imageCapture)
+        return;
+    m_imageCapture = new QImageCapture(this);
+    connect(m_imageCapture, &QImageCapture::imageCaptured, this, [this](int, const QImage &frame) { takeFrame(frame); });
+    connect(m_imageCapture, &QImageCapture::errorOccurred, this,
+            [this] { ui::ShowMsg(this, QStringLiteral("拍照片失败"), ui::DefaultCaption, ui::IconWarning); });
+    auto *preview = new QVideoWidget(this);
+    preview->setObjectName(QStringLiteral("VideoPreview"));
+    m_noCamera->parentWidget()->layout()->addWidget(preview);
+    m_noCamera->hide();
+    m_session = std::make_unique<QMediaCaptureSession>();
+    m_session->setImageCapture(m_imageCapture);
+    m_session->setVideoOutput(preview);
+}
+
 void TFormCapture::grabFrame()
 {
-    if (!m_camera || !m_imageCapture->isReadyForCapture() || m_imageCapture->capture() < 0)
+    if (!m_camera || !m_imageCapture || !m_imageCapture->isReadyForCapture() || m_imageCapture->capture() < 0)
         ui::ShowMsg(this, QStringLiteral("拍照片失败"), ui::DefaultCaption, ui::IconWarning);
 }
 

@@ -4,17 +4,16 @@
 #include "masterdata/PictureRules.h"
 
 #include <QDialog>
-#include <QMediaCaptureSession>
 #include <memory>
 
 class QCamera;
 class QCheckBox;
 class QImageCapture;
 class QLabel;
+class QMediaCaptureSession;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
-class QVideoWidget;
 
 class TFormShowPicture : public QDialog {
     Q_OBJECT
@@ -75,15 +74,17 @@ public:
 
 private:
     void openCamera(int index);
+    void wireSession();
     void showPhoto();
 
     GoodsPictures &m_pictures;
     int m_slot;
     QImage m_photo;
     std::unique_ptr<QCamera> m_camera;
-    QMediaCaptureSession m_session;
-    QImageCapture *m_imageCapture;
-    QVideoWidget *m_preview;
+    // The session, the still capture and the preview are made for the first camera.
+    std::unique_ptr<QMediaCaptureSession> m_session;
+    QImageCapture *m_imageCapture = nullptr;
+    QLabel *m_noCamera;
     QTabWidget *m_tabs;
     QLabel *m_photoLabel;
     QCheckBox *m_stretch;
