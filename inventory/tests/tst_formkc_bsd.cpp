@@ -4,6 +4,7 @@
 #include "inventory/forms/FormKC_BSD.h"
 
 #include "core/DocumentOpener.h"
+#include "core/Pickers.h"
 #include "core/PrintFormats.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
@@ -139,6 +140,129 @@ private slots:
             typeInto(window->Edit_Codebar, "690001");
             QVERIFY(window->grab().save(folder + "/FormKC_BSD.png")); // for the record
         }
+    }
+
+    // The goods picker of each kind (stock-bound kinds ask for the stock department and warehouse)
+    // by hot key 402, the partner picker of the other receipt and issue, the loss reason's picker
+    // filtered by the typed text when several reasons match, and the goods attributes' captions.
+    void pickers_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("code");
+        QTest::addColumn<QString>("caption");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+            for (auto [code, caption] : {std::pair{"BSD", "报损单"}, std::pair{"BYD", "报溢单"}, std::pair{"ORD", "其它入库单"},
+                                         std::pair{"OCD", "其它出库单"}})
+                QTest::newRow(qPrintable(QString(kind == db::SQLite ? "sqlite " : "postgresql ") + code))
+                    << kind << QString(code) << QString(caption);
+    }
+    void pickers()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, code);
+        QFETCH(QString, caption);
+        Fixture f(kind);
+        AttributeCaptions = {"颜色", "尺码", "产地", "备用"};
+        std::unique_ptr<TFormKC_BSD> window(f.open(code, caption));
+        QVERIFY(window);
+        const grid::DataGrid &grid = *window->DBGridEh1;
+        QCOMPARE(grid.columnTitle(grid.columnOf("SX01")), QString("颜色"));
+        QCOMPARE(grid.columnTitle(grid.columnOf("SX03")), QString("产地"));
+        QVERIFY(!grid.isColumnVisible(grid.columnOf("SX04")));
+        const bool lending = code == "ORD" || code == "OCD";
+        if (lending) {
+            QString preselection;
+            RegisterPicker(PartnerPicker, [&](QWidget *, const PartnerQuery &query) {
+                preselection = query.preselection;
+                return std::optional<CodeChoice>(CodeChoice{"P1", "乙单位"});
+            });
+            window->btTS->click();
+            RegisterPickerFunction(PartnerPicker.name, {});
+            QCOMPARE(preselection, QString("GHS"));
+            QCOMPARE(window->DBEdit_DWMC->text(), QString("乙单位"));
+            QCOMPARE(window->DBLookupComboboxEh_CK->currentData().toString(), QString("0101"));
+        }
+
+        QString asked;
+        RegisterPicker(ProductPicker, [&](QWidget *, const ProductQuery &) {
+            asked = "all goods";
+            return std::optional<ProductChoice>(ProductChoice{{"G1"}});
+        });
+        RegisterPicker(StockProductPicker, [&](QWidget *, const StockProductQuery &query) {
+            asked = query.department + "/" + query.warehouse + "/" + query.docKind;
+            return std::optional<ProductChoice>(ProductChoice{{"G1"}});
+        });
+        window->RunHotKey(402);
+        RegisterPickerFunction(ProductPicker.name, {});
+        RegisterPickerFunction(StockProductPicker.name, {});
+        const bool stockBound = code == "BSD" || code == "OCD";
+        QCOMPARE(asked, stockBound ? QString("01/0101/" + code) : QString("all goods"));
+        QCOMPARE(window->SQL_MX["SPMC"].asString(), QString("可乐"));
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), stockBound ? 10.0 : 2.5);
+        if (code != "BSD")
+            return;
+
+        f.set.insert("BM_BSYY", {{"BM", "02"}, {"MC", "过期破损"}, {"JP", "GQPS"}});
+        CodeTableQuery reasonQuery;
+        RegisterPicker(CodeTablePicker, [&](QWidget *, const CodeTableQuery &query) {
+            reasonQuery = query;
+            return std::optional<CodeChoice>(CodeChoice{"02", "过期破损"});
+        });
+        window->SQL_MX["BSYY"].setText("过期");
+        RegisterPickerFunction(CodeTablePicker.name, {});
+        QCOMPARE(reasonQuery.title, QString("报损原因"));
+        QCOMPARE(reasonQuery.filter, QString("过期"));
+        QCOMPARE(reasonQuery.table, QString("BM_BSYY"));
+        QCOMPARE(window->SQL_MX["BSYY"].asString(), QString("过期破损"));
+    }
+
+    // Another maker's document opens only with the other right SEE_ALL_DJ; closing asks about
+    // unsaved changes (No keeps the window), an approved document closes without a question.
+    void seeAllAndClosing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("seeAll");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+            for (bool seeAll : {false, true})
+                QTest::newRow(qPrintable(QString(kind == db::SQLite ? "sqlite" : "postgresql") + (seeAll ? " SEE_ALL_DJ" : "")))
+                    << kind << seeAll;
+    }
+    void seeAllAndClosing()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, seeAll);
+        Fixture f(kind);
+        testing::AccountSet &set = f.set;
+        set.insert("BSD_ZB", {{"ID", "OTHER-1"}, {"ZDR", "赵六"}, {"SH", "F"}, {"BMBM", "01"}, {"CKBM", "0101"}, {"JBRBM", "E1"}});
+        set.insert("BSD_MX", {{"ID", "OTHER-1"}, {"XH", 1}, {"SPBM", "G1"}, {"SPMC", "可乐"}, {"SL", 1}, {"DJ", 10}, {"JE", 10}});
+        std::unique_ptr<TFormKC_BSD> window(f.open("BSD", "报损单"));
+        QVERIFY(window);
+        set.loginEmployee("E1", "张三", "01", {}, "'BSD1','BSD2','BSD3','BSD4','BSD5','BSD6','BSD7'", "'01'",
+                          seeAll ? "'SEE_ALL_DJ'" : "");
+        set.ui().clear();
+        typeInto(window->Edit_ID, "OTHER-1");
+        if (!seeAll) {
+            QCOMPARE(set.ui().texts().size(), 1);
+            QVERIFY2(set.ui().texts().value(0).contains("SEE_ALL_DJ"), qPrintable(set.ui().texts().value(0)));
+            QVERIFY(window->Edit_ID->text().isEmpty());
+            QVERIFY(!window->SQL_ZB.isActive() || window->SQL_ZB.isEmpty());
+            return;
+        }
+        QCOMPARE(set.ui().texts(), QStringList());
+        QCOMPARE(window->SQL_MX["SPMC"].asString(), QString("可乐"));
+
+        window->tbADD->click(); // a new document with its defaults, never saved
+        set.ui().clear();
+        QVERIFY(!window->close());
+        QCOMPARE(set.ui().texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+        QVERIFY(window->isVisible());
+
+        typeInto(window->Edit_ID, "OTHER-1");
+        window->btOK->click();
+        QVERIFY(window->btNotOK->isEnabled());
+        set.ui().clear();
+        QVERIFY(window->close());
+        QCOMPARE(set.ui().texts(), QStringList());
     }
 
     void otherReceipt_data() { lossReport_data(); }

@@ -49,6 +49,7 @@ SettlingWindow::SettlingWindow(QWidget *owner, const SettlingSide &side)
     if (DefaultIni)
         CheckBox2->setChecked(DefaultIni->readBool(side.kind.code, side.onBehalfKey, false));
     lockAdjustment();
+    declareLineColumns();
     connect(CheckBox1, &QCheckBox::clicked, this, &SettlingWindow::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::clicked, this, &SettlingWindow::CheckBox2Click);
     connect(tbAuto, &QToolButton::clicked, this, &SettlingWindow::tbAutoClick);
@@ -254,7 +255,7 @@ void SettlingWindow::ShowKindApprovalState(bool approved)
     if (!document.lines.isActive())
         m_totals = {};
     else
-        showLineColumns();
+        formatLineFields();
     showTotal();
     CheckBox1->setEnabled(!approved);
     if (m_side.kind.code == QStringLiteral("FKD"))
@@ -265,21 +266,51 @@ void SettlingWindow::ShowKindApprovalState(bool approved)
     lockAdjustment();
 }
 
-// The captions of the open items' columns; only the this-time amount is typed.
-void SettlingWindow::showLineColumns()
+// The open items' columns in their order with their captions; the kind, the window's own number
+// and the opening line's key stay out of sight, in the grid and in the export alike.
+QList<std::pair<QString, QString>> SettlingWindow::lineColumns() const
 {
-    const std::pair<const char *, QString> columns[] = {
-        {"XH", QStringLiteral("序号")},         {"DJRQ", QStringLiteral("开单日期")},   {"DJID", QStringLiteral("单据编号")},
-        {"ZY", QStringLiteral("摘要")},         {"YJS", QStringLiteral("应结算金额")},  {"EJS", QStringLiteral("已结算金额")},
-        {"WJS", QStringLiteral("未结算金额")},  {"XJS", m_side.lineLabel},              {"JBRMC", QStringLiteral("经办人")},
-        {"ZDR", QStringLiteral("制单人")},      {"SHR", QStringLiteral("审核人")},      {"BZ", QStringLiteral("备注")}};
-    db::Dataset &lines = document.lines;
-    for (const auto &[field, caption] : columns) {
-        db::FieldInfo &info = lines.fieldInfo(lines.fieldIndex(QLatin1String(field)));
-        info.displayLabel = caption;
-        info.readOnly = info.name.compare(QStringLiteral("XJS"), Qt::CaseInsensitive) != 0;
+    return {{"XH", "序号"},          {"DJRQ", "开单日期"},   {"DJID", "单据编号"}, {"ZY", "摘要"},
+            {"YJS", "应结算金额"},   {"EJS", "已结算金额"},  {"WJS", "未结算金额"}, {"XJS", m_side.lineLabel},
+            {"JBRMC", "经办人"},     {"ZDR", "制单人"},      {"SHR", "审核人"},    {"BZ", "备注"}};
+}
+
+// Only the this-time amount is typed.
+void SettlingWindow::declareLineColumns()
+{
+    for (const auto &[field, caption] : lineColumns()) {
+        grid::GridColumn column;
+        column.fieldName = field;
+        column.title = caption;
+        column.readOnly = field != QLatin1String("XJS");
+        if (!column.readOnly)
+            column.titleColor = grid::DataGrid::editableTitleColor();
+        DBGridEh1->addColumn(column);
     }
-    DBGridEh1->datasetModel()->resetColumns();
+}
+
+// Captions and visibility of the line fields, and the settled documents' dates as "YYYY/MM/DD",
+// once the lines have their fields.
+void SettlingWindow::formatLineFields()
+{
+    db::Dataset &lines = document.lines;
+    for (int i = 0; i < lines.fieldCount(); ++i)
+        lines.fieldInfo(i).visible = false;
+    for (const auto &[field, caption] : lineColumns()) {
+        if (const int index = lines.fieldIndex(field); index >= 0) {
+            lines.fieldInfo(index).displayLabel = caption;
+            lines.fieldInfo(index).visible = true;
+        }
+    }
+    if (const int date = lines.fieldIndex(QStringLiteral("DJRQ")); date >= 0)
+        lines.fieldInfo(date).displayFormat = QStringLiteral("yyyy/MM/dd");
+}
+
+// A reversed settling document lists the partner's open items as they are now, unsaved.
+void SettlingWindow::Posted(bool approving)
+{
+    if (!approving && !advance())
+        LoadLines();
 }
 
 void SettlingWindow::WriteSettings()

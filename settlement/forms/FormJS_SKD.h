@@ -29,6 +29,7 @@ protected:
     QString SummaryText() override;
     bool ApplyEffects(bool approving) override;
     bool ReverseRefused() override;
+    void Posted(bool approving) override;
     void LoadLines() override;
     void RecomputeTotals() override;
     void WriteKindFlags() override;
@@ -45,7 +46,9 @@ private:
     void lockAdjustment();
     void applyTotals(bool resetAmount);
     void showTotal();
-    void showLineColumns();
+    QList<std::pair<QString, QString>> lineColumns() const;
+    void declareLineColumns();
+    void formatLineFields();
 
     const SettlingSide &m_side;
     SettlingTotals m_totals;

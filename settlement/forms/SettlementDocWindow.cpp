@@ -647,10 +647,12 @@ void SettlementDocWindow::runPosting(bool approving)
         const ui::WaitCursor wait;
         posted = document.post(approving, [this](bool forward) { return ApplyEffects(forward); });
     }
-    if (!posted)
+    if (!posted) {
         ui::ShowError(this, action + QStringLiteral("失败！"), posted.message(), ui::IconInformation);
-    else
+    } else {
         ui::ShowMsg(this, action + QStringLiteral("成功！"));
+        Posted(approving);
+    }
     showHeader();
     ShowApprovalState();
     ShowPartnerBalances();

@@ -77,6 +77,7 @@ protected:
     virtual QString SummaryText();                        // after the kind's name in ZY
     virtual bool ApplyEffects(bool approving) { return true; } // inside the approval transaction
     virtual bool ReverseRefused() { return false; }       // the kind's own refusals of a reversal
+    virtual void Posted(bool approving) {}                // after an approval or reversal committed
     virtual void LoadLines() {}                           // the kind's line list filler
     virtual void RecomputeTotals() {}                     // the kind's totals from its lines
     virtual void WriteKindFlags() {}                      // the kind's check boxes into the header

@@ -6,13 +6,18 @@
 
 #include "core/Numbering.h"
 #include "core/PartnerBalances.h"
+#include "core/PrintFormats.h"
 #include "core/Settings.h"
+#include "platform/files/Workbook.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/report/ReportOutput.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
@@ -454,6 +459,81 @@ private slots:
         for (bool more = receipt.document.lines.first(); more; more = receipt.document.lines.next())
             listed << receipt.document.lines["DJID"].asString();
         QCOMPARE(listed, QStringList({"W1", "W2", payment.document.storedId()}));
+    }
+
+    // The window's open-item grid (captions, hidden technical columns, YYYY/MM/DD dates), printing
+    // with the shipped template and exporting the lines; reversing a settling document lists the
+    // partner's open items again as they are now, unsaved.
+    void printExportAndReversal_data() { sideRows(); }
+    void printExportAndReversal()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, receipt);
+        testing::AccountSet set(kind);
+        fillMasterData(set);
+        const QString code = receipt ? "SKD" : "FKD", own = receipt ? "XSD" : "RKD";
+        QVERIFY(set.connection().exec("update GG_PZ set FileName=:file, Preview='F' where ShortName=:code",
+                                      {{"file", QString(code + ".frf")}, {"code", code}}));
+        QDir().mkpath(AppDir + "data/reports");
+        QFile::remove(ShippedDocTemplate(code));
+        QVERIFY(QFile::copy(qEnvironmentVariable("KV_DATA_DIR") + "/reports/" + code + ".frf", ShippedDocTemplate(code)));
+        openItem(set, own + "_ZB", "D1", 300);
+        openItem(set, own + "_ZB", "D2", 200);
+        std::unique_ptr<SettlingWindow> window(receipt ? static_cast<SettlingWindow *>(new TFormJS_SKD)
+                                                       : static_cast<SettlingWindow *>(new TFormJS_FKD));
+        window->show();
+        window->tbADD->click();
+        typeInto(window->DBEdit_DW, "P1");
+        typeInto(window->DBEdit_Amount, "350");
+        window->tbAuto->click();
+
+        grid::DataGrid &grid = *window->DBGridEh1;
+        QStringList titles;
+        for (int column = 0; column < grid.gridColumnCount(); ++column)
+            titles << grid.columnTitle(column);
+        QCOMPARE(titles, QStringList({"序号", "开单日期", "单据编号", "摘要", "应结算金额", "已结算金额", "未结算金额",
+                                      receipt ? "本次收款" : "本次付款", "经办人", "制单人", "审核人", "备注"}));
+        const QAbstractItemModel &model = *grid.model();
+        QCOMPARE(model.data(model.index(0, grid.columnOf("DJRQ"))).toString(), QString("2026/03/02"));
+        QVERIFY(!grid.isColumnReadOnly(grid.columnOf("XJS")) && grid.isColumnReadOnly(grid.columnOf("WJS")));
+
+        QTemporaryDir pdfs;
+        report::ScriptedOutput output;
+        output.keepPdfs(pdfs.path());
+        set.ui().clear();
+        window->tbPrint->click();
+        QCOMPARE(set.ui().texts(), QStringList{"打印完成！"});
+        QCOMPARE(output.records().size(), 1);
+        const QString page = output.records().first().pageTexts.value(0).join('|');
+        for (const QString &shown : {QString(receipt ? "收款单" : "付款单"), QString("张三"), QString("D2"), QString("50.00")})
+            QVERIFY2(page.contains(shown), qPrintable(shown + " not in " + page));
+
+        const QString file = QDir(set.appDir()).filePath(code + ".xlsx");
+        set.ui().file(file);
+        window->tbDC->click();
+        files::SheetCells cells;
+        QString error;
+        QVERIFY2(files::readXlsxSheet(file, {}, cells, &error), qPrintable(error));
+        QStringList sheet;
+        for (const files::SheetRow &row : cells)
+            for (const files::SheetCell &cell : row)
+                sheet << cell.value.toString();
+        QVERIFY2(sheet.contains("开单日期") && sheet.contains("D2") && !sheet.contains("DJLX") && !sheet.contains(own)
+                     && !sheet.contains("单据类型"),
+                 qPrintable(sheet.join('|')));
+
+        window->btOK->click();
+        QCOMPARE(number(set, "select WJS from " + own + "_ZB where ID='D2'"), 150.0);
+        set.ui().clear();
+        window->btNotOK->click();
+        QCOMPARE(set.ui().texts(), QStringList{"取消审核成功！"});
+        db::Dataset &lines = window->document.lines;
+        QCOMPARE(lines.recordCount(), 2);
+        QVERIFY(lines.locate("DJID", {"D2"}));
+        QCOMPARE(lines["WJS"].asFloat(), 200.0); // as it is now, after the reversal
+        QVERIFY(lines["XJS"].isNull());
+        QVERIFY(window->stTotal->text().trimmed().isEmpty());
+        QCOMPARE(set.scalar("select count(*) from " + code + "_MX").toInt(), 2); // stored until the next save
     }
 
     // The road of one receipt through the window's controls.
