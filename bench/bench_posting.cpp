@@ -7,6 +7,7 @@
 #include "core/Settings.h"
 #include "core/StockPosting.h"
 #include "bench/bare_posting.h"
+#include "bench/interleaved.h"
 #include "testing/TestDb.h"
 
 #include <QCoreApplication>
@@ -126,32 +127,6 @@ struct Bare {
         return sqlite ? sqlite->post(lines, header, amount) : postgres->post(lines, header, amount);
     }
 };
-
-// Runs ours and the bare work one after the other per iteration; the benchmark's time is ours.
-template <typename Prepare, typename Ours, typename Baseline>
-void interleaved(benchmark::State &state, int lines, Prepare prepare, Ours ours, Baseline baseline)
-{
-    using Clock = std::chrono::steady_clock;
-    double bareSeconds = 0, ourSeconds = 0;
-    for (auto _ : state) {
-        prepare();
-        const auto start = Clock::now();
-        if (!ours())
-            state.SkipWithError("posting failed");
-        const auto middle = Clock::now();
-        if (!baseline())
-            state.SkipWithError("bare posting failed");
-        const auto end = Clock::now();
-        const double mine = std::chrono::duration<double>(middle - start).count();
-        ourSeconds += mine;
-        bareSeconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(mine);
-    }
-    const double iterations = double(state.iterations());
-    state.counters["bare_ms"] = bareSeconds / iterations * 1000;
-    state.counters["ratio"] = ourSeconds / bareSeconds;
-    state.counters["us_per_line"] = ourSeconds / iterations / lines * 1e6;
-}
 
 // Approval of a delivery from stock rows that exist; every second run reverses it.
 void BM_ApproveDelivery(benchmark::State &state, int kind)

@@ -1,9 +1,10 @@
 // Approving a receipt that settles 50 and 500 sales deliveries (the stored header locked, every
 // delivery row read again with a lock in key order, checked and moved, the partner's balances and
 // the header written, in one transaction), every second run reversing it, beside the same work on
-// the bare sqlite3 or libpq API in the same run on a second database of the kind: "bare_ms" is the
-// baseline's time, "ratio" the figure over it, "us_per_line" the cost per settled line.
+// the bare sqlite3 or libpq API in the same run on a second database of the kind (bench/interleaved.h
+// gives "bare_ms", "ratio" and "us_per_line").
 // PostgreSQL runs when KV_TEST_PG names a server.
+#include "bench/interleaved.h"
 #include "core/Dictionary.h"
 #include "core/Numbering.h"
 #include "core/Settings.h"
@@ -13,10 +14,10 @@
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <libpq-fe.h>
 #include <memory>
+#include <utility>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
@@ -330,29 +331,19 @@ void BM_ApproveSettlingReceipt(benchmark::State &state, int kind)
         barePostgres = std::make_unique<PostgresSettling>(theirsDatabase.params());
     const std::string bareId = receiptId.toStdString();
 
-    using Clock = std::chrono::steady_clock;
-    double oursSeconds = 0, bareSeconds = 0;
-    bool approving = true;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const Outcome posted = receipt->post(approving, [&](bool forward) { return ApplySettling(*receipt, ReceiptSide(), forward, false); });
-        const auto middle = Clock::now();
-        const bool bare = bareSqlite ? bareSqlite->post(bareId, approving) : barePostgres->post(bareId, approving);
-        const auto end = Clock::now();
+    bool approving = true, bareApproving = true;
+    const auto approve = [&] {
+        const Outcome posted = receipt->post(std::exchange(approving, !approving),
+                                             [&](bool forward) { return ApplySettling(*receipt, ReceiptSide(), forward, false); });
         if (!posted)
-            state.SkipWithError(qPrintable(QStringLiteral("posting failed: ") + posted.message()));
-        if (!bare)
-            state.SkipWithError("bare posting failed");
-        approving = !approving;
-        const double seconds = std::chrono::duration<double>(middle - start).count();
-        oursSeconds += seconds;
-        bareSeconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(seconds);
-    }
-    const double iterations = double(state.iterations());
-    state.counters["bare_ms"] = bareSeconds / iterations * 1000;
-    state.counters["ratio"] = oursSeconds / bareSeconds;
-    state.counters["us_per_line"] = oursSeconds / iterations / count * 1e6;
+            qWarning("%s", qPrintable(posted.message()));
+        return bool(posted);
+    };
+    const auto approveBare = [&] {
+        const bool forward = std::exchange(bareApproving, !bareApproving);
+        return bareSqlite ? bareSqlite->post(bareId, forward) : barePostgres->post(bareId, forward);
+    };
+    interleaved(state, count, [] {}, approve, approveBare);
 }
 
 void registerFor(const char *kindName, int kind)

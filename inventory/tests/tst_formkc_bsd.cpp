@@ -10,8 +10,8 @@
 #include "core/WindowRegistry.h"
 #include "inventory/InventoryModule.h"
 #include "platform/grid/DataGrid.h"
-#include "platform/report/ReportOutput.h"
 #include "testing/AccountSet.h"
+#include "testing/PrintedPage.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
@@ -20,7 +20,6 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -298,16 +297,9 @@ private slots:
         QCOMPARE(set.scalar("select ZY from ORD_ZB where ID=:ID", {{"ID", id}}).toString(), QString("其它入库[借入商品：可乐]"));
         QCOMPARE(set.scalar("select LX from ORD_ZB where ID=:ID", {{"ID", id}}).toString(), QString("0"));
 
-        QTemporaryDir pdfs;
-        report::ScriptedOutput output;
-        output.keepPdfs(pdfs.path());
-        set.ui().clear();
-        window->tbPrint->click();
-        QCOMPARE(set.ui().texts(), QStringList{"打印完成！"});
-        QCOMPARE(output.records().size(), 1);
-        const QString page = output.records().first().pageTexts.value(0).join('|');
-        QVERIFY2(page.contains("借入商品") && page.contains("其它入库单") && page.contains("可乐"), qPrintable(page));
-        QVERIFY(QFileInfo(output.records().first().pdf).size() > 0);
+        const testing::PrintedPage page = testing::PrintFirstPage(window->tbPrint, set.ui());
+        QVERIFY2(page.printed, qPrintable(page.text));
+        QVERIFY2(page.text.contains("借入商品") && page.text.contains("其它入库单") && page.text.contains("可乐"), qPrintable(page.text));
 
         set.ui().clear();
         window->btOK->click();

@@ -10,14 +10,13 @@
 #include "core/Settings.h"
 #include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
-#include "platform/report/ReportOutput.h"
 #include "testing/AccountSet.h"
+#include "testing/PrintedPage.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 #include <algorithm>
@@ -497,16 +496,10 @@ private slots:
         QCOMPARE(model.data(model.index(0, grid.columnOf("DJRQ"))).toString(), QString("2026/03/02"));
         QVERIFY(!grid.isColumnReadOnly(grid.columnOf("XJS")) && grid.isColumnReadOnly(grid.columnOf("WJS")));
 
-        QTemporaryDir pdfs;
-        report::ScriptedOutput output;
-        output.keepPdfs(pdfs.path());
-        set.ui().clear();
-        window->tbPrint->click();
-        QCOMPARE(set.ui().texts(), QStringList{"打印完成！"});
-        QCOMPARE(output.records().size(), 1);
-        const QString page = output.records().first().pageTexts.value(0).join('|');
+        const testing::PrintedPage page = testing::PrintFirstPage(window->tbPrint, set.ui());
+        QVERIFY2(page.printed, qPrintable(page.text));
         for (const QString &shown : {QString(receipt ? "收款单" : "付款单"), QString("张三"), QString("D2"), QString("50.00")})
-            QVERIFY2(page.contains(shown), qPrintable(shown + " not in " + page));
+            QVERIFY2(page.text.contains(shown), qPrintable(shown + " not in " + page.text));
 
         const QString file = QDir(set.appDir()).filePath(code + ".xlsx");
         set.ui().file(file);
