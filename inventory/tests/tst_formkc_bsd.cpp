@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "inventory/InventoryModule.h"
+#include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/PrintedPage.h"
@@ -262,6 +263,62 @@ private slots:
         set.ui().clear();
         QVERIFY(window->close());
         QCOMPARE(set.ui().texts(), QStringList());
+    }
+
+    // Scans add up on one line while "相同商品自动累加" is ticked (kept in the settings at closing)
+    // and go onto new lines while it is not; a typed price sets the current line's; the export
+    // writes the lines; deleting asks first and removes header and lines.
+    void barcodeExportAndDelete_data() { lossReport_data(); }
+    void barcodeExportAndDelete()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        testing::AccountSet &set = f.set;
+        std::unique_ptr<TFormKC_BSD> window(f.open("BYD", "报溢单"));
+        QVERIFY(window);
+        const QString id = window->Edit_ID->text();
+        window->CheckBox_AddUp->setChecked(true);
+        typeInto(window->Edit_Codebar, "690001");
+        typeInto(window->Edit_Codebar, "690001");
+        QCOMPARE(window->SQL_MX.recordCount(), 1);
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 2.0);
+        typeInto(window->Edit_Codebar, "12.5");
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 12.5);
+        QCOMPARE(window->SQL_MX["JE"].asFloat(), 25.0);
+        window->CheckBox_AddUp->setChecked(false);
+        typeInto(window->Edit_Codebar, "690001");
+        QCOMPARE(window->SQL_MX.recordCount(), 2);
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 2.5); // the purchase price
+
+        const QString file = QDir(set.appDir()).filePath("BYD.xlsx");
+        set.ui().file(file);
+        set.ui().clear();
+        window->tbDC->click();
+        QCOMPARE(set.scalar("select ZJE from BYD_ZB where ID=:ID", {{"ID", id}}).toDouble(), 27.5); // saved first
+        files::SheetCells cells;
+        QString error;
+        QVERIFY2(files::readXlsxSheet(file, {}, cells, &error), qPrintable(error + set.ui().texts().join('|')));
+        QStringList sheet;
+        for (const files::SheetRow &row : cells)
+            for (const files::SheetCell &cell : row)
+                sheet << cell.value.toString();
+        QVERIFY2(sheet.count("可乐") == 2 && sheet.contains("12.5"), qPrintable(sheet.join('|')));
+
+        set.ui().clear();
+        window->tbDelete->click(); // No, the default
+        QCOMPARE(set.ui().texts(), QStringList{"您确信要删除该单吗?"});
+        QCOMPARE(set.scalar("select count(*) from BYD_MX where ID=:ID", {{"ID", id}}).toInt(), 2);
+        set.ui().answer(ui::Answer::Yes);
+        set.ui().clear();
+        window->tbDelete->click();
+        QCOMPARE(set.ui().texts(), QStringList({"您确信要删除该单吗?", "删除成功！"}));
+        QCOMPARE(set.scalar("select count(*) from BYD_ZB where ID=:ID", {{"ID", id}}).toInt(), 0);
+        QCOMPARE(set.scalar("select count(*) from BYD_MX where ID=:ID", {{"ID", id}}).toInt(), 0);
+        QVERIFY(window->Edit_ID->text().isEmpty());
+
+        window->CheckBox_AddUp->setChecked(true);
+        QVERIFY(window->close());
+        QVERIFY(DefaultIni->readBool("BYD", "AddUp", false));
     }
 
     void otherReceipt_data() { lossReport_data(); }
