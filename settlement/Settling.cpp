@@ -277,15 +277,14 @@ bool SettleSourceDoc(db::Connection &connection, const SettledLine &line, const 
         return fail(connection, QStringLiteral("单据") + line.id + QStringLiteral("现在的已结算金额为") + money(settledSoFar)
                                     + QStringLiteral("，不能取消结算") + money(line.amount) + QStringLiteral("！"));
     const double change = approving ? line.amount : -line.amount;
-    db::Params update{{QStringLiteral("EJS"), RoundStored(settledSoFar + change)},
-                      {QStringLiteral("WJS"), RoundStored(open - change)},
-                      {QStringLiteral("ID"), key}};
-    QString keyCondition = QStringLiteral(" where ID=:ID");
+    // Kept prepared for the next line: one statement text per settled table.
+    QVariantList values{RoundStored(settledSoFar + change), RoundStored(open - change), key};
+    QString sql = QStringLiteral("update ") + table + QStringLiteral(" set EJS=?, WJS=? where ID=?");
     if (lineKey.isValid()) {
-        keyCondition += QStringLiteral(" and XH=:XH");
-        update.insert(QStringLiteral("XH"), lineKey);
+        sql += QStringLiteral(" and XH=?");
+        values << lineKey;
     }
-    return connection.exec(QStringLiteral("update ") + table + QStringLiteral(" set EJS=:EJS, WJS=:WJS") + keyCondition, update);
+    return connection.execPositional(sql, values);
 }
 
 bool AdvanceSettledSince(db::Dataset &header)
@@ -335,8 +334,9 @@ bool ApplySettling(SettlementDocument &document, const SettlingSide &side, bool 
                                }))
         return false;
     // Every workstation locks the settled rows in one order, so two approvals never wait on each other.
+    static const QString openingTable = QStringLiteral("QCWLD");
     const auto order = [](const SettledLine &line) {
-        return std::tuple(IsOpeningKind(line.kind) ? QStringLiteral("QCWLD") : line.kind, line.openingId, line.openingLine, line.id);
+        return std::tie(IsOpeningKind(line.kind) ? openingTable : line.kind, line.openingId, line.openingLine, line.id);
     };
     std::sort(lines.begin(), lines.end(), [&](const SettledLine &a, const SettledLine &b) { return order(a) < order(b); });
     for (const SettledLine &line : lines) {
