@@ -3,6 +3,7 @@
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
 #include "core/Numbering.h"
+#include "core/Pickers.h"
 #include "core/PrintFormats.h"
 #include "core/PrintVariables.h"
 #include "core/Rights.h"
@@ -11,6 +12,8 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 
+#include <QAbstractButton>
+#include <QLineEdit>
 #include <QSignalBlocker>
 #include <QWidget>
 
@@ -115,4 +118,43 @@ void DocumentFrame::ExportLines(const std::function<bool()> &saveSilently)
     if (!documentOpen() || DocRightDenied(m_kind, QStringLiteral("Export")) || !saveSilently())
         return;
     ExportToExcel(m_lines, CompanyName + m_window->windowTitle(), QStringLiteral("黑体"), 18, m_window);
+}
+
+bool DocumentFrame::RunFrameHotKey(int action, QLineEdit *number, const std::function<void()> &loadNumber,
+                                   QAbstractButton *reverse)
+{
+    const auto step = [&](DocStep direction) {
+        const QString shown = number->text().trimmed();
+        const QString id = AdjacentDocId(m_kind, shown, direction);
+        if (id.isEmpty() || id == shown)
+            return;
+        number->setText(id);
+        loadNumber();
+    };
+    switch (action) {
+    case 101: number->setFocus(); return true;
+    case 421:
+        SetupPrintFormat(QStringLiteral("DJ"), m_kind, m_window);
+        LoadPrintFormat();
+        return true;
+    case 701: step(DocStep::Prior); return true;
+    case 702: step(DocStep::Next); return true;
+    case 404:
+    case 502:
+        if (!documentOpen())
+            return true;
+        if (action == 404)
+            ShowProductSearch(m_lines, 0, m_window);
+        else if (reverse->isEnabled())
+            reverse->click();
+        return true;
+    default: return false;
+    }
+}
+
+void DocumentFrame::FocusGoodsColumn(grid::DataGrid &grid)
+{
+    grid.setFocus();
+    if (!m_lines.isEmpty())
+        grid.setCurrentIndex(grid.model()->index(m_lines.recNo() - 1, grid.columnOf(QStringLiteral("SPBM"))));
 }

@@ -10,6 +10,8 @@
 #include <QStringList>
 #include <functional>
 
+class QAbstractButton;
+class QLineEdit;
 namespace grid {
 class DataGrid;
 }
@@ -42,6 +44,13 @@ protected:
     // 删除: the right, "该单已审核通过，不能删除！" for an approved document, the question, then
     // remove(number); on success the number box emptied and "删除成功！".
     void DeleteAsked(bool approved, const std::function<Outcome(const QString &id)> &remove);
+    // The hot keys every such window answers alike: 101 the number box; 421 the print-format setup,
+    // then the template again; 701 and 702 the previous and next document into the number box and
+    // loaded (nothing when that is the one shown); with a document open 404 the search in the lines
+    // and 502 the un-approve button, when enabled. True when the action was one of them.
+    bool RunFrameHotKey(int action, QLineEdit *number, const std::function<void()> &loadNumber, QAbstractButton *reverse);
+    // The grid focused on the current line's goods-code column (SPBM).
+    void FocusGoodsColumn(grid::DataGrid &grid);
     // The window's own template variables, asked before the shared ones (NoValue for the others).
     report::ValueCallback windowPrintVariables;
 

@@ -128,7 +128,7 @@ private slots:
         window->RunHotKey(801); // refused on an approved document
         QCOMPARE(window->SQL_MX.recordCount(), 1);
         set.ui().clear();
-        window->btNotOK->click();
+        window->RunHotKey(502); // the un-approve button's key
         QCOMPARE(set.ui().texts(), QStringList{"取消审核成功！"});
         QCOMPARE(f.stock("KCSL"), 3.0);
         QCOMPARE(f.stock("KCJE"), 30.0);
@@ -140,6 +140,10 @@ private slots:
             typeInto(window->Edit_Codebar, "690001");
             QVERIFY(window->grab().save(folder + "/FormKC_BSD.png")); // for the record
         }
+        // The previous document is the stored one, loaded.
+        window->RunHotKey(701);
+        QCOMPARE(window->Edit_ID->text(), id);
+        QCOMPARE(window->SQL_MX["SPMC"].asString(), QString("可乐"));
     }
 
     // The goods picker of each kind (stock-bound kinds ask for the stock department and warehouse)
