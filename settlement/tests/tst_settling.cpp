@@ -12,6 +12,7 @@
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/PrintedPage.h"
+#include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
@@ -539,11 +540,14 @@ private slots:
         openItem(set, "XSD_ZB", "D1", 300);
         openItem(set, "XSD_ZB", "D2", 200);
         openItem(set, "THD_ZB", "D3", 150);
+        testing::LoadShippedRows(set, "GG_KEY_HOT");
         TFormJS_SKD window;
         window.show();
         window.tbADD->click();
         QVERIFY(window.document.isNew());
         typeInto(window.DBEdit_DW, "P1");
+        QTest::keyClick(window.DBEdit_DW, Qt::Key_G, Qt::AltModifier); // the shipped key of the received amount
+        QCOMPARE(window.focusWidget(), window.DBEdit_Amount);
         QCOMPARE(window.document.lines.recordCount(), 3);
         typeInto(window.DBEdit_Amount, "420");
         window.tbAuto->click();
