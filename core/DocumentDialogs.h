@@ -18,6 +18,11 @@ struct SettlementSplitQuery {
 };
 inline const PickerKey<Confirmed, SettlementSplitQuery> SettlementSplitDialog{"TFormAssignJE1"};
 
+// The locked mark of a settlement-line dataset: set while a split or payment dialog edits the
+// lines, which then neither gain nor lose a line; the caller's own insert and delete checks read it.
+inline void SetSettlementLinesLocked(db::Dataset &lines, bool locked) { lines.setProperty("settlementLinesLocked", locked); }
+inline bool SettlementLinesLocked(const db::Dataset &lines) { return lines.property("settlementLinesLocked").toBool(); }
+
 struct DocumentHeaderQuery {
     db::Dataset *header = nullptr;
     QString docKind;

@@ -17,7 +17,7 @@ public:
         setAutoFillBackground(true);
         setBackgroundRole(QPalette::Button);
     }
-    int rowHeight() const { return fontMetrics().height() + 6; }
+    int rowHeight() const { return fontMetrics().height() * m_grid->footerLines() + 6; }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -480,6 +480,12 @@ void DataGrid::placeFooter()
     m_footer->setGeometry(left, area.bottom() + 1 - height, area.right() - left + 1, height);
     m_footer->raise();
     m_footer->update();
+}
+
+void DataGrid::setFooterLines(int lines)
+{
+    m_footerLines = std::max(lines, 1);
+    updateGeometries();
 }
 
 void DataGrid::setFooterVisible(bool visible)

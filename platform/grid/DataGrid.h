@@ -91,6 +91,9 @@ public:
     void setFooterVisible(bool visible);
     bool isFooterVisible() const { return m_footerVisible; }
     void setFooterFont(const QFont &font);
+    // Lines of the footer row: a footer text holds one line per row, separated by '\n'.
+    void setFooterLines(int lines);
+    int footerLines() const { return m_footerLines; }
     QString footerText(int column) const;
     QWidget *footerWidget() const;
 
@@ -143,6 +146,7 @@ private:
     int m_sortColumn = -1;
     Qt::SortOrder m_sortOrder = Qt::AscendingOrder;
     bool m_footerVisible = false;
+    int m_footerLines = 1;
     QTableView *m_frozenView = nullptr;
     GridFooter *m_footer = nullptr;
 };

@@ -18,6 +18,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
+#include "sales/Payment.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -883,5 +884,22 @@ void TFormXS_XSD::packSplit() { notProvided(); }
 void TFormXS_XSD::replenishment() { notProvided(); }
 void TFormXS_XSD::settlementHistory() { notProvided(); }
 void TFormXS_XSD::showVoucher() { notProvided(); }
-void TFormXS_XSD::splitSettlement() { notProvided(); }
+// The multi-tender payment, only while the header's method is the several-accounts one.
+void TFormXS_XSD::splitSettlement()
+{
+    if (!headerOpen() || !SQL_JSFS.locate(QStringLiteral("BM"), {SQL_ZB[QStringLiteral("JSFSBM")].value()}) ||
+        SQL_JSFS[QStringLiteral("LX")].asInteger() != MethodKind::MultiAccount)
+        return;
+    PaymentQuery query;
+    query.header = &SQL_ZB;
+    query.lines = &SQL_JS;
+    query.methods = &SQL_JSFS;
+    query.member = m_state.member;
+    if (m_state.member)
+        query.remainingPoints = SQL_DW[QStringLiteral("SYJF")].asFloat();
+    (void)RunPicker(PaymentDialog, query, this);
+    showHeader();
+    if (btOK->isEnabled())
+        btOK->setFocus();
+}
 void TFormXS_XSD::managerDiscount() { notProvided(); }

@@ -1,0 +1,95 @@
+#pragma once
+// What the split dialog TFormAssignJE1 and the multi-tender dialog TFormAssignJE2 share: both edit
+// the caller's header, settlement lines and method list in place. On show the lines are made from
+// the methods when there are none and carry the locked mark; the dialog's text hooks and formats
+// sit on the line fields until it closes. An approved document is only shown. Keys are previewed:
+// Esc closes, F1 and "+" (swallowed) confirm, F2 resets while the reset button shows, Enter in the
+// grid moves to the next line (from behind the last back to the first).
+#include "platform/db/Dataset.h"
+#include "sales/Payment.h"
+
+#include <QDialog>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QKeyEvent;
+class QPushButton;
+class QVBoxLayout;
+namespace grid {
+class DataGrid;
+}
+
+class SettlementLinesDialog : public QDialog {
+    Q_OBJECT
+public:
+    ~SettlementLinesDialog() override;
+
+    bool confirmed() const { return m_confirmed; }
+
+    grid::DataGrid *DBGridEh1 = nullptr;
+    QPushButton *btOK = nullptr, *btReset = nullptr;
+
+protected:
+    SettlementLinesDialog(QWidget *owner, db::Dataset &header, db::Dataset &lines, db::Dataset &methods);
+
+    // --- what each dialog adds ------------------------------------------------------------------
+    virtual void createLines() = 0;
+    virtual void recompute() = 0;
+    // After "post the line being edited": false keeps the dialog open; true has the lines final.
+    virtual bool finishLines() = 0;
+    virtual QString amountField() const = 0; // the column the operator types into
+    // Enter in the grid on the amount column goes to OK instead of the next line.
+    virtual bool enterGoesToOk() const { return false; }
+    virtual bool previewKey(QKeyEvent *key) { return false; }
+    virtual void showApproved() {}
+    virtual void showEditable() {}
+
+    // --- shared steps ---------------------------------------------------------------------------
+    void btOKClick();
+    void btResetClick();
+    // A hook on a line field's typed text until the dialog closes.
+    void hookText(const QString &field, std::function<void(db::Field &, const QString &)> handler);
+    void commitGridEdit(); // an open cell editor's text into its field
+    void focusAmount();
+    void addLineColumn(const QString &field, const QString &title, int width, bool editable);
+    void setFooterTexts(const QList<std::pair<QString, QString>> &texts);
+    bool approved() const { return m_approved; }
+    void warn(const QString &text);
+
+    db::Dataset &m_header, &m_lines, &m_methods;
+    QVBoxLayout *m_layout = nullptr;
+    QWidget *m_buttons = nullptr; // the bottom row; dialogs add their own buttons to it
+    QString m_id, m_headerMethod;
+    double m_due = 0;
+    CodeChoice m_multi;
+
+    void showEvent(QShowEvent *event) override;
+    void done(int result) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void showLines();
+    void releaseLines();
+    void enterInGrid();
+
+    bool m_approved = false;
+    bool m_confirmed = false;
+    bool m_shown = false;
+    bool m_released = false;
+    struct SavedField {
+        int field;
+        std::function<void(db::Field &, const QString &)> onSetText;
+        QString displayFormat;
+    };
+    std::vector<SavedField> m_saved;
+};
+
+// Runs the dialog modally: Confirmed after OK.
+template <typename Dialog, typename... Args>
+std::optional<Confirmed> RunSettlementDialog(Args &&...args)
+{
+    Dialog dialog(std::forward<Args>(args)...);
+    dialog.exec();
+    return dialog.confirmed() ? std::optional<Confirmed>(Confirmed{}) : std::nullopt;
+}
