@@ -23,7 +23,7 @@ void TFormAssignJE1::createLines()
     AppendMethodLines(m_methods, m_lines, m_id, m_docKind.contains(QLatin1String("XTD")));
 }
 
-void TFormAssignJE1::recompute()
+void TFormAssignJE1::computeTotals()
 {
     RecomputeSplit(m_header, m_lines);
     showFooters();
@@ -44,7 +44,7 @@ void TFormAssignJE1::showEditable()
 {
     hookText(QStringLiteral("JSJE"), [this](db::Field &field, const QString &text) {
         SetDecimalFieldText(field, text);
-        recompute();
+        scheduleRecompute();
     });
 }
 

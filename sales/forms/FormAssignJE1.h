@@ -13,7 +13,7 @@ public:
 
 protected:
     void createLines() override;
-    void recompute() override;
+    void computeTotals() override;
     bool finishLines() override;
     QString amountField() const override { return QStringLiteral("JSJE"); }
     void showApproved() override;

@@ -9,6 +9,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -27,15 +28,17 @@ QPushButton *AddButton(QWidget *row, const char *name, const QString &caption)
     return button;
 }
 
-QLabel *AddTotal(QGridLayout *grid, int column, const QString &caption, const QFont &font)
+// One caption and figure of the large totals, two to a row.
+QLabel *AddTotal(QGridLayout *grid, int index, const QString &caption, const QFont &font)
 {
     auto *title = new QLabel(caption);
     auto *value = new QLabel;
     title->setFont(font);
     value->setFont(font);
     value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    grid->addWidget(title, 0, column * 2);
-    grid->addWidget(value, 0, column * 2 + 1);
+    value->setMinimumWidth(QFontMetrics(font).horizontalAdvance(QStringLiteral("-000000.00")));
+    grid->addWidget(title, index / 2, index % 2 * 2);
+    grid->addWidget(value, index / 2, index % 2 * 2 + 1);
     return value;
 }
 
@@ -91,8 +94,7 @@ TFormAssignJE2::TFormAssignJE2(QWidget *owner, const PaymentQuery &query)
     DBGridEh1->setFooterLines(2);
     DBGridEh1->setFooterVisible(true);
     setFooterTexts({{QStringLiteral("MC"), QStringLiteral("合计\n欠款")}});
-    if (counterMode())
-        resize(760, 480);
+    resize(counterMode() ? QSize(760, 480) : QSize(700, 380));
 }
 
 void TFormAssignJE2::createLines()
@@ -105,7 +107,7 @@ TenderRules TFormAssignJE2::tenderRules() const
     return {m_due, counterMode(), m_vouchers.active, m_vouchers.ignoreNumbers, m_vouchers.deductible};
 }
 
-void TFormAssignJE2::recompute()
+void TFormAssignJE2::computeTotals()
 {
     m_totals = RecomputeTender(m_header, m_lines);
     showTotals();
@@ -152,7 +154,7 @@ void TFormAssignJE2::hookEntries()
         m_lines[QStringLiteral("DXJF")].clear();
         m_lines[QStringLiteral("JSJE")].setValue(amount);
         field.setValue(amount);
-        recompute();
+        scheduleRecompute();
     });
     hookText(QStringLiteral("PH"), [this](db::Field &field, const QString &text) {
         if (const QString refused = TypedTicketRefusal(tenderRules(), m_lines[QStringLiteral("LX")].asInteger()); !refused.isEmpty()) {

@@ -28,7 +28,7 @@ public:
 
 protected:
     void createLines() override;
-    void recompute() override;
+    void computeTotals() override;
     bool finishLines() override;
     QString amountField() const override { return QStringLiteral("SK"); }
     bool enterGoesToOk() const override;

@@ -156,15 +156,42 @@ void SettlementLinesDialog::btResetClick()
     DBGridEh1->setFocus();
 }
 
-void SettlementLinesDialog::commitGridEdit()
+QWidget *SettlementLinesDialog::openEditor() const
 {
     // A cell editor is a child of the grid's viewport.
     QWidget *editor = QApplication::focusWidget();
-    if (!editor || editor == DBGridEh1->viewport() || !DBGridEh1->viewport()->isAncestorOf(editor))
+    return editor && editor != DBGridEh1->viewport() && DBGridEh1->viewport()->isAncestorOf(editor) ? editor : nullptr;
+}
+
+void SettlementLinesDialog::commitGridEdit()
+{
+    if (QWidget *editor = openEditor()) {
+        QMetaObject::invokeMethod(DBGridEh1, "commitData", Q_ARG(QWidget *, editor));
+        QMetaObject::invokeMethod(DBGridEh1, "closeEditor", Q_ARG(QWidget *, editor),
+                                  Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    }
+    if (m_recomputeDue)
+        recompute();
+}
+
+void SettlementLinesDialog::recompute()
+{
+    m_recomputeDue = false;
+    computeTotals();
+}
+
+void SettlementLinesDialog::scheduleRecompute()
+{
+    if (m_recomputeDue)
         return;
-    QMetaObject::invokeMethod(DBGridEh1, "commitData", Q_ARG(QWidget *, editor));
-    QMetaObject::invokeMethod(DBGridEh1, "closeEditor", Q_ARG(QWidget *, editor),
-                              Q_ARG(QAbstractItemDelegate::EndEditHint, QAbstractItemDelegate::NoHint));
+    m_recomputeDue = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_recomputeDue && DBGridEh1->dataset())
+                recompute();
+        },
+        Qt::QueuedConnection);
 }
 
 void SettlementLinesDialog::focusAmount()
@@ -204,6 +231,11 @@ void SettlementLinesDialog::enterInGrid()
 {
     if (!DBGridEh1->dataset())
         return;
+    if (openEditor()) { // its delegate has not posted it yet
+        QMetaObject::invokeMethod(this, &SettlementLinesDialog::enterInGrid, Qt::QueuedConnection);
+        return;
+    }
+    commitGridEdit();
     if (enterGoesToOk() && DBGridEh1->currentIndex().column() == DBGridEh1->columnOf(amountField())) {
         btOK->setFocus();
         return;
@@ -237,14 +269,20 @@ bool SettlementLinesDialog::eventFilter(QObject *watched, QEvent *event)
             btResetClick();
         return true;
     case Qt::Key_Return:
-    case Qt::Key_Enter:
-        if (widget == DBGridEh1) {
+    case Qt::Key_Enter: {
+        if (widget != DBGridEh1 && !DBGridEh1->isAncestorOf(widget))
+            return false;
+        QWidget *focus = QApplication::focusWidget();
+        if (widget != focus) // passed on from the cell editor: the grid does nothing more with it
+            return widget == DBGridEh1;
+        if (focus == DBGridEh1) {
             enterInGrid();
             return true;
         }
-        if (DBGridEh1->isAncestorOf(widget)) // the cell editor posts first
-            QMetaObject::invokeMethod(this, &SettlementLinesDialog::enterInGrid, Qt::QueuedConnection);
+        // The cell editor's delegate posts the text on a later pass of the event loop.
+        QMetaObject::invokeMethod(this, &SettlementLinesDialog::enterInGrid, Qt::QueuedConnection);
         return false;
+    }
     default:
         return previewKey(key);
     }

@@ -35,7 +35,7 @@ protected:
 
     // --- what each dialog adds ------------------------------------------------------------------
     virtual void createLines() = 0;
-    virtual void recompute() = 0;
+    virtual void computeTotals() = 0; // header totals from the lines, footers, display
     // After "post the line being edited": false keeps the dialog open; true has the lines final.
     virtual bool finishLines() = 0;
     virtual QString amountField() const = 0; // the column the operator types into
@@ -46,11 +46,15 @@ protected:
     virtual void showEditable() {}
 
     // --- shared steps ---------------------------------------------------------------------------
+    void recompute();
     void btOKClick();
     void btResetClick();
     // A hook on a line field's typed text until the dialog closes.
     void hookText(const QString &field, std::function<void(db::Field &, const QString &)> handler);
-    void commitGridEdit(); // an open cell editor's text into its field
+    void commitGridEdit(); // an open cell editor's text into its field, totals recomputed
+    // A typed value's recompute, after the grid's editor has closed: walking the lines moves the
+    // current row, which would post the editor a second time.
+    void scheduleRecompute();
     void focusAmount();
     void addLineColumn(const QString &field, const QString &title, int width, bool editable);
     void setFooterTexts(const QList<std::pair<QString, QString>> &texts);
@@ -72,11 +76,13 @@ private:
     void showLines();
     void releaseLines();
     void enterInGrid();
+    QWidget *openEditor() const;
 
     bool m_approved = false;
     bool m_confirmed = false;
     bool m_shown = false;
     bool m_released = false;
+    bool m_recomputeDue = false;
     struct SavedField {
         int field;
         std::function<void(db::Field &, const QString &)> onSetText;

@@ -83,6 +83,7 @@ void typeInto(grid::DataGrid *grid, const QString &method, const QString &field,
     editor->insert(text);
     QTest::keyClick(editor, Qt::Key_Return);
     QTRY_VERIFY(!grid->viewport()->findChild<QLineEdit *>());
+    QCoreApplication::sendPostedEvents(); // the recompute after the editor closed
 }
 
 double lineValue(db::Dataset &lines, const QString &method, const char *field)
@@ -136,9 +137,18 @@ private slots:
         QVERIFY(dialog.PanelMessage->isHidden() && dialog.btExchange->isHidden() && dialog.btVoucher->isHidden());
 
         typeInto(dialog.DBGridEh1, "02", "SK", "60");
+        QTRY_COMPARE(dialog.DBGridEh1->currentIndex().row(), rowOf(doc.lines, "02") + 1); // Enter: the next line
+        dialog.DBGridEh1->setCurrentIndex(dialog.DBGridEh1->model()->index(6, dialog.DBGridEh1->columnOf("PH")));
+        QTest::keyClick(dialog.DBGridEh1, Qt::Key_Return);
+        QCOMPARE(dialog.DBGridEh1->currentIndex().row(), 0); // from behind the last line back to the first
         typeInto(dialog.DBGridEh1, "01", "SK", "50");
+        QTRY_VERIFY(dialog.btOK->hasFocus()); // received = due on the amount column: Enter goes to OK
+        QTest::keyClick(dialog.btOK, Qt::Key_Asterisk, Qt::KeypadModifier);
+        QVERIFY(dialog.DBGridEh1->hasFocus());
+        QCOMPARE(dialog.DBGridEh1->currentIndex().column(), dialog.DBGridEh1->columnOf("SK"));
         QCOMPARE(lineValue(doc.lines, "01", "ZL"), 10.0);
         QCOMPARE(lineValue(doc.lines, "01", "JSJE"), 40.0);
+        saveScreenshot(dialog, "payment-backoffice");
         QCOMPARE(doc.head("SK"), 110.0);
         QCOMPARE(doc.head("ZL"), 10.0);
         QCOMPARE(doc.head("XJS"), 100.0);
