@@ -64,5 +64,7 @@ bool TFormAssignJE1::finishLines()
 
 std::optional<Confirmed> RunSettlementSplit(QWidget *owner, const SettlementSplitQuery &query)
 {
-    return RunSettlementDialog<TFormAssignJE1>(owner, *query.header, *query.settlement, *query.methods, query.docKind);
+    TFormAssignJE1 dialog(owner, *query.header, *query.settlement, *query.methods, query.docKind);
+    dialog.setShowOnly(query.readOnly);
+    return RunModal(dialog);
 }

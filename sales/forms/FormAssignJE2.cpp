@@ -298,5 +298,6 @@ bool TFormAssignJE2::finishLines()
 
 std::optional<Confirmed> RunPayment(QWidget *owner, const PaymentQuery &query)
 {
-    return RunSettlementDialog<TFormAssignJE2>(owner, query);
+    TFormAssignJE2 dialog(owner, query);
+    return RunModal(dialog);
 }

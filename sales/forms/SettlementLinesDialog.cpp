@@ -61,7 +61,7 @@ void SettlementLinesDialog::showLines()
     m_due = m_header[QStringLiteral("YJS")].asFloat();
     m_id = m_header[QStringLiteral("ID")].asString();
     m_headerMethod = m_header[QStringLiteral("JSFSBM")].asString();
-    m_approved = m_header[QStringLiteral("SH")].asString() == QLatin1String("T");
+    m_approved = m_showOnly || m_header[QStringLiteral("SH")].asString() == QLatin1String("T");
     if (m_approved) {
         DBGridEh1->setReadOnly(true);
         showApproved();
@@ -286,4 +286,10 @@ bool SettlementLinesDialog::eventFilter(QObject *watched, QEvent *event)
     default:
         return previewKey(key);
     }
+}
+
+std::optional<Confirmed> RunModal(SettlementLinesDialog &dialog)
+{
+    dialog.exec();
+    return dialog.confirmed() ? std::optional<Confirmed>(Confirmed{}) : std::nullopt;
 }

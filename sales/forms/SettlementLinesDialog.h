@@ -10,7 +10,6 @@
 
 #include <QDialog>
 #include <optional>
-#include <utility>
 #include <vector>
 
 class QKeyEvent;
@@ -26,6 +25,8 @@ public:
     ~SettlementLinesDialog() override;
 
     bool confirmed() const { return m_confirmed; }
+    // Before showing: only show the lines, as for an approved document.
+    void setShowOnly(bool showOnly) { m_showOnly = showOnly; }
 
     grid::DataGrid *DBGridEh1 = nullptr;
     QPushButton *btOK = nullptr, *btReset = nullptr;
@@ -79,6 +80,7 @@ private:
     QWidget *openEditor() const;
 
     bool m_approved = false;
+    bool m_showOnly = false;
     bool m_confirmed = false;
     bool m_shown = false;
     bool m_released = false;
@@ -91,11 +93,5 @@ private:
     std::vector<SavedField> m_saved;
 };
 
-// Runs the dialog modally: Confirmed after OK.
-template <typename Dialog, typename... Args>
-std::optional<Confirmed> RunSettlementDialog(Args &&...args)
-{
-    Dialog dialog(std::forward<Args>(args)...);
-    dialog.exec();
-    return dialog.confirmed() ? std::optional<Confirmed>(Confirmed{}) : std::nullopt;
-}
+// Shows the dialog modally: Confirmed after OK.
+std::optional<Confirmed> RunModal(SettlementLinesDialog &dialog);

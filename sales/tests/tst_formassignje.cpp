@@ -4,13 +4,19 @@
 #include "sales/forms/FormAssignJE2.h"
 
 #include "core/Settings.h"
+#include "core/WindowRegistry.h"
 #include "platform/grid/DataGrid.h"
+#include "sales/SalesModule.h"
+#include "sales/forms/FormXS_XSD.h"
 #include "testing/AccountSet.h"
+#include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -455,6 +461,70 @@ private slots:
         showActive(again); // the lines there are kept
         QCOMPARE(doc.column("BM"), methods);
         again.btOK->click();
+    }
+
+    // The registered split runs modally; a read-only question only shows the lines.
+    void registeredSplitShowsOnly_data() { testing::addKindRows(); }
+    void registeredSplitShowsOnly()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        addMethods(set);
+        addHeader(set, "RKD_ZB", "R1", 100);
+        set.insert("RKD_JS", {{"ID", "R1"}, {"XH", 1}, {"BM", "02"}, {"MC", "银行存款"}, {"JSJE", 40}});
+        Document doc(set, "RKD_ZB", "RKD_JS", "R1");
+        RegisterSales();
+        bool shownReadOnly = false;
+        QTimer::singleShot(50, [&] {
+            auto *dialog = qobject_cast<TFormAssignJE1 *>(QApplication::activeModalWidget());
+            shownReadOnly = dialog && dialog->DBGridEh1->isReadOnly();
+            if (dialog)
+                QTest::keyClick(dialog->DBGridEh1, Qt::Key_Escape);
+        });
+        const auto result = RunPicker(SettlementSplitDialog, SettlementSplitQuery{&doc.header, &doc.lines, &doc.methods, "RKD", true}, nullptr);
+        QVERIFY(!result && shownReadOnly);
+        QCOMPARE(doc.lines.recordCount(), 1);
+    }
+
+    // The delivery window opens the payment through its key only while the header's method is the
+    // several-accounts one, with its own datasets and the member's remaining points.
+    void deliveryOpensPayment_data() { testing::addKindRows(); }
+    void deliveryOpensPayment()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        addMethods(set);
+        testing::LoadShippedRows(set, "GG_KEY_HOT");
+        set.insert("BM_WLDW", {{"BM", "K1"}, {"MC", "会员甲"}, {"DWLX", 3}, {"QY_FLAG", "T"}, {"SYJF", 520}});
+        set.insert("XSD_ZB", {{"ID", "S1"}, {"RQ", QDate(2026, 5, 1)}, {"ZDR", "管理员"}, {"SH", "F"}, {"DWBM", "K1"},
+                              {"DWMC", "会员甲"}, {"JSFSBM", "01"}, {"YJS", 50}});
+        RegisterSales();
+        std::optional<PaymentQuery> asked;
+        RegisterPicker(PaymentDialog, [&](QWidget *, const PaymentQuery &query) -> std::optional<Confirmed> {
+            asked = query;
+            return Confirmed{};
+        });
+        QPointer<TFormXS_XSD> window = qobject_cast<TFormXS_XSD *>(ShowChildWindow("TFormXS_XSD"));
+        QVERIFY(window);
+        window->show();
+        window->Edit_ID->setFocus();
+        window->Edit_ID->setText("S1");
+        window->Edit_IDExit();
+        QVERIFY(window->headerOpen());
+        window->btSettlementSplit->click();
+        QVERIFY(!asked); // cash: no split
+        QComboBox *methods = window->DBLookupComboBox_JSFS;
+        methods->setCurrentIndex(methods->findData("09"));
+        emit methods->activated(methods->currentIndex());
+        window->btSettlementSplit->click();
+        QVERIFY(asked);
+        QCOMPARE(asked->header, &window->SQL_ZB);
+        QCOMPARE(asked->lines, &window->SQL_JS);
+        QCOMPARE(asked->methods, &window->SQL_JSFS);
+        QVERIFY(!asked->options && asked->member);
+        QCOMPARE(asked->remainingPoints, 520.0);
+        RegisterPicker(PaymentDialog, PickerKey<Confirmed, PaymentQuery>::Function(RunPayment));
+        delete window.data();
     }
 };
 
