@@ -48,18 +48,11 @@ void TFormAssignJE1::showEditable()
     });
 }
 
-bool TFormAssignJE1::finishLines()
+QString TFormAssignJE1::okRefusal() const
 {
-    if (counter() && m_header[QStringLiteral("WJS")].asFloat() < 0) {
-        warn(QStringLiteral("[结算金额]合计不能大于[应付]！"));
-        DBGridEh1->setFocus();
-        return false;
-    }
-    SetSettlementLinesLocked(m_lines, false);
-    DropUnpaidLines(m_lines, QStringLiteral("JSJE"));
-    if (counter())
-        SetSettledMethod(m_header, m_lines, m_methods, m_multi);
-    return true;
+    if (counter() && m_header[QStringLiteral("WJS")].asFloat() < 0)
+        return QStringLiteral("[结算金额]合计不能大于[应付]！");
+    return {};
 }
 
 std::optional<Confirmed> RunSettlementSplit(QWidget *owner, const SettlementSplitQuery &query)

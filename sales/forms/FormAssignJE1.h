@@ -14,7 +14,8 @@ public:
 protected:
     void createLines() override;
     void computeTotals() override;
-    bool finishLines() override;
+    QString okRefusal() const override;
+    bool setsHeaderMethod() const override { return counter(); }
     QString amountField() const override { return QStringLiteral("JSJE"); }
     void showApproved() override;
     void showEditable() override;

@@ -282,18 +282,11 @@ bool TFormAssignJE2::previewKey(QKeyEvent *key)
     }
 }
 
-bool TFormAssignJE2::finishLines()
+QString TFormAssignJE2::okRefusal() const
 {
-    if (NonCashAboveDue(m_totals, m_due)) {
-        warn(QStringLiteral("所有非现金的[结算方式]，其[实收]合计不能大于[应收金额]！"));
-        DBGridEh1->setFocus();
-        return false;
-    }
-    SetSettlementLinesLocked(m_lines, false);
-    DropUnpaidLines(m_lines, QStringLiteral("SK"));
-    if (counterMode())
-        SetSettledMethod(m_header, m_lines, m_methods, m_multi);
-    return true;
+    if (NonCashAboveDue(m_totals, m_due))
+        return QStringLiteral("所有非现金的[结算方式]，其[实收]合计不能大于[应收金额]！");
+    return {};
 }
 
 std::optional<Confirmed> RunPayment(QWidget *owner, const PaymentQuery &query)

@@ -29,7 +29,8 @@ public:
 protected:
     void createLines() override;
     void computeTotals() override;
-    bool finishLines() override;
+    QString okRefusal() const override;
+    bool setsHeaderMethod() const override { return counterMode(); }
     QString amountField() const override { return QStringLiteral("SK"); }
     bool enterGoesToOk() const override;
     bool previewKey(QKeyEvent *key) override;

@@ -136,8 +136,15 @@ void SettlementLinesDialog::btOKClick()
     }
     commitGridEdit();
     m_lines.post();
-    if (!finishLines())
+    if (const QString refused = okRefusal(); !refused.isEmpty()) {
+        warn(refused);
+        DBGridEh1->setFocus();
         return;
+    }
+    SetSettlementLinesLocked(m_lines, false);
+    DropUnpaidLines(m_lines, amountField());
+    if (setsHeaderMethod())
+        SetSettledMethod(m_header, m_lines, m_methods, m_multi);
     m_confirmed = true;
     accept();
 }

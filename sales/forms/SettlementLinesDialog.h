@@ -37,8 +37,10 @@ protected:
     // --- what each dialog adds ------------------------------------------------------------------
     virtual void createLines() = 0;
     virtual void computeTotals() = 0; // header totals from the lines, footers, display
-    // After "post the line being edited": false keeps the dialog open; true has the lines final.
-    virtual bool finishLines() = 0;
+    // The refusal of OK after the line being edited was posted; empty when the lines may go.
+    virtual QString okRefusal() const = 0;
+    // OK sets the header's method from the lines (the counter).
+    virtual bool setsHeaderMethod() const = 0;
     virtual QString amountField() const = 0; // the column the operator types into
     // Enter in the grid on the amount column goes to OK instead of the next line.
     virtual bool enterGoesToOk() const { return false; }

@@ -61,6 +61,18 @@ void addHeader(testing::AccountSet &set, const QString &table, const QString &id
     set.insert(table, row);
 }
 
+// An account set with the methods and one document open.
+struct Fixture {
+    testing::AccountSet set;
+    std::unique_ptr<Document> document;
+    Fixture(int kind, double due, const QString &headerTable = "XSD_ZB", const QString &lineTable = "XSD_JS") : set(kind)
+    {
+        addMethods(set);
+        addHeader(set, headerTable, "S1", due);
+        document = std::make_unique<Document>(set, headerTable, lineTable, "S1");
+    }
+};
+
 void showActive(QDialog &dialog)
 {
     dialog.show();
@@ -128,10 +140,9 @@ private slots:
     void backOfficeTender()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        addMethods(set);
-        addHeader(set, "XSD_ZB", "S1", 100);
-        Document doc(set, "XSD_ZB", "XSD_JS", "S1");
+        Fixture fixture(kind, 100);
+        testing::AccountSet &set = fixture.set;
+        Document &doc = *fixture.document;
         TFormAssignJE2 dialog(nullptr, QueryOf(doc));
         showActive(dialog);
         QCOMPARE(dialog.DBGridEh1->currentIndex().row(), rowOf(doc.lines, "01")); // the multi-account header: DefaultSettlement
@@ -193,10 +204,9 @@ private slots:
     void counterTender()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        addMethods(set);
-        addHeader(set, "XSD_ZB", "S1", 88.5);
-        Document doc(set, "XSD_ZB", "XSD_JS", "S1");
+        Fixture fixture(kind, 88.5);
+        testing::AccountSet &set = fixture.set;
+        Document &doc = *fixture.document;
         db::Dataset options(&set.connection());
         QVERIFY(options.open("select * from GG_XTBL"));
         QList<std::pair<int, double>> shown;
@@ -259,11 +269,10 @@ private slots:
         QFETCH(double, points);
         QFETCH(double, amount);
         QFETCH(QString, message);
-        testing::AccountSet set(kind);
-        addMethods(set);
         PointsPerYuan = 100;
-        addHeader(set, "XSD_ZB", "S1", due);
-        Document doc(set, "XSD_ZB", "XSD_JS", "S1");
+        Fixture fixture(kind, due);
+        testing::AccountSet &set = fixture.set;
+        Document &doc = *fixture.document;
         PaymentQuery query = QueryOf(doc);
         query.member = true;
         query.remainingPoints = 520;
@@ -287,8 +296,9 @@ private slots:
     void vouchers()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        addMethods(set);
+        Fixture fixture(kind, 200);
+        testing::AccountSet &set = fixture.set;
+        Document &doc = *fixture.document;
         ServerToday = QDate(2026, 6, 15);
         set.insert("DJQ_ZB", {{"PH", "A"}, {"MZ", 15}, {"QQ", ServerToday.addDays(-10)}, {"ZQ", ServerToday}});
         set.insert("DJQ_ZB", {{"PH", "C"}, {"MZ", 15}, {"QQ", ServerToday.addDays(-10)}, {"ZQ", ServerToday.addDays(-1)}});
@@ -296,8 +306,6 @@ private slots:
             set.insert("DJQ_MX", {{"PH", hm.left(1)}, {"HM", hm}, {"ZT", "0"}});
         set.connection().exec("delete from GG_XTBL");
         set.insert("GG_XTBL", {{"DWMC", "店"}, {"DJQ_QY", "T"}, {"DJQ_BH", "F"}, {"DJQ_MZJE", 100}, {"DJQ_DKJE", 10}});
-        addHeader(set, "XSD_ZB", "S1", 200);
-        Document doc(set, "XSD_ZB", "XSD_JS", "S1");
         db::Dataset options(&set.connection());
         QVERIFY(options.open("select * from GG_XTBL"));
         QList<double> shown;
@@ -335,10 +343,9 @@ private slots:
     void cancelApprovedAndReopen()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        addMethods(set);
-        addHeader(set, "XSD_ZB", "S1", 100);
-        Document doc(set, "XSD_ZB", "XSD_JS", "S1");
+        Fixture fixture(kind, 100);
+        testing::AccountSet &set = fixture.set;
+        Document &doc = *fixture.document;
         {
             TFormAssignJE2 dialog(nullptr, QueryOf(doc));
             showActive(dialog);
@@ -416,12 +423,11 @@ private slots:
         QFETCH(QStringList, methods);
         QFETCH(QString, headerMethod);
         QFETCH(double, unsettled);
-        testing::AccountSet set(kind);
-        addMethods(set);
         // The return's lines have the delivery's shape; the receipt's have no kind.
-        const QString headerTable = docKind == "RKD" ? "RKD_ZB" : "XSD_ZB", lineTable = docKind == "RKD" ? "RKD_JS" : "XSD_JS";
-        addHeader(set, headerTable, "D1", 100);
-        Document doc(set, headerTable, lineTable, "D1");
+        const bool receipt = docKind == "RKD";
+        Fixture fixture(kind, 100, receipt ? "RKD_ZB" : "XSD_ZB", receipt ? "RKD_JS" : "XSD_JS");
+        testing::AccountSet &set = fixture.set;
+        Document &doc = *fixture.document;
         TFormAssignJE1 dialog(nullptr, doc.header, doc.lines, doc.methods, docKind);
         showActive(dialog);
         QCOMPARE(doc.lines.recordCount(), 7);
@@ -468,11 +474,10 @@ private slots:
     void registeredSplitShowsOnly()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        addMethods(set);
-        addHeader(set, "RKD_ZB", "R1", 100);
-        set.insert("RKD_JS", {{"ID", "R1"}, {"XH", 1}, {"BM", "02"}, {"MC", "银行存款"}, {"JSJE", 40}});
-        Document doc(set, "RKD_ZB", "RKD_JS", "R1");
+        Fixture fixture(kind, 100, "RKD_ZB", "RKD_JS");
+        Document &doc = *fixture.document;
+        fixture.set.insert("RKD_JS", {{"ID", "S1"}, {"XH", 1}, {"BM", "02"}, {"MC", "银行存款"}, {"JSJE", 40}});
+        QVERIFY(doc.lines.requery());
         RegisterSales();
         bool shownReadOnly = false;
         QTimer::singleShot(50, [&] {
