@@ -165,20 +165,12 @@ Outcome OpenSettlementMethods(db::Dataset &methods)
     return {};
 }
 
-Result<ScaleBarcodeLayout> ReadScaleBarcodeLayout(db::Connection &connection)
+Result<WeighedBarcodeLayout> ReadScaleBarcodeLayout(db::Connection &connection)
 {
     db::Dataset row(&connection);
     if (!row.open(QStringLiteral("select * from GG_DZC")))
         return Outcome::failure(row.lastError());
-    ScaleBarcodeLayout layout;
-    if (row.isEmpty())
-        return layout;
-    layout.prefix = row[QStringLiteral("CZTMBZ")].asString();
-    layout.code = row[QStringLiteral("BMW")].asString();
-    layout.weight = row[QStringLiteral("SLW")].asString();
-    layout.price = row[QStringLiteral("DJW")].asString();
-    layout.amount = row[QStringLiteral("HJW")].asString();
-    return layout;
+    return LoadWeighedBarcodeLayout(connection);
 }
 
 std::optional<HotKeyNeed> DeliveryHotKeyNeed(int code)

@@ -4,6 +4,7 @@
 // document by number with the defaults of a new one, and which hot keys act when.
 // The counter sale writes the same three tables.
 #include "core/Lookups.h"
+#include "masterdata/ScaleRules.h"
 #include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
@@ -22,13 +23,6 @@ inline constexpr int DeliveryNumberLength = 30; // ID, as wide as the column
 inline const QString RetailSale = QStringLiteral("零售");
 inline const QString WholesaleSale = QStringLiteral("批发");
 
-// The weighed-goods barcode layout (GG_DZC): the prefix and, for the goods code, the weight, the
-// unit price and the amount, each "start,length".
-struct ScaleBarcodeLayout {
-    QString prefix;
-    QString code, weight, price, amount;
-};
-
 // What the window keeps between events; line entry, pricing, promotions and posting read and
 // change it.
 struct DeliveryState {
@@ -44,7 +38,7 @@ struct DeliveryState {
     bool doublePoints = false;                     // customer SB_FLAG
     bool linesLive = true;                         // the line handlers recalculate only while set
     bool isNew = false;                            // number drawn or typed, not saved yet
-    ScaleBarcodeLayout scaleLayout;
+    WeighedBarcodeLayout scaleLayout;
     QString printFormat;                           // the resolved print-format file
     bool printPreview = false;
 };
@@ -104,7 +98,7 @@ Outcome OpenActivePromotions(db::Dataset &promotions, const QDateTime &now);
 // The enabled settlement methods by code.
 Outcome OpenSettlementMethods(db::Dataset &methods);
 // The one GG_DZC row; an empty layout when there is none.
-Result<ScaleBarcodeLayout> ReadScaleBarcodeLayout(db::Connection &connection);
+Result<WeighedBarcodeLayout> ReadScaleBarcodeLayout(db::Connection &connection);
 
 // When the window's hot keys act: always, on an open document, on an open document that is not
 // approved, or on an approved one.

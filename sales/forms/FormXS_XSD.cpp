@@ -1,6 +1,7 @@
 #include "sales/forms/FormXS_XSD.h"
 
 #include "core/DataModule.h"
+#include "core/EntryChecks.h"
 #include "core/GridLayout.h"
 #include "core/HotKeys.h"
 #include "core/ListFillers.h"
@@ -40,7 +41,7 @@ namespace {
 // Controls whose tag is at least this are editable only while the document is not approved.
 constexpr int EditTag = 5;
 const QString AskCaption = QStringLiteral("提示");
-const QString LineFooterSums = QStringLiteral("SL,JS,SS,JE,SE,HJ,ZKJE");
+const QString LineFooterSums = QStringLiteral("SL,JS,SS,JE,SE,HJ,ZKJE,XSCB,XSML");
 
 QString amountText(const db::Field &field)
 {
@@ -81,7 +82,7 @@ struct LineColumn {
 };
 
 const LineColumn LineColumns[] = {
-    {"XH", "序号", false},          {"SPBM", "商品编码", true},      {"SPTM", "条码", false},
+    {"XH", "序号", false},          {"SPBM", "商品编码", true, grid::CellKind::Button},      {"SPTM", "条码", false},
     {"SPMC", "商品名称", false},    {"SX01", "属性一", false},       {"SX02", "属性二", false},
     {"SX03", "属性三", false},      {"SX04", "属性四", false},       {"JLDW", "单位", false},
     {"MJSL", "每件数量", false},    {"SL", "数量", true},            {"JS", "件数", true},
@@ -91,7 +92,7 @@ const LineColumn LineColumns[] = {
     {"HJ", "价税合计", true},       {"ZKJE", "折扣额", false},       {"ZP", "赠品", true, grid::CellKind::CheckBox},
     {"DZ", "打折", true, grid::CellKind::CheckBox}, {"JF", "积分", false, grid::CellKind::CheckBox},
     {"CBJJ", "成本价", false},      {"XSCB", "销售成本", false},     {"XSML", "毛利", false},
-    {"CKBM", "仓库编码", true},     {"CKMC", "仓库", false},         {"HWBH", "货位", true},
+    {"CKBM", "仓库编码", true, grid::CellKind::Button},     {"CKMC", "仓库", false},         {"HWBH", "货位", true},
     {"ZPCX", "促销方案", false},    {"SSSP", "所属商品", false},
 };
 
@@ -105,6 +106,8 @@ TFormXS_XSD::TFormXS_XSD(QWidget *owner)
     setObjectName(QStringLiteral("FormXS_XSD"));
     setWindowTitle(QStringLiteral("销售出库单"));
     m_rights = ReadDeliveryRights();
+    m_lines.parent = this;
+    m_lines.totalsWritten = [this] { showHeader(); };
     buildControls();
     buildGrid();
     prepareDatasets();
@@ -117,7 +120,7 @@ TFormXS_XSD::TFormXS_XSD(QWidget *owner)
         ui::ShowError(this, QStringLiteral("读取热键失败！"), SQL_HotKey.lastError());
     fillDepartmentBox();
     fillSettlementBox();
-    if (const Result<ScaleBarcodeLayout> layout = ReadScaleBarcodeLayout(FormDM->MainConnection))
+    if (const Result<WeighedBarcodeLayout> layout = ReadScaleBarcodeLayout(FormDM->MainConnection))
         m_state.scaleLayout = layout.value();
     else
         ui::ShowError(this, QStringLiteral("读取电子秤条码格式失败！"), layout.message());
@@ -368,6 +371,17 @@ void TFormXS_XSD::buildGrid()
         DBGridEh1->addColumn(column);
     }
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
+    connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this](int column) {
+        if (!headerOpen() || approved())
+            return;
+        if (DBGridEh1->fieldName(column) == QLatin1String("SPBM"))
+            pickGoods();
+        else if (DBGridEh1->fieldName(column) == QLatin1String("CKBM"))
+            chooseLineWarehouse();
+    });
+    connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormXS_XSD::Edit_CodebarKeyPress);
+    for (QCheckBox *box : {CheckBox_DJ, CheckBox_AddUp})
+        connect(box, &QCheckBox::toggled, this, &TFormXS_XSD::syncLineOptions);
 }
 
 void TFormXS_XSD::prepareDatasets()
@@ -379,6 +393,7 @@ void TFormXS_XSD::prepareDatasets()
     }
     (void)ApplyFieldFormats(SQL_ZB);
     (void)ApplyFieldFormats(SQL_MX);
+    hookLineFields();
     AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
     (void)ApplyGridLayout(*DBGridEh1, DeliveryKind);
     CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
@@ -392,6 +407,7 @@ void TFormXS_XSD::restoreSettings()
     m_state.saleType = settings.saleType;
     CheckBox_DJ->setChecked(settings.lastPrice);
     CheckBox_AddUp->setChecked(settings.addUp);
+    syncLineOptions();
 }
 
 void TFormXS_XSD::applyRights()
@@ -692,10 +708,153 @@ bool TFormXS_XSD::DeleteCurrentLine()
 {
     if (!headerOpen() || approved() || !SQL_MX.isActive() || SQL_MX.isEmpty() || SQL_MX.bof())
         return false;
+    m_lines.beforeDelete();
     SQL_MX.remove();
-    recalcTotals(true);
-    showHeader();
+    recalcTotals(false);
     return true;
+}
+
+void TFormXS_XSD::hookLineFields()
+{
+    m_lines.hookFields();
+    SQL_MX[QStringLiteral("ZK")].info().onSetText = [this](db::Field &field, const QString &text) { discountTyped(field, text); };
+    SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
+        if (!text.trimmed().isEmpty())
+            enterGoods(text.trimmed(), LineEntryMode::TypedCode);
+    };
+    SQL_MX[QStringLiteral("CKBM")].info().onSetText = [this](db::Field &, const QString &text) { warehouseTyped(text.trimmed()); };
+    HookBcdSetText(SQL_MX, DecimalFieldTextHandler());
+}
+
+void TFormXS_XSD::syncLineOptions()
+{
+    m_lines.options.lastPrice = CheckBox_DJ->isChecked() && m_rights.changePrices;
+    m_lines.options.addUp = CheckBox_AddUp->isChecked();
+}
+
+void TFormXS_XSD::discountTyped(db::Field &field, const QString &text)
+{
+    if (BadDecimalText(field, text))
+        return;
+    if (DiscountRefused(SQL_MX)) {
+        ui::ShowMsg(this, NoDiscountAllowed, ui::DefaultCaption, ui::IconWarning);
+        return;
+    }
+    SetDecimalFieldText(field, text);
+}
+
+// Shows why an entry added nothing; true when it did not.
+bool TFormXS_XSD::showEntryFailure(const LineEntry &entry)
+{
+    switch (entry.status) {
+    case LineEntry::Done:
+    case LineEntry::Cancelled:
+        break;
+    case LineEntry::NoDepartment:
+        (void)RequireField(this, QString(), QStringLiteral("部门"));
+        DBLookupComboBox_BM->setFocus();
+        break;
+    case LineEntry::NotFound:
+        ui::ShowMsg(this, entry.message, ui::DefaultCaption, ui::IconWarning);
+        break;
+    case LineEntry::Refused:
+        ui::ShowMsg(this, entry.message, ui::DefaultCaption, ui::IconWarning);
+        break;
+    }
+    return !entry.ok();
+}
+
+void TFormXS_XSD::enterGoods(const QString &text, LineEntryMode mode)
+{
+    if (!headerOpen() || approved())
+        return;
+    const LineEntry entry = m_lines.putGoodsOnLine(text, mode);
+    if (showEntryFailure(entry) && mode == LineEntryMode::TypedCode && !SQL_MX.isEmpty())
+        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+    showLineTotals();
+}
+
+void TFormXS_XSD::pickGoods()
+{
+    if (!headerOpen() || approved())
+        return;
+    if (RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
+        DBLookupComboBox_BM->setFocus();
+        return;
+    }
+    QStringList codes;
+    if (!ChooseStockProducts({m_state.stockDept, {}, m_state.priceColumn, DeliveryKind, false}, codes, this))
+        return;
+    for (int i = 0; i < codes.size(); ++i) {
+        if (i > 0)
+            AppendDeliveryLine(SQL_MX, SQL_ZB[QStringLiteral("ID")].asString());
+        enterGoods(codes[i], LineEntryMode::Picked);
+    }
+}
+
+void TFormXS_XSD::Edit_CodebarKeyPress()
+{
+    const QString text = Edit_Codebar->text().trimmed();
+    if (!headerOpen())
+        return;
+    if (text.isEmpty()) {
+        focusNextChild();
+        return;
+    }
+    if (approved())
+        return;
+    BarcodeAction action = BarcodeAction::Goods;
+    const bool priceEditable = !DBGridEh1->isColumnReadOnly(DBGridEh1->columnOf(QStringLiteral("DJ")));
+    const LineEntry entry = m_lines.enterBarcode(text, priceEditable, &SQL_JSFS, action);
+    if (action == BarcodeAction::SettlementMethod) {
+        writeHeaderField(QStringLiteral("JSFSBM"), SQL_JSFS[QStringLiteral("BM")].value());
+        writeHeaderField(QStringLiteral("JSFSMC"), SQL_JSFS[QStringLiteral("MC")].value());
+        rebuildSettlementLines();
+    }
+    (void)showEntryFailure(entry);
+    Edit_Codebar->clear();
+    showLineTotals();
+}
+
+void TFormXS_XSD::chooseLineWarehouse()
+{
+    if (!headerOpen() || approved() || SQL_MX.isEmpty())
+        return;
+    if (RequireField(this, SQL_MX[QStringLiteral("SPBM")].asString(), QStringLiteral("商品编码"))) {
+        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+        return;
+    }
+    QString code, name;
+    if (ChooseWarehouse(code, name, m_state.stockDept, this))
+        m_lines.setLineWarehouse(code, name);
+    showLineTotals();
+}
+
+void TFormXS_XSD::warehouseTyped(const QString &code)
+{
+    if (code.isEmpty() || !headerOpen() || approved())
+        return;
+    if (RequireField(this, SQL_MX[QStringLiteral("SPBM")].asString(), QStringLiteral("商品编码")))
+        return;
+    WarehouseChoice warehouse;
+    if (m_lines.warehouseOfCode(code, warehouse))
+        m_lines.setLineWarehouse(warehouse.code, warehouse.name);
+    else
+        chooseLineWarehouse();
+    showLineTotals();
+}
+
+void TFormXS_XSD::recalcTotals(bool withPromotions)
+{
+    m_lines.recalcTotals(withPromotions);
+    showLineTotals();
+}
+
+void TFormXS_XSD::showLineTotals()
+{
+    if (headerOpen())
+        SetupGridFooter(*DBGridEh1, QStringLiteral("SPMC"), LineFooterSums);
+    showHeader();
 }
 
 // --- hot keys -------------------------------------------------------------------------------------
@@ -866,7 +1025,6 @@ void TFormXS_XSD::notProvided()
     ShowNotProvided(this);
 }
 
-void TFormXS_XSD::pickGoods() { notProvided(); }
 bool TFormXS_XSD::saveDelivery(bool)
 {
     notProvided();

@@ -8,6 +8,7 @@
 // each says "该功能尚未提供。" (or does nothing, where only a recalculation is asked) until built.
 #include "core/DocumentWindow.h"
 #include "platform/db/Dataset.h"
+#include "sales/DeliveryLines.h"
 #include "sales/SalesDelivery.h"
 
 #include <QWidget>
@@ -41,6 +42,9 @@ public:
     bool approved() { return DeliveryApproved(SQL_ZB); }
     const DeliveryState &state() const { return m_state; }
     const DeliveryRights &rights() const { return m_rights; }
+    DeliveryLines &lines() { return m_lines; }
+    // The barcode box's Enter.
+    void Edit_CodebarKeyPress();
 
     // --- controls ---------------------------------------------------------------------------
     QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbExport = nullptr, *tbPrint = nullptr,
@@ -80,7 +84,7 @@ protected:
     // After the settlement method changed, or an existing document without settlement lines.
     virtual void rebuildSettlementLines() {}
     // Totals of the lines, with or without promotions.
-    virtual void recalcTotals(bool withPromotions) {}
+    virtual void recalcTotals(bool withPromotions);
     virtual void pickGoods();
     virtual bool saveDelivery(bool silent);
     virtual void deleteDelivery();
@@ -130,6 +134,16 @@ private:
     void stepDocument(bool next);
     QWidget *focusTarget(int code) const;
 
+    void hookLineFields();
+    void enterGoods(const QString &text, LineEntryMode mode);
+    bool showEntryFailure(const LineEntry &entry);
+    void chooseLineWarehouse();
+    void warehouseTyped(const QString &text);
+    void discountTyped(db::Field &field, const QString &text);
+    void syncLineOptions();
+    void showLineTotals();
+
     DeliveryRights m_rights;
+    DeliveryLines m_lines{SQL_ZB, SQL_MX, SQL_ZPCX, m_state};
     bool m_showing = false; // the boxes are being filled from the header
 };
