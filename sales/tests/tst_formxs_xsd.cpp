@@ -447,6 +447,49 @@ private slots:
         QVERIFY(!window->SQL_ZB.isActive() && !window->SQL_MX.isActive() && !window->SQL_JS.isActive());
         QVERIFY(!window->btOK->isEnabled());
     }
+
+    // Goods through the barcode box: scanned twice with accumulation on, "+3" for the quantity;
+    // the totals follow in the footer; a discount typed on a line that takes none is refused.
+    void linesThroughTheBarcodeBox_data() { testing::addKindRows(); }
+    void linesThroughTheBarcodeBox()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        prepare(set);
+        set.insert("BM_BM", {{"BM", "01"}, {"MC", "一店"}, {"QY_FLAG", "T"}});
+        set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一店仓库"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+        for (auto [code, barcode, discount] : {std::tuple{"G1", "6901", "T"}, std::tuple{"N1", "6902", "F"}}) {
+            set.insert("BM_SP", {{"BM", code}, {"TM", barcode}, {"MC", "商品"}, {"LSJ", 10}, {"RT", 0}, {"QY_FLAG", "T"},
+                                 {"DZ_FLAG", discount}, {"JF_FLAG", "T"}, {"ZP_FLAG", "F"}});
+            set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"CKMC", "一店仓库"}, {"SPBM", code}, {"KCSL", 50}, {"KYSL", 50}, {"CBJJ", 4}});
+        }
+        addDelivery(set, "S1", "管理员", "F", 0);
+        set.connection().exec("update XSD_ZB set BMBM='01', BMMC='一店'");
+        QPointer<TFormXS_XSD> window = openWindow();
+        WindowCloser closer{window};
+        load(*window, "S1");
+        window->CheckBox_AddUp->setChecked(true);
+        typeInto(window->Edit_Codebar, "6901");
+        typeInto(window->Edit_Codebar, "6901");
+        QCOMPARE(window->SQL_MX.recordCount(), 1);
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 2.0);
+        QVERIFY(window->Edit_Codebar->text().isEmpty());
+        typeInto(window->Edit_Codebar, "+3");
+        QCOMPARE(window->SQL_MX["JE"].asFloat(), 30.0);
+        QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0101"));
+        QCOMPARE(window->DBEdit_ZHJ->text(), QString("30.00"));
+        QCOMPARE(window->DBGridEh1->footerText(window->DBGridEh1->columnOf("XSCB")), QString("12.00"));
+
+        typeInto(window->Edit_Codebar, "6902");
+        QCOMPARE(window->SQL_MX.recordCount(), 2);
+        window->SQL_MX["ZK"].setText("90"); // as the grid hands a typed cell over
+        QCOMPARE(set.ui().lastText(), NoDiscountAllowed);
+        QCOMPARE(window->SQL_MX["ZK"].asFloat(), 100.0);
+        typeInto(window->Edit_Codebar, "nothing");
+        QCOMPARE(set.ui().lastText(), NoGoodsFound);
+        QCOMPARE(window->SQL_MX.recordCount(), 2);
+        QCOMPARE(window->DBEdit_ZHJ->text(), QString("40.00"));
+    }
 };
 
 QTEST_MAIN(TestFormXS_XSD)
