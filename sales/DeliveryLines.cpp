@@ -204,9 +204,11 @@ bool DeliveryLines::openGoods(db::Dataset &goods, const QString &text, LineEntry
     } else if (options.match == GoodsMatch::CounterQuick) {
         condition = QStringLiteral("(S.TM=:t or S.BM=:t)");
     } else {
-        // The initials contain the text as typed: "%" and "_" match only themselves.
+        // The initials contain the text as typed: "%" and "_" match only themselves. Initials that
+        // contain it contain its first two characters: the index of two-character pieces narrows
+        // the rows (the trigram index, over codes and barcodes too, is slow for digits).
         params.insert(QStringLiteral("jp"), QString(QLatin1Char('%') + db::likeText(text, false) + QLatin1Char('%')));
-        const QString initials = IndexedSearchCondition(connection, QStringLiteral("BM_SP"), {QStringLiteral("JP")}, text,
+        const QString initials = IndexedSearchCondition(connection, QStringLiteral("BM_SP"), {QStringLiteral("JP")}, text.left(2),
                                                         QStringLiteral("S"),
                                                         QStringLiteral("S.JP") + LikeOperator(connection) + QStringLiteral(":jp")
                                                             + db::likeEscapeSql());
@@ -318,7 +320,6 @@ DeliveryLines::StockCost DeliveryLines::pickStockRow(const QString &goods)
     stock.found = true;
     stock.warehouse = {rows[QStringLiteral("CKBM")].asString(), rows[QStringLiteral("CKMC")].asString()};
     stock.cost = rows[QStringLiteral("CBJJ")].asFloat();
-    stock.available = rows[QStringLiteral("KYSL")].asFloat();
     return stock;
 }
 
@@ -504,6 +505,23 @@ bool DeliveryLines::locateLine(const std::function<bool(int row)> &match)
     return false;
 }
 
+// A line of goods that belongs to another line's goods (SSSP): the goods' data and bin, the
+// warehouse and cost of its first stock row (one with stock on hand when asked), else the fixed
+// or the department's warehouse. Left in edit.
+void DeliveryLines::appendOwnedLine(db::Dataset &goods, const QString &owner, bool onHand)
+{
+    appendLine();
+    m_lines.edit();
+    fillFromGoods(goods, false);
+    m_lines[QStringLiteral("HWBH")].setValue(goods[QStringLiteral("HWBH")].value());
+    m_lines[QStringLiteral("SSSP")].setValue(owner);
+    const StockCost stock = firstStockRow(goods[QStringLiteral("BM")].asString(), onHand);
+    const WarehouseChoice warehouse = stock.found ? stock.warehouse : fallbackWarehouse(goods[QStringLiteral("CCTJ")].asString(), false);
+    m_lines[QStringLiteral("CKBM")].setValue(warehouse.code);
+    m_lines[QStringLiteral("CKMC")].setValue(warehouse.name);
+    m_lines[QStringLiteral("CBJJ")].setValue(costOr(stock.cost, goods));
+}
+
 void DeliveryLines::removeGiftLines()
 {
     if (m_lines.isEmpty() || m_lines[QStringLiteral("ZP")].asString() == Yes || m_lines[QStringLiteral("ZPCX")].asString().isEmpty())
@@ -554,19 +572,10 @@ void DeliveryLines::applyGiftPromotion()
         if (!locateLine([&](int row) {
                 return valueAt(row, QStringLiteral("SSSP")).toString() == goods && valueAt(row, QStringLiteral("ZP")).toString() == Yes;
             })) {
-            appendLine();
-            m_lines.edit();
-            fillFromGoods(giftGoods, false);
-            m_lines[QStringLiteral("HWBH")].setValue(giftGoods[QStringLiteral("HWBH")].value());
-            m_lines[QStringLiteral("SSSP")].setValue(goods);
+            appendOwnedLine(giftGoods, goods, false);
             m_lines[QStringLiteral("JF")].setValue(No);
             m_lines[QStringLiteral("ZP")].setValue(Yes);
             m_lines[QStringLiteral("DZ")].setValue(No);
-            const StockCost stock = firstStockRow(gift.goods, false);
-            const WarehouseChoice warehouse = stock.found ? stock.warehouse : fallbackWarehouse(giftGoods[QStringLiteral("CCTJ")].asString(), false);
-            m_lines[QStringLiteral("CKBM")].setValue(warehouse.code);
-            m_lines[QStringLiteral("CKMC")].setValue(warehouse.name);
-            m_lines[QStringLiteral("CBJJ")].setValue(costOr(stock.cost, giftGoods));
             m_lines[QStringLiteral("RT")].setValue(goodsRate(giftGoods));
             m_lines[QStringLiteral("ZK")].setValue(100);
             m_lines[SalePriceRule].setValue(giftGoods[m_state.priceColumn].value());
@@ -660,16 +669,7 @@ void DeliveryLines::expandKit()
         if (!locateLine([&](int row) {
                 return valueAt(row, QStringLiteral("SSSP")).toString() == kit && valueAt(row, QStringLiteral("SPBM")).toString() == part;
             })) {
-            appendLine();
-            m_lines.edit();
-            fillFromGoods(components, false);
-            m_lines[QStringLiteral("HWBH")].setValue(components[QStringLiteral("HWBH")].value());
-            m_lines[QStringLiteral("SSSP")].setValue(kit);
-            const StockCost stock = firstStockRow(part, true);
-            const WarehouseChoice warehouse = stock.found ? stock.warehouse : fallbackWarehouse(components[QStringLiteral("CCTJ")].asString(), false);
-            m_lines[QStringLiteral("CKBM")].setValue(warehouse.code);
-            m_lines[QStringLiteral("CKMC")].setValue(warehouse.name);
-            m_lines[QStringLiteral("CBJJ")].setValue(costOr(stock.cost, components));
+            appendOwnedLine(components, kit, true);
         }
         m_lines.edit();
         m_lines[QStringLiteral("RT")].setValue(goodsRate(components));

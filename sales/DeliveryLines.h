@@ -107,7 +107,6 @@ private:
     struct StockCost {
         WarehouseChoice warehouse;
         double cost = 0;
-        double available = 0;
         bool found = false;
     };
     void fieldChanged(const QString &field);
@@ -126,6 +125,7 @@ private:
     void priceComponent(db::Dataset &goods, const QString &goodsCode);
     LineEntry enterWeighed(const WeighedBarcode &barcode);
     void appendLine();
+    void appendOwnedLine(db::Dataset &goods, const QString &owner, bool onHand);
     bool locateLine(const std::function<bool(int row)> &match);
     QVariant valueAt(int row, const QString &field) const;
     void totalsWalk();

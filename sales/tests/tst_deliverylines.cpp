@@ -230,6 +230,8 @@ private slots:
             QVERIFY(sale.scan("EXTRA1").ok());
         }
         QCOMPARE(sale.lines.recordCount(), 3); // added up once, then two more lines
+        for (const char *wildcard : {"%", "_"}) // typed wildcards match only themselves
+            QCOMPARE(sale.scan(wildcard).status, LineEntry::NotFound);
         sale.lines.first();
         COMPARE_EXACT(sale.value("SL"), 2);
         COMPARE_EXACT(sale.value("JE"), 20);

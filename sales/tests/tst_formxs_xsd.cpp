@@ -489,6 +489,12 @@ private slots:
         QCOMPARE(set.ui().lastText(), NoGoodsFound);
         QCOMPARE(window->SQL_MX.recordCount(), 2);
         QCOMPARE(window->DBEdit_ZHJ->text(), QString("40.00"));
+
+        QVERIFY(window->InsertLine());
+        window->SQL_MX["SPBM"].setText("G1"); // a code typed into the goods-code cell
+        QCOMPARE(window->SQL_MX.recordCount(), 3);
+        QCOMPARE(window->SQL_MX["SPMC"].asString(), QString("商品"));
+        QCOMPARE(window->DBEdit_ZHJ->text(), QString("50.00"));
     }
 };
 
