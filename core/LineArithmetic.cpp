@@ -1,4 +1,5 @@
 #include "core/LineArithmetic.h"
+#include "core/Lookups.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
 
@@ -270,32 +271,28 @@ double PromotionPrice(const QString &dept, const QString &goods, const QString &
 {
     if (!isPlainName(priceField))
         return refusedName(connection, priceField);
-    const QString sql = QStringLiteral("select M.%1 from TJD_ZB Z,TJD_MX M where Z.ID=M.ID and M.SPBM=:spbm"
-                                       " and :rq between Z.SSSJ1 and Z.SSSJ2 and Z.SH=:sh"
-                                       " and (Z.BMBM like :dept or Z.BMBM=:all) order by Z.RQ desc")
+    const QString sql = QStringLiteral("select M.%1 from TJD_ZB Z,TJD_MX M where Z.ID=M.ID and M.SPBM=?"
+                                       " and ? between Z.SSSJ1 and Z.SSSJ2 and Z.SH=?"
+                                       " and (Z.BMBM like ? or Z.BMBM=?) order by Z.RQ desc")
                             .arg(priceField);
-    const db::Params params{{QStringLiteral("spbm"), goods}, {QStringLiteral("rq"), date}, {QStringLiteral("sh"), Yes},
-                            {QStringLiteral("dept"), QString(dept + QLatin1Char('%'))}, {QStringLiteral("all"), QStringLiteral("%")}};
-    return connection.scalar(connection.limitSql(sql, 1), params).toDouble();
+    return FirstTextOf(connection, connection.limitSql(sql, 1),
+                       {goods, date, Yes, QString(dept + QLatin1Char('%')), QStringLiteral("%")})
+        .toDouble();
 }
 
 double DeptPrice(const QString &dept, const QString &goods, const QString &priceField, db::Connection &connection)
 {
     if (!isPlainName(priceField))
         return refusedName(connection, priceField);
-    return connection
-        .scalar(QStringLiteral("select %1 from SP_PRICE where BMBM=:bmbm and SPBM=:spbm").arg(priceField),
-                {{QStringLiteral("bmbm"), dept}, {QStringLiteral("spbm"), goods}})
+    return FirstTextOf(connection, QStringLiteral("select %1 from SP_PRICE where BMBM=? and SPBM=?").arg(priceField), {dept, goods})
         .toDouble();
 }
 
 QString BinNumber(const QString &dept, const QString &warehouse, const QString &goods, const QString &defaultBin,
                   db::Connection &connection)
 {
-    const QString bin = connection
-                            .scalar(QStringLiteral("select HWBH from SP_HWBH where BMBM=:bmbm and CKBM=:ckbm and SPBM=:spbm"),
-                                    {{QStringLiteral("bmbm"), dept}, {QStringLiteral("ckbm"), warehouse}, {QStringLiteral("spbm"), goods}})
-                            .toString();
+    const QString bin = FirstTextOf(connection, QStringLiteral("select HWBH from SP_HWBH where BMBM=? and CKBM=? and SPBM=?"),
+                                    {dept, warehouse, goods});
     return bin.isEmpty() ? defaultBin : bin;
 }
 

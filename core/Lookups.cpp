@@ -1,6 +1,7 @@
 #include "core/Lookups.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
+#include "platform/db/BoundStatements.h"
 
 #include <QComboBox>
 
@@ -158,4 +159,16 @@ void AssignLineWarehouses(db::Dataset &lines, const QString &dept, const QString
         lines.post();
     }
     lines.setRecNo(at);
+}
+
+QString FirstTextOf(db::Connection &connection, const QString &sql, const QVariantList &values)
+{
+    QString text;
+    bool first = true;
+    (void)connection.execPositional(sql, values, [&](const db::BoundRow &row) {
+        if (first)
+            text = row.text(0);
+        first = false;
+    });
+    return text;
 }

@@ -22,6 +22,10 @@ void AppendWhere(const QString &condition, QString &sql);
 // The combo's items become the non-empty values of "select distinct " + expression, where the
 // expression is "column from table [conditions]" written by the program.
 bool FillDistinctValues(const QString &expression, QComboBox *combo);
+// The first column of the first row of a select with "?" markers bound by position, as text;
+// empty when there is none (the reason of a failure in the connection's lastError()). The
+// statement stays prepared on the connection: one round trip on the server kind.
+QString FirstTextOf(db::Connection &connection, const QString &sql, const QVariantList &values);
 // MC of the table's row whose BM is the code; empty for a null code, no row or any error.
 QString LookupName(const QString &table, const QVariant &code);
 // The column of the first row whose keyColumn equals key; null when there is none. A database

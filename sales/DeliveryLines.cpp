@@ -3,12 +3,14 @@
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
 #include "core/LineArithmetic.h"
+#include "core/Lookups.h"
 #include "core/Paging.h"
 #include "core/Pickers.h"
 #include "core/Rounding.h"
 #include "core/SearchIndex.h"
 #include "core/Settings.h"
 #include "masterdata/PromotionRules.h"
+#include "platform/db/BoundStatements.h"
 #include "platform/db/SqlText.h"
 
 #include <QStringList>
@@ -307,35 +309,38 @@ void DeliveryLines::fillFromGoods(db::Dataset &goods, bool withBin)
                                                        goods[QStringLiteral("HWBH")].asString()));
 }
 
-DeliveryLines::StockCost DeliveryLines::pickStockRow(const QString &goods)
+// The stock department's rows of the goods that the condition keeps, by warehouse code.
+QList<DeliveryLines::StockCost> DeliveryLines::stockRows(const QString &goods, const QString &condition, int limit)
 {
-    db::Dataset rows(&FormDM->MainConnection);
-    StockCost stock;
-    if (!rows.open(QStringLiteral("select * from KC_KCDTB where BMBM=:d and SPBM=:s and KYSL>0 order by CKBM"),
-                   {{QStringLiteral("d"), m_state.stockDept}, {QStringLiteral("s"), goods}})
-        || rows.isEmpty())
-        return stock;
-    if (rows.recordCount() > 1)
-        (void)ChooseStockWarehouse(rows, parent);
-    stock.found = true;
-    stock.warehouse = {rows[QStringLiteral("CKBM")].asString(), rows[QStringLiteral("CKMC")].asString()};
-    stock.cost = rows[QStringLiteral("CBJJ")].asFloat();
-    return stock;
+    QList<StockCost> rows;
+    const QString sql = QStringLiteral("select CKBM,CKMC,CBJJ from KC_KCDTB where BMBM=? and SPBM=?") + condition
+                        + QStringLiteral(" order by CKBM");
+    (void)FormDM->MainConnection.execPositional(FormDM->MainConnection.limitSql(sql, limit), {m_state.stockDept, goods},
+                                                [&](const db::BoundRow &row) {
+                                                    rows.append({{row.text(0), row.text(1)}, row.number(2), true});
+                                                });
+    return rows;
 }
 
-DeliveryLines::StockCost DeliveryLines::firstStockRow(const QString &goods, bool onlyInStock)
+// The row with available stock; the operator chooses between several.
+DeliveryLines::StockCost DeliveryLines::pickStockRow(const QString &goods)
 {
-    StockCost stock;
-    const QString sql = QStringLiteral("select CKBM,CKMC,CBJJ from KC_KCDTB where BMBM=:d and SPBM=:s")
-                        + (onlyInStock ? QStringLiteral(" and KCSL>0") : QString());
-    (void)FormDM->MainConnection.forEachRow(FormDM->MainConnection.limitSql(sql, 1),
-                                            {{QStringLiteral("d"), m_state.stockDept}, {QStringLiteral("s"), goods}},
-                                            [&](const QSqlQuery &row) {
-                                                stock.found = true;
-                                                stock.warehouse = {row.value(0).toString(), row.value(1).toString()};
-                                                stock.cost = row.value(2).toDouble();
-                                            });
-    return stock;
+    const QString available = QStringLiteral(" and KYSL>0");
+    const QList<StockCost> rows = stockRows(goods, available, 2);
+    if (rows.size() < 2)
+        return rows.value(0);
+    db::Dataset stock(&FormDM->MainConnection);
+    if (!stock.open(QStringLiteral("select * from KC_KCDTB where BMBM=:d and SPBM=:s") + available + QStringLiteral(" order by CKBM"),
+                    {{QStringLiteral("d"), m_state.stockDept}, {QStringLiteral("s"), goods}})
+        || stock.isEmpty())
+        return rows.first();
+    (void)ChooseStockWarehouse(stock, parent);
+    return {{stock[QStringLiteral("CKBM")].asString(), stock[QStringLiteral("CKMC")].asString()}, stock[QStringLiteral("CBJJ")].asFloat(), true};
+}
+
+DeliveryLines::StockCost DeliveryLines::firstStockRow(const QString &goods, bool onHand)
+{
+    return stockRows(goods, onHand ? QStringLiteral(" and KCSL>0") : QString(), 1).value(0);
 }
 
 WarehouseChoice DeliveryLines::fallbackWarehouse(const QString &storageCondition, bool orLast) const
@@ -446,8 +451,7 @@ LineEntry DeliveryLines::enterBarcode(const QString &text, bool priceEditable, d
         return {};
     }
     action = BarcodeAction::Goods;
-    const QString extra = FormDM->MainConnection.scalar(QStringLiteral("select SPBM from SP_YPDM where SPTM=:t"), {{QStringLiteral("t"), text}})
-                              .toString();
+    const QString extra = FirstTextOf(FormDM->MainConnection, QStringLiteral("select SPBM from SP_YPDM where SPTM=?"), {text});
     return extra.isEmpty() ? putGoodsOnLine(text, LineEntryMode::Barcode) : putGoodsOnLine(extra, LineEntryMode::ExtraBarcode);
 }
 

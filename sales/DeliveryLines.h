@@ -12,6 +12,7 @@
 #include "platform/db/Dataset.h"
 #include "sales/SalesDelivery.h"
 
+#include <QList>
 #include <QString>
 #include <functional>
 
@@ -114,8 +115,9 @@ private:
     bool openGoods(db::Dataset &goods, const QString &text, LineEntryMode mode);
     bool takeLine(const QString &goods, LineEntryMode mode);
     void fillFromGoods(db::Dataset &goods, bool withBin);
+    QList<StockCost> stockRows(const QString &goods, const QString &condition, int limit);
     StockCost pickStockRow(const QString &goods);
-    StockCost firstStockRow(const QString &goods, bool onlyInStock);
+    StockCost firstStockRow(const QString &goods, bool onHand);
     WarehouseChoice fallbackWarehouse(const QString &storageCondition, bool orLast) const;
     double costOr(double cost, db::Dataset &goods) const;
     double goodsRate(db::Dataset &goods) const;
