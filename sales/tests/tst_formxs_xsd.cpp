@@ -496,6 +496,42 @@ private slots:
         QCOMPARE(window->SQL_MX["SPMC"].asString(), QString("商品"));
         QCOMPARE(window->DBEdit_ZHJ->text(), QString("50.00"));
     }
+
+    // The goods picker (hot key 402) needs the department; each chosen code gets a line of its own.
+    void goodsPicker_data() { testing::addKindRows(); }
+    void goodsPicker()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        prepare(set);
+        set.insert("BM_BM", {{"BM", "01"}, {"MC", "一店"}, {"QY_FLAG", "T"}});
+        for (const char *code : {"G1", "G2"}) {
+            set.insert("BM_SP", {{"BM", code}, {"TM", code}, {"MC", code}, {"LSJ", 5}, {"QY_FLAG", "T"}, {"DZ_FLAG", "T"}, {"JF_FLAG", "T"}});
+            set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"CKMC", "库"}, {"SPBM", code}, {"KCSL", 1}, {"KYSL", 1}, {"CBJJ", 2}});
+        }
+        StockProductQuery asked;
+        RegisterPicker(StockProductPicker, [&](QWidget *, const StockProductQuery &query) -> std::optional<ProductChoice> {
+            asked = query;
+            return ProductChoice{{"G1", "G2"}};
+        });
+        addDelivery(set, "S1", "管理员", "F", 1);
+        set.connection().exec("update XSD_MX set SPBM=null");
+        QPointer<TFormXS_XSD> window = openWindow();
+        WindowCloser closer{window};
+        load(*window, "S1");
+        window->RunHotKey(402);
+        QCOMPARE(set.ui().lastText(), QString("请先填写[部门]！"));
+        QCOMPARE(window->SQL_MX.recordCount(), 1);
+
+        set.connection().exec("update XSD_ZB set BMBM='01', BMMC='一店'");
+        load(*window, "S1");
+        window->RunHotKey(402);
+        QCOMPARE(asked.department, QString("01"));
+        QCOMPARE(window->SQL_MX.recordCount(), 2);
+        QCOMPARE(window->SQL_ZB["ZJE"].asFloat(), 10.0);
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G2"));
+        RegisterPicker(StockProductPicker, {});
+    }
 };
 
 QTEST_MAIN(TestFormXS_XSD)
