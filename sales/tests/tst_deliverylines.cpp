@@ -206,6 +206,15 @@ private slots:
         QCOMPARE(asked, picked);
         QCOMPARE(sale.lines["CKBM"].asString(), expected);
         COMPARE_EXACT(sale.value("CBJJ"), stocked.isEmpty() ? 6 : 7.25);
+
+        // Another warehouse chosen: it is the last one, and the line costs what that row holds (the
+        // purchase price when negative stock is allowed and the row holds none).
+        const QString other = expected == "0101" ? "0102" : "0101";
+        sale.rules->setLineWarehouse(other, QString("仓库%1").arg(other));
+        QCOMPARE(sale.state.lastWarehouse.code, other);
+        const double cost = stocked.contains(other) ? (other == "0102" ? 7.25 : 7) : (AllowNegativeStock ? 6 : 0);
+        COMPARE_EXACT(sale.value("CBJJ"), cost);
+        COMPARE_EXACT(sale.header["ZCB"].asFloat(), cost);
     }
 
     // Scans: accumulation, a quantity, a price (or a barcode when the price is not editable), the
