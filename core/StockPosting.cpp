@@ -403,7 +403,9 @@ QString applyMove(StockRow &row, const StockMove &move, const QString &action)
         row.jcsl() = RoundStored(row.jcsl() + move.lentOut);
     if (move.borrowedIn != 0)
         row.jrsl() = RoundStored(row.jrsl() + move.borrowedIn);
-    if (move.averageCost && row.kcsl() > 0) {
+    if (move.averageCost && move.truncatedCost && row.kcsl() > 0) {
+        row.cbjj() = RoundHalfUpTrunc(PriceDecimals, row.kcje() / row.kcsl());
+    } else if (move.averageCost && row.kcsl() > 0) {
         const CheckedRound cost = RoundValueChecked(PriceDecimals, CostLabel, row.kcje() / row.kcsl());
         if (!cost.fault.isEmpty())
             return cost.fault;

@@ -40,6 +40,7 @@ struct StockMove {
     double lentOut = 0;    // change of JCSL; KYSL moves the opposite way
     double borrowedIn = 0; // change of JRSL; KYSL moves with it
     bool averageCost = true;   // CBJJ := KCJE / KCSL at PriceDecimals while KCSL > 0
+    bool truncatedCost = false; // that average by RoundHalfUpTrunc, without range check (head-office rows)
     bool checkNegative = true; // refuse a KYSL below 0 unless AllowNegativeStock
     QString itemText = QStringLiteral("当前行商品"); // names the row in the refusal ("拆零商品", ...)
     QStringList attributes;    // DEF1 ... DEF5 written into the row (purchase receipts); empty keeps them

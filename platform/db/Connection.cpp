@@ -150,7 +150,10 @@ bool Connection::openPostgreSQL()
         db.setDatabaseName(m_params.database);
         db.setUserName(m_params.login);
         db.setPassword(m_params.password);
-        db.setConnectOptions(QStringLiteral("connect_timeout=%1").arg(m_params.effectiveTimeout()));
+        QString options = QStringLiteral("connect_timeout=%1").arg(m_params.effectiveTimeout());
+        if (!m_params.options.isEmpty())
+            options += QLatin1Char(';') + m_params.options;
+        db.setConnectOptions(options);
         db.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
         if (!db.open())
             return fail(errorText(db.lastError()));

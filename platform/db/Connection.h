@@ -30,6 +30,7 @@ struct ConnectionParams {
     QString password;
     int timeoutSeconds = 15; // below 1 means 15
     bool createIfMissing = false; // SQLite: make the file instead of refusing a missing one
+    QString options;        // PostgreSQL: further client options, "keepalives=1;sslmode=require"
 
     static ConnectionParams sqliteFile(const QString &path);
     int effectiveTimeout() const { return timeoutSeconds < 1 ? 15 : timeoutSeconds; }

@@ -1,0 +1,771 @@
+#include "posapp/HeadOfficeUpload.h"
+
+#include "core/AccountConnect.h"
+#include "core/DataModule.h"
+#include "core/HeadOffice.h"
+#include "core/PartnerBalances.h"
+#include "core/Rounding.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+
+const QString Jk = QStringLiteral("JK");
+const QStringList SslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                           QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+// A link that stops answering is given up after about a minute instead of hanging the upload.
+const QString KeepAlives = QStringLiteral("keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3");
+const QString UploadAction = QStringLiteral("上传");
+
+// The first column of the first row into value (null when there is none); false on an error.
+bool lookup(db::Connection &connection, const QString &sql, const db::Params &params, QVariant &value)
+{
+    QSqlQuery query;
+    if (!connection.run(query, sql, params))
+        return false;
+    value = query.next() ? query.value(0) : QVariant();
+    return true;
+}
+
+QString sqlDateTime(const QDate &date, bool endOfDay)
+{
+    return date.toString(QStringLiteral("yyyy-MM-dd")) + (endOfDay ? QStringLiteral(" 23:59:59") : QStringLiteral(" 00:00:00"));
+}
+
+} // namespace
+
+// --- the connection ----------------------------------------------------------------------------
+
+Result<db::ConnectionParams> HeadOfficeParams()
+{
+    const HeadOfficeSettings settings = ReadHeadOfficeSettings();
+    if (settings.server.trimmed().isEmpty())
+        return Outcome::failure(QStringLiteral("[服务器]还没有配置！"));
+    if (settings.database.trimmed().isEmpty())
+        return Outcome::failure(QStringLiteral("[数据库]还没有配置！"));
+    db::ConnectionParams params;
+    params.kind = db::PostgreSQL;
+    params.server = settings.server;
+    if (const Outcome resolved = ResolveServerAddress(params.server); !resolved)
+        return resolved;
+    params.database = settings.database.trimmed();
+    params.login = settings.user.trimmed();
+    params.password = ServerPasswordFor(params.login, HeadOfficePassword());
+    params.timeoutSeconds = DefaultIni->readInteger(Jk, QStringLiteral("ConnectTimeout"), DefaultHeadOfficeTimeout);
+    QString sslMode = DefaultIni->readString(Jk, QStringLiteral("SslMode"), QStringLiteral("prefer")).trimmed().toLower();
+    if (!SslModes.contains(sslMode))
+        sslMode = QStringLiteral("prefer");
+    params.options = KeepAlives + QStringLiteral(";sslmode=") + sslMode;
+    return params;
+}
+
+Outcome ConnectHeadOffice(db::Connection &headOffice)
+{
+    const Result<db::ConnectionParams> params = HeadOfficeParams();
+    if (!params)
+        return params.outcome();
+    headOffice.close();
+    if (!headOffice.open(params.value()))
+        return Outcome::failure(QStringLiteral("数据库链接失败！原因：") + headOffice.lastError());
+    return {};
+}
+
+// --- the head office's stock rule ----------------------------------------------------------------
+
+StockMove HeadOfficeStockMove(const QString &mode, db::Dataset &row, const QString &amountField,
+                              const QString &warehouseName, const QString &warehouse, const QString &dept)
+{
+    const bool valueOnly = mode == QStringLiteral("TZD");
+    const int sign = valueOnly || mode == QStringLiteral("JS") ? -1 : 1;
+    StockMove move;
+    move.dept = dept;
+    move.warehouse = warehouse;
+    move.warehouseName = warehouseName;
+    move.goods = row[QStringLiteral("SPBM")].asString();
+    move.quantity = valueOnly ? 0 : sign * row[QStringLiteral("SL")].asFloat();
+    move.value = sign * row[amountField].asFloat();
+    move.checkNegative = false;
+    move.truncatedCost = true;
+    return move;
+}
+
+bool UpdateHeadOfficeStock(db::Connection &headOffice, const QString &mode, db::Dataset &row, const QString &amountField,
+                           const QString &warehouseName, const QString &warehouse, const QString &dept)
+{
+    return PostStockLine(HeadOfficeStockMove(mode, row, amountField, warehouseName, warehouse, dept), UploadAction, headOffice);
+}
+
+// --- one document --------------------------------------------------------------------------------
+
+struct UploadDocument {
+    db::Connection &head;
+    db::Dataset &header;   // the store's header, on the document's row
+    db::Dataset partner;   // the head office's row of the header's DWBM, locked; empty when none
+    QHash<QString, QVariant> overrides; // header columns the copy changes, by upper-case name
+    QList<StockMove> moves;
+
+    UploadDocument(db::Connection &headOffice, db::Dataset &storeHeader) : head(headOffice), header(storeHeader), partner(&headOffice) {}
+
+    double number(const QString &field) { return header[field].asFloat(); }
+    QString text(const QString &field) { return header[field].asString(); }
+    void set(const QString &field, double value) { overrides.insert(field, RoundStored(value)); }
+    bool fail(const QString &reason)
+    {
+        head.setLastError(reason);
+        return false;
+    }
+
+    // A partner balance moved by amount (subtracted unless add); nothing without a partner row.
+    bool balance(const QString &column, double amount, bool add = true)
+    {
+        if (UpdatePartnerBalance(partner, column, add, true, amount))
+            return true;
+        return fail(head.lastError());
+    }
+    void addToPartner(const QString &column, double amount)
+    {
+        if (partner.isEmpty() || amount == 0)
+            return;
+        partner.edit();
+        partner[column].setValue(RoundStored(partner[column].asFloat() + amount));
+    }
+    // A row of the document into or out of the head office's stock.
+    void stock(const QString &mode, db::Dataset &row, const QString &amountField, const QString &warehouseName,
+               const QString &warehouse, const QString &dept)
+    {
+        if (!row[QStringLiteral("SPBM")].asString().isEmpty())
+            moves.append(HeadOfficeStockMove(mode, row, amountField, warehouseName, warehouse, dept));
+    }
+    void lineStockAtLineWarehouse(const QString &mode, db::Dataset &line, const QString &amountField)
+    {
+        stock(mode, line, amountField, line[QStringLiteral("CKMC")].asString(), line[QStringLiteral("CKBM")].asString(),
+              text(QStringLiteral("BMBM")));
+    }
+    void stockAtHeaderWarehouse(const QString &mode, db::Dataset &row, const QString &amountField)
+    {
+        stock(mode, row, amountField, text(QStringLiteral("CKMC")), text(QStringLiteral("CKBM")), text(QStringLiteral("BMBM")));
+    }
+};
+
+namespace {
+
+// --- settled sources and deferred expenses -------------------------------------------------------
+
+// The head-office form of the settling rule: the line's XJS moves EJS up and WJS down on the
+// settled header (a kind of the rule table) or on the newest opening line of the partner and
+// balance kind; nothing when the row is not there.
+bool settleSource(UploadDocument &doc, db::Dataset &line, const QString &balanceKind)
+{
+    const QString kind = line[QStringLiteral("DJLX")].asString().trimmed().toUpper();
+    const QString id = line[QStringLiteral("DJID")].asString();
+    const double amount = line[QStringLiteral("XJS")].asFloat();
+    if (amount == 0 || id.isEmpty())
+        return true;
+    QString table, keyWhere;
+    db::Params key;
+    QString select;
+    if (kind.contains(QStringLiteral("QCWLD"))) {
+        table = QStringLiteral("QCWLD_MX");
+        select = doc.head.limitSql(QStringLiteral("select ID, XH, EJS, WJS from QCWLD_MX where DJID=:id and DWBM=:dw and KXLX=:kx "
+                                                  "order by ID desc"),
+                                   1);
+        key = {{QStringLiteral("id"), id}, {QStringLiteral("dw"), doc.text(QStringLiteral("DWBM"))}, {QStringLiteral("kx"), balanceKind}};
+        keyWhere = QStringLiteral("ID=:kid and XH=:kxh");
+    } else {
+        const UploadKind *settled = UploadKindOf(kind + QStringLiteral("_ZB"));
+        if (!settled)
+            return true; // not a document kind the head office knows
+        table = settled->table;
+        select = QStringLiteral("select ID, 0, EJS, WJS from ") + table + QStringLiteral(" where ID=:id");
+        key = {{QStringLiteral("id"), id}};
+        keyWhere = QStringLiteral("ID=:kid");
+    }
+    QSqlQuery query(doc.head.database());
+    if (!doc.head.run(query, select + doc.head.forUpdateSql(), key))
+        return false;
+    if (!query.next())
+        return true;
+    const db::Params values{{QStringLiteral("kid"), query.value(0)}, {QStringLiteral("kxh"), query.value(1)},
+                            {QStringLiteral("ejs"), RoundStored(query.value(2).toDouble() + amount)},
+                            {QStringLiteral("wjs"), RoundStored(query.value(3).toDouble() - amount)}};
+    query.finish();
+    db::Params bound = values;
+    if (!keyWhere.contains(QStringLiteral(":kxh")))
+        bound.remove(QStringLiteral("kxh"));
+    return doc.head.exec(QStringLiteral("update ") + table + QStringLiteral(" set EJS=:ejs, WJS=:wjs where ") + keyWhere, bound);
+}
+
+// The amortised part XTX of a deferred expense: ETX up, WTX down on its open FSD_MX row; once WTX
+// reaches 0 it stays there and ETX stops at the total DTX.
+bool amortise(UploadDocument &doc, db::Dataset &line)
+{
+    const double amount = line[QStringLiteral("XTX")].asFloat();
+    QString where = QStringLiteral("ID=:id and KM1BM=:k1");
+    db::Params params{{QStringLiteral("id"), line[QStringLiteral("DJID")].asString()},
+                      {QStringLiteral("k1"), line[QStringLiteral("KM1BM")].asString()}};
+    for (const QString &level : {QStringLiteral("KM2BM"), QStringLiteral("KM3BM")}) {
+        const QString value = line[level].asString();
+        if (value.isEmpty())
+            continue;
+        where += QStringLiteral(" and ") + level + QStringLiteral("=:") + level;
+        params.insert(level, value);
+    }
+    QSqlQuery query(doc.head.database());
+    if (!doc.head.run(query, doc.head.limitSql(QStringLiteral("select ID, XH, DTX, ETX, WTX from FSD_MX where ") + where
+                                                   + QStringLiteral(" and WTX>0 order by XH"), 1)
+                                 + doc.head.forUpdateSql(),
+                      params))
+        return false;
+    if (!query.next())
+        return true;
+    const QVariant id = query.value(0), xh = query.value(1);
+    const double total = query.value(2).toDouble();
+    double done = RoundStored(query.value(3).toDouble() + amount);
+    double open = RoundStored(query.value(4).toDouble() - amount);
+    query.finish();
+    if (open <= 0) {
+        open = 0;
+        done = total;
+    }
+    return doc.head.exec(QStringLiteral("update FSD_MX set ETX=:etx, WTX=:wtx where ID=:id and XH=:xh"),
+                         {{QStringLiteral("etx"), done}, {QStringLiteral("wtx"), open}, {QStringLiteral("id"), id}, {QStringLiteral("xh"), xh}});
+}
+
+// The balance kind a write-off line settles an opening line of, by its list POS and the header's LX.
+QString writeOffBalanceKind(int pos, int lx)
+{
+    if (pos == 1) {
+        switch (lx) {
+        case 0: return QStringLiteral("预收账款");
+        case 1: return QStringLiteral("预付账款");
+        case 4: return QStringLiteral("应付账款");
+        default: return QStringLiteral("应收账款");
+        }
+    }
+    return lx == 0 || lx == 3 ? QStringLiteral("应收账款") : QStringLiteral("应付账款");
+}
+
+// --- header adjustments and partner rules shared by several kinds --------------------------------
+
+void settledOnTheSpot(UploadDocument &doc)
+{
+    doc.set(QStringLiteral("EJS"), doc.number(QStringLiteral("XJS")));
+    doc.set(QStringLiteral("WJS"), doc.number(QStringLiteral("YJS")) - doc.number(QStringLiteral("XJS")));
+}
+void openOrder(UploadDocument &doc)
+{
+    doc.set(QStringLiteral("EJS"), 0);
+    doc.set(QStringLiteral("WJS"), doc.number(QStringLiteral("YJS")));
+}
+void openAdvance(UploadDocument &doc)
+{
+    if (!doc.header[QStringLiteral("BJ")].asBool())
+        return;
+    doc.set(QStringLiteral("EJS"), 0);
+    doc.set(QStringLiteral("WJS"), doc.number(QStringLiteral("ZJE")));
+}
+void settledWithPartner(UploadDocument &doc)
+{
+    if (doc.text(QStringLiteral("DWBM")).isEmpty())
+        return;
+    doc.set(QStringLiteral("EJS"), doc.number(QStringLiteral("XJS")));
+    doc.set(QStringLiteral("WJS"), doc.number(QStringLiteral("ZJE")) - doc.number(QStringLiteral("XJS")));
+}
+
+std::function<bool(UploadDocument &)> openAmountTo(const QString &column)
+{
+    return [column](UploadDocument &doc) {
+        return doc.balance(column, doc.number(QStringLiteral("YJS")) - doc.number(QStringLiteral("XJS")));
+    };
+}
+std::function<bool(UploadDocument &)> orderAmountTo(const QString &column)
+{
+    return [column](UploadDocument &doc) {
+        const double due = doc.number(QStringLiteral("YJS"));
+        return due <= 0 || doc.balance(column, due);
+    };
+}
+// A receipt (own YINSYE, other YUFYE) or a payment (own YINFYE, other YUSYE).
+std::function<bool(UploadDocument &)> settlingPartner(const QString &advance, const QString &own, const QString &ownAmount,
+                                                      const QString &other, const QString &otherAmount)
+{
+    return [=](UploadDocument &doc) {
+        if (doc.header[QStringLiteral("BJ")].asBool())
+            return doc.balance(advance, doc.number(QStringLiteral("ZJE")));
+        if (!doc.balance(own, doc.number(ownAmount), false))
+            return false;
+        const double otherPart = doc.number(otherAmount);
+        return otherPart <= 0 || doc.balance(other, otherPart, false);
+    };
+}
+std::function<bool(UploadDocument &)> storeOpenAmountTo(const QString &column)
+{
+    return [column](UploadDocument &doc) {
+        return doc.text(QStringLiteral("DWBM")).isEmpty() || doc.balance(column, doc.number(QStringLiteral("WJS")));
+    };
+}
+std::function<bool(UploadDocument &, db::Dataset &)> settlesWith(const QString &balanceKind)
+{
+    return [balanceKind](UploadDocument &doc, db::Dataset &line) { return settleSource(doc, line, balanceKind); };
+}
+std::function<bool(UploadDocument &, db::Dataset &)> lineStock(const QString &mode, const QString &amount, bool lineWarehouse)
+{
+    return [=](UploadDocument &doc, db::Dataset &line) {
+        if (lineWarehouse)
+            doc.lineStockAtLineWarehouse(mode, line, amount);
+        else
+            doc.stockAtHeaderWarehouse(mode, line, amount);
+        return true;
+    };
+}
+
+bool memberSale(UploadDocument &doc, MemberDirection direction)
+{
+    return UpdateMemberAccount(doc.partner, doc.header, direction) || doc.fail(doc.head.lastError());
+}
+
+QList<UploadKind> buildKinds()
+{
+    const QString js = QStringLiteral("JS"), zj = QStringLiteral("ZJ"), je = QStringLiteral("JE");
+    QList<UploadKind> kinds;
+    auto kind = [&kinds](const QString &table, bool counter) -> UploadKind & {
+        kinds.append(UploadKind{table, counter, {}, {}, {}, {}});
+        return kinds.last();
+    };
+    // Kinds of the counter program.
+    {
+        UploadKind &k = kind(QStringLiteral("XSD_ZB"), true);
+        k.adjustHeader = settledOnTheSpot;
+        k.partner = [](UploadDocument &doc) {
+            return openAmountTo(QStringLiteral("YINSYE"))(doc) && memberSale(doc, MemberDirection::AddWithoutCardCheck);
+        };
+        k.line = lineStock(js, QStringLiteral("XSCB"), true);
+    }
+    {
+        UploadKind &k = kind(QStringLiteral("XTD_ZB"), true);
+        k.adjustHeader = settledOnTheSpot;
+        k.partner = [](UploadDocument &doc) {
+            return openAmountTo(QStringLiteral("YINFYE"))(doc) && memberSale(doc, MemberDirection::Subtract);
+        };
+        k.line = lineStock(zj, QStringLiteral("XSCB"), true);
+    }
+    kind(QStringLiteral("BHD_ZB"), true);
+    {
+        UploadKind &k = kind(QStringLiteral("CLD_ZB"), true);
+        k.headerStock = [](UploadDocument &doc) { doc.stockAtHeaderWarehouse(QStringLiteral("JS"), doc.header, QStringLiteral("JE")); };
+        k.line = lineStock(zj, je, false);
+    }
+    kind(QStringLiteral("PDD_ZB"), true).line = lineStock(zj, je, false);
+    kind(QStringLiteral("CZD_ZB"), true).partner = [](UploadDocument &doc) {
+        const double total = doc.number(QStringLiteral("HJ"));
+        doc.addToPartner(QStringLiteral("CARD_CZ"), total);
+        doc.addToPartner(QStringLiteral("CARD_YE"), total);
+        return doc.balance(QStringLiteral("YUSYE"), total);
+    };
+    kind(QStringLiteral("DFD_ZB"), true).partner = [](UploadDocument &doc) {
+        const double points = doc.number(QStringLiteral("DXJF"));
+        doc.addToPartner(QStringLiteral("DXJF"), points);
+        doc.addToPartner(QStringLiteral("SYJF"), -points);
+        return true;
+    };
+    kind(QStringLiteral("JBD_ZB"), true);
+    // Further kinds of the back office's exchange.
+    {
+        UploadKind &k = kind(QStringLiteral("RKD_ZB"), false);
+        k.adjustHeader = settledOnTheSpot;
+        k.partner = openAmountTo(QStringLiteral("YINFYE"));
+        k.line = lineStock(zj, je, true);
+    }
+    {
+        UploadKind &k = kind(QStringLiteral("THD_ZB"), false);
+        k.adjustHeader = settledOnTheSpot;
+        k.partner = openAmountTo(QStringLiteral("YINSYE"));
+        k.line = lineStock(js, je, true);
+    }
+    {
+        UploadKind &k = kind(QStringLiteral("DHD_ZB"), false);
+        k.adjustHeader = openOrder;
+        k.partner = orderAmountTo(QStringLiteral("YUFYE"));
+    }
+    {
+        UploadKind &k = kind(QStringLiteral("XDD_ZB"), false);
+        k.adjustHeader = openOrder;
+        k.partner = orderAmountTo(QStringLiteral("YUSYE"));
+    }
+    {
+        UploadKind &k = kind(QStringLiteral("SKD_ZB"), false);
+        k.adjustHeader = openAdvance;
+        k.partner = settlingPartner(QStringLiteral("YUSYE"), QStringLiteral("YINSYE"), QStringLiteral("YSE"), QStringLiteral("YUFYE"),
+                                    QStringLiteral("YFE"));
+        k.line = settlesWith(QStringLiteral("应收账款"));
+    }
+    {
+        UploadKind &k = kind(QStringLiteral("FKD_ZB"), false);
+        k.adjustHeader = openAdvance;
+        k.partner = settlingPartner(QStringLiteral("YUFYE"), QStringLiteral("YINFYE"), QStringLiteral("YFE"), QStringLiteral("YUSYE"),
+                                    QStringLiteral("YSE"));
+        k.line = settlesWith(QStringLiteral("应付账款"));
+    }
+    {
+        UploadKind &k = kind(QStringLiteral("HXD_ZB"), false);
+        k.partner = [](UploadDocument &doc) {
+            static const QList<QStringList> sides{{QStringLiteral("YUSYE"), QStringLiteral("YINSYE")},
+                                                  {QStringLiteral("YUFYE"), QStringLiteral("YINFYE")},
+                                                  {QStringLiteral("YINSYE"), QStringLiteral("YINFYE")}};
+            const int lx = doc.header[QStringLiteral("LX")].asInteger();
+            if (lx < 0 || lx >= sides.size())
+                return true;
+            const double amount = doc.number(QStringLiteral("ZJE"));
+            return doc.balance(sides[lx][0], amount, false) && doc.balance(sides[lx][1], amount, false);
+        };
+        k.line = [](UploadDocument &doc, db::Dataset &line) {
+            return settleSource(doc, line,
+                                writeOffBalanceKind(line[QStringLiteral("POS")].asInteger(), doc.header[QStringLiteral("LX")].asInteger()));
+        };
+    }
+    {
+        UploadKind &k = kind(QStringLiteral("SRD_ZB"), false);
+        k.adjustHeader = settledWithPartner;
+        k.partner = storeOpenAmountTo(QStringLiteral("YINSYE"));
+    }
+    {
+        UploadKind &k = kind(QStringLiteral("ZCD_ZB"), false);
+        k.adjustHeader = settledWithPartner;
+        k.partner = storeOpenAmountTo(QStringLiteral("YINFYE"));
+    }
+    kind(QStringLiteral("BSD_ZB"), false).line = lineStock(js, je, false);
+    kind(QStringLiteral("BYD_ZB"), false).line = lineStock(zj, je, false);
+    kind(QStringLiteral("DBD_ZB"), false).line = [](UploadDocument &doc, db::Dataset &line) {
+        doc.stock(QStringLiteral("JS"), line, QStringLiteral("DBCB"), doc.text(QStringLiteral("DCCKMC")), doc.text(QStringLiteral("DCCKBM")),
+                  doc.text(QStringLiteral("DCBMBM")));
+        doc.stock(QStringLiteral("ZJ"), line, QStringLiteral("JE"), doc.text(QStringLiteral("DRCKMC")), doc.text(QStringLiteral("DRCKBM")),
+                  doc.text(QStringLiteral("DRBMBM")));
+        return true;
+    };
+    {
+        UploadKind &k = kind(QStringLiteral("ASS_ZB"), false);
+        k.headerStock = [](UploadDocument &doc) { doc.stockAtHeaderWarehouse(QStringLiteral("ZJ"), doc.header, QStringLiteral("JE")); };
+        k.line = lineStock(js, je, false);
+    }
+    kind(QStringLiteral("TZD_ZB"), false).line = lineStock(QStringLiteral("TZD"), je, false);
+    kind(QStringLiteral("TXD_ZB"), false).line = amortise;
+    return kinds;
+}
+
+} // namespace
+
+const QList<UploadKind> &UploadKinds()
+{
+    static const QList<UploadKind> kinds = buildKinds();
+    return kinds;
+}
+
+const UploadKind *UploadKindOf(const QString &table)
+{
+    for (const UploadKind &kind : UploadKinds())
+        if (kind.table.compare(table, Qt::CaseInsensitive) == 0)
+            return &kind;
+    return nullptr;
+}
+
+QStringList CounterUploadTables()
+{
+    // The order of the counter window's listing.
+    return {QStringLiteral("XSD_ZB"), QStringLiteral("XTD_ZB"), QStringLiteral("BHD_ZB"), QStringLiteral("CLD_ZB"),
+            QStringLiteral("PDD_ZB"), QStringLiteral("CZD_ZB"), QStringLiteral("DFD_ZB"), QStringLiteral("JBD_ZB")};
+}
+
+// --- the upload ----------------------------------------------------------------------------------
+
+QString UploadRun::closingText() const
+{
+    if (foreignNumbers > 0)
+        return QStringLiteral("上传完成，但有[%1]张单据与总店单据同号，未上传！").arg(foreignNumbers);
+    return QStringLiteral("上传成功！");
+}
+
+Result<QString> StoreIdentity(db::Connection &store)
+{
+    const QString select = QStringLiteral("select StoreID from GG_XTBL");
+    QVariant stored;
+    if (!lookup(store, select, {}, stored))
+        return Outcome::failure(store.lastError());
+    if (!stored.toString().trimmed().isEmpty())
+        return stored.toString().trimmed();
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!store.exec(QStringLiteral("update GG_XTBL set StoreID=:id where StoreID is null or StoreID=''"), {{QStringLiteral("id"), made}}))
+        return Outcome::failure(store.lastError());
+    if (store.lastRowsAffected() == 0)
+        return Outcome::failure(QStringLiteral("系统参数表(GG_XTBL)没有记录，无法确定门店标识！"));
+    if (!lookup(store, select, {}, stored))
+        return Outcome::failure(store.lastError());
+    return stored.toString().trimmed();
+}
+
+namespace {
+
+enum class Sent { Written, AlreadyThere, ForeignNumber };
+
+class Uploader {
+public:
+    Uploader(db::Connection &store, db::Connection &head, const UploadRequest &request, const UploadProbe &probe)
+        : m_store(store), m_head(head), m_request(request), m_probe(probe)
+    {
+    }
+
+    UploadRun run();
+
+private:
+    bool uploadPartnersAndCards();
+    bool uploadTable(const UploadTable &table);
+    bool sendDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header, Sent &sent);
+    bool writeDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header);
+    bool copyRows(const QString &table, db::Dataset &rows, const std::function<bool(db::Dataset &)> &rule);
+    bool insertRow(const QString &table, db::Dataset &row, const QHash<QString, QVariant> &overrides = {},
+                   const QString &conflict = {});
+    db::Params range() const
+    {
+        return {{QStringLiteral("rq1"), sqlDateTime(m_request.from, false)}, {QStringLiteral("rq2"), sqlDateTime(m_request.to, true)}};
+    }
+    bool probe(UploadPoint point, const QString &table, const QString &id) const
+    {
+        if (!m_probe || m_probe(point, table, id))
+            return true;
+        m_head.setLastError(QStringLiteral("与总店的连接已中断"));
+        return false;
+    }
+    void count(const QString &caption, int n)
+    {
+        if (n > 0)
+            m_run.memo << caption + QStringLiteral(": ") + QString::number(n) + QStringLiteral(" 条") << QString();
+    }
+
+    db::Connection &m_store;
+    db::Connection &m_head;
+    const UploadRequest &m_request;
+    const UploadProbe &m_probe;
+    QString m_storeId;
+    QString m_login;
+    UploadRun m_run;
+};
+
+UploadRun Uploader::run()
+{
+    const Result<QString> identity = StoreIdentity(m_store);
+    if (!identity) {
+        m_run.failure = QStringLiteral("上传失败！原因：") + identity.message();
+        return m_run;
+    }
+    m_storeId = identity.value();
+    m_login = m_head.isSQLite() ? m_head.params().login : m_head.scalar(QStringLiteral("select current_user")).toString();
+    // Partners and cards first, so that a new member's first sale finds its row.
+    if (m_request.partnersAndCards && !uploadPartnersAndCards())
+        return m_run;
+    for (const UploadTable &table : m_request.tables)
+        if (!uploadTable(table))
+            break;
+    return m_run;
+}
+
+bool Uploader::insertRow(const QString &table, db::Dataset &row, const QHash<QString, QVariant> &overrides, const QString &conflict)
+{
+    QStringList columns, markers;
+    db::Params values;
+    for (const QString &column : m_head.tableColumns(table)) {
+        const QString name = column.toUpper();
+        QVariant value;
+        if (overrides.contains(name))
+            value = overrides.value(name);
+        else if (row.hasField(column))
+            value = row[column].value();
+        else
+            continue;
+        const QString marker = QStringLiteral("c") + QString::number(columns.size());
+        columns << column;
+        markers << QLatin1Char(':') + marker;
+        values.insert(marker, db::Connection::toStored(value));
+    }
+    return m_head.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") values (")
+                           + markers.join(QLatin1Char(',')) + QLatin1Char(')') + conflict,
+                       values);
+}
+
+bool Uploader::uploadPartnersAndCards()
+{
+    // A partner new at the head office starts without balances and counters: the documents
+    // uploaded after it bring them, so nothing is counted twice.
+    static const QStringList counters{QStringLiteral("YINSYE"), QStringLiteral("YUSYE"), QStringLiteral("YINFYE"),
+                                      QStringLiteral("YUFYE"), QStringLiteral("WLYE"), QStringLiteral("LJXF"),
+                                      QStringLiteral("LJJF"), QStringLiteral("DXJF"), QStringLiteral("SYJF"),
+                                      QStringLiteral("CARD_CZ"), QStringLiteral("CARD_XF"), QStringLiteral("CARD_YE")};
+    struct Group {
+        QString table, dateColumn, caption, failure;
+        QHash<QString, QVariant> overrides;
+    };
+    QHash<QString, QVariant> zeroed;
+    for (const QString &column : counters)
+        zeroed.insert(column, 0);
+    const QList<Group> groups{
+        {QStringLiteral("BM_WLDW"), QStringLiteral("DJRQ"), QStringLiteral("往来单位"), QStringLiteral("上传往来单位资料失败！原因："), zeroed},
+        {QStringLiteral("HY_CARD"), QStringLiteral("FKRQ"), QStringLiteral("会员卡"), QStringLiteral("上传会员卡资料失败！原因："), {}}};
+    for (const Group &group : groups) {
+        db::Dataset rows(&m_store);
+        int added = 0;
+        bool ok = rows.open(QStringLiteral("select * from ") + group.table + QStringLiteral(" where ") + group.dateColumn
+                                + QStringLiteral(" between :rq1 and :rq2"),
+                            range());
+        QString reason = rows.lastError();
+        if (ok) {
+            db::Transaction transaction(m_head);
+            QHash<QString, QVariant> overrides;
+            for (const QString &name : group.overrides.keys())
+                if (m_head.tableColumns(group.table).contains(name, Qt::CaseInsensitive))
+                    overrides.insert(name, group.overrides.value(name));
+            for (rows.first(); ok && !rows.eof(); rows.next()) {
+                ok = insertRow(group.table, rows, overrides, QStringLiteral(" on conflict do nothing"));
+                added += ok ? m_head.lastRowsAffected() : 0;
+            }
+            ok = ok && transaction.commit();
+            reason = m_head.lastError();
+        }
+        if (!ok) {
+            m_run.failure = group.failure + reason;
+            return false;
+        }
+        count(group.caption, added);
+    }
+    return true;
+}
+
+bool Uploader::uploadTable(const UploadTable &table)
+{
+    const UploadKind *kind = UploadKindOf(table.table);
+    if (!kind) {
+        m_run.failure = QStringLiteral("[") + table.table + QStringLiteral("]不是可上传的单据表！");
+        return false;
+    }
+    db::Dataset headers(&m_store);
+    if (!headers.open(QStringLiteral("select * from ") + kind->table
+                          + QStringLiteral(" where RQ between :rq1 and :rq2 and SH=:sh order by RQ, ID"),
+                      [&] {
+                          db::Params p = range();
+                          p.insert(QStringLiteral("sh"), QStringLiteral("T"));
+                          return p;
+                      }())) {
+        m_run.failure = QStringLiteral("上传") + table.displayName + QStringLiteral("失败！原因：") + headers.lastError();
+        return false;
+    }
+    int written = 0;
+    for (headers.first(); !headers.eof(); headers.next()) {
+        Sent sent = Sent::Written;
+        const QString id = headers[QStringLiteral("ID")].asString();
+        if (!sendDocument(*kind, table, headers, sent)) {
+            m_run.failure = QStringLiteral("上传") + table.displayName + QStringLiteral("失败！原因：单据[") + id + QStringLiteral("]") + m_head.lastError();
+            count(table.displayName, written);
+            return false;
+        }
+        if (sent == Sent::Written) {
+            ++written;
+            probe(UploadPoint::DocumentCommitted, kind->table, id);
+        } else if (sent == Sent::ForeignNumber) {
+            ++m_run.foreignNumbers;
+            m_run.memo << table.displayName + QStringLiteral("[") + id + QStringLiteral("]与总店单据同号，未上传！");
+        }
+    }
+    count(table.displayName, written);
+    return true;
+}
+
+// One document in one head-office transaction: its ledger row first (the key stops a twin of
+// another run), then the copy and its effects; a deadlock with another store runs it again.
+bool Uploader::sendDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header, Sent &sent)
+{
+    const QString id = header[QStringLiteral("ID")].asString();
+    const db::Params key{{QStringLiteral("t"), kind.table}, {QStringLiteral("id"), id}};
+    return RunPosting(
+        [&] {
+            sent = Sent::Written;
+            db::Params entry = key;
+            entry.insert(QStringLiteral("store"), m_storeId);
+            entry.insert(QStringLiteral("login"), m_login);
+            if (!m_head.exec(QStringLiteral("insert into GG_SCJL (TableName, ID, StoreID, SCSJ, SCYH) values (:t, :id, :store, ")
+                                 + m_head.nowSql() + QStringLiteral(", :login) on conflict do nothing"),
+                             entry))
+                return false;
+            if (m_head.lastRowsAffected() == 0) {
+                QVariant holder;
+                if (!lookup(m_head, QStringLiteral("select StoreID from GG_SCJL where TableName=:t and ID=:id"), key, holder))
+                    return false;
+                sent = holder.toString() == m_storeId ? Sent::AlreadyThere : Sent::ForeignNumber;
+                return true;
+            }
+            QVariant held;
+            if (!lookup(m_head, QStringLiteral("select ID from ") + kind.table + QStringLiteral(" where ID=:id"), key, held))
+                return false;
+            if (!held.isNull()) { // sent before the ledger kept it
+                sent = Sent::AlreadyThere;
+                return m_head.exec(QStringLiteral("delete from GG_SCJL where TableName=:t and ID=:id"), key);
+            }
+            return writeDocument(kind, table, header);
+        },
+        {}, m_head);
+}
+
+bool Uploader::copyRows(const QString &table, db::Dataset &rows, const std::function<bool(db::Dataset &)> &rule)
+{
+    for (rows.first(); !rows.eof(); rows.next())
+        if (!insertRow(table, rows) || (rule && !rule(rows)))
+            return false;
+    return true;
+}
+
+bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header)
+{
+    UploadDocument doc(m_head, header);
+    const QString id = header[QStringLiteral("ID")].asString();
+    const bool withPartner = m_head.tableColumns(kind.table).contains(QStringLiteral("DWBM"), Qt::CaseInsensitive) && header.hasField(QStringLiteral("DWBM"));
+    if (withPartner && kind.adjustHeader)
+        kind.adjustHeader(doc);
+    if (!insertRow(kind.table, header, doc.overrides))
+        return false;
+    if (!probe(UploadPoint::HeaderWritten, kind.table, id))
+        return false;
+    if (withPartner) {
+        if (!doc.partner.open(QStringLiteral("select * from BM_WLDW where BM=:bm") + m_head.forUpdateSql(),
+                              {{QStringLiteral("bm"), header[QStringLiteral("DWBM")].asString()}}))
+            return doc.fail(doc.partner.lastError());
+        if (!doc.partner.isEmpty() && kind.partner && (!kind.partner(doc) || !PostAndWriteBatch(doc.partner)))
+            return false;
+    }
+    if (kind.headerStock)
+        kind.headerStock(doc);
+    const db::Params byId{{QStringLiteral("id"), id}};
+    const QString prefix = kind.prefix();
+    if (table.flags.startsWith(QLatin1Char('1')) && m_store.tableExists(prefix + QStringLiteral("MX"))) {
+        const QString lines = prefix + QStringLiteral("MX");
+        db::Dataset rows(&m_store);
+        const bool numbered = m_store.tableColumns(lines).contains(QStringLiteral("XH"), Qt::CaseInsensitive);
+        if (!rows.open(QStringLiteral("select * from ") + lines + QStringLiteral(" where ID=:id") + (numbered ? QStringLiteral(" order by XH") : QString()), byId))
+            return doc.fail(rows.lastError());
+        if (!copyRows(lines, rows, kind.line ? std::function<bool(db::Dataset &)>([&](db::Dataset &line) { return kind.line(doc, line); })
+                                             : std::function<bool(db::Dataset &)>()))
+            return false;
+    }
+    if (table.flags.mid(1, 1) == QStringLiteral("1") && m_store.tableExists(prefix + QStringLiteral("JS"))) {
+        db::Dataset rows(&m_store);
+        if (!rows.open(QStringLiteral("select * from ") + prefix + QStringLiteral("JS where ID=:id"), byId))
+            return doc.fail(rows.lastError());
+        if (!copyRows(prefix + QStringLiteral("JS"), rows, {}))
+            return false;
+    }
+    return doc.moves.isEmpty() || PostStockLines(doc.moves, UploadAction, m_head);
+}
+
+} // namespace
+
+UploadRun UploadToHeadOffice(db::Connection &store, db::Connection &headOffice, const UploadRequest &request, const UploadProbe &probe)
+{
+    return Uploader(store, headOffice, request, probe).run();
+}

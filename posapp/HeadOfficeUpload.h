@@ -1,0 +1,102 @@
+#pragma once
+// A store's upload of its approved documents to the head office's account database, and the
+// connection to it. The rule table by document kind is the one statement of what an uploaded
+// document does at the head office; the back office's exchange window runs the same engine over
+// the further kinds.
+//
+// Each document is written in one head-office transaction of its own, together with its row in
+// the upload ledger GG_SCJL (key TableName, ID; the uploading store's StoreID, the time and the
+// login). The ledger makes a repeated run idempotent: a document this store sent, or a header the
+// head office already holds without a ledger row, is passed over; a number another store holds is
+// not written and is reported. A cut link rolls back the document in progress only; the next run
+// over the range sends the rest. Nothing here is used while selling: the counter never waits on
+// the head office.
+#include "core/StockPosting.h"
+#include "platform/Outcome.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+// --- the connection ----------------------------------------------------------------------------
+// [JK] of "Default.ini": Server ("host" or "host,port"), User (empty: the client library's own
+// login of this computer), Password (protected, HeadOfficePassword), Dbname, SslMode (the
+// server kind's TLS mode, default "prefer") and ConnectTimeout in seconds (default 10). A login
+// whose name contains "MD5" sends MD5HexUpper of the password.
+inline constexpr int DefaultHeadOfficeTimeout = 10;
+// The parameters of the head-office database, the server's address looked up; a failure is the
+// text to show ("[服务器]还没有配置！", "[数据库]还没有配置！" or the look-up's failure).
+Result<db::ConnectionParams> HeadOfficeParams();
+// Opens the connection on the head-office database (closing it first). Failure: the text of
+// HeadOfficeParams, or "数据库链接失败！原因：" + the reason; a dead server ends within the time-out
+// and a link that dies later is noticed by keep-alives.
+Outcome ConnectHeadOffice(db::Connection &headOffice);
+
+// --- the head office's stock rule ----------------------------------------------------------------
+// One row of a document applied to the head-office stock row of (dept, warehouse, SPBM): mode "JS"
+// takes SL and the amount out, "TZD" takes only the amount out, any other mode ("ZJ") puts both
+// in; CBJJ := KCJE / KCSL by RoundHalfUpTrunc at PriceDecimals while KCSL > 0; no negative check.
+StockMove HeadOfficeStockMove(const QString &mode, db::Dataset &row, const QString &amountField,
+                              const QString &warehouseName, const QString &warehouse, const QString &dept);
+// Posts that move at once, the row read with a lock, inside the connection's transaction.
+bool UpdateHeadOfficeStock(db::Connection &headOffice, const QString &mode, db::Dataset &row, const QString &amountField,
+                           const QString &warehouseName, const QString &warehouse, const QString &dept);
+
+// --- the rule table ------------------------------------------------------------------------------
+struct UploadDocument; // one document being written (HeadOfficeUpload.cpp)
+
+struct UploadKind {
+    QString table;        // header table, "XSD_ZB"
+    bool counter = false; // offered by the counter program's exchange window
+    // Settlement columns of the copy, the partner's balances and member counters, the header's
+    // stock, and what one line does (stock, its settled source, its deferred expense).
+    std::function<void(UploadDocument &)> adjustHeader;
+    std::function<bool(UploadDocument &)> partner;
+    std::function<void(UploadDocument &)> headerStock;
+    std::function<bool(UploadDocument &, db::Dataset &line)> line;
+    QString prefix() const { return table.left(table.indexOf(QLatin1Char('_')) + 1); }
+};
+// The 23 kinds, counter kinds first.
+const QList<UploadKind> &UploadKinds();
+const UploadKind *UploadKindOf(const QString &table);
+// The header tables the counter program lists, in the listing's order.
+QStringList CounterUploadTables();
+
+// --- the upload ----------------------------------------------------------------------------------
+// One ticked row of GG_TB_ZB.
+struct UploadTable {
+    QString table;       // TableName
+    QString displayName; // DisplayName
+    QString flags;       // UpDownFlag: '1' first = lines travel, '1' second = settlement rows travel
+};
+
+struct UploadRequest {
+    QList<UploadTable> tables; // in ID order
+    QDate from, to;
+    bool partnersAndCards = true; // partners registered and cards issued in the range, sent first
+};
+
+// Where a test may cut the link: after a document's header is written, after its commit. A probe
+// that answers false at HeaderWritten fails the document there, as a lost link would.
+enum class UploadPoint { HeaderWritten, DocumentCommitted };
+using UploadProbe = std::function<bool(UploadPoint, const QString &table, const QString &id)>;
+
+struct UploadRun {
+    QStringList memo;          // the lines of the information box
+    int foreignNumbers = 0;    // documents not written: another store holds the number
+    QString failure;           // the box text of the step that ended the run; empty when none did
+    bool ok() const { return failure.isEmpty(); }
+    // "上传成功！", or the warning about numbers held by another store.
+    QString closingText() const;
+};
+
+// This store's identity at the head office: StoreID of GG_XTBL, a random UUID made on first use.
+Result<QString> StoreIdentity(db::Connection &store);
+
+// Uploads the request from the store's database to the head office's open connection.
+UploadRun UploadToHeadOffice(db::Connection &store, db::Connection &headOffice, const UploadRequest &request,
+                             const UploadProbe &probe = {});

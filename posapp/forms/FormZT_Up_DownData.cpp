@@ -1,0 +1,262 @@
+#include "posapp/forms/FormZT_Up_DownData.h"
+
+#include "core/DataModule.h"
+#include "core/Pickers.h"
+#include "core/StockPosting.h"
+#include "core/WindowControls.h"
+#include "core/forms/FormZT_JK_Database.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WaitCursor.h"
+#include "posapp/HeadOfficeUpload.h"
+
+#include <QCheckBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const QString Jk = QStringLiteral("JK");
+const QStringList PageCaptions{QStringLiteral("1.门店上传业务数据"), QStringLiteral("2.门店下载基础数据")};
+
+QDateEdit *datePicker(QWidget *parent)
+{
+    auto *picker = new QDateEdit(ServerToday, parent);
+    picker->setCalendarPopup(true);
+    picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    return picker;
+}
+
+// Runs edit on every row from the last to the first, the dataset on that row.
+void forEachRowBackward(db::Dataset &rows, const std::function<void()> &edit)
+{
+    for (int row = rows.recordCount(); row >= 1; --row) {
+        rows.setRecNo(row);
+        edit();
+    }
+}
+
+} // namespace
+
+std::function<Outcome(db::Connection &)> &TFormZT_Up_DownData::Connector()
+{
+    static std::function<Outcome(db::Connection &)> connector = ConnectHeadOffice;
+    return connector;
+}
+
+TFormZT_Up_DownData::TFormZT_Up_DownData(QWidget *parent) : QDialog(parent), SQL_TB(&FormDM->MainConnection)
+{
+    setWindowTitle(QStringLiteral("门店上传.下载数据"));
+    resize(820, 520);
+
+    Panel_Tables = new QGroupBox(this);
+    CheckBox1 = new QCheckBox(QStringLiteral("选中"), Panel_Tables);
+    DBGridEh1 = new grid::DataGrid(Panel_Tables);
+    for (const auto &[field, title, width] : {std::tuple{"TableName", "表名", 90}, std::tuple{"DisplayName", "说明", 110}}) {
+        const int column = DBGridEh1->addColumn(QString::fromUtf8(field), QString::fromUtf8(title), width);
+        DBGridEh1->setColumnReadOnly(column, true);
+    }
+    const int tick = DBGridEh1->addColumn(QStringLiteral("IsExecute"), QStringLiteral("选中"), 40);
+    DBGridEh1->setColumnKind(tick, grid::CellKind::CheckBox);
+    DBGridEh1->setDataset(&SQL_TB);
+    auto *left = new QVBoxLayout(Panel_Tables);
+    left->addWidget(CheckBox1);
+    left->addWidget(DBGridEh1);
+
+    btSetup = new QPushButton(QStringLiteral("数据库配置[&S]"), this);
+    btExit = new QPushButton(QStringLiteral("退出[&E]"), this);
+    PageControl1 = new QTabWidget(this);
+    PageControl1->addTab(createUploadPage(), PageCaptions[0]);
+    PageControl1->addTab(createDownloadPage(), PageCaptions[1]);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(btSetup);
+    buttons->addWidget(btExit);
+    auto *right = new QVBoxLayout;
+    right->addLayout(buttons);
+    right->addWidget(PageControl1);
+    auto *layout = new QHBoxLayout(this);
+    layout->addWidget(Panel_Tables, 2);
+    layout->addLayout(right, 3);
+
+    CheckBox_wldw_upload->setChecked(DefaultIni->readBool(Jk, QStringLiteral("wldw_upload"), true));
+    CheckBox_tjd_download->setChecked(DefaultIni->readBool(Jk, QStringLiteral("tjd_download"), true));
+
+    connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
+    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
+    connect(&SQL_TB, &db::Dataset::currentChanged, this, [this] { saveGridEdit(); });
+    connect(btSetup, &QPushButton::clicked, this, [this] {
+        TFormZT_JK_Database setup(this);
+        setup.exec();
+    });
+    connect(btExit, &QPushButton::clicked, this, &QDialog::reject);
+    connect(BitBtn11, &QPushButton::clicked, this, [this] { BitBtn11Click(); });
+    connect(BitBtn21, &QPushButton::clicked, this, [this] { BitBtn21Click(); });
+    InstallEnterToTab(this);
+    PageControl1->setCurrentIndex(0);
+    PageControl1Change();
+}
+
+TFormZT_Up_DownData::~TFormZT_Up_DownData() = default;
+
+QWidget *TFormZT_Up_DownData::createUploadPage()
+{
+    auto *page = new QWidget;
+    DateTimePicker_rq21 = datePicker(page);
+    DateTimePicker_rq22 = datePicker(page);
+    CheckBox_wldw_upload = new QCheckBox(QStringLiteral("同时上传新增往来单位(会员)"), page);
+    BitBtn11 = new QPushButton(QStringLiteral("开始上传[&A]"), page);
+    Memo1 = new QPlainTextEdit(page);
+    Memo1->setReadOnly(true);
+    auto *dates = new QHBoxLayout;
+    dates->addWidget(new QLabel(QStringLiteral("业务日期范围："), page));
+    dates->addWidget(DateTimePicker_rq21);
+    dates->addWidget(new QLabel(QStringLiteral("至"), page));
+    dates->addWidget(DateTimePicker_rq22);
+    dates->addStretch();
+    auto *options = new QHBoxLayout;
+    options->addWidget(CheckBox_wldw_upload);
+    options->addStretch();
+    options->addWidget(BitBtn11);
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(dates);
+    layout->addLayout(options);
+    layout->addWidget(new QLabel(QStringLiteral("上传信息："), page));
+    layout->addWidget(Memo1);
+    return page;
+}
+
+QWidget *TFormZT_Up_DownData::createDownloadPage()
+{
+    auto *page = new QWidget;
+    CheckBox_tjd_download = new QCheckBox(QStringLiteral("同时下载调价(促销)单"), page);
+    BitBtn21 = new QPushButton(QStringLiteral("开始下载[&A]"), page);
+    Memo2 = new QPlainTextEdit(page);
+    Memo2->setReadOnly(true);
+    auto *options = new QHBoxLayout;
+    options->addWidget(CheckBox_tjd_download);
+    options->addStretch();
+    options->addWidget(BitBtn21);
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(options);
+    layout->addWidget(new QLabel(QStringLiteral("下载信息："), page));
+    layout->addWidget(Memo2);
+    return page;
+}
+
+void TFormZT_Up_DownData::saveGridEdit()
+{
+    if (SQL_TB.isActive() && SQL_TB.hasUnsavedChanges() && !PostAndWriteBatch(SQL_TB))
+        ui::ShowError(this, QStringLiteral("保存选择失败！"), FormDM->MainConnection.lastError(), ui::IconWarning);
+}
+
+void TFormZT_Up_DownData::PageControl1Change()
+{
+    saveGridEdit();
+    const int page = PageControl1->currentIndex();
+    Panel_Tables->setTitle(QStringLiteral("<<") + PageCaptions.value(page) + QStringLiteral(">>功能相关表："));
+    QString where;
+    db::Params params;
+    if (page == 0) {
+        QStringList names;
+        const QStringList tables = CounterUploadTables();
+        for (int i = 0; i < tables.size(); ++i) {
+            names << QStringLiteral("TableName=:t") + QString::number(i);
+            params.insert(QStringLiteral("t") + QString::number(i), tables[i]);
+        }
+        where = names.join(QStringLiteral(" or "));
+    } else {
+        where = QStringLiteral("IsType=:a or IsType=:b");
+        params = {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("3")}};
+    }
+    if (!SQL_TB.open(QStringLiteral("select * from GG_TB_ZB where ") + where + QStringLiteral(" order by ID"), params)) {
+        ui::ShowError(this, QStringLiteral("读取数据表字典失败！"), SQL_TB.lastError(), ui::IconWarning);
+        return;
+    }
+    QSignalBlocker quiet(&SQL_TB);
+    forEachRowBackward(SQL_TB, [this] {
+        const bool noTick = SQL_TB[QStringLiteral("IsExecute")].asString().isEmpty();
+        const QString bill = SQL_TB[QStringLiteral("BillName")].asString();
+        if (!noTick && (bill.isEmpty() || bill == SQL_TB[QStringLiteral("DisplayName")].asString()))
+            return;
+        SQL_TB.edit();
+        if (noTick)
+            SQL_TB[QStringLiteral("IsExecute")].setValue(QStringLiteral("F"));
+        if (!bill.isEmpty())
+            SQL_TB[QStringLiteral("DisplayName")].setValue(bill);
+        SQL_TB.post();
+    });
+    saveGridEdit();
+    SQL_TB.first();
+    QSignalBlocker silent(CheckBox1);
+    CheckBox1->setChecked(true);
+}
+
+void TFormZT_Up_DownData::CheckBox1Click()
+{
+    const QString tick = CheckBox1->isChecked() ? QStringLiteral("T") : QStringLiteral("F");
+    QSignalBlocker quiet(&SQL_TB);
+    forEachRowBackward(SQL_TB, [this, &tick] {
+        SQL_TB.edit();
+        SQL_TB[QStringLiteral("IsExecute")].setValue(tick);
+        SQL_TB.post();
+    });
+    saveGridEdit();
+    DBGridEh1->viewport()->update();
+}
+
+void TFormZT_Up_DownData::BitBtn11Click()
+{
+    Memo1->clear();
+    saveGridEdit();
+    if (const Outcome connected = Connector()(Con_DB); !connected) {
+        if (!connected.message().isEmpty())
+            ui::ShowMsg(this, connected.message(), ui::DefaultCaption, ui::IconWarning);
+        return;
+    }
+    UploadRequest request;
+    request.from = DateTimePicker_rq21->date();
+    request.to = DateTimePicker_rq22->date();
+    request.partnersAndCards = CheckBox_wldw_upload->isChecked();
+    for (int row = 0; row < SQL_TB.recordCount(); ++row) {
+        const db::RowView view(SQL_TB, row);
+        if (view.string(QStringLiteral("IsExecute")) == QStringLiteral("T"))
+            request.tables.append({view.string(QStringLiteral("TableName")), view.string(QStringLiteral("DisplayName")),
+                                   view.string(QStringLiteral("UpDownFlag"))});
+    }
+    UploadRun run;
+    {
+        ui::WaitCursor busy;
+        run = UploadToHeadOffice(FormDM->MainConnection, Con_DB, request);
+    }
+    Memo1->setPlainText(run.memo.join(QLatin1Char('\n')));
+    if (!run.ok()) {
+        ui::ShowMsg(this, run.failure, ui::DefaultCaption, ui::IconWarning);
+        return;
+    }
+    Con_DB.close();
+    ui::ShowMsg(this, run.closingText(), ui::DefaultCaption, run.foreignNumbers > 0 ? ui::IconWarning : ui::IconInformation);
+}
+
+void TFormZT_Up_DownData::BitBtn21Click()
+{
+    ShowNotProvided(this);
+}
+
+void TFormZT_Up_DownData::done(int result)
+{
+    DefaultIni->writeBool(Jk, QStringLiteral("wldw_upload"), CheckBox_wldw_upload->isChecked());
+    DefaultIni->writeBool(Jk, QStringLiteral("tjd_download"), CheckBox_tjd_download->isChecked());
+    saveGridEdit();
+    SQL_TB.close();
+    Con_DB.close();
+    QDialog::done(result);
+}

@@ -1,0 +1,416 @@
+// The store's upload to the head office: a store on the embedded kind uploading into a head office
+// of either kind (the server kind when KV_TEST_PG is set), the effects by kind, a repeated run, a
+// link cut during the run, a head office that does not answer, a number another store holds, and
+// the exchange window offscreen.
+#include "posapp/HeadOfficeUpload.h"
+#include "posapp/forms/FormZT_Up_DownData.h"
+
+#include "core/DataModule.h"
+#include "core/HeadOffice.h"
+#include "core/Settings.h"
+#include "core/TextDigest.h"
+#include "platform/grid/DataGrid.h"
+#include "testing/AccountSet.h"
+#include "testing/Compare.h"
+#include "testing/TestDb.h"
+
+#include <QCheckBox>
+#include <QElapsedTimer>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTcpServer>
+#include <QtTest>
+
+namespace {
+
+const QString Sales = QStringLiteral("XSD_ZB");
+const QString Dept = QStringLiteral("01");
+
+void put(db::Connection &connection, const QString &table, const QVariantMap &values)
+{
+    QStringList columns, markers;
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        columns << it.key();
+        markers << QLatin1Char(':') + it.key();
+    }
+    QVERIFY2(connection.exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(','), markers.join(',')), values),
+             qPrintable(connection.lastError()));
+}
+
+QString todayAt(const char *time)
+{
+    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd ")) + QLatin1String(time);
+}
+
+double number(db::Connection &connection, const QString &sql, const db::Params &params = {})
+{
+    return connection.scalar(sql, params).toDouble();
+}
+
+// A store account set on the embedded kind and a head-office database of the row's kind, both
+// made from the dictionary.
+class Chain {
+public:
+    explicit Chain(int headKind) : headDb(headKind)
+    {
+        head = headDb.connect();
+        db::Transaction transaction(*head);
+        for (const DictTable *table : testing::ShippedDictionary().tablesById())
+            if (DictFlag(table->isUse) && !head->exec(CreateTableSql(*table, headKind)))
+                qFatal("head office: %s: %s", qPrintable(table->name), qPrintable(head->lastError()));
+        transaction.commit();
+        PriceDecimals = 2;
+        put(storeDb(), "GG_XTBL", {{"DWMC", "一号门店"}});
+        // The head office's member and stock row of goods 001: 10 units worth 50.
+        put(*head, "BM_WLDW", {{"BM", "M01"}, {"MC", "张三"}, {"DWLX", 3}, {"YINSYE", 0}, {"YUSYE", 0}, {"YINFYE", 0},
+                               {"YUFYE", 0}, {"WLYE", 0}, {"LJXF", 0}, {"LJJF", 0}, {"DXJF", 0}, {"SYJF", 0}});
+        put(*head, "KC_KCDTB", {{"BMBM", Dept}, {"CKBM", "0101"}, {"CKMC", "门店仓"}, {"SPBM", "001"}, {"KCSL", 10},
+                                {"KYSL", 10}, {"KCJE", 50}, {"CBJJ", 5}});
+    }
+
+    db::Connection &storeDb() { return store.connection(); }
+
+    // An approved (unless sh says otherwise) sale of the store with one line per (goods, quantity, cost).
+    void sale(const QString &id, const QString &partner, double due, double paid, const QList<std::tuple<QString, double, double>> &lines,
+              const QString &sh = QStringLiteral("T"))
+    {
+        put(storeDb(), Sales, {{"ID", id}, {"RQ", todayAt("10:00:00")}, {"DWBM", partner},
+                               {"BMBM", Dept}, {"YJS", due}, {"XJS", paid}, {"EJS", paid}, {"WJS", double(due - paid)}, {"SH", sh},
+                               {"BCJF", double(due / 20)}, {"DXJF", 0}, {"CZJE", 0}, {"JBRMC", "收银员"}});
+        int xh = 0;
+        for (const auto &[goods, quantity, cost] : lines)
+            put(storeDb(), "XSD_MX", {{"ID", id}, {"XH", ++xh}, {"SPBM", goods}, {"SL", quantity}, {"XSCB", cost},
+                                      {"CKBM", "0101"}, {"CKMC", "门店仓"}});
+    }
+
+    UploadRun upload(const QStringList &tables = {Sales}, bool partners = false, const UploadProbe &probe = {})
+    {
+        UploadRequest request;
+        for (const QString &table : tables)
+            request.tables.append({table, table == Sales ? QStringLiteral("销售出库单") : table, QStringLiteral("11")});
+        request.from = request.to = QDate::currentDate();
+        request.partnersAndCards = partners;
+        return UploadToHeadOffice(storeDb(), *head, request, probe);
+    }
+
+    double stock(const QString &column, const QString &goods = QStringLiteral("001"))
+    {
+        return number(*head, "select " + column + " from KC_KCDTB where BMBM=:b and CKBM='0101' and SPBM=:g", {{"b", Dept}, {"g", goods}});
+    }
+    double partner(const QString &column, const QString &code = QStringLiteral("M01"))
+    {
+        return number(*head, "select " + column + " from BM_WLDW where BM=:bm", {{"bm", code}});
+    }
+    int headCount(const QString &sql) { return head->scalar(sql).toInt(); }
+
+    testing::AccountSet store{db::SQLite};
+    testing::TempDatabase headDb;
+    std::unique_ptr<db::Connection> head;
+};
+
+void addHeadKindRows()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("head office embedded") << int(db::SQLite);
+    QTest::newRow("head office server") << int(db::PostgreSQL);
+}
+
+#define FETCH_HEAD_KIND(var)                                                                                   \
+    QFETCH(int, var);                                                                                          \
+    if (var == db::PostgreSQL && !testing::postgresAvailable())                                                \
+        QSKIP("no PostgreSQL server (KV_TEST_PG not set)")
+
+} // namespace
+
+class TestHeadOfficeUpload : public QObject {
+    Q_OBJECT
+private slots:
+    // A member's sale: the copy settled on the spot, the open part on the receivable, the member's
+    // counters; its line takes 4 of 10/50 at cost 18 (6/32, CBJJ 5.33). A walk-in sale moves
+    // stock only, creating the row it needs (negative, CBJJ untouched); an unapproved one stays
+    // home. A new member registered at the store comes first, without the store's own balances.
+    void saleEffects_data() { addHeadKindRows(); }
+    void saleEffects()
+    {
+        FETCH_HEAD_KIND(kind);
+        Chain chain(kind);
+        put(chain.storeDb(), "BM_WLDW", {{"BM", "M02"}, {"MC", "李四"}, {"DWLX", 3}, {"YINSYE", 70}, {"WLYE", 70}, {"LJXF", 100},
+                                         {"DJRQ", todayAt("09:00:00")}});
+        put(chain.storeDb(), "HY_CARD", {{"CARD", "C02"}, {"KHBM", "M02"}, {"FKRQ", todayAt("09:00:00")}});
+        chain.sale("S1", "M01", 100, 30, {{"001", 4, 18}});
+        chain.sale("S2", "WALKIN", 10, 10, {{"002", 1, 3}});
+        chain.sale("S3", "M02", 100, 30, {});
+        chain.sale("S4", "M01", 500, 0, {{"001", 1, 5}}, "F");
+        const UploadRun run = chain.upload({Sales}, true);
+        QVERIFY2(run.ok(), qPrintable(run.failure));
+        QCOMPARE(run.closingText(), QStringLiteral("上传成功！"));
+        QCOMPARE(run.memo, (QStringList{"往来单位: 1 条", "", "会员卡: 1 条", "", "销售出库单: 3 条", ""}));
+
+        QCOMPARE(number(*chain.head, "select EJS from XSD_ZB where ID='S1'"), 30.0);
+        QCOMPARE(number(*chain.head, "select WJS from XSD_ZB where ID='S1'"), 70.0);
+        QCOMPARE(chain.partner("YINSYE"), 70.0);
+        QCOMPARE(chain.partner("WLYE"), 70.0);
+        QCOMPARE(chain.partner("LJXF"), 100.0);
+        QCOMPARE(chain.partner("LJJF"), 5.0);
+        QCOMPARE(chain.stock("KCSL"), 6.0);
+        QCOMPARE(chain.stock("KCJE"), 32.0);
+        QCOMPARE(chain.stock("CBJJ"), 5.33);
+        QCOMPARE(chain.stock("KCSL", "002"), -1.0);
+        QCOMPARE(chain.stock("KCJE", "002"), -3.0);
+        QCOMPARE(chain.stock("CBJJ", "002"), 0.0);
+        QCOMPARE(chain.headCount("select count(*) from BM_WLDW where BM='WALKIN'"), 0);
+        QCOMPARE(chain.partner("YINSYE", "M02"), 70.0); // the store's 70 not counted again
+        QCOMPARE(chain.partner("LJXF", "M02"), 100.0);
+        QCOMPARE(chain.headCount("select count(*) from HY_CARD where CARD='C02'"), 1);
+        QCOMPARE(chain.headCount("select count(*) from XSD_ZB where ID='S4'"), 0);
+        QCOMPARE(chain.headCount("select count(*) from XSD_MX where ID='S1'"), 1);
+        QCOMPARE(chain.headCount("select count(*) from GG_SCJL"), 3);
+    }
+
+    // A card top-up raises the stored value and the advance; a cost adjustment of 0.37 takes value
+    // only; a count sheet's negative line lowers the stock.
+    void otherKinds_data() { addHeadKindRows(); }
+    void otherKinds()
+    {
+        FETCH_HEAD_KIND(kind);
+        Chain chain(kind);
+        const QString today = todayAt("11:00:00");
+        put(chain.storeDb(), "CZD_ZB", {{"ID", "C1"}, {"RQ", today}, {"DWBM", "M01"}, {"JE", 40}, {"ZS", 10}, {"HJ", 50}, {"SH", "T"}});
+        put(chain.storeDb(), "TZD_ZB", {{"ID", "T1"}, {"RQ", today}, {"BMBM", Dept}, {"CKBM", "0101"}, {"CKMC", "门店仓"}, {"SH", "T"}});
+        put(chain.storeDb(), "TZD_MX", {{"ID", "T1"}, {"XH", 1}, {"SPBM", "003"}, {"JE", 0.37}});
+        put(chain.storeDb(), "PDD_ZB", {{"ID", "P1"}, {"RQ", today}, {"BMBM", Dept}, {"CKBM", "0101"}, {"CKMC", "门店仓"}, {"SH", "T"}});
+        put(chain.storeDb(), "PDD_MX", {{"ID", "P1"}, {"XH", 1}, {"SPBM", "001"}, {"SL", -2}, {"JE", -10}});
+        UploadRequest request;
+        request.tables = {{"CZD_ZB", "充值单", "01"}, {"TZD_ZB", "库存调整单", "1"}, {"PDD_ZB", "盘点单", "1"}};
+        request.from = request.to = QDate::currentDate();
+        request.partnersAndCards = false;
+        const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
+        QVERIFY2(run.ok(), qPrintable(run.failure));
+        QCOMPARE(chain.partner("CARD_CZ"), 50.0);
+        QCOMPARE(chain.partner("CARD_YE"), 50.0);
+        QCOMPARE(chain.partner("YUSYE"), 50.0);
+        QCOMPARE(chain.partner("WLYE"), -50.0);
+        QCOMPARE(chain.stock("KCSL", "003"), 0.0);
+        QCOMPARE(chain.stock("KCJE", "003"), -0.37);
+        QCOMPARE(chain.stock("KCSL"), 8.0);
+        QCOMPARE(chain.stock("KCJE"), 40.0);
+    }
+
+    // A write-off line settling an opening balance picks the balance kind by its list and the
+    // header's kind.
+    void writeOffBalanceKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("pos");
+        QTest::addColumn<int>("lx");
+        QTest::addColumn<QString>("balanceKind");
+        const QList<std::tuple<int, int, QString>> cases{
+            {1, 0, "预收账款"}, {1, 4, "应付账款"}, {2, 3, "应收账款"}, {2, 2, "应付账款"}};
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+            for (const auto &[pos, lx, balance] : cases)
+                QTest::addRow("%s POS %d LX %d", kind == db::SQLite ? "embedded" : "server", pos, lx) << kind << pos << lx << balance;
+    }
+    void writeOffBalanceKinds()
+    {
+        FETCH_HEAD_KIND(kind);
+        QFETCH(int, pos);
+        QFETCH(int, lx);
+        QFETCH(QString, balanceKind);
+        Chain chain(kind);
+        const QStringList kinds{"预收账款", "预付账款", "应收账款", "应付账款"};
+        for (int i = 0; i < kinds.size(); ++i)
+            put(*chain.head, "QCWLD_MX", {{"ID", "QC"}, {"XH", i + 1}, {"DJID", "OPEN1"}, {"DWBM", "C01"}, {"KXLX", kinds[i]},
+                                          {"YJS", 100}, {"EJS", 0}, {"WJS", 100}});
+        const QString today = todayAt("12:00:00");
+        put(chain.storeDb(), "HXD_ZB", {{"ID", "H1"}, {"RQ", today}, {"DWBM", "C01"}, {"LX", QString::number(lx)}, {"ZJE", 10}, {"SH", "T"}});
+        put(chain.storeDb(), "HXD_MX", {{"ID", "H1"}, {"XH", 1}, {"POS", pos}, {"DJLX", "QCWLD"}, {"DJID", "OPEN1"}, {"XJS", 10}});
+        UploadRequest request{{{"HXD_ZB", "核销单", "1"}}, QDate::currentDate(), QDate::currentDate(), false};
+        const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
+        QVERIFY2(run.ok(), qPrintable(run.failure));
+        for (const QString &balance : kinds)
+            QCOMPARE(number(*chain.head, "select WJS from QCWLD_MX where KXLX=:k", {{"k", balance}}), balance == balanceKind ? 90.0 : 100.0);
+    }
+
+    // The same range twice: nothing added, no memo line; a number another store holds is not
+    // written and the run warns.
+    void repeatAndForeignNumbers_data() { addHeadKindRows(); }
+    void repeatAndForeignNumbers()
+    {
+        FETCH_HEAD_KIND(kind);
+        Chain chain(kind);
+        chain.sale("S1", "M01", 100, 30, {{"001", 4, 18}});
+        QVERIFY(chain.upload().ok());
+        const UploadRun again = chain.upload();
+        QVERIFY2(again.ok(), qPrintable(again.failure));
+        QVERIFY(again.memo.isEmpty());
+        QCOMPARE(chain.partner("YINSYE"), 70.0);
+        QCOMPARE(chain.stock("KCSL"), 6.0);
+        QCOMPARE(chain.headCount("select count(*) from XSD_MX"), 1);
+
+        put(*chain.head, "GG_SCJL", {{"TableName", Sales}, {"ID", "S2"}, {"StoreID", "another-store"}});
+        put(*chain.head, Sales, {{"ID", "S2"}, {"YJS", 7}, {"SH", "T"}});
+        chain.sale("S2", "M01", 100, 0, {{"001", 1, 5}});
+        chain.sale("S3", "M01", 10, 0, {});
+        const UploadRun run = chain.upload();
+        QVERIFY2(run.ok(), qPrintable(run.failure));
+        QCOMPARE(run.foreignNumbers, 1);
+        QCOMPARE(run.closingText(), QStringLiteral("上传完成，但有[1]张单据与总店单据同号，未上传！"));
+        QVERIFY(run.memo.contains(QStringLiteral("销售出库单[S2]与总店单据同号，未上传！")));
+        QCOMPARE(number(*chain.head, "select YJS from XSD_ZB where ID='S2'"), 7.0);
+        QCOMPARE(chain.stock("KCSL"), 6.0);
+        QCOMPARE(chain.partner("YINSYE"), 80.0);
+    }
+
+    // The link cut after document k or inside document k+1: the message names the document,
+    // documents 1..k are whole, nothing of k+1 is there; the next run sends each sale once and
+    // leaves stock and balances as one clean upload.
+    void cutLine_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("killBackend"); // the server ends the session (else the seam fails a statement)
+        QTest::addColumn<int>("point");
+        QTest::addColumn<int>("cutAt");        // the document at whose point the link goes
+        QTest::newRow("embedded: statement failed inside document 2") << int(db::SQLite) << false << int(UploadPoint::HeaderWritten) << 2;
+        QTest::newRow("server: statement failed inside document 1") << int(db::PostgreSQL) << false << int(UploadPoint::HeaderWritten) << 1;
+        QTest::newRow("server: session killed inside document 2") << int(db::PostgreSQL) << true << int(UploadPoint::HeaderWritten) << 2;
+        QTest::newRow("server: session killed after document 2") << int(db::PostgreSQL) << true << int(UploadPoint::DocumentCommitted) << 2;
+    }
+    void cutLine()
+    {
+        FETCH_HEAD_KIND(kind);
+        QFETCH(bool, killBackend);
+        QFETCH(int, point);
+        QFETCH(int, cutAt);
+        Chain chain(kind);
+        for (int i = 1; i <= 3; ++i)
+            chain.sale(QStringLiteral("S%1").arg(i), "M01", 10 * i, 0, {{"001", 1, 5}});
+        const QVariant pid = kind == db::PostgreSQL ? chain.head->scalar("select pg_backend_pid()") : QVariant();
+        int seen = 0;
+        const UploadRun cut = chain.upload({Sales}, false, [&](UploadPoint at, const QString &, const QString &) {
+            if (int(at) != point || ++seen != cutAt)
+                return true;
+            if (!killBackend)
+                return false;
+            auto killer = chain.headDb.connect();
+            killer->scalar("select pg_terminate_backend(:p)", {{"p", pid}});
+            return true;
+        });
+        const int whole = point == int(UploadPoint::DocumentCommitted) ? cutAt : cutAt - 1;
+        QVERIFY(!cut.ok());
+        QVERIFY2(cut.failure.startsWith(QStringLiteral("上传销售出库单失败！原因：单据[S%1]").arg(whole + 1)), qPrintable(cut.failure));
+
+        chain.head = chain.headDb.connect();
+        QCOMPARE(chain.headCount("select count(*) from XSD_ZB"), whole);
+        QCOMPARE(chain.headCount("select count(*) from XSD_MX"), whole);
+        QCOMPARE(chain.headCount("select count(*) from GG_SCJL"), whole);
+        QCOMPARE(chain.stock("KCSL"), 10.0 - whole);
+
+        const UploadRun rest = chain.upload();
+        QVERIFY2(rest.ok(), qPrintable(rest.failure));
+        QCOMPARE(rest.memo.value(0), QStringLiteral("销售出库单: %1 条").arg(3 - whole));
+        QCOMPARE(chain.headCount("select count(*) from XSD_ZB"), 3);
+        QCOMPARE(chain.headCount("select count(*) from XSD_MX"), 3);
+        QCOMPARE(chain.stock("KCSL"), 7.0);
+        QCOMPARE(chain.stock("KCJE"), 35.0);
+        QCOMPARE(chain.partner("YINSYE"), 60.0);
+        QCOMPARE(chain.partner("LJXF"), 60.0);
+    }
+
+    // A value wider than the head office's column fails its document, uncut, and nothing of it
+    // stays; the documents before it do.
+    void tooWideValueFailsItsDocument()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        Chain chain(db::PostgreSQL);
+        chain.sale("S1", "M01", 10, 0, {{"001", 1, 5}});
+        chain.sale("S2", "M01", 10, 0, {{"001", 1, 5}});
+        QVERIFY(chain.storeDb().exec("update XSD_ZB set JBRMC='一位名字非常非常长的收银员' where ID='S2'"));
+        const UploadRun run = chain.upload();
+        QVERIFY2(run.failure.startsWith(QStringLiteral("上传销售出库单失败！原因：单据[S2]")), qPrintable(run.failure));
+        QCOMPARE(chain.headCount("select count(*) from XSD_ZB"), 1);
+        QCOMPARE(chain.headCount("select count(*) from GG_SCJL"), 1);
+        QCOMPARE(chain.stock("KCSL"), 9.0);
+    }
+
+    // The connection: missing settings, the MD5 digest, the TLS mode; a head office that does not
+    // answer ends in the message within the time-out, the store's database stays free to sell,
+    // and a later run sends the sale.
+    void connection()
+    {
+        Chain chain(db::SQLite);
+        db::Connection link;
+        QCOMPARE(ConnectHeadOffice(link).message(), QStringLiteral("[服务器]还没有配置！"));
+        VERIFY_OK(SaveHeadOfficeSettings({"127.0.0.1", "storeMD5", ""}, "secret"));
+        QCOMPARE(ConnectHeadOffice(link).message(), QStringLiteral("[数据库]还没有配置！"));
+        VERIFY_OK(SaveHeadOfficeSettings({"127.0.0.1", "storeMD5", "hq"}, ""));
+        Result<db::ConnectionParams> params = HeadOfficeParams();
+        QVERIFY(params.ok());
+        QCOMPARE(params->password, MD5HexUpper("secret"));
+        QVERIFY(params->options.endsWith(";sslmode=prefer"));
+        QCOMPARE(params->timeoutSeconds, DefaultHeadOfficeTimeout);
+        DefaultIni->writeString("JK", "SslMode", "verify-full");
+        QVERIFY(HeadOfficeParams()->options.endsWith(";sslmode=verify-full"));
+        DefaultIni->writeString("JK", "SslMode", "disable");
+
+        QTcpServer silent; // accepts and never answers
+        QVERIFY(silent.listen(QHostAddress::LocalHost));
+        VERIFY_OK(SaveHeadOfficeSettings({QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), "store", "hq"}, ""));
+        DefaultIni->writeInteger("JK", "ConnectTimeout", 2);
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome down = ConnectHeadOffice(link);
+        QVERIFY(!down.ok());
+        QVERIFY2(down.message().startsWith(QStringLiteral("数据库链接失败！原因：")), qPrintable(down.message()));
+        QVERIFY2(clock.elapsed() < 15000, "the connect time-out did not end the wait");
+
+        chain.sale("S1", "M01", 10, 0, {{"001", 1, 5}});
+        const UploadRun later = chain.upload();
+        QVERIFY2(later.ok(), qPrintable(later.failure));
+        QCOMPARE(chain.headCount("select count(*) from XSD_ZB"), 1);
+    }
+
+    // The window offscreen: the counter kinds listed with their bill names, untick and tick all,
+    // then an upload through its button.
+    void window()
+    {
+        Chain chain(db::SQLite);
+        for (const QString &table : CounterUploadTables()) {
+            const DictTable *dict = testing::ShippedDictionary().table(table);
+            QVERIFY2(dict, qPrintable(table));
+            put(chain.storeDb(), "GG_TB_ZB", {{"ID", dict->id}, {"TableName", table}, {"IsType", dict->isType},
+                                              {"UpDownFlag", dict->upDownFlag}, {"BillName", dict->billName}});
+        }
+        chain.sale("S1", "M01", 100, 30, {{"001", 4, 18}});
+        TFormZT_Up_DownData::Connector() = [&](db::Connection &link) {
+            return link.open(chain.headDb.params()) ? Outcome() : Outcome::failure(link.lastError());
+        };
+        TFormZT_Up_DownData window;
+        window.show();
+        QCOMPARE(window.SQL_TB.recordCount(), 8);
+        QCOMPARE(window.Panel_Tables->title(), QStringLiteral("<<1.门店上传业务数据>>功能相关表："));
+        QCOMPARE(chain.store.scalar("select count(*) from GG_TB_ZB where IsExecute='F'").toInt(), 8);
+        QCOMPARE(chain.store.scalar("select DisplayName from GG_TB_ZB where TableName='XSD_ZB'").toString(), QStringLiteral("销售出库单"));
+        QVERIFY(window.CheckBox1->isChecked());
+        window.CheckBox1->click(); // unticks
+        window.CheckBox1->click();
+        QCOMPARE(chain.store.scalar("select count(*) from GG_TB_ZB where IsExecute='T'").toInt(), 8);
+        window.CheckBox_wldw_upload->setChecked(false);
+        window.BitBtn11->click();
+        QCOMPARE(chain.store.ui().lastText(), QStringLiteral("上传成功！"));
+        QVERIFY(window.Memo1->toPlainText().contains(QStringLiteral("销售出库单: 1 条")));
+        QCOMPARE(chain.stock("KCSL"), 6.0);
+        if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOT"))
+            window.grab().save(qEnvironmentVariable("KV_SCREENSHOT"));
+        window.PageControl1->setCurrentIndex(1);
+        window.BitBtn21->click();
+        QCOMPARE(chain.store.ui().lastText(), QStringLiteral("该功能尚未提供。"));
+        window.reject();
+        QVERIFY(!DefaultIni->readBool("JK", "wldw_upload", true));
+        TFormZT_Up_DownData::Connector() = ConnectHeadOffice;
+    }
+};
+
+QTEST_MAIN(TestHeadOfficeUpload)
+#include "tst_headofficeupload.moc"
