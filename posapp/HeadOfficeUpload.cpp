@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/HeadOffice.h"
 #include "core/PartnerBalances.h"
+#include "core/ServerLogins.h"
 #include "core/Rounding.h"
 
 #include <QSqlQuery>
@@ -69,6 +70,101 @@ Outcome ConnectHeadOffice(db::Connection &headOffice)
     headOffice.close();
     if (!headOffice.open(params.value()))
         return Outcome::failure(QStringLiteral("数据库链接失败！原因：") + headOffice.lastError());
+    return {};
+}
+
+// --- a store's login at the head office ---------------------------------------------------------
+
+namespace {
+
+// The partner columns the rules move (the member level included).
+const QStringList PartnerColumns{QStringLiteral("YINSYE"), QStringLiteral("YUSYE"), QStringLiteral("YINFYE"),
+                                 QStringLiteral("YUFYE"), QStringLiteral("WLYE"), QStringLiteral("LJXF"),
+                                 QStringLiteral("LJJF"), QStringLiteral("DXJF"), QStringLiteral("SYJF"),
+                                 QStringLiteral("CARD_CZ"), QStringLiteral("CARD_XF"), QStringLiteral("CARD_YE"),
+                                 QStringLiteral("ZJXFRQ"), QStringLiteral("HYJB")};
+
+// Privileges by table: what is read, copied in, and which columns change ("*" the whole row).
+struct TableRights {
+    QString table;
+    bool insert = false;
+    QStringList updated;
+};
+
+QList<TableRights> uploadRights(db::Connection &head)
+{
+    QList<TableRights> rights{{QStringLiteral("GG_SCJL"), true, {}},
+                              {QStringLiteral("BM_WLDW"), true, PartnerColumns},
+                              {QStringLiteral("HY_CARD"), true, {}},
+                              {QStringLiteral("KC_KCDTB"), true, {QStringLiteral("*")}},
+                              {QStringLiteral("QCWLD_MX"), false, {QStringLiteral("EJS"), QStringLiteral("WJS")}},
+                              {QStringLiteral("FSD_MX"), false, {QStringLiteral("ETX"), QStringLiteral("WTX")}}};
+    for (const UploadKind &kind : UploadKinds()) {
+        const bool settled = head.tableColumns(kind.table).contains(QStringLiteral("WJS"), Qt::CaseInsensitive);
+        rights.append({kind.table, true, settled ? QStringList{QStringLiteral("EJS"), QStringLiteral("WJS")} : QStringList()});
+        rights.append({kind.prefix() + QStringLiteral("MX"), true, {}});
+        rights.append({kind.prefix() + QStringLiteral("JS"), true, {}});
+    }
+    return rights;
+}
+
+Outcome serverKindOnly(db::Connection &head, const QString &login)
+{
+    if (head.isSQLite())
+        return Outcome::failure(QStringLiteral("门店登录只用于服务器类型的总店帐套！"));
+    QVariant known;
+    if (!lookup(head, QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral("r"), login}}, known))
+        return Outcome::failure(head.lastError());
+    if (known.isNull())
+        return Outcome::failure(QStringLiteral("登录名[") + login + QStringLiteral("]不存在！"));
+    return {};
+}
+
+} // namespace
+
+QString StoreUploadRole(const QString &database)
+{
+    return QStringLiteral("kv_upload_") + database;
+}
+
+Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login)
+{
+    if (const Outcome checked = serverKindOnly(headOffice, login); !checked)
+        return checked;
+    const QString role = StoreUploadRole(headOffice.params().database);
+    QVariant exists;
+    if (!lookup(headOffice, QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral("r"), role}}, exists))
+        return Outcome::failure(headOffice.lastError());
+    db::Transaction transaction(headOffice);
+    QStringList statements;
+    if (exists.isNull())
+        statements << QStringLiteral("create role ") + QuotedIdentifier(role) + QStringLiteral(" nologin");
+    for (const TableRights &rights : uploadRights(headOffice)) {
+        if (!headOffice.tableExists(rights.table))
+            continue;
+        const QString on = QStringLiteral(" on ") + rights.table + QStringLiteral(" to ") + QuotedIdentifier(role);
+        statements << QStringLiteral("grant select") + (rights.insert ? QStringLiteral(", insert") : QString()) + on;
+        if (rights.updated == QStringList{QStringLiteral("*")})
+            statements << QStringLiteral("grant update") + on;
+        else if (!rights.updated.isEmpty())
+            statements << QStringLiteral("grant update (") + rights.updated.join(QLatin1Char(',')) + QLatin1Char(')') + on;
+    }
+    statements << QStringLiteral("grant ") + QuotedIdentifier(role) + QStringLiteral(" to ") + QuotedIdentifier(login);
+    for (const QString &statement : statements)
+        if (!headOffice.exec(statement))
+            return Outcome::failure(headOffice.lastError());
+    if (!transaction.commit())
+        return Outcome::failure(headOffice.lastError());
+    return {};
+}
+
+Outcome RevokeStoreUpload(db::Connection &headOffice, const QString &login)
+{
+    if (const Outcome checked = serverKindOnly(headOffice, login); !checked)
+        return checked;
+    if (!headOffice.exec(QStringLiteral("revoke ") + QuotedIdentifier(StoreUploadRole(headOffice.params().database))
+                         + QStringLiteral(" from ") + QuotedIdentifier(login)))
+        return Outcome::failure(headOffice.lastError());
     return {};
 }
 
@@ -679,14 +775,36 @@ bool Uploader::uploadTable(const UploadTable &table)
 }
 
 // One document in one head-office transaction: its ledger row first (the key stops a twin of
-// another run), then the copy and its effects; a deadlock with another store runs it again.
+// another run, which waits for it and then finds it), then the copy and its effects; a deadlock
+// with another store runs it again.
 bool Uploader::sendDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header, Sent &sent)
 {
     const QString id = header[QStringLiteral("ID")].asString();
     const db::Params key{{QStringLiteral("t"), kind.table}, {QStringLiteral("id"), id}};
+    const auto holderIs = [&](bool &found) {
+        QVariant holder;
+        if (!lookup(m_head, QStringLiteral("select StoreID from GG_SCJL where TableName=:t and ID=:id"), key, holder))
+            return false;
+        found = !holder.isNull();
+        if (found)
+            sent = holder.toString() == m_storeId ? Sent::AlreadyThere : Sent::ForeignNumber;
+        return true;
+    };
     return RunPosting(
         [&] {
             sent = Sent::Written;
+            bool listed = false;
+            if (!holderIs(listed))
+                return false;
+            if (listed)
+                return true;
+            QVariant held;
+            if (!lookup(m_head, QStringLiteral("select ID from ") + kind.table + QStringLiteral(" where ID=:id"), key, held))
+                return false;
+            if (!held.isNull()) { // sent before the ledger kept it
+                sent = Sent::AlreadyThere;
+                return true;
+            }
             db::Params entry = key;
             entry.insert(QStringLiteral("store"), m_storeId);
             entry.insert(QStringLiteral("login"), m_login);
@@ -694,20 +812,8 @@ bool Uploader::sendDocument(const UploadKind &kind, const UploadTable &table, db
                                  + m_head.nowSql() + QStringLiteral(", :login) on conflict do nothing"),
                              entry))
                 return false;
-            if (m_head.lastRowsAffected() == 0) {
-                QVariant holder;
-                if (!lookup(m_head, QStringLiteral("select StoreID from GG_SCJL where TableName=:t and ID=:id"), key, holder))
-                    return false;
-                sent = holder.toString() == m_storeId ? Sent::AlreadyThere : Sent::ForeignNumber;
-                return true;
-            }
-            QVariant held;
-            if (!lookup(m_head, QStringLiteral("select ID from ") + kind.table + QStringLiteral(" where ID=:id"), key, held))
-                return false;
-            if (!held.isNull()) { // sent before the ledger kept it
-                sent = Sent::AlreadyThere;
-                return m_head.exec(QStringLiteral("delete from GG_SCJL where TableName=:t and ID=:id"), key);
-            }
+            if (m_head.lastRowsAffected() == 0) // a twin committed it meanwhile
+                return holderIs(listed);
             return writeDocument(kind, table, header);
         },
         {}, m_head);

@@ -36,6 +36,17 @@ Result<db::ConnectionParams> HeadOfficeParams();
 // and a link that dies later is noticed by keep-alives.
 Outcome ConnectHeadOffice(db::Connection &headOffice);
 
+// --- a store's login at the head office ---------------------------------------------------------
+// A store uploads under a server login of its own (made with the server-logins window). Granting
+// makes it a member of the group role "kv_upload_" + database, which holds only what the upload
+// needs on the head office's tables: reading them, inserting the copies, the ledger rows, new
+// partners, cards and stock rows, and updating the columns its effects move (balances and
+// counters, stock rows, the settled amounts). It owns nothing; revoking it stops that store
+// alone. Server kind only; the connection's login needs the right to manage roles.
+QString StoreUploadRole(const QString &database);
+Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login);
+Outcome RevokeStoreUpload(db::Connection &headOffice, const QString &login);
+
 // --- the head office's stock rule ----------------------------------------------------------------
 // One row of a document applied to the head-office stock row of (dept, warehouse, SPBM): mode "JS"
 // takes SL and the amount out, "TZD" takes only the amount out, any other mode ("ZJ") puts both

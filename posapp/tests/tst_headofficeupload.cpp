@@ -7,6 +7,7 @@
 
 #include "core/DataModule.h"
 #include "core/HeadOffice.h"
+#include "core/ServerLogins.h"
 #include "core/Settings.h"
 #include "core/TextDigest.h"
 #include "platform/grid/DataGrid.h"
@@ -21,6 +22,7 @@
 #include <QPushButton>
 #include <QTcpServer>
 #include <QtTest>
+#include <thread>
 
 namespace {
 
@@ -48,6 +50,34 @@ double number(db::Connection &connection, const QString &sql, const db::Params &
     return connection.scalar(sql, params).toDouble();
 }
 
+// Every table of the dictionary.
+void createTables(db::Connection &connection)
+{
+    db::Transaction transaction(connection);
+    for (const DictTable *table : testing::ShippedDictionary().tablesById())
+        if (DictFlag(table->isUse) && !connection.exec(CreateTableSql(*table, connection.kind())))
+            qFatal("%s: %s", qPrintable(table->name), qPrintable(connection.lastError()));
+    transaction.commit();
+}
+
+// An approved (unless sh says otherwise) sale with one line per (goods, quantity, cost).
+void addSale(db::Connection &store, const QString &id, const QString &partner, double due, double paid,
+             const QList<std::tuple<QString, double, double>> &lines, const QString &sh = QStringLiteral("T"))
+{
+    put(store, Sales, {{"ID", id}, {"RQ", todayAt("10:00:00")}, {"DWBM", partner}, {"BMBM", Dept}, {"YJS", due}, {"XJS", paid},
+                       {"EJS", paid}, {"WJS", double(due - paid)}, {"SH", sh}, {"BCJF", double(due / 20)}, {"DXJF", 0}, {"CZJE", 0},
+                       {"JBRMC", "收银员"}});
+    int xh = 0;
+    for (const auto &[goods, quantity, cost] : lines)
+        put(store, "XSD_MX", {{"ID", id}, {"XH", ++xh}, {"SPBM", goods}, {"SL", quantity}, {"XSCB", cost}, {"CKBM", "0101"},
+                              {"CKMC", "门店仓"}});
+}
+
+UploadRequest salesOfToday()
+{
+    return {{{Sales, QStringLiteral("销售出库单"), QStringLiteral("11")}}, QDate::currentDate(), QDate::currentDate(), false};
+}
+
 // A store account set on the embedded kind and a head-office database of the row's kind, both
 // made from the dictionary.
 class Chain {
@@ -55,11 +85,7 @@ public:
     explicit Chain(int headKind) : headDb(headKind)
     {
         head = headDb.connect();
-        db::Transaction transaction(*head);
-        for (const DictTable *table : testing::ShippedDictionary().tablesById())
-            if (DictFlag(table->isUse) && !head->exec(CreateTableSql(*table, headKind)))
-                qFatal("head office: %s: %s", qPrintable(table->name), qPrintable(head->lastError()));
-        transaction.commit();
+        createTables(*head);
         PriceDecimals = 2;
         put(storeDb(), "GG_XTBL", {{"DWMC", "一号门店"}});
         // The head office's member and stock row of goods 001: 10 units worth 50.
@@ -71,17 +97,10 @@ public:
 
     db::Connection &storeDb() { return store.connection(); }
 
-    // An approved (unless sh says otherwise) sale of the store with one line per (goods, quantity, cost).
     void sale(const QString &id, const QString &partner, double due, double paid, const QList<std::tuple<QString, double, double>> &lines,
               const QString &sh = QStringLiteral("T"))
     {
-        put(storeDb(), Sales, {{"ID", id}, {"RQ", todayAt("10:00:00")}, {"DWBM", partner},
-                               {"BMBM", Dept}, {"YJS", due}, {"XJS", paid}, {"EJS", paid}, {"WJS", double(due - paid)}, {"SH", sh},
-                               {"BCJF", double(due / 20)}, {"DXJF", 0}, {"CZJE", 0}, {"JBRMC", "收银员"}});
-        int xh = 0;
-        for (const auto &[goods, quantity, cost] : lines)
-            put(storeDb(), "XSD_MX", {{"ID", id}, {"XH", ++xh}, {"SPBM", goods}, {"SL", quantity}, {"XSCB", cost},
-                                      {"CKBM", "0101"}, {"CKMC", "门店仓"}});
+        addSale(storeDb(), id, partner, due, paid, lines, sh);
     }
 
     UploadRun upload(const QStringList &tables = {Sales}, bool partners = false, const UploadProbe &probe = {})
@@ -332,6 +351,87 @@ private slots:
         QCOMPARE(chain.headCount("select count(*) from XSD_ZB"), 1);
         QCOMPARE(chain.headCount("select count(*) from GG_SCJL"), 1);
         QCOMPARE(chain.stock("KCSL"), 9.0);
+    }
+
+    // A store's own login: it uploads with only the upload's rights, is named in the ledger, can
+    // neither delete documents nor change other rows, and revoking it stops that store alone.
+    void storeLogin()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        const QString login = QStringLiteral("kv_store_%1").arg(QCoreApplication::applicationPid());
+        QString role;
+        {
+            Chain chain(db::PostgreSQL);
+            QVERIFY2(chain.head->exec("create role " + login + " login"), qPrintable(chain.head->lastError()));
+            VERIFY_OK(GrantStoreUpload(*chain.head, login));
+            role = StoreUploadRole(chain.headDb.params().database);
+            db::ConnectionParams asStore = chain.headDb.params();
+            asStore.login = login;
+            auto admin = std::move(chain.head);
+            chain.head = std::make_unique<db::Connection>();
+            QVERIFY2(chain.head->open(asStore), qPrintable(chain.head->lastError()));
+            chain.sale("S1", "M01", 100, 30, {{"001", 4, 18}});
+            const UploadRun run = chain.upload();
+            QVERIFY2(run.ok(), qPrintable(run.failure));
+            QCOMPARE(chain.head->scalar("select SCYH from GG_SCJL where ID='S1'").toString(), login);
+            QCOMPARE(chain.partner("YINSYE"), 70.0);
+            QVERIFY(!chain.head->exec("delete from XSD_ZB"));
+            QVERIFY(!chain.head->exec("update BM_WLDW set MC='改名'"));
+            QVERIFY(!chain.head->exec("update BM_SP set MC='改名'"));
+
+            VERIFY_OK(RevokeStoreUpload(*admin, login));
+            chain.sale("S2", "M01", 10, 0, {});
+            chain.head = chain.headDb.connect();
+            chain.head->close();
+            QVERIFY(chain.head->open(asStore));
+            const UploadRun refused = chain.upload();
+            QVERIFY2(refused.failure.startsWith(QStringLiteral("上传销售出库单失败！")), qPrintable(refused.failure));
+            chain.head.reset();
+            admin.reset();
+        }
+        db::Connection server;
+        QVERIFY(server.open(testing::postgresServerParams()));
+        QVERIFY2(server.exec("drop role " + login) && server.exec("drop role " + QuotedIdentifier(role)), qPrintable(server.lastError()));
+    }
+
+    // Two stores uploading sales of one goods to one member at the same moment: the stock row and
+    // the balances come out exact.
+    void twoStoresAtOnce()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        Chain chain(db::PostgreSQL);
+        testing::TempDatabase other(db::SQLite);
+        {
+            auto second = other.connect();
+            createTables(*second);
+            put(*second, "GG_XTBL", {{"DWMC", "二号门店"}});
+            for (int i = 1; i <= 5; ++i) {
+                chain.sale(QStringLiteral("A%1").arg(i), "M01", 10, 0, {{"001", 1, 5}});
+                addSale(*second, QStringLiteral("B%1").arg(i), "M01", 10, 0, {{"001", 1, 5}});
+            }
+        }
+        const QList<db::ConnectionParams> stores{chain.store.database().params(), other.params()};
+        UploadRun runs[2];
+        std::vector<std::thread> uploads;
+        for (int i = 0; i < 2; ++i)
+            uploads.emplace_back([&, i] {
+                db::Connection store, head;
+                if (store.open(stores[i]) && head.open(chain.headDb.params()))
+                    runs[i] = UploadToHeadOffice(store, head, salesOfToday());
+                else
+                    runs[i].failure = store.lastError() + head.lastError();
+            });
+        for (std::thread &upload : uploads)
+            upload.join();
+        QVERIFY2(runs[0].ok() && runs[1].ok(), qPrintable(runs[0].failure + runs[1].failure));
+        QCOMPARE(chain.headCount("select count(*) from XSD_ZB"), 10);
+        QCOMPARE(chain.headCount("select count(distinct StoreID) from GG_SCJL"), 2);
+        QCOMPARE(chain.stock("KCSL"), 0.0);
+        QCOMPARE(chain.stock("KCJE"), 0.0);
+        QCOMPARE(chain.partner("YINSYE"), 100.0);
+        QCOMPARE(chain.partner("LJXF"), 100.0);
     }
 
     // The connection: missing settings, the MD5 digest, the TLS mode; a head office that does not
