@@ -53,6 +53,10 @@ struct Fixture {
         if (kind == "XSD")
             header.insert("ZCB", 60);
         header.insert(extra);
+        const QStringList columns = set.connection().tableColumns(kind + "_ZB"); // the kind's own columns only
+        for (const QString &name : header.keys())
+            if (!columns.contains(name, Qt::CaseInsensitive))
+                header.remove(name);
         set.insert(kind + "_ZB", header);
         set.insert(kind + "_JS", {{"ID", id}, {"XH", 1}, {"KM1BM", "1001"}, {"KMBM", "1001"}, {"KMQC", "库存现金"}, {"JSJE", 100}});
     }

@@ -103,7 +103,9 @@ private slots:
 
     void settlementReadFailureIsReported()
     {
-        testing::AccountSet set(db::SQLite); // no receipt tables
+        testing::AccountSet set(db::SQLite);
+        QVERIFY(set.connection().exec("drop table HXD_MX")); // a settling table missing
+        set.connection().invalidateSchema();
         Header header("D-1", 100);
         db::Dataset history;
         const Outcome loaded = LoadSettlementHistory(history, set.connection(), {"XSD", "D-1", Day, 100});

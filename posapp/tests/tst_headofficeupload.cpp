@@ -242,7 +242,7 @@ private slots:
             put(*chain.head, "QCWLD_MX", {{"ID", "QC"}, {"XH", i + 1}, {"DJID", "OPEN1"}, {"DWBM", "C01"}, {"KXLX", kinds[i]},
                                           {"YJS", 100}, {"EJS", 0}, {"WJS", 100}});
         const QString today = todayAt("12:00:00");
-        put(chain.storeDb(), "HXD_ZB", {{"ID", "H1"}, {"RQ", today}, {"DWBM", "C01"}, {"LX", QString::number(lx)}, {"ZJE", 10}, {"SH", "T"}});
+        put(chain.storeDb(), "HXD_ZB", {{"ID", "H1"}, {"RQ", today}, {"DWBM", "C01"}, {"LX", lx}, {"ZJE", 10}, {"SH", "T"}});
         put(chain.storeDb(), "HXD_MX", {{"ID", "H1"}, {"XH", 1}, {"POS", pos}, {"DJLX", "QCWLD"}, {"DJID", "OPEN1"}, {"XJS", 10}});
         UploadRequest request{{{"HXD_ZB", "核销单", "1"}}, QDate::currentDate(), QDate::currentDate(), false};
         const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
