@@ -251,6 +251,39 @@ private slots:
             QCOMPARE(number(*chain.head, "select WJS from QCWLD_MX where KXLX=:k", {{"k", balance}}), balance == balanceKind ? 90.0 : 100.0);
     }
 
+    // An amortisation moves its deferred expense's open part; once nothing is left open, the
+    // amortised amount stops at the total.
+    void amortisation_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<double>("amortised");
+        QTest::addColumn<double>("etx");
+        QTest::addColumn<double>("wtx");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const char *name = kind == db::SQLite ? "embedded" : "server";
+            QTest::addRow("%s: part of the open amount", name) << kind << 10.0 << 80.0 << 20.0;
+            QTest::addRow("%s: more than is open", name) << kind << 40.0 << 100.0 << 0.0;
+        }
+    }
+    void amortisation()
+    {
+        FETCH_HEAD_KIND(kind);
+        QFETCH(double, amortised);
+        QFETCH(double, etx);
+        QFETCH(double, wtx);
+        Chain chain(kind);
+        put(*chain.head, "FSD_MX", {{"ID", "F1"}, {"XH", 1}, {"KM1BM", "6601"}, {"DTX", 100}, {"ETX", 70}, {"WTX", 30}});
+        put(*chain.head, "FSD_MX", {{"ID", "F1"}, {"XH", 2}, {"KM1BM", "6602"}, {"DTX", 100}, {"ETX", 70}, {"WTX", 30}});
+        put(chain.storeDb(), "TXD_ZB", {{"ID", "X1"}, {"RQ", todayAt("13:00:00")}, {"SH", "T"}});
+        put(chain.storeDb(), "TXD_MX", {{"ID", "X1"}, {"XH", 1}, {"DJID", "F1"}, {"KM1BM", "6601"}, {"XTX", amortised}});
+        UploadRequest request{{{"TXD_ZB", "待摊费用摊销单", "1"}}, QDate::currentDate(), QDate::currentDate(), false};
+        const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
+        QVERIFY2(run.ok(), qPrintable(run.failure));
+        QCOMPARE(number(*chain.head, "select ETX from FSD_MX where XH=1"), etx);
+        QCOMPARE(number(*chain.head, "select WTX from FSD_MX where XH=1"), wtx);
+        QCOMPARE(number(*chain.head, "select WTX from FSD_MX where XH=2"), 30.0);
+    }
+
     // The same range twice: nothing added, no memo line; a number another store holds is not
     // written and the run warns.
     void repeatAndForeignNumbers_data() { addHeadKindRows(); }
