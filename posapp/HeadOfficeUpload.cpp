@@ -422,132 +422,96 @@ bool memberSale(UploadDocument &doc, MemberDirection direction)
     return UpdateMemberAccount(doc.partner, doc.header, direction) || doc.fail(doc.head.lastError());
 }
 
+bool cardTopUp(UploadDocument &doc)
+{
+    const double total = doc.number(QStringLiteral("HJ"));
+    doc.addToPartner(QStringLiteral("CARD_CZ"), total);
+    doc.addToPartner(QStringLiteral("CARD_YE"), total);
+    return doc.balance(QStringLiteral("YUSYE"), total);
+}
+
+bool pointsRedeemed(UploadDocument &doc)
+{
+    const double points = doc.number(QStringLiteral("DXJF"));
+    doc.addToPartner(QStringLiteral("DXJF"), points);
+    doc.addToPartner(QStringLiteral("SYJF"), -points);
+    return true;
+}
+
+// By LX: 0 advance received against receivable, 1 prepaid against payable, 2 receivable against
+// payable; the others move no balance.
+bool writeOffPartner(UploadDocument &doc)
+{
+    static const QList<QStringList> sides{{QStringLiteral("YUSYE"), QStringLiteral("YINSYE")},
+                                          {QStringLiteral("YUFYE"), QStringLiteral("YINFYE")},
+                                          {QStringLiteral("YINSYE"), QStringLiteral("YINFYE")}};
+    const int lx = doc.header[QStringLiteral("LX")].asInteger();
+    if (lx < 0 || lx >= sides.size())
+        return true;
+    const double amount = doc.number(QStringLiteral("ZJE"));
+    return doc.balance(sides[lx][0], amount, false) && doc.balance(sides[lx][1], amount, false);
+}
+
+bool writeOffLine(UploadDocument &doc, db::Dataset &line)
+{
+    return settleSource(doc, line, writeOffBalanceKind(line[QStringLiteral("POS")].asInteger(), doc.header[QStringLiteral("LX")].asInteger()));
+}
+
+// A transfer line leaves the sending department's row at its cost and enters the receiving one's.
+bool transferLine(UploadDocument &doc, db::Dataset &line)
+{
+    doc.stock(QStringLiteral("JS"), line, QStringLiteral("DBCB"), doc.text(QStringLiteral("DCCKMC")), doc.text(QStringLiteral("DCCKBM")),
+              doc.text(QStringLiteral("DCBMBM")));
+    doc.stock(QStringLiteral("ZJ"), line, QStringLiteral("JE"), doc.text(QStringLiteral("DRCKMC")), doc.text(QStringLiteral("DRCKBM")),
+              doc.text(QStringLiteral("DRBMBM")));
+    return true;
+}
+
+std::function<void(UploadDocument &)> headerGoods(const QString &mode)
+{
+    return [mode](UploadDocument &doc) { doc.stockAtHeaderWarehouse(mode, doc.header, QStringLiteral("JE")); };
+}
+
 QList<UploadKind> buildKinds()
 {
-    const QString js = QStringLiteral("JS"), zj = QStringLiteral("ZJ"), je = QStringLiteral("JE");
-    QList<UploadKind> kinds;
-    auto kind = [&kinds](const QString &table, bool counter) -> UploadKind & {
-        kinds.append(UploadKind{table, counter, {}, {}, {}, {}});
-        return kinds.last();
+    const QString js = QStringLiteral("JS"), zj = QStringLiteral("ZJ"), je = QStringLiteral("JE"), cost = QStringLiteral("XSCB");
+    const auto sale = [](UploadDocument &doc) {
+        return openAmountTo(QStringLiteral("YINSYE"))(doc) && memberSale(doc, MemberDirection::AddWithoutCardCheck);
     };
-    // Kinds of the counter program.
-    {
-        UploadKind &k = kind(QStringLiteral("XSD_ZB"), true);
-        k.adjustHeader = settledOnTheSpot;
-        k.partner = [](UploadDocument &doc) {
-            return openAmountTo(QStringLiteral("YINSYE"))(doc) && memberSale(doc, MemberDirection::AddWithoutCardCheck);
-        };
-        k.line = lineStock(js, QStringLiteral("XSCB"), true);
-    }
-    {
-        UploadKind &k = kind(QStringLiteral("XTD_ZB"), true);
-        k.adjustHeader = settledOnTheSpot;
-        k.partner = [](UploadDocument &doc) {
-            return openAmountTo(QStringLiteral("YINFYE"))(doc) && memberSale(doc, MemberDirection::Subtract);
-        };
-        k.line = lineStock(zj, QStringLiteral("XSCB"), true);
-    }
-    kind(QStringLiteral("BHD_ZB"), true);
-    {
-        UploadKind &k = kind(QStringLiteral("CLD_ZB"), true);
-        k.headerStock = [](UploadDocument &doc) { doc.stockAtHeaderWarehouse(QStringLiteral("JS"), doc.header, QStringLiteral("JE")); };
-        k.line = lineStock(zj, je, false);
-    }
-    kind(QStringLiteral("PDD_ZB"), true).line = lineStock(zj, je, false);
-    kind(QStringLiteral("CZD_ZB"), true).partner = [](UploadDocument &doc) {
-        const double total = doc.number(QStringLiteral("HJ"));
-        doc.addToPartner(QStringLiteral("CARD_CZ"), total);
-        doc.addToPartner(QStringLiteral("CARD_YE"), total);
-        return doc.balance(QStringLiteral("YUSYE"), total);
+    const auto salesReturn = [](UploadDocument &doc) {
+        return openAmountTo(QStringLiteral("YINFYE"))(doc) && memberSale(doc, MemberDirection::Subtract);
     };
-    kind(QStringLiteral("DFD_ZB"), true).partner = [](UploadDocument &doc) {
-        const double points = doc.number(QStringLiteral("DXJF"));
-        doc.addToPartner(QStringLiteral("DXJF"), points);
-        doc.addToPartner(QStringLiteral("SYJF"), -points);
-        return true;
+    const bool lineWarehouse = true, headerWarehouse = false;
+    // table, counter kind, header copy, partner, header stock, line
+    return {
+        {QStringLiteral("XSD_ZB"), true, settledOnTheSpot, sale, {}, lineStock(js, cost, lineWarehouse)},
+        {QStringLiteral("XTD_ZB"), true, settledOnTheSpot, salesReturn, {}, lineStock(zj, cost, lineWarehouse)},
+        {QStringLiteral("BHD_ZB"), true, {}, {}, {}, {}},
+        {QStringLiteral("CLD_ZB"), true, {}, {}, headerGoods(js), lineStock(zj, je, headerWarehouse)},
+        {QStringLiteral("PDD_ZB"), true, {}, {}, {}, lineStock(zj, je, headerWarehouse)},
+        {QStringLiteral("CZD_ZB"), true, {}, cardTopUp, {}, {}},
+        {QStringLiteral("DFD_ZB"), true, {}, pointsRedeemed, {}, {}},
+        {QStringLiteral("JBD_ZB"), true, {}, {}, {}, {}},
+        {QStringLiteral("RKD_ZB"), false, settledOnTheSpot, openAmountTo(QStringLiteral("YINFYE")), {}, lineStock(zj, je, lineWarehouse)},
+        {QStringLiteral("THD_ZB"), false, settledOnTheSpot, openAmountTo(QStringLiteral("YINSYE")), {}, lineStock(js, je, lineWarehouse)},
+        {QStringLiteral("DHD_ZB"), false, openOrder, orderAmountTo(QStringLiteral("YUFYE")), {}, {}},
+        {QStringLiteral("XDD_ZB"), false, openOrder, orderAmountTo(QStringLiteral("YUSYE")), {}, {}},
+        {QStringLiteral("SKD_ZB"), false, openAdvance,
+         settlingPartner(QStringLiteral("YUSYE"), QStringLiteral("YINSYE"), QStringLiteral("YSE"), QStringLiteral("YUFYE"), QStringLiteral("YFE")),
+         {}, settlesWith(QStringLiteral("应收账款"))},
+        {QStringLiteral("FKD_ZB"), false, openAdvance,
+         settlingPartner(QStringLiteral("YUFYE"), QStringLiteral("YINFYE"), QStringLiteral("YFE"), QStringLiteral("YUSYE"), QStringLiteral("YSE")),
+         {}, settlesWith(QStringLiteral("应付账款"))},
+        {QStringLiteral("HXD_ZB"), false, {}, writeOffPartner, {}, writeOffLine},
+        {QStringLiteral("SRD_ZB"), false, settledWithPartner, storeOpenAmountTo(QStringLiteral("YINSYE")), {}, {}},
+        {QStringLiteral("ZCD_ZB"), false, settledWithPartner, storeOpenAmountTo(QStringLiteral("YINFYE")), {}, {}},
+        {QStringLiteral("BSD_ZB"), false, {}, {}, {}, lineStock(js, je, headerWarehouse)},
+        {QStringLiteral("BYD_ZB"), false, {}, {}, {}, lineStock(zj, je, headerWarehouse)},
+        {QStringLiteral("DBD_ZB"), false, {}, {}, {}, transferLine},
+        {QStringLiteral("ASS_ZB"), false, {}, {}, headerGoods(zj), lineStock(js, je, headerWarehouse)},
+        {QStringLiteral("TZD_ZB"), false, {}, {}, {}, lineStock(QStringLiteral("TZD"), je, headerWarehouse)},
+        {QStringLiteral("TXD_ZB"), false, {}, {}, {}, amortise},
     };
-    kind(QStringLiteral("JBD_ZB"), true);
-    // Further kinds of the back office's exchange.
-    {
-        UploadKind &k = kind(QStringLiteral("RKD_ZB"), false);
-        k.adjustHeader = settledOnTheSpot;
-        k.partner = openAmountTo(QStringLiteral("YINFYE"));
-        k.line = lineStock(zj, je, true);
-    }
-    {
-        UploadKind &k = kind(QStringLiteral("THD_ZB"), false);
-        k.adjustHeader = settledOnTheSpot;
-        k.partner = openAmountTo(QStringLiteral("YINSYE"));
-        k.line = lineStock(js, je, true);
-    }
-    {
-        UploadKind &k = kind(QStringLiteral("DHD_ZB"), false);
-        k.adjustHeader = openOrder;
-        k.partner = orderAmountTo(QStringLiteral("YUFYE"));
-    }
-    {
-        UploadKind &k = kind(QStringLiteral("XDD_ZB"), false);
-        k.adjustHeader = openOrder;
-        k.partner = orderAmountTo(QStringLiteral("YUSYE"));
-    }
-    {
-        UploadKind &k = kind(QStringLiteral("SKD_ZB"), false);
-        k.adjustHeader = openAdvance;
-        k.partner = settlingPartner(QStringLiteral("YUSYE"), QStringLiteral("YINSYE"), QStringLiteral("YSE"), QStringLiteral("YUFYE"),
-                                    QStringLiteral("YFE"));
-        k.line = settlesWith(QStringLiteral("应收账款"));
-    }
-    {
-        UploadKind &k = kind(QStringLiteral("FKD_ZB"), false);
-        k.adjustHeader = openAdvance;
-        k.partner = settlingPartner(QStringLiteral("YUFYE"), QStringLiteral("YINFYE"), QStringLiteral("YFE"), QStringLiteral("YUSYE"),
-                                    QStringLiteral("YSE"));
-        k.line = settlesWith(QStringLiteral("应付账款"));
-    }
-    {
-        UploadKind &k = kind(QStringLiteral("HXD_ZB"), false);
-        k.partner = [](UploadDocument &doc) {
-            static const QList<QStringList> sides{{QStringLiteral("YUSYE"), QStringLiteral("YINSYE")},
-                                                  {QStringLiteral("YUFYE"), QStringLiteral("YINFYE")},
-                                                  {QStringLiteral("YINSYE"), QStringLiteral("YINFYE")}};
-            const int lx = doc.header[QStringLiteral("LX")].asInteger();
-            if (lx < 0 || lx >= sides.size())
-                return true;
-            const double amount = doc.number(QStringLiteral("ZJE"));
-            return doc.balance(sides[lx][0], amount, false) && doc.balance(sides[lx][1], amount, false);
-        };
-        k.line = [](UploadDocument &doc, db::Dataset &line) {
-            return settleSource(doc, line,
-                                writeOffBalanceKind(line[QStringLiteral("POS")].asInteger(), doc.header[QStringLiteral("LX")].asInteger()));
-        };
-    }
-    {
-        UploadKind &k = kind(QStringLiteral("SRD_ZB"), false);
-        k.adjustHeader = settledWithPartner;
-        k.partner = storeOpenAmountTo(QStringLiteral("YINSYE"));
-    }
-    {
-        UploadKind &k = kind(QStringLiteral("ZCD_ZB"), false);
-        k.adjustHeader = settledWithPartner;
-        k.partner = storeOpenAmountTo(QStringLiteral("YINFYE"));
-    }
-    kind(QStringLiteral("BSD_ZB"), false).line = lineStock(js, je, false);
-    kind(QStringLiteral("BYD_ZB"), false).line = lineStock(zj, je, false);
-    kind(QStringLiteral("DBD_ZB"), false).line = [](UploadDocument &doc, db::Dataset &line) {
-        doc.stock(QStringLiteral("JS"), line, QStringLiteral("DBCB"), doc.text(QStringLiteral("DCCKMC")), doc.text(QStringLiteral("DCCKBM")),
-                  doc.text(QStringLiteral("DCBMBM")));
-        doc.stock(QStringLiteral("ZJ"), line, QStringLiteral("JE"), doc.text(QStringLiteral("DRCKMC")), doc.text(QStringLiteral("DRCKBM")),
-                  doc.text(QStringLiteral("DRBMBM")));
-        return true;
-    };
-    {
-        UploadKind &k = kind(QStringLiteral("ASS_ZB"), false);
-        k.headerStock = [](UploadDocument &doc) { doc.stockAtHeaderWarehouse(QStringLiteral("ZJ"), doc.header, QStringLiteral("JE")); };
-        k.line = lineStock(js, je, false);
-    }
-    kind(QStringLiteral("TZD_ZB"), false).line = lineStock(QStringLiteral("TZD"), je, false);
-    kind(QStringLiteral("TXD_ZB"), false).line = amortise;
-    return kinds;
 }
 
 } // namespace
