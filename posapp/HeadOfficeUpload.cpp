@@ -259,38 +259,37 @@ bool settleSource(UploadDocument &doc, db::Dataset &line, const QString &balance
     const double amount = line[QStringLiteral("XJS")].asFloat();
     if (amount == 0 || id.isEmpty())
         return true;
-    QString table, keyWhere;
-    db::Params key;
-    QString select;
-    if (kind.contains(QStringLiteral("QCWLD"))) {
+    const bool opening = kind.contains(QStringLiteral("QCWLD"));
+    QString table, select;
+    db::Params key{{QStringLiteral("id"), id}};
+    if (opening) {
         table = QStringLiteral("QCWLD_MX");
         select = doc.head.limitSql(QStringLiteral("select ID, XH, EJS, WJS from QCWLD_MX where DJID=:id and DWBM=:dw and KXLX=:kx "
                                                   "order by ID desc"),
                                    1);
-        key = {{QStringLiteral("id"), id}, {QStringLiteral("dw"), doc.text(QStringLiteral("DWBM"))}, {QStringLiteral("kx"), balanceKind}};
-        keyWhere = QStringLiteral("ID=:kid and XH=:kxh");
+        key.insert(QStringLiteral("dw"), doc.text(QStringLiteral("DWBM")));
+        key.insert(QStringLiteral("kx"), balanceKind);
     } else {
         const UploadKind *settled = UploadKindOf(kind + QStringLiteral("_ZB"));
-        if (!settled)
-            return true; // not a document kind the head office knows
+        if (!settled || !doc.head.tableColumns(settled->table).contains(QStringLiteral("WJS"), Qt::CaseInsensitive))
+            return true; // no document kind with open amounts that the head office knows
         table = settled->table;
         select = QStringLiteral("select ID, 0, EJS, WJS from ") + table + QStringLiteral(" where ID=:id");
-        key = {{QStringLiteral("id"), id}};
-        keyWhere = QStringLiteral("ID=:kid");
     }
     QSqlQuery query(doc.head.database());
     if (!doc.head.run(query, select + doc.head.forUpdateSql(), key))
         return false;
     if (!query.next())
         return true;
-    const db::Params values{{QStringLiteral("kid"), query.value(0)}, {QStringLiteral("kxh"), query.value(1)},
-                            {QStringLiteral("ejs"), RoundStored(query.value(2).toDouble() + amount)},
-                            {QStringLiteral("wjs"), RoundStored(query.value(3).toDouble() - amount)}};
+    db::Params values{{QStringLiteral("kid"), query.value(0)},
+                      {QStringLiteral("ejs"), RoundStored(query.value(2).toDouble() + amount)},
+                      {QStringLiteral("wjs"), RoundStored(query.value(3).toDouble() - amount)}};
+    if (opening)
+        values.insert(QStringLiteral("kxh"), query.value(1));
     query.finish();
-    db::Params bound = values;
-    if (!keyWhere.contains(QStringLiteral(":kxh")))
-        bound.remove(QStringLiteral("kxh"));
-    return doc.head.exec(QStringLiteral("update ") + table + QStringLiteral(" set EJS=:ejs, WJS=:wjs where ") + keyWhere, bound);
+    return doc.head.exec(QStringLiteral("update ") + table + QStringLiteral(" set EJS=:ejs, WJS=:wjs where ID=:kid")
+                             + (opening ? QStringLiteral(" and XH=:kxh") : QString()),
+                         values);
 }
 
 // The amortised part XTX of a deferred expense: ETX up, WTX down on its open FSD_MX row; once WTX

@@ -217,9 +217,13 @@ void TFormZT_Up_DownData::BitBtn11Click()
 {
     Memo1->clear();
     saveGridEdit();
-    if (const Outcome connected = Connector()(Con_DB); !connected) {
-        if (!connected.message().isEmpty())
-            ui::ShowMsg(this, connected.message(), ui::DefaultCaption, ui::IconWarning);
+    Outcome connected;
+    {
+        ui::WaitCursor busy;
+        connected = Connector()(Con_DB);
+    }
+    if (!connected) {
+        ui::ShowMsg(this, connected.message(), ui::DefaultCaption, ui::IconWarning);
         return;
     }
     UploadRequest request;

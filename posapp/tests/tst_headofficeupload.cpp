@@ -188,7 +188,8 @@ private slots:
     }
 
     // A card top-up raises the stored value and the advance; a cost adjustment of 0.37 takes value
-    // only; a count sheet's negative line lowers the stock.
+    // only; a count sheet's negative line lowers the stock; a receipt settles the sale it names
+    // and lowers the receivable.
     void otherKinds_data() { addHeadKindRows(); }
     void otherKinds()
     {
@@ -200,8 +201,12 @@ private slots:
         put(chain.storeDb(), "TZD_MX", {{"ID", "T1"}, {"XH", 1}, {"SPBM", "003"}, {"JE", 0.37}});
         put(chain.storeDb(), "PDD_ZB", {{"ID", "P1"}, {"RQ", today}, {"BMBM", Dept}, {"CKBM", "0101"}, {"CKMC", "门店仓"}, {"SH", "T"}});
         put(chain.storeDb(), "PDD_MX", {{"ID", "P1"}, {"XH", 1}, {"SPBM", "001"}, {"SL", -2}, {"JE", -10}});
+        chain.sale("S1", "M01", 100, 30, {});
+        put(chain.storeDb(), "SKD_ZB", {{"ID", "R1"}, {"RQ", today}, {"DWBM", "M01"}, {"ZJE", 20}, {"YSE", 20}, {"YFE", 0}, {"BJ", "F"}, {"SH", "T"}});
+        put(chain.storeDb(), "SKD_MX", {{"ID", "R1"}, {"XH", 1}, {"DJLX", "XSD"}, {"DJID", "S1"}, {"XJS", 20}});
         UploadRequest request;
-        request.tables = {{"CZD_ZB", "充值单", "01"}, {"TZD_ZB", "库存调整单", "1"}, {"PDD_ZB", "盘点单", "1"}};
+        request.tables = {{"CZD_ZB", "充值单", "01"}, {"TZD_ZB", "库存调整单", "1"}, {"PDD_ZB", "盘点单", "1"},
+                          {Sales, "销售出库单", "11"}, {"SKD_ZB", "收款单", "11"}};
         request.from = request.to = QDate::currentDate();
         request.partnersAndCards = false;
         const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
@@ -209,7 +214,10 @@ private slots:
         QCOMPARE(chain.partner("CARD_CZ"), 50.0);
         QCOMPARE(chain.partner("CARD_YE"), 50.0);
         QCOMPARE(chain.partner("YUSYE"), 50.0);
-        QCOMPARE(chain.partner("WLYE"), -50.0);
+        QCOMPARE(chain.partner("YINSYE"), 50.0); // 70 open on the sale, 20 received
+        QCOMPARE(chain.partner("WLYE"), 0.0);
+        QCOMPARE(number(*chain.head, "select EJS from XSD_ZB where ID='S1'"), 50.0);
+        QCOMPARE(number(*chain.head, "select WJS from XSD_ZB where ID='S1'"), 50.0);
         QCOMPARE(chain.stock("KCSL", "003"), 0.0);
         QCOMPARE(chain.stock("KCJE", "003"), -0.37);
         QCOMPARE(chain.stock("KCSL"), 8.0);
