@@ -21,7 +21,11 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTcpServer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 #include <thread>
 
 namespace {
@@ -126,6 +130,55 @@ public:
     testing::AccountSet store{db::SQLite};
     testing::TempDatabase headDb;
     std::unique_ptr<db::Connection> head;
+};
+
+// A PostgreSQL server of the test's own (initdb and pg_ctl of the installed server), so that a
+// test can stop it in the middle of an upload and start it again.
+class OwnServer {
+public:
+    bool start()
+    {
+        if (!m_dir.isValid() || !QFileInfo::exists(bin("initdb")))
+            return false;
+        QTcpServer probe;
+        probe.listen(QHostAddress::LocalHost);
+        m_port = probe.serverPort();
+        probe.close();
+        if (::geteuid() == 0 && !run("chown", {"postgres", m_dir.path()}, false))
+            return false;
+        return (QFileInfo::exists(m_dir.filePath("data")) || run(bin("initdb"), {"-D", m_dir.filePath("data"), "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C"}))
+            && run(bin("pg_ctl"), {"-D", m_dir.filePath("data"), "-l", m_dir.filePath("server.log"), "-w", "-o",
+                                   QStringLiteral("-k %1 -p %2 -c listen_addresses=127.0.0.1 -c fsync=off").arg(m_dir.path()).arg(m_port), "start"});
+    }
+    bool stop() { return run(bin("pg_ctl"), {"-D", m_dir.filePath("data"), "-m", "immediate", "stop"}); }
+    ~OwnServer()
+    {
+        if (m_port)
+            stop();
+    }
+    db::ConnectionParams params(const QString &database) const
+    {
+        db::ConnectionParams p;
+        p.kind = db::PostgreSQL;
+        p.server = QStringLiteral("127.0.0.1,%1").arg(m_port);
+        p.database = database;
+        p.login = QStringLiteral("postgres");
+        return p;
+    }
+
+private:
+    static QString bin(const char *program) { return QStringLiteral("/usr/lib/postgresql/15/bin/") + QLatin1String(program); }
+    bool run(const QString &program, const QStringList &arguments, bool asServerUser = true)
+    {
+        QProcess process;
+        if (asServerUser && ::geteuid() == 0)
+            process.start("runuser", QStringList{"-u", "postgres", "--", program} + arguments);
+        else
+            process.start(program, arguments);
+        return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    }
+    QTemporaryDir m_dir;
+    int m_port = 0;
 };
 
 void addHeadKindRows()
@@ -375,6 +428,41 @@ private slots:
         QCOMPARE(chain.stock("KCJE"), 35.0);
         QCOMPARE(chain.partner("YINSYE"), 60.0);
         QCOMPARE(chain.partner("LJXF"), 60.0);
+    }
+
+    // The head office's server stopped in the middle of document 2 and started again: the message,
+    // document 1 whole, nothing of 2; the next run sends the rest once.
+    void serverStoppedMidDocument()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        OwnServer server;
+        if (!server.start())
+            QSKIP("no PostgreSQL server of the test's own can be started");
+        {
+            db::Connection maintenance;
+            QVERIFY2(maintenance.open(server.params("postgres")) && maintenance.exec("create database hq"), qPrintable(maintenance.lastError()));
+        }
+        testing::AccountSet store(db::SQLite);
+        put(store.connection(), "GG_XTBL", {{"DWMC", "一号门店"}});
+        auto head = std::make_unique<db::Connection>();
+        QVERIFY(head->open(server.params("hq")));
+        createTables(*head);
+        for (int i = 1; i <= 3; ++i)
+            addSale(store.connection(), QStringLiteral("S%1").arg(i), "WALKIN", 10, 10, {{"001", 1, 5}});
+        int headers = 0;
+        const UploadRun cut = UploadToHeadOffice(store.connection(), *head, salesOfToday(), [&](UploadPoint at, const QString &, const QString &) {
+            return at != UploadPoint::HeaderWritten || ++headers != 2 || server.stop();
+        });
+        QVERIFY2(cut.failure.startsWith(QStringLiteral("上传销售出库单失败！原因：单据[S2]")), qPrintable(cut.failure));
+        QVERIFY(server.start());
+        head = std::make_unique<db::Connection>();
+        QVERIFY2(head->open(server.params("hq")), qPrintable(head->lastError()));
+        QCOMPARE(head->scalar("select count(*) from XSD_ZB").toInt(), 1);
+        QCOMPARE(head->scalar("select count(*) from XSD_MX").toInt(), 1);
+        QVERIFY2(UploadToHeadOffice(store.connection(), *head, salesOfToday()).ok(), qPrintable(head->lastError()));
+        QCOMPARE(head->scalar("select count(*) from XSD_ZB").toInt(), 3);
+        QCOMPARE(head->scalar("select KCSL from KC_KCDTB where SPBM='001'").toDouble(), -3.0);
     }
 
     // A value wider than the head office's column fails its document, uncut, and nothing of it
