@@ -132,8 +132,10 @@ Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login)
     if (const Outcome checked = serverKindOnly(headOffice, login); !checked)
         return checked;
     const QString role = StoreUploadRole(headOffice.params().database);
-    QVariant exists;
-    if (!lookup(headOffice, QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral("r"), role}}, exists))
+    const QString dataGroup = DataGroupRole(headOffice.params().database);
+    QVariant exists, dataGroupExists;
+    if (!lookup(headOffice, QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral("r"), role}}, exists)
+        || !lookup(headOffice, QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral("r"), dataGroup}}, dataGroupExists))
         return Outcome::failure(headOffice.lastError());
     db::Transaction transaction(headOffice);
     QStringList statements;
@@ -149,7 +151,10 @@ Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login)
         else if (!rights.updated.isEmpty())
             statements << QStringLiteral("grant update (") + rights.updated.join(QLatin1Char(',')) + QLatin1Char(')') + on;
     }
+    // The login keeps the upload's rights only, not the account set's data rights of an ordinary login.
     statements << QStringLiteral("grant ") + QuotedIdentifier(role) + QStringLiteral(" to ") + QuotedIdentifier(login);
+    if (!dataGroupExists.isNull())
+        statements << QStringLiteral("revoke ") + QuotedIdentifier(dataGroup) + QStringLiteral(" from ") + QuotedIdentifier(login);
     for (const QString &statement : statements)
         if (!headOffice.exec(statement))
             return Outcome::failure(headOffice.lastError());

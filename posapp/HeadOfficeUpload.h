@@ -41,8 +41,9 @@ Outcome ConnectHeadOffice(db::Connection &headOffice);
 // makes it a member of the group role "kv_upload_" + database, which holds only what the upload
 // needs on the head office's tables: reading them, inserting the copies, the ledger rows, new
 // partners, cards and stock rows, and updating the columns its effects move (balances and
-// counters, stock rows, the settled amounts). It owns nothing; revoking it stops that store
-// alone. Server kind only; the connection's login needs the right to manage roles.
+// counters, stock rows, the settled amounts), and leaves the account set's data group. It owns
+// nothing; revoking it stops that store alone. Server kind only; the connection's login needs the
+// right to manage roles.
 QString StoreUploadRole(const QString &database);
 Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login);
 Outcome RevokeStoreUpload(db::Connection &headOffice, const QString &login);

@@ -482,19 +482,21 @@ private slots:
         QCOMPARE(chain.stock("KCSL"), 9.0);
     }
 
-    // A store's own login: it uploads with only the upload's rights, is named in the ledger, can
-    // neither delete documents nor change other rows, and revoking it stops that store alone.
+    // A store's own login, made as any server login and then given the upload's rights only: it
+    // uploads, is named in the ledger, can neither delete documents, change other rows nor read
+    // the rest of the account set, and revoking it stops that store alone.
     void storeLogin()
     {
         if (!testing::postgresAvailable())
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
         const QString login = QStringLiteral("kv_store_%1").arg(QCoreApplication::applicationPid());
-        QString role;
+        QString role, dataGroup;
         {
             Chain chain(db::PostgreSQL);
-            QVERIFY2(chain.head->exec("create role " + login + " login"), qPrintable(chain.head->lastError()));
+            VERIFY_OK(CreateServerLogin(*chain.head, login, "口令1", "口令1")); // as the server-logins window makes it
             VERIFY_OK(GrantStoreUpload(*chain.head, login));
             role = StoreUploadRole(chain.headDb.params().database);
+            dataGroup = DataGroupRole(chain.headDb.params().database);
             db::ConnectionParams asStore = chain.headDb.params();
             asStore.login = login;
             auto admin = std::move(chain.head);
@@ -508,6 +510,7 @@ private slots:
             QVERIFY(!chain.head->exec("delete from XSD_ZB"));
             QVERIFY(!chain.head->exec("update BM_WLDW set MC='改名'"));
             QVERIFY(!chain.head->exec("update BM_SP set MC='改名'"));
+            QVERIFY(!chain.head->exec("select * from BM_YG"));
 
             VERIFY_OK(RevokeStoreUpload(*admin, login));
             chain.sale("S2", "M01", 10, 0, {});
@@ -521,7 +524,8 @@ private slots:
         }
         db::Connection server;
         QVERIFY(server.open(testing::postgresServerParams()));
-        QVERIFY2(server.exec("drop role " + login) && server.exec("drop role " + QuotedIdentifier(role)), qPrintable(server.lastError()));
+        for (const QString &name : {login, role, dataGroup})
+            QVERIFY2(server.exec("drop role " + QuotedIdentifier(name)), qPrintable(server.lastError()));
     }
 
     // Two stores uploading sales of one goods to one member at the same moment: the stock row and
