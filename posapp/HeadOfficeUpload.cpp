@@ -82,7 +82,8 @@ const QStringList PartnerColumns{QStringLiteral("YINSYE"), QStringLiteral("YUSYE
                                  QStringLiteral("YUFYE"), QStringLiteral("WLYE"), QStringLiteral("LJXF"),
                                  QStringLiteral("LJJF"), QStringLiteral("DXJF"), QStringLiteral("SYJF"),
                                  QStringLiteral("CARD_CZ"), QStringLiteral("CARD_XF"), QStringLiteral("CARD_YE"),
-                                 QStringLiteral("ZJXFRQ"), QStringLiteral("HYJB")};
+                                 QStringLiteral("ZJXFRQ"), QStringLiteral("HYJB"), QStringLiteral("SYJG"),
+                                 QStringLiteral("SYZK")};
 
 // Privileges by table: what is read, copied in, and which columns change ("*" the whole row).
 struct TableRights {
@@ -96,6 +97,7 @@ QList<TableRights> uploadRights(db::Connection &head)
     QList<TableRights> rights{{QStringLiteral("GG_SCJL"), true, {}},
                               {QStringLiteral("BM_WLDW"), true, PartnerColumns},
                               {QStringLiteral("HY_CARD"), true, {}},
+                              {QStringLiteral("BM_HYJB"), false, {}},
                               {QStringLiteral("KC_KCDTB"), true, {QStringLiteral("*")}},
                               {QStringLiteral("QCWLD_MX"), false, {QStringLiteral("EJS"), QStringLiteral("WJS")}},
                               {QStringLiteral("FSD_MX"), false, {QStringLiteral("ETX"), QStringLiteral("WTX")}}};

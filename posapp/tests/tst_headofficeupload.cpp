@@ -495,6 +495,9 @@ private slots:
             Chain chain(db::PostgreSQL);
             VERIFY_OK(CreateServerLogin(*chain.head, login, "口令1", "口令1")); // as the server-logins window makes it
             VERIFY_OK(GrantStoreUpload(*chain.head, login));
+            // The member's level follows its points.
+            QVERIFY(chain.head->exec("update BM_WLDW set SJ_FLAG='T' where BM='M01'"));
+            put(*chain.head, "BM_HYJB", {{"BM", "02"}, {"MC", "银卡"}, {"SX", 1}, {"XX", 0}, {"JG", "会员价"}, {"ZK", 95}});
             role = StoreUploadRole(chain.headDb.params().database);
             dataGroup = DataGroupRole(chain.headDb.params().database);
             db::ConnectionParams asStore = chain.headDb.params();
@@ -507,6 +510,7 @@ private slots:
             QVERIFY2(run.ok(), qPrintable(run.failure));
             QCOMPARE(chain.head->scalar("select SCYH from GG_SCJL where ID='S1'").toString(), login);
             QCOMPARE(chain.partner("YINSYE"), 70.0);
+            QCOMPARE(chain.head->scalar("select HYJB from BM_WLDW where BM='M01'").toString(), QStringLiteral("02"));
             QVERIFY(!chain.head->exec("delete from XSD_ZB"));
             QVERIFY(!chain.head->exec("update BM_WLDW set MC='改名'"));
             QVERIFY(!chain.head->exec("update BM_SP set MC='改名'"));
