@@ -635,6 +635,8 @@ UploadRun Uploader::run()
     return m_run;
 }
 
+// The row into the head office's table, column by column as both have them; overrides (by upper-case
+// name) replace the row's values.
 bool Uploader::insertRow(const QString &table, db::Dataset &row, const QHash<QString, QVariant> &overrides, const QString &conflict)
 {
     QStringList columns, markers;
@@ -685,12 +687,8 @@ bool Uploader::uploadPartnersAndCards()
         QString reason = rows.lastError();
         if (ok) {
             db::Transaction transaction(m_head);
-            QHash<QString, QVariant> overrides;
-            for (const QString &name : group.overrides.keys())
-                if (m_head.tableColumns(group.table).contains(name, Qt::CaseInsensitive))
-                    overrides.insert(name, group.overrides.value(name));
             for (rows.first(); ok && !rows.eof(); rows.next()) {
-                ok = insertRow(group.table, rows, overrides, QStringLiteral(" on conflict do nothing"));
+                ok = insertRow(group.table, rows, group.overrides, QStringLiteral(" on conflict do nothing"));
                 added += ok ? m_head.lastRowsAffected() : 0;
             }
             ok = ok && transaction.commit();
