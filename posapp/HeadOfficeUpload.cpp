@@ -711,13 +711,10 @@ bool Uploader::uploadTable(const UploadTable &table)
         return false;
     }
     db::Dataset headers(&m_store);
-    if (!headers.open(QStringLiteral("select * from ") + kind->table
-                          + QStringLiteral(" where RQ between :rq1 and :rq2 and SH=:sh order by RQ, ID"),
-                      [&] {
-                          db::Params p = range();
-                          p.insert(QStringLiteral("sh"), QStringLiteral("T"));
-                          return p;
-                      }())) {
+    db::Params approvedInRange = range();
+    approvedInRange.insert(QStringLiteral("sh"), QStringLiteral("T"));
+    if (!headers.open(QStringLiteral("select * from ") + kind->table + QStringLiteral(" where RQ between :rq1 and :rq2 and SH=:sh order by RQ, ID"),
+                      approvedInRange)) {
         m_run.failure = QStringLiteral("上传") + table.displayName + QStringLiteral("失败！原因：") + headers.lastError();
         return false;
     }
@@ -732,7 +729,7 @@ bool Uploader::uploadTable(const UploadTable &table)
         }
         if (sent == Sent::Written) {
             ++written;
-            probe(UploadPoint::DocumentCommitted, kind->table, id);
+            (void)probe(UploadPoint::DocumentCommitted, kind->table, id); // committed: nothing to fail
         } else if (sent == Sent::ForeignNumber) {
             ++m_run.foreignNumbers;
             m_run.memo << table.displayName + QStringLiteral("[") + id + QStringLiteral("]与总店单据同号，未上传！");
