@@ -35,6 +35,13 @@
 #include "masterdata/forms/FormPrintList.h"
 #include "masterdata/forms/FormDZC.h"
 #include "masterdata/forms/FormShowPicture.h"
+#include "masterdata/forms/FormCX_GHS.h"
+#include "masterdata/forms/FormCX_RKJL.h"
+#include "masterdata/forms/FormKc006.h"
+#include "masterdata/forms/FormKc103.h"
+#include "masterdata/forms/FormZpcxManager.h"
+#include "core/ListFillers.h"
+#include "core/Lookups.h"
 
 #include <QApplication>
 #include <memory>
@@ -142,6 +149,37 @@ std::optional<ReferenceDocChoice> chooseReference(QWidget *parent, const Referen
     return ReferenceDocChoice{chooser.chosenDocId()};
 }
 
+// A history window's department and warehouse with their names ("%": "全部").
+GoodsHistoryPlace historyPlace(const GoodsWindowQuery &query)
+{
+    const auto nameOf = [](const QString &table, const QString &code) {
+        return code == AllCode ? AllName : LookupName(table, code);
+    };
+    const QString department = query.department.isEmpty() ? AllCode : query.department;
+    const QString warehouse = query.warehouse.isEmpty() ? AllCode : query.warehouse;
+    return {department, nameOf(QStringLiteral("BM_BM"), department), warehouse, nameOf(QStringLiteral("BM_CK"), warehouse),
+            query.code, query.name};
+}
+
+template <typename Window>
+std::optional<Confirmed> showGoodsHistory(QWidget *parent, const GoodsWindowQuery &query)
+{
+    Window(parent, historyPlace(query)).exec();
+    return Confirmed{};
+}
+
+std::optional<Confirmed> showStockSpread(QWidget *parent, const GoodsWindowQuery &query)
+{
+    TFormKc006(parent, query.department.isEmpty() ? AllCode : query.department, query.code).exec();
+    return Confirmed{};
+}
+
+std::optional<Confirmed> showSuppliers(QWidget *parent, const GoodsWindowQuery &query)
+{
+    TFormCX_GHS::ShowForGoods(parent, query.code, query.name);
+    return Confirmed{};
+}
+
 } // namespace
 
 void registerMasterData()
@@ -194,6 +232,14 @@ void registerMasterData()
     RegisterChildWindowClass<TFormPriceManager>(QStringLiteral("TFormPriceManager"));
     RegisterMenuChild(QStringLiteral("FZ_PriceManager"), QStringLiteral("TFormPriceManager"));
     RegisterMenuDialog(QStringLiteral("FZ_DZC"), DialogRunnerOf<TFormDZC>());
+    RegisterPicker(PurchaseHistoryWindow, PickerKey<Confirmed, GoodsWindowQuery>::Function(showGoodsHistory<TFormCX_RKJL>));
+    RegisterPicker(SalesHistoryWindow, PickerKey<Confirmed, GoodsWindowQuery>::Function(showGoodsHistory<TFormCX_XSJL>));
+    RegisterPicker(BorrowedGoodsWindow, PickerKey<Confirmed, GoodsWindowQuery>::Function(showGoodsHistory<TFormKc103>));
+    RegisterPicker(LentGoodsWindow, PickerKey<Confirmed, GoodsWindowQuery>::Function(showGoodsHistory<TFormKc104>));
+    RegisterPicker(StockSpreadWindow, PickerKey<Confirmed, GoodsWindowQuery>::Function(showStockSpread));
+    RegisterPicker(GoodsSuppliersWindow, PickerKey<Confirmed, GoodsWindowQuery>::Function(showSuppliers));
+    RegisterChildWindowClass<TFormZpcxManager>(QStringLiteral("TFormZpcxManager"));
+    RegisterMenuChild(QStringLiteral("FZ_ZpcxManager"), QStringLiteral("TFormZpcxManager"));
     RegisterPackDefinitionWindows();
     RegisterDisplayStyleWindow();
     RegisterPictureWindows();

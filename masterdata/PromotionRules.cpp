@@ -1,7 +1,17 @@
 #include "masterdata/PromotionRules.h"
 
 #include "core/Codes.h"
+#include "core/Paging.h"
 #include "core/Rounding.h"
+#include "masterdata/GoodsSubTableRules.h"
+#include "masterdata/MasterSave.h"
+#include "masterdata/PickerRules.h"
+
+namespace {
+
+const char *const GiftGoodsFields[] = {"ZPBM", "ZPMC", "SX01", "SX02", "SX03", "SX04", "JLDW", "ZPSL"};
+
+} // namespace
 
 bool PlanInForce(bool enabled, const QDate &firstDay, const QDate &lastDay, const QDateTime &moment)
 {
@@ -67,4 +77,87 @@ Outcome SetGoodsPlan(db::Connection &connection, const QStringList &goodsCodes, 
     if (!connection.commit())
         return Outcome::failure(connection.lastError());
     return {};
+}
+
+bool OpenPlanList(db::Dataset &plans)
+{
+    plans.setUpdateTable(PlanTable, {QStringLiteral("BM")});
+    return plans.open(QStringLiteral("select * from BM_ZPCX where QY_FLAG='T' order by BM"));
+}
+
+void SetNewPlanDefaults(db::Dataset &plans, const QString &proposal, const QDate &today)
+{
+    plans.field(QStringLiteral("BM")).setValue(NextPlanCode(proposal));
+    plans.field(QStringLiteral("LX")).setValue(QStringLiteral("0"));
+    plans.field(QStringLiteral("QSSJ")).setValue(today.startOfDay());
+    plans.field(QStringLiteral("JZSJ")).setValue(today.startOfDay());
+    plans.field(QStringLiteral("QY_FLAG")).setValue(QStringLiteral("T"));
+}
+
+void HookPlanRules(db::Dataset &plans, QWidget *window)
+{
+    HookCodeAndInitialsRules(plans, PlanTable, window);
+    plans.field(QStringLiteral("ZPSL")).info().onSetText = DecimalFieldTextHandler();
+    plans.field(QStringLiteral("ZPBM")).info().onSetText = [window](db::Field &field, const QString &text) {
+        if (text.trimmed().isEmpty())
+            ClearGiftGoods(*field.dataset());
+        else
+            FillGiftGoods(*field.dataset(), text.trimmed(), GoodsMatch::CodeOrInitials, window);
+    };
+}
+
+bool FillGiftGoods(db::Dataset &plans, const QString &text, GoodsMatch match, QWidget *window)
+{
+    db::Dataset goods(plans.connection());
+    if (!LookUpGoods(goods, text, match, true, window))
+        return false;
+    plans.field(QStringLiteral("ZPBM")).setValue(goods.field(QStringLiteral("BM")).value());
+    plans.field(QStringLiteral("ZPMC")).setValue(goods.field(QStringLiteral("MC")).value());
+    CopyGoodsValues(plans, goods, QStringLiteral("SX01,SX02,SX03,SX04,JLDW"));
+    plans.field(QStringLiteral("ZPSL")).setValue(1);
+    return true;
+}
+
+void ClearGiftGoods(db::Dataset &plans)
+{
+    for (const char *field : GiftGoodsFields)
+        plans.field(QLatin1String(field)).clear();
+}
+
+void ClearPlanTerms(db::Dataset &plans)
+{
+    for (const char *field : {"MZSL", "MZJE", "ZSSL", "ZSJE"})
+        plans.field(QLatin1String(field)).clear();
+    ClearGiftGoods(plans);
+}
+
+bool SavePlans(QWidget *window, db::Dataset &plans)
+{
+    return SaveMasterRows(window, plans, PlanTable,
+                          {{QStringLiteral("BM"), QStringLiteral("编码"), QStringLiteral("当前行[编码]还没有填呢！")}});
+}
+
+bool LoadPlanGoods(db::Dataset &goods, const QString &plan, const QString &category,
+                   const QList<PriceCondition> &conditions, PlanGoodsTab tab)
+{
+    if (plan.isEmpty() || category.isEmpty()) {
+        goods.close();
+        return true;
+    }
+    if (!OpenPriceList(goods, category, conditions, QStringLiteral("%")))
+        return false;
+    FilterPlanGoods(goods, plan, tab, {}, {});
+    return true;
+}
+
+void FilterPlanGoods(db::Dataset &goods, const QString &plan, PlanGoodsTab tab, const QStringList &searchColumns,
+                     const QString &text)
+{
+    if (!goods.isActive())
+        return;
+    const db::Dataset::RowFilter matches = text.isEmpty() ? db::Dataset::RowFilter() : LikeRowFilter(searchColumns, text);
+    const bool inPlan = tab == PlanGoodsTab::InPlan;
+    goods.setFilter([plan, inPlan, matches](const db::RowView &row) {
+        return (row.string(QStringLiteral("ZPCX")) == plan) == inPlan && (!matches || matches(row));
+    });
 }

@@ -2,6 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/ExcelExport.h"
+#include "core/GridLayout.h"
 #include "core/Periods.h"
 #include "core/PrintVariables.h"
 #include "platform/db/DatasetModel.h"
@@ -50,6 +51,7 @@ GoodsHistoryWindow::GoodsHistoryWindow(QWidget *parent, HistoryKind kind, const 
         bar->addWidget(button);
     layout->addLayout(bar);
     m_grid = new grid::DataGrid(this);
+    m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setReadOnly(true);
     m_grid->setFooterVisible(true);
     layout->addWidget(m_grid, 1);
@@ -77,7 +79,13 @@ void GoodsHistoryWindow::load()
         ui::ShowError(this, QStringLiteral("读取数据失败！"), m_rows.lastError());
         return;
     }
-    m_grid->clearColumns();
+    if (m_grid->gridColumnCount() == 0)
+        setUpColumns();
+    applyFilter();
+}
+
+void GoodsHistoryWindow::setUpColumns()
+{
     m_grid->setDataset(&m_rows);
     const QString partner = m_kind == HistoryKind::Purchase ? QStringLiteral("供货商") : QStringLiteral("客户");
     const QList<std::pair<QString, QString>> columns{
@@ -88,7 +96,8 @@ void GoodsHistoryWindow::load()
     m_grid->datasetModel()->setFooter(QStringLiteral("ID"), db::FooterKind::Text, QStringLiteral("合  计"));
     for (const QString field : {"SL", "JE", "SE", "HJ"})
         m_grid->datasetModel()->setFooter(field, db::FooterKind::Sum);
-    applyFilter();
+    ApplyFieldFormats(m_rows);
+    ApplyGridLayout(*m_grid, objectName());
 }
 
 void GoodsHistoryWindow::applyFilter()

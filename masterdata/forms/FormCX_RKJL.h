@@ -37,6 +37,7 @@ public:
     void printRows();   // 打印[&P]
 
 private:
+    void setUpColumns(); // after the first load: the columns, the footer and the operator's layout
     void applyFilter();
     QString listTitle() const;
 

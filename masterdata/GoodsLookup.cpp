@@ -1,0 +1,30 @@
+#include "masterdata/GoodsLookup.h"
+
+#include "core/Pickers.h"
+#include "platform/ui/Messages.h"
+
+bool LookUpGoods(db::Dataset &goods, const QString &text, GoodsMatch match, bool enabledOnly, QWidget *window)
+{
+    QString sql = QStringLiteral("select * from BM_SP where (BM=:bm");
+    db::Params params{{QStringLiteral("bm"), text}};
+    if (match == GoodsMatch::CodeBarcodeOrInitials) {
+        sql += QStringLiteral(" or TM=:tm");
+        params.insert(QStringLiteral("tm"), text);
+    }
+    if (match != GoodsMatch::Code) {
+        sql += QStringLiteral(" or JP like :jp");
+        params.insert(QStringLiteral("jp"), QString(QLatin1Char('%') + text + QLatin1Char('%')));
+    }
+    sql += QLatin1Char(')');
+    if (enabledOnly)
+        sql += QStringLiteral(" and QY_FLAG='T'");
+    if (!goods.open(sql + QStringLiteral(" order by LB,BM"), params)) {
+        ui::ShowError(window, QStringLiteral("读取数据失败！"), goods.lastError());
+        return false;
+    }
+    if (goods.isEmpty()) {
+        ui::ShowMsg(window, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
+        return false;
+    }
+    return !PickProductFromList(goods, {}, window);
+}
