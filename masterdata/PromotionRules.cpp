@@ -97,7 +97,8 @@ void SetNewPlanDefaults(db::Dataset &plans, const QString &proposal, const QDate
 void HookPlanRules(db::Dataset &plans, QWidget *window)
 {
     HookCodeAndInitialsRules(plans, PlanTable, window);
-    plans.field(QStringLiteral("ZPSL")).info().onSetText = DecimalFieldTextHandler();
+    for (const char *field : {"MZSL", "MZJE", "ZSSL", "ZSJE", "ZPSL", "JE1", "JE2", "JE3", "ZS1", "ZS2", "ZS3"})
+        plans.field(QLatin1String(field)).info().onSetText = DecimalFieldTextHandler();
     plans.field(QStringLiteral("ZPBM")).info().onSetText = [window](db::Field &field, const QString &text) {
         if (text.trimmed().isEmpty())
             ClearGiftGoods(*field.dataset());

@@ -76,6 +76,10 @@ private slots:
         QCOMPARE(plans->list().field("BM").asString(), QString("08"));
 
         typeInto(plans->fieldEdit("MZSL"), "3");
+        set.ui().clear();
+        typeInto(plans->fieldEdit("MZSL"), "3件");
+        QCOMPARE(set.ui().shown().size(), 1); // refused with its message
+        QCOMPARE(plans->fieldEdit("MZSL")->text(), QString("3"));
         typeInto(plans->fieldEdit("ZPBM"), "SP0201");
         QCOMPARE(plans->fieldEdit("ZPMC")->text(), QString("商品0201"));
         QCOMPARE(plans->list().field("ZPSL").asFloat(), 1.0);
