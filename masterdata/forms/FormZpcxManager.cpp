@@ -18,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QShortcut>
 #include <QSplitter>
 #include <QTabBar>
 #include <QTreeWidget>
@@ -109,7 +110,6 @@ TFormZpcxManager::TFormZpcxManager(QWidget *parent) : QWidget(parent), m_plans(&
         m_grid->addColumn(column);
     for (int i = 0; i < 3; ++i)
         m_grid->setColumnTitle(m_grid->columnOf(QStringLiteral("SX0%1").arg(i + 1)), AttributeCaptions[size_t(i)]);
-    ApplyGridLayout(*m_grid, objectName());
 
     auto *right = new QWidget(this);
     auto *rightLayout = new QVBoxLayout(right);
@@ -147,6 +147,9 @@ TFormZpcxManager::TFormZpcxManager(QWidget *parent) : QWidget(parent), m_plans(&
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
     connect(Edit_Filter, &QLineEdit::textChanged, this, &TFormZpcxManager::applyFilter);
     connect(ComboBox_FilterItems, &QComboBox::currentIndexChanged, Edit_Filter, &QLineEdit::clear);
+    auto *focusFilter = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    focusFilter->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(focusFilter, &QShortcut::activated, Edit_Filter, [this] { Edit_Filter->setFocus(); });
     InstallEnterToTab(this);
 }
 
@@ -201,8 +204,11 @@ void TFormZpcxManager::btHZClick()
         ui::ShowError(this, QStringLiteral("读取数据失败！"), m_goods.lastError());
         return;
     }
-    if (m_goods.isActive())
+    if (m_goods.isActive()) {
         ApplyFieldFormats(m_goods);
+        if (!m_layoutApplied)
+            m_layoutApplied = ApplyGridLayout(*m_grid, objectName());
+    }
     applyFilter();
 }
 
@@ -257,10 +263,6 @@ void TFormZpcxManager::editPlans()
 
 void TFormZpcxManager::keyPressEvent(QKeyEvent *event)
 {
-    if (event->key() == Qt::Key_F1) {
-        Edit_Filter->setFocus();
-        return;
-    }
     if (event->key() == Qt::Key_Escape) {
         close();
         return;

@@ -46,6 +46,7 @@ private:
     QString currentPlan() const;
     bool movePlanOf(const QStringList &codes);
 
+    bool m_layoutApplied = false; // the operator's layout, once the goods have their fields
     db::Dataset m_plans;
     db::Dataset m_goods;
     QComboBox *DBLookupComboboxEh_FA;

@@ -152,6 +152,8 @@ private slots:
         QCOMPARE(listedCodes(window.grid()), QStringList{"0101"});
         window.priceBox(2)->clear();
         QTest::mouseClick(window.button("btHZ"), Qt::LeftButton);
+        QTest::keyClick(window.grid(), Qt::Key_F1);
+        QVERIFY(window.filterBox()->hasFocus());
         window.filterBox()->setText("0102");
         QCOMPARE(listedCodes(window.grid()), QStringList{"0102"});
         window.filterBox()->clear();
