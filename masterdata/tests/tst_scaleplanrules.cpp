@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(WeighedBarcode)
 
@@ -72,21 +74,27 @@ private slots:
         QVERIFY(lines[1].startsWith("1P0002A2000800"));
     }
 
-    // A failed export leaves the earlier file as it was.
+    // A failed export leaves the earlier file as it was: the write fails on a file-size limit,
+    // which holds for root too.
     void failedExportKeepsTheEarlierFile()
     {
         QTemporaryDir dir;
-        const QString path = dir.filePath("sub/scale.plu");
-        QVERIFY(QDir().mkpath(dir.filePath("sub")));
+        const QString path = dir.filePath("scale.plu");
         VERIFY_OK(WritePluFile(path, 0, {{"40728", "苹果", 8.5}}));
-        QFile::setPermissions(dir.filePath("sub"), QFile::ReadOwner | QFile::ExeOwner);
+        rlimit saved{};
+        QVERIFY(getrlimit(RLIMIT_FSIZE, &saved) == 0);
+        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        rlimit small = saved;
+        small.rlim_cur = 8;
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &small) == 0);
         const Outcome failed = WritePluFile(path, 1, {{"1", "梨", 1}});
-        QFile::setPermissions(dir.filePath("sub"), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        if (failed.ok())
-            QSKIP("the folder stays writable for this user (root)");
+        setrlimit(RLIMIT_FSIZE, &saved);
+        std::signal(SIGXFSZ, previousHandler);
+        QVERIFY(!failed.ok());
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), text::toGbk("40728,苹果,8.5,0,40728,0,1\r\n"));
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"scale.plu"}); // no temporary file left
     }
 
     void weighedBarcodes_data()
