@@ -79,6 +79,7 @@ void GoodsHistoryWindow::load()
         ui::ShowError(this, QStringLiteral("读取数据失败！"), m_rows.lastError());
         return;
     }
+    ApplyFieldFormats(m_rows);
     if (m_grid->gridColumnCount() == 0)
         setUpColumns();
     applyFilter();
@@ -96,7 +97,6 @@ void GoodsHistoryWindow::setUpColumns()
     m_grid->datasetModel()->setFooter(QStringLiteral("ID"), db::FooterKind::Text, QStringLiteral("合  计"));
     for (const QString field : {"SL", "JE", "SE", "HJ"})
         m_grid->datasetModel()->setFooter(field, db::FooterKind::Sum);
-    ApplyFieldFormats(m_rows);
     ApplyGridLayout(*m_grid, objectName());
 }
 
