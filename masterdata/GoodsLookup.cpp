@@ -3,7 +3,7 @@
 #include "core/Pickers.h"
 #include "platform/ui/Messages.h"
 
-bool LookUpGoods(db::Dataset &goods, const QString &text, GoodsMatch match, bool enabledOnly, QWidget *window)
+bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsMatch match, bool enabledOnly)
 {
     QString sql = QStringLiteral("select * from BM_SP where (BM=:bm");
     db::Params params{{QStringLiteral("bm"), text}};
@@ -18,7 +18,12 @@ bool LookUpGoods(db::Dataset &goods, const QString &text, GoodsMatch match, bool
     sql += QLatin1Char(')');
     if (enabledOnly)
         sql += QStringLiteral(" and QY_FLAG='T'");
-    if (!goods.open(sql + QStringLiteral(" order by LB,BM"), params)) {
+    return goods.open(sql + QStringLiteral(" order by LB,BM"), params);
+}
+
+bool ChooseFoundGoods(db::Dataset &goods, bool opened, QWidget *window)
+{
+    if (!opened) {
         ui::ShowError(window, QStringLiteral("读取数据失败！"), goods.lastError());
         return false;
     }
@@ -27,4 +32,9 @@ bool LookUpGoods(db::Dataset &goods, const QString &text, GoodsMatch match, bool
         return false;
     }
     return !PickProductFromList(goods, {}, window);
+}
+
+bool LookUpGoods(db::Dataset &goods, const QString &text, GoodsMatch match, bool enabledOnly, QWidget *window)
+{
+    return ChooseFoundGoods(goods, OpenGoodsMatches(goods, text, match, enabledOnly), window);
 }

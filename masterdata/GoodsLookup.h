@@ -13,6 +13,10 @@ enum class GoodsMatch {
     CodeBarcodeOrInitials // or TM equal to it, or JP containing it
 };
 
-// True when goods holds the chosen row; false after the message, or when the match list was
-// cancelled.
+// Opens the matching goods (enabled ones only when asked); false with the dataset's error.
+bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsMatch match, bool enabledOnly);
+// The found goods (opened is the open's result): an error says "读取数据失败！", none
+// "无符合条件的商品！", several are chosen from the match list. True when goods holds the chosen row.
+bool ChooseFoundGoods(db::Dataset &goods, bool opened, QWidget *window);
+// Both of the above.
 bool LookUpGoods(db::Dataset &goods, const QString &text, GoodsMatch match, bool enabledOnly, QWidget *window);

@@ -1,9 +1,8 @@
 #include "masterdata/GoodsSubTableRules.h"
 
 #include "core/DataModule.h"
-#include "core/Pickers.h"
 #include "core/Rights.h"
-#include "platform/ui/Messages.h"
+#include "masterdata/GoodsLookup.h"
 
 #include <QSqlQuery>
 
@@ -170,15 +169,7 @@ Outcome MoveBarcodes(db::Connection &connection, const QSet<QString> &moved, db:
 
 bool FillGoodsPart(db::Dataset &rows, db::Dataset &goods, bool opened, const GoodsPartFields &fields, QWidget *window)
 {
-    if (!opened) {
-        ui::ShowError(window, QStringLiteral("读取数据失败！"), goods.lastError());
-        return false;
-    }
-    if (goods.isEmpty()) {
-        ui::ShowMsg(window, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
-        return false;
-    }
-    if (PickProductFromList(goods, {}, window))
+    if (!ChooseFoundGoods(goods, opened, window))
         return false;
     rows.field(fields.code).setValue(goods.field(QStringLiteral("BM")).value());
     rows.field(fields.name).setValue(goods.field(QStringLiteral("MC")).value());
@@ -191,13 +182,7 @@ bool FillGoodsPart(db::Dataset &rows, db::Dataset &goods, bool opened, const Goo
 bool FillBundleGoods(db::Dataset &rows, const QString &text, bool byCodeOnly, QWidget *window)
 {
     db::Dataset goods(&FormDM->MainConnection);
-    QString sql = QStringLiteral("select * from BM_SP where BM=:bm");
-    db::Params params{{"bm", text}};
-    if (!byCodeOnly) {
-        sql += QStringLiteral(" or JP like :jp");
-        params.insert(QStringLiteral("jp"), QString(QLatin1Char('%') + text + QLatin1Char('%')));
-    }
-    const bool opened = goods.open(sql + QStringLiteral(" order by LB,BM"), params);
+    const bool opened = OpenGoodsMatches(goods, text, byCodeOnly ? GoodsMatch::Code : GoodsMatch::CodeOrInitials, false);
     return FillGoodsPart(rows, goods, opened, {QStringLiteral("KBBM"), QStringLiteral("KBMC"), QStringLiteral("KBSL")}, window);
 }
 

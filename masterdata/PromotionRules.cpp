@@ -110,13 +110,8 @@ void HookPlanRules(db::Dataset &plans, QWidget *window)
 bool FillGiftGoods(db::Dataset &plans, const QString &text, GoodsMatch match, QWidget *window)
 {
     db::Dataset goods(plans.connection());
-    if (!LookUpGoods(goods, text, match, true, window))
-        return false;
-    plans.field(QStringLiteral("ZPBM")).setValue(goods.field(QStringLiteral("BM")).value());
-    plans.field(QStringLiteral("ZPMC")).setValue(goods.field(QStringLiteral("MC")).value());
-    CopyGoodsValues(plans, goods, QStringLiteral("SX01,SX02,SX03,SX04,JLDW"));
-    plans.field(QStringLiteral("ZPSL")).setValue(1);
-    return true;
+    const bool opened = OpenGoodsMatches(goods, text, match, true);
+    return FillGoodsPart(plans, goods, opened, {QStringLiteral("ZPBM"), QStringLiteral("ZPMC"), QStringLiteral("ZPSL")}, window);
 }
 
 void ClearGiftGoods(db::Dataset &plans)
