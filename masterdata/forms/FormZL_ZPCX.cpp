@@ -87,8 +87,13 @@ QLineEdit *PlanList::addFieldEdit(const QString &field, bool readOnly)
         if (list().isEmpty() || edit->isReadOnly() || !edit->isModified())
             return;
         edit->setModified(false);
-        list().field(field).setText(edit->text().trimmed());
+        const QString before = list().field(field).asString();
+        const QString text = edit->text().trimmed();
+        list().field(field).setText(text);
         showCurrentPlan();
+        // A refused entry (the value stayed as it was) keeps the focus for another try.
+        if (!text.isEmpty() && text != before && list().field(field).asString() == before)
+            edit->setFocus();
     });
     return edit;
 }

@@ -86,6 +86,7 @@ private slots:
         typeInto(plans->fieldEdit("ZPBM"), "ZZZ");
         QCOMPARE(set.ui().lastText(), QString("无符合条件的商品！"));
         QCOMPARE(plans->list().field("ZPBM").asString(), QString("0201"));
+        QVERIFY(plans->fieldEdit("ZPBM")->hasFocus());
 
         QVERIFY(plans->pages()->isTabVisible(0));
         clickCell(plans->grid(), 3); // 促销类型|组合
