@@ -6,10 +6,29 @@
 #include "masterdata/GoodsSubTableRules.h"
 #include "masterdata/MasterSave.h"
 #include "masterdata/PickerRules.h"
+#include "platform/ui/Messages.h"
 
 namespace {
 
 const char *const GiftGoodsFields[] = {"ZPBM", "ZPMC", "SX01", "SX02", "SX03", "SX04", "JLDW", "ZPSL"};
+
+// A typed first or last day ("2026/05/01", "2026-05-01" or "20260501"); an empty text changes
+// nothing, a text that is no date is refused with its message.
+FieldTextHandler planDayHandler(QWidget *window, const QString &label)
+{
+    return [window, label](db::Field &field, const QString &text) {
+        if (text.trimmed().isEmpty())
+            return;
+        for (const char *format : {"yyyy/MM/dd", "yyyy-MM-dd", "yyyyMMdd"}) {
+            const QDate day = QDate::fromString(text.trimmed(), QLatin1String(format));
+            if (day.isValid()) {
+                field.setValue(day.startOfDay());
+                return;
+            }
+        }
+        ui::ShowMsg(window, QStringLiteral("[") + label + QStringLiteral("]不是有效的日期！"), ui::DefaultCaption, ui::IconWarning);
+    };
+}
 
 } // namespace
 
@@ -97,6 +116,8 @@ void SetNewPlanDefaults(db::Dataset &plans, const QString &proposal, const QDate
 void HookPlanRules(db::Dataset &plans, QWidget *window)
 {
     HookCodeAndInitialsRules(plans, PlanTable, window);
+    plans.field(QStringLiteral("QSSJ")).info().onSetText = planDayHandler(window, QStringLiteral("起始日期"));
+    plans.field(QStringLiteral("JZSJ")).info().onSetText = planDayHandler(window, QStringLiteral("截止日期"));
     for (const char *field : {"MZSL", "MZJE", "ZSSL", "ZSJE", "ZPSL", "JE1", "JE2", "JE3", "ZS1", "ZS2", "ZS3"})
         plans.field(QLatin1String(field)).info().onSetText = DecimalFieldTextHandler();
     plans.field(QStringLiteral("ZPBM")).info().onSetText = [window](db::Field &field, const QString &text) {

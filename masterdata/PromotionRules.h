@@ -57,7 +57,8 @@ bool OpenPlanList(db::Dataset &plans);
 // A new plan after the proposal (the last listed code): the next code ("01" the first),
 // single-item, valid today only, enabled.
 void SetNewPlanDefaults(db::Dataset &plans, const QString &proposal, const QDate &today);
-// A typed code the table has is refused and an empty one ignored; the name refills JP; the
+// A typed code the table has is refused and an empty one ignored; the name refills JP; a typed
+// day must be a date ("2026/05/01", "2026-05-01", "20260501"); the
 // quantities and amounts go through the decimal check; a typed gift code is looked up (by code or initials), an
 // emptied one clears the gift goods.
 void HookPlanRules(db::Dataset &plans, QWidget *window);

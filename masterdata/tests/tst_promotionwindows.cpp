@@ -70,6 +70,11 @@ private slots:
         QCOMPARE(plans->list().field("QSSJ").asDate(), ServerToday);
         typeIntoCell(plans->grid(), "BM", "07");
         typeIntoCell(plans->grid(), "MC", "春节");
+        typeIntoCell(plans->grid(), "JZSJ", "2026/05/20");
+        QCOMPARE(plans->list().field("JZSJ").asDate(), QDate(2026, 5, 20));
+        typeIntoCell(plans->grid(), "JZSJ", "2026/13/45");
+        QCOMPARE(set.ui().lastText(), QString("[截止日期]不是有效的日期！"));
+        QCOMPARE(plans->list().field("JZSJ").asDate(), QDate(2026, 5, 20));
         QCOMPARE(plans->list().field("JP").asString(), QString("CJ"));
         QCOMPARE(plans->pageTitle(), QString("促销方案定义(春节)"));
         click(*plans, "navInsert");
