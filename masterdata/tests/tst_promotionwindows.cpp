@@ -12,6 +12,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolButton>
+#include <QTimer>
 #include <QtTest>
 
 using namespace windowtests;
@@ -177,6 +178,17 @@ private slots:
         QCOMPARE(set.ui().lastText(), QString("您确信要将本品移出当前方案吗?"));
         QCOMPARE(listedCodes(window.grid()), (QStringList{"0102", "0103"}));
         QVERIFY(set.scalar("select ZPCX from BM_SP where BM='0101'").isNull());
+
+        // The plan editor opens modally; on its return the plan list is read again.
+        QTimer::singleShot(0, [&] {
+            auto *editor = qobject_cast<TFormZL_ZPCX *>(QApplication::activeModalWidget());
+            QVERIFY(editor);
+            set.insert("BM_ZPCX", {{"BM", "04"}, {"MC", "方案04"}, {"LX", "1"}, {"QY_FLAG", "T"}});
+            editor->reject();
+        });
+        QTest::mouseClick(window.button("btModify"), Qt::LeftButton);
+        QCOMPARE(window.planBox()->count(), 3);
+        QCOMPARE(window.planBox()->currentData().toString(), QString("01"));
     }
 };
 
