@@ -1,4 +1,5 @@
 #include "core/DataModule.h"
+#include "core/Pickers.h"
 #include "masterdata/forms/FormZL_ZPCX.h"
 #include "masterdata/forms/FormZpcxManager.h"
 #include "masterdata/tests/WindowDriving.h"
@@ -109,6 +110,11 @@ private slots:
         QVERIFY(plans->list().field("MZSL").isNull());
         QVERIFY(plans->list().field("ZPBM").isNull());
         typeInto(plans->fieldEdit("ZSSL"), "1");
+        RegisterPicker(ProductPicker, PickerKey<ProductChoice, ProductQuery>::Function([](QWidget *, const ProductQuery &query) {
+                           return query.singleChoice ? std::optional(ProductChoice{{"0201"}}) : std::nullopt;
+                       }));
+        QTest::mouseClick(editor.findChild<QPushButton *>("btChoose"), Qt::LeftButton);
+        QCOMPARE(plans->fieldEdit("ZPMC")->text(), QString("商品0201"));
 
         click(*plans, "tbSave");
         QCOMPARE(set.ui().lastText(), QString("保存成功！"));
