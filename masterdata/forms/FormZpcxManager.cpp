@@ -7,6 +7,7 @@
 #include "core/Paging.h"
 #include "core/WindowControls.h"
 #include "masterdata/forms/FormZL_ZPCX.h"
+#include "masterdata/forms/MasterList.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -19,7 +20,6 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShortcut>
-#include <QSplitter>
 #include <QTabBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -118,14 +118,9 @@ TFormZpcxManager::TFormZpcxManager(QWidget *parent) : QWidget(parent), m_plans(&
     rightLayout->addLayout(conditions);
     rightLayout->addLayout(filter);
     rightLayout->addWidget(m_grid, 1);
-    auto *splitter = new QSplitter(this);
-    splitter->addWidget(tv_lb);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({200, 800});
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(splitter, 1);
+    layout->addWidget(TreeBesideList(this, tv_lb, right), 1);
     resize(1000, 600);
 
     loadPlans();

@@ -97,6 +97,16 @@ QString codeOf(db::Dataset &list)
 
 } // namespace
 
+QWidget *TreeBesideList(QWidget *parent, QTreeWidget *tree, QWidget *list)
+{
+    auto *splitter = new QSplitter(parent);
+    splitter->addWidget(tree);
+    splitter->addWidget(list);
+    splitter->setStretchFactor(1, 1);
+    splitter->setSizes({200, 800});
+    return splitter;
+}
+
 void AppendAfterLast(db::Dataset &list, const std::function<void(const QString &)> &setDefaults)
 {
     QString proposal;
@@ -148,12 +158,7 @@ MasterList::MasterList(QWidget *parent, const QString &objectName, const QString
         m_tree = new QTreeWidget(this);
         m_tree->setObjectName(treeName);
         m_tree->setHeaderHidden(true);
-        auto *splitter = new QSplitter(this);
-        splitter->addWidget(m_tree);
-        splitter->addWidget(right);
-        splitter->setStretchFactor(1, 1);
-        splitter->setSizes({200, 800});
-        layout->addWidget(splitter, 1);
+        layout->addWidget(TreeBesideList(this, m_tree, right), 1);
         connect(m_tree, &QTreeWidget::currentItemChanged, this, &MasterList::chooseNode);
         connect(m_tree, &QTreeWidget::itemExpanded, this, [this](QTreeWidgetItem *node) { expandNode(node); });
     }

@@ -38,6 +38,9 @@ int TreeDepth(const QTreeWidgetItem *node);
 // the operator may see its type; the group's ids are the types.
 QButtonGroup *PartnerTypeButtons(QWidget *parent, QBoxLayout &row, std::array<QRadioButton *, 4> &buttons);
 
+// The category or department tree on the left of a list, the list's panel taking the rest.
+QWidget *TreeBesideList(QWidget *parent, QTreeWidget *tree, QWidget *list);
+
 // The navigator of a list: first, prior, next, last move the list; + and − run the commands.
 QWidget *ListNavigator(QWidget *parent, db::Dataset &list, const std::function<void()> &insert,
                        const std::function<void()> &remove);
