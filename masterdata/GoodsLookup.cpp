@@ -3,15 +3,15 @@
 #include "core/Pickers.h"
 #include "platform/ui/Messages.h"
 
-bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsMatch match, bool enabledOnly)
+bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsLookupMatch match, bool enabledOnly)
 {
     QString sql = QStringLiteral("select * from BM_SP where (BM=:bm");
     db::Params params{{QStringLiteral("bm"), text}};
-    if (match == GoodsMatch::CodeBarcodeOrInitials) {
+    if (match == GoodsLookupMatch::CodeBarcodeOrInitials) {
         sql += QStringLiteral(" or TM=:tm");
         params.insert(QStringLiteral("tm"), text);
     }
-    if (match != GoodsMatch::Code) {
+    if (match != GoodsLookupMatch::Code) {
         sql += QStringLiteral(" or JP like :jp");
         params.insert(QStringLiteral("jp"), QString(QLatin1Char('%') + text + QLatin1Char('%')));
     }
@@ -34,7 +34,7 @@ bool ChooseFoundGoods(db::Dataset &goods, bool opened, QWidget *window)
     return !PickProductFromList(goods, {}, window);
 }
 
-bool LookUpGoods(db::Dataset &goods, const QString &text, GoodsMatch match, bool enabledOnly, QWidget *window)
+bool LookUpGoods(db::Dataset &goods, const QString &text, GoodsLookupMatch match, bool enabledOnly, QWidget *window)
 {
     return ChooseFoundGoods(goods, OpenGoodsMatches(goods, text, match, enabledOnly), window);
 }

@@ -7,16 +7,16 @@
 
 class QWidget;
 
-enum class GoodsMatch {
+enum class GoodsLookupMatch {
     Code,                 // BM equal to the text
     CodeOrInitials,       // or JP containing it
     CodeBarcodeOrInitials // or TM equal to it, or JP containing it
 };
 
 // Opens the matching goods (enabled ones only when asked); false with the dataset's error.
-bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsMatch match, bool enabledOnly);
+bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsLookupMatch match, bool enabledOnly);
 // The found goods (opened is the open's result): an error says "读取数据失败！", none
 // "无符合条件的商品！", several are chosen from the match list. True when goods holds the chosen row.
 bool ChooseFoundGoods(db::Dataset &goods, bool opened, QWidget *window);
 // Both of the above.
-bool LookUpGoods(db::Dataset &goods, const QString &text, GoodsMatch match, bool enabledOnly, QWidget *window);
+bool LookUpGoods(db::Dataset &goods, const QString &text, GoodsLookupMatch match, bool enabledOnly, QWidget *window);

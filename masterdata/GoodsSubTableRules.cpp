@@ -182,7 +182,7 @@ bool FillGoodsPart(db::Dataset &rows, db::Dataset &goods, bool opened, const Goo
 bool FillBundleGoods(db::Dataset &rows, const QString &text, bool byCodeOnly, QWidget *window)
 {
     db::Dataset goods(&FormDM->MainConnection);
-    const bool opened = OpenGoodsMatches(goods, text, byCodeOnly ? GoodsMatch::Code : GoodsMatch::CodeOrInitials, false);
+    const bool opened = OpenGoodsMatches(goods, text, byCodeOnly ? GoodsLookupMatch::Code : GoodsLookupMatch::CodeOrInitials, false);
     return FillGoodsPart(rows, goods, opened, {QStringLiteral("KBBM"), QStringLiteral("KBMC"), QStringLiteral("KBSL")}, window);
 }
 

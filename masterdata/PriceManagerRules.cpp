@@ -4,7 +4,7 @@
 
 #include <QSet>
 
-const QStringList PriceTypeNames = {QStringLiteral("进价"),   QStringLiteral("批发价"), QStringLiteral("零售价"),
+const QStringList PriceManagerTypeNames = {QStringLiteral("进价"),   QStringLiteral("批发价"), QStringLiteral("零售价"),
                                     QStringLiteral("会员价"), QStringLiteral("售价一"), QStringLiteral("售价二"),
                                     QStringLiteral("售价三"), QStringLiteral("售价四"), QStringLiteral("售价五")};
 const QStringList PriceTypeColumns = {QStringLiteral("JJ"),  QStringLiteral("PFJ"), QStringLiteral("LSJ"),
@@ -38,7 +38,7 @@ Outcome AdjustPrices(db::Dataset &rows, const QString &baseColumn, const QString
             if (!percents[i])
                 continue;
             const double base = rows.field(baseColumn).asFloat();
-            const QString &name = PriceTypeNames[i + 1];
+            const QString &name = PriceManagerTypeNames[i + 1];
             rows.field(columns[i]).setValue(RoundValue(decimals, name, base * (*percents[i] / 100 + 1)));
         }
         rows.post();

@@ -8,7 +8,7 @@
 #include <QStringList>
 
 // The nine price types in window order: 进价 (JJ), 批发价 (PFJ), 零售价 (LSJ), 会员价 (HYJ), 售价一..五 (P1..P5).
-extern const QStringList PriceTypeNames;
+extern const QStringList PriceManagerTypeNames;
 extern const QStringList PriceTypeColumns;
 // The eight sale prices (PriceTypeColumns without JJ), the order in which they are adjusted.
 QStringList SalePriceColumns();

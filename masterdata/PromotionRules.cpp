@@ -124,11 +124,11 @@ void HookPlanRules(db::Dataset &plans, QWidget *window)
         if (text.trimmed().isEmpty())
             ClearGiftGoods(*field.dataset());
         else
-            FillGiftGoods(*field.dataset(), text.trimmed(), GoodsMatch::CodeOrInitials, window);
+            FillGiftGoods(*field.dataset(), text.trimmed(), GoodsLookupMatch::CodeOrInitials, window);
     };
 }
 
-bool FillGiftGoods(db::Dataset &plans, const QString &text, GoodsMatch match, QWidget *window)
+bool FillGiftGoods(db::Dataset &plans, const QString &text, GoodsLookupMatch match, QWidget *window)
 {
     db::Dataset goods(plans.connection());
     const bool opened = OpenGoodsMatches(goods, text, match, true);

@@ -64,7 +64,7 @@ void SetNewPlanDefaults(db::Dataset &plans, const QString &proposal, const QDate
 void HookPlanRules(db::Dataset &plans, QWidget *window);
 // The gift goods of the current plan from the goods matching the text (enabled ones only):
 // ZPBM, ZPMC, SX01 .. SX04, JLDW and ZPSL 1. False when nothing was chosen (plan unchanged).
-bool FillGiftGoods(db::Dataset &plans, const QString &text, GoodsMatch match, QWidget *window);
+bool FillGiftGoods(db::Dataset &plans, const QString &text, GoodsLookupMatch match, QWidget *window);
 void ClearGiftGoods(db::Dataset &plans);
 // The conditions and gifts of a single-item plan emptied (MZSL, MZJE, ZSSL, ZSJE, the gift goods).
 void ClearPlanTerms(db::Dataset &plans);

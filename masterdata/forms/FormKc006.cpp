@@ -88,7 +88,7 @@ void TFormKc006::chooseGoods()
 void TFormKc006::lookUp(const QString &text, bool byCodeOnly)
 {
     db::Dataset goods(&FormDM->MainConnection);
-    if (!LookUpGoods(goods, text, byCodeOnly ? GoodsMatch::Code : GoodsMatch::CodeBarcodeOrInitials, false, this))
+    if (!LookUpGoods(goods, text, byCodeOnly ? GoodsLookupMatch::Code : GoodsLookupMatch::CodeBarcodeOrInitials, false, this))
         return;
     m_goods = goods.field(QStringLiteral("BM")).asString();
     Edit_SPBM->setText(m_goods);

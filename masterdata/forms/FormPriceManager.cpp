@@ -92,7 +92,7 @@ TFormPriceManager::TFormPriceManager(QWidget *parent)
     for (int i = 0; i < 8; ++i) {
         percentEdits[i] = new QLineEdit(percents);
         percentEdits[i]->setObjectName(QStringLiteral("Edit_") + SalePriceColumns()[i]);
-        percentGrid->addWidget(new QLabel(PriceTypeNames[i + 1] + QStringLiteral("："), percents), i / 4, (i % 4) * 2);
+        percentGrid->addWidget(new QLabel(PriceManagerTypeNames[i + 1] + QStringLiteral("："), percents), i / 4, (i % 4) * 2);
         percentGrid->addWidget(percentEdits[i], i / 4, (i % 4) * 2 + 1);
     }
     auto *spClear = ui::PushButton("spClear", QStringLiteral("清空幅度[&C]"), percents);
@@ -179,7 +179,7 @@ TFormPriceManager::~TFormPriceManager()
 
 QStringList TFormPriceManager::priceChoices() const
 {
-    return CostHidden ? PriceTypeNames.mid(1) : PriceTypeNames;
+    return CostHidden ? PriceManagerTypeNames.mid(1) : PriceManagerTypeNames;
 }
 
 QString TFormPriceManager::department() const
@@ -201,7 +201,7 @@ void TFormPriceManager::list()
     const QString category = CategoryNodeData(node);
     QList<PriceCondition> conditions;
     for (int i = 0; i < 3; ++i)
-        conditions << PriceCondition{PriceTypeColumns[PriceTypeNames.indexOf(conditionFields[i]->currentText())],
+        conditions << PriceCondition{PriceTypeColumns[PriceManagerTypeNames.indexOf(conditionFields[i]->currentText())],
                                      conditionOperators[i]->currentIndex(), conditionValues[i]->text()};
     ui::WaitCursor wait;
     if (!OpenPriceList(m_rows, category == AllCode ? QString() : category, conditions, department())) {
@@ -233,7 +233,7 @@ void TFormPriceManager::adjust()
     QStringList texts;
     for (QLineEdit *edit : percentEdits)
         texts << edit->text();
-    const QString base = PriceTypeColumns[PriceTypeNames.indexOf(ComboBox_JZJ->currentText())];
+    const QString base = PriceTypeColumns[PriceManagerTypeNames.indexOf(ComboBox_JZJ->currentText())];
     if (const Outcome adjusted = AdjustPrices(m_rows, base, texts, PriceDecimals); !adjusted) {
         ui::ShowError(this, QStringLiteral("调价失败！"), adjusted.message());
         return;

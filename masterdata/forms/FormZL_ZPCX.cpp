@@ -197,7 +197,7 @@ void PlanList::chooseGiftGoods()
     QStringList codes;
     if (!ChooseProducts(ProductQuery{{}, true}, codes, this) || codes.isEmpty())
         return;
-    FillGiftGoods(list(), codes.first(), GoodsMatch::Code, this);
+    FillGiftGoods(list(), codes.first(), GoodsLookupMatch::Code, this);
     showCurrentPlan();
 }
 

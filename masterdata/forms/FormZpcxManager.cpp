@@ -79,7 +79,7 @@ TFormZpcxManager::TFormZpcxManager(QWidget *parent) : QWidget(parent), m_plans(&
     for (int i = 0; i < 3; ++i) {
         m_priceTypes[size_t(i)] = new QComboBox(this);
         m_priceTypes[size_t(i)]->setObjectName(QStringLiteral("ComboBox_JG%1").arg(i + 1));
-        m_priceTypes[size_t(i)]->addItems(PriceTypeNames);
+        m_priceTypes[size_t(i)]->addItems(PriceManagerTypeNames);
         m_priceTypes[size_t(i)]->setCurrentIndex(PriceTypeColumns.indexOf(QStringLiteral("LSJ")));
         m_prices[size_t(i)] = new QLineEdit(this);
         m_prices[size_t(i)]->setObjectName(QStringLiteral("Edit_JG%1").arg(i + 1));
