@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "core/Rounding.h"
 #include "core/StockPosting.h"
+#include "platform/db/SqlText.h"
 
 namespace {
 
@@ -135,27 +136,105 @@ bool CopyOrderLines(db::Dataset &lines, const QString &sourceId)
         });
 }
 
+namespace {
+
+const QString GoodsSelect = QStringLiteral("select S.BM as SPBM, S.TM as SPTM, S.MC as SPMC, S.SX01, S.SX02, S.SX03, S.SX04, S.JLDW, "
+                                           "S.MJSL, S.PFJ, S.LSJ, S.HYJ, S.RT, S.GZJ, S.JJ");
+
+// A line of the goods row with the quantity (SL = WDSL) and the price in the PurchasePriceRule
+// field at ZK 100.
+void FillGoodsLine(db::Dataset &lines, const QSqlQuery &row, double quantity, double price, double taxRate)
+{
+    TakeFreeLine(lines);
+    CopyFields(lines, row, QStringList{QStringLiteral("SPBM"), QStringLiteral("PFJ"), QStringLiteral("LSJ"), QStringLiteral("HYJ")} + GoodsFields);
+    lines[QStringLiteral("SL")].setValue(quantity);
+    lines[QStringLiteral("WDSL")].setValue(quantity);
+    lines[QStringLiteral("YDSL")].clear();
+    lines[QStringLiteral("RT")].setValue(taxRate);
+    lines[QStringLiteral("ZK")].setValue(100);
+    lines[PurchasePriceRule].setValue(price);
+    ApplyPriceRule(QStringLiteral("JJ"), lines, false, 0, 0);
+    SyncPackQuantities(QStringLiteral("SL"), lines);
+    lines.post();
+}
+
+} // namespace
+
 bool TakeRequestLines(db::Dataset &lines, const QString &requestId)
 {
     db::Connection &connection = *lines.connection();
     return connection.forEachRow(
-        QStringLiteral("select S.BM as SPBM, S.TM as SPTM, S.MC as SPMC, S.SX01, S.SX02, S.SX03, S.SX04, S.JLDW, S.MJSL, S.PFJ, S.LSJ, "
-                       "S.HYJ, S.RT, S.GZJ, S.JJ, B.SL from BM_SP S inner join (select SPBM, sum(SL) as SL from BHD_MX where ID=:ID "
-                       "group by SPBM) B on S.BM=B.SPBM order by S.LB, S.BM"),
+        GoodsSelect + QStringLiteral(", B.SL from BM_SP S inner join (select SPBM, sum(SL) as SL from BHD_MX where ID=:ID "
+                                     "group by SPBM) B on S.BM=B.SPBM order by S.LB, S.BM"),
         {{QStringLiteral("ID"), requestId}}, [&](const QSqlQuery &row) {
-            TakeFreeLine(lines);
-            CopyFields(lines, row, QStringList{QStringLiteral("SPBM"), QStringLiteral("PFJ"), QStringLiteral("LSJ"), QStringLiteral("HYJ")} + GoodsFields);
-            lines[QStringLiteral("SL")].setValue(row.value(QStringLiteral("SL")));
-            lines[QStringLiteral("WDSL")].setValue(row.value(QStringLiteral("SL")));
             const double rate = row.value(QStringLiteral("RT")).toDouble();
-            lines[QStringLiteral("RT")].setValue(rate == 0 && DefaultTaxRate > 0 ? DefaultTaxRate : rate);
             const double tracking = row.value(QStringLiteral("GZJ")).toDouble();
-            lines[QStringLiteral("ZK")].setValue(100);
-            lines[PurchasePriceRule].setValue(tracking > 0 ? tracking : row.value(QStringLiteral("JJ")).toDouble());
-            ApplyPriceRule(QStringLiteral("JJ"), lines, false, 0, 0);
-            SyncPackQuantities(QStringLiteral("SL"), lines);
-            lines.post();
+            FillGoodsLine(lines, row, row.value(QStringLiteral("SL")).toDouble(),
+                          tracking > 0 ? tracking : row.value(QStringLiteral("JJ")).toDouble(),
+                          rate == 0 && DefaultTaxRate > 0 ? DefaultTaxRate : rate);
         });
+}
+
+bool TakeSuggestedLines(db::Dataset &lines, const QList<SuggestedLine> &suggested)
+{
+    db::Connection &connection = *lines.connection();
+    for (const SuggestedLine &line : suggested) {
+        if (!connection.forEachRow(GoodsSelect + QStringLiteral(" from BM_SP S where S.BM=:BM"), {{QStringLiteral("BM"), line.goods}},
+                                   [&](const QSqlQuery &row) { FillGoodsLine(lines, row, line.quantity, line.price, line.taxRate); }))
+            return false;
+    }
+    return true;
+}
+
+bool OpenOrderGoodsMatches(db::Dataset &goods, const QString &text, GoodsEntry entry, const QString &stockDept)
+{
+    const QString condition = entry == GoodsEntry::Picked
+                                  ? QStringLiteral("S.BM=:T")
+                                  : QStringLiteral("(S.TM=:T or S.BM=:T or S.JP like :P") + db::likeEscapeSql() + QLatin1Char(')');
+    return goods.open(QStringLiteral("select * from BM_SP S left join (select SPBM, sum(KYSL) as SL from KC_KCDTB where BMBM=:D "
+                                     "group by SPBM) K on S.BM=K.SPBM where ")
+                          + condition + QStringLiteral(" and S.QY_FLAG='T' order by S.LB, S.BM"),
+                      {{QStringLiteral("T"), text}, {QStringLiteral("P"), ContainsPattern(text)}, {QStringLiteral("D"), stockDept}});
+}
+
+bool OpenPurchaseHistory(db::Dataset &history, const QString &goods)
+{
+    db::Connection &connection = *history.connection();
+    return history.open(connection.limitSql(QStringLiteral("select Z.RQ, Z.ID, Z.DWMC, M.SL, M.DJ, M.JE, M.SE, M.HJ, Z.JBRMC, Z.BZ "
+                                                           "from RKD_ZB Z inner join RKD_MX M on M.ID=Z.ID where M.SPBM=:S "
+                                                           "order by Z.RQ desc, Z.ID desc"),
+                                            10),
+                        {{QStringLiteral("S"), goods}});
+}
+
+namespace {
+
+// The department condition of the side panel's sums: none when the department is empty.
+QString DeptCondition(const QString &column, const QString &stockDept)
+{
+    return stockDept.isEmpty() ? QString() : column + QStringLiteral("=:D and ");
+}
+
+} // namespace
+
+double AvailableStock(db::Connection &connection, const QString &goods, const QString &stockDept)
+{
+    return connection
+        .scalar(QStringLiteral("select sum(KYSL) from KC_KCDTB where ") + DeptCondition(QStringLiteral("BMBM"), stockDept)
+                    + QStringLiteral("SPBM=:S"),
+                {{QStringLiteral("S"), goods}, {QStringLiteral("D"), stockDept}})
+        .toDouble();
+}
+
+double RecentSales(db::Connection &connection, const QString &goods, const QString &stockDept, int days, const QDate &today)
+{
+    return connection
+        .scalar(QStringLiteral("select sum(M.SL) from XSD_ZB Z inner join XSD_MX M on Z.ID=M.ID where ")
+                    + DeptCondition(QStringLiteral("Z.BMBM"), stockDept)
+                    + QStringLiteral("M.SPBM=:S and Z.RQ>=:F and Z.RQ<:T"),
+                {{QStringLiteral("S"), goods}, {QStringLiteral("D"), stockDept},
+                 {QStringLiteral("F"), today.addDays(-days).startOfDay()}, {QStringLiteral("T"), today.addDays(1).startOfDay()}})
+        .toDouble();
 }
 
 Outcome SaveOrderNotes(db::Connection &connection, db::Dataset &header)

@@ -5,7 +5,11 @@
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "core/WindowRegistry.h"
 #include "purchasing/PurchaseRules.h"
+
+#include <QDate>
+#include <QList>
 
 const PurchaseKind &OrderKind();
 
@@ -39,3 +43,37 @@ bool TakeRequestLines(db::Dataset &lines, const QString &requestId);
 // Stores only the remark BZ and the termination flag ZZ of a stored order, approved or not, in one
 // transaction with the header locked; SH, the amounts and the balances stay as they are.
 Outcome SaveOrderNotes(db::Connection &connection, db::Dataset &header);
+
+// Opens the enabled goods the text names for an order line, every column of BM_SP with the
+// available quantity SL of the stock department: the code itself for a picked code, else the
+// barcode TM or code equal, or the initials JP containing it. By category, then code.
+bool OpenOrderGoodsMatches(db::Dataset &goods, const QString &text, GoodsEntry entry, const QString &stockDept);
+
+// The side panel of the current line's goods: the ten latest receipt lines of any supplier,
+// approved or not (RQ, ID, DWMC, SL, DJ, JE, SE, HJ, JBRMC, BZ), newest first.
+bool OpenPurchaseHistory(db::Dataset &history, const QString &goods);
+// The available quantity (KYSL) of the goods in the stock department, or in all stock when the
+// department is empty.
+double AvailableStock(db::Connection &connection, const QString &goods, const QString &stockDept);
+// The quantity sold on sales documents (approved or not) dated from days days before today up to
+// today, in the stock department or everywhere when it is empty.
+double RecentSales(db::Connection &connection, const QString &goods, const QString &stockDept, int days, const QDate &today);
+
+// One line an order-suggestion window proposes.
+struct SuggestedLine {
+    QString goods;      // SPBM
+    double quantity = 0; // DHSL
+    double price = 0;    // DHDJ
+    double taxRate = 0;  // RT
+};
+// What the suggestion windows are opened with: "MX" the model, "XS" the period sales, "KC" the
+// stock limits; the order's supplier and the stock department.
+struct OrderSuggestionQuery {
+    QString source;
+    QString supplier;
+    QString stockDept;
+};
+inline const PickerKey<QList<SuggestedLine>, OrderSuggestionQuery> OrderSuggestions{"TFormCG_DHD_Refer"};
+// Appends the suggested lines (goods fields and sale prices from BM_SP, SL = WDSL := the
+// quantity, the price in the PurchasePriceRule field at ZK 100), reusing a line without goods.
+bool TakeSuggestedLines(db::Dataset &lines, const QList<SuggestedLine> &suggested);

@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "core/Rounding.h"
 #include "core/StockPosting.h"
+#include "platform/db/SqlText.h"
 #include "purchasing/OrderRules.h"
 
 #include <QHash>
@@ -139,9 +140,10 @@ Result<SupplierRow> DefaultSupplierRow(db::Connection &connection, const QString
 
 bool OpenSupplierMatches(db::Dataset &partners, const QString &text)
 {
-    return partners.open(QStringLiteral("select * from BM_WLDW where QY_FLAG='T' and (BM=:BM or JP like :P or DH like :P or SJ like :P) "
-                                        "order by BM"),
-                         {{QStringLiteral("BM"), text}, {QStringLiteral("P"), QString(QLatin1Char('%') + text + QLatin1Char('%'))}});
+    const QString like = QStringLiteral(" like :P") + db::likeEscapeSql();
+    return partners.open(QStringLiteral("select * from BM_WLDW where QY_FLAG='T' and (BM=:BM or JP") + like + QStringLiteral(" or DH")
+                             + like + QStringLiteral(" or SJ") + like + QStringLiteral(") order by BM"),
+                         {{QStringLiteral("BM"), text}, {QStringLiteral("P"), ContainsPattern(text)}});
 }
 
 SupplierRow SupplierOfRow(db::Dataset &partners)
@@ -161,7 +163,8 @@ void ApplySupplier(db::Dataset &header, const PurchaseKind &kind, const Supplier
     header[QStringLiteral("BMBM")].setValue(row.liaisonDept.isEmpty() ? CurrentOperatorDept : row.liaisonDept);
     header[QStringLiteral("JBRBM")].clear(); // the department's change empties the handler first
     header[QStringLiteral("JBRBM")].setValue(row.liaisonPerson.isEmpty() ? CurrentOperatorCode : row.liaisonPerson);
-    header[kind.termField].setValue(kind.code == QLatin1String("THD") ? row.creditDays : 30);
+    if (!kind.termField.isEmpty()) // an order has no payment term
+        header[kind.termField].setValue(kind.code == QLatin1String("THD") ? row.creditDays : 30);
 }
 
 Outcome CheckLines(const PurchaseKind &kind, db::Dataset &header, db::Dataset &lines)
@@ -255,13 +258,20 @@ Outcome PostDocument(db::Connection &connection, const PurchaseKind &kind, db::D
     return {};
 }
 
+QString ContainsPattern(const QString &typed)
+{
+    return QLatin1Char('%') + db::likeText(typed, false) + QLatin1Char('%');
+}
+
 bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsEntry entry)
 {
     const bool exact = entry == GoodsEntry::Picked || entry == GoodsEntry::ExtraBarcode;
+    const QString like = QStringLiteral(" like :P") + db::likeEscapeSql();
     const QString condition = exact ? QStringLiteral("BM=:T")
-                                    : QStringLiteral("(BM=:T or TM like :P or JP like :P or MC like :P)");
+                                    : QStringLiteral("(BM=:T or TM") + like + QStringLiteral(" or JP") + like + QStringLiteral(" or MC")
+                                          + like + QLatin1Char(')');
     return goods.open(QStringLiteral("select * from BM_SP where QY_FLAG='T' and ") + condition + QStringLiteral(" order by LB, BM"),
-                      {{QStringLiteral("T"), text}, {QStringLiteral("P"), QString(QLatin1Char('%') + text + QLatin1Char('%'))}});
+                      {{QStringLiteral("T"), text}, {QStringLiteral("P"), ContainsPattern(text)}});
 }
 
 QString ExtraBarcodeGoods(db::Connection &connection, const QString &text)
@@ -361,8 +371,10 @@ void FillLineFromGoods(db::Dataset &header, db::Dataset &goods, db::Dataset &lin
         const double tracking = goods[QStringLiteral("GZJ")].asFloat();
         PriceLine(lines, tracking != 0 ? tracking : goods[QStringLiteral("JJ")].asFloat(), defaults.discount);
     }
-    if (lines.hasField(QStringLiteral("WDSL")))
+    if (lines.hasField(QStringLiteral("WDSL"))) { // an order line: nothing received yet
+        lines[QStringLiteral("YDSL")].clear();
         KeepOpenQuantity(lines);
+    }
     lines.post();
 }
 
@@ -413,7 +425,7 @@ PostingHook FindPostingHook(const QString &kindCode)
     return postingHooks().value(kindCode);
 }
 
-bool BuildSettlementLines(db::Connection &connection, db::Dataset &header, db::Dataset &settlement)
+bool BuildSettlementLines(db::Connection &connection, db::Dataset &header, db::Dataset &settlement, const QString &paidField)
 {
     const QString chosen = header[QStringLiteral("JSFSBM")].asString();
     db::Dataset methods(&connection);
@@ -437,7 +449,7 @@ bool BuildSettlementLines(db::Connection &connection, db::Dataset &header, db::D
         for (const char *field : {"BM", "MC", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC"})
             settlement[QLatin1String(field)].setValue(methods[QLatin1String(field)].value());
         if (!paidPlaced)
-            settlement[QStringLiteral("JSJE")].setValue(header[QStringLiteral("XJS")].value());
+            settlement[QStringLiteral("JSJE")].setValue(header[paidField].value());
         paidPlaced = true;
         settlement.post();
     }

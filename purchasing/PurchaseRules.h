@@ -60,7 +60,7 @@ bool OpenSupplierMatches(db::Dataset &partners, const QString &text);
 SupplierRow SupplierOfRow(db::Dataset &partners);
 // Puts the supplier on the header: DWBM, DWMC, the department LLBM (else the operator's), the
 // handler LLR (else the operator), the term: 30 days on a receipt, the supplier's credit days on
-// a return. An empty row empties the supplier.
+// a return, none on an order. An empty row empties the supplier.
 void ApplySupplier(db::Dataset &header, const PurchaseKind &kind, const SupplierRow &row);
 
 // The checks of the lines before a save: lines without goods are removed, the rest numbered XH
@@ -84,6 +84,10 @@ Outcome DeleteDocument(db::Connection &connection, const PurchaseKind &kind, con
 using PostingHook = std::function<bool(db::Connection &, bool approving)>;
 Outcome PostDocument(db::Connection &connection, const PurchaseKind &kind, db::Dataset &header, bool approving,
                      const PostingHook &hook = {});
+
+// The LIKE pattern (with db::likeEscapeSql()) of values containing the typed text, its "%" and "_"
+// matching only themselves.
+QString ContainsPattern(const QString &typed);
 
 // How a goods text reached the line: a code chosen in the goods picker, text typed into the
 // goods-code cell, text of the barcode box, a code found through an extra barcode.
@@ -131,7 +135,9 @@ PostingHook FindPostingHook(const QString &kindCode);
 // The settlement lines of the chosen method (JSFSBM): one line for an ordinary method; for a
 // multi-account method (LX 9) one per offered ordinary method (enabled, LX 0 or 1, by code). Each
 // line takes the method's code, name and account fields; the chosen method's line (for a
-// multi-account method the first) takes the paid-now amount XJS. False when the database fails.
-bool BuildSettlementLines(db::Connection &connection, db::Dataset &header, db::Dataset &settlement);
+// multi-account method the first) takes the header's paid amount paidField (XJS paid now; an
+// order's prepayment YJS). False when the database fails.
+bool BuildSettlementLines(db::Connection &connection, db::Dataset &header, db::Dataset &settlement,
+                          const QString &paidField = QStringLiteral("XJS"));
 // A cancelled split: no settlement lines, nothing paid now (XJS = EJS = 0, WJS = YJS).
 void ClearSettlementSplit(db::Dataset &header, db::Dataset &settlement);

@@ -1,6 +1,7 @@
 #include "purchasing/PurchasingModule.h"
 
 #include "core/WindowRegistry.h"
+#include "purchasing/forms/FormCG_DHD.h"
 #include "purchasing/forms/FormCG_RKD.h"
 
 void RegisterPurchasing()
@@ -11,4 +12,7 @@ void RegisterPurchasing()
     (void)RegisterMenuChild(QStringLiteral("CG_THD"), QStringLiteral("TFormCG_THD"));
     RegisterDocumentKind(QStringLiteral("RKD_ZB"), DocumentChildOpener(QStringLiteral("TFormCG_RKD")));
     RegisterDocumentKind(QStringLiteral("THD_ZB"), DocumentChildOpener(QStringLiteral("TFormCG_THD")));
+    RegisterChildWindowClass<TFormCG_DHD>(QStringLiteral("TFormCG_DHD"));
+    (void)RegisterMenuChild(QStringLiteral("CG_DHD"), QStringLiteral("TFormCG_DHD"));
+    RegisterDocumentKind(QStringLiteral("DHD_ZB"), DocumentChildOpener(QStringLiteral("TFormCG_DHD")));
 }

@@ -113,11 +113,11 @@ void DocumentFrame::DeleteAsked(bool approved, const std::function<Outcome(const
     ui::ShowMsg(m_window, QStringLiteral("删除成功！"));
 }
 
-void DocumentFrame::ExportLines(const std::function<bool()> &saveSilently)
+void DocumentFrame::ExportLines(const std::function<bool()> &saveSilently, const QString &titleSuffix)
 {
     if (!documentOpen() || DocRightDenied(m_kind, QStringLiteral("Export")) || !saveSilently())
         return;
-    ExportToExcel(m_lines, CompanyName + m_window->windowTitle(), QStringLiteral("黑体"), 18, m_window);
+    ExportToExcel(m_lines, CompanyName + m_window->windowTitle() + titleSuffix, QStringLiteral("黑体"), 18, m_window);
 }
 
 bool DocumentFrame::RunFrameHotKey(int action, QLineEdit *number, const std::function<void()> &loadNumber,

@@ -34,9 +34,9 @@ protected:
     void LoadPrintFormat();
     // Print and export: the right, the silent save, then the header and lines printed through the
     // template (preview, or printed once and "打印完成！"), or the lines exported with the title
-    // CompanyName + the window's caption. amount: what the template spells out in capitals.
+    // CompanyName + the window's caption (+ titleSuffix). amount: what the template spells out in capitals.
     void PrintDocument(const std::function<bool()> &saveSilently, double amount);
-    void ExportLines(const std::function<bool()> &saveSilently);
+    void ExportLines(const std::function<bool()> &saveSilently, const QString &titleSuffix = {});
     // After a save: its failure shown ("保存失败！" + reason), or the number it was stored under put
     // in the number box with DocNumberChangedText when it is not the proposed one, and
     // "保存成功！" unless silent. True when saved.

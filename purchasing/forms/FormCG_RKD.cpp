@@ -1,4 +1,5 @@
 #include "purchasing/forms/FormCG_RKD.h"
+#include "purchasing/forms/PurchaseFormParts.h"
 
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
@@ -42,85 +43,16 @@
 
 namespace {
 
+using namespace purchase_form;
+
 const QString NotProvided = QStringLiteral("该功能尚未提供。");
 const QString CostColumns = QStringLiteral("[YJ][YJ_HS][ZK][DJ][DJ_HS][JE][HJ]");
-// Tag of the header boxes that approval locks; the number box and the remark have none.
-constexpr int LockedTag = 9;
 // The line fields whose change recomputes the line (the line arithmetic) and the totals.
 const QStringList PricedFields = {"SL", "YJ", "YJ_HS", "ZK", "DJ", "DJ_HS", "RT", "JE", "SE", "HJ"};
 const QStringList SalePriceFields = {"PFJ", "LSJ", "HYJ"};
 const QStringList FooterFields = {"SL", "JE", "SE", "HJ", "ZKJE", "JS", "SS"};
 
-void setTag(QWidget *control, int tag)
-{
-    control->setProperty("Tag", tag);
-}
-
-QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const QString &name, const QString &caption)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
-    bar->addWidget(button);
-    return button;
-}
-
-QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = false, int tag = 0)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(readOnly);
-    setTag(edit, tag);
-    return edit;
-}
-
-QComboBox *comboBox(QWidget *parent, const QString &name, int tag)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    setTag(combo, tag);
-    return combo;
-}
-
-QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
-QString money(const db::Field &field)
-{
-    return field.isNull() ? QString() : QString::number(field.asFloat(), 'f', 2);
-}
-
-// The list's codes as the combo's item data, its names as the items.
-void fillCombo(QComboBox *combo, db::Dataset &list)
-{
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    if (!list.isActive())
-        return;
-    for (bool more = list.first(); more; more = list.next())
-        combo->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
-}
-
-void showCode(QComboBox *combo, const QString &code)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(combo->findData(code));
-}
-
-// The grid's columns as designed: field, title (empty: the field's label, the attribute captions
-// of the settings), shown, editable (blue title), tag (1: a sale price, 2: a field with its own
-// typed-text check).
-struct ColumnDesign {
-    const char *field;
-    const char *title;
-    bool visible;
-    bool editable;
-    int tag = 0;
-};
+// The grid's columns as designed (empty titles: the attribute captions of the settings).
 const ColumnDesign Columns[] = {
     {"XH", "序号", true, false},          {"SPBM", "商品编码", true, true},      {"SPTM", "商品条码", true, false},
     {"SPMC", "商品名称", true, false},    {"SX01", "", true, false},             {"SX02", "", true, false},
@@ -319,23 +251,7 @@ void TFormCG_RKD::buildGrid()
     DBGridEh1 = new grid::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
-    for (const ColumnDesign &design : Columns) {
-        const QString field = QLatin1String(design.field);
-        if (!SQL_MX.hasField(field))
-            continue; // the return has no sale prices
-        grid::GridColumn column;
-        column.fieldName = field;
-        column.title = QString::fromUtf8(design.title);
-        column.visible = design.visible;
-        column.readOnly = !design.editable;
-        column.tag = design.tag;
-        if (design.editable)
-            column.titleColor = grid::DataGrid::editableTitleColor();
-        if (field == QLatin1String("SPBM") || field == QLatin1String("CKBM"))
-            column.kind = grid::CellKind::Button;
-        DBGridEh1->addColumn(column);
-    }
-    DBGridEh1->setDataset(&SQL_MX);
+    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns); // the return has no sale prices
     (void)ApplyFieldFormats(SQL_MX);
     (void)ApplyFieldFormats(SQL_ZB);
     if (receipt())

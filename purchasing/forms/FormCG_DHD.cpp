@@ -1,0 +1,1043 @@
+#include "purchasing/forms/FormCG_DHD.h"
+#include "purchasing/forms/PurchaseFormParts.h"
+
+#include "core/DataModule.h"
+#include "core/DocumentDialogs.h"
+#include "core/EntryChecks.h"
+#include "core/GridLayout.h"
+#include "core/HotKeys.h"
+#include "core/LineArithmetic.h"
+#include "core/ListFillers.h"
+#include "core/Lookups.h"
+#include "core/Numbering.h"
+#include "core/PartnerBalances.h"
+#include "core/Pickers.h"
+#include "core/PrintFormats.h"
+#include "core/Rights.h"
+#include "core/Settings.h"
+#include "core/StockPosting.h"
+#include "core/TextFormat.h"
+#include "core/WindowControls.h"
+#include "core/forms/FormHotKeyDef.h"
+#include "masterdata/ProductRules.h"
+#include "masterdata/ReferenceDocRules.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/settings/IniFile.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+using namespace purchase_form;
+
+const QString Kind = QStringLiteral("DHD");
+const QString Section = QStringLiteral("DHD");
+const QString CostColumns = QStringLiteral("[YJ][YJ_HS][ZK][DJ][DJ_HS][JE][HJ]");
+const QStringList PricedFields = {"SL", "YJ", "YJ_HS", "ZK", "DJ", "DJ_HS", "RT", "JE", "SE", "HJ"};
+const QStringList FooterFields = {"SL", "JE", "SE", "HJ", "JS", "SS", "YDSL", "WDSL"};
+const QStringList QuantityFooters = {"SL", "YDSL", "WDSL"};
+
+const ColumnDesign Columns[] = {
+    {"XH", "序号", true, false},         {"SPBM", "商品编码", true, true},   {"SPTM", "商品条码", true, false},
+    {"SPMC", "商品名称", true, false},   {"SX01", "", true, false},          {"SX02", "", true, false},
+    {"SX03", "", true, false},           {"SX04", "", false, false},         {"JLDW", "单位", true, false},
+    {"SL", "数量", true, true},          {"YJ", "原价", false, true},        {"YJ_HS", "含税原价", false, true},
+    {"ZK", "折扣(%)", false, true},      {"DJ", "单价", true, true},         {"DJ_HS", "含税单价", false, true},
+    {"JE", "金额", true, true},          {"RT", "税率(%)", false, true},     {"SE", "税额", false, true},
+    {"HJ", "价税合计", false, true},     {"JS", "整件数", true, true, 2},    {"SS", "散装数", true, true},
+    {"YDSL", "已到货数量", true, false}, {"WDSL", "未到货数量", true, false}, {"PFJ", "批发价", true, false},
+    {"LSJ", "零售价", true, false},      {"HYJ", "会员价", true, false},
+};
+const ColumnDesign HistoryColumns[] = {
+    {"RQ", "日期", true, false},  {"SL", "数量", true, false},    {"DJ", "单价", true, false}, {"JE", "金额", true, false},
+    {"DWMC", "供货商", true, false}, {"JBRMC", "经办人", true, false}, {"ID", "单号", true, false}, {"BZ", "备注", true, false},
+};
+
+QDate today()
+{
+    return ServerToday.isValid() ? ServerToday : QDate::currentDate();
+}
+
+QString quantityText(double value, int decimals)
+{
+    return FormatNumber(decimals, false, value).rightJustified(12);
+}
+
+} // namespace
+
+TFormCG_DHD::TFormCG_DHD(QWidget *owner)
+    : QWidget(owner), DocumentFrame(this, Kind, OrderKind().caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
+      SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection), SQL_CGJL(&FormDM->MainConnection),
+      SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection), SQL_BM_JSFS(&FormDM->MainConnection),
+      SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection),
+      SQL_CKDJ(&FormDM->MainConnection)
+{
+    setObjectName(QStringLiteral("FormCG_DHD"));
+    setWindowTitle(OrderKind().caption);
+    openDocument(QString()); // the datasets get their fields before the grid is built
+    (void)OpenPurchaseHistory(SQL_CGJL, QString());
+
+    auto *layout = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("单号："), this));
+    Edit_ID = box(this, QStringLiteral("Edit_ID"));
+    Edit_ID->setMaxLength(16);
+    bar->addWidget(Edit_ID);
+    bar->addWidget(new QLabel(QStringLiteral("日期："), this));
+    DateTimePicker_RQ = new QDateEdit(this);
+    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
+    tbSave = toolButton(this, bar, QStringLiteral("tbSave"), QStringLiteral("保存[&S]"));
+    bar->insertWidget(bar->count() - 1, DateTimePicker_RQ);
+    tbADD = toolButton(this, bar, QStringLiteral("tbADD"), QStringLiteral("新增[&A]"));
+    tbDelete = toolButton(this, bar, QStringLiteral("tbDelete"), QStringLiteral("删除[&D]"));
+    tbDC = toolButton(this, bar, QStringLiteral("tbDC"), QStringLiteral("导出[&O]"));
+    tbPrint = toolButton(this, bar, QStringLiteral("tbPrint"), QStringLiteral("打印[&P]"));
+    tbExit = toolButton(this, bar, QStringLiteral("tbExit"), QStringLiteral("退出[&E]"));
+    bar->addStretch();
+    layout->addLayout(bar);
+    layout->addWidget(buildHeader());
+    layout->addWidget(buildLineStrip());
+    buildGrid();
+    auto *middle = new QHBoxLayout;
+    middle->addWidget(DBGridEh1, 3);
+    middle->addWidget(buildSidePanel(), 1);
+    layout->addLayout(middle, 1);
+    layout->addWidget(buildFooter());
+    for (QDateEdit *picker : {DateTimePicker_RQ, DateTimePicker_JH}) {
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        setTag(picker, LockedTag);
+    }
+    connectControls();
+    hookFields();
+    readSettings();
+    DateTimePicker_RQ->setDate(today());
+    DateTimePicker_JH->setDate(today().addDays(30));
+    LoadPrintFormat();
+    (void)LoadHotKeys(Kind, SQL_KEY_HOT);
+    InstallEnterToTab(this);
+    InstallWindowKeyFilter(this, [this](QWidget *, const QKeyEvent &key) { // the hot keys first
+        LastHotKeyAction = SQL_KEY_HOT.isActive() ? FindHotKey(key, SQL_KEY_HOT) : 0;
+        if (LastHotKeyAction != 0)
+            RunHotKey(LastHotKeyAction);
+        return LastHotKeyAction != 0;
+    });
+    ShowApprovalState();
+}
+
+TFormCG_DHD::~TFormCG_DHD()
+{
+    // The boxes outlive the datasets: a focus change while the children go must not reach them.
+    for (QWidget *control : findChildren<QWidget *>())
+        control->disconnect(this);
+}
+
+QWidget *TFormCG_DHD::buildHeader()
+{
+    auto *panel = new QWidget(this);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    const auto place = [&](int row, int column, const QString &caption, QWidget *control) {
+        grid->addWidget(new QLabel(caption, panel), row, column);
+        grid->addWidget(control, row, column + 1);
+    };
+    DBEdit_DW = box(panel, QStringLiteral("DBEdit_DW"), false, LockedTag);
+    btTS = new QToolButton(panel);
+    btTS->setObjectName(QStringLiteral("btTS"));
+    btTS->setText(QStringLiteral("..."));
+    setTag(btTS, LockedTag);
+    DBEdit_DWMC = box(panel, QStringLiteral("DBEdit_DWMC"), true);
+    auto *supplier = new QWidget(panel);
+    auto *supplierRow = new QHBoxLayout(supplier);
+    supplierRow->setContentsMargins(0, 0, 0, 0);
+    supplierRow->addWidget(DBEdit_DW);
+    supplierRow->addWidget(btTS);
+    supplierRow->addWidget(DBEdit_DWMC, 1);
+    place(0, 0, QStringLiteral("供 货 商："), supplier);
+    DBLookupComboboxEh_BM = comboBox(panel, QStringLiteral("DBLookupComboboxEh_BM"), LockedTag);
+    place(0, 2, QStringLiteral("部    门："), DBLookupComboboxEh_BM);
+    DBLookupComboboxEh_JBR = comboBox(panel, QStringLiteral("DBLookupComboboxEh_JBR"), LockedTag);
+    place(0, 4, QStringLiteral("经 办 人："), DBLookupComboboxEh_JBR);
+    DBEdit3 = box(panel, QStringLiteral("DBEdit3"), false, LockedTag);
+    place(1, 0, QStringLiteral("合 同 号："), DBEdit3);
+    DBEdit1 = box(panel, QStringLiteral("DBEdit1"), false, LockedTag);
+    place(1, 2, QStringLiteral("联 系 人："), DBEdit1);
+    DBEdit2 = box(panel, QStringLiteral("DBEdit2"), false, LockedTag);
+    place(1, 4, QStringLiteral("联系电话："), DBEdit2);
+    DateTimePicker_JH = new QDateEdit(panel);
+    DateTimePicker_JH->setObjectName(QStringLiteral("DateTimePicker_JH"));
+    place(2, 0, QStringLiteral("交货日期："), DateTimePicker_JH);
+    DBEdit4 = box(panel, QStringLiteral("DBEdit4"), false, LockedTag);
+    place(2, 2, QStringLiteral("到货地点："), DBEdit4);
+    DBCheckBox_Terminated = new QCheckBox(QStringLiteral("整单终止"), panel);
+    DBCheckBox_Terminated->setObjectName(QStringLiteral("DBCheckBox_Terminated"));
+    grid->addWidget(DBCheckBox_Terminated, 2, 4);
+    auto *balances = new QHBoxLayout;
+    for (auto [label, name, hint] : {std::tuple{&stYUFYE, "stYUFYE", "预付余额"}, std::tuple{&stYINFYE, "stYINFYE", "应付余额"},
+                                      std::tuple{&stYINSYE, "stYINSYE", "应收余额"}}) {
+        *label = new QLabel(panel);
+        (*label)->setObjectName(QLatin1String(name));
+        (*label)->setToolTip(QString::fromUtf8(hint));
+        (*label)->setMinimumWidth(80);
+        balances->addWidget(*label);
+    }
+    grid->addLayout(balances, 2, 5);
+    DBMemo_BZ = new QPlainTextEdit(panel);
+    DBMemo_BZ->setObjectName(QStringLiteral("DBMemo_BZ"));
+    DBMemo_BZ->setMaximumHeight(40);
+    DBMemo_BZ->setTabChangesFocus(true);
+    grid->addWidget(new QLabel(QStringLiteral("备注："), panel), 3, 0);
+    grid->addWidget(DBMemo_BZ, 3, 1, 1, 5);
+    return panel;
+}
+
+QWidget *TFormCG_DHD::buildLineStrip()
+{
+    auto *strip = new QWidget(this);
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    DBNavigator1 = new QWidget(strip);
+    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *navigator = new QHBoxLayout(DBNavigator1);
+    navigator->setContentsMargins(0, 0, 0, 0);
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }},
+        {">", [this] { SQL_MX.next(); }},   {">|", [this] { SQL_MX.last(); }},
+        {"+", [this] {
+             if (ready()) {
+                 SQL_MX.append();
+                 SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
+                 SQL_MX.post();
+             }
+         }},
+        {"-", [this] { RunHotKey(801); }},
+    };
+    for (const auto &[caption, move] : moves)
+        connect(toolButton(DBNavigator1, navigator, {}, QLatin1String(caption)), &QToolButton::clicked, this, move);
+    row->addWidget(DBNavigator1);
+    tbSZBL = toolButton(strip, row, QStringLiteral("tbSZBL"), QStringLiteral("表栏[&B]"));
+    tbHotKey = toolButton(strip, row, QStringLiteral("tbHotKey"), QStringLiteral("热键[&H]"));
+    tbCK = toolButton(strip, row, QStringLiteral("tbCK"), QStringLiteral("参考[&K]"));
+    PopupMenu1 = new QMenu(this);
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    PopupMenu1_DHD = PopupMenu1->addAction(QStringLiteral("采购订货单(&D)"));
+    PopupMenu1_BHD = PopupMenu1->addAction(QStringLiteral("销售补货单(&B)"));
+    tbCK->setMenu(PopupMenu1);
+    tbCK->setPopupMode(QToolButton::InstantPopup);
+    tbOrder = toolButton(strip, row, QStringLiteral("tbOrder"), QStringLiteral("智能订货"));
+    PopupMenu2 = new QMenu(this);
+    PopupMenu2->setObjectName(QStringLiteral("PopupMenu2"));
+    MenuItem_Model = PopupMenu2->addAction(QStringLiteral("根据数学模型生成订单(&A)"));
+    MenuItem_Sales = PopupMenu2->addAction(QStringLiteral("根据期间销售数量生成订单(&B)"));
+    MenuItem_Stocks = PopupMenu2->addAction(QStringLiteral("根据最高与最低库存设置生成订单(&C)"));
+    tbOrder->setMenu(PopupMenu2);
+    tbOrder->setPopupMode(QToolButton::InstantPopup);
+    row->addStretch();
+    return strip;
+}
+
+void TFormCG_DHD::buildGrid()
+{
+    DBGridEh1 = new grid::DataGrid(this);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例(片)"));
+    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns);
+    (void)ApplyFieldFormats(SQL_SP);
+    (void)ApplyGridLayout(*DBGridEh1, Kind, CostColumns);
+    DBGridEh1->datasetModel()->setFooter(QStringLiteral("SPBM"), db::FooterKind::Text, QStringLiteral("合  计"));
+    DBGridEh1->setFooterVisible(true);
+}
+
+QWidget *TFormCG_DHD::buildSidePanel()
+{
+    auto *panel = new QWidget(this);
+    auto *column = new QVBoxLayout(panel);
+    column->setContentsMargins(0, 0, 0, 0);
+    DBGridEh2 = new grid::DataGrid(panel);
+    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+    DBGridEh2->setToolTip(QStringLiteral("采购记录"));
+    AddDesignedColumns(*DBGridEh2, SQL_CGJL, HistoryColumns);
+    (void)ApplyGridLayout(*DBGridEh2, QString(), QStringLiteral("[DJ][JE]"));
+    column->addWidget(DBGridEh2, 1);
+    auto *stock = new QHBoxLayout;
+    stock->addWidget(new QLabel(QStringLiteral("当前库存数量："), panel));
+    Edit_KCSL = box(panel, QStringLiteral("Edit_KCSL"), true);
+    stock->addWidget(Edit_KCSL);
+    column->addLayout(stock);
+    auto *sales = new QHBoxLayout;
+    sales->addWidget(new QLabel(QStringLiteral("近"), panel));
+    Edit_Days = box(panel, QStringLiteral("Edit_Days"));
+    Edit_Days->setMaximumWidth(50);
+    sales->addWidget(Edit_Days);
+    sales->addWidget(new QLabel(QStringLiteral("天销售数量："), panel));
+    Edit_XSSL = box(panel, QStringLiteral("Edit_XSSL"), true);
+    sales->addWidget(Edit_XSSL);
+    column->addLayout(sales);
+    return panel;
+}
+
+QWidget *TFormCG_DHD::buildFooter()
+{
+    auto *panel = new QWidget(this);
+    auto *grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    DBEdit_HJ = box(panel, QStringLiteral("DBEdit_HJ"), true);
+    DBEdit_YF = box(panel, QStringLiteral("DBEdit_YF"), false, LockedTag);
+    DBLookupComboboxEh_JSFS = comboBox(panel, QStringLiteral("DBLookupComboboxEh_JSFS"), LockedTag);
+    DBEdit_ZDR = box(panel, QStringLiteral("DBEdit_ZDR"), true);
+    DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
+    int column = 0;
+    for (auto [caption, control] : {std::pair<const char *, QWidget *>{"总 合 计：", DBEdit_HJ}, {"预付：", DBEdit_YF},
+                                    {"结算方式：", DBLookupComboboxEh_JSFS}, {"制 单 人：", DBEdit_ZDR}, {"审 核 人：", DBEdit_SHR}}) {
+        grid->addWidget(new QLabel(QString::fromUtf8(caption), panel), 0, column++);
+        grid->addWidget(control, 0, column++);
+    }
+    btOK = pushButton(panel, QStringLiteral("btOK"), QStringLiteral("审核通过(&T)"));
+    btNotOK = pushButton(panel, QStringLiteral("btNotOK"), QStringLiteral("取消审核(&Q)"));
+    btJSLC = pushButton(panel, QStringLiteral("btJSLC"), QStringLiteral("结算历程(&H)"));
+    btDYPZ = pushButton(panel, QStringLiteral("btDYPZ"), QStringLiteral("调阅凭证(&L)"));
+    CheckBox_Price = new QCheckBox(QStringLiteral("使用当前供货商最近一次供货价格"), panel);
+    CheckBox_Price->setObjectName(QStringLiteral("CheckBox_Price"));
+    CheckBox_KCSL = new QCheckBox(QStringLiteral("不分部门显示库存数量与销售数量"), panel);
+    CheckBox_KCSL->setObjectName(QStringLiteral("CheckBox_KCSL"));
+    column = 0;
+    for (QWidget *control : std::initializer_list<QWidget *>{btOK, btNotOK, btJSLC, btDYPZ})
+        grid->addWidget(control, 1, column++);
+    grid->addWidget(CheckBox_Price, 1, column, 1, 3);
+    grid->addWidget(CheckBox_KCSL, 1, column + 3, 1, 3);
+    if (CostHidden)
+        DBEdit_HJ->setProperty("unbound", true);
+    return panel;
+}
+
+void TFormCG_DHD::connectControls()
+{
+    connect(Edit_ID, &QLineEdit::textChanged, this, &TFormCG_DHD::Edit_IDChange);
+    connect(Edit_ID, &QLineEdit::editingFinished, this, &TFormCG_DHD::Edit_IDExit);
+    connect(tbADD, &QToolButton::clicked, this, &TFormCG_DHD::tbADDClick);
+    connect(tbSave, &QToolButton::clicked, this, [this] { SaveDocument(false); });
+    connect(tbDelete, &QToolButton::clicked, this, &TFormCG_DHD::tbDeleteClick);
+    connect(tbDC, &QToolButton::clicked, this, [this] {
+        ExportLines([this] { return SaveDocument(true); },
+                    documentOpen() ? QStringLiteral("-") + SQL_ZB[QStringLiteral("DWMC")].asString() : QString());
+    });
+    connect(tbPrint, &QToolButton::clicked, this, [this] {
+        PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZHJ")].asFloat() : 0);
+    });
+    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
+    connect(tbSZBL, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, Kind, CostColumns); });
+    connect(tbHotKey, &QToolButton::clicked, this, [this] {
+        ShowHotKeyDef(this, Kind, &SQL_KEY_HOT);
+        (void)LoadHotKeys(Kind, SQL_KEY_HOT);
+    });
+    connect(PopupMenu1_DHD, &QAction::triggered, this, &TFormCG_DHD::copyFromOrder);
+    connect(PopupMenu1_BHD, &QAction::triggered, this, &TFormCG_DHD::takeRequest);
+    for (auto [item, source] : {std::pair{MenuItem_Model, "MX"}, std::pair{MenuItem_Sales, "XS"}, std::pair{MenuItem_Stocks, "KC"}})
+        connect(item, &QAction::triggered, this, [this, source = QString::fromLatin1(source)] { takeSuggestions(source); });
+    connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(true); });
+    connect(btNotOK, &QPushButton::clicked, this, [this] { btOKClick(false); });
+    connect(btTS, &QToolButton::clicked, this, &TFormCG_DHD::btTSClick);
+    connect(btJSLC, &QPushButton::clicked, this, [this] {
+        if (documentOpen())
+            RunPicker(SettlementHistoryDialog, DocumentHeaderQuery{&SQL_ZB, Kind}, this);
+    });
+    connect(btDYPZ, &QPushButton::clicked, this, [this] {
+        if (documentOpen())
+            RunPicker(VoucherViewer, VoucherQuery{SQL_ZB[QStringLiteral("PZH")].asString()}, this);
+    });
+    connect(CheckBox_Price, &QCheckBox::clicked, this, [this] {
+        if (ready())
+            supplierByProgram(SQL_ZB[QStringLiteral("DWBM")].asString());
+    });
+    connect(CheckBox_KCSL, &QCheckBox::clicked, this, [this] {
+        m_panelGoods.clear();
+        DBEdit_SPBMChange();
+    });
+    connect(Edit_Days, &QLineEdit::editingFinished, this, [this] {
+        m_panelGoods.clear();
+        DBEdit_SPBMChange();
+    });
+    connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this] { chooseGoods(); });
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
+    connect(&SQL_MX, &db::Dataset::currentChanged, this, &TFormCG_DHD::DBEdit_SPBMChange);
+    connectHeaderBoxes();
+}
+
+void TFormCG_DHD::connectHeaderBoxes()
+{
+    connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
+        if (DBEdit_DW->isModified())
+            SupplierTyped(DBEdit_DW->text().trimmed());
+        DBEdit_DW->setModified(false);
+    });
+    connect(DBLookupComboboxEh_BM, &QComboBox::activated, this,
+            [this] { setHeaderValue(QStringLiteral("BMBM"), DBLookupComboboxEh_BM->currentData()); });
+    connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this,
+            [this] { setHeaderValue(QStringLiteral("JBRBM"), DBLookupComboboxEh_JBR->currentData()); });
+    connect(DBLookupComboboxEh_JSFS, &QComboBox::activated, this,
+            [this] { setHeaderValue(QStringLiteral("JSFSBM"), DBLookupComboboxEh_JSFS->currentData()); });
+    for (auto [edit, field] : {std::pair{DBEdit3, "HTH"}, std::pair{DBEdit1, "LXR"}, std::pair{DBEdit2, "LXDH"}, std::pair{DBEdit4, "DHDD"}})
+        connect(edit, &QLineEdit::editingFinished, this,
+                [this, edit, field = QString::fromLatin1(field)] { setHeaderValue(field, edit->text().trimmed()); });
+    connect(DBEdit_YF, &QLineEdit::editingFinished, this, [this] {
+        if (!ready() || !DBEdit_YF->isModified())
+            return;
+        DBEdit_YF->setModified(false);
+        SQL_ZB.edit();
+        SetDecimalFieldText(SQL_ZB[QStringLiteral("YJS")], DBEdit_YF->text().trimmed(), QStringLiteral("预付"));
+        showHeader();
+    });
+    // The remark and the termination stay editable on an approved order, which still saves them.
+    connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] {
+        if (documentOpen() && SQL_ZB[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText()) {
+            SQL_ZB.edit();
+            SQL_ZB[QStringLiteral("BZ")].setValue(DBMemo_BZ->toPlainText());
+        }
+    });
+    connect(DBCheckBox_Terminated, &QCheckBox::clicked, this, [this](bool checked) {
+        if (!documentOpen())
+            return;
+        SQL_ZB.edit();
+        SQL_ZB[QStringLiteral("ZZ")].setValue(checked ? QStringLiteral("T") : QStringLiteral("F"));
+    });
+}
+
+void TFormCG_DHD::hookFields()
+{
+    for (const QString &field : PricedFields)
+        SQL_MX[field].info().onChange = [this, field](db::Field &) { lineChanged(field); };
+    for (const char *field : {"JS", "SS"})
+        SQL_MX[QLatin1String(field)].info().onChange = [this, field = QString::fromLatin1(field)](db::Field &) {
+            if (m_calc)
+                SyncPackQuantities(field, SQL_MX);
+        };
+    SQL_MX[QStringLiteral("JS")].info().onSetText = [this](db::Field &field, const QString &text) {
+        if (!BadDecimalText(field, text) && SQL_MX[QStringLiteral("MJSL")].asFloat() > 0)
+            SetDecimalFieldText(field, text);
+    };
+    SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
+        if (!text.trimmed().isEmpty())
+            FillLineGoods(text.trimmed(), GoodsEntry::TypedCode);
+    };
+    HookBcdSetText(SQL_MX, [](db::Field &field, const QString &text) { SetDecimalFieldText(field, text); });
+    SQL_ZB[QStringLiteral("BMBM")].info().onChange = [this](db::Field &) {
+        const QString dept = SQL_ZB[QStringLiteral("BMBM")].asString();
+        SQL_ZB[QStringLiteral("BMMC")].setValue(SQL_BM_BM.locate(QStringLiteral("BM"), {dept}) ? SQL_BM_BM[QStringLiteral("MZ")].asString()
+                                                                                          : LookupName(QStringLiteral("BM_BM"), dept));
+        SQL_ZB[QStringLiteral("JBRBM")].clear();
+        SQL_ZB[QStringLiteral("JBRMC")].clear();
+        departmentChanged();
+    };
+    SQL_ZB[QStringLiteral("JBRBM")].info().onChange = [this](db::Field &field) {
+        SQL_ZB[QStringLiteral("JBRMC")].setValue(field.isNull() ? QVariant() : QVariant(LookupName(QStringLiteral("BM_YG"), field.value())));
+    };
+    SQL_ZB[QStringLiteral("JSFSBM")].info().onChange = [this](db::Field &) { settlementMethodChanged(); };
+    SQL_ZB[QStringLiteral("YJS")].info().onChange = [this](db::Field &) { prepaidChanged(); };
+}
+
+void TFormCG_DHD::readSettings()
+{
+    m_lastPlace = DefaultIni->readString(Section, QStringLiteral("DHDD"), QString());
+    m_lastContact = DefaultIni->readString(Section, QStringLiteral("LXR"), QString());
+    m_lastPhone = DefaultIni->readString(Section, QStringLiteral("LXDH"), QString());
+    Edit_Days->setText(DefaultIni->readString(Section, QStringLiteral("Days1"), QStringLiteral("30")));
+    CheckBox_Price->setChecked(DefaultIni->readBool(Section, QStringLiteral("DJ"), false));
+    CheckBox_KCSL->setChecked(DefaultIni->readInteger(Section, QStringLiteral("KCSL"), 0) != 0);
+    (void)FillDeptList(SQL_BM_BM, false, true, false);
+    fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
+    (void)SQL_BM_JSFS.open(QStringLiteral("select * from BM_JSFS where QY_FLAG='T' and LX in (0,1) order by BM"));
+    fillCombo(DBLookupComboboxEh_JSFS, SQL_BM_JSFS);
+}
+
+void TFormCG_DHD::writeSettings()
+{
+    DefaultIni->writeString(Section, QStringLiteral("DHDD"), m_lastPlace);
+    DefaultIni->writeString(Section, QStringLiteral("LXR"), m_lastContact);
+    DefaultIni->writeString(Section, QStringLiteral("LXDH"), m_lastPhone);
+    DefaultIni->writeString(Section, QStringLiteral("Days1"), Edit_Days->text());
+    DefaultIni->writeBool(Section, QStringLiteral("DJ"), CheckBox_Price->isChecked());
+    DefaultIni->writeInteger(Section, QStringLiteral("KCSL"), CheckBox_KCSL->isChecked() ? 1 : 0);
+}
+
+// --- number box -------------------------------------------------------------------------------
+
+void TFormCG_DHD::Edit_IDChange()
+{
+    SQL_ZB.close();
+    SQL_MX.close();
+    SQL_JS.close();
+    SQL_CGJL.close();
+    m_panelGoods.clear();
+    m_idChanged = true;
+    showFooters();
+    showHeader();
+    ShowPartnerBalances();
+    ShowApprovalState();
+}
+
+void TFormCG_DHD::Edit_IDExit()
+{
+    if (!m_idChanged)
+        return;
+    m_idChanged = false;
+    const QString id = Edit_ID->text().trimmed();
+    if (id.isEmpty() || DocRightDenied(Kind, QStringLiteral("See")))
+        return;
+    openDocument(id);
+    if (!documentOpen() || SQL_ZB[QStringLiteral("ID")].asString() != id)
+        return;
+    if (SQL_ZB.rowState() == db::RowState::Inserted) {
+        startNewDocument(id);
+    } else {
+        if (SQL_ZB[QStringLiteral("ZDR")].asString() != CurrentOperatorName && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ"))) {
+            Edit_ID->clear();
+            return;
+        }
+        showLoadedDocument();
+    }
+    ShowApprovalState();
+    DBEdit_SPBMChange();
+}
+
+void TFormCG_DHD::openDocument(const QString &id)
+{
+    const db::Params params{{QStringLiteral("ID"), id}};
+    if (!SQL_ZB.open(QStringLiteral("select * from DHD_ZB where ID=:ID"), params)
+        || !SQL_MX.open(QStringLiteral("select * from DHD_MX where ID=:ID order by XH"), params)) {
+        ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError());
+        return;
+    }
+    if (id.isEmpty() || !SQL_ZB.isEmpty()) {
+        // A stored order keeps its settlement line: it opens after the header has been read.
+        if (!SQL_JS.open(QStringLiteral("select * from DHD_JS where ID=:ID order by XH"), params))
+            ui::ShowMsg(this, SQL_JS.lastError());
+        return;
+    }
+    if (DocRightDenied(Kind, QStringLiteral("Add"))) {
+        SQL_ZB.close();
+        Edit_ID->clear();
+        return;
+    }
+    (void)SQL_JS.open(QStringLiteral("select * from DHD_JS where ID=:ID order by XH"), params);
+    const QSignalBlocker blocker(&SQL_ZB); // the header row appears once it has its values
+    SQL_ZB.setFieldEventsEnabled(false);
+    SQL_ZB.append();
+    SQL_ZB[QStringLiteral("ID")].setValue(id);
+    SQL_ZB.setFieldEventsEnabled(true);
+}
+
+void TFormCG_DHD::startNewDocument(const QString &id)
+{
+    m_isNew = true;
+    SQL_ZB[QStringLiteral("ID")].setValue(id);
+    SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
+    SQL_ZB[QStringLiteral("DHDD")].setValue(m_lastPlace);
+    SQL_ZB[QStringLiteral("LXR")].setValue(m_lastContact);
+    SQL_ZB[QStringLiteral("LXDH")].setValue(m_lastPhone);
+    SQL_ZB[QStringLiteral("SH")].setValue(QStringLiteral("F"));
+    SQL_ZB[QStringLiteral("ZZ")].setValue(QStringLiteral("F"));
+    for (const char *amount : {"YJS", "XJS", "EJS", "WJS"}) // as the table's defaults store them
+        SQL_ZB[QLatin1String(amount)].setValue(0);
+    SQL_ZB[QStringLiteral("JSFSBM")].setValue(DefaultSettlement);
+    supplierByProgram(DefaultSupplier);
+    SQL_ZB.post();
+    SQL_MX.append();
+    SQL_MX[QStringLiteral("XH")].setValue(1);
+    SQL_MX.post();
+    DateTimePicker_RQ->setDate(today());
+    departmentChanged();
+    showHeader();
+    DBGridEh1->setFocus();
+    DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(0, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+}
+
+void TFormCG_DHD::showLoadedDocument()
+{
+    m_isNew = false;
+    DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
+    if (!SQL_ZB[QStringLiteral("JHRQ")].isNull())
+        DateTimePicker_JH->setDate(SQL_ZB[QStringLiteral("JHRQ")].asDate());
+    departmentChanged();
+    if (!SQL_MX.isEmpty())
+        refreshTotals();
+    showHeader();
+    ShowPartnerBalances();
+}
+
+void TFormCG_DHD::tbADDClick()
+{
+    const QString id = NextDocNumber(Kind, {QStringLiteral("DHD_ZB")});
+    if (id.isEmpty())
+        return;
+    Edit_ID->setText(id);
+    Edit_IDExit();
+}
+
+// --- supplier, department, settlement method ----------------------------------------------------
+
+void TFormCG_DHD::SupplierTyped(const QString &text)
+{
+    if (!ready() || text.isEmpty())
+        return;
+    (void)OpenSupplierMatches(SQL_BM_WLDW, text);
+    if (SQL_BM_WLDW.isEmpty()) {
+        ui::ShowMsg(this, QStringLiteral("无符合条件的供货商！"), ui::DefaultCaption, ui::IconWarning);
+        DBEdit_DW->setFocus();
+    } else if (PickPartnerFromList(SQL_BM_WLDW, this)) {
+        DBEdit_DW->setFocus();
+    }
+    applySupplier(SupplierOfRow(SQL_BM_WLDW));
+}
+
+void TFormCG_DHD::supplierByProgram(const QString &code)
+{
+    // A code that names no enabled partner changes nothing: an order creates no supplier.
+    if (!code.isEmpty() && OpenSupplierMatches(SQL_BM_WLDW, code) && SQL_BM_WLDW.locate(QStringLiteral("BM"), {code}))
+        applySupplier(SupplierOfRow(SQL_BM_WLDW));
+}
+
+void TFormCG_DHD::applySupplier(const SupplierRow &row)
+{
+    ApplySupplier(SQL_ZB, OrderKind(), row);
+    DBEdit_DW->setText(row.code);
+    ShowPartnerBalances();
+    m_panelGoods.clear();
+    DBEdit_SPBMChange();
+    if (CheckBox_Price->isChecked() && !SQL_MX.isEmpty())
+        fillLines([this] { return RepriceLines(SQL_ZB, SQL_MX, 100), true; });
+    showHeader();
+}
+
+void TFormCG_DHD::btTSClick()
+{
+    if (!ready())
+        return;
+    DBEdit_DW->setFocus();
+    QString code, name;
+    if (ChoosePartner(code, name, QStringLiteral("GHS"), this))
+        supplierByProgram(code);
+}
+
+void TFormCG_DHD::ShowPartnerBalances()
+{
+    for (QLabel *label : {stYUFYE, stYINFYE, stYINSYE})
+        label->clear();
+    if (!documentOpen() || SQL_ZB[QStringLiteral("DWBM")].isNull())
+        return;
+    const QString code = SQL_ZB[QStringLiteral("DWBM")].asString();
+    for (auto [label, field] : {std::pair{stYUFYE, "YUFYE"}, std::pair{stYINFYE, "YINFYE"}, std::pair{stYINSYE, "YINSYE"}}) {
+        const double balance = LookupValue(QStringLiteral("BM_WLDW"), QLatin1String(field), QStringLiteral("BM"), code).toDouble();
+        label->setText(FormatNumber(2, false, balance));
+    }
+}
+
+void TFormCG_DHD::departmentChanged()
+{
+    const QString dept = documentOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
+    m_stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
+    (void)FillEmployeeList(SQL_BM_YG, dept, false);
+    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
+    showHeader();
+}
+
+void TFormCG_DHD::setHeaderValue(const QString &field, const QVariant &value)
+{
+    if (!ready())
+        return;
+    SQL_ZB.edit();
+    SQL_ZB[field].setValue(value);
+    showHeader();
+}
+
+void TFormCG_DHD::settlementMethodChanged()
+{
+    const QString code = SQL_ZB[QStringLiteral("JSFSBM")].asString();
+    if (code.isEmpty())
+        return;
+    SQL_ZB[QStringLiteral("JSFSMC")].setValue(LookupName(QStringLiteral("BM_JSFS"), code));
+    if (SQL_JS.isActive() && !BuildSettlementLines(FormDM->MainConnection, SQL_ZB, SQL_JS, QStringLiteral("YJS")))
+        ui::ShowMsg(this, FormDM->MainConnection.lastError());
+}
+
+void TFormCG_DHD::prepaidChanged()
+{
+    if (!SQL_JS.isActive() || SQL_JS.isEmpty())
+        return;
+    SQL_JS.first();
+    SQL_JS.edit();
+    SQL_JS[QStringLiteral("JSJE")].setValue(SQL_ZB[QStringLiteral("YJS")].value());
+    SQL_JS.post();
+}
+
+// --- lines ------------------------------------------------------------------------------------
+
+bool TFormCG_DHD::ready()
+{
+    return documentOpen() && !approved();
+}
+
+bool TFormCG_DHD::requireDept()
+{
+    if (!RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门")))
+        return true;
+    DBLookupComboboxEh_BM->setFocus();
+    return false;
+}
+
+bool TFormCG_DHD::requireSupplierAndDept()
+{
+    if (RequireField(this, SQL_ZB[QStringLiteral("DWBM")].asString(), QStringLiteral("供货商"))) {
+        DBEdit_DW->setFocus();
+        return false;
+    }
+    return requireDept();
+}
+
+void TFormCG_DHD::FillLineGoods(const QString &text, GoodsEntry entry)
+{
+    if (!ready() || !requireSupplierAndDept())
+        return;
+    (void)OpenOrderGoodsMatches(SQL_SP, text, entry, m_stockDept);
+    if (SQL_SP.isEmpty()) {
+        if (ui::ShowMsg(this, QStringLiteral("无符合条件的商品,您打算现在添加吗?"), ui::DefaultCaption,
+                        ui::YesNo | ui::IconQuestion | ui::DefaultButton2) == ui::Answer::Yes) {
+            QStringList codes;
+            if (ChooseProducts({AddNewProductsMarker, true}, codes, this) && !codes.isEmpty())
+                FillLineGoods(codes.first(), GoodsEntry::Picked);
+        }
+        SQL_SP.close();
+        return;
+    }
+    if (PickProductFromList(SQL_SP, QString(), this))
+        return;
+    fillLines([this] {
+        if (SQL_MX.isEmpty())
+            SQL_MX.append();
+        else
+            SQL_MX.edit();
+        LineDefaults defaults;
+        defaults.stockDept = m_stockDept;
+        defaults.lastPrice = CheckBox_Price->isChecked();
+        FillLineFromGoods(SQL_ZB, SQL_SP, SQL_MX, defaults);
+        return true;
+    });
+    SQL_SP.close();
+    DBEdit_SPBMChange();
+}
+
+void TFormCG_DHD::chooseGoods()
+{
+    if (!ready() || !requireSupplierAndDept())
+        return;
+    QStringList codes;
+    if (!ChooseProducts({SQL_ZB[QStringLiteral("DWBM")].asString(), false}, codes, this))
+        return;
+    for (int i = 0; i < codes.size(); ++i) {
+        if (i > 0) {
+            SQL_MX.append();
+            SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
+        }
+        FillLineGoods(codes[i], GoodsEntry::Picked);
+    }
+}
+
+void TFormCG_DHD::lineChanged(const QString &field)
+{
+    if (!m_calc)
+        return;
+    // A quantity keeps the still-open quantity with it: WDSL = SL - YDSL.
+    CalcDocLine(field == QLatin1String("SL") ? QStringLiteral("SL_DH") : field, SQL_MX, m_calc, LineSide::Purchase);
+    if (field == QLatin1String("SL"))
+        SyncPackQuantities(field, SQL_MX);
+    refreshTotals();
+}
+
+void TFormCG_DHD::fillLines(const std::function<bool()> &fill)
+{
+    m_calc = false;
+    const bool filled = fill();
+    m_calc = true;
+    if (!filled)
+        ui::ShowMsg(this, FormDM->MainConnection.lastError());
+    refreshTotals();
+}
+
+void TFormCG_DHD::copyFromOrder()
+{
+    if (!ready() || !requireDept())
+        return;
+    const QString source = ChooseReferenceDocument(
+        {0, &SQL_CKDJ, OrderKind().caption, QStringLiteral("DHD_ZB"), SQL_ZB[QStringLiteral("DWBM")].asString(), m_stockDept}, this);
+    if (!source.isEmpty())
+        fillLines([&] { return CopyOrderLines(SQL_MX, source) && SQL_MX.first(); });
+}
+
+void TFormCG_DHD::takeRequest()
+{
+    if (!ready() || !requireDept())
+        return;
+    const QString source = ChooseReferenceDocument({0, &SQL_CKDJ, QStringLiteral("销售补货单"), QStringLiteral("BHD_ZB"), {}, m_stockDept}, this);
+    if (!source.isEmpty())
+        fillLines([&] { return TakeRequestLines(SQL_MX, source) && SQL_MX.first(); });
+}
+
+void TFormCG_DHD::takeSuggestions(const QString &source)
+{
+    if (!ready() || !requireDept())
+        return;
+    if (!FindPicker(OrderSuggestions)) {
+        ui::ShowMsg(this, QStringLiteral("该功能尚未提供。"));
+        return;
+    }
+    const auto suggested = RunPicker(OrderSuggestions, {source, SQL_ZB[QStringLiteral("DWBM")].asString(), m_stockDept}, this);
+    if (suggested)
+        fillLines([&] { return TakeSuggestedLines(SQL_MX, *suggested) && SQL_MX.first(); });
+}
+
+void TFormCG_DHD::DBEdit_SPBMChange()
+{
+    const QString goods = documentOpen() && SQL_MX.isActive() && !SQL_MX.isEmpty() ? SQL_MX[QStringLiteral("SPBM")].asString() : QString();
+    if (goods == m_panelGoods && SQL_CGJL.isActive())
+        return;
+    m_panelGoods = goods;
+    SQL_CGJL.close();
+    Edit_KCSL->clear();
+    Edit_XSSL->clear();
+    if (goods.isEmpty())
+        return;
+    (void)OpenPurchaseHistory(SQL_CGJL, goods);
+    const QString dept = CheckBox_KCSL->isChecked() ? QString() : m_stockDept;
+    Edit_KCSL->setText(quantityText(AvailableStock(FormDM->MainConnection, goods, dept), QtyDecimals));
+    bool number = false;
+    const int days = Edit_Days->text().trimmed().toInt(&number);
+    if (number && days >= 0)
+        Edit_XSSL->setText(quantityText(RecentSales(FormDM->MainConnection, goods, dept, days, today()), QtyDecimals));
+}
+
+void TFormCG_DHD::refreshTotals()
+{
+    if (const Outcome totals = RecalcTotals(SQL_ZB, SQL_MX); !totals)
+        ui::ShowMsg(this, totals.message(), ui::DefaultCaption, ui::IconWarning);
+    showFooters();
+    showHeader();
+}
+
+void TFormCG_DHD::showFooters()
+{
+    db::DatasetModel *model = DBGridEh1->datasetModel();
+    for (const QString &field : FooterFields) {
+        double sum = 0;
+        const int index = SQL_MX.fieldIndex(field);
+        for (int row = 0; SQL_MX.isActive() && row < SQL_MX.recordCount(); ++row)
+            sum += SQL_MX.numberAt(row, index);
+        model->setFooter(field, db::FooterKind::Text, quantityText(sum, QuantityFooters.contains(field) ? QtyDecimals : 2));
+    }
+}
+
+void TFormCG_DHD::showHeader()
+{
+    const bool open = documentOpen();
+    const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
+    for (auto [edit, field] : {std::pair{DBEdit_DWMC, "DWMC"}, std::pair{DBEdit3, "HTH"}, std::pair{DBEdit1, "LXR"},
+                               std::pair{DBEdit2, "LXDH"}, std::pair{DBEdit4, "DHDD"}, std::pair{DBEdit_ZDR, "ZDR"},
+                               std::pair{DBEdit_SHR, "SHR"}}) {
+        if (!edit->hasFocus() || !open) {
+            const QSignalBlocker blocker(edit);
+            edit->setText(text(field));
+        }
+    }
+    if (!DBEdit_DW->hasFocus() || !open) {
+        const QSignalBlocker blocker(DBEdit_DW);
+        DBEdit_DW->setText(text("DWBM"));
+    }
+    showCode(DBLookupComboboxEh_BM, text("BMBM"));
+    showCode(DBLookupComboboxEh_JBR, text("JBRBM"));
+    showCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
+    if (DBMemo_BZ->toPlainText() != text("BZ")) {
+        const QSignalBlocker blocker(DBMemo_BZ);
+        DBMemo_BZ->setPlainText(text("BZ"));
+    }
+    DBCheckBox_Terminated->setChecked(text("ZZ") == QLatin1String("T"));
+    DBEdit_HJ->setText(open && !DBEdit_HJ->property("unbound").toBool() ? money(SQL_ZB[QStringLiteral("ZHJ")]) : QString());
+    DBEdit_YF->setText(open ? money(SQL_ZB[QStringLiteral("YJS")]) : QString());
+}
+
+bool TFormCG_DHD::approved()
+{
+    return documentOpen() && SQL_ZB[QStringLiteral("SH")].asString() == QLatin1String("T");
+}
+
+void TFormCG_DHD::ShowApprovalState()
+{
+    const bool locked = approved();
+    btOK->setEnabled(documentOpen() && !locked);
+    btNotOK->setEnabled(locked);
+    btJSLC->setEnabled(locked);
+    btDYPZ->setEnabled(locked);
+    ShowEditState(locked, *DBGridEh1);
+    btTS->setEnabled(!locked);
+    DBCheckBox_Terminated->setEnabled(documentOpen());
+}
+
+// --- save, delete, approval ------------------------------------------------------------------
+
+bool TFormCG_DHD::SaveDocument(bool silent)
+{
+    if (!documentOpen())
+        return false;
+    if (approved()) { // only the remark and the termination
+        const Outcome saved = SaveOrderNotes(FormDM->MainConnection, SQL_ZB);
+        return ShowSaveResult(saved ? Result<QString>(Edit_ID->text().trimmed()) : Result<QString>(saved), Edit_ID->text().trimmed(),
+                              silent);
+    }
+    SQL_ZB.edit();
+    SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
+    SQL_ZB[QStringLiteral("JHRQ")].setValue(DateTimePicker_JH->date().startOfDay());
+    SQL_ZB.post();
+    const std::pair<QWidget *, std::pair<const char *, const char *>> required[] = {
+        {DBEdit_DW, {"DWBM", "供货商"}}, {DBLookupComboboxEh_BM, {"BMBM", "部门"}},
+        {DBLookupComboboxEh_JBR, {"JBRBM", "经办人"}}, {DBLookupComboboxEh_JSFS, {"JSFSBM", "结算方式"}}};
+    for (const auto &[control, check] : required) {
+        if (RequireField(this, SQL_ZB[QLatin1String(check.first)].asString(), QString::fromUtf8(check.second))) {
+            control->setFocus();
+            return false;
+        }
+    }
+    if (const Outcome totals = RecalcTotals(SQL_ZB, SQL_MX); !totals) {
+        ui::ShowError(this, QStringLiteral("保存失败！"), totals.message());
+        return false;
+    }
+    if (const Outcome prepaid = CheckPrepaid(SQL_ZB); !prepaid) {
+        (void)WarnIf(this, true, prepaid.message());
+        DBEdit_YF->setFocus();
+        return false;
+    }
+    if (const Outcome checked = CheckLines(OrderKind(), SQL_ZB, SQL_MX); !checked) {
+        ui::ShowMsg(this, checked.message(), ui::DefaultCaption, ui::IconWarning);
+        return false;
+    }
+    const QString proposed = Edit_ID->text().trimmed();
+    const Result<QString> saved = ::SaveDocument(FormDM->MainConnection, OrderKind(), SQL_ZB, SQL_MX, SQL_JS, m_isNew);
+    if (!ShowSaveResult(saved, proposed, silent))
+        return false;
+    m_isNew = false;
+    m_lastPlace = SQL_ZB[QStringLiteral("DHDD")].asString();
+    m_lastContact = SQL_ZB[QStringLiteral("LXR")].asString();
+    m_lastPhone = SQL_ZB[QStringLiteral("LXDH")].asString();
+    return true;
+}
+
+void TFormCG_DHD::tbDeleteClick()
+{
+    DeleteAsked(approved(), [](const QString &id) { return DeleteDocument(FormDM->MainConnection, OrderKind(), id); });
+}
+
+void TFormCG_DHD::btOKClick(bool approving)
+{
+    if (!documentOpen())
+        return;
+    if (approving) {
+        // The order is saved first and stays saved when the right is refused.
+        if (!SaveDocument(true) || DocRightDenied(Kind, QStringLiteral("OK")))
+            return;
+    } else if (DocRightDenied(Kind, QStringLiteral("Not OK")) || CheckNotVouchered(this, SQL_ZB)) {
+        return;
+    }
+    const QString action = approving ? ApproveAction : ReverseAction;
+    Outcome posted;
+    {
+        const ui::WaitCursor wait;
+        posted = PostOrder(FormDM->MainConnection, SQL_ZB, approving);
+    }
+    ShowApprovalState();
+    ShowPartnerBalances();
+    showHeader();
+    if (posted)
+        ui::ShowMsg(this, action + QStringLiteral("成功！"));
+    else
+        ui::ShowError(this, action + QStringLiteral("失败！"), posted.message());
+}
+
+// --- hot keys and closing ------------------------------------------------------------------------
+
+void TFormCG_DHD::RunHotKey(int action)
+{
+    const auto focusGoodsColumn = [this] {
+        DBGridEh1->setFocus();
+        if (!SQL_MX.isEmpty())
+            DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+    };
+    const auto step = [this](DocStep direction) {
+        const QString id = AdjacentDocId(Kind, Edit_ID->text().trimmed(), direction);
+        if (id.isEmpty())
+            return;
+        Edit_ID->setText(id);
+        Edit_IDExit();
+    };
+    switch (action) {
+    case 101: Edit_ID->setFocus(); return;
+    case 421: SetupPrintFormat(QStringLiteral("DJ"), Kind, this); LoadPrintFormat(); return;
+    case 701: step(DocStep::Prior); return;
+    case 702: step(DocStep::Next); return;
+    default: break;
+    }
+    if (!documentOpen())
+        return;
+    switch (action) {
+    case 403:
+        if (!SQL_MX.isEmpty())
+            ShowGoodsWindow(GoodsPictureWindow, {SQL_MX[QStringLiteral("SPBM")].asString(), SQL_MX[QStringLiteral("SPMC")].asString(),
+                                                 QStringLiteral("%"), QString()}, this);
+        return;
+    case 404: ShowProductSearch(SQL_MX, 0, this); return;
+    case 502: if (btNotOK->isEnabled()) btOKClick(false); return;
+    default: break;
+    }
+    if (approved())
+        return;
+    switch (action) {
+    case 102: DateTimePicker_RQ->setFocus(); break;
+    case 121: DBEdit_DW->setFocus(); break;
+    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
+    case 315: DBEdit_YF->setFocus(); break;
+    case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
+    case 352: DBMemo_BZ->setFocus(); break;
+    case 361: focusGoodsColumn(); break;
+    case 401: btTSClick(); break;
+    case 402: focusGoodsColumn(); chooseGoods(); break;
+    case 501: if (btOK->isEnabled()) btOKClick(true); break;
+    case 801:
+        if (!SQL_MX.isEmpty()) {
+            SQL_MX.remove();
+            refreshTotals();
+        }
+        break;
+    default: break;
+    }
+}
+
+void TFormCG_DHD::closeEvent(QCloseEvent *event)
+{
+    if (!FormCloseQuery(approved())) {
+        event->ignore();
+        return;
+    }
+    writeSettings();
+    event->accept();
+}
