@@ -7,6 +7,7 @@
 #include "core/Numbering.h"
 #include "core/Rounding.h"
 #include "core/StockPosting.h"
+#include "platform/db/BatchGuard.h"
 #include "platform/db/SqlText.h"
 #include "purchasing/OrderRules.h"
 
@@ -200,6 +201,7 @@ Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kin
                              db::Dataset &lines, db::Dataset &settlement, bool isNew)
 {
     QString id = header[QStringLiteral("ID")].asString();
+    db::BatchGuard guard({&header, &lines, &settlement}); // a rollback leaves them unsaved
     db::Transaction transaction(connection);
     if (const Outcome unapproved = LockUnapproved(connection, transaction, kind.headerTable(), id, QStringLiteral("该单已审核通过，不能修改！"));
         !unapproved)
@@ -219,6 +221,7 @@ Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kin
     }
     if (!PostAndWriteBatch(header) || !PostAndWriteBatch(lines) || !PostAndWriteBatch(settlement) || !transaction.commit())
         return Outcome::failure(connection.lastError());
+    guard.dismiss();
     return id;
 }
 

@@ -1,5 +1,7 @@
 #include "settlement/SettlementDocument.h"
 
+#include "platform/db/BatchGuard.h"
+
 #include "core/Numbering.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
@@ -30,35 +32,7 @@ void setIfDifferent(db::Dataset &dataset, const QString &field, const QVariant &
     dataset[field].setValue(value);
 }
 
-// The datasets as they stand, put back unless dismissed: a failed step leaves the window's unsaved
-// state as it was, although the batches it wrote before the rollback took their rows as stored.
-class BatchGuard {
-public:
-    explicit BatchGuard(const QList<db::Dataset *> &datasets)
-    {
-        for (db::Dataset *dataset : datasets)
-            if (dataset->isActive())
-                m_kept.push_back({dataset, dataset->snapshot()});
-    }
-    ~BatchGuard()
-    {
-        if (!m_dismissed)
-            restore();
-    }
-    BatchGuard(const BatchGuard &) = delete;
-    BatchGuard &operator=(const BatchGuard &) = delete;
-
-    void restore()
-    {
-        for (auto &[dataset, snapshot] : m_kept)
-            dataset->restore(snapshot);
-    }
-    void dismiss() { m_dismissed = true; }
-
-private:
-    std::vector<std::pair<db::Dataset *, db::Dataset::Snapshot>> m_kept;
-    bool m_dismissed = false;
-};
+using db::BatchGuard;
 
 } // namespace
 

@@ -295,6 +295,30 @@ private slots:
         QCOMPARE(doc.header["WJS"].asFloat(), 100.0);
     }
 
+    // A save whose lines fail after the header was written rolls back and leaves all three
+    // datasets unsaved, so the corrected save writes the header too.
+    void failedSaveKeepsChanges()
+    {
+        testing::AccountSet set(db::SQLite);
+        const QString id = NextDocNumber(set.connection(), "RKD");
+        Document doc(set.connection(), id);
+        newReceipt(doc, id);
+        VERIFY_OK(CheckLines(ReceiptKind(), doc.header, doc.lines));
+        addLine(doc.lines, "G1", "0101", 1);
+        doc.lines["ID"].setValue(id);
+        doc.lines["XH"].setValue(1); // the key of the first line again
+        doc.lines.post();
+        QVERIFY(!SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, true).outcome().ok());
+        QCOMPARE(set.scalar("select count(*) from RKD_ZB").toInt(), 0);
+        doc.lines.last();
+        doc.lines.edit();
+        doc.lines["XH"].setValue(2);
+        doc.lines.post();
+        VERIFY_OK(SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, true).outcome());
+        QCOMPARE(set.scalar("select count(*) from RKD_ZB where ID=:ID", {{"ID", id}}).toInt(), 1);
+        QCOMPARE(set.scalar("select count(*) from RKD_MX where ID=:ID", {{"ID", id}}).toInt(), 2);
+    }
+
     void saveDeleteAndApprovalRefusals_data()
     {
         QTest::addColumn<int>("kind");
