@@ -11,7 +11,6 @@
 #include "platform/db/SqlText.h"
 #include "purchasing/OrderRules.h"
 
-#include <QHash>
 
 namespace {
 
@@ -408,24 +407,6 @@ void ApplyDocumentDiscount(db::Dataset &lines, double discount)
         lines.post();
     }
     lines.setRecNo(position);
-}
-
-namespace {
-QHash<QString, PostingHook> &postingHooks()
-{
-    static QHash<QString, PostingHook> hooks;
-    return hooks;
-}
-} // namespace
-
-void SetPostingHook(const QString &kindCode, PostingHook hook)
-{
-    postingHooks().insert(kindCode, std::move(hook));
-}
-
-PostingHook FindPostingHook(const QString &kindCode)
-{
-    return postingHooks().value(kindCode);
 }
 
 bool BuildSettlementLines(db::Connection &connection, db::Dataset &header, db::Dataset &settlement, const QString &paidField)

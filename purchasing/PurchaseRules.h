@@ -127,11 +127,6 @@ void RepriceLines(db::Dataset &header, db::Dataset &lines, double discount);
 // The whole-document discount on every line: ZK := discount, prices from the list price.
 void ApplyDocumentDiscount(db::Dataset &lines, double discount);
 
-// The kind's posting hook (the stock and balance effect of its approval), registered by the
-// subsystem that provides it; empty while none is.
-void SetPostingHook(const QString &kindCode, PostingHook hook);
-PostingHook FindPostingHook(const QString &kindCode);
-
 // The settlement lines of the chosen method (JSFSBM): one line for an ordinary method; for a
 // multi-account method (LX 9) one per offered ordinary method (enabled, LX 0 or 1, by code). Each
 // line takes the method's code, name and account fields; the chosen method's line (for a

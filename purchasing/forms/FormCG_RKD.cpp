@@ -1,5 +1,6 @@
 #include "purchasing/forms/FormCG_RKD.h"
 #include "purchasing/forms/PurchaseFormParts.h"
+#include "purchasing/ReceiptPosting.h"
 
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
@@ -1030,28 +1031,18 @@ void TFormCG_RKD::tbDeleteClick()
 
 void TFormCG_RKD::btOKClick()
 {
-    if (!documentOpen() || DocRightDenied(m_kind.code, QStringLiteral("OK")))
-        return;
-    if (!FindPostingHook(m_kind.code)) {
-        ui::ShowMsg(this, NotProvided);
-        return;
-    }
-    if (SaveDocument(true))
+    if (documentOpen() && !DocRightDenied(m_kind.code, QStringLiteral("OK")) && SaveDocument(true))
         runPosting(true);
 }
 
 void TFormCG_RKD::runPosting(bool approving)
 {
-    const PostingHook hook = FindPostingHook(m_kind.code);
-    if (!hook) {
-        ui::ShowMsg(this, NotProvided);
-        return;
-    }
     const QString action = approving ? ApproveAction : ReverseAction;
     Outcome posted;
     {
         const ui::WaitCursor wait;
-        posted = PostDocument(FormDM->MainConnection, m_kind, SQL_ZB, approving, hook);
+        const SalePriceEntry prices{m_salePricesTyped, receipt() && CheckBox_Price2->isChecked()};
+        posted = PostPurchase(FormDM->MainConnection, m_kind, SQL_ZB, approving, prices);
     }
     if (!posted)
         ui::ShowError(this, action + QStringLiteral("失败！"), posted.message());

@@ -114,7 +114,7 @@ private:
     void setHeaderValue(const QString &field, const QVariant &value);
     void askDocumentDiscount();
     void openLinesSource(const QString &source);
-    void runPosting(bool approving); // the approval transaction around the kind's posting hook
+    void runPosting(bool approving); // the approval or reversal, its outcome shown afterwards
     bool approved();
     bool receipt() const { return m_kind.code == QLatin1String("RKD"); }
     bool ready(); // a document is open and not approved

@@ -169,26 +169,26 @@ private slots:
         QCOMPARE(window->SQL_MX.recordCount(), 1);
         QCOMPARE(window->DBEdit_HJ->text(), QString("5.00"));
 
-        // Approval runs the kind's posting hook (a stand-in here) in the approval frame.
-        set.ui().clear();
-        SetPostingHook(table, {});
-        window->btOK->click();
-        QCOMPARE(set.ui().texts(), QStringList{"该功能尚未提供。"});
-        int posted = 0;
-        SetPostingHook(table, [&](db::Connection &, bool approving) { return posted += approving ? 1 : -1, true; });
+        // Approval posts the stock and the supplier's open amount; the reversal takes them back.
+        if (table == "THD")
+            set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"SPBM", "G1"}, {"KCSL", 10}, {"KYSL", 10}, {"KCJE", 20}});
         set.ui().clear();
         window->btOK->click();
         window->tbDelete->click();
         QCOMPARE(set.ui().texts(), (QStringList{"审核通过成功！", "该单已审核通过，不能删除！"}));
         QCOMPARE(set.scalar("select SH from " + table + "_ZB where ID=:ID", {{"ID", id}}).toString(), QString("T"));
+        QCOMPARE(set.scalar("select KCSL from KC_KCDTB where SPBM='G1'").toDouble(), table == "RKD" ? 2.0 : 8.0);
+        QCOMPARE(set.scalar(table == "RKD" ? "select YINFYE from BM_WLDW where BM='S1'" : "select YINSYE from BM_WLDW where BM='S1'")
+                     .toDouble(),
+                 table == "RKD" ? 122.5 : 2.0);
         QVERIFY(!window->Edit_Codebar->isEnabled() && !window->DBLookupComboboxEh_BM->isEnabled());
         QVERIFY(window->DBMemo_BZ->isEnabled() && window->btJSLC->isEnabled());
         QVERIFY(window->DBGridEh1->isColumnVisible(window->DBGridEh1->columnOf("CKBM"))); // approved: shown
         set.ui().clear();
         window->btNotOK->click();
         QCOMPARE(set.ui().texts(), QStringList{"取消审核成功！"});
-        QCOMPARE(posted, 0);
-        SetPostingHook(table, {});
+        QCOMPARE(set.scalar("select KCSL from KC_KCDTB where SPBM='G1'").toDouble(), table == "RKD" ? 0.0 : 10.0);
+        QCOMPARE(set.scalar("select YINFYE from BM_WLDW where BM='S1'").toDouble(), 120.5);
 
         set.ui().clear();
         set.ui().answer(ui::Answer::Yes);
@@ -472,9 +472,8 @@ private slots:
         window->tbSave->click();
         QCOMPARE(f.set.ui().texts(), QStringList{"保存成功！"});
         // An approved document never asks, even with a remark typed since.
-        SetPostingHook("RKD", [](db::Connection &, bool) { return true; });
         window->btOK->click();
-        SetPostingHook("RKD", {});
+        QCOMPARE(f.set.scalar("select SH from RKD_ZB").toString(), QString("T"));
         window->DBMemo_BZ->setPlainText("备注");
         f.set.ui().clear();
         window->close();
