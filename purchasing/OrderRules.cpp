@@ -94,17 +94,6 @@ bool LockReferencedOrder(db::Connection &connection, db::Dataset &receiptHeader)
 
 namespace {
 
-// The line the next copied goods goes on: the current one while it has no goods, else a new one.
-void TakeFreeLine(db::Dataset &lines)
-{
-    if (lines.isEmpty() || !lines[QStringLiteral("SPBM")].asString().isEmpty()) {
-        lines.append();
-        lines[QStringLiteral("XH")].setValue(lines.recordCount());
-    } else {
-        lines.edit();
-    }
-}
-
 void CopyFields(db::Dataset &lines, const QSqlQuery &row, const QStringList &fields)
 {
     for (const QString &field : fields)
@@ -128,7 +117,7 @@ bool CopyOrderLines(db::Dataset &lines, const QString &sourceId)
                        "M.ZK, M.DJ, M.DJ_HS, M.JE, M.RT, M.SE, M.HJ, S.PFJ, S.LSJ, S.HYJ from DHD_MX M left join BM_SP S "
                        "on S.BM=M.SPBM where M.ID=:ID order by M.XH"),
         {{QStringLiteral("ID"), sourceId}}, [&](const QSqlQuery &row) {
-            TakeFreeLine(lines);
+            EditFreeLine(lines);
             CopyFields(lines, row, fields);
             lines[QStringLiteral("YDSL")].clear();
             lines[QStringLiteral("WDSL")].setValue(row.value(QStringLiteral("SL")));
@@ -145,7 +134,7 @@ const QString GoodsSelect = QStringLiteral("select S.BM as SPBM, S.TM as SPTM, S
 // field at ZK 100.
 void FillGoodsLine(db::Dataset &lines, const QSqlQuery &row, double quantity, double price, double taxRate)
 {
-    TakeFreeLine(lines);
+    EditFreeLine(lines);
     CopyFields(lines, row, QStringList{QStringLiteral("SPBM"), QStringLiteral("PFJ"), QStringLiteral("LSJ"), QStringLiteral("HYJ")} + GoodsFields);
     lines[QStringLiteral("SL")].setValue(quantity);
     lines[QStringLiteral("WDSL")].setValue(quantity);

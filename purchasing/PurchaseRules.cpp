@@ -448,3 +448,111 @@ void ClearSettlementSplit(db::Dataset &header, db::Dataset &settlement)
     header[QStringLiteral("XJS")].setValue(0);
     ApplySettlementAmounts(header);
 }
+
+void EditFreeLine(db::Dataset &lines)
+{
+    if (lines.isEmpty() || !lines[QStringLiteral("SPBM")].asString().isEmpty()) {
+        lines.append();
+        lines[QStringLiteral("XH")].setValue(lines.recordCount());
+    } else {
+        lines.edit();
+    }
+}
+
+namespace {
+
+const QStringList CopiedGoodsFields = {QStringLiteral("SPBM"), QStringLiteral("SPTM"), QStringLiteral("SPMC"), QStringLiteral("SX01"),
+                                       QStringLiteral("SX02"), QStringLiteral("SX03"), QStringLiteral("SX04"), QStringLiteral("JLDW")};
+
+// The goods rows of the codes the source table's lines of the document hold.
+bool openSourceGoods(db::Dataset &goods, const QString &lineTable, const QString &id)
+{
+    return goods.open(QStringLiteral("select * from BM_SP where BM in (select SPBM from ") + lineTable + QStringLiteral(" where ID=:ID)"),
+                      {{QStringLiteral("ID"), id}});
+}
+
+} // namespace
+
+bool CopyReferenceLines(db::Dataset &lines, const QString &sourceKind, const QString &id, const LineDefaults &defaults)
+{
+    const bool fromOrder = sourceKind == QLatin1String("DHD");
+    const QString table = sourceKind + QStringLiteral("_MX");
+    db::Connection &connection = *lines.connection();
+    db::Dataset source(&connection), goods(&connection);
+    if (!source.open(QStringLiteral("select * from ") + table + QStringLiteral(" where ID=:ID order by XH"), {{QStringLiteral("ID"), id}})
+        || !openSourceGoods(goods, table, id)) {
+        connection.setLastError(source.lastError() + goods.lastError());
+        return false;
+    }
+    for (bool more = source.first(); more; more = source.next()) {
+        EditFreeLine(lines);
+        for (const QString &field : CopiedGoodsFields
+                 + QStringList{QStringLiteral("YJ"), QStringLiteral("YJ_HS"), QStringLiteral("ZK"), QStringLiteral("DJ"), QStringLiteral("DJ_HS")})
+            lines[field].setValue(source[field].value());
+        lines[QStringLiteral("SL")].setValue(source[fromOrder ? QStringLiteral("WDSL") : QStringLiteral("SL")].value());
+        lines[QStringLiteral("RT")].clear();
+        Recompute(QStringLiteral("SL"), lines);
+        LineDefaults place = defaults;
+        place.lastWarehouseCode = fromOrder ? QString() : source[QStringLiteral("CKBM")].asString();
+        place.lastWarehouseName = fromOrder ? QString() : source[QStringLiteral("CKMC")].asString();
+        if (goods.locate(QStringLiteral("BM"), {source[QStringLiteral("SPBM")].value()})) {
+            lines[QStringLiteral("MJSL")].setValue(goods[QStringLiteral("MJSL")].value());
+            SyncPackQuantities(QStringLiteral("SL"), lines);
+            if (defaults.salePrices)
+                FillLineSalePrices(goods, lines, defaults);
+            FillLineWarehouse(goods, lines, place);
+        }
+        lines.post();
+    }
+    return true;
+}
+
+void CompleteImportedLines(db::Dataset &lines, const LineDefaults &defaults)
+{
+    db::Dataset goods(lines.connection());
+    for (bool more = lines.first(); more; more = lines.next()) {
+        const QString code = lines[QStringLiteral("SPBM")].asString();
+        const QString barcode = lines[QStringLiteral("SPTM")].asString();
+        if (code.isEmpty() && barcode.isEmpty())
+            continue; // left for the save, which drops it
+        lines.edit();
+        const bool found = goods.open(code.isEmpty() ? QStringLiteral("select * from BM_SP where TM=:T") : QStringLiteral("select * from BM_SP where BM=:T"),
+                                      {{QStringLiteral("T"), code.isEmpty() ? barcode : code}})
+                           && !goods.isEmpty();
+        if (found) {
+            const QStringList sourceFields = {QStringLiteral("BM"), QStringLiteral("TM"), QStringLiteral("MC"), QStringLiteral("SX01"),
+                                              QStringLiteral("SX02"), QStringLiteral("SX03"), QStringLiteral("SX04"), QStringLiteral("JLDW")};
+            for (int i = 0; i < CopiedGoodsFields.size(); ++i)
+                if (lines[CopiedGoodsFields[i]].asString().isEmpty())
+                    lines[CopiedGoodsFields[i]].setValue(goods[sourceFields[i]].value());
+            if (lines[QStringLiteral("MJSL")].isNull())
+                lines[QStringLiteral("MJSL")].setValue(goods[QStringLiteral("MJSL")].value());
+            if (lines[QStringLiteral("CKBM")].asString().isEmpty()) {
+                LineDefaults place = defaults;
+                place.lastWarehouseCode.clear();
+                place.lastWarehouseName.clear();
+                FillLineWarehouse(goods, lines, place);
+            }
+        }
+        const double packs = lines[QStringLiteral("JS")].asFloat() + lines[QStringLiteral("SS")].asFloat();
+        if (lines[QStringLiteral("SL")].asFloat() > 0 && packs == 0)
+            SyncPackQuantities(QStringLiteral("SL"), lines);
+        else if (lines[QStringLiteral("SL")].asFloat() == 0 && packs > 0)
+            SyncPackQuantities(QStringLiteral("SS"), lines);
+        const auto priceFromGoods = [&] {
+            if (lines[PurchasePriceRule].asFloat() == 0) {
+                const double tracking = found ? goods[QStringLiteral("GZJ")].asFloat() : 0;
+                lines[PurchasePriceRule].setValue(tracking != 0 || !found ? tracking : goods[QStringLiteral("JJ")].asFloat());
+            }
+            ApplyPriceRule(QStringLiteral("JJ"), lines, true, DefaultTaxRate, defaults.discount);
+        };
+        if (lines[PurchasePriceRule].asFloat() == 0)
+            priceFromGoods();
+        if (lines[QStringLiteral("JE")].asFloat() != 0 && lines[QStringLiteral("HJ")].asFloat() == 0)
+            lines[QStringLiteral("HJ")].setValue(
+                RoundMoney(QStringLiteral("价税合计"), lines[QStringLiteral("JE")].asFloat() + lines[QStringLiteral("SE")].asFloat()));
+        else if (lines[QStringLiteral("JE")].asFloat() == 0)
+            priceFromGoods();
+        lines.post();
+    }
+}

@@ -127,6 +127,23 @@ void RepriceLines(db::Dataset &header, db::Dataset &lines, double discount);
 // The whole-document discount on every line: ZK := discount, prices from the list price.
 void ApplyDocumentDiscount(db::Dataset &lines, double discount);
 
+// The line the next copied goods goes on: the current one (in edit) while it has no goods, else a
+// new one appended with the next XH.
+void EditFreeLine(db::Dataset &lines);
+
+// Appends the lines of the stored order (sourceKind "DHD", the quantity WDSL still to come) or
+// receipt ("RKD", its SL) as receipt lines: goods fields and prices YJ, YJ_HS, ZK, DJ, DJ_HS copied,
+// no tax rate, the amounts recomputed; the pack size and sale prices from the goods; the warehouse
+// the fixed one, else the stock department's for the goods' storage condition, else (a receipt
+// source) the source line's. False on a database error.
+bool CopyReferenceLines(db::Dataset &lines, const QString &sourceKind, const QString &id, const LineDefaults &defaults);
+
+// Completes every line of an import that has a goods code or barcode: the goods found by code,
+// else barcode, fill the empty goods fields and an empty warehouse; packs from SL or SL from the
+// packs; a line without a price takes GZJ (else JJ) with the document discount and DefaultTaxRate;
+// an amount without a total gets HJ = JE + SE, no amount the price rule again.
+void CompleteImportedLines(db::Dataset &lines, const LineDefaults &defaults);
+
 // The settlement lines of the chosen method (JSFSBM): one line for an ordinary method; for a
 // multi-account method (LX 9) one per offered ordinary method (enabled, LX 0 or 1, by code). Each
 // line takes the method's code, name and account fields; the chosen method's line (for a

@@ -21,6 +21,8 @@
 #include "core/WindowControls.h"
 #include "core/WindowRegistry.h"
 #include "core/forms/FormHotKeyDef.h"
+#include "core/forms/FormImportData.h"
+#include "masterdata/ReferenceDocRules.h"
 #include "masterdata/ProductRules.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/settings/IniFile.h"
@@ -73,7 +75,7 @@ TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
       SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
       SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection), SQL_BM_JSFS(&FormDM->MainConnection),
       SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection),
-      m_kind(kind)
+      SQL_CKDJ(&FormDM->MainConnection), m_kind(kind)
 {
     setObjectName(receipt() ? QStringLiteral("FormCG_RKD") : QStringLiteral("FormCG_THD"));
     setWindowTitle(kind.caption);
@@ -786,17 +788,7 @@ void TFormCG_RKD::FillLineGoods(const QString &text, GoodsEntry entry)
     const QString code = SQL_SP[QStringLiteral("BM")].asString();
     m_calc = false;
     if (!TakeLineForGoods(SQL_MX, code, entry, CheckBox_AddUp->isChecked())) {
-        LineDefaults defaults;
-        defaults.stockDept = m_stockDept;
-        defaults.fixedWarehouseCode = m_fixedWarehouse.code;
-        defaults.fixedWarehouseName = m_fixedWarehouse.name;
-        defaults.lastWarehouseCode = m_lastWarehouse.code;
-        defaults.lastWarehouseName = m_lastWarehouse.name;
-        defaults.discount = m_discount;
-        defaults.lastPrice = receipt() && CheckBox_Price1->isChecked();
-        defaults.salePrices = receipt();
-        defaults.deptSalePrices = receipt() && CheckBox_Price2->isChecked();
-        FillLineFromGoods(SQL_ZB, SQL_SP, SQL_MX, defaults);
+        FillLineFromGoods(SQL_ZB, SQL_SP, SQL_MX, lineDefaults());
     } else {
         bool guard = true;
         SQL_MX.edit();
@@ -1080,8 +1072,55 @@ void TFormCG_RKD::openLinesSource(const QString &source)
 {
     if (!ready())
         return;
-    if (RunPicker(PurchaseLinesSource, PurchaseLinesQuery{&SQL_ZB, &SQL_MX, source}, this))
-        refreshTotals();
+    if (RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
+        DBLookupComboboxEh_BM->setFocus();
+        return;
+    }
+    m_calc = false;
+    if (source == QLatin1String("XLS")) {
+        const int before = SQL_MX.recordCount();
+        ExecAndFree(TFormImportData::CreateForGrid(this, m_kind.code, DBGridEh1));
+        if (SQL_MX.recordCount() != before) {
+            const ui::WaitCursor wait;
+            CompleteImportedLines(SQL_MX, lineDefaults());
+        }
+    } else {
+        copyReferenceLines(source);
+    }
+    m_calc = true;
+    refreshTotals();
+}
+
+void TFormCG_RKD::copyReferenceLines(const QString &source)
+{
+    const bool fromOrder = source == QLatin1String("DHD");
+    const QString chosen = ChooseReferenceDocument({0, &SQL_CKDJ, fromOrder ? QStringLiteral("采购订货单") : QStringLiteral("采购入库单"),
+                                                    source + QStringLiteral("_ZB"), SQL_ZB[QStringLiteral("DWBM")].asString(), m_stockDept},
+                                                   this);
+    if (receipt()) { // only lines copied from an order draw on it
+        SQL_ZB.edit();
+        SQL_ZB[QStringLiteral("ID_DHD")].setValue(fromOrder && !chosen.isEmpty() ? QVariant(chosen) : QVariant());
+    }
+    if (chosen.isEmpty())
+        return;
+    if (!CopyReferenceLines(SQL_MX, source, chosen, lineDefaults()))
+        ui::ShowMsg(this, FormDM->MainConnection.lastError());
+    SQL_MX.first();
+}
+
+LineDefaults TFormCG_RKD::lineDefaults()
+{
+    LineDefaults defaults;
+    defaults.stockDept = m_stockDept;
+    defaults.fixedWarehouseCode = m_fixedWarehouse.code;
+    defaults.fixedWarehouseName = m_fixedWarehouse.name;
+    defaults.lastWarehouseCode = m_lastWarehouse.code;
+    defaults.lastWarehouseName = m_lastWarehouse.name;
+    defaults.discount = m_discount;
+    defaults.lastPrice = receipt() && CheckBox_Price1->isChecked();
+    defaults.salePrices = receipt();
+    defaults.deptSalePrices = receipt() && CheckBox_Price2->isChecked();
+    return defaults;
 }
 
 // --- hot keys and closing ------------------------------------------------------------------------

@@ -23,15 +23,6 @@ namespace grid {
 class DataGrid;
 }
 
-// The windows that take lines into a receipt from elsewhere (copy from an order or a receipt,
-// import from a spreadsheet), provided by their own unit.
-struct PurchaseLinesQuery {
-    db::Dataset *header = nullptr;
-    db::Dataset *lines = nullptr;
-    QString source; // "DHD", "RKD" or "XLS"
-};
-inline const PickerKey<Confirmed, PurchaseLinesQuery> PurchaseLinesSource{"TFormCG_Lines"};
-
 class TFormCG_RKD : public QWidget, public DocumentFrame {
     Q_OBJECT
 public:
@@ -76,7 +67,7 @@ public:
     grid::DataGrid *DBGridEh1 = nullptr;
 
     db::Dataset SQL_ZB, SQL_MX, SQL_JS;
-    db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_BM_JSFS, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT;
+    db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_BM_JSFS, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT, SQL_CKDJ;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -113,7 +104,10 @@ private:
     void setLineWarehouse(const QString &code, const QString &name);
     void setHeaderValue(const QString &field, const QVariant &value);
     void askDocumentDiscount();
+    // 参考 and 导入: lines copied from an order ("DHD") or a receipt ("RKD"), or imported ("XLS").
     void openLinesSource(const QString &source);
+    void copyReferenceLines(const QString &source);
+    LineDefaults lineDefaults(); // what a goods on a line takes from the window
     void runPosting(bool approving); // the approval or reversal, its outcome shown afterwards
     bool approved();
     bool receipt() const { return m_kind.code == QLatin1String("RKD"); }

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/WindowControls.h"
 #include "core/WindowRegistry.h"
+#include "masterdata/ReferenceDocRules.h"
 #include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
@@ -456,6 +457,59 @@ private slots:
 
     // Closing asks about unsaved edits of a new or changed document, never about an approved one;
     // the window's choices go to Default.ini.
+    // 参考: the open quantities of an order at its prices (the receipt then draws on the order), the
+    // lines of an earlier receipt (the link removed); received beyond the order gives a negative line.
+    void referenceLines_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::newRow("sqlite") << int(db::SQLite);
+        QTest::newRow("postgresql") << int(db::PostgreSQL);
+    }
+    void referenceLines()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        testing::AccountSet &set = f.set;
+        set.connection().exec("update BM_SP set MJSL=2, LSJ=3.5, CCTJ=null");
+        set.insert("DHD_ZB", {{"ID", "D1"}, {"DWBM", "S1"}, {"SH", "T"}});
+        set.insert("DHD_MX", {{"ID", "D1"}, {"XH", 1}, {"SPBM", "G1"}, {"SPMC", "可乐"}, {"SL", 10}, {"YDSL", 6}, {"WDSL", 4}, {"DJ", 1.5},
+                              {"DJ_HS", 1.7}, {"YJ", 1.5}, {"YJ_HS", 1.7}, {"ZK", 100}, {"RT", 13}});
+        set.insert("DHD_MX", {{"ID", "D1"}, {"XH", 2}, {"SPBM", "G1"}, {"SPMC", "可乐"}, {"SL", 10}, {"YDSL", 12}, {"WDSL", -2},
+                              {"DJ", 1.5}, {"DJ_HS", 1.7}, {"ZK", 100}});
+        set.insert("RKD_ZB", {{"ID", "R0"}, {"DWBM", "S1"}, {"SH", "T"}});
+        set.insert("RKD_MX", {{"ID", "R0"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 3}, {"DJ", 2}, {"DJ_HS", 2}, {"ZK", 100}, {"CKBM", "0101"},
+                              {"CKMC", "一号仓"}});
+        QStringList asked;
+        RegisterPicker(ReferenceDocChooser, [&](QWidget *, const ReferenceDocQuery &query) -> std::optional<ReferenceDocChoice> {
+            asked << query.headerTable + ":" + query.partner + ":" + query.department;
+            return ReferenceDocChoice{query.headerTable == "DHD_ZB" ? "D1" : "R0"};
+        });
+        std::unique_ptr<TFormCG_RKD> window(f.open());
+        typeInto(window->DBEdit_DW, "S1");
+        window->PopupMenu1_DHD->trigger();
+        QCOMPARE(window->SQL_ZB["ID_DHD"].asString(), QString("D1"));
+        QCOMPARE(window->SQL_MX.recordCount(), 2); // the empty first line took the first copy
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 4.0);
+        QCOMPARE(window->SQL_MX["DJ_HS"].asFloat(), 1.7);
+        QCOMPARE(window->SQL_MX["JE"].asFloat(), 6.0);
+        QVERIFY(window->SQL_MX["RT"].isNull());
+        QCOMPARE(window->SQL_MX["JS"].asFloat(), 2.0);
+        QCOMPARE(window->SQL_MX["LSJ"].asFloat(), 3.5);
+        QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0101"));
+        window->SQL_MX.last();
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), -2.0);
+        window->PopupMenu1_RKD->trigger();
+        QVERIFY(window->SQL_ZB["ID_DHD"].isNull());
+        QCOMPARE(window->SQL_MX.recordCount(), 3);
+        window->SQL_MX.last();
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 3.0);
+        QCOMPARE(window->SQL_MX["JE"].asFloat(), 6.0);
+        QCOMPARE(asked, (QStringList{"DHD_ZB:S1:01", "RKD_ZB:S1:01"}));
+        RegisterPicker(ReferenceDocChooser, {});
+        window->tbSave->click();
+        QCOMPARE(set.scalar("select ID_DHD from RKD_ZB").toString(), QString());
+    }
+
     void closeQuestionAndSettings()
     {
         Fixture f(db::SQLite);
