@@ -27,6 +27,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QToolButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -508,6 +509,61 @@ private slots:
         RegisterPicker(ReferenceDocChooser, {});
         window->tbSave->click();
         QCOMPARE(set.scalar("select ID_DHD from RKD_ZB").toString(), QString());
+    }
+
+    // 导入: a sheet with barcode and quantity only gets the goods' code, name, unit, pack,
+    // warehouse, tracking price, the document discount and the default tax rate; an amount
+    // without a total gets JE + SE.
+    void importLines()
+    {
+        Fixture f(db::SQLite);
+        testing::AccountSet &set = f.set;
+        DefaultTaxRate = 13;
+        set.connection().exec("update BM_SP set JLDW='瓶', MJSL=6");
+        int number = 0;
+        for (auto [field, column] : {std::pair{"SPTM", "条码"}, std::pair{"SL", "数量"}, std::pair{"DJ", "单价"}, std::pair{"JE", "金额"},
+                                     std::pair{"SE", "税额"}})
+            set.insert("GG_IMPORT", {{"BBName", "RKD"}, {"XH", ++number}, {"ZD", field}, {"BL", column}, {"XZ", "T"}});
+        files::RecordSet sheet;
+        sheet.fields = {{"条码"}, {"数量", files::FieldKind::Float}, {"单价", files::FieldKind::Float}, {"金额", files::FieldKind::Float},
+                        {"税额", files::FieldKind::Float}};
+        sheet.rows = {{"690001", 12.0, QVariant(), QVariant(), QVariant()}, {"690001", 2.0, 4.0, 8.0, 1.04}};
+        QTemporaryDir dir;
+        const QString path = dir.filePath("lines.xlsx");
+        QVERIFY(files::writeWorkbookFile(path, sheet, "Sheet1", nullptr));
+
+        std::unique_ptr<TFormCG_RKD> window(f.open());
+        typeInto(window->DBEdit_DW, "S1");
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            set.ui().file(path);
+            dialog->findChild<QPushButton *>("btnBrowse")->click();
+            set.ui().answer(ui::Answer::Yes);
+            dialog->findChild<QPushButton *>("btnImport")->click();
+            dialog->accept();
+        });
+        window->tbImport->click();
+        DefaultTaxRate = 0;
+        QVERIFY2(set.ui().texts().contains("导入成功！"), qPrintable(set.ui().texts().join('|')));
+        QCOMPARE(window->SQL_MX.recordCount(), 3); // the empty first line stays for the save to drop
+        window->SQL_MX.setRecNo(2);
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G1"));
+        QCOMPARE(window->SQL_MX["SPMC"].asString(), QString("可乐"));
+        QCOMPARE(window->SQL_MX["JLDW"].asString(), QString("瓶"));
+        QCOMPARE(window->SQL_MX["JS"].asFloat(), 2.0);
+        QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0101"));
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 2.5);
+        QCOMPARE(window->SQL_MX["ZK"].asFloat(), 100.0);
+        QCOMPARE(window->SQL_MX["RT"].asFloat(), 13.0);
+        QCOMPARE(window->SQL_MX["JE"].asFloat(), 30.0);
+        window->SQL_MX.setRecNo(3);
+        QCOMPARE(window->SQL_MX["JE"].asFloat(), 8.0);
+        QCOMPARE(window->SQL_MX["HJ"].asFloat(), 9.04);
+        set.ui().clear();
+        window->tbSave->click();
+        QCOMPARE(set.ui().texts(), QStringList{"保存成功！"});
+        QCOMPARE(set.scalar("select count(*) from RKD_MX").toInt(), 2);
     }
 
     void closeQuestionAndSettings()
