@@ -175,17 +175,6 @@ bool TakeSuggestedLines(db::Dataset &lines, const QList<SuggestedLine> &suggeste
     return true;
 }
 
-bool OpenOrderGoodsMatches(db::Dataset &goods, const QString &text, GoodsEntry entry, const QString &stockDept)
-{
-    const QString condition = entry == GoodsEntry::Picked
-                                  ? QStringLiteral("S.BM=:T")
-                                  : QStringLiteral("(S.TM=:T or S.BM=:T or S.JP like :P") + db::likeEscapeSql() + QLatin1Char(')');
-    return goods.open(QStringLiteral("select * from BM_SP S left join (select SPBM, sum(KYSL) as SL from KC_KCDTB where BMBM=:D "
-                                     "group by SPBM) K on S.BM=K.SPBM where ")
-                          + condition + QStringLiteral(" and S.QY_FLAG='T' order by S.LB, S.BM"),
-                      {{QStringLiteral("T"), text}, {QStringLiteral("P"), ContainsPattern(text)}, {QStringLiteral("D"), stockDept}});
-}
-
 bool OpenPurchaseHistory(db::Dataset &history, const QString &goods)
 {
     db::Connection &connection = *history.connection();

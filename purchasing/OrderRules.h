@@ -44,11 +44,6 @@ bool TakeRequestLines(db::Dataset &lines, const QString &requestId);
 // transaction with the header locked; SH, the amounts and the balances stay as they are.
 Outcome SaveOrderNotes(db::Connection &connection, db::Dataset &header);
 
-// Opens the enabled goods the text names for an order line, every column of BM_SP with the
-// available quantity SL of the stock department: the code itself for a picked code, else the
-// barcode TM or code equal, or the initials JP containing it. By category, then code.
-bool OpenOrderGoodsMatches(db::Dataset &goods, const QString &text, GoodsEntry entry, const QString &stockDept);
-
 // The side panel of the current line's goods: the ten latest receipt lines of any supplier,
 // approved or not (RQ, ID, DWMC, SL, DJ, JE, SE, HJ, JBRMC, BZ), newest first.
 bool OpenPurchaseHistory(db::Dataset &history, const QString &goods);

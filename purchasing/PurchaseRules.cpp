@@ -276,6 +276,25 @@ bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsEntry entry)
                       {{QStringLiteral("T"), text}, {QStringLiteral("P"), ContainsPattern(text)}});
 }
 
+bool OpenGoodsWithStock(db::Dataset &goods, const QString &text, GoodsEntry entry, const QString &stockDept, bool onlyAvailable)
+{
+    const bool exact = entry == GoodsEntry::Picked || entry == GoodsEntry::ExtraBarcode;
+    const QString condition = exact ? QStringLiteral("S.BM=:T")
+                                    : QStringLiteral("(S.TM=:T or S.BM=:T or S.JP like :P") + db::likeEscapeSql() + QLatin1Char(')');
+    return goods.open(QStringLiteral("select * from BM_SP S ") + (onlyAvailable ? QStringLiteral("inner") : QStringLiteral("left"))
+                          + QStringLiteral(" join (select SPBM, sum(KYSL) as SL from KC_KCDTB where BMBM=:D")
+                          + (onlyAvailable ? QStringLiteral(" and KYSL>0") : QString())
+                          + QStringLiteral(" group by SPBM) K on S.BM=K.SPBM where ") + condition
+                          + QStringLiteral(" and S.QY_FLAG='T' order by S.LB, S.BM"),
+                      {{QStringLiteral("T"), text}, {QStringLiteral("P"), ContainsPattern(text)}, {QStringLiteral("D"), stockDept}});
+}
+
+bool OpenAvailableStockRows(db::Dataset &rows, const QString &stockDept, const QString &goods)
+{
+    return rows.open(QStringLiteral("select * from KC_KCDTB where BMBM=:D and SPBM=:S and KYSL>0 order by CKBM"),
+                     {{QStringLiteral("D"), stockDept}, {QStringLiteral("S"), goods}});
+}
+
 QString ExtraBarcodeGoods(db::Connection &connection, const QString &text)
 {
     return connection.scalar(QStringLiteral("select SPBM from SP_YPDM where SPTM=:T"), {{QStringLiteral("T"), text}}).toString();
@@ -371,7 +390,14 @@ void FillLineFromGoods(db::Dataset &header, db::Dataset &goods, db::Dataset &lin
         Recompute(QStringLiteral("SL"), lines);
     } else {
         const double tracking = goods[QStringLiteral("GZJ")].asFloat();
-        PriceLine(lines, tracking != 0 ? tracking : goods[QStringLiteral("JJ")].asFloat(), defaults.discount);
+        const double price = tracking != 0 ? tracking : goods[QStringLiteral("JJ")].asFloat();
+        if (price == 0 && defaults.stockCost) {
+            lines[QStringLiteral("ZK")].setValue(defaults.discount);
+            lines[QStringLiteral("DJ")].setValue(*defaults.stockCost);
+            Recompute(QStringLiteral("DJ"), lines);
+        } else {
+            PriceLine(lines, price, defaults.discount);
+        }
     }
     if (lines.hasField(QStringLiteral("WDSL"))) { // an order line: nothing received yet
         lines[QStringLiteral("YDSL")].clear();
@@ -555,4 +581,35 @@ void CompleteImportedLines(db::Dataset &lines, const LineDefaults &defaults)
             priceFromGoods();
         lines.post();
     }
+}
+
+bool CopyReceiptLinesForReturn(db::Dataset &lines, const QString &receiptId, const LineDefaults &defaults)
+{
+    db::Connection &connection = *lines.connection();
+    const db::Params params{{QStringLiteral("ID"), receiptId}};
+    db::Dataset source(&connection), dept(&connection);
+    if (!source.open(QStringLiteral("select M.*, S.CCTJ from RKD_MX M inner join BM_SP S on M.SPBM=S.BM where M.ID=:ID order by M.XH"), params)
+        || !dept.open(QStringLiteral("select B.BM, B.FL, B.LX from BM_BM B inner join RKD_ZB Z on Z.BMBM=B.BM where Z.ID=:ID"), params)) {
+        connection.setLastError(source.lastError() + dept.lastError());
+        return false;
+    }
+    const bool otherDept = !dept.isEmpty() && StockDeptOf(dept) != defaults.stockDept;
+    static const QStringList fields = CopiedGoodsFields
+        + QStringList{QStringLiteral("MJSL"), QStringLiteral("SL"), QStringLiteral("JS"), QStringLiteral("SS"), QStringLiteral("YJ"),
+                      QStringLiteral("YJ_HS"), QStringLiteral("DJ_HS"), QStringLiteral("ZK"), QStringLiteral("DJ"), QStringLiteral("JE"),
+                      QStringLiteral("RT"), QStringLiteral("SE"), QStringLiteral("HJ")};
+    for (bool more = source.first(); more; more = source.next()) {
+        EditFreeLine(lines);
+        for (const QString &field : fields)
+            lines[field].setValue(source[field].value());
+        WarehouseChoice warehouse{defaults.fixedWarehouseCode, defaults.fixedWarehouseName};
+        if (warehouse.code.isEmpty() && otherDept)
+            warehouse = DefaultWarehouse(defaults.stockDept, source[QStringLiteral("CCTJ")].asString());
+        else if (warehouse.code.isEmpty())
+            warehouse = {source[QStringLiteral("CKBM")].asString(), source[QStringLiteral("CKMC")].asString()};
+        lines[QStringLiteral("CKBM")].setValue(warehouse.code);
+        lines[QStringLiteral("CKMC")].setValue(warehouse.name);
+        lines.post();
+    }
+    return true;
 }

@@ -96,6 +96,13 @@ enum class GoodsEntry { Picked = 1, TypedCode = 2, Barcode = 3, ExtraBarcode = 4
 // the code itself for a picked code or an extra barcode; otherwise the code, or a barcode TM,
 // initials JP or name MC containing the text. The text is a parameter. False on a database error.
 bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsEntry entry);
+// The goods the text names with their available quantity SL in the stock department (every
+// column of BM_SP): the code itself for a picked code or an extra barcode, else the barcode TM or
+// code equal, or the initials JP containing it; by category, then code. With onlyAvailable only
+// goods with available stock (KYSL above 0) are found. False on a database error.
+bool OpenGoodsWithStock(db::Dataset &goods, const QString &text, GoodsEntry entry, const QString &stockDept, bool onlyAvailable);
+// The stock rows of the goods in the stock department with an available quantity, by warehouse.
+bool OpenAvailableStockRows(db::Dataset &rows, const QString &stockDept, const QString &goods);
 // The goods code of the extra barcode (SP_YPDM); empty when the text is none.
 QString ExtraBarcodeGoods(db::Connection &connection, const QString &text);
 // Moves the lines to the line the goods goes on. A picked or typed code takes the current line.
@@ -113,12 +120,14 @@ struct LineDefaults {
     bool lastPrice = false;          // CheckBox_Price1: the supplier's last approved receipt prices
     bool salePrices = true;          // the kind's lines carry sale prices (receipt)
     bool deptSalePrices = false;     // CheckBox_Price2: the department's own sale prices
+    std::optional<double> stockCost; // a return: the chosen stock row's CBJJ, the price when the goods has none
 };
 // Fills the current line (in edit) from the goods row: codes and names, SL 1, SS 1, the tax rate
 // (DefaultTaxRate when the goods has none), the sale prices, the warehouse (the fixed one, else the
 // department's for the goods' storage condition, else the last set), and the price: the
 // supplier's last approved receipt prices when asked and found, else the tracking price GZJ (the
-// purchase price JJ when 0) in the field PurchasePriceRule names with the document discount.
+// purchase price JJ when 0) in the field PurchasePriceRule names with the document discount; a
+// return line without either price takes the stock cost as DJ.
 // The line is recomputed and posted. Call it with the window's recalculation switch off.
 void FillLineFromGoods(db::Dataset &header, db::Dataset &goods, db::Dataset &lines, const LineDefaults &defaults);
 // Prices every line again after a supplier change (CheckBox_Price1): the supplier's last
@@ -137,6 +146,11 @@ void EditFreeLine(db::Dataset &lines);
 // the fixed one, else the stock department's for the goods' storage condition, else (a receipt
 // source) the source line's. False on a database error.
 bool CopyReferenceLines(db::Dataset &lines, const QString &sourceKind, const QString &id, const LineDefaults &defaults);
+
+// Appends a return's lines from the stored receipt: the lines whose goods still exist, quantities,
+// prices, tax and amounts as they stand; the warehouse the fixed one, else (the receipt of another
+// stock department) the stock department's for the goods' storage condition, else the receipt line's.
+bool CopyReceiptLinesForReturn(db::Dataset &lines, const QString &receiptId, const LineDefaults &defaults);
 
 // Completes every line of an import that has a goods code or barcode: the goods found by code,
 // else barcode, fill the empty goods fields and an empty warehouse; packs from SL or SL from the

@@ -713,7 +713,7 @@ void TFormCG_DHD::FillLineGoods(const QString &text, GoodsEntry entry)
 {
     if (!ready() || !requireSupplierAndDept())
         return;
-    (void)OpenOrderGoodsMatches(SQL_SP, text, entry, m_stockDept);
+    (void)OpenGoodsWithStock(SQL_SP, text, entry, m_stockDept, false);
     if (SQL_SP.isEmpty()) {
         if (ui::ShowMsg(this, QStringLiteral("无符合条件的商品,您打算现在添加吗?"), ui::DefaultCaption,
                         ui::YesNo | ui::IconQuestion | ui::DefaultButton2) == ui::Answer::Yes) {

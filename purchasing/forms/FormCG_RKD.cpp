@@ -242,8 +242,10 @@ QWidget *TFormCG_RKD::buildLineStrip()
     if (receipt())
         PopupMenu1_DHD = PopupMenu1->addAction(QStringLiteral("采购订货单(&D)"));
     PopupMenu1_RKD = PopupMenu1->addAction(QStringLiteral("采购入库单(&R)"));
-    tbCK->setMenu(PopupMenu1);
-    tbCK->setPopupMode(QToolButton::InstantPopup);
+    if (receipt()) { // a return's 参考 takes a receipt at once
+        tbCK->setMenu(PopupMenu1);
+        tbCK->setPopupMode(QToolButton::InstantPopup);
+    }
     tbImport->setVisible(receipt());
     row->addStretch();
     return strip;
@@ -281,7 +283,6 @@ QWidget *TFormCG_RKD::buildCodebarStrip()
         (*check)->setObjectName(QLatin1String(name));
         row->addWidget(*check);
     }
-    CheckBox_Price1->setVisible(receipt());
     CheckBox_Price2->setVisible(receipt() && !AutoSalePrice);
     return strip;
 }
@@ -353,6 +354,8 @@ void TFormCG_RKD::connectControls()
     if (PopupMenu1_DHD)
         connect(PopupMenu1_DHD, &QAction::triggered, this, [this] { openLinesSource(QStringLiteral("DHD")); });
     connect(PopupMenu1_RKD, &QAction::triggered, this, [this] { openLinesSource(QStringLiteral("RKD")); });
+    if (!receipt())
+        connect(tbCK, &QToolButton::clicked, PopupMenu1_RKD, &QAction::trigger);
     connect(btOK, &QPushButton::clicked, this, &TFormCG_RKD::btOKClick);
     connect(btNotOK, &QPushButton::clicked, this, &TFormCG_RKD::btNotOKClick);
     connect(btTS, &QToolButton::clicked, this, &TFormCG_RKD::btTSClick);
@@ -772,7 +775,18 @@ void TFormCG_RKD::FillLineGoods(const QString &text, GoodsEntry entry)
 {
     if (!ready() || !requireSupplierAndDept())
         return;
-    (void)OpenGoodsMatches(SQL_SP, text, entry);
+    if (!receipt()) { // a return takes goods from the department's stock
+        (void)OpenGoodsWithStock(SQL_SP, text, entry, m_stockDept, !AllowNegativeStock);
+        if (SQL_SP.isEmpty()) {
+            ui::ShowMsg(this, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
+            if (entry == GoodsEntry::TypedCode)
+                focusPreviousChild();
+            SQL_SP.close();
+            return;
+        }
+    } else {
+        (void)OpenGoodsMatches(SQL_SP, text, entry);
+    }
     if (SQL_SP.isEmpty()) {
         if (ui::ShowMsg(this, QStringLiteral("无符合条件的商品,您打算现在添加吗?"), ui::DefaultCaption,
                         ui::YesNo | ui::IconQuestion | ui::DefaultButton2) == ui::Answer::Yes) {
@@ -788,7 +802,10 @@ void TFormCG_RKD::FillLineGoods(const QString &text, GoodsEntry entry)
     const QString code = SQL_SP[QStringLiteral("BM")].asString();
     m_calc = false;
     if (!TakeLineForGoods(SQL_MX, code, entry, CheckBox_AddUp->isChecked())) {
-        FillLineFromGoods(SQL_ZB, SQL_SP, SQL_MX, lineDefaults());
+        LineDefaults defaults = lineDefaults();
+        if (!receipt())
+            chooseStockRow(code, defaults);
+        FillLineFromGoods(SQL_ZB, SQL_SP, SQL_MX, defaults);
     } else {
         bool guard = true;
         SQL_MX.edit();
@@ -800,6 +817,20 @@ void TFormCG_RKD::FillLineGoods(const QString &text, GoodsEntry entry)
     SQL_SP.close();
     DBEdit_SPMC->setText(SQL_MX[QStringLiteral("SPMC")].asString());
     refreshTotals();
+}
+
+void TFormCG_RKD::chooseStockRow(const QString &goods, LineDefaults &defaults)
+{
+    db::Dataset rows(&FormDM->MainConnection);
+    (void)OpenAvailableStockRows(rows, m_stockDept, goods);
+    defaults.stockCost = 0;
+    if (rows.isEmpty())
+        return; // the department's warehouse for the goods, as on a receipt
+    if (rows.recordCount() > 1)
+        (void)ChooseStockWarehouse(rows, this); // leaves the rows on the choice
+    defaults.fixedWarehouseCode = rows[QStringLiteral("CKBM")].asString();
+    defaults.fixedWarehouseName = rows[QStringLiteral("CKMC")].asString();
+    defaults.stockCost = rows[QStringLiteral("CBJJ")].asFloat();
 }
 
 void TFormCG_RKD::chooseGoods()
@@ -1103,7 +1134,9 @@ void TFormCG_RKD::copyReferenceLines(const QString &source)
     }
     if (chosen.isEmpty())
         return;
-    if (!CopyReferenceLines(SQL_MX, source, chosen, lineDefaults()))
+    const bool copied = receipt() ? CopyReferenceLines(SQL_MX, source, chosen, lineDefaults())
+                                  : CopyReceiptLinesForReturn(SQL_MX, chosen, lineDefaults());
+    if (!copied)
         ui::ShowMsg(this, FormDM->MainConnection.lastError());
     SQL_MX.first();
 }
@@ -1117,7 +1150,7 @@ LineDefaults TFormCG_RKD::lineDefaults()
     defaults.lastWarehouseCode = m_lastWarehouse.code;
     defaults.lastWarehouseName = m_lastWarehouse.name;
     defaults.discount = m_discount;
-    defaults.lastPrice = receipt() && CheckBox_Price1->isChecked();
+    defaults.lastPrice = CheckBox_Price1->isChecked();
     defaults.salePrices = receipt();
     defaults.deptSalePrices = receipt() && CheckBox_Price2->isChecked();
     return defaults;

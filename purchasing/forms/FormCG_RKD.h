@@ -99,6 +99,8 @@ private:
     void ShowApprovalState();
     bool requireSupplierAndDept();
     void chooseGoods();
+    // A return line's stock row: the only available one, else the one chosen; its warehouse and cost.
+    void chooseStockRow(const QString &goods, LineDefaults &defaults);
     void chooseLineWarehouse();
     void warehouseTyped(db::Field &field, const QString &text);
     void setLineWarehouse(const QString &code, const QString &name);

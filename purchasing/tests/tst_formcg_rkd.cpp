@@ -99,6 +99,9 @@ private slots:
         QDir().mkpath(AppDir + "data/reports");
         QVERIFY(QFile::copy(qEnvironmentVariable("KV_DATA_DIR") + "/reports/" + table + ".frf", ShippedDocTemplate(table)));
 
+        if (table == "THD") // a return takes goods from the stock
+            set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"CKMC", "一号仓"}, {"SPBM", "G1"}, {"KCSL", 10}, {"KYSL", 10},
+                                    {"KCJE", 20}, {"CBJJ", 2}});
         std::unique_ptr<TFormCG_RKD> window(f.open(windowClass));
         QVERIFY(window);
         const QString id = window->Edit_ID->text();
@@ -172,8 +175,6 @@ private slots:
         QCOMPARE(window->DBEdit_HJ->text(), QString("5.00"));
 
         // Approval posts the stock and the supplier's open amount; the reversal takes them back.
-        if (table == "THD")
-            set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"SPBM", "G1"}, {"KCSL", 10}, {"KYSL", 10}, {"KCJE", 20}});
         set.ui().clear();
         window->btOK->click();
         window->tbDelete->click();
@@ -564,6 +565,63 @@ private slots:
         window->tbSave->click();
         QCOMPARE(set.ui().texts(), QStringList{"保存成功！"});
         QCOMPARE(set.scalar("select count(*) from RKD_MX").toInt(), 2);
+    }
+
+    // A return takes goods from the department's stock: none available refuses the goods unless
+    // negative stock is allowed; two warehouses ask, one does not; goods without tracking or
+    // purchase price go back at the stock cost; 参考 copies a receipt's lines as they stand.
+    void returnGoodsFromStock()
+    {
+        Fixture f(db::SQLite);
+        testing::AccountSet &set = f.set;
+        set.connection().exec("update BM_SP set GZJ=0, JJ=0");
+        std::unique_ptr<TFormCG_RKD> window(f.open("TFormCG_THD"));
+        typeInto(window->DBEdit_DW, "S1");
+        QCOMPARE(window->DBComboBox_QX->currentText(), QString("0")); // the supplier's credit days
+        set.ui().clear();
+        typeInto(window->Edit_Codebar, "690001");
+        QCOMPARE(set.ui().texts(), QStringList{"无符合条件的商品！"});
+        QVERIFY(window->SQL_MX["SPBM"].isNull());
+        AllowNegativeStock = true;
+        typeInto(window->Edit_Codebar, "690001");
+        AllowNegativeStock = false;
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G1"));
+        QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0101")); // the department's default warehouse
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 0.0);
+
+        set.insert("BM_CK", {{"BM", "0102"}, {"MC", "二号仓"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+        int asked = 0;
+        RegisterPicker(StockWarehousePicker, [&](QWidget *, const DatasetQuery &query) -> std::optional<Confirmed> {
+            ++asked;
+            query.dataset->last();
+            return Confirmed{};
+        });
+        set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"CKMC", "一号仓"}, {"SPBM", "G1"}, {"KCSL", 5}, {"KYSL", 5}, {"CBJJ", 1.2}});
+        typeInto(window->Edit_Codebar, "690001");
+        QCOMPARE(asked, 0);
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 1.2);
+        set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0102"}, {"CKMC", "二号仓"}, {"SPBM", "G1"}, {"KCSL", 3}, {"KYSL", 3}, {"CBJJ", 1.4}});
+        typeInto(window->Edit_Codebar, "690001");
+        QCOMPARE(asked, 1);
+        QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0102"));
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 1.4);
+        RegisterPicker(StockWarehousePicker, {});
+
+        set.insert("RKD_ZB", {{"ID", "R0"}, {"DWBM", "S1"}, {"BMBM", "01"}, {"SH", "T"}});
+        set.insert("RKD_MX", {{"ID", "R0"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 3}, {"DJ", 2}, {"JE", 6}, {"RT", 13}, {"SE", 0.78},
+                              {"HJ", 6.78}, {"CKBM", "0101"}, {"CKMC", "一号仓"}});
+        set.insert("RKD_MX", {{"ID", "R0"}, {"XH", 2}, {"SPBM", "GONE"}, {"SL", 1}});
+        RegisterPicker(ReferenceDocChooser, [](QWidget *, const ReferenceDocQuery &query) -> std::optional<ReferenceDocChoice> {
+            return ReferenceDocChoice{query.headerTable == "RKD_ZB" ? "R0" : ""};
+        });
+        const int before = window->SQL_MX.recordCount();
+        window->tbCK->click();
+        RegisterPicker(ReferenceDocChooser, {});
+        QCOMPARE(window->SQL_MX.recordCount(), before + 1); // the line of a goods gone is left out
+        window->SQL_MX.last();
+        QCOMPARE(window->SQL_MX["HJ"].asFloat(), 6.78);
+        QCOMPARE(window->SQL_MX["RT"].asFloat(), 13.0);
+        QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0101"));
     }
 
     void closeQuestionAndSettings()
