@@ -354,17 +354,15 @@ const OrderColumns PurchaseOrderLines{QStringLiteral("DHD_MX"), QStringLiteral("
 bool readOrderLine(db::Connection &connection, const OrderColumns &columns, const QString &orderId, const QString &goods,
                    std::optional<OrderLine> &line)
 {
-    QSqlQuery query;
     const QString sql = connection.limitSql(QStringLiteral("select XH,%1,%2 from %3 where ID=:id and SPBM=:spbm order by XH")
                                                 .arg(columns.done, columns.open, columns.table),
                                             1)
         + connection.forUpdateSql();
-    if (!connection.run(query, sql, {{QStringLiteral("id"), orderId}, {QStringLiteral("spbm"), goods}}))
-        return false;
     line.reset();
-    if (query.next())
-        line = OrderLine{query.value(0), query.value(1).toDouble(), query.value(2).toDouble()};
-    return true;
+    // forEachRow keeps the statement prepared: a document reads one order line per goods.
+    return connection.forEachRow(sql, {{QStringLiteral("id"), orderId}, {QStringLiteral("spbm"), goods}}, [&](const QSqlQuery &row) {
+        line = OrderLine{row.value(0), row.value(1).toDouble(), row.value(2).toDouble()};
+    });
 }
 
 // The order line's done quantity rises by quantity and its open quantity falls by it.

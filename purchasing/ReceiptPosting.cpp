@@ -135,10 +135,15 @@ bool UpdateGoodsPrices(db::Connection &connection, db::Dataset &header, db::Data
             return failWith(connection, deptPrices);
         deptName = connection.scalar(QStringLiteral("select MC from BM_BM where BM=:D"), params).toString();
     }
+    QHash<QString, int> goodsRow; // by code: a locate per line would walk all goods rows
+    for (bool more = goods.first(); more; more = goods.next())
+        goodsRow.insert(goods[QStringLiteral("BM")].asString(), goods.recNo());
     (void)ForEachLineBackward(lines, true, [&] {
         const QString code = lines[QStringLiteral("SPBM")].asString();
-        if (!goods.locate(QStringLiteral("BM"), {code}))
+        const auto row = goodsRow.constFind(code);
+        if (row == goodsRow.constEnd())
             return true;
+        goods.setRecNo(*row);
         const double rulePrice = lines[PurchasePriceRule].asFloat();
         goods.edit();
         if (rulePrice > 0) {
