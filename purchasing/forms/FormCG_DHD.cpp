@@ -33,7 +33,6 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -131,13 +130,7 @@ TFormCG_DHD::TFormCG_DHD(QWidget *owner)
     DateTimePicker_JH->setDate(today().addDays(30));
     LoadPrintFormat();
     (void)LoadHotKeys(Kind, SQL_KEY_HOT);
-    InstallEnterToTab(this);
-    InstallWindowKeyFilter(this, [this](QWidget *, const QKeyEvent &key) { // the hot keys first
-        LastHotKeyAction = SQL_KEY_HOT.isActive() ? FindHotKey(key, SQL_KEY_HOT) : 0;
-        if (LastHotKeyAction != 0)
-            RunHotKey(LastHotKeyAction);
-        return LastHotKeyAction != 0;
-    });
+    InstallHotKeys(this, SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
     ShowApprovalState();
 }
 
@@ -188,15 +181,7 @@ QWidget *TFormCG_DHD::buildHeader()
     DBCheckBox_Terminated = new QCheckBox(QStringLiteral("整单终止"), panel);
     DBCheckBox_Terminated->setObjectName(QStringLiteral("DBCheckBox_Terminated"));
     grid->addWidget(DBCheckBox_Terminated, 2, 4);
-    auto *balances = new QHBoxLayout;
-    for (auto [label, name, hint] : {std::tuple{&stYUFYE, "stYUFYE", "预付余额"}, std::tuple{&stYINFYE, "stYINFYE", "应付余额"},
-                                      std::tuple{&stYINSYE, "stYINSYE", "应收余额"}}) {
-        *label = new QLabel(panel);
-        (*label)->setObjectName(QLatin1String(name));
-        (*label)->setToolTip(QString::fromUtf8(hint));
-        (*label)->setMinimumWidth(80);
-        balances->addWidget(*label);
-    }
+    QHBoxLayout *balances = BalanceLabels(panel, stYUFYE, stYINFYE, stYINSYE);
     grid->addLayout(balances, 2, 5);
     DBMemo_BZ = new QPlainTextEdit(panel);
     DBMemo_BZ->setObjectName(QStringLiteral("DBMemo_BZ"));
@@ -212,24 +197,7 @@ QWidget *TFormCG_DHD::buildLineStrip()
     auto *strip = new QWidget(this);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
-    DBNavigator1 = new QWidget(strip);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    auto *navigator = new QHBoxLayout(DBNavigator1);
-    navigator->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char *, std::function<void()>> moves[] = {
-        {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }},
-        {">", [this] { SQL_MX.next(); }},   {">|", [this] { SQL_MX.last(); }},
-        {"+", [this] {
-             if (ready()) {
-                 SQL_MX.append();
-                 SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
-                 SQL_MX.post();
-             }
-         }},
-        {"-", [this] { RunHotKey(801); }},
-    };
-    for (const auto &[caption, move] : moves)
-        connect(toolButton(DBNavigator1, navigator, {}, QLatin1String(caption)), &QToolButton::clicked, this, move);
+    DBNavigator1 = LineNavigator(strip, SQL_MX, [this] { return ready(); }, [this] { RunHotKey(801); });
     row->addWidget(DBNavigator1);
     tbSZBL = toolButton(strip, row, QStringLiteral("tbSZBL"), QStringLiteral("表栏[&B]"));
     tbHotKey = toolButton(strip, row, QStringLiteral("tbHotKey"), QStringLiteral("热键[&H]"));
@@ -636,15 +604,7 @@ void TFormCG_DHD::btTSClick()
 
 void TFormCG_DHD::ShowPartnerBalances()
 {
-    for (QLabel *label : {stYUFYE, stYINFYE, stYINSYE})
-        label->clear();
-    if (!documentOpen() || SQL_ZB[QStringLiteral("DWBM")].isNull())
-        return;
-    const QString code = SQL_ZB[QStringLiteral("DWBM")].asString();
-    for (auto [label, field] : {std::pair{stYUFYE, "YUFYE"}, std::pair{stYINFYE, "YINFYE"}, std::pair{stYINSYE, "YINSYE"}}) {
-        const double balance = LookupValue(QStringLiteral("BM_WLDW"), QLatin1String(field), QStringLiteral("BM"), code).toDouble();
-        label->setText(FormatNumber(2, false, balance));
-    }
+    ShowBalances(documentOpen() ? SQL_ZB[QStringLiteral("DWBM")].asString() : QString(), stYUFYE, stYINFYE, stYINSYE);
 }
 
 void TFormCG_DHD::departmentChanged()
@@ -840,14 +800,7 @@ void TFormCG_DHD::refreshTotals()
 
 void TFormCG_DHD::showFooters()
 {
-    db::DatasetModel *model = DBGridEh1->datasetModel();
-    for (const QString &field : FooterFields) {
-        double sum = 0;
-        const int index = SQL_MX.fieldIndex(field);
-        for (int row = 0; SQL_MX.isActive() && row < SQL_MX.recordCount(); ++row)
-            sum += SQL_MX.numberAt(row, index);
-        model->setFooter(field, db::FooterKind::Text, quantityText(sum, QuantityFooters.contains(field) ? QtyDecimals : 2));
-    }
+    ShowLineFooters(*DBGridEh1, SQL_MX, FooterFields, QuantityFooters);
 }
 
 void TFormCG_DHD::showHeader()

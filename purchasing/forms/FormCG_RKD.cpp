@@ -36,7 +36,6 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -87,13 +86,7 @@ TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
     DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
     LoadPrintFormat();
     (void)LoadHotKeys(kind.code, SQL_KEY_HOT);
-    InstallEnterToTab(this);
-    InstallWindowKeyFilter(this, [this](QWidget *, const QKeyEvent &key) { // the hot keys first
-        LastHotKeyAction = SQL_KEY_HOT.isActive() ? FindHotKey(key, SQL_KEY_HOT) : 0;
-        if (LastHotKeyAction != 0)
-            RunHotKey(LastHotKeyAction);
-        return LastHotKeyAction != 0;
-    });
+    InstallHotKeys(this, SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
     ShowApprovalState();
 }
 
@@ -187,15 +180,7 @@ QWidget *TFormCG_RKD::buildHeader()
     grid->addWidget(new QLabel(receipt() ? QStringLiteral("付款期限：") : QStringLiteral("收款期限："), this), 1, 4);
     grid->addLayout(term, 1, 5);
 
-    auto *balances = new QHBoxLayout;
-    for (auto [label, name, hint] : {std::tuple{&stYUFYE, "stYUFYE", "预付余额"}, std::tuple{&stYINFYE, "stYINFYE", "应付余额"},
-                                      std::tuple{&stYINSYE, "stYINSYE", "应收余额"}}) {
-        *label = new QLabel(this);
-        (*label)->setObjectName(QLatin1String(name));
-        (*label)->setToolTip(QString::fromUtf8(hint));
-        (*label)->setMinimumWidth(80);
-        balances->addWidget(*label);
-    }
+    QHBoxLayout *balances = BalanceLabels(this, stYUFYE, stYINFYE, stYINSYE);
     grid->addLayout(balances, 2, 5);
     DBMemo_BZ = new QPlainTextEdit(this);
     DBMemo_BZ->setObjectName(QStringLiteral("DBMemo_BZ"));
@@ -212,26 +197,7 @@ QWidget *TFormCG_RKD::buildLineStrip()
     auto *strip = new QWidget(this);
     auto *row = new QHBoxLayout(strip);
     row->setContentsMargins(0, 0, 0, 0);
-    DBNavigator1 = new QWidget(strip);
-    DBNavigator1->setObjectName(QStringLiteral("DBNavigator1"));
-    auto *navigator = new QHBoxLayout(DBNavigator1);
-    navigator->setContentsMargins(0, 0, 0, 0);
-    const std::pair<const char *, std::function<void()>> moves[] = {
-        {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }},
-        {">", [this] { SQL_MX.next(); }},   {">|", [this] { SQL_MX.last(); }},
-        {"+", [this] {
-             if (ready()) {
-                 SQL_MX.append();
-                 SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
-                 SQL_MX.post();
-             }
-         }},
-        {"-", [this] { RunHotKey(801); }},
-    };
-    for (const auto &[caption, move] : moves) {
-        auto *button = toolButton(DBNavigator1, navigator, {}, QLatin1String(caption));
-        connect(button, &QToolButton::clicked, this, move);
-    }
+    DBNavigator1 = LineNavigator(strip, SQL_MX, [this] { return ready(); }, [this] { RunHotKey(801); });
     row->addWidget(DBNavigator1);
     tbSZBL = toolButton(strip, row, QStringLiteral("tbSZBL"), QStringLiteral("表栏[&B]"));
     tbHotKey = toolButton(strip, row, QStringLiteral("tbHotKey"), QStringLiteral("热键[&H]"));
@@ -674,16 +640,7 @@ void TFormCG_RKD::btTSClick()
 
 void TFormCG_RKD::ShowPartnerBalances()
 {
-    for (QLabel *label : {stYUFYE, stYINFYE, stYINSYE})
-        label->clear();
-    if (!documentOpen() || SQL_ZB[QStringLiteral("DWBM")].isNull())
-        return;
-    const QString code = SQL_ZB[QStringLiteral("DWBM")].asString();
-    for (auto [label, field] : {std::pair{stYUFYE, "YUFYE"}, std::pair{stYINFYE, "YINFYE"}, std::pair{stYINSYE, "YINSYE"}}) {
-        const double balance = LookupValue(QStringLiteral("BM_WLDW"), QLatin1String(field), QStringLiteral("BM"), code).toDouble();
-        if (balance != 0)
-            label->setText(QString::number(balance, 'f', 2));
-    }
+    ShowBalances(documentOpen() ? SQL_ZB[QStringLiteral("DWBM")].asString() : QString(), stYUFYE, stYINFYE, stYINSYE);
 }
 
 void TFormCG_RKD::departmentChanged()
@@ -950,15 +907,7 @@ void TFormCG_RKD::refreshTotals()
 
 void TFormCG_RKD::showFooters()
 {
-    db::DatasetModel *model = DBGridEh1->datasetModel();
-    for (const QString &field : FooterFields) {
-        double sum = 0;
-        const int index = SQL_MX.fieldIndex(field);
-        for (int row = 0; SQL_MX.isActive() && row < SQL_MX.recordCount(); ++row)
-            sum += SQL_MX.numberAt(row, index);
-        model->setFooter(field, db::FooterKind::Text,
-                         FormatNumber(field == QLatin1String("SL") ? QtyDecimals : 2, false, sum).rightJustified(12));
-    }
+    ShowLineFooters(*DBGridEh1, SQL_MX, FooterFields, QStringList{QStringLiteral("SL")});
 }
 
 void TFormCG_RKD::showHeader()

@@ -1,9 +1,17 @@
 #include "purchasing/forms/PurchaseFormParts.h"
 
+#include "core/HotKeys.h"
+#include "core/Lookups.h"
+#include "core/Settings.h"
+#include "core/TextFormat.h"
+#include "core/WindowControls.h"
+#include "platform/db/DatasetModel.h"
 #include "platform/grid/DataGrid.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -89,6 +97,77 @@ void AddDesignedColumns(grid::DataGrid &grid, db::Dataset &dataset, std::span<co
         grid.addColumn(column);
     }
     grid.setDataset(&dataset);
+}
+
+QHBoxLayout *BalanceLabels(QWidget *parent, QLabel *&prepaid, QLabel *&payable, QLabel *&receivable)
+{
+    auto *row = new QHBoxLayout;
+    for (auto [label, name, hint] : {std::tuple{&prepaid, "stYUFYE", "预付余额"}, std::tuple{&payable, "stYINFYE", "应付余额"},
+                                      std::tuple{&receivable, "stYINSYE", "应收余额"}}) {
+        *label = new QLabel(parent);
+        (*label)->setObjectName(QLatin1String(name));
+        (*label)->setToolTip(QString::fromUtf8(hint));
+        (*label)->setMinimumWidth(80);
+        row->addWidget(*label);
+    }
+    return row;
+}
+
+void ShowBalances(const QString &partner, QLabel *prepaid, QLabel *payable, QLabel *receivable)
+{
+    for (auto [label, field] : {std::pair{prepaid, "YUFYE"}, std::pair{payable, "YINFYE"}, std::pair{receivable, "YINSYE"}}) {
+        const double balance =
+            partner.isEmpty() ? 0 : LookupValue(QStringLiteral("BM_WLDW"), QLatin1String(field), QStringLiteral("BM"), partner).toDouble();
+        label->setText(balance != 0 ? QString::number(balance, 'f', 2) : QString());
+    }
+}
+
+QWidget *LineNavigator(QWidget *parent, db::Dataset &lines, const std::function<bool()> &canEdit,
+                       const std::function<void()> &removeLine)
+{
+    auto *navigator = new QWidget(parent);
+    navigator->setObjectName(QStringLiteral("DBNavigator1"));
+    auto *row = new QHBoxLayout(navigator);
+    row->setContentsMargins(0, 0, 0, 0);
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"|<", [&lines] { lines.first(); }}, {"<", [&lines] { lines.prior(); }},
+        {">", [&lines] { lines.next(); }},   {">|", [&lines] { lines.last(); }},
+        {"+", [&lines, canEdit] {
+             if (canEdit()) {
+                 lines.append();
+                 lines[QStringLiteral("XH")].setValue(lines.recordCount());
+                 lines.post();
+             }
+         }},
+        {"-", removeLine},
+    };
+    for (const auto &[caption, move] : moves)
+        QObject::connect(toolButton(navigator, row, {}, QLatin1String(caption)), &QToolButton::clicked, navigator, move);
+    return navigator;
+}
+
+void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields)
+{
+    db::DatasetModel *model = grid.datasetModel();
+    for (const QString &field : fields) {
+        double sum = 0;
+        const int index = lines.fieldIndex(field);
+        for (int row = 0; lines.isActive() && row < lines.recordCount(); ++row)
+            sum += lines.numberAt(row, index);
+        model->setFooter(field, db::FooterKind::Text,
+                         FormatNumber(quantityFields.contains(field) ? QtyDecimals : 2, false, sum).rightJustified(12));
+    }
+}
+
+void InstallHotKeys(QWidget *window, db::Dataset &keys, const std::function<void(int)> &run)
+{
+    InstallEnterToTab(window);
+    InstallWindowKeyFilter(window, [&keys, run](QWidget *, const QKeyEvent &key) { // the hot keys first
+        LastHotKeyAction = keys.isActive() ? FindHotKey(key, keys) : 0;
+        if (LastHotKeyAction != 0)
+            run(LastHotKeyAction);
+        return LastHotKeyAction != 0;
+    });
 }
 
 } // namespace purchase_form

@@ -3,10 +3,13 @@
 #include "platform/db/Dataset.h"
 
 #include <QString>
+#include <QStringList>
+#include <functional>
 #include <span>
 
 class QComboBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -44,5 +47,19 @@ struct ColumnDesign {
 // Adds the designed columns whose fields the dataset has to the grid (button cells on the codes
 // SPBM and CKBM) and binds it to the dataset.
 void AddDesignedColumns(grid::DataGrid &grid, db::Dataset &dataset, std::span<const ColumnDesign> columns);
+
+// The partner's balance labels stYUFYE (预付余额), stYINFYE (应付余额), stYINSYE (应收余额) in a row.
+QHBoxLayout *BalanceLabels(QWidget *parent, QLabel *&prepaid, QLabel *&payable, QLabel *&receivable);
+// The partner's balances in them, two decimals, empty for 0 and without a partner.
+void ShowBalances(const QString &partner, QLabel *prepaid, QLabel *payable, QLabel *receivable);
+
+// The line grid's navigator: first, prior, next, last, a new line (while canEdit), removeLine.
+QWidget *LineNavigator(QWidget *parent, db::Dataset &lines, const std::function<bool()> &canEdit,
+                       const std::function<void()> &removeLine);
+// The footers of the fields: their sums over the lines at width 12, empty for 0, with QtyDecimals
+// for the quantity fields and 2 decimals otherwise.
+void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields);
+// Enter moving to the next control, and the window's hot keys (the rows of keys) running run first.
+void InstallHotKeys(QWidget *window, db::Dataset &keys, const std::function<void(int)> &run);
 
 } // namespace purchase_form
