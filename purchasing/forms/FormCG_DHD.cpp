@@ -563,14 +563,7 @@ void TFormCG_DHD::SupplierTyped(const QString &text)
 {
     if (!ready() || text.isEmpty())
         return;
-    (void)OpenSupplierMatches(SQL_BM_WLDW, text);
-    if (SQL_BM_WLDW.isEmpty()) {
-        ui::ShowMsg(this, QStringLiteral("无符合条件的供货商！"), ui::DefaultCaption, ui::IconWarning);
-        DBEdit_DW->setFocus();
-    } else if (PickPartnerFromList(SQL_BM_WLDW, this)) {
-        DBEdit_DW->setFocus();
-    }
-    applySupplier(SupplierOfRow(SQL_BM_WLDW));
+    applySupplier(TypedSupplier(this, SQL_BM_WLDW, text, DBEdit_DW));
 }
 
 void TFormCG_DHD::supplierByProgram(const QString &code)
@@ -675,13 +668,9 @@ void TFormCG_DHD::FillLineGoods(const QString &text, GoodsEntry entry)
         return;
     (void)OpenGoodsWithStock(SQL_SP, text, entry, m_stockDept, false);
     if (SQL_SP.isEmpty()) {
-        if (ui::ShowMsg(this, QStringLiteral("无符合条件的商品,您打算现在添加吗?"), ui::DefaultCaption,
-                        ui::YesNo | ui::IconQuestion | ui::DefaultButton2) == ui::Answer::Yes) {
-            QStringList codes;
-            if (ChooseProducts({AddNewProductsMarker, true}, codes, this) && !codes.isEmpty())
-                FillLineGoods(codes.first(), GoodsEntry::Picked);
-        }
         SQL_SP.close();
+        if (const QString added = OfferNewGoods(this); !added.isEmpty())
+            FillLineGoods(added, GoodsEntry::Picked);
         return;
     }
     if (PickProductFromList(SQL_SP, QString(), this))

@@ -1,12 +1,14 @@
 #include "purchasing/forms/PurchaseFormParts.h"
 
 #include "core/HotKeys.h"
+#include "core/Pickers.h"
 #include "core/Lookups.h"
 #include "core/Settings.h"
 #include "core/TextFormat.h"
 #include "core/WindowControls.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/ui/Messages.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -168,6 +170,27 @@ void InstallHotKeys(QWidget *window, db::Dataset &keys, const std::function<void
             run(LastHotKeyAction);
         return LastHotKeyAction != 0;
     });
+}
+
+SupplierRow TypedSupplier(QWidget *window, db::Dataset &partners, const QString &text, QWidget *supplierBox)
+{
+    (void)OpenSupplierMatches(partners, text);
+    if (partners.isEmpty()) {
+        ui::ShowMsg(window, QStringLiteral("无符合条件的供货商！"), ui::DefaultCaption, ui::IconWarning);
+        supplierBox->setFocus();
+    } else if (PickPartnerFromList(partners, window)) {
+        supplierBox->setFocus();
+    }
+    return SupplierOfRow(partners);
+}
+
+QString OfferNewGoods(QWidget *window)
+{
+    if (ui::ShowMsg(window, QStringLiteral("无符合条件的商品,您打算现在添加吗?"), ui::DefaultCaption,
+                    ui::YesNo | ui::IconQuestion | ui::DefaultButton2) != ui::Answer::Yes)
+        return {};
+    QStringList codes;
+    return ChooseProducts({AddNewProductsMarker, true}, codes, window) ? codes.value(0) : QString();
 }
 
 } // namespace purchase_form

@@ -1,6 +1,7 @@
 #pragma once
 // The small control builders and list helpers the purchase windows (receipt, return, order) share.
 #include "platform/db/Dataset.h"
+#include "purchasing/PurchaseRules.h"
 
 #include <QString>
 #include <QStringList>
@@ -61,5 +62,11 @@ QWidget *LineNavigator(QWidget *parent, db::Dataset &lines, const std::function<
 void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields);
 // Enter moving to the next control, and the window's hot keys (the rows of keys) running run first.
 void InstallHotKeys(QWidget *window, db::Dataset &keys, const std::function<void(int)> &run);
+
+// The supplier a typed text names: none ("无符合条件的供货商！"), the only one, or the one the match
+// list stands on when it closes (the supplier box takes the focus back unless one was confirmed).
+SupplierRow TypedSupplier(QWidget *window, db::Dataset &partners, const QString &text, QWidget *supplierBox);
+// No goods matched: the offer to add goods; the code of the goods added, empty when none.
+QString OfferNewGoods(QWidget *window);
 
 } // namespace purchase_form
