@@ -478,6 +478,7 @@ private slots:
                               {"DJ_HS", 1.7}, {"YJ", 1.5}, {"YJ_HS", 1.7}, {"ZK", 100}, {"RT", 13}});
         set.insert("DHD_MX", {{"ID", "D1"}, {"XH", 2}, {"SPBM", "G1"}, {"SPMC", "可乐"}, {"SL", 10}, {"YDSL", 12}, {"WDSL", -2},
                               {"DJ", 1.5}, {"DJ_HS", 1.7}, {"ZK", 100}});
+        set.insert("DHD_MX", {{"ID", "D1"}, {"XH", 3}, {"SPBM", "G1"}, {"SPMC", "可乐"}, {"SL", 5}, {"YDSL", 5}, {"WDSL", 0}, {"DJ", 1.5}});
         set.insert("RKD_ZB", {{"ID", "R0"}, {"DWBM", "S1"}, {"SH", "T"}});
         set.insert("RKD_MX", {{"ID", "R0"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 3}, {"DJ", 2}, {"DJ_HS", 2}, {"ZK", 100}, {"CKBM", "0101"},
                               {"CKMC", "一号仓"}});
@@ -490,7 +491,7 @@ private slots:
         typeInto(window->DBEdit_DW, "S1");
         window->PopupMenu1_DHD->trigger();
         QCOMPARE(window->SQL_ZB["ID_DHD"].asString(), QString("D1"));
-        QCOMPARE(window->SQL_MX.recordCount(), 2); // the empty first line took the first copy
+        QCOMPARE(window->SQL_MX.recordCount(), 3); // the empty first line took the first copy
         QCOMPARE(window->SQL_MX["SL"].asFloat(), 4.0);
         QCOMPARE(window->SQL_MX["DJ_HS"].asFloat(), 1.7);
         QCOMPARE(window->SQL_MX["JE"].asFloat(), 6.0);
@@ -498,8 +499,14 @@ private slots:
         QCOMPARE(window->SQL_MX["JS"].asFloat(), 2.0);
         QCOMPARE(window->SQL_MX["LSJ"].asFloat(), 3.5);
         QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0101"));
-        window->SQL_MX.last();
+        window->SQL_MX.setRecNo(2);
         QCOMPARE(window->SQL_MX["SL"].asFloat(), -2.0);
+        window->SQL_MX.last(); // fully received: a line of 0, which the save refuses
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 0.0);
+        set.ui().clear();
+        window->tbSave->click();
+        QCOMPARE(set.ui().texts(), QStringList{"当前行的[数量]还没有填写呢！"});
+        window->SQL_MX.remove();
         window->PopupMenu1_RKD->trigger();
         QVERIFY(window->SQL_ZB["ID_DHD"].isNull());
         QCOMPARE(window->SQL_MX.recordCount(), 3);
