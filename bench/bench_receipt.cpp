@@ -1,10 +1,10 @@
 // Approving a purchase receipt of 500 lines drawn on an order (stock rows, goods prices and
 // supplier, order lines, the supplier's payable, the header, in one transaction) beside the same
-// row changes written on the bare sqlite3 or libpq API in the same run: "bare_ms" is the
-// baseline's time, "ratio" the figure over it. Ours and the baseline post their own receipt, order,
+// row changes written on the bare sqlite3 or libpq API in the same run (bench/interleaved.h). Ours and the baseline post their own receipt, order,
 // goods and supplier in one account set, interleaved iteration by iteration; each iteration
 // approves again an unapproved copy (the stock rows exist from the first). SQLite always;
 // PostgreSQL when KV_TEST_PG names a server.
+#include "bench/interleaved.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
 #include "purchasing/ReceiptPosting.h"
@@ -13,7 +13,6 @@
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <cmath>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -263,27 +262,15 @@ void BM_ApproveReceipt(benchmark::State &state, int kind)
                                                            params.login, params.password)
                                                       .toStdString());
     }
-    using Clock = std::chrono::steady_clock;
-    double ours = 0, bare = 0;
-    for (auto _ : state) {
-        set.connection().exec(QStringLiteral("update RKD_ZB set SH='F'"));
-        db::Dataset header(&set.connection());
-        header.open(QStringLiteral("select * from RKD_ZB where ID='RA'"));
-        const auto start = Clock::now();
-        if (!PostPurchase(set.connection(), ReceiptKind(), header, true))
-            state.SkipWithError("posting failed");
-        const auto middle = Clock::now();
-        if (!(sqlite ? sqlite->approve("B") : postgres->approve("B")))
-            state.SkipWithError("bare posting failed");
-        const auto end = Clock::now();
-        const double mine = std::chrono::duration<double>(middle - start).count();
-        ours += mine;
-        bare += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(mine);
-    }
-    const double iterations = double(state.iterations());
-    state.counters["bare_ms"] = bare / iterations * 1000;
-    state.counters["ratio"] = ours / bare;
+    db::Dataset header(&set.connection());
+    interleaved(
+        state, Lines,
+        [&] {
+            set.connection().exec(QStringLiteral("update RKD_ZB set SH='F'"));
+            header.open(QStringLiteral("select * from RKD_ZB where ID='RA'"));
+        },
+        [&] { return PostPurchase(set.connection(), ReceiptKind(), header, true).ok(); },
+        [&] { return sqlite ? sqlite->approve("B") : postgres->approve("B"); });
 }
 
 } // namespace
