@@ -1,9 +1,9 @@
 // Approving a purchase receipt of 500 lines drawn on an order (stock rows, goods prices and
 // supplier, order lines, the supplier's payable, the header, in one transaction) beside the same
-// row changes written on the bare sqlite3 or libpq API in the same run (bench/interleaved.h). Ours and the baseline post their own receipt, order,
-// goods and supplier in one account set, interleaved iteration by iteration; each iteration
-// approves again an unapproved copy (the stock rows exist from the first). SQLite always;
-// PostgreSQL when KV_TEST_PG names a server.
+// row changes written on the bare sqlite3 or libpq API in the same run (bench/interleaved.h).
+// Ours and the baseline post their own receipt, order, goods and supplier in one account set;
+// each iteration approves again an unapproved copy (the stock rows exist from the first). SQLite
+// always; PostgreSQL when KV_TEST_PG names a server.
 #include "bench/interleaved.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
