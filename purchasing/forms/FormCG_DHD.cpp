@@ -852,15 +852,8 @@ bool TFormCG_DHD::SaveDocument(bool silent)
     SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
     SQL_ZB[QStringLiteral("JHRQ")].setValue(DateTimePicker_JH->date().startOfDay());
     SQL_ZB.post();
-    const std::pair<QWidget *, std::pair<const char *, const char *>> required[] = {
-        {DBEdit_DW, {"DWBM", "供货商"}}, {DBLookupComboboxEh_BM, {"BMBM", "部门"}},
-        {DBLookupComboboxEh_JBR, {"JBRBM", "经办人"}}, {DBLookupComboboxEh_JSFS, {"JSFSBM", "结算方式"}}};
-    for (const auto &[control, check] : required) {
-        if (RequireField(this, SQL_ZB[QLatin1String(check.first)].asString(), QString::fromUtf8(check.second))) {
-            control->setFocus();
-            return false;
-        }
-    }
+    if (!RequireHeader(this, SQL_ZB, DBEdit_DW, DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, DBLookupComboboxEh_JSFS))
+        return false;
     if (const Outcome totals = RecalcTotals(SQL_ZB, SQL_MX); !totals) {
         ui::ShowError(this, QStringLiteral("保存失败！"), totals.message());
         return false;

@@ -960,15 +960,8 @@ bool TFormCG_RKD::SaveDocument(bool silent)
     SQL_ZB[m_kind.dueField].setValue(PaymentDueDate(DateTimePicker_RQ->date(), term).startOfDay());
     SQL_ZB[QStringLiteral("PJLX")].setValue(ComboBox_PJLX->currentIndex());
     SQL_ZB.post();
-    const std::pair<QWidget *, std::pair<const char *, const char *>> required[] = {
-        {DBEdit_DW, {"DWBM", "供货商"}}, {DBLookupComboboxEh_BM, {"BMBM", "部门"}},
-        {DBLookupComboboxEh_JBR, {"JBRBM", "经办人"}}, {DBLookupComboboxEh_JSFS, {"JSFSBM", "结算方式"}}};
-    for (const auto &[control, check] : required) {
-        if (RequireField(this, SQL_ZB[QLatin1String(check.first)].asString(), QString::fromUtf8(check.second))) {
-            control->setFocus();
-            return false;
-        }
-    }
+    if (!RequireHeader(this, SQL_ZB, DBEdit_DW, DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, DBLookupComboboxEh_JSFS))
+        return false;
     if (const Outcome checked = CheckLines(m_kind, SQL_ZB, SQL_MX); !checked) {
         ui::ShowMsg(this, checked.message(), ui::DefaultCaption, ui::IconWarning);
         return false;

@@ -1,5 +1,6 @@
 #include "purchasing/forms/PurchaseFormParts.h"
 
+#include "core/EntryChecks.h"
 #include "core/HotKeys.h"
 #include "core/Pickers.h"
 #include "core/Lookups.h"
@@ -182,6 +183,19 @@ SupplierRow TypedSupplier(QWidget *window, db::Dataset &partners, const QString 
         supplierBox->setFocus();
     }
     return SupplierOfRow(partners);
+}
+
+bool RequireHeader(QWidget *window, db::Dataset &header, QWidget *supplier, QWidget *dept, QWidget *handler, QWidget *method)
+{
+    const std::pair<QWidget *, std::pair<const char *, const char *>> required[] = {
+        {supplier, {"DWBM", "供货商"}}, {dept, {"BMBM", "部门"}}, {handler, {"JBRBM", "经办人"}}, {method, {"JSFSBM", "结算方式"}}};
+    for (const auto &[control, check] : required) {
+        if (RequireField(window, header[QLatin1String(check.first)].asString(), QString::fromUtf8(check.second))) {
+            control->setFocus();
+            return false;
+        }
+    }
+    return true;
 }
 
 QString OfferNewGoods(QWidget *window)

@@ -66,6 +66,9 @@ void InstallHotKeys(QWidget *window, db::Dataset &keys, const std::function<void
 // The supplier a typed text names: none ("无符合条件的供货商！"), the only one, or the one the match
 // list stands on when it closes (the supplier box takes the focus back unless one was confirmed).
 SupplierRow TypedSupplier(QWidget *window, db::Dataset &partners, const QString &text, QWidget *supplierBox);
+// The header check before a save: supplier, department, handler and settlement method filled,
+// else the message and the focus on the box at fault. True when all are.
+bool RequireHeader(QWidget *window, db::Dataset &header, QWidget *supplier, QWidget *dept, QWidget *handler, QWidget *method);
 // No goods matched: the offer to add goods; the code of the goods added, empty when none.
 QString OfferNewGoods(QWidget *window);
 
