@@ -913,36 +913,13 @@ void TFormCG_DHD::btOKClick(bool approving)
 
 void TFormCG_DHD::RunHotKey(int action)
 {
-    const auto focusGoodsColumn = [this] {
-        DBGridEh1->setFocus();
-        if (!SQL_MX.isEmpty())
-            DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
-    };
-    const auto step = [this](DocStep direction) {
-        const QString id = AdjacentDocId(Kind, Edit_ID->text().trimmed(), direction);
-        if (id.isEmpty())
-            return;
-        Edit_ID->setText(id);
-        Edit_IDExit();
-    };
-    switch (action) {
-    case 101: Edit_ID->setFocus(); return;
-    case 421: SetupPrintFormat(QStringLiteral("DJ"), Kind, this); LoadPrintFormat(); return;
-    case 701: step(DocStep::Prior); return;
-    case 702: step(DocStep::Next); return;
-    default: break;
-    }
-    if (!documentOpen())
+    if (RunFrameHotKey(action, Edit_ID, [this] { Edit_IDExit(); }, btNotOK) || !documentOpen())
         return;
-    switch (action) {
-    case 403:
+    if (action == 403) {
         if (!SQL_MX.isEmpty())
             ShowGoodsWindow(GoodsPictureWindow, {SQL_MX[QStringLiteral("SPBM")].asString(), SQL_MX[QStringLiteral("SPMC")].asString(),
                                                  QStringLiteral("%"), QString()}, this);
         return;
-    case 404: ShowProductSearch(SQL_MX, 0, this); return;
-    case 502: if (btNotOK->isEnabled()) btOKClick(false); return;
-    default: break;
     }
     if (approved())
         return;
@@ -953,9 +930,9 @@ void TFormCG_DHD::RunHotKey(int action)
     case 315: DBEdit_YF->setFocus(); break;
     case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
     case 352: DBMemo_BZ->setFocus(); break;
-    case 361: focusGoodsColumn(); break;
+    case 361: FocusGoodsColumn(*DBGridEh1); break;
     case 401: btTSClick(); break;
-    case 402: focusGoodsColumn(); chooseGoods(); break;
+    case 402: FocusGoodsColumn(*DBGridEh1); chooseGoods(); break;
     case 501: if (btOK->isEnabled()) btOKClick(true); break;
     case 801:
         if (!SQL_MX.isEmpty()) {
