@@ -1,4 +1,5 @@
 #include "core/AccountConnect.h"
+#include "core/SetPresence.h"
 #include "core/AccountDbCreation.h"
 #include "core/DataModule.h"
 #include "core/Processes.h"
@@ -112,6 +113,8 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         return false;
     }
     if (target == ServerTarget::AccountSet) {
+        if (connection.isSQLite())
+            HoldSetPresence(connection.params().filePath);
         if (const Outcome indexed = CreateSearchIndexes(connection); !indexed)
             qWarning("search indexes: %s", qPrintable(indexed.message()));
         connection.tryExec(StockLookupIndex);

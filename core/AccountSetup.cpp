@@ -1,5 +1,6 @@
 #include "core/AccountSetup.h"
 #include "core/AccountConnect.h"
+#include "core/DatabaseFiles.h"
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/Passwords.h"
@@ -8,9 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <algorithm>
-#include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 namespace {
 
@@ -149,14 +147,6 @@ bool SetupPasswordAccepted(db::Connection &account, SetupPassword kind, const QS
 
 namespace {
 
-const QStringList SqliteCompanions = {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-journal")};
-
-void removeDatabaseFile(const QString &path)
-{
-    for (const QString &suffix : SqliteCompanions)
-        QFile::remove(path + suffix);
-}
-
 // A connection that was the last one on a WAL database removes the -wal file when it closes;
 // one that stays behind means another program still has the database open.
 bool openElsewhere(const QString &path)
@@ -164,36 +154,17 @@ bool openElsewhere(const QString &path)
     return QFileInfo::exists(path + QStringLiteral("-wal"));
 }
 
-bool makeCopy(const QString &path, const QString &copy, QString *error)
+Outcome makeCopy(const QString &path, const QString &copy)
 {
     db::Connection source;
     if (!source.open(db::ConnectionParams::sqliteFile(path)))
-        return failed(error, source.lastError());
-    if (!source.exec(QStringLiteral("VACUUM INTO ") + db::Connection::quoted(copy)))
-        return failed(error, source.lastError());
+        return Outcome::failure(source.lastError());
+    if (const Outcome copied = SnapshotDatabase(source, copy); !copied)
+        return copied;
     source.close();
     if (openElsewhere(path))
-        return failed(error, QStringLiteral("数据库正在被其他程序使用，请先关闭使用它的程序"));
-    return true;
-}
-
-bool checkCopy(const QString &copy, QString *error)
-{
-    db::Connection check;
-    if (!check.open(db::ConnectionParams::sqliteFile(copy)))
-        return failed(error, check.lastError());
-    const QString verdict = check.scalar(QStringLiteral("PRAGMA integrity_check")).toString();
-    if (verdict != QLatin1String("ok"))
-        return failed(error, QStringLiteral("压缩后的数据库未通过检查：") + (verdict.isEmpty() ? check.lastError() : verdict));
-    return true;
-}
-
-// rename() replaces the target in one step, so a reader sees either the old or the new file.
-bool replaceFile(const QString &replacement, const QString &target, QString *error)
-{
-    if (std::rename(QFile::encodeName(replacement).constData(), QFile::encodeName(target).constData()) == 0)
-        return true;
-    return failed(error, QStringLiteral("不能用压缩后的文件替换数据库：") + QString::fromLocal8Bit(std::strerror(errno)));
+        return Outcome::failure(QStringLiteral("数据库正在被其他程序使用，请先关闭使用它的程序"));
+    return {};
 }
 
 } // namespace
@@ -203,12 +174,14 @@ Outcome CompactDatabaseFile(const QString &path, const QString &workFolder)
     const QString copy = QDir(workFolder).filePath(QStringLiteral("temp.db"));
     if (!QDir().mkpath(workFolder))
         return Outcome::failure(QStringLiteral("不能建立文件夹") + workFolder);
-    removeDatabaseFile(copy);
-    QString error;
-    if (makeCopy(path, copy, &error) && checkCopy(copy, &error) && replaceFile(copy, path, &error))
-        return {};
-    removeDatabaseFile(copy);
-    return Outcome::failure(error);
+    Outcome done = makeCopy(path, copy);
+    if (done)
+        done = CheckDatabaseFile(copy);
+    if (done)
+        done = ReplaceFileInOneStep(copy, path);
+    if (!done)
+        RemoveDatabaseFile(copy);
+    return done;
 }
 
 Outcome ClearServerLog(db::Connection &connection)

@@ -41,8 +41,15 @@ bool CopyFileIfMissing(const QString &source, const QString &target)
 
 RunResult RunAndWait(const QString &program, const QStringList &arguments, int timeoutSeconds, QWidget *parent)
 {
+    return RunAndWait(program, arguments, timeoutSeconds, parent, QProcessEnvironment::systemEnvironment(), nullptr);
+}
+
+RunResult RunAndWait(const QString &program, const QStringList &arguments, int timeoutSeconds, QWidget *parent,
+                     const QProcessEnvironment &environment, QString *errorOutput)
+{
     QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedChannels);
+    process.setProcessChannelMode(errorOutput ? QProcess::ForwardedOutputChannel : QProcess::ForwardedChannels);
+    process.setProcessEnvironment(environment);
     process.start(program, arguments);
     if (!process.waitForStarted())
         return {RunOutcome::NotStarted, 0};
@@ -68,6 +75,8 @@ RunResult RunAndWait(const QString &program, const QStringList &arguments, int t
     if (process.state() != QProcess::NotRunning)
         loop.exec();
     waiting.hide();
+    if (errorOutput)
+        *errorOutput = QString::fromLocal8Bit(process.readAllStandardError()).trimmed();
 
     if (outcome.value_or(RunOutcome::Finished) != RunOutcome::Finished) {
         stopProcess(process);

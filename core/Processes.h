@@ -3,6 +3,7 @@
 // program and closing the data module's connections.
 #include "platform/db/Connection.h"
 
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 
@@ -23,6 +24,10 @@ struct RunResult {
 // cancelled is stopped.
 RunResult RunAndWait(const QString &program, const QStringList &arguments, int timeoutSeconds,
                      QWidget *parent = nullptr);
+// The same with the child's environment given, its error output kept in errorOutput (shown on the
+// program's own error output otherwise).
+RunResult RunAndWait(const QString &program, const QStringList &arguments, int timeoutSeconds, QWidget *parent,
+                     const QProcessEnvironment &environment, QString *errorOutput);
 // Writes the program's resource ":/<type>/<name>" to the target file; false on any error.
 bool ExtractResource(const QString &type, const QString &name, const QString &target);
 // Closes the data module's scratch queries and its connections (on exit, after a cancelled login).

@@ -50,7 +50,6 @@ const QHash<QString, QString> &definitions()
         // Vouchers have no department.
         {QStringLiteral("ASS_ZB"), PlainHeader},
         {QStringLiteral("ZZD_ZB"), PlainHeader},
-        {QStringLiteral("QCKCD_MX"), QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), CKBM varchar(10), JRSL numeric(16,4), JCSL numeric(16,4), primary key (ID, XH)")},
         {QStringLiteral("ORD_ZB"), LoanHeader},
         {QStringLiteral("ORD_MX"), LoanLine},
         {QStringLiteral("OCD_ZB"), LoanHeader},

@@ -305,8 +305,8 @@ private slots:
         QTest::addColumn<int>("failure");
         QTest::addColumn<QString>("reason"); // how the error begins: which step stopped
         QTest::newRow("the copy cannot be made") << int(CopyNotMade) << "不能建立文件夹";
-        QTest::newRow("the copy fails its check") << int(CopyFailsCheck) << "压缩后的数据库未通过检查：CHECK constraint failed";
-        QTest::newRow("the rename fails") << int(RenameFails) << "不能用压缩后的文件替换数据库：";
+        QTest::newRow("the copy fails its check") << int(CopyFailsCheck) << "数据库文件未通过检查：CHECK constraint failed";
+        QTest::newRow("the rename fails") << int(RenameFails) << "不能替换文件";
         QTest::newRow("another program has it open") << int(OpenElsewhere) << "数据库正在被其他程序使用";
     }
     void failedCompactingLeavesTheFileAsItWas()

@@ -3,6 +3,7 @@
 #include "platform/db/SqlText.h"
 
 #include <QAtomicInt>
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QSqlDriver>
 #include <QSqlError>
@@ -150,7 +151,7 @@ bool Connection::openPostgreSQL()
         db.setDatabaseName(m_params.database);
         db.setUserName(m_params.login);
         db.setPassword(m_params.password);
-        QString options = QStringLiteral("connect_timeout=%1").arg(m_params.effectiveTimeout());
+        QString options = QStringLiteral("connect_timeout=%1;application_name=%2").arg(m_params.effectiveTimeout()).arg(processTag());
         if (!m_params.options.isEmpty())
             options += QLatin1Char(';') + m_params.options;
         db.setConnectOptions(options);
@@ -178,6 +179,11 @@ void Connection::close()
     QSqlDatabase::removeDatabase(m_name);
     setDepth(0);
     m_schema.clear();
+}
+
+QString Connection::processTag()
+{
+    return QStringLiteral("kv-%1").arg(QCoreApplication::applicationPid());
 }
 
 QVariant Connection::toStored(const QVariant &value)

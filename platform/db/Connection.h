@@ -106,6 +106,9 @@ public:
     // 'text' with quotes doubled: the one literal form of both kinds, since every connection to the
     // server kind pins standard_conforming_strings on (a backslash is a plain character there too).
     static QString quoted(const QString &text);
+    // The application name every server connection of this process carries ("kv-" + process id),
+    // so that a program can tell its own connections from others'.
+    static QString processTag();
 
     // Schema facts, cached per connection (cleared by invalidateSchema()).
     bool tableExists(const QString &table);

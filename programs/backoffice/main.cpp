@@ -8,6 +8,7 @@
 #include "settlement/SettlementModule.h"
 #include "accounting/AccountingModule.h"
 #include "sales/SalesModule.h"
+#include "accountsets/AccountSetsModule.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
@@ -24,5 +25,6 @@ int main(int argc, char *argv[])
     RegisterSettlement();
     RegisterAccounting();
     RegisterSales();
+    RegisterAccountSets();
     return RunBackOffice(QCoreApplication::applicationDirPath());
 }

@@ -1,0 +1,15 @@
+#include "accountsets/AccountSetsModule.h"
+
+#include "accountsets/forms/FormZT_Backup.h"
+#include "accountsets/forms/FormZT_JZ.h"
+#include "accountsets/forms/FormZT_QY.h"
+#include "accountsets/forms/FormZT_Restore.h"
+#include "core/WindowRegistry.h"
+
+void RegisterAccountSets()
+{
+    RegisterMenuDialog(QStringLiteral("XT_Backup"), DialogRunnerOf<TFormZT_Backup>());
+    RegisterMenuDialog(QStringLiteral("XT_Restore"), DialogRunnerOf<TFormZT_Restore>());
+    RegisterMenuDialog(QStringLiteral("XT_ZTQY"), DialogRunnerOf<TFormZT_QY>());
+    RegisterMenuDialog(QStringLiteral("XT_JZ"), DialogRunnerOf<TFormZT_JZ>());
+}

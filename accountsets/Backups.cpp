@@ -1,0 +1,563 @@
+#include "accountsets/Backups.h"
+#include "core/DataModule.h"
+#include "core/DatabaseFiles.h"
+#include "core/Processes.h"
+#include "core/SetPresence.h"
+#include "core/Settings.h"
+#include "platform/files/FileReplacement.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QTime>
+#include <unistd.h>
+
+namespace {
+
+const QByteArray Magic = QByteArrayLiteral("KVBAK 1");
+constexpr qint64 MaxHeaderSize = 4096;
+constexpr qint64 ChunkSize = 1 << 20;
+constexpr int PgToolTimeoutSeconds = 6 * 3600;
+const QByteArray SqliteMagic = QByteArrayLiteral("SQLite format 3");
+const QByteArray PgDumpMagic = QByteArrayLiteral("PGDMP");
+const QString BackupSection = QStringLiteral("Backup");
+
+QString withSlash(const QString &folder)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+}
+
+// --- file pieces ------------------------------------------------------------------------------------
+
+// Copies `size` bytes from `in` (at its position) to `out`, hashing them when asked.
+bool copyBytes(QFile &in, QFile &out, qint64 size, QCryptographicHash *hash)
+{
+    QByteArray chunk;
+    while (size > 0) {
+        chunk = in.read(qMin(size, ChunkSize));
+        if (chunk.isEmpty() || (out.isOpen() && out.write(chunk) != chunk.size()))
+            return false;
+        if (hash)
+            hash->addData(chunk);
+        size -= chunk.size();
+    }
+    return true;
+}
+
+Result<QByteArray> fileSha256(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Outcome::failure(file.errorString());
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!hash.addData(&file))
+        return Outcome::failure(file.errorString());
+    return hash.result().toHex();
+}
+
+QByteArray headerText(const BackupHeader &header)
+{
+    const auto line = [](const char *key, const QString &value) -> QByteArray {
+        QString plain = value;
+        plain.replace(QLatin1Char('\n'), QLatin1Char(' '));
+        return QByteArray(key) + '=' + plain.toUtf8() + '\n';
+    };
+    return Magic + '\n' + line("kind", QString::number(header.kind)) + line("set", header.accountSet)
+        + line("time", header.time.toString(Qt::ISODate)) + line("program", header.programVersion)
+        + line("softversion", header.softVersion) + line("sha256", QString::fromLatin1(header.sha256))
+        + line("size", QString::number(header.payloadSize)) + '\n';
+}
+
+// Writes header + database part into `path` through a file beside it, renamed on success.
+Outcome assembleBackup(const QString &path, BackupHeader header, const QString &payload)
+{
+    const Result<QByteArray> sha = fileSha256(payload);
+    if (!sha)
+        return sha.outcome();
+    header.sha256 = sha.value();
+    header.payloadSize = QFileInfo(payload).size();
+    files::FileReplacement target(path);
+    if (!target.isValid())
+        return Outcome::failure(target.errorString());
+    QFile in(payload), out(target.tempPath());
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly))
+        return Outcome::failure(in.isOpen() ? out.errorString() : in.errorString());
+    const QByteArray text = headerText(header);
+    if (out.write(text) != text.size() || !copyBytes(in, out, header.payloadSize, nullptr) || !out.flush()
+        || ::fsync(out.handle()) != 0)
+        return Outcome::failure(QStringLiteral("写入备份文件失败：") + out.errorString());
+    out.close();
+    QString error;
+    if (!target.commit(&error))
+        return Outcome::failure(error);
+    return {};
+}
+
+Result<BackupHeader> parseHeader(QFile &file)
+{
+    const QByteArray head = file.peek(MaxHeaderSize);
+    const qsizetype end = head.indexOf("\n\n");
+    const auto foreign = [&] { return Outcome::failure(QStringLiteral("文件[%1]不是本系统的备份文件").arg(file.fileName())); };
+    if (!head.startsWith(QByteArray(Magic + '\n')) || end < 0)
+        return foreign();
+    QHash<QByteArray, QString> values;
+    for (const QByteArray &line : head.left(end).split('\n').mid(1)) {
+        const qsizetype equals = line.indexOf('=');
+        if (equals > 0)
+            values.insert(line.left(equals), QString::fromUtf8(line.mid(equals + 1)));
+    }
+    BackupHeader header;
+    bool kindOk = false, sizeOk = false;
+    header.kind = values.value("kind").toInt(&kindOk);
+    header.payloadSize = values.value("size").toLongLong(&sizeOk);
+    header.accountSet = values.value("set");
+    header.time = QDateTime::fromString(values.value("time"), Qt::ISODate);
+    header.programVersion = values.value("program");
+    header.softVersion = values.value("softversion");
+    header.sha256 = values.value("sha256").toLatin1();
+    header.payloadOffset = end + 2;
+    if (!kindOk || !sizeOk || header.sha256.size() != 64 || (header.kind != db::SQLite && header.kind != db::PostgreSQL))
+        return foreign();
+    return header;
+}
+
+// Writes the database part of a checked backup file into `target`.
+Outcome extractPayload(const QString &path, const BackupHeader &header, const QString &target)
+{
+    QFile in(path), out(target);
+    if (!in.open(QIODevice::ReadOnly) || !in.seek(header.payloadOffset))
+        return Outcome::failure(in.errorString());
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return Outcome::failure(out.errorString());
+    if (!copyBytes(in, out, header.payloadSize, nullptr) || !out.flush())
+        return Outcome::failure(out.errorString());
+    return {};
+}
+
+// --- the server tools -----------------------------------------------------------------------------
+
+QString passFileField(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char(':'), QStringLiteral("\\:"));
+    return escaped;
+}
+
+QString hostOf(const db::ConnectionParams &params)
+{
+    const QString host = params.server.section(QLatin1Char(','), 0, 0).trimmed();
+    return host.isEmpty() ? QStringLiteral("127.0.0.1") : host;
+}
+
+QString portOf(const db::ConnectionParams &params)
+{
+    const QString port = params.server.section(QLatin1Char(','), 1, 1).trimmed();
+    return port.isEmpty() ? QStringLiteral("5432") : port;
+}
+
+// A private password file for the tools of one run; removed with the object.
+class PassFile {
+public:
+    explicit PassFile(const db::ConnectionParams &params)
+    {
+        m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/kv-pgpass-XXXXXX"));
+        if (!m_file.open()) // QTemporaryFile creates it readable by its owner only
+            return;
+        const QByteArray line = QStringList{passFileField(hostOf(params)), passFileField(portOf(params)), QStringLiteral("*"),
+                                            passFileField(params.login), passFileField(params.password)}
+                                    .join(QLatin1Char(':'))
+                                    .toUtf8()
+            + '\n';
+        m_ok = m_file.write(line) == line.size() && m_file.flush();
+    }
+    bool ok() const { return m_ok; }
+    QString path() const { return m_file.fileName(); }
+
+private:
+    QTemporaryFile m_file;
+    bool m_ok = false;
+};
+
+Outcome runPgTool(const QString &tool, const QStringList &arguments, const db::ConnectionParams &params, QWidget *parent)
+{
+    const QString program = PgToolPath(tool);
+    if (program.isEmpty())
+        return Outcome::failure(QStringLiteral("找不到程序%1，请安装PostgreSQL客户端程序").arg(tool));
+    PassFile passFile(params);
+    if (!passFile.ok())
+        return Outcome::failure(QStringLiteral("不能建立临时文件"));
+    QString errors;
+    const RunResult run = RunAndWait(program, PgConnectionArguments(params) + arguments, PgToolTimeoutSeconds, parent,
+                                     PgToolEnvironment(passFile.path()), &errors);
+    switch (run.outcome) {
+    case RunOutcome::Finished:
+        if (run.exitCode == 0)
+            return {};
+        return Outcome::failure(errors.isEmpty() ? QStringLiteral("%1退出代码%2").arg(tool).arg(run.exitCode) : errors);
+    case RunOutcome::NotStarted:
+        return Outcome::failure(QStringLiteral("程序%1不能启动").arg(program));
+    case RunOutcome::Cancelled:
+        return Outcome::failure(QStringLiteral("操作已取消"));
+    case RunOutcome::TimedOut:
+        return Outcome::failure(QStringLiteral("%1运行超时").arg(tool));
+    case RunOutcome::Crashed:
+        break;
+    }
+    return Outcome::failure(QStringLiteral("%1异常结束").arg(tool));
+}
+
+QString quotedIdentifier(const QString &name)
+{
+    QString escaped = name;
+    escaped.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + escaped + QLatin1Char('"');
+}
+
+// --- restoring --------------------------------------------------------------------------------------
+
+// The backup log of the replaced database replaces the restored one's.
+Outcome carryBackupLog(db::Connection &from, db::Connection &into)
+{
+    const Result<QList<BackupLogRow>> rows = LoadBackupLog(from);
+    if (!rows)
+        return rows.outcome();
+    db::Transaction transaction(into);
+    if (!into.exec(QStringLiteral("delete from GG_LOG_BF")))
+        return Outcome::failure(into.lastError());
+    for (const BackupLogRow &row : rows.value())
+        if (!into.exec(QStringLiteral("insert into GG_LOG_BF (BF_TIME, BF_FILE, JQH, CZY, XZ) values (:t, :f, :j, :c, 'F')"),
+                       {{QStringLiteral("t"), row.time}, {QStringLiteral("f"), row.file}, {QStringLiteral("j"), row.computer},
+                        {QStringLiteral("c"), row.operatorCode}}))
+            return Outcome::failure(into.lastError());
+    if (!transaction.commit())
+        return Outcome::failure(into.lastError());
+    return {};
+}
+
+Outcome checkAccountDatabase(db::Connection &restored)
+{
+    if (!restored.tableExists(QStringLiteral("GG_XTBL")) || !restored.tableExists(QStringLiteral("GG_LOG_BF")))
+        return Outcome::failure(QStringLiteral("备份文件中没有帐套数据"));
+    return {};
+}
+
+Outcome beforeSwap()
+{
+    return BeforeRestoreSwap ? BeforeRestoreSwap() : Outcome();
+}
+
+Outcome restoreEmbedded(db::Connection &connection, const QString &path, const BackupHeader &header)
+{
+    const db::ConnectionParams params = connection.params();
+    const QString database = params.filePath;
+    const QString fresh = database + QStringLiteral(".restore");
+    RemoveDatabaseFile(fresh);
+    Outcome done = extractPayload(path, header, fresh);
+    if (done)
+        done = CheckDatabaseFile(fresh);
+    if (done) {
+        db::Connection restored;
+        if (!restored.open(db::ConnectionParams::sqliteFile(fresh)))
+            done = Outcome::failure(restored.lastError());
+        if (done)
+            done = checkAccountDatabase(restored);
+        if (done)
+            done = carryBackupLog(connection, restored);
+    }
+    if (done)
+        done = beforeSwap();
+    if (!done) {
+        RemoveDatabaseFile(fresh);
+        return done;
+    }
+    connection.close();
+    // The last connection of a WAL database removes its -wal file on closing; one left behind
+    // belongs to another connection, which must not see the file change under it.
+    if (QFileInfo::exists(database + QStringLiteral("-wal")))
+        done = Outcome::failure(QStringLiteral("数据库仍被本程序的其他连接使用"));
+    if (done)
+        done = ReplaceFileInOneStep(fresh, database);
+    RemoveDatabaseFile(fresh);
+    if (!connection.open(params) && done)
+        return Outcome::failure(connection.lastError());
+    return done;
+}
+
+Outcome dropDatabase(db::Connection &maintenance, const QString &name)
+{
+    if (maintenance.exec(QStringLiteral("drop database if exists ") + quotedIdentifier(name)))
+        return {};
+    return Outcome::failure(maintenance.lastError());
+}
+
+Outcome restoreServer(db::Connection &connection, const QString &path, const BackupHeader &header, QWidget *parent)
+{
+    const db::ConnectionParams params = connection.params();
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    const QString fresh = params.database + QStringLiteral("_restore_") + stamp;
+    const QString replaced = params.database + QStringLiteral("_old_") + stamp;
+    db::ConnectionParams maintenanceParams = params;
+    maintenanceParams.database = QStringLiteral("postgres");
+    db::Connection maintenance;
+    if (!maintenance.open(maintenanceParams))
+        return Outcome::failure(maintenance.lastError());
+
+    QTemporaryFile dump(QDir::tempPath() + QStringLiteral("/kv-restore-XXXXXX.dump"));
+    if (!dump.open())
+        return Outcome::failure(dump.errorString());
+    dump.close();
+    Outcome done = extractPayload(path, header, dump.fileName());
+    if (!done)
+        return done;
+    if (!maintenance.exec(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quotedIdentifier(fresh))))
+        return Outcome::failure(maintenance.lastError());
+    done = runPgTool(QStringLiteral("pg_restore"),
+                     {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
+                      QStringLiteral("--dbname=") + fresh, dump.fileName()},
+                     params, parent);
+    if (done) {
+        db::ConnectionParams freshParams = params;
+        freshParams.database = fresh;
+        db::Connection restored;
+        if (!restored.open(freshParams))
+            done = Outcome::failure(restored.lastError());
+        if (done)
+            done = checkAccountDatabase(restored);
+        if (done)
+            done = carryBackupLog(connection, restored);
+    }
+    if (done)
+        done = beforeSwap();
+    if (done) {
+        connection.close();
+        // Both renames in one transaction: the set's name points at the old or the new database.
+        db::Transaction swap(maintenance);
+        if (!maintenance.exec(QStringLiteral("alter database %1 rename to %2").arg(quotedIdentifier(params.database), quotedIdentifier(replaced)))
+            || !maintenance.exec(QStringLiteral("alter database %1 rename to %2").arg(quotedIdentifier(fresh), quotedIdentifier(params.database)))
+            || !swap.commit())
+            done = Outcome::failure(maintenance.lastError());
+    }
+    if (!done) {
+        (void)dropDatabase(maintenance, fresh);
+        if (!connection.isOpen())
+            connection.open(params);
+        return done;
+    }
+    if (const Outcome dropped = dropDatabase(maintenance, replaced); !dropped)
+        qWarning("restore: the replaced database %s stays: %s", qPrintable(replaced), qPrintable(dropped.message()));
+    if (!connection.open(params))
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+} // namespace
+
+// --- names and folders -----------------------------------------------------------------------------
+
+QString DefaultBackupFileName(const QString &accountSet, const QDate &serverDay)
+{
+    return accountSet + QLatin1Char('(') + serverDay.toString(QStringLiteral("yyyyMMdd")) + QStringLiteral(").bak");
+}
+
+QString DefaultBackupFolder()
+{
+    return AppDir + QStringLiteral("backup/");
+}
+
+QString LocalBackupFolder(const QString &typed)
+{
+    return typed.trimmed().isEmpty() ? DefaultBackupFolder() : withSlash(typed.trimmed());
+}
+
+QString RemoteBackupFolder(const QString &server, const QString &share, const QString &mountTable)
+{
+    const QString source = QStringLiteral("//") + server.trimmed() + QLatin1Char('/') + share.trimmed();
+    QFile mounts(mountTable.isEmpty() ? QStringLiteral("/proc/mounts") : mountTable);
+    if (mounts.open(QIODevice::ReadOnly | QIODevice::Text)) {
+        while (!mounts.atEnd()) {
+            const QStringList fields = QString::fromUtf8(mounts.readLine()).split(QLatin1Char(' '));
+            // The table escapes blanks in names as \040.
+            const auto unescape = [](QString text) { return text.replace(QStringLiteral("\\040"), QStringLiteral(" ")); };
+            if (fields.size() >= 2 && unescape(fields[0]).compare(source, Qt::CaseInsensitive) == 0)
+                return withSlash(unescape(fields[1]));
+        }
+    }
+    return source + QLatin1Char('/');
+}
+
+BackupSettings LoadBackupSettings()
+{
+    BackupSettings settings;
+    settings.localMode = DefaultIni->readBool(BackupSection, QStringLiteral("lx0"), true);
+    settings.copyToLocal = DefaultIni->readBool(BackupSection, QStringLiteral("lx1"), false);
+    settings.serverName = DefaultIni->readString(BackupSection, QStringLiteral("ServerName"));
+    settings.shareName = DefaultIni->readString(BackupSection, QStringLiteral("BackupName"));
+    settings.localFolder = DefaultIni->readString(BackupSection, QStringLiteral("BackupPath"));
+    return settings;
+}
+
+void SaveBackupSettings(const BackupSettings &settings)
+{
+    DefaultIni->writeBool(BackupSection, QStringLiteral("lx0"), settings.localMode);
+    DefaultIni->writeBool(BackupSection, QStringLiteral("lx1"), settings.copyToLocal);
+    DefaultIni->writeString(BackupSection, QStringLiteral("ServerName"), settings.serverName);
+    DefaultIni->writeString(BackupSection, QStringLiteral("BackupName"), settings.shareName);
+    DefaultIni->writeString(BackupSection, QStringLiteral("BackupPath"), settings.localFolder);
+}
+
+// --- the file --------------------------------------------------------------------------------------
+
+Outcome WriteBackupFile(db::Connection &connection, const QString &path, const QString &accountSet, QWidget *parent)
+{
+    BackupHeader header;
+    header.kind = connection.kind();
+    header.accountSet = accountSet;
+    header.time = QDateTime::currentDateTime();
+    header.programVersion = ProgramVersion;
+    header.softVersion = connection.scalar(QStringLiteral("select SoftVersion from GG_XTBL")).toString();
+
+    const QFileInfo target(path);
+    QTemporaryFile payload(target.absolutePath() + QStringLiteral("/.~kvbak-XXXXXX"));
+    if (!payload.open())
+        return Outcome::failure(QStringLiteral("无法在文件夹[%1]中创建文件：%2").arg(target.absolutePath(), payload.errorString()));
+    payload.close();
+    Outcome done;
+    if (connection.isSQLite()) {
+        done = SnapshotDatabase(connection, payload.fileName());
+        if (done)
+            done = CheckDatabaseFile(payload.fileName());
+    } else {
+        done = runPgTool(QStringLiteral("pg_dump"),
+                         {QStringLiteral("--format=custom"), QStringLiteral("--compress=0"), QStringLiteral("--file=") + payload.fileName(),
+                          QStringLiteral("--dbname=") + connection.params().database},
+                         connection.params(), parent);
+    }
+    if (done)
+        done = assembleBackup(path, header, payload.fileName());
+    RemoveDatabaseFile(payload.fileName());
+    return done;
+}
+
+Result<BackupHeader> ReadBackupFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return Outcome::failure(file.errorString());
+    const Result<BackupHeader> header = parseHeader(file);
+    if (!header)
+        return header;
+    const auto damaged = [&] { return Outcome::failure(QStringLiteral("备份文件[%1]已损坏或不完整").arg(path)); };
+    if (file.size() != header->payloadOffset + header->payloadSize || !file.seek(header->payloadOffset))
+        return damaged();
+    const QByteArray start = file.peek(SqliteMagic.size());
+    if (!start.startsWith(header->kind == db::SQLite ? SqliteMagic : PgDumpMagic))
+        return damaged();
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    QFile none;
+    if (!copyBytes(file, none, header->payloadSize, &hash) || hash.result().toHex() != header->sha256)
+        return damaged();
+    return header;
+}
+
+Outcome RestoreBackupFile(db::Connection &connection, const QString &path, QWidget *parent)
+{
+    const Result<BackupHeader> header = ReadBackupFile(path);
+    if (!header)
+        return header.outcome();
+    if (header->kind != connection.kind())
+        return Outcome::failure(header->kind == db::SQLite ? QStringLiteral("备份文件是Access(SQLite)数据库的备份，不能恢复到SQLServer(PostgreSQL)帐套")
+                                                           : QStringLiteral("备份文件是SQLServer(PostgreSQL)数据库的备份，不能恢复到Access(SQLite)帐套"));
+    const Result<bool> others = OthersInAccountSet(connection);
+    if (!others)
+        return others.outcome();
+    if (others.value())
+        return Outcome::failure(QStringLiteral("其他用户正在使用当前帐套，请让他们先退出"));
+    return connection.isSQLite() ? restoreEmbedded(connection, path, header.value())
+                                 : restoreServer(connection, path, header.value(), parent);
+}
+
+// --- the backup log --------------------------------------------------------------------------------
+
+Outcome AddBackupLog(db::Connection &connection, const QString &file)
+{
+    // BF_TIME keys the log: a second backup within the same second takes the next second.
+    QDateTime time = QDateTime::currentDateTime();
+    time.setTime(QTime(time.time().hour(), time.time().minute(), time.time().second()));
+    const QDateTime latest = connection.scalar(QStringLiteral("select max(BF_TIME) from GG_LOG_BF")).toDateTime();
+    if (latest.isValid() && time <= latest)
+        time = latest.addSecs(1);
+    if (connection.exec(QStringLiteral("insert into GG_LOG_BF (BF_TIME, BF_FILE, JQH, CZY, XZ) values (:t, :f, :j, :c, 'F')"),
+                        {{QStringLiteral("t"), time}, {QStringLiteral("f"), file},
+                         {QStringLiteral("j"), HostName}, {QStringLiteral("c"), CurrentOperatorCode}}))
+        return {};
+    return Outcome::failure(connection.lastError());
+}
+
+Result<QList<BackupLogRow>> LoadBackupLog(db::Connection &connection)
+{
+    QList<BackupLogRow> rows;
+    if (!connection.forEachRow(QStringLiteral("select BF_TIME, BF_FILE, JQH, CZY from GG_LOG_BF order by BF_TIME"), {},
+                               [&](const QSqlQuery &row) {
+                                   rows.append({row.value(0).toDateTime(), row.value(1).toString(), row.value(2).toString(),
+                                                row.value(3).toString()});
+                               }))
+        return Outcome::failure(connection.lastError());
+    return rows;
+}
+
+Result<QStringList> DeleteBackupLogs(db::Connection &connection, const QList<BackupLogRow> &rows, const QStringList &backupFolders)
+{
+    QStringList folders;
+    for (const QString &folder : backupFolders)
+        if (const QString canonical = QFileInfo(folder).canonicalFilePath(); !canonical.isEmpty())
+            folders << canonical;
+    QStringList removable, kept;
+    {
+        db::Transaction transaction(connection);
+        for (const BackupLogRow &row : rows) {
+            if (!connection.exec(QStringLiteral("delete from GG_LOG_BF where BF_FILE = :f and BF_TIME = :t"),
+                                 {{QStringLiteral("f"), row.file}, {QStringLiteral("t"), row.time}}))
+                return Outcome::failure(connection.lastError());
+            const QFileInfo file(row.file);
+            if (!file.exists())
+                continue;
+            const bool inFolder = folders.contains(QFileInfo(file.absolutePath()).canonicalFilePath());
+            (inFolder && file.suffix().compare(QLatin1String("bak"), Qt::CaseInsensitive) == 0 ? removable : kept) << row.file;
+        }
+        if (!transaction.commit())
+            return Outcome::failure(connection.lastError());
+    }
+    for (const QString &file : removable)
+        if (!QFile::remove(file) && QFileInfo::exists(file))
+            kept << file;
+    kept.removeDuplicates();
+    return kept;
+}
+
+// --- the server tools ------------------------------------------------------------------------------
+
+QString PgToolPath(const QString &tool)
+{
+    const QString found = QStandardPaths::findExecutable(tool);
+    if (!found.isEmpty())
+        return found;
+    return QStandardPaths::findExecutable(tool, {QStringLiteral("/usr/lib/postgresql/15/bin")});
+}
+
+QProcessEnvironment PgToolEnvironment(const QString &passFile)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("PGPASSWORD"));
+    environment.insert(QStringLiteral("PGPASSFILE"), passFile);
+    return environment;
+}
+
+QStringList PgConnectionArguments(const db::ConnectionParams &params)
+{
+    return {QStringLiteral("--host=") + hostOf(params), QStringLiteral("--port=") + portOf(params),
+            QStringLiteral("--username=") + params.login, QStringLiteral("--no-password")};
+}

@@ -1,0 +1,324 @@
+#include "accountsets/Backups.h"
+#include "core/DataModule.h"
+#include "core/SetPresence.h"
+#include "testing/AccountSet.h"
+#include "testing/Compare.h"
+#include "testing/TestDb.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <atomic>
+#include <thread>
+
+namespace {
+
+// A set with its option row and a table of pairs: every transaction adds two rows, so a
+// consistent copy always holds an even number.
+void prepare(testing::AccountSet &set)
+{
+    set.insert("GG_XTBL", {{"DWMC", "测试公司"}, {"SoftVersion", "Ver18.0312"}, {"QYBJ", "F"}});
+    QVERIFY(set.connection().exec("create table PAIRS (N int)"));
+    set.connection().invalidateSchema();
+}
+
+int pairRows(db::Connection &c)
+{
+    return c.scalar("select count(*) from PAIRS").toInt();
+}
+
+QString backupPath(const QString &name = "测试帐套(20240305).bak")
+{
+    QDir().mkpath(DefaultBackupFolder());
+    return DefaultBackupFolder() + name;
+}
+
+// Writes a file in the backup format around the given database part (header fields as given).
+void writeCrafted(const QString &path, int kind, const QByteArray &payload)
+{
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    const QByteArray sha = QCryptographicHash::hash(payload, QCryptographicHash::Sha256).toHex();
+    file.write("KVBAK 1\nkind=" + QByteArray::number(kind) + "\nset=x\ntime=2024-03-05T10:00:00\nprogram=Ver18.0312\nsoftversion=\nsha256=" + sha
+               + "\nsize=" + QByteArray::number(payload.size()) + "\n\n" + payload);
+}
+
+// Databases of the server whose name begins with the set's: a restore leaves no extra one behind.
+QStringList serverDatabasesOf(db::Connection &c)
+{
+    QStringList names;
+    c.forEachRow("select datname from pg_database where datname like :n order by datname",
+                 db::Params{{"n", QString(c.params().database + "%")}}, [&](const QSqlQuery &row) { names << row.value(0).toString(); });
+    return names;
+}
+
+} // namespace
+
+class TestBackups : public QObject {
+    Q_OBJECT
+
+private slots:
+    void namesAndFolders_data()
+    {
+        QTest::addColumn<QString>("actual");
+        QTest::addColumn<QString>("expected");
+        testing::ProgramFolder folder;
+        QTemporaryDir dir;
+        const QString mounts = dir.filePath("mounts");
+        QFile table(mounts);
+        QVERIFY(table.open(QIODevice::WriteOnly));
+        table.write("//srv1/bak /mnt/srv1\\040bak cifs rw 0 0\n/dev/sda1 / ext4 rw 0 0\n");
+        table.close();
+        QTest::newRow("file name") << DefaultBackupFileName("总店", QDate(2024, 3, 5)) << "总店(20240305).bak";
+        QTest::newRow("typed folder") << LocalBackupFolder("/srv/bak") << "/srv/bak/";
+        QTest::newRow("typed folder with slash") << LocalBackupFolder("/srv/bak/") << "/srv/bak/";
+        QTest::newRow("empty folder") << LocalBackupFolder("  ") << AppDir + "backup/";
+        QTest::newRow("mounted share") << RemoteBackupFolder("SRV1", "bak", mounts) << "/mnt/srv1 bak/";
+        QTest::newRow("share not mounted") << RemoteBackupFolder("srv1", "other", mounts) << "//srv1/other/";
+    }
+    void namesAndFolders()
+    {
+        QFETCH(QString, actual);
+        QFETCH(QString, expected);
+        QCOMPARE(actual, expected);
+    }
+
+    void backupAndRestoreRoundTrip_data() { testing::addKindRows(); }
+    void backupAndRestoreRoundTrip()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        prepare(set);
+        db::Connection &c = set.connection();
+        QVERIFY(c.exec("insert into PAIRS values (1), (2)"));
+        const QString path = backupPath();
+        VERIFY_OK(WriteBackupFile(c, path, CurrentAccountSet));
+        VERIFY_OK(AddBackupLog(c, path));
+        const Result<BackupHeader> header = ReadBackupFile(path);
+        VERIFY_OK(header);
+        QCOMPARE(header->kind, kind);
+        QCOMPARE(header->accountSet, CurrentAccountSet);
+        QCOMPARE(header->softVersion, QString("Ver18.0312"));
+
+        QVERIFY(c.exec("insert into PAIRS values (3), (4)"));
+        VERIFY_OK(AddBackupLog(c, DefaultBackupFolder() + "later.bak")); // made after the backup
+        VERIFY_OK(RestoreBackupFile(c, path));
+        QVERIFY(c.isOpen());
+        QCOMPARE(pairRows(c), 2);
+        // The log of the replaced set stays: both rows, also the one the backup cannot know.
+        QCOMPARE(set.scalar("select count(*) from GG_LOG_BF").toInt(), 2);
+        if (kind == db::PostgreSQL)
+            QCOMPARE(serverDatabasesOf(c), QStringList{c.params().database});
+        else
+            QVERIFY(!QFileInfo::exists(c.params().filePath + ".restore"));
+    }
+
+    // A file the restore must refuse leaves the set exactly as it was.
+    void refusedRestoreChangesNothing_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("damage");
+        QTest::addColumn<QString>("reason");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString k = kind == db::SQLite ? "sqlite: " : "postgresql: ";
+            QTest::newRow(qPrintable(k + "text file")) << kind << "text" << "不是本系统的备份文件";
+            QTest::newRow(qPrintable(k + "cut off")) << kind << "truncate" << "已损坏或不完整";
+            QTest::newRow(qPrintable(k + "a byte changed")) << kind << "flip" << "已损坏或不完整";
+            QTest::newRow(qPrintable(k + "other kind")) << kind << "otherkind" << "不能恢复到";
+            QTest::newRow(qPrintable(k + "stopped before the swap")) << kind << "interrupt" << "中断";
+        }
+    }
+    void refusedRestoreChangesNothing()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, damage);
+        QFETCH(QString, reason);
+        testing::AccountSet set(kind);
+        prepare(set);
+        db::Connection &c = set.connection();
+        QVERIFY(c.exec("insert into PAIRS values (1), (2)"));
+        const QString path = backupPath();
+        VERIFY_OK(WriteBackupFile(c, path, CurrentAccountSet));
+        QVERIFY(c.exec("insert into PAIRS values (3), (4)"));
+        QFile file(path);
+        if (damage == "text") {
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("这不是备份文件\n");
+        } else if (damage == "truncate") {
+            QVERIFY(file.resize(file.size() - 100));
+        } else if (damage == "flip") {
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.seek(file.size() - 10));
+            const char byte = file.peek(1).at(0);
+            file.write(QByteArray(1, char(byte ^ 0x5a)));
+        } else if (damage == "otherkind") {
+            writeCrafted(path, kind == db::SQLite ? db::PostgreSQL : db::SQLite,
+                         kind == db::SQLite ? QByteArray("PGDMP rest") : QByteArray("SQLite format 3", 16) + "rest");
+        }
+        file.close();
+        if (damage == "interrupt")
+            BeforeRestoreSwap = [] { return Outcome::failure("恢复被中断"); };
+        const Outcome restored = RestoreBackupFile(c, path);
+        BeforeRestoreSwap = nullptr;
+        QVERIFY(!restored);
+        QVERIFY2(restored.message().contains(reason), qPrintable(restored.message()));
+        QVERIFY(c.isOpen());
+        QCOMPARE(pairRows(c), 4);
+        if (kind == db::PostgreSQL)
+            QCOMPARE(serverDatabasesOf(c), QStringList{c.params().database});
+        else
+            QVERIFY(!QFileInfo::exists(c.params().filePath + ".restore"));
+    }
+
+    // Another connection keeps adding pairs while the backup runs: the backup holds whole pairs.
+    void backupDuringInsertsIsConsistent_data() { testing::addKindRows(); }
+    void backupDuringInsertsIsConsistent()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        prepare(set);
+        db::Connection &c = set.connection();
+        QVERIFY(c.exec("insert into PAIRS values (0), (0)"));
+        std::atomic<bool> stop{false};
+        std::atomic<int> written{0};
+        const db::ConnectionParams params = set.database().params();
+        std::thread inserter([&] {
+            db::Connection other;
+            if (!other.open(params))
+                return;
+            while (!stop) {
+                other.begin();
+                other.exec("insert into PAIRS values (1)");
+                other.exec("insert into PAIRS values (2)");
+                other.commit();
+                ++written;
+            }
+        });
+        while (written < 5)
+            QThread::msleep(5);
+        const QString path = backupPath();
+        const Outcome backedUp = WriteBackupFile(c, path, CurrentAccountSet);
+        stop = true;
+        inserter.join();
+        VERIFY_OK(backedUp);
+        const int before = pairRows(c);
+        VERIFY_OK(RestoreBackupFile(c, path));
+        const int restored = pairRows(c);
+        QVERIFY2(restored % 2 == 0, qPrintable(QString::number(restored)));
+        QVERIFY(restored >= 12 && restored <= before);
+    }
+
+    // Another program in the set: the restore is refused.
+    void restoreRefusedWhileOthersWork_data() { testing::addKindRows(); }
+    void restoreRefusedWhileOthersWork()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        prepare(set);
+        db::Connection &c = set.connection();
+        const QString path = backupPath();
+        VERIFY_OK(WriteBackupFile(c, path, CurrentAccountSet));
+        Result<bool> others = OthersInAccountSet(c);
+        VERIFY_OK(others);
+        QVERIFY(!others.value());
+
+        QProcess other;
+        if (kind == db::SQLite) {
+            HoldSetPresence(c.params().filePath);
+            other.start("python3", {"-c", "import fcntl,sys,time; f=open(sys.argv[1],'a+'); fcntl.lockf(f, fcntl.LOCK_SH); "
+                                          "print('in', flush=True); time.sleep(60)",
+                                    SetPresencePath(c.params().filePath)});
+        } else {
+            const db::ConnectionParams p = c.params();
+            other.start("psql", {"-h", p.server.section(',', 0, 0), "-p", p.server.section(',', 1, 1), "-U", p.login, "-d", p.database,
+                                 "-c", "select 'in'", "-c", "select pg_sleep(60)"});
+        }
+        QVERIFY(other.waitForReadyRead(20000));
+        others = OthersInAccountSet(c);
+        VERIFY_OK(others);
+        QVERIFY(others.value());
+        const Outcome restored = RestoreBackupFile(c, path);
+        QVERIFY(!restored);
+        QVERIFY2(restored.message().contains("其他用户正在使用"), qPrintable(restored.message()));
+        other.kill();
+        other.waitForFinished();
+    }
+
+    // The server tools get the password only through the private password file.
+    void noPasswordInTheToolsArgumentsOrEnvironment()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::AccountSet set(db::PostgreSQL);
+        prepare(set);
+        QTemporaryDir tools;
+        const QString seen = tools.filePath("seen");
+        QFile script(tools.filePath("pg_dump"));
+        QVERIFY(script.open(QIODevice::WriteOnly));
+        script.write("#!/bin/sh\n"
+                     "{ printf '%s\\n' \"$@\"; env; } > '" + seen.toUtf8() + "'\n"
+                     "stat -c %a \"$PGPASSFILE\" > '" + seen.toUtf8() + ".mode'\n"
+                     "cp \"$PGPASSFILE\" '" + seen.toUtf8() + ".pass'\n"
+                     "for a; do case $a in --file=*) printf 'PGDMP fake' > \"${a#--file=}\";; esac; done\n");
+        script.close();
+        QVERIFY(script.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        const QByteArray path = qgetenv("PATH");
+        qputenv("PATH", tools.path().toUtf8() + ":" + path);
+        qputenv("PGPASSWORD", "inherited-secret");
+        db::ConnectionParams params = set.database().params();
+        params.password = "s3cret:pw";
+        db::Connection c;
+        QVERIFY(c.open(params));
+        const Outcome written = WriteBackupFile(c, backupPath(), CurrentAccountSet);
+        qputenv("PATH", path);
+        qunsetenv("PGPASSWORD");
+        VERIFY_OK(written);
+        QFile record(seen), mode(seen + ".mode"), pass(seen + ".pass");
+        QVERIFY(record.open(QIODevice::ReadOnly) && mode.open(QIODevice::ReadOnly) && pass.open(QIODevice::ReadOnly));
+        const QByteArray argumentsAndEnvironment = record.readAll();
+        QVERIFY(!argumentsAndEnvironment.contains("s3cret"));
+        QVERIFY(!argumentsAndEnvironment.contains("PGPASSWORD"));
+        QVERIFY(argumentsAndEnvironment.contains("PGPASSFILE="));
+        QCOMPARE(mode.readAll().trimmed(), QByteArray("600"));
+        QVERIFY(pass.readAll().trimmed().endsWith(QByteArray(":" + params.login.toUtf8() + ":s3cret\\:pw")));
+    }
+
+    void deletingLogsRemovesOnlyBackupFilesInTheFolders()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        db::Connection &c = set.connection();
+        QTemporaryDir elsewhere;
+        const QString inside = backupPath("a.bak"), kept = backupPath("b.bak"), outside = elsewhere.filePath("c.bak"),
+                      notBackup = backupPath("notes.txt");
+        for (const QString &file : {inside, kept, outside, notBackup}) {
+            QFile f(file);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            VERIFY_OK(AddBackupLog(c, file));
+        }
+        Result<QList<BackupLogRow>> rows = LoadBackupLog(c);
+        VERIFY_OK(rows);
+        QList<BackupLogRow> chosen;
+        for (const BackupLogRow &row : rows.value())
+            if (row.file != kept)
+                chosen << row;
+        const Result<QStringList> left = DeleteBackupLogs(c, chosen, {DefaultBackupFolder()});
+        VERIFY_OK(left);
+        QStringList leftFiles = left.value();
+        leftFiles.sort();
+        QStringList expected{outside, notBackup};
+        expected.sort();
+        QCOMPARE(leftFiles, expected);
+        QVERIFY(!QFileInfo::exists(inside));
+        QVERIFY(QFileInfo::exists(kept) && QFileInfo::exists(outside) && QFileInfo::exists(notBackup));
+        rows = LoadBackupLog(c);
+        QCOMPARE(rows->size(), 1);
+        QCOMPARE(rows->first().file, kept);
+    }
+};
+
+QTEST_MAIN(TestBackups)
+#include "tst_backups.moc"
