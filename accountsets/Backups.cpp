@@ -245,8 +245,19 @@ Outcome checkAccountDatabase(db::Connection &restored)
     return {};
 }
 
-Outcome beforeSwap()
+// The new database, complete: checked to be an account set and given the current backup log;
+// then the last word before the swap.
+Outcome finishRestored(db::Connection &current, const db::ConnectionParams &fresh)
 {
+    {
+        db::Connection restored;
+        if (!restored.open(fresh))
+            return Outcome::failure(restored.lastError());
+        if (const Outcome checked = checkAccountDatabase(restored); !checked)
+            return checked;
+        if (const Outcome carried = carryBackupLog(current, restored); !carried)
+            return carried;
+    }
     return BeforeRestoreSwap ? BeforeRestoreSwap() : Outcome();
 }
 
@@ -259,17 +270,8 @@ Outcome restoreEmbedded(db::Connection &connection, const QString &path, const B
     Outcome done = extractPayload(path, header, fresh);
     if (done)
         done = CheckDatabaseFile(fresh);
-    if (done) {
-        db::Connection restored;
-        if (!restored.open(db::ConnectionParams::sqliteFile(fresh)))
-            done = Outcome::failure(restored.lastError());
-        if (done)
-            done = checkAccountDatabase(restored);
-        if (done)
-            done = carryBackupLog(connection, restored);
-    }
     if (done)
-        done = beforeSwap();
+        done = finishRestored(connection, db::ConnectionParams::sqliteFile(fresh));
     if (!done) {
         RemoveDatabaseFile(fresh);
         return done;
@@ -322,16 +324,8 @@ Outcome restoreServer(db::Connection &connection, const QString &path, const Bac
     if (done) {
         db::ConnectionParams freshParams = params;
         freshParams.database = fresh;
-        db::Connection restored;
-        if (!restored.open(freshParams))
-            done = Outcome::failure(restored.lastError());
-        if (done)
-            done = checkAccountDatabase(restored);
-        if (done)
-            done = carryBackupLog(connection, restored);
+        done = finishRestored(connection, freshParams);
     }
-    if (done)
-        done = beforeSwap();
     if (done) {
         connection.close();
         // Both renames in one transaction: the set's name points at the old or the new database.

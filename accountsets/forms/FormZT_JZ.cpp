@@ -114,16 +114,20 @@ void TFormZT_JZ::BitBtn2Click()
     }
     if (!ui::AskYesNo(this, QStringLiteral("为确保数据安全，在结转前应先备份[%1]年帐套，您确信已经备份了吗？").arg(year), Caption))
         return;
+    runStep([year] { return CarryOverYear(FormDM->MainConnection, year); }, QStringLiteral("帐套结转"));
+}
+
+void TFormZT_JZ::runStep(const std::function<Outcome()> &step, const QString &name)
+{
     Outcome done;
     {
         ui::WaitCursor wait;
-        done = CarryOverYear(FormDM->MainConnection, year);
+        done = step();
     }
-    if (!done) {
-        ui::ShowError(this, QStringLiteral("帐套结转失败！"), done.message(), ui::IconWarning);
-        return;
-    }
-    ui::ShowMsg(this, QStringLiteral("帐套结转成功！"));
+    if (!done)
+        ui::ShowError(this, name + QStringLiteral("失败！"), done.message(), ui::IconWarning);
+    else
+        ui::ShowMsg(this, name + QStringLiteral("成功！"));
 }
 
 void TFormZT_JZ::BitBtn3Click()
@@ -135,14 +139,5 @@ void TFormZT_JZ::BitBtn3Click()
         return;
     if (!aloneInTheSet(QStringLiteral("清理帐套")))
         return;
-    Outcome done;
-    {
-        ui::WaitCursor wait;
-        done = CleanUpYear(FormDM->MainConnection, year);
-    }
-    if (!done) {
-        ui::ShowError(this, QStringLiteral("帐套清理失败！"), done.message(), ui::IconWarning);
-        return;
-    }
-    ui::ShowMsg(this, QStringLiteral("帐套清理成功！"));
+    runStep([year] { return CleanUpYear(FormDM->MainConnection, year); }, QStringLiteral("帐套清理"));
 }

@@ -1,7 +1,10 @@
 #pragma once
 // 帐套年终结转: back the set up, carry the year into opening documents of the next one, then
 // clean the year's business data out, in this order.
+#include "platform/Outcome.h"
+
 #include <QDialog>
+#include <functional>
 
 class QLineEdit;
 class QPushButton;
@@ -24,6 +27,8 @@ public:
 private:
     bool yearTyped(int *year);
     bool aloneInTheSet(const QString &step);
+    // Runs the step under the wait cursor and tells its name + "成功！" or "失败！" with the reason.
+    void runStep(const std::function<Outcome()> &step, const QString &name);
 
     bool m_backedUp = false; // the first step made a backup in this dialog
 };

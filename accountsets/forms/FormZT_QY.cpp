@@ -48,6 +48,7 @@ TFormZT_QY::TFormZT_QY(QWidget *parent) : QDialog(parent)
     auto *layout = new QVBoxLayout(this);
     PageControl1 = new QTabWidget(this);
     PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    PageControl1->setUsesScrollButtons(false);
     m_panel = buildPanel();
     m_enablePage = buildPage(EnableNote);
     m_cancelPage = buildPage(CancelNote);

@@ -36,6 +36,18 @@ QString backupPath(const QString &name = "测试帐套(20240305).bak")
     return DefaultBackupFolder() + name;
 }
 
+// The set with two pairs in its backup and two more added after it; the backup's path.
+QString backedUpWithLaterRows(testing::AccountSet &set)
+{
+    prepare(set);
+    db::Connection &c = set.connection();
+    const QString path = backupPath();
+    if (!c.exec("insert into PAIRS values (1), (2)") || !WriteBackupFile(c, path, CurrentAccountSet) || !AddBackupLog(c, path)
+        || !c.exec("insert into PAIRS values (3), (4)"))
+        qFatal("no backup: %s", qPrintable(c.lastError()));
+    return path;
+}
+
 // Writes a file in the backup format around the given database part (header fields as given).
 void writeCrafted(const QString &path, int kind, const QByteArray &payload)
 {
@@ -91,19 +103,14 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
-        prepare(set);
+        const QString path = backedUpWithLaterRows(set);
         db::Connection &c = set.connection();
-        QVERIFY(c.exec("insert into PAIRS values (1), (2)"));
-        const QString path = backupPath();
-        VERIFY_OK(WriteBackupFile(c, path, CurrentAccountSet));
-        VERIFY_OK(AddBackupLog(c, path));
         const Result<BackupHeader> header = ReadBackupFile(path);
         VERIFY_OK(header);
         QCOMPARE(header->kind, kind);
         QCOMPARE(header->accountSet, CurrentAccountSet);
         QCOMPARE(header->softVersion, QString("Ver18.0312"));
 
-        QVERIFY(c.exec("insert into PAIRS values (3), (4)"));
         VERIFY_OK(AddBackupLog(c, DefaultBackupFolder() + "later.bak")); // made after the backup
         VERIFY_OK(RestoreBackupFile(c, path));
         QVERIFY(c.isOpen());
@@ -137,12 +144,8 @@ private slots:
         QFETCH(QString, damage);
         QFETCH(QString, reason);
         testing::AccountSet set(kind);
-        prepare(set);
+        const QString path = backedUpWithLaterRows(set);
         db::Connection &c = set.connection();
-        QVERIFY(c.exec("insert into PAIRS values (1), (2)"));
-        const QString path = backupPath();
-        VERIFY_OK(WriteBackupFile(c, path, CurrentAccountSet));
-        QVERIFY(c.exec("insert into PAIRS values (3), (4)"));
         QFile file(path);
         if (damage == "text") {
             QVERIFY(file.open(QIODevice::WriteOnly));

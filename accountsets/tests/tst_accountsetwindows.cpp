@@ -1,0 +1,190 @@
+#include "accountsets/Backups.h"
+#include "accountsets/Enabling.h"
+#include "accountsets/forms/FormZT_Backup.h"
+#include "accountsets/forms/FormZT_JZ.h"
+#include "accountsets/forms/FormZT_QY.h"
+#include "accountsets/forms/FormZT_Restore.h"
+#include "core/DataModule.h"
+#include "core/Numbering.h"
+#include "core/Registry.h"
+#include "core/Settings.h"
+#include "testing/AccountSet.h"
+#include "testing/Compare.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+void prepare(testing::AccountSet &set, const QString &enabled = "F")
+{
+    set.insert("GG_XTBL", {{"DWMC", "测试公司"}, {"QYBJ", enabled}, {"QYND", 2023}, {"QYYF", 1}, {"DQYF", 1}});
+    VERIFY_OK(LoadEnablingState(set.connection()));
+    QString error;
+    QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+    QDir().mkpath(DefaultBackupFolder());
+}
+
+// With KV_SCREENSHOT_DIR set, the window's picture is kept there for a look at its layout.
+void keepPicture(QWidget &window, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
+    if (!folder.isEmpty())
+        window.grab().save(folder + "/" + name + ".png");
+}
+
+} // namespace
+
+class TestAccountSetWindows : public QObject {
+    Q_OBJECT
+
+private slots:
+    void backupWindowWritesTheDefaultFile()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        TFormZT_Backup window;
+        window.show();
+        keepPicture(window, "FormZT_Backup");
+        // An embedded set offers the local mode only.
+        QVERIFY(window.RadioLocal->isChecked());
+        QVERIFY(!window.RadioRemote->isEnabled());
+        QVERIFY(!window.CheckCopy->isEnabled());
+        QVERIFY(window.Edit_Path->isEnabled());
+        QCOMPARE(window.Edit_FileName->text(), DefaultBackupFileName("测试帐套", ServerToday));
+
+        window.Edit_Path->setText("/no/such/folder");
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("备份文件存放位置[/no/such/folder/]不存在。"));
+        QVERIFY(!window.backedUp());
+
+        window.Edit_Path->clear();
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("数据备份成功！"));
+        QVERIFY(window.backedUp());
+        const QString path = DefaultBackupFolder() + window.Edit_FileName->text();
+        VERIFY_OK(ReadBackupFile(path));
+        QCOMPARE(set.scalar("select BF_FILE from GG_LOG_BF").toString(), path);
+        QCOMPARE(set.scalar("select CZY from GG_LOG_BF").toString(), QString("000"));
+
+        window.Edit_FileName->clear();
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("[备份文件名称]还没有填写呢！"));
+        window.Edit_Path->setText("/srv/kept");
+        QTest::mouseClick(window.BitBtn2, Qt::LeftButton);
+        QCOMPARE(DefaultIni->readString("Backup", "BackupPath"), QString("/srv/kept"));
+    }
+
+    void restoreWindowPutsATickedBackupBack()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        const QString path = DefaultBackupFolder() + "a.bak";
+        VERIFY_OK(WriteBackupFile(set.connection(), path, CurrentAccountSet));
+        VERIFY_OK(AddBackupLog(set.connection(), path));
+        set.insert("BM_BM", {{"BM", "09"}, {"MC", "备份后加的部门"}});
+
+        TFormZT_Restore window;
+        window.show();
+        keepPicture(window, "FormZT_Restore");
+        QCOMPARE(window.DBGridEh1->rowCount(), 1);
+        QCOMPARE(window.DBGridEh1->item(0, 2)->text(), path);
+        QTest::mouseClick(window.ButtonRestore, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("请选择备件文件！"));
+
+        window.DBGridEh1->item(0, 0)->setCheckState(Qt::Checked);
+        QCOMPARE(window.Edit_File->text(), path);
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(window.ButtonRestore, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("数据恢复成功！"));
+        QVERIFY(window.restored());
+        QCOMPARE(set.scalar("select count(*) from BM_BM").toInt(), 0);
+        QCOMPARE(window.DBGridEh1->rowCount(), 1); // the log stays, ticks cleared
+        QCOMPARE(window.DBGridEh1->item(0, 0)->checkState(), Qt::Unchecked);
+
+        QTest::mouseClick(window.ButtonAll, Qt::LeftButton);
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(window.ButtonDelete, Qt::LeftButton);
+        QCOMPARE(window.DBGridEh1->rowCount(), 0);
+        QVERIFY(!QFileInfo::exists(path));
+    }
+
+    void enablingWindowSwitchesItsPage()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        TFormZT_QY window;
+        window.show();
+        keepPicture(window, "FormZT_QY-enable");
+        QCOMPARE(window.PageControl1->count(), 1);
+        QCOMPARE(window.PageControl1->tabText(0), QString("帐套启用"));
+        QVERIFY(!window.Edit_Year->isReadOnly());
+        QVERIFY(window.Edit_CurrentMonth->isReadOnly());
+        window.Edit_Year->setText("2024");
+        window.Edit_FirstMonth->setText("3");
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("帐套启用成功！"));
+        QCOMPARE(set.scalar("select QYBJ from GG_XTBL").toString(), QString("T"));
+        QCOMPARE(window.PageControl1->tabText(0), QString("帐套取消启用"));
+        QVERIFY(window.Edit_Year->isReadOnly());
+        QCOMPARE(window.Edit_CurrentMonth->text(), QString("3"));
+        keepPicture(window, "FormZT_QY-cancel");
+
+        // Without the right to cancel, nothing changes.
+        set.loginEmployee("E01", "张三", "E01", {}, {}, {}, "'ZTQY'");
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QCOMPARE(set.scalar("select QYBJ from GG_XTBL").toString(), QString("T"));
+    }
+
+    void yearEndWindowRunsItsStepsInOrder()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        ServerToday = QDate(2024, 1, 10);
+        TFormZT_JZ window;
+        window.show();
+        keepPicture(window, "FormZT_JZ");
+        QCOMPARE(window.DBNumberEditEh1->text(), QString("2023"));
+        set.insert("XSD_ZB", {{"ID", "X1"}, {"RQ", QDateTime(QDate(2023, 5, 1), QTime(9, 0))}, {"SH", "T"}, {"WJS", 40}, {"DWBM", "C01"}});
+
+        QTest::mouseClick(window.BitBtn2, Qt::LeftButton);
+        QVERIFY(set.ui().lastText().startsWith("请先执行[第一步：备份帐套]"));
+
+        // The first step's backup window, driven while it is up.
+        QTimer::singleShot(0, [] {
+            auto *backup = qobject_cast<TFormZT_Backup *>(QApplication::activeModalWidget());
+            QVERIFY(backup);
+            QTest::mouseClick(backup->BitBtn1, Qt::LeftButton);
+            backup->reject();
+        });
+        QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("数据备份成功！"));
+
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(window.BitBtn2, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("帐套结转成功！"));
+        QCOMPARE(set.scalar("select count(*) from QCWLD_MX where DJID='X1' and KXLX='应收账款'").toInt(), 1);
+        QCOMPARE(AccountYear, 2024);
+
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(window.BitBtn3, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("帐套清理成功！"));
+        QCOMPARE(set.scalar("select count(*) from XSD_ZB").toInt(), 0);
+
+        window.DBNumberEditEh1->clear();
+        QTest::mouseClick(window.BitBtn2, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("请先填写[结转数据所属年度]!"));
+    }
+};
+
+QTEST_MAIN(TestAccountSetWindows)
+#include "tst_accountsetwindows.moc"
