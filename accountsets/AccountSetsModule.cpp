@@ -1,6 +1,7 @@
 #include "accountsets/AccountSetsModule.h"
 
 #include "accountsets/forms/FormZT_Backup.h"
+#include "accountsets/forms/FormZT_Clear.h"
 #include "accountsets/forms/FormZT_JZ.h"
 #include "accountsets/forms/FormZT_QY.h"
 #include "accountsets/forms/FormZT_Restore.h"
@@ -12,4 +13,5 @@ void RegisterAccountSets()
     RegisterMenuDialog(QStringLiteral("XT_Restore"), DialogRunnerOf<TFormZT_Restore>());
     RegisterMenuDialog(QStringLiteral("XT_ZTQY"), DialogRunnerOf<TFormZT_QY>());
     RegisterMenuDialog(QStringLiteral("XT_JZ"), DialogRunnerOf<TFormZT_JZ>());
+    RegisterMenuDialog(QStringLiteral("ZT_Clear"), DialogRunnerOf<TFormZT_Clear>());
 }

@@ -1,6 +1,7 @@
 #include "accountsets/Backups.h"
 #include "accountsets/Enabling.h"
 #include "accountsets/forms/FormZT_Backup.h"
+#include "accountsets/forms/FormZT_Clear.h"
 #include "accountsets/forms/FormZT_JZ.h"
 #include "accountsets/forms/FormZT_QY.h"
 #include "accountsets/forms/FormZT_Restore.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QProgressBar>
 #include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
@@ -143,6 +145,47 @@ private slots:
         set.loginEmployee("E01", "张三", "E01", {}, {}, {}, "'ZTQY'");
         QTest::mouseClick(window.BitBtn1, Qt::LeftButton);
         QCOMPARE(set.scalar("select QYBJ from GG_XTBL").toString(), QString("T"));
+    }
+
+    void clearingWindowBacksUpThenEmptiesTheTickedKind()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        set.insert("XSD_ZB", {{"ID", "X1"}});
+        set.insert("BM_JLDW", {{"BM", "01"}, {"MC", "个"}});
+        TFormZT_Clear window;
+        window.show();
+        keepPicture(window, "FormZT_Clear");
+        QVERIFY(window.DBGridEh1->rowCount() > 20);
+
+        // Nothing ticked: nothing done, no backup.
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(window.tbStart, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("帐套数据清理成功！"));
+        QVERIFY(window.backupPath().isEmpty());
+
+        window.CategoryBoxes.value("2")->click();
+        QVERIFY(window.tickedTables().contains("XSD_ZB"));
+        QVERIFY(!window.tickedTables().contains("BM_JLDW"));
+        set.ui().answer(ui::Answer::Yes);
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(window.tbStart, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("帐套数据清理成功！"));
+        QCOMPARE(set.scalar("select count(*) from XSD_ZB").toInt(), 0);
+        QCOMPARE(set.scalar("select count(*) from BM_JLDW").toInt(), 1);
+        VERIFY_OK(ReadBackupFile(window.backupPath()));
+        QCOMPARE(set.scalar("select count(*) from GG_LOG_BF").toInt(), 1);
+
+        // An employee, or an enabled set, is refused before anything is asked.
+        set.loginEmployee("E01", "张三", "E01", {}, {}, {}, "'SJQL'");
+        set.ui().clear();
+        QTest::mouseClick(window.tbStart, Qt::LeftButton);
+        QCOMPARE(set.ui().texts(), QStringList{"只有系统管理员(admin)才能执行数据清理操作！"});
+        AccountSetEnabled = true;
+        set.ui().clear();
+        QTest::mouseClick(window.tbStart, Qt::LeftButton);
+        QCOMPARE(set.ui().texts(), QStringList{"该帐套已启用，不能再执行数据清理操作！"});
+        AccountSetEnabled = false;
     }
 
     void yearEndWindowRunsItsStepsInOrder()
