@@ -2,6 +2,7 @@
 
 #include "accountsets/forms/FormZT_Backup.h"
 #include "accountsets/forms/FormZT_Clear.h"
+#include "accountsets/forms/FormZT_InOut.h"
 #include "accountsets/forms/FormZT_JZ.h"
 #include "accountsets/forms/FormZT_QY.h"
 #include "accountsets/forms/FormZT_Restore.h"
@@ -14,4 +15,5 @@ void RegisterAccountSets()
     RegisterMenuDialog(QStringLiteral("XT_ZTQY"), DialogRunnerOf<TFormZT_QY>());
     RegisterMenuDialog(QStringLiteral("XT_JZ"), DialogRunnerOf<TFormZT_JZ>());
     RegisterMenuDialog(QStringLiteral("ZT_Clear"), DialogRunnerOf<TFormZT_Clear>());
+    RegisterMenuDialog(QStringLiteral("XT_InOut"), DialogRunnerOf<TFormZT_InOut>());
 }

@@ -26,17 +26,6 @@ Result<QStringList> goodsUsingTables(db::Connection &connection)
 
 } // namespace
 
-Result<QList<ClearableTable>> LoadClearableTables(db::Connection &connection)
-{
-    QList<ClearableTable> tables;
-    if (!connection.forEachRow(QStringLiteral("select TableName, DisplayName, IsType from GG_TB_ZB where IsType <> '5' order by IsType, ID"), {},
-                               [&](const QSqlQuery &row) {
-                                   tables.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString()});
-                               }))
-        return Outcome::failure(connection.lastError());
-    return tables;
-}
-
 QString ClearingBackupFileName(const QString &accountSet, const QDateTime &time)
 {
     return accountSet + QLatin1Char('(') + time.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(")清理前.bak");
@@ -44,11 +33,11 @@ QString ClearingBackupFileName(const QString &accountSet, const QDateTime &time)
 
 Outcome ClearTables(db::Connection &connection, const QStringList &tables)
 {
-    const Result<QList<ClearableTable>> listed = LoadClearableTables(connection);
+    const Result<QList<DictionaryTable>> listed = LoadDictionaryTables(connection, true);
     if (!listed)
         return listed.outcome();
     QStringList known;
-    for (const ClearableTable &table : listed.value())
+    for (const DictionaryTable &table : listed.value())
         known << table.name;
     for (const QString &table : tables)
         if (!known.contains(table) || !connection.tableExists(table))

@@ -1,25 +1,18 @@
 #pragma once
 // Clearing an account set for a fresh start: the chosen tables of the dictionary emptied in one
 // transaction after a backup, and disabled goods that nothing uses deleted.
+#include "accountsets/TableLists.h"
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
 #include <QStringList>
 
-// A row of the clearing list (GG_TB_ZB without category 5, by category and ID).
-struct ClearableTable {
-    QString name;
-    QString description;
-    QString category; // IsType
-};
-Result<QList<ClearableTable>> LoadClearableTables(db::Connection &connection);
-
 // The backup file taken before a clearing: the set's name, the time to the second, "清理前".
 QString ClearingBackupFileName(const QString &accountSet, const QDateTime &time);
 
 // Empties the tables in the given order, all in one transaction. Only tables of the clearing list
-// are accepted; any other name refuses the whole clearing.
+// (the dictionary without category 5) are accepted; any other name refuses the whole clearing.
 Outcome ClearTables(db::Connection &connection, const QStringList &tables);
 
 // Deletes every disabled goods item (BM_SP.QY_FLAG "F") that no table of the dictionary with a

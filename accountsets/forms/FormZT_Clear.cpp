@@ -1,5 +1,6 @@
 #include "accountsets/forms/FormZT_Clear.h"
 #include "accountsets/Backups.h"
+#include "accountsets/forms/TableTickList.h"
 #include "core/DataModule.h"
 #include "core/OperationLog.h"
 #include "core/Rights.h"
@@ -8,26 +9,16 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/WaitCursor.h"
 
-#include <QCheckBox>
 #include <QDir>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QHBoxLayout>
-#include <QHeaderView>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QTableWidget>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString Caption = QStringLiteral("提示");
-constexpr int TickColumn = 2;
-
-const std::pair<const char *, const char *> Categories[] = {
-    {"1", "基础数据"}, {"2", "业务数据"}, {"3", "库存数据"}, {"4", "帐务数据"}, {"6", "资产数据"}, {"7", "工资数据"}, {"8", "期初数据"},
-};
 
 } // namespace
 
@@ -36,7 +27,10 @@ TFormZT_Clear::TFormZT_Clear(QWidget *parent) : QDialog(parent)
     setObjectName(QStringLiteral("FormZT_Clear"));
     setWindowTitle(QStringLiteral("帐套数据清理"));
     buildControls();
-    loadList();
+    const Result<QList<DictionaryTable>> tables = LoadDictionaryTables(FormDM->MainConnection, true);
+    if (!tables)
+        ui::ShowError(this, QStringLiteral("读取数据表字典失败！"), tables.message(), ui::IconWarning);
+    Tables->setTables(tables ? tables.value() : QList<DictionaryTable>());
 }
 
 void TFormZT_Clear::buildControls()
@@ -55,29 +49,16 @@ void TFormZT_Clear::buildControls()
     note->setWordWrap(true);
     layout->addWidget(note);
 
-    auto *kinds = new QGroupBox(QStringLiteral("被清理数据类型"), this);
-    auto *grid = new QGridLayout(kinds);
-    int position = 0;
-    for (const auto &[category, caption] : Categories) {
-        auto *box = new QCheckBox(QString::fromUtf8(caption), kinds);
-        box->setObjectName(QStringLiteral("Category") + QLatin1String(category));
-        CategoryBoxes.insert(QLatin1String(category), box);
-        grid->addWidget(box, position / 4, position % 4);
-        ++position;
-        connect(box, &QCheckBox::clicked, this, [this, code = QString::fromLatin1(category)](bool ticked) {
-            if (ticked && code == QLatin1String("1"))
-                ui::ShowMsg(this, QStringLiteral("建议非特殊情况不要选择[基础数据]项,否则会大大增加您建帐的工作量！"), ui::DefaultCaption, ui::IconWarning);
-            tickCategory(code, ticked);
-        });
-    }
-    layout->addWidget(kinds);
-
-    DBGridEh1 = new QTableWidget(0, 4, this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setHorizontalHeaderLabels({QStringLiteral("表名"), QStringLiteral("表说明"), QStringLiteral("选中"), QStringLiteral("类别")});
-    DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    DBGridEh1->horizontalHeader()->setSectionResizeMode(1, QHeaderView::Stretch);
-    layout->addWidget(DBGridEh1, 1);
+    Tables = new TableTickList({{QStringLiteral("1"), QStringLiteral("基础数据")}, {QStringLiteral("2"), QStringLiteral("业务数据")},
+                                {QStringLiteral("3"), QStringLiteral("库存数据")}, {QStringLiteral("4"), QStringLiteral("帐务数据")},
+                                {QStringLiteral("6"), QStringLiteral("资产数据")}, {QStringLiteral("7"), QStringLiteral("工资数据")},
+                                {QStringLiteral("8"), QStringLiteral("期初数据")}},
+                               QStringLiteral("被清理数据类型"), this);
+    layout->addWidget(Tables, 1);
+    connect(Tables, &TableTickList::categoryClicked, this, [this](const QString &category, bool ticked) {
+        if (ticked && category == QLatin1String("1"))
+            ui::ShowMsg(this, QStringLiteral("建议非特殊情况不要选择[基础数据]项,否则会大大增加您建帐的工作量！"), ui::DefaultCaption, ui::IconWarning);
+    });
 
     auto *bottom = new QHBoxLayout;
     ButtonGoods = new QPushButton(QStringLiteral("删除未启用且未在业务单据中使用的商品资料"), this);
@@ -93,40 +74,6 @@ void TFormZT_Clear::buildControls()
     connect(tbStart, &QPushButton::clicked, this, &TFormZT_Clear::tbStartClick);
     connect(tbExit, &QPushButton::clicked, this, &QDialog::reject);
     connect(ButtonGoods, &QPushButton::clicked, this, &TFormZT_Clear::deleteGoodsClick);
-}
-
-void TFormZT_Clear::loadList()
-{
-    const Result<QList<ClearableTable>> tables = LoadClearableTables(FormDM->MainConnection);
-    m_tables = tables ? tables.value() : QList<ClearableTable>();
-    if (!tables)
-        ui::ShowError(this, QStringLiteral("读取数据表字典失败！"), tables.message(), ui::IconWarning);
-    DBGridEh1->setRowCount(int(m_tables.size()));
-    for (int r = 0; r < m_tables.size(); ++r) {
-        DBGridEh1->setItem(r, 0, new QTableWidgetItem(m_tables[r].name));
-        DBGridEh1->setItem(r, 1, new QTableWidgetItem(m_tables[r].description));
-        auto *tick = new QTableWidgetItem;
-        tick->setFlags(Qt::ItemIsUserCheckable | Qt::ItemIsEnabled);
-        tick->setCheckState(Qt::Unchecked);
-        DBGridEh1->setItem(r, TickColumn, tick);
-        DBGridEh1->setItem(r, 3, new QTableWidgetItem(m_tables[r].category));
-    }
-}
-
-void TFormZT_Clear::tickCategory(const QString &category, bool ticked)
-{
-    for (int r = 0; r < m_tables.size(); ++r)
-        if (m_tables[r].category == category)
-            DBGridEh1->item(r, TickColumn)->setCheckState(ticked ? Qt::Checked : Qt::Unchecked);
-}
-
-QStringList TFormZT_Clear::tickedTables() const
-{
-    QStringList tables;
-    for (int r = 0; r < m_tables.size(); ++r)
-        if (DBGridEh1->item(r, TickColumn)->checkState() == Qt::Checked)
-            tables << m_tables[r].name;
-    return tables;
 }
 
 // Clearing is for the administrator alone, on a set not enabled, with nobody else in it.
@@ -150,7 +97,7 @@ void TFormZT_Clear::tbStartClick()
 {
     if (refusedForClearing() || !ui::AskYesNo(this, QStringLiteral("您确信要清理吗?"), Caption))
         return;
-    const QStringList tables = tickedTables();
+    const QStringList tables = Tables->tickedTables();
     if (tables.isEmpty()) {
         ui::ShowMsg(this, QStringLiteral("帐套数据清理成功！"));
         return;

@@ -4,12 +4,10 @@
 #include "accountsets/Clearing.h"
 
 #include <QDialog>
-#include <QHash>
 
-class QCheckBox;
 class QProgressBar;
 class QPushButton;
-class QTableWidget;
+class TableTickList;
 
 class TFormZT_Clear : public QDialog {
     Q_OBJECT
@@ -18,13 +16,10 @@ public:
 
     void tbStartClick();   // 开始[&K]
     void deleteGoodsClick(); // 删除未启用且未在业务单据中使用的商品资料
-    void tickCategory(const QString &category, bool ticked);
-    QStringList tickedTables() const;
     // The backup the last clearing took first.
     QString backupPath() const { return m_backupPath; }
 
-    QTableWidget *DBGridEh1 = nullptr;
-    QHash<QString, QCheckBox *> CategoryBoxes; // by IsType
+    TableTickList *Tables = nullptr;
     QPushButton *tbStart = nullptr;
     QPushButton *tbExit = nullptr;
     QPushButton *ButtonGoods = nullptr;
@@ -32,9 +27,7 @@ public:
 
 private:
     void buildControls();
-    void loadList();
     bool refusedForClearing();
 
-    QList<ClearableTable> m_tables;
     QString m_backupPath;
 };

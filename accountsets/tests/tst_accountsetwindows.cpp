@@ -2,6 +2,9 @@
 #include "accountsets/Enabling.h"
 #include "accountsets/forms/FormZT_Backup.h"
 #include "accountsets/forms/FormZT_Clear.h"
+#include "accountsets/forms/FormZT_InOut.h"
+#include "accountsets/TableTransfer.h"
+#include "accountsets/forms/TableTickList.h"
 #include "accountsets/forms/FormZT_JZ.h"
 #include "accountsets/forms/FormZT_QY.h"
 #include "accountsets/forms/FormZT_Restore.h"
@@ -156,7 +159,7 @@ private slots:
         TFormZT_Clear window;
         window.show();
         keepPicture(window, "FormZT_Clear");
-        QVERIFY(window.DBGridEh1->rowCount() > 20);
+        QVERIFY(window.Tables->tableCount() > 20);
 
         // Nothing ticked: nothing done, no backup.
         set.ui().answer(ui::Answer::Yes);
@@ -164,9 +167,9 @@ private slots:
         QCOMPARE(set.ui().lastText(), QString("帐套数据清理成功！"));
         QVERIFY(window.backupPath().isEmpty());
 
-        window.CategoryBoxes.value("2")->click();
-        QVERIFY(window.tickedTables().contains("XSD_ZB"));
-        QVERIFY(!window.tickedTables().contains("BM_JLDW"));
+        window.Tables->CategoryBoxes.value("2")->click();
+        QVERIFY(window.Tables->tickedTables().contains("XSD_ZB"));
+        QVERIFY(!window.Tables->tickedTables().contains("BM_JLDW"));
         set.ui().answer(ui::Answer::Yes);
         set.ui().answer(ui::Answer::Yes);
         QTest::mouseClick(window.tbStart, Qt::LeftButton);
@@ -186,6 +189,40 @@ private slots:
         QTest::mouseClick(window.tbStart, Qt::LeftButton);
         QCOMPARE(set.ui().texts(), QStringList{"该帐套已启用，不能再执行数据清理操作！"});
         AccountSetEnabled = false;
+    }
+
+    void importExportWindowMovesTheTickedKind()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        set.insert("BM_JLDW", {{"BM", "01"}, {"MC", "个"}});
+        TFormZT_InOut window;
+        window.show();
+        keepPicture(window, "FormZT_InOut");
+        QVERIFY(window.Operations[2]->isChecked()); // 导出
+        QVERIFY(window.FileTypes[2]->isChecked());  // Dat
+        QCOMPARE(window.Edit_Path->text(), AppDir + "backup");
+
+        window.Edit_Path->setText("/no/such/folder");
+        QTest::mouseClick(window.tbStart, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("文件存放位置[/no/such/folder]不存在。请重新设置！"));
+
+        window.Edit_Path->setText(DefaultTransferFolder());
+        window.Tables->CategoryBoxes.value("1")->click();
+        window.FileTypes[1]->setChecked(true);
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(window.tbStart, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("导出成功！"));
+        QVERIFY(QFileInfo::exists(TransferFilePath(DefaultTransferFolder(), "BM_JLDW", TransferFormat::Xls)));
+
+        QVERIFY(set.connection().exec("delete from BM_JLDW"));
+        window.Operations[1]->setChecked(true); // 导入(替换)
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(window.tbStart, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("导入成功！"));
+        QCOMPARE(set.scalar("select MC from BM_JLDW where BM = '01'").toString(), QString("个"));
+        QTest::mouseClick(window.tbExit, Qt::LeftButton);
+        QCOMPARE(DefaultIni->readString("Public", "InOutPath"), DefaultTransferFolder());
     }
 
     void yearEndWindowRunsItsStepsInOrder()
