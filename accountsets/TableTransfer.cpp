@@ -15,6 +15,8 @@ namespace {
 
 const QString SheetName = QStringLiteral("Sheet1");
 constexpr int DbfNameLength = 10;
+// Values bound to one statement: well below the limits of both kinds (SQLite 32766, libpq 65535).
+constexpr int MaxBoundValues = 3000;
 
 QString extensionOf(TransferFormat format)
 {
@@ -153,22 +155,25 @@ QVariant storedValue(const QVariant &value, const QString &declaredType)
     return db::Connection::toStored(value);
 }
 
+// Rows go in statements of many rows each: one round trip to the server per statement.
 Outcome appendRows(db::Connection &connection, const TableFile &file)
 {
-    QStringList columns, markers;
-    QStringList types;
+    QStringList columns, types;
     for (const auto &[field, column] : file.mapping) {
         columns << column;
-        markers << QStringLiteral("?");
         types << connection.declaredType(file.table, column);
     }
-    const QString insert = QStringLiteral("insert into %1 (%2) values (%3)").arg(file.table, columns.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
+    const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString head = QStringLiteral("insert into %1 (%2) values ").arg(file.table, columns.join(QLatin1Char(',')));
+    const int perStatement = qMax(1, MaxBoundValues / int(qMax(qsizetype(1), columns.size())));
     QVariantList values;
-    for (const QList<QVariant> &row : file.records.rows) {
+    for (qsizetype start = 0; start < file.records.rows.size(); start += perStatement) {
+        const qsizetype count = qMin<qsizetype>(perStatement, file.records.rows.size() - start);
         values.clear();
-        for (int m = 0; m < file.mapping.size(); ++m)
-            values << storedValue(row.value(file.mapping[m].first), types[m]);
-        if (!connection.execPositional(insert, values))
+        for (qsizetype r = start; r < start + count; ++r)
+            for (int m = 0; m < file.mapping.size(); ++m)
+                values << storedValue(file.records.rows[r].value(file.mapping[m].first), types[m]);
+        if (!connection.execPositional(head + QStringList(count, row).join(QLatin1Char(',')), values))
             return Outcome::failure(QStringLiteral("数据表[%1]：").arg(file.table) + connection.lastError());
     }
     return {};
