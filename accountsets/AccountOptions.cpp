@@ -1,0 +1,270 @@
+#include "accountsets/AccountOptions.h"
+#include "core/SetPresence.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSqlQuery>
+
+namespace {
+
+constexpr int MaxTextWidth = 255;
+constexpr int MaxNumberDigits = 28;
+constexpr int MaxDecimals = 10;
+constexpr int ValuesNamed = 3;
+
+Outcome failed(db::Connection &connection)
+{
+    return Outcome::failure(connection.lastError());
+}
+
+// --- checking the rows --------------------------------------------------------------------------
+
+// The column names the dictionary gives the four tables, and the ones they have.
+Result<QStringList> knownColumnNames(db::Connection &connection)
+{
+    QStringList names;
+    if (!connection.forEachRow(QStringLiteral("select MC from GG_TB_MX where TableName in ('RKD_MX','XDD_MX','XSD_MX','KC_KCDTB')"), {},
+                               [&](const QSqlQuery &row) { names << row.value(0).toString().toUpper(); }))
+        return Outcome::failure(connection.lastError());
+    for (const QString &table : UserColumnTables())
+        if (connection.tableExists(table))
+            for (const QString &column : connection.tableColumns(table))
+                names << column.toUpper();
+    return names;
+}
+
+Outcome checkRow(const UserColumn &column, const QStringList &known)
+{
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,29}$"));
+    const QString row = QStringLiteral("第%1行").arg(column.position);
+    if (!identifier.match(column.name).hasMatch() || !known.contains(column.name.toUpper()))
+        return Outcome::failure(QStringLiteral("%1[字段名]的值[%2]不是数据表的字段！").arg(row, column.name));
+    if (column.type != TextColumnType && column.type != NumberColumnType)
+        return Outcome::failure(QStringLiteral("%1[类型]的值[%2]应是字符型或数值型！").arg(row, column.type));
+    bool isNumber = false;
+    const int width = column.width.trimmed().toInt(&isNumber);
+    const int widest = column.type == TextColumnType ? MaxTextWidth : MaxNumberDigits;
+    if (!isNumber || width < 1 || width > widest)
+        return Outcome::failure(QStringLiteral("%1[宽度]的值[%2]超出允许范围[1 - %3]！").arg(row, column.width).arg(widest));
+    if (column.type == NumberColumnType) {
+        const int decimals = column.decimals.trimmed().toInt(&isNumber);
+        const int most = qMin(width, MaxDecimals);
+        if (!isNumber || decimals < 0 || decimals > most)
+            return Outcome::failure(QStringLiteral("%1[小数]的值[%2]超出允许范围[0 - %3]！").arg(row, column.decimals).arg(most));
+    }
+    return {};
+}
+
+QString declaredTypeOf(const UserColumn &column)
+{
+    if (column.type == TextColumnType)
+        return QStringLiteral("varchar(%1)").arg(column.width.trimmed().toInt());
+    return QStringLiteral("numeric(%1,%2)").arg(column.width.trimmed().toInt()).arg(column.decimals.trimmed().toInt());
+}
+
+// A stored value that the new type would cut or could not read.
+bool fitsNumber(const QString &text, int width, int decimals)
+{
+    static const QRegularExpression number(QStringLiteral("^[+-]?([0-9]*)(?:\\.([0-9]*))?$"));
+    const QString trimmed = text.trimmed();
+    if (trimmed.isEmpty())
+        return true; // stored as null
+    const QRegularExpressionMatch parts = number.match(trimmed);
+    if (!parts.hasMatch() || (parts.captured(1).isEmpty() && parts.captured(2).isEmpty()))
+        return false;
+    QString whole = parts.captured(1), fraction = parts.captured(2);
+    while (whole.startsWith(QLatin1Char('0')))
+        whole.remove(0, 1);
+    while (fraction.endsWith(QLatin1Char('0')))
+        fraction.chop(1);
+    return whole.size() <= width - decimals && fraction.size() <= decimals;
+}
+
+Outcome checkStoredValues(db::Connection &connection, const QString &table, const UserColumn &column)
+{
+    const int width = column.width.trimmed().toInt();
+    const int decimals = column.decimals.trimmed().toInt();
+    QStringList misfits;
+    const bool read = connection.forEachRow(
+        QStringLiteral("select distinct cast(%1 as text) from %2 where %1 is not null").arg(column.name, table), {}, [&](const QSqlQuery &row) {
+            const QString value = row.value(0).toString();
+            const bool fits = column.type == TextColumnType ? value.size() <= width : fitsNumber(value, width, decimals);
+            if (!fits && misfits.size() < ValuesNamed)
+                misfits << value;
+        });
+    if (!read)
+        return failed(connection);
+    if (misfits.isEmpty())
+        return {};
+    const QString rule = column.type == TextColumnType ? QStringLiteral("长于%1个字符").arg(width)
+                                                       : QStringLiteral("不是数值或超出%1位整数、%2位小数").arg(width - decimals).arg(decimals);
+    return Outcome::failure(QStringLiteral("数据表[%1]的字段[%2]中有%3的值：%4").arg(table, column.name, rule, misfits.join(QStringLiteral("，"))));
+}
+
+// --- changing the tables ------------------------------------------------------------------------------
+
+// The embedded kind changes a column's type by a copy of the table with the new types swapped in.
+Outcome copyWithTypes(db::Connection &connection, const QString &table, const QHash<QString, QString> &types)
+{
+    QStringList definitions, key, columns, selected;
+    QSqlQuery info;
+    if (!connection.run(info, QStringLiteral("PRAGMA table_info(%1)").arg(table)))
+        return failed(connection);
+    while (info.next()) {
+        const QString name = info.value(1).toString();
+        const QString changed = types.value(name.toUpper());
+        QString definition = name + QLatin1Char(' ') + (changed.isEmpty() ? info.value(2).toString() : changed);
+        if (info.value(3).toInt())
+            definition += QStringLiteral(" not null");
+        if (!info.value(4).isNull())
+            definition += QStringLiteral(" default ") + info.value(4).toString();
+        definitions << definition;
+        if (info.value(5).toInt() > 0)
+            key << name;
+        columns << name;
+        selected << (changed.startsWith(QLatin1String("numeric")) ? QStringLiteral("nullif(trim(%1), '')").arg(name) : name);
+    }
+    if (!key.isEmpty())
+        definitions << QStringLiteral("primary key (%1)").arg(key.join(QLatin1Char(',')));
+    QStringList indexes;
+    if (!connection.forEachRow(QStringLiteral("select sql from sqlite_master where type = 'index' and tbl_name = :t and sql is not null"),
+                               {{QStringLiteral("t"), table}}, [&](const QSqlQuery &row) { indexes << row.value(0).toString(); }))
+        return failed(connection);
+    const QString copy = table + QStringLiteral("_rebuild");
+    const QVariant before = connection.scalar(QStringLiteral("select count(*) from ") + table);
+    if (before.isNull() || !connection.exec(QStringLiteral("drop table if exists ") + copy)
+        || !connection.exec(QStringLiteral("create table %1 (%2)").arg(copy, definitions.join(QLatin1Char(','))))
+        || !connection.exec(QStringLiteral("insert into %1 (%2) select %3 from %4").arg(copy, columns.join(QLatin1Char(',')), selected.join(QLatin1Char(',')), table)))
+        return failed(connection);
+    if (connection.scalar(QStringLiteral("select count(*) from ") + copy) != before)
+        return Outcome::failure(QStringLiteral("数据表[%1]复制后的行数不符").arg(table));
+    if (!connection.exec(QStringLiteral("drop table ") + table) || !connection.exec(QStringLiteral("alter table %1 rename to %2").arg(copy, table)))
+        return failed(connection);
+    for (const QString &index : indexes)
+        if (!connection.exec(index))
+            return failed(connection);
+    return {};
+}
+
+Outcome changeTable(db::Connection &connection, const QString &table, const QList<UserColumn> &columns)
+{
+    const QStringList existing = connection.tableColumns(table);
+    QHash<QString, QString> changedTypes;
+    for (const UserColumn &column : columns) {
+        const QString type = declaredTypeOf(column);
+        if (!existing.contains(column.name, Qt::CaseInsensitive)) {
+            if (!connection.exec(QStringLiteral("alter table %1 add %2 %3 null").arg(table, column.name, type)))
+                return failed(connection);
+        } else if (connection.isSQLite()) {
+            changedTypes.insert(column.name.toUpper(), type);
+        } else {
+            const QString as = column.type == NumberColumnType ? QStringLiteral("nullif(trim(%1::text), '')::%2").arg(column.name, type)
+                                                               : QStringLiteral("%1::%2").arg(column.name, type);
+            if (!connection.exec(QStringLiteral("alter table %1 alter column %2 type %3 using %4").arg(table, column.name, type, as)))
+                return failed(connection);
+        }
+    }
+    if (!changedTypes.isEmpty())
+        return copyWithTypes(connection, table, changedTypes);
+    return {};
+}
+
+Outcome recordColumns(db::Connection &connection, const QList<UserColumn> &columns)
+{
+    for (const UserColumn &column : columns) {
+        const bool number = column.type == NumberColumnType;
+        const QVariant decimals = number ? QVariant(column.decimals.trimmed().toInt()) : QVariant();
+        const db::Params values{{QStringLiteral("xh"), column.position}, {QStringLiteral("sm"), column.description},
+                                {QStringLiteral("lx"), column.type}, {QStringLiteral("kd"), column.width.trimmed().toInt()},
+                                {QStringLiteral("xsw"), decimals}};
+        if (!connection.exec(QStringLiteral("update GG_ZD set SM = :sm, LX = :lx, KD = :kd, XSW = :xsw where XH = :xh"), values))
+            return failed(connection);
+        if (!connection.exec(QStringLiteral("update GG_TB_MX set KD = :kd, LX = :lx, XSW = :xsw where TableName in "
+                                            "('RKD_MX','XDD_MX','XSD_MX','KC_KCDTB') and upper(MC) = :mc"),
+                             {{QStringLiteral("kd"), column.width.trimmed().toInt()},
+                              {QStringLiteral("lx"), number ? QStringLiteral("numeric") : QStringLiteral("varchar")},
+                              {QStringLiteral("xsw"), decimals}, {QStringLiteral("mc"), column.name.toUpper()}}))
+            return failed(connection);
+    }
+    return {};
+}
+
+} // namespace
+
+const QStringList &UserColumnTables()
+{
+    static const QStringList tables{QStringLiteral("RKD_MX"), QStringLiteral("XDD_MX"), QStringLiteral("XSD_MX"), QStringLiteral("KC_KCDTB")};
+    return tables;
+}
+
+Outcome CheckDecimalsText(const QString &label, const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return {};
+    bool isNumber = false;
+    const int value = text.trimmed().toInt(&isNumber);
+    if (!isNumber)
+        return Outcome::failure(QStringLiteral("[%1]的值[%2]不是合法的整数！").arg(label, text));
+    if (value < 0 || value > 4)
+        return Outcome::failure(QStringLiteral("[%1]的值[%2]超出允许范围[0 - 4]！").arg(label, text));
+    return {};
+}
+
+Result<QList<UserColumn>> LoadUserColumns(db::Connection &connection)
+{
+    QList<UserColumn> columns;
+    if (!connection.forEachRow(QStringLiteral("select XH, MC, SM, LX, KD, XSW from GG_ZD order by XH"), {}, [&](const QSqlQuery &row) {
+            columns.append({row.value(0).toInt(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
+                            row.value(4).isNull() ? QString() : row.value(4).toString(),
+                            row.value(5).isNull() ? QString() : row.value(5).toString()});
+        }))
+        return Outcome::failure(connection.lastError());
+    return columns;
+}
+
+void ApplyColumnTypeDefaults(UserColumn &column)
+{
+    if (column.type == NumberColumnType) {
+        column.width = QStringLiteral("12");
+        column.decimals = QStringLiteral("2");
+    } else {
+        column.decimals.clear();
+    }
+}
+
+Outcome RebuildUserColumns(db::Connection &connection, const QList<UserColumn> &columns)
+{
+    const Result<bool> others = OthersInAccountSet(connection);
+    if (!others)
+        return others.outcome();
+    if (others.value())
+        return Outcome::failure(QStringLiteral("其他用户正在使用当前帐套，请让他们先退出"));
+    const Result<QStringList> known = knownColumnNames(connection);
+    if (!known)
+        return known.outcome();
+    for (const UserColumn &column : columns)
+        if (const Outcome checked = checkRow(column, known.value()); !checked)
+            return checked;
+    QStringList tables;
+    for (const QString &table : UserColumnTables())
+        if (connection.tableExists(table))
+            tables << table;
+    for (const QString &table : tables)
+        for (const UserColumn &column : columns)
+            if (connection.tableColumns(table).contains(column.name, Qt::CaseInsensitive))
+                if (const Outcome fits = checkStoredValues(connection, table, column); !fits)
+                    return fits;
+    const Outcome done = [&]() -> Outcome {
+        db::Transaction transaction(connection);
+        for (const QString &table : tables)
+            if (const Outcome changed = changeTable(connection, table, columns); !changed)
+                return changed;
+        if (const Outcome recorded = recordColumns(connection, columns); !recorded)
+            return recorded;
+        if (!transaction.commit())
+            return failed(connection);
+        return {};
+    }();
+    connection.invalidateSchema(); // the tables changed, or their change was rolled back
+    return done;
+}

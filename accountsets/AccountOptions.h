@@ -1,0 +1,40 @@
+#pragma once
+// Rules of the account-set options: the decimals of the value groups, the user-defined columns of
+// the line and stock tables (GG_ZD) and their rebuild in the tables themselves.
+#include "platform/Outcome.h"
+#include "platform/db/Connection.h"
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// The tables whose user-defined columns GG_ZD describes.
+const QStringList &UserColumnTables();
+
+inline const QString TextColumnType = QStringLiteral("字符型");
+inline const QString NumberColumnType = QStringLiteral("数值型");
+
+// A decimals text of GG_TB_XS: empty, or an integer 0 to 4. The refusal names the label and text:
+// "[保留小数位位数]的值[5]超出允许范围[0 - 4]！", "[...]的值[a]不是合法的整数！".
+Outcome CheckDecimalsText(const QString &label, const QString &text);
+
+// A row of GG_ZD as the window edits it.
+struct UserColumn {
+    int position = 0;     // XH
+    QString name;         // MC
+    QString description;  // SM
+    QString type;         // LX: TextColumnType or NumberColumnType
+    QString width;        // KD
+    QString decimals;     // XSW
+};
+Result<QList<UserColumn>> LoadUserColumns(db::Connection &connection);
+// What choosing a type proposes: text clears the decimals, number sets width 12 and 2 decimals.
+void ApplyColumnTypeDefaults(UserColumn &column);
+
+// Gives the four tables the columns as described, in one transaction with the rows of GG_ZD and
+// the tables' rows of GG_TB_MX: a missing column is added, an existing one changes its type
+// (the server kind in place, the embedded kind by a copy of the table swapped in, row counts
+// compared). Refused, with nothing changed, for a name that is no column name of the tables'
+// dictionary, a width or decimals out of range, or a stored value the new type cannot hold (the
+// message names table, column and values).
+Outcome RebuildUserColumns(db::Connection &connection, const QList<UserColumn> &columns);
