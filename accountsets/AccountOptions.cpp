@@ -268,3 +268,77 @@ Outcome RebuildUserColumns(db::Connection &connection, const QList<UserColumn> &
     connection.invalidateSchema(); // the tables changed, or their change was rolled back
     return done;
 }
+
+namespace {
+
+struct NamedColour {
+    const char *name;
+    QRgb rgb;
+};
+const NamedColour StandardColours[] = {
+    {"clBlack", 0x000000}, {"clMaroon", 0x800000}, {"clGreen", 0x008000}, {"clOlive", 0x808000},
+    {"clNavy", 0x000080},  {"clPurple", 0x800080}, {"clTeal", 0x008080},  {"clGray", 0x808080},
+    {"clSilver", 0xC0C0C0}, {"clRed", 0xFF0000},   {"clLime", 0x00FF00},  {"clYellow", 0xFFFF00},
+    {"clBlue", 0x0000FF},  {"clFuchsia", 0xFF00FF}, {"clAqua", 0x00FFFF}, {"clWhite", 0xFFFFFF},
+};
+
+} // namespace
+
+QString ColourName(const QColor &colour)
+{
+    for (const NamedColour &standard : StandardColours)
+        if ((colour.rgb() & 0xFFFFFF) == standard.rgb)
+            return QLatin1String(standard.name);
+    return QStringLiteral("$00%1%2%3").arg(colour.blue(), 2, 16, QLatin1Char('0')).arg(colour.green(), 2, 16, QLatin1Char('0'))
+        .arg(colour.red(), 2, 16, QLatin1Char('0')).toUpper();
+}
+
+QColor ColourFromName(const QString &name)
+{
+    for (const NamedColour &standard : StandardColours)
+        if (name.compare(QLatin1String(standard.name), Qt::CaseInsensitive) == 0)
+            return QColor::fromRgb(standard.rgb);
+    bool ok = false;
+    const uint bgr = name.startsWith(QLatin1Char('$')) ? name.mid(1).toUInt(&ok, 16) : 0;
+    return ok ? QColor(int(bgr & 0xFF), int((bgr >> 8) & 0xFF), int((bgr >> 16) & 0xFF)) : QColor(Qt::black);
+}
+
+Outcome SaveAccountOptions(db::Connection &connection, const AccountOptionRows &rows)
+{
+    for (const auto &[position, text] : rows.decimals)
+        if (const Outcome checked = CheckDecimalsText(QStringLiteral("保留小数位位数"), text); !checked)
+            return checked;
+    const QStringList systemColumns = connection.tableColumns(QStringLiteral("GG_XTBL"));
+    QStringList assignments;
+    db::Params systemValues;
+    for (auto value = rows.systemRow.cbegin(); value != rows.systemRow.cend(); ++value) {
+        if (!systemColumns.contains(value.key(), Qt::CaseInsensitive))
+            return Outcome::failure(QStringLiteral("系统参数表没有字段[%1]").arg(value.key()));
+        assignments << QStringLiteral("%1 = :%1").arg(value.key());
+        systemValues.insert(value.key(), value.value());
+    }
+    db::Transaction transaction(connection);
+    for (const auto &[position, text] : rows.decimals)
+        if (!connection.exec(QStringLiteral("update GG_TB_XS set XSW = :xsw where XH = :xh"),
+                             {{QStringLiteral("xh"), position}, {QStringLiteral("xsw"), text.trimmed().isEmpty() ? QVariant() : QVariant(text.trimmed().toInt())}}))
+            return failed(connection);
+    if (rows.attributeCaptions.size() == 4
+        && !connection.exec(QStringLiteral("update GG_SX set SX01 = :a, SX02 = :b, SX03 = :c, SX04 = :d"),
+                            {{QStringLiteral("a"), rows.attributeCaptions[0]}, {QStringLiteral("b"), rows.attributeCaptions[1]},
+                             {QStringLiteral("c"), rows.attributeCaptions[2]}, {QStringLiteral("d"), rows.attributeCaptions[3]}}))
+        return failed(connection);
+    for (const UserColumn &column : rows.userColumns)
+        if (!connection.exec(QStringLiteral("update GG_ZD set SM = :sm, LX = :lx, KD = :kd, XSW = :xsw where XH = :xh"),
+                             {{QStringLiteral("xh"), column.position}, {QStringLiteral("sm"), column.description}, {QStringLiteral("lx"), column.type},
+                              {QStringLiteral("kd"), column.width.trimmed().isEmpty() ? QVariant() : QVariant(column.width.trimmed().toInt())},
+                              {QStringLiteral("xsw"), column.decimals.trimmed().isEmpty() ? QVariant() : QVariant(column.decimals.trimmed().toInt())}}))
+            return failed(connection);
+    for (const auto &[id, code] : rows.accountCodes)
+        if (!connection.exec(QStringLiteral("update GG_KM set KMBM = :code where ID = :id"), {{QStringLiteral("id"), id}, {QStringLiteral("code"), code}}))
+            return failed(connection);
+    if (!assignments.isEmpty() && !connection.exec(QStringLiteral("update GG_XTBL set ") + assignments.join(QStringLiteral(", ")), systemValues))
+        return failed(connection);
+    if (!transaction.commit())
+        return failed(connection);
+    return {};
+}

@@ -4,7 +4,9 @@
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
+#include <QColor>
 #include <QList>
+#include <QVariantMap>
 #include <QString>
 #include <QStringList>
 
@@ -38,3 +40,22 @@ void ApplyColumnTypeDefaults(UserColumn &column);
 // dictionary, a width or decimals out of range, or a stored value the new type cannot hold (the
 // message names table, column and values).
 Outcome RebuildUserColumns(db::Connection &connection, const QList<UserColumn> &columns);
+
+// --- saving ---------------------------------------------------------------------------------------
+
+// The database part of the options as the window edits it.
+struct AccountOptionRows {
+    QVariantMap systemRow;                      // GG_XTBL: column -> value
+    QList<std::pair<int, QString>> decimals;    // GG_TB_XS: XH -> XSW text
+    QStringList attributeCaptions;              // GG_SX: SX01 .. SX04
+    QList<UserColumn> userColumns;              // GG_ZD: SM, LX, KD, XSW by XH
+    QList<std::pair<int, QString>> accountCodes; // GG_KM: ID -> KMBM
+};
+// Writes the five tables in one transaction; a decimals text CheckDecimalsText refuses, or a column
+// GG_XTBL lacks, refuses the save before anything is written.
+Outcome SaveAccountOptions(db::Connection &connection, const AccountOptionRows &rows);
+
+// Colours of the display's advertising line as stored: the names of the sixteen standard colours
+// ("clGreen"), else "$00BBGGRR" (blue, green, red as hexadecimal digits).
+QString ColourName(const QColor &colour);
+QColor ColourFromName(const QString &name);

@@ -4,6 +4,7 @@
 #include "accountsets/forms/FormZT_Clear.h"
 #include "accountsets/forms/FormZT_InOut.h"
 #include "accountsets/forms/FormZT_JZ.h"
+#include "accountsets/forms/FormZT_Option.h"
 #include "accountsets/forms/FormZT_QY.h"
 #include "accountsets/forms/FormZT_Restore.h"
 #include "core/WindowRegistry.h"
@@ -16,4 +17,5 @@ void RegisterAccountSets()
     RegisterMenuDialog(QStringLiteral("XT_JZ"), DialogRunnerOf<TFormZT_JZ>());
     RegisterMenuDialog(QStringLiteral("ZT_Clear"), DialogRunnerOf<TFormZT_Clear>());
     RegisterMenuDialog(QStringLiteral("XT_InOut"), DialogRunnerOf<TFormZT_InOut>());
+    RegisterMenuDialog(QStringLiteral("XT_Option"), DialogRunnerOf<TFormZT_Option>());
 }

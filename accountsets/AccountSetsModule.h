@@ -1,3 +1,3 @@
 #pragma once
-// Registers the account-set windows (backup, restore, enabling, year-end, clearing, import and export) with the window registry.
+// Registers the account-set windows (backup, restore, enabling, year-end, clearing, import and export, options) with the window registry.
 void RegisterAccountSets();

@@ -3,6 +3,8 @@
 #include "accountsets/forms/FormZT_Backup.h"
 #include "accountsets/forms/FormZT_Clear.h"
 #include "accountsets/forms/FormZT_InOut.h"
+#include "accountsets/forms/FormZT_Option.h"
+#include "testing/ShippedRows.h"
 #include "accountsets/TableTransfer.h"
 #include "accountsets/forms/TableTickList.h"
 #include "accountsets/forms/FormZT_JZ.h"
@@ -17,6 +19,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QProgressBar>
 #include <QDir>
 #include <QLineEdit>
@@ -223,6 +226,58 @@ private slots:
         QCOMPARE(set.scalar("select MC from BM_JLDW where BM = '01'").toString(), QString("个"));
         QTest::mouseClick(window.tbExit, Qt::LeftButton);
         QCOMPARE(DefaultIni->readString("Public", "InOutPath"), DefaultTransferFolder());
+    }
+
+    void optionsWindowKeepsWhatItChecks()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        for (const char *table : {"GG_TB_XS", "GG_ZD", "GG_JGGZFS", "GG_SX"})
+            testing::LoadShippedRows(set, table);
+        TFormZT_Option window;
+        window.show();
+        keepPicture(window, "FormZT_Option");
+        QCOMPARE(window.PageControl1->tabText(0), QString("常规"));
+        for (int page = 0; page < window.PageControl1->count(); ++page)
+            QVERIFY(window.PageControl1->tabText(page) != "会计科目"); // not enabled
+        QCOMPARE(window.SystemBoxes.value("DWMC")->text(), QString("测试公司"));
+        // The sales amounts are shown with the precision in effect.
+        QCOMPARE(qobject_cast<QComboBox *>(window.IniControls.value("Public/JD"))->currentText(), QString("分"));
+
+        QTableWidgetItem *decimals = window.DecimalsGrid->item(0, 1);
+        const QString old = decimals->text();
+        decimals->setText("5");
+        QCOMPARE(set.ui().lastText(), QString("[保留小数位位数]的值[5]超出允许范围[0 - 4]！"));
+        QCOMPARE(decimals->text(), old);
+        decimals->setText("a");
+        QCOMPARE(set.ui().lastText(), QString("[保留小数位位数]的值[a]不是合法的整数！"));
+
+        QLineEdit *supplier = window.SystemBoxes.value("DEFAULT_GHS");
+        supplier->setText("NOPE");
+        supplier->setModified(true);
+        window.partnerTyped("GHS");
+        QCOMPARE(set.ui().lastText(), QString("无符合条件的供货商！"));
+        QVERIFY(supplier->text().isEmpty());
+
+        qobject_cast<QComboBox *>(window.ColumnsGrid->cellWidget(0, 3))->setCurrentText("数值型");
+        QCOMPARE(window.ColumnsGrid->item(0, 4)->text(), QString("12"));
+        QCOMPARE(window.ColumnsGrid->item(0, 5)->text(), QString("2"));
+        QTest::mouseClick(window.btRebuild, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("重新生成字段成功！"));
+        QCOMPARE(set.connection().declaredType("XSD_MX", "DEF1"), QString("NUMERIC"));
+
+        window.SystemBoxes.value("DWMC")->setText("新公司");
+        window.SystemFlags.value("ALLOW_FKC")->setChecked(true);
+        window.AdvertisingColour->setCurrentText("clGreen");
+        window.AttributeBoxes[0]->setText("颜色");
+        QTest::mouseClick(window.btSave, Qt::LeftButton);
+        QCOMPARE(set.ui().lastText(), QString("保存成功！"));
+        QCOMPARE(set.scalar("select DWMC from GG_XTBL").toString(), QString("新公司"));
+        QCOMPARE(set.scalar("select ALLOW_FKC from GG_XTBL").toString(), QString("T"));
+        QCOMPARE(set.scalar("select Adv_FontColor from GG_XTBL").toString(), QString("clGreen"));
+        QCOMPARE(set.scalar("select SX01 from GG_SX").toString(), QString("颜色"));
+        QCOMPARE(set.scalar("select LX from GG_ZD where XH = 1").toString(), QString("数值型"));
+        QCOMPARE(DefaultIni->readInteger("Public", "JD", -1), 2);
     }
 
     void yearEndWindowRunsItsStepsInOrder()
