@@ -5,6 +5,7 @@
 // database of the kind: "bare_ms" is the baseline, "ratio" the import over it. PostgreSQL runs
 // when KV_TEST_PG names a server.
 #include "accountsets/TableTransfer.h"
+#include "bench/BaselineTiming.h"
 #include "core/DataModule.h"
 #include "core/Dictionary.h"
 #include "core/Registry.h"
@@ -15,7 +16,6 @@
 #include <QDir>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
-#include <chrono>
 #include <libpq-fe.h>
 #include <memory>
 #include <sqlite3.h>
@@ -144,30 +144,14 @@ void BM_ReplaceImport(benchmark::State &state)
     if (!baseline->exec(CreateTableSql(*testing::ShippedDictionary().table(QStringLiteral("BM_SP")), kind)))
         qFatal("baseline: %s", qPrintable(baseline->lastError()));
     const db::ConnectionParams theirs = theirsDatabase.params();
-    PGconn *pg = nullptr;
-    if (kind == db::PostgreSQL)
-        pg = PQconnectdb(qPrintable(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
-                                        .arg(theirs.server.section(',', 0, 0), theirs.server.section(',', 1, 1), theirs.login,
-                                             theirs.database)));
-    using Clock = std::chrono::steady_clock;
-    double oursSeconds = 0, bareSeconds = 0;
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        const Result<QStringList> imported = ImportTables(ours.connection(), {QStringLiteral("BM_SP")}, folder, TransferFormat::Dat, true);
-        const auto middle = Clock::now();
-        const bool bare = kind == db::SQLite ? bareSqlite(theirs.filePath.toStdString(), rows) : barePostgres(pg, rows);
-        const auto end = Clock::now();
-        if (!imported)
-            state.SkipWithError(qPrintable(QStringLiteral("import failed: ") + imported.message()));
-        if (!bare)
-            state.SkipWithError("bare inserts failed");
-        const double seconds = std::chrono::duration<double>(middle - start).count();
-        oursSeconds += seconds;
-        bareSeconds += std::chrono::duration<double>(end - middle).count();
-        state.SetIterationTime(seconds);
-    }
-    state.counters["bare_ms"] = bareSeconds / double(state.iterations()) * 1000;
-    state.counters["ratio"] = oursSeconds / bareSeconds;
+    PGconn *pg = ConnectBaseline(theirs);
+    TimeAgainstBaseline(
+        state, {},
+        [&] {
+            const Result<QStringList> imported = ImportTables(ours.connection(), {QStringLiteral("BM_SP")}, folder, TransferFormat::Dat, true);
+            return imported ? QString() : QStringLiteral("import failed: ") + imported.message();
+        },
+        [&] { return kind == db::SQLite ? bareSqlite(theirs.filePath.toStdString(), rows) : barePostgres(pg, rows); });
     if (pg)
         PQfinish(pg);
 }

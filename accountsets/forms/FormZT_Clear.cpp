@@ -36,24 +36,12 @@ TFormZT_Clear::TFormZT_Clear(QWidget *parent) : QDialog(parent)
 void TFormZT_Clear::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
-    auto *tools = new QHBoxLayout;
-    tbStart = new QPushButton(QStringLiteral("开始[&K]"), this);
-    tbStart->setObjectName(QStringLiteral("tbStart"));
-    tbExit = new QPushButton(QStringLiteral("退出[&E]"), this);
-    tbExit->setObjectName(QStringLiteral("tbExit"));
-    tools->addWidget(tbStart);
-    tools->addWidget(tbExit);
-    tools->addStretch();
-    layout->addLayout(tools);
+    AddStartExitButtons(this, layout, &tbStart, &tbExit);
     auto *note = new QLabel(QStringLiteral("    该操作用于清理帐套中现有数据，以便用户重建自己的帐套。为确保数据安全，在清理前您应对现有帐套进行备份，以防万一！！！"), this);
     note->setWordWrap(true);
     layout->addWidget(note);
 
-    Tables = new TableTickList({{QStringLiteral("1"), QStringLiteral("基础数据")}, {QStringLiteral("2"), QStringLiteral("业务数据")},
-                                {QStringLiteral("3"), QStringLiteral("库存数据")}, {QStringLiteral("4"), QStringLiteral("帐务数据")},
-                                {QStringLiteral("6"), QStringLiteral("资产数据")}, {QStringLiteral("7"), QStringLiteral("工资数据")},
-                                {QStringLiteral("8"), QStringLiteral("期初数据")}},
-                               QStringLiteral("被清理数据类型"), this);
+    Tables = new TableTickList(TableCategories(false), QStringLiteral("被清理数据类型"), this);
     layout->addWidget(Tables, 1);
     connect(Tables, &TableTickList::categoryClicked, this, [this](const QString &category, bool ticked) {
         if (ticked && category == QLatin1String("1"))

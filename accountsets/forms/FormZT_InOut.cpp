@@ -60,15 +60,7 @@ TFormZT_InOut::TFormZT_InOut(QWidget *parent) : QDialog(parent)
 void TFormZT_InOut::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
-    auto *tools = new QHBoxLayout;
-    tbStart = new QPushButton(QStringLiteral("开始[&K]"), this);
-    tbStart->setObjectName(QStringLiteral("tbStart"));
-    tbExit = new QPushButton(QStringLiteral("退出[&E]"), this);
-    tbExit->setObjectName(QStringLiteral("tbExit"));
-    tools->addWidget(tbStart);
-    tools->addWidget(tbExit);
-    tools->addStretch();
-    layout->addLayout(tools);
+    AddStartExitButtons(this, layout, &tbStart, &tbExit);
 
     auto *choices = new QHBoxLayout;
     choices->addWidget(radioGroup(this, QStringLiteral("操作类型"), {QStringLiteral("导入(添加)"), QStringLiteral("导入(替换)"), QStringLiteral("导出")},
@@ -90,11 +82,7 @@ void TFormZT_InOut::buildControls()
     folder->addWidget(FolderPicker);
     layout->addLayout(folder);
 
-    Tables = new TableTickList({{QStringLiteral("1"), QStringLiteral("基础数据")}, {QStringLiteral("2"), QStringLiteral("业务数据")},
-                                {QStringLiteral("3"), QStringLiteral("库存数据")}, {QStringLiteral("4"), QStringLiteral("帐务数据")},
-                                {QStringLiteral("6"), QStringLiteral("资产数据")}, {QStringLiteral("7"), QStringLiteral("工资数据")},
-                                {QStringLiteral("8"), QStringLiteral("期初数据")}, {QStringLiteral("9"), QStringLiteral("系统数据")}},
-                               QStringLiteral("数据类型"), this);
+    Tables = new TableTickList(TableCategories(true), QStringLiteral("数据类型"), this);
     layout->addWidget(Tables, 1);
     ProgressBar1 = new QProgressBar(this);
     ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));

@@ -1,5 +1,6 @@
 #include "accountsets/forms/FormZT_Option.h"
 #include "core/CashDrawer.h"
+#include "posapp/CounterSettings.h"
 #include "core/DataModule.h"
 #include "core/Pickers.h"
 #include "core/Settings.h"
@@ -36,15 +37,23 @@ struct IniItem {
     const char *section, *key;
     IniKind kind;
 };
+// The workstation keys of this window alone; the counter's devices and switches go through the
+// counter settings (posapp/CounterSettings.h), which keep their own rules.
 const IniItem IniItems[] = {
-    {"Public", "CodeBarStorage", IniKind::Text}, {"Public", "SRF", IniKind::Text},      {"Public", "JSFS", IniKind::Text},
-    {"Public", "QXFS", IniKind::Text},           {"Public", "QXBTL", IniKind::Text},    {"Public", "QXSTR", IniKind::Text},
-    {"Public", "GXType", IniKind::Text},         {"Public", "GXPort", IniKind::Text},   {"Public", "CardType", IniKind::Text},
-    {"Public", "CardPort", IniKind::Text},       {"Public", "TC", IniKind::Index},      {"Public", "JD", IniKind::Index},
-    {"Public", "FS", IniKind::Index},            {"POS", "DH", IniKind::Bool},          {"POS", "QX", IniKind::Bool},
-    {"POS", "DY", IniKind::Bool},                {"POS", "LJ", IniKind::Bool},          {"POS", "BX", IniKind::Bool},
-    {"SMS", "msgCodeId", IniKind::Text},         {"SMS", "msgFirst", IniKind::Text},    {"SMS", "msgRemark", IniKind::Text},
-    {"SMS", "msgCz", IniKind::Bool},             {"SMS", "msgXf", IniKind::Bool},
+    {"Public", "CodeBarStorage", IniKind::Text}, {"Public", "TC", IniKind::Index},     {"Public", "JD", IniKind::Index},
+    {"Public", "FS", IniKind::Index},            {"SMS", "msgCodeId", IniKind::Text},  {"SMS", "msgFirst", IniKind::Text},
+    {"SMS", "msgRemark", IniKind::Text},         {"SMS", "msgCz", IniKind::Bool},      {"SMS", "msgXf", IniKind::Bool},
+};
+
+// The device boxes and the CounterDevices member each edits.
+const std::pair<const char *, QString CounterDevices::*> DeviceBoxes[] = {
+    {"QXFS", &CounterDevices::drawerPort},       {"QXBTL", &CounterDevices::drawerBaud},     {"QXSTR", &CounterDevices::drawerCommand},
+    {"GXType", &CounterDevices::displayModel},   {"GXPort", &CounterDevices::displayPort},   {"CardType", &CounterDevices::cardReaderModel},
+    {"CardPort", &CounterDevices::cardReaderPort}, {"JSFS", &CounterDevices::settlement},    {"SRF", &CounterDevices::inputMethod},
+};
+const std::pair<const char *, bool CounterSwitches::*> SwitchBoxes[] = {
+    {"DH", &CounterSwitches::newNumber}, {"QX", &CounterSwitches::openDrawer}, {"DY", &CounterSwitches::printReceipt},
+    {"LJ", &CounterSwitches::addUpSame}, {"BX", &CounterSwitches::needSalesman},
 };
 
 QString iniName(const IniItem &item)
@@ -57,36 +66,13 @@ QVariant iniDefault(const QString &name)
 {
     static const QHash<QString, QVariant> defaults = [] {
         return QHash<QString, QVariant>{
-            {QStringLiteral("Public/CodeBarStorage"), QStringLiteral("DB_Codebar.mdb")}, {QStringLiteral("Public/SRF"), InputMethodName},
-            {QStringLiteral("Public/JSFS"), DefaultSettlement}, {QStringLiteral("Public/QXFS"), DrawerPort},
-            {QStringLiteral("Public/QXBTL"), DrawerBaud}, {QStringLiteral("Public/QXSTR"), DrawerCommand},
-            {QStringLiteral("Public/GXType"), DisplayModel}, {QStringLiteral("Public/GXPort"), DisplayPort},
-            {QStringLiteral("Public/CardType"), CardReaderModel}, {QStringLiteral("Public/CardPort"), CardReaderPort},
-            {QStringLiteral("Public/TC"), 0}, {QStringLiteral("Public/JD"), SalesAmountDecimals},
-            {QStringLiteral("Public/FS"), PictureStorage}, {QStringLiteral("POS/DH"), true},
+            {QStringLiteral("Public/CodeBarStorage"), QStringLiteral("DB_Codebar.mdb")}, {QStringLiteral("Public/TC"), 0},
+            {QStringLiteral("Public/JD"), SalesAmountDecimals}, {QStringLiteral("Public/FS"), PictureStorage},
             {QStringLiteral("SMS/msgCodeId"), WxTemplateAccount}, {QStringLiteral("SMS/msgFirst"), WxTemplateHeader},
             {QStringLiteral("SMS/msgRemark"), WxTemplateRemark}, {QStringLiteral("SMS/msgCz"), WxNotifyOnRecharge},
             {QStringLiteral("SMS/msgXf"), WxNotifyOnSale}};
     }();
     return defaults.value(name, false);
-}
-
-const QStringList DrawerCommands = {
-    QStringLiteral("01:chr(27)+'p'+chr(7)"),
-    QStringLiteral("02:Chr(27)+'p'+Chr(0)+Chr(17)+Chr(8)"),
-    QStringLiteral("03:Chr(27)+'p'+Chr(0)+Chr(5)+Chr(255)"),
-    QStringLiteral("04:Chr(27)+'p'+Chr(0)+Chr(50)+Chr(200)"),
-    QStringLiteral("05:Chr(27)+'p'+Chr(0)+Chr(60)+Chr(255)"),
-    QStringLiteral("06:Chr(27)+'p'+Chr(0)+Chr(60)+Chr(240)"),
-    QStringLiteral("07:Chr(27)+'p'+Chr(0)+Chr(100)+Chr(150)"),
-};
-
-QStringList numbered(const QString &prefix, int count)
-{
-    QStringList items;
-    for (int n = 1; n <= count; ++n)
-        items << prefix + QString::number(n);
-    return items;
 }
 
 QComboBox *choiceBox(QWidget *parent, const QStringList &items, bool editable = false)
@@ -268,7 +254,7 @@ QWidget *TFormZT_Option::buildCounterPage()
     codebar->setObjectName(QStringLiteral("CodeBarStorage"));
     IniControls.insert(QStringLiteral("Public/CodeBarStorage"), codebar);
     ownForm->addRow(QStringLiteral("商品条码库文件："), codebar);
-    ownForm->addRow(QStringLiteral("汉字输入法："), iniChoice("SRF", {QString()}, true));
+    ownForm->addRow(QStringLiteral("汉字输入法："), iniChoice("SRF", QStringList{QString()} + InstalledInputMethods(), true));
     QStringList settlements;
     FormDM->MainConnection.forEachRow(QStringLiteral("select BM, MC from BM_JSFS where QY_FLAG = 'T' order by BM"), {},
                                       [&](const QSqlQuery &row) { settlements << row.value(0).toString(); });
@@ -281,10 +267,9 @@ QWidget *TFormZT_Option::buildCounterPage()
 
     auto *drawer = new QGroupBox(QStringLiteral("钱箱配置"), page);
     auto *drawerForm = new QFormLayout(drawer);
-    drawerForm->addRow(QStringLiteral("弹出方式(端口)："), iniChoice("QXFS", numbered(QStringLiteral("LPT"), 3) + numbered(QStringLiteral("COM"), 6)
-                                                                          + numbered(QStringLiteral("USB"), 3) + QStringList{QStringLiteral("指令"), QStringLiteral("驱动")}));
-    drawerForm->addRow(QStringLiteral("波特率："), iniChoice("QXBTL", {QStringLiteral("1800"), QStringLiteral("4800"), QStringLiteral("9600"), QStringLiteral("19200")}));
-    drawerForm->addRow(QStringLiteral("控 制 符(指令)："), iniChoice("QXSTR", DrawerCommands, true));
+    drawerForm->addRow(QStringLiteral("弹出方式(端口)："), iniChoice("QXFS", DrawerPorts(), true));
+    drawerForm->addRow(QStringLiteral("波特率："), iniChoice("QXBTL", DrawerBauds(), true));
+    drawerForm->addRow(QStringLiteral("控 制 符(指令)："), iniChoice("QXSTR", DrawerCommands(), true));
     btTestDrawer = new QPushButton(QStringLiteral("测试钱箱"), drawer);
     btTestDrawer->setObjectName(QStringLiteral("btTestDrawer"));
     drawerForm->addRow(btTestDrawer);
@@ -293,13 +278,10 @@ QWidget *TFormZT_Option::buildCounterPage()
 
     auto *devices = new QGroupBox(QStringLiteral("顾显配置 / 磁卡.IC卡读写器配置"), page);
     auto *deviceForm = new QFormLayout(devices);
-    deviceForm->addRow(QStringLiteral("顾显 型号："), iniChoice("GXType", {QString(), QStringLiteral("HK-VC110"), QStringLiteral("VT-LED8CV"),
-                                                                       QStringLiteral("DIY PD-LED8"), QStringLiteral("LANPOS IC-851")}));
-    deviceForm->addRow(QStringLiteral("顾显 端口："), iniChoice("GXPort", numbered(QStringLiteral("COM"), 8)));
-    deviceForm->addRow(QStringLiteral("磁卡.IC卡读写器 型号："),
-                       iniChoice("CardType", {QString(), QStringLiteral("HCE300"), QStringLiteral("YLE300"), QStringLiteral("YLE4442"), QStringLiteral("JBC2900"),
-                                              QStringLiteral("DKQ-116D"), QStringLiteral("DKQ-A16D"), QStringLiteral("URF-R330")}));
-    deviceForm->addRow(QStringLiteral("读写器 端口："), iniChoice("CardPort", numbered(QStringLiteral("COM"), 8) + QStringList{QStringLiteral("USB")}));
+    deviceForm->addRow(QStringLiteral("顾显 型号："), iniChoice("GXType", QStringList{QString()} + DisplayModels(), true));
+    deviceForm->addRow(QStringLiteral("顾显 端口："), iniChoice("GXPort", DisplayPorts(), true));
+    deviceForm->addRow(QStringLiteral("磁卡.IC卡读写器 型号："), iniChoice("CardType", QStringList{QString()} + CardReaderModels(), true));
+    deviceForm->addRow(QStringLiteral("读写器 端口："), iniChoice("CardPort", CardReaderPorts(), true));
     layout->addWidget(devices, 1, 1);
 
     auto *advertising = new QGroupBox(QStringLiteral("广告词配置"), page);
@@ -497,6 +479,12 @@ void TFormZT_Option::load()
 
 void TFormZT_Option::loadIni()
 {
+    const CounterDevices devices = LoadedCounterDevices();
+    for (const auto &[key, member] : DeviceBoxes)
+        qobject_cast<QComboBox *>(IniControls.value(QStringLiteral("Public/") + QLatin1String(key)))->setCurrentText(devices.*member);
+    const CounterSwitches switches = ReadCounterSwitches();
+    for (const auto &[key, member] : SwitchBoxes)
+        qobject_cast<QCheckBox *>(IniControls.value(QStringLiteral("POS/") + QLatin1String(key)))->setChecked(switches.*member);
     for (const IniItem &item : IniItems) {
         QWidget *control = IniControls.value(iniName(item));
         if (!control)
@@ -514,8 +502,23 @@ void TFormZT_Option::loadIni()
     }
 }
 
-void TFormZT_Option::saveIni()
+CounterDevices TFormZT_Option::devicesShown() const
 {
+    CounterDevices devices;
+    for (const auto &[key, member] : DeviceBoxes)
+        devices.*member = qobject_cast<QComboBox *>(IniControls.value(QStringLiteral("Public/") + QLatin1String(key)))->currentText();
+    return devices;
+}
+
+Outcome TFormZT_Option::saveIni()
+{
+    if (const Outcome devices = SaveCounterDevices(devicesShown(), IsAdministrator()); !devices)
+        return devices;
+    CounterSwitches switches;
+    for (const auto &[key, member] : SwitchBoxes)
+        switches.*member = qobject_cast<QCheckBox *>(IniControls.value(QStringLiteral("POS/") + QLatin1String(key)))->isChecked();
+    if (!WriteCounterSwitches(switches))
+        return Outcome::failure(QStringLiteral("无法写入设置文件") + DefaultIni->path());
     for (const IniItem &item : IniItems) {
         QWidget *control = IniControls.value(iniName(item));
         const QString section = QLatin1String(item.section), key = QLatin1String(item.key);
@@ -528,6 +531,7 @@ void TFormZT_Option::saveIni()
         else if (choice)
             DefaultIni->writeString(section, key, choice->currentText());
     }
+    return {};
 }
 
 void TFormZT_Option::applyAdvertisingLook()
@@ -589,8 +593,10 @@ AccountOptionRows TFormZT_Option::rowsShown() const
 
 void TFormZT_Option::btSaveClick()
 {
-    saveIni();
-    if (const Outcome saved = SaveAccountOptions(FormDM->MainConnection, rowsShown()); !saved) {
+    Outcome saved = saveIni();
+    if (saved)
+        saved = SaveAccountOptions(FormDM->MainConnection, rowsShown());
+    if (!saved) {
         ui::ShowError(this, QStringLiteral("保存失败！"), saved.message(), ui::IconWarning);
         return;
     }
@@ -608,9 +614,12 @@ void TFormZT_Option::rebuildColumnsClick()
 
 void TFormZT_Option::testDrawerClick()
 {
-    DrawerPort = qobject_cast<QComboBox *>(IniControls.value(QStringLiteral("Public/QXFS")))->currentText();
-    DrawerCommand = qobject_cast<QComboBox *>(IniControls.value(QStringLiteral("Public/QXSTR")))->currentText();
-    DrawerBaud = qobject_cast<QComboBox *>(IniControls.value(QStringLiteral("Public/QXBTL")))->currentText();
+    const CounterDevices devices = devicesShown();
+    if (const Outcome allowed = DrawerProgramAllowed(devices, IsAdministrator()); !allowed) {
+        ui::ShowMsg(this, allowed.message(), Caption, ui::IconWarning);
+        return;
+    }
+    TryDrawerSettings(devices);
     OpenCashDrawer();
 }
 

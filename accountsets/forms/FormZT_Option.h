@@ -2,6 +2,7 @@
 // 帐套选项: the set's options of GG_XTBL and its small tables, and this workstation's of
 // "Default.ini", written together by 保存[&S].
 #include "accountsets/AccountOptions.h"
+#include "posapp/CounterSettings.h"
 
 #include <QDialog>
 #include <QHash>
@@ -59,7 +60,10 @@ private:
     QWidget *buildOtherPage();
     void load();
     void loadIni();
-    void saveIni();
+    // The workstation part; refused where the counter settings refuse (a drawer program by
+    // anyone but the administrator).
+    Outcome saveIni();
+    CounterDevices devicesShown() const;
     QList<UserColumn> userColumnsShown() const;
     AccountOptionRows rowsShown() const;
     void applyAdvertisingLook();

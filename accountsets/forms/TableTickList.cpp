@@ -3,7 +3,9 @@
 #include <QCheckBox>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -13,6 +15,30 @@ constexpr int TickColumn = 2;
 constexpr int BoxesPerRow = 4;
 
 } // namespace
+
+QList<std::pair<QString, QString>> TableCategories(bool withSystemData)
+{
+    QList<std::pair<QString, QString>> categories{{QStringLiteral("1"), QStringLiteral("基础数据")}, {QStringLiteral("2"), QStringLiteral("业务数据")},
+                                                  {QStringLiteral("3"), QStringLiteral("库存数据")}, {QStringLiteral("4"), QStringLiteral("帐务数据")},
+                                                  {QStringLiteral("6"), QStringLiteral("资产数据")}, {QStringLiteral("7"), QStringLiteral("工资数据")},
+                                                  {QStringLiteral("8"), QStringLiteral("期初数据")}};
+    if (withSystemData)
+        categories.append({QStringLiteral("9"), QStringLiteral("系统数据")});
+    return categories;
+}
+
+void AddStartExitButtons(QWidget *window, QBoxLayout *layout, QPushButton **start, QPushButton **exit)
+{
+    auto *tools = new QHBoxLayout;
+    *start = new QPushButton(QStringLiteral("开始[&K]"), window);
+    (*start)->setObjectName(QStringLiteral("tbStart"));
+    *exit = new QPushButton(QStringLiteral("退出[&E]"), window);
+    (*exit)->setObjectName(QStringLiteral("tbExit"));
+    tools->addWidget(*start);
+    tools->addWidget(*exit);
+    tools->addStretch();
+    layout->addLayout(tools);
+}
 
 TableTickList::TableTickList(const QList<std::pair<QString, QString>> &categories, const QString &title, QWidget *parent) : QWidget(parent)
 {

@@ -7,8 +7,16 @@
 #include <QHash>
 #include <QWidget>
 
+class QBoxLayout;
 class QCheckBox;
+class QPushButton;
 class QTableWidget;
+
+// The categories of the dictionary's tables (IsType, caption) as the windows offer them:
+// 基础数据 1 to 期初数据 8 (5 never), with 系统数据 9 when asked.
+QList<std::pair<QString, QString>> TableCategories(bool withSystemData);
+// The windows' tool row: "开始[&K]" and "退出[&E]" (tbStart, tbExit) added to the layout.
+void AddStartExitButtons(QWidget *window, QBoxLayout *layout, QPushButton **start, QPushButton **exit);
 
 class TableTickList : public QWidget {
     Q_OBJECT
