@@ -2,10 +2,10 @@
 // checking the file, deleting the table's rows and appending the file's, in one transaction)
 // beside the bare work of inserting the same rows, already in memory, in one transaction on
 // sqlite3 (one prepared statement) or libpq (inserts of 300 rows), in the same run on a second
-// database of the kind: "bare_ms" is the baseline, "ratio" the import over it. PostgreSQL runs
-// when KV_TEST_PG names a server.
+// database of the kind: "bare_ms" is the baseline, "ratio" the import over it, "us_per_line" per
+// goods row. PostgreSQL runs when KV_TEST_PG names a server.
 #include "accountsets/TableTransfer.h"
-#include "bench/BaselineTiming.h"
+#include "bench/interleaved.h"
 #include "core/DataModule.h"
 #include "core/Dictionary.h"
 #include "core/Registry.h"
@@ -144,13 +144,13 @@ void BM_ReplaceImport(benchmark::State &state)
     if (!baseline->exec(CreateTableSql(*testing::ShippedDictionary().table(QStringLiteral("BM_SP")), kind)))
         qFatal("baseline: %s", qPrintable(baseline->lastError()));
     const db::ConnectionParams theirs = theirsDatabase.params();
-    PGconn *pg = ConnectBaseline(theirs);
-    TimeAgainstBaseline(
-        state, {},
-        [&] {
-            const Result<QStringList> imported = ImportTables(ours.connection(), {QStringLiteral("BM_SP")}, folder, TransferFormat::Dat, true);
-            return imported ? QString() : QStringLiteral("import failed: ") + imported.message();
-        },
+    PGconn *pg = kind == db::PostgreSQL ? PQconnectdb(qPrintable(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                                                     .arg(theirs.server.section(',', 0, 0), theirs.server.section(',', 1, 1),
+                                                                          theirs.login, theirs.database)))
+                                        : nullptr;
+    interleaved(
+        state, Goods, [] {},
+        [&] { return ImportTables(ours.connection(), {QStringLiteral("BM_SP")}, folder, TransferFormat::Dat, true).ok(); },
         [&] { return kind == db::SQLite ? bareSqlite(theirs.filePath.toStdString(), rows) : barePostgres(pg, rows); });
     if (pg)
         PQfinish(pg);

@@ -4,7 +4,6 @@
 // prepared update per document), in the same run on a second database of the kind: "bare_ms" is
 // the baseline, "ratio" the run over it. PostgreSQL runs when KV_TEST_PG names a server.
 #include "accounting/VoucherRun.h"
-#include "bench/BaselineTiming.h"
 #include "core/DataModule.h"
 #include "core/Dictionary.h"
 #include "testing/AccountSet.h"
@@ -13,6 +12,7 @@
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <libpq-fe.h>
 #include <memory>
 #include <sqlite3.h>
@@ -202,21 +202,36 @@ void BM_VoucherRun(benchmark::State &state)
         must(*baseline, CreateTableSql(*testing::ShippedDictionary().table(QLatin1String(table)), kind));
     fillDeliveries(*baseline);
     const db::ConnectionParams theirs = theirsDatabase.params();
-    PGconn *pg = ConnectBaseline(theirs);
+    PGconn *pg = nullptr;
+    if (kind == db::PostgreSQL)
+        pg = PQconnectdb(qPrintable(QStringLiteral("host=%1 port=%2 user=%3 dbname=%4")
+                                        .arg(theirs.server.section(',', 0, 0), theirs.server.section(',', 1, 1), theirs.login,
+                                             theirs.database)));
     const BareRows rows = bareRows();
     db::Connection &mine = ours.connection();
-    TimeAgainstBaseline(
-        state,
-        [&] {
-            clearVouchers(mine);
-            clearVouchers(*baseline);
-        },
-        [&] {
-            VoucherRun run(mine, CompileDate, codes);
-            const KindRunResult result = run.runKind({QStringLiteral("XSD"), QStringLiteral("销售出库单"), true});
-            return result.outcome && result.vouchered == Documents ? QString() : QStringLiteral("run failed: ") + result.outcome.message();
-        },
-        [&] { return kind == db::SQLite ? bareSqlite(theirs.filePath.toStdString(), rows) : barePostgres(pg, rows); });
+
+    using Clock = std::chrono::steady_clock;
+    double oursSeconds = 0, bareSeconds = 0;
+    for (auto _ : state) {
+        clearVouchers(mine);
+        clearVouchers(*baseline);
+        const auto start = Clock::now();
+        VoucherRun run(mine, CompileDate, codes);
+        const KindRunResult result = run.runKind({QStringLiteral("XSD"), QStringLiteral("销售出库单"), true});
+        const auto middle = Clock::now();
+        const bool bare = kind == db::SQLite ? bareSqlite(theirs.filePath.toStdString(), rows) : barePostgres(pg, rows);
+        const auto end = Clock::now();
+        if (!result.outcome || result.vouchered != Documents)
+            state.SkipWithError(qPrintable(QStringLiteral("run failed: ") + result.outcome.message()));
+        if (!bare)
+            state.SkipWithError("bare run failed");
+        const double seconds = std::chrono::duration<double>(middle - start).count();
+        oursSeconds += seconds;
+        bareSeconds += std::chrono::duration<double>(end - middle).count();
+        state.SetIterationTime(seconds);
+    }
+    state.counters["bare_ms"] = bareSeconds / double(state.iterations()) * 1000;
+    state.counters["ratio"] = oursSeconds / bareSeconds;
     if (pg)
         PQfinish(pg);
 }
