@@ -253,7 +253,17 @@ QWidget *TFormZT_Option::buildCounterPage()
     auto *codebar = new QLineEdit(own);
     codebar->setObjectName(QStringLiteral("CodeBarStorage"));
     IniControls.insert(QStringLiteral("Public/CodeBarStorage"), codebar);
-    ownForm->addRow(QStringLiteral("商品条码库文件："), codebar);
+    auto *codebarPick = new QToolButton(own);
+    codebarPick->setText(QStringLiteral("..."));
+    auto *codebarRow = new QHBoxLayout;
+    codebarRow->addWidget(codebar);
+    codebarRow->addWidget(codebarPick);
+    ownForm->addRow(QStringLiteral("商品条码库文件："), codebarRow);
+    connect(codebarPick, &QToolButton::clicked, this, [this, codebar] {
+        const QString file = ui::OpenFileName(this, QStringLiteral("选择条码库文件"), AppDir + QStringLiteral("DATA"), QStringLiteral("Access files (*.mdb)"));
+        if (!file.isEmpty())
+            codebar->setText(file);
+    });
     ownForm->addRow(QStringLiteral("汉字输入法："), iniChoice("SRF", QStringList{QString()} + InstalledInputMethods(), true));
     QStringList settlements;
     FormDM->MainConnection.forEachRow(QStringLiteral("select BM, MC from BM_JSFS where QY_FLAG = 'T' order by BM"), {},
@@ -410,8 +420,14 @@ void TFormZT_Option::load()
                                               ? QStringLiteral("clBlack")
                                               : value(QStringLiteral("Adv_FontColor")).toString());
     }
-    SupplierName->setText(c.scalar(QStringLiteral("select MC from BM_WLDW where BM = :b"), {{QStringLiteral("b"), SystemBoxes.value(QStringLiteral("DEFAULT_GHS"))->text()}}).toString());
-    CustomerName->setText(c.scalar(QStringLiteral("select MC from BM_WLDW where BM = :b"), {{QStringLiteral("b"), SystemBoxes.value(QStringLiteral("DEFAULT_KH"))->text()}}).toString());
+    // The defaults in effect (the customer may be the operator's own), with their names.
+    for (const auto &[column, code, name] : {std::tuple{"DEFAULT_GHS", DefaultSupplier, SupplierName}, {"DEFAULT_KH", DefaultCustomer, CustomerName}}) {
+        QSqlQuery partner;
+        if (!code.isEmpty() && c.run(partner, QStringLiteral("select BM, MC from BM_WLDW where BM = :b"), {{QStringLiteral("b"), code}}) && partner.next()) {
+            SystemBoxes.value(QLatin1String(column))->setText(partner.value(0).toString());
+            name->setText(partner.value(1).toString());
+        }
+    }
 
     c.forEachRow(QStringLiteral("select XH, XM, XSW, FW from GG_TB_XS order by XH"), {}, [&](const QSqlQuery &row) {
         const int r = DecimalsGrid->rowCount();
@@ -437,7 +453,13 @@ void TFormZT_Option::load()
     for (int r = 0; r < DecimalsGrid->rowCount(); ++r)
         DecimalsGrid->item(r, 1)->setData(Qt::UserRole, DecimalsGrid->item(r, 1)->text());
 
-    if (AccountsGrid)
+    if (AccountsGrid) {
+        connect(AccountsGrid, &QTableWidget::cellDoubleClicked, this, [this](int row, int column) {
+            QStringList path;
+            QString fullName, auxKind;
+            if (column == 1 && ChooseSubjectPath(QStringLiteral("1"), path, fullName, auxKind, this) && !path.isEmpty())
+                AccountsGrid->item(row, 1)->setText(path.last());
+        });
         c.forEachRow(QStringLiteral("select ID, KMMC, KMBM from GG_KM order by ID"), {}, [&](const QSqlQuery &row) {
             const int r = AccountsGrid->rowCount();
             AccountsGrid->insertRow(r);
@@ -446,6 +468,7 @@ void TFormZT_Option::load()
             AccountsGrid->setItem(r, 0, name);
             AccountsGrid->setItem(r, 1, new QTableWidgetItem(row.value(2).toString()));
         });
+    }
 
     if (const Result<QList<UserColumn>> columns = LoadUserColumns(c))
         m_columns = columns.value();

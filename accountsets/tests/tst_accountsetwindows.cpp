@@ -278,6 +278,18 @@ private slots:
         QCOMPARE(set.scalar("select SX01 from GG_SX").toString(), QString("颜色"));
         QCOMPARE(set.scalar("select LX from GG_ZD where XH = 1").toString(), QString("数值型"));
         QCOMPARE(DefaultIni->readInteger("Public", "JD", -1), 2);
+
+        // An enabled set shows its standard account codes, and saves them with the rest.
+        testing::LoadShippedRows(set, "GG_KM");
+        AccountSetEnabled = true;
+        TFormZT_Option enabled;
+        AccountSetEnabled = false;
+        QVERIFY(enabled.AccountsGrid);
+        QVERIFY(enabled.AccountsGrid->rowCount() > 10);
+        QCOMPARE(enabled.AccountsGrid->item(0, 0)->text(), QString("库存现金"));
+        enabled.AccountsGrid->item(0, 1)->setText("1009");
+        QTest::mouseClick(enabled.btSave, Qt::LeftButton);
+        QCOMPARE(set.scalar("select KMBM from GG_KM where KMMC = '库存现金'").toString(), QString("1009"));
     }
 
     void yearEndWindowRunsItsStepsInOrder()
