@@ -3,6 +3,9 @@
 #include "core/WindowRegistry.h"
 #include "members/forms/FormHY.h"
 #include "members/forms/FormZL_HYJB.h"
+#include "members/forms/FormSendSMS.h"
+#include "members/forms/FormSendSMS_Option.h"
+#include "members/messaging/SmsGateway.h"
 
 void RegisterMembers()
 {
@@ -10,4 +13,7 @@ void RegisterMembers()
     RegisterMenuDialog(QStringLiteral("ZL_CZLX"), DialogRunnerOf<TFormZL_CZLX>());
     RegisterChildWindowClass<TFormHY>(QStringLiteral("TFormHY"));
     RegisterMenuChild(QStringLiteral("FZ_HY"), QStringLiteral("TFormHY"));
+    SmsAccountDialog = [](QWidget *parent) { ExecAndFree(new TFormSendSMS_Option(parent)); };
+    RegisterChildWindowClass<TFormSendSMS>(QStringLiteral("TFormSendSMS"));
+    RegisterMenuChild(QStringLiteral("FZ_SendSMS"), QStringLiteral("TFormSendSMS"));
 }

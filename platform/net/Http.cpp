@@ -12,16 +12,21 @@ namespace net {
 
 namespace {
 
-// Runs a GET to its end; onData sees each piece of the body as it arrives (the rest stays in
+// Runs a request to its end; onData sees each piece of the body as it arrives (the rest stays in
 // the reply for the caller when it is not given).
-Outcome RunGet(const QUrl &url, int timeoutMs, const std::function<bool(QNetworkReply &)> &onData,
-               QByteArray *body)
+Outcome RunRequest(const QUrl &url, const RequestOptions &options, const std::function<bool(QNetworkReply &)> &onData,
+                   QByteArray *body)
 {
+    const int timeoutMs = options.timeoutMs;
     QNetworkAccessManager manager;
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
     request.setTransferTimeout(timeoutMs);
-    QNetworkReply *reply = manager.get(request);
+    if (!options.contentType.isEmpty())
+        request.setHeader(QNetworkRequest::ContentTypeHeader, options.contentType);
+    if (!options.userAgent.isEmpty())
+        request.setHeader(QNetworkRequest::UserAgentHeader, options.userAgent);
+    QNetworkReply *reply = options.method == Method::Post ? manager.post(request, options.body) : manager.get(request);
     bool sinkFailed = false;
     if (onData)
         QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
@@ -58,10 +63,20 @@ Outcome RunGet(const QUrl &url, int timeoutMs, const std::function<bool(QNetwork
 
 Result<QString> HttpGetText(const QUrl &url, int timeoutMs)
 {
+    RequestOptions options;
+    options.timeoutMs = timeoutMs;
+    const Result<QByteArray> body = HttpFetch(url, options);
+    if (!body)
+        return Outcome::failure(body.message());
+    return QString::fromUtf8(body.value());
+}
+
+Result<QByteArray> HttpFetch(const QUrl &url, const RequestOptions &options)
+{
     QByteArray body;
-    if (const Outcome got = RunGet(url, timeoutMs, {}, &body); !got)
+    if (const Outcome got = RunRequest(url, options, {}, &body); !got)
         return got;
-    return QString::fromUtf8(body);
+    return body;
 }
 
 bool IsTransportAllowed(const QUrl &url, bool allowPlainHttp)
@@ -82,7 +97,9 @@ Outcome HttpDownload(const QUrl &url, QIODevice &sink, const DownloadOptions &op
     if (!IsTransportAllowed(url, options.allowPlainHttp))
         return Outcome::failure(QStringLiteral("地址[%1]未加密，只能用 https 下载").arg(url.toString()));
     qint64 received = 0;
-    return RunGet(url, options.stallMs, [&](QNetworkReply &reply) {
+    RequestOptions get;
+    get.timeoutMs = options.stallMs;
+    return RunRequest(url, get, [&](QNetworkReply &reply) {
         const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
         const QByteArray piece = reply.readAll();
         received += piece.size();

@@ -15,6 +15,19 @@ namespace net {
 // reason: the time-out, the HTTP status or the network error.
 Result<QString> HttpGetText(const QUrl &url, int timeoutMs);
 
+enum class Method { Get, Post };
+struct RequestOptions {
+    Method method = Method::Get;
+    QByteArray body;          // of a POST
+    QByteArray contentType;   // none when empty
+    QByteArray userAgent;     // Qt's own when empty
+    int timeoutMs = 15000;    // the whole request; expiry is a failure
+};
+
+// The body of the request as bytes. TLS is verified, redirects to a less safe address are not
+// followed; a failure names its reason as HttpGetText does.
+Result<QByteArray> HttpFetch(const QUrl &url, const RequestOptions &options);
+
 // Plain http is taken only for a loopback host or when the caller allows it; https otherwise.
 bool IsTransportAllowed(const QUrl &url, bool allowPlainHttp);
 
