@@ -238,6 +238,44 @@ private slots:
         QCOMPARE(requests, 0);
     }
 
+    // The account buttons: what each protocol asks and what its reply shows.
+    void accountButtons_data()
+    {
+        QTest::addColumn<int>("protocol");
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QByteArray>("reply");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<QString>("shown");
+        const QString digest = MD5HexUpper("a&b");
+        QTest::newRow("A balance") << 0 << "balance" << QByteArray("37") << "/Balance.asp?CORPID=corp1&USERNAME=shop&PASSWORD=a%26b" << "到目前为止,您还剩余短信37条。";
+        QTest::newRow("A balance refused") << 0 << "balance" << QByteArray("-5") << "/Balance.asp?CORPID=corp1&USERNAME=shop&PASSWORD=a%26b" << "不好意思，验证失败!可能帐号或密码填写错误。";
+        QTest::newRow("B balance") << 1 << "balance" << QByteArray("100|x|37") << "/mm/?uid=corp1&pwd=" + digest << "到目前为止,您还剩余短信37条。";
+        QTest::newRow("B sent") << 1 << "sent" << QByteArray("100|x|12") << "/mm/?uid=corp1&pwd=" + digest + "&cmd=send" << "到目前为止,您已发短信12条。";
+        QTest::newRow("A password") << 0 << "password" << QByteArray("1") << "/Upassword.asp?CORPID=corp1&USERNAME=shop&PASSWORD=a%26b&NEWPASSWORD=n%23w" << "修改密码成功!";
+        QTest::newRow("B password") << 1 << "password" << QByteArray("103") << "/pw/?uid=corp1&pwd=" + digest + "&newpwd=n%23w" << "请填写新密码!";
+    }
+    void accountButtons()
+    {
+        QFETCH(int, protocol);
+        QFETCH(QString, button);
+        QFETCH(QByteArray, reply);
+        QFETCH(QString, target);
+        QFETCH(QString, shown);
+        testing::AccountSet set(db::SQLite);
+        testing::LocalHttpServer server;
+        useGateway(server, protocol, "a&b");
+        server.reply(200, reply);
+        set.ui().input(QStringLiteral("n#w"));
+        if (button == "balance")
+            ShowSmsBalance(nullptr);
+        else if (button == "sent")
+            ShowSmsSentCount(nullptr);
+        else
+            ChangeSmsPassword(nullptr);
+        QCOMPARE(server.targets(), QStringList{target});
+        QCOMPARE(set.ui().lastText(), shown);
+    }
+
     void noAccountSendsNothing()
     {
         testing::AccountSet set(db::SQLite);
