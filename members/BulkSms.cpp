@@ -14,7 +14,8 @@ QString CategoryPart(const SmsGroup &group, db::Params &params)
     if (group.code == QStringLiteral("*"))
         return {};
     params.insert(QStringLiteral("grp_lb"), QString(db::likeText(group.code, false) + QLatin1Char('%')));
-    return QStringLiteral(" and LB like :grp_lb") + db::likeEscapeSql();
+    return QStringLiteral(" and ") + (group.kind == 7 ? QStringLiteral("B.") : QString()) + QStringLiteral("LB like :grp_lb")
+         + db::likeEscapeSql();
 }
 
 } // namespace
@@ -32,6 +33,9 @@ SmsCondition SmsGroupCondition(const SmsGroup &group, const QDate &today, int al
             condition.text += QStringLiteral(" and HYJB=:grp_level");
             condition.params.insert(QStringLiteral("grp_level"), group.code);
         }
+    } else if (group.kind == 7) {
+        condition.text = QStringLiteral("B.DWLX=3") + CategoryPart(group, condition.params) + QStringLiteral(" and C.YXQZ<:grp_today");
+        condition.params.insert(QStringLiteral("grp_today"), today.startOfDay());
     } else {
         condition.text = QStringLiteral("DWLX=3") + CategoryPart(group, condition.params);
         const BirthdayCondition birthday = BirthdayOn(today.addDays(alertDays));

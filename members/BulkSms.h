@@ -10,7 +10,9 @@
 #include <QStringList>
 
 // The groups of the tree: 1 suppliers, 2 dealers, 3 VIP members, 4 ordinary customers (each by
-// partner category), 5 members by level, 6 members with a birthday coming up (by category).
+// partner category), 5 members by level, 6 members with a birthday coming up, 7 members whose
+// card expired before today (both by category). Kind 7 reads cards: its condition is over
+// "HY_CARD C,BM_WLDW B" (SmsCardListTable) joined by SmsCardListJoin.
 struct SmsGroup {
     int kind = 3;
     QString code = QStringLiteral("*"); // category or level; "*" the whole group
@@ -20,6 +22,11 @@ struct SmsCondition {
     QString text; // SQL over BM_WLDW without "where"
     db::Params params;
 };
+
+inline const QString SmsCardListTable = QStringLiteral("HY_CARD C,BM_WLDW B");
+inline const QString SmsCardListJoin = QStringLiteral("C.KHBM=B.BM");
+inline const QString SmsCardListColumns = QStringLiteral(
+    "C.CARD,B.BM,B.MC,B.DZ,B.DH,B.SJ,B.XB,B.SR,B.XQAH,B.DJRQ,C.FKRQ,C.YXQZ,B.ZJXFRQ,B.XZ_FLAG");
 
 // The condition of the group; birthdays fall on today + alertDays.
 SmsCondition SmsGroupCondition(const SmsGroup &group, const QDate &today, int alertDays);

@@ -51,7 +51,7 @@ QTreeWidgetItem *GroupNode(const QString &caption, int kind, const QString &code
 void AddChildren(QTreeWidgetItem *parent, int kind, const QString &parentCode)
 {
     const bool levels = kind == 5;
-    const int partnerKind = kind >= 6 ? 3 : kind;
+    const int partnerKind = kind >= 6 ? 3 : kind; // birthdays and cards go by member category
     const QString sql = levels ? QStringLiteral("select BM,MC from BM_HYJB where QY_FLAG='T' order by BM")
                                : QStringLiteral("select BM,MC from BM_DWLB where LX=:lx and FL=:fl and QY_FLAG='T' order by BM");
     FormDM->MainConnection.forEachRow(sql, {{QStringLiteral("lx"), partnerKind}, {QStringLiteral("fl"), parentCode}},
@@ -155,22 +155,15 @@ QWidget *TFormSendSMS::createListPanel()
     connect(m_filterField, &QComboBox::currentIndexChanged, m_filterText, &QLineEdit::clear);
     connect(m_filterText, &QLineEdit::textChanged, this, [this] { list(1); });
 
-    m_grid = new grid::DataGrid(panel);
-    m_grid->setDataset(&SQL_SMS);
-    grid::GridColumn tick;
-    tick.fieldName = QStringLiteral("XZ_FLAG");
-    tick.title = QStringLiteral("选择");
-    tick.kind = grid::CellKind::CheckBox;
-    m_grid->addColumn(tick);
-    const QList<std::pair<const char *, const char *>> shown{
-        {"BM", "编码"}, {"MC", "名称"}, {"XB", "性别"}, {"SR", "生日"}, {"DZ", "地址"}, {"DH", "电话"}, {"SJ", "手机"},
-        {"LJXF", "累计消费"}, {"LJJF", "累计积分"}, {"DXJF", "兑现积分"}, {"SYJF", "剩余积分"}, {"XQAH", "兴趣爱好"},
-        {"DJRQ", "登记日期"}, {"ZJXFRQ", "最近一次消费日期"}};
-    for (const auto &[field, title] : shown) {
-        const int c = m_grid->addColumn(QString::fromLatin1(field), QString::fromUtf8(title));
-        m_grid->setColumnReadOnly(c, true);
-    }
+    m_grid = addGrid(panel, {{"BM", "编码"}, {"MC", "名称"}, {"XB", "性别"}, {"SR", "生日"}, {"DZ", "地址"}, {"DH", "电话"},
+                             {"SJ", "手机"}, {"LJXF", "累计消费"}, {"LJJF", "累计积分"}, {"DXJF", "兑现积分"},
+                             {"SYJF", "剩余积分"}, {"XQAH", "兴趣爱好"}, {"DJRQ", "登记日期"}, {"ZJXFRQ", "最近一次消费日期"}});
+    m_cardGrid = addGrid(panel, {{"CARD", "卡号"}, {"FKRQ", "发卡日期"}, {"YXQZ", "有效期至"}, {"BM", "会员编码"}, {"MC", "会员名称"},
+                                 {"XB", "性别"}, {"SR", "生日"}, {"DZ", "地址"}, {"DH", "电话"}, {"SJ", "手机"},
+                                 {"DJRQ", "登记日期"}, {"ZJXFRQ", "最近一次消费日期"}});
+    m_cardGrid->hide();
     column->addWidget(m_grid, 1);
+    column->addWidget(m_cardGrid, 1);
 
     auto *tools = new QHBoxLayout;
     const auto add = [&](const QString &caption, auto slot) {
@@ -255,6 +248,20 @@ QWidget *TFormSendSMS::createMessagePanel()
     return panel;
 }
 
+grid::DataGrid *TFormSendSMS::addGrid(QWidget *panel, const QList<std::pair<const char *, const char *>> &columns)
+{
+    auto *list = new grid::DataGrid(panel);
+    list->setDataset(&SQL_SMS);
+    grid::GridColumn tick;
+    tick.fieldName = QStringLiteral("XZ_FLAG");
+    tick.title = QStringLiteral("选择");
+    tick.kind = grid::CellKind::CheckBox;
+    list->addColumn(tick);
+    for (const auto &[field, title] : columns)
+        list->setColumnReadOnly(list->addColumn(QString::fromLatin1(field), QString::fromUtf8(title)), true);
+    return list;
+}
+
 QPushButton *TFormSendSMS::button(const QString &caption) const
 {
     return findChild<QPushButton *>(caption);
@@ -264,7 +271,8 @@ void TFormSendSMS::buildTree()
 {
     const int days = StoredBirthdayAlertDays();
     const QStringList roots{QStringLiteral("供货商"), QStringLiteral("经销商"), QStringLiteral("VIP会员"), QStringLiteral("普通客户"),
-                            QStringLiteral("会员级别"), QStringLiteral("会员生日提醒(提前%1天)").arg(days)};
+                            QStringLiteral("会员级别"), QStringLiteral("会员生日提醒(提前%1天)").arg(days),
+                            QStringLiteral("会员卡到期提醒")};
     for (int kind = 1; kind <= roots.size(); ++kind) {
         QTreeWidgetItem *root = GroupNode(roots[kind - 1], kind, QStringLiteral("*"));
         AddChildren(root, kind, QStringLiteral("*"));
@@ -312,15 +320,23 @@ void TFormSendSMS::list(int page)
 {
     if (m_base.text.isEmpty())
         return;
-    QString condition = m_base.text + m_extra.text + QStringLiteral(" and QY_FLAG='T'");
-    const QString filter = PartnerSearchFilter(m_filterField->currentText(), m_filterText->text(), {}, 0);
+    const bool cards = m_group.kind == 7;
+    QString condition = m_base.text + m_extra.text;
+    if (cards)
+        condition = SmsCardListJoin + QStringLiteral(" and (") + condition + QStringLiteral(") and B.QY_FLAG='T'");
+    else
+        condition += QStringLiteral(" and QY_FLAG='T'");
+    const QString filter = PartnerSearchFilter(m_filterField->currentText(), m_filterText->text(), cards ? QStringLiteral("B") : QString(), 0);
     if (!filter.isEmpty())
         condition += QStringLiteral(" and (") + filter + QLatin1Char(')');
     db::Params params = m_base.params;
     params.insert(m_extra.params);
     m_paging.page = page;
-    if (!PagedSelect(SQL_SMS, QStringLiteral("BM_WLDW"), QStringLiteral("BM"), m_paging.rowTotal, m_paging.pageCount, page,
-                     m_paging.pageSize, condition, QStringLiteral("*"), &m_paging.cursor, params)) {
+    m_grid->setVisible(!cards);
+    m_cardGrid->setVisible(cards);
+    if (!PagedSelect(SQL_SMS, cards ? SmsCardListTable : QStringLiteral("BM_WLDW"), cards ? QStringLiteral("CARD") : QStringLiteral("BM"),
+                     m_paging.rowTotal, m_paging.pageCount, page, m_paging.pageSize, condition,
+                     cards ? SmsCardListColumns : QStringLiteral("*"), &m_paging.cursor, params)) {
         ui::ShowError(this, QStringLiteral("读取数据失败！"), SQL_SMS.lastError());
         return;
     }
@@ -341,6 +357,7 @@ void TFormSendSMS::tickAll(bool ticked)
     for (int r = 0; r < SQL_SMS.recordCount(); ++r)
         SQL_SMS.setValueAt(r, field, ticked ? QStringLiteral("T") : QStringLiteral("F"));
     m_grid->viewport()->update();
+    m_cardGrid->viewport()->update();
 }
 
 void TFormSendSMS::addTickedNumbers()

@@ -32,7 +32,8 @@ public:
     db::Dataset SQL_SMS;
 
     QTreeWidget *tree() const { return m_tree; }
-    grid::DataGrid *grid() const { return m_grid; }
+    grid::DataGrid *grid() const { return m_grid; }         // the partner list
+    grid::DataGrid *cardGrid() const { return m_cardGrid; } // the card list of kind 7
     QLabel *title() const { return m_title; }
     QComboBox *filterField() const { return m_filterField; }
     QLineEdit *filterText() const { return m_filterText; }
@@ -72,9 +73,11 @@ private:
     void expandGroup(QTreeWidgetItem *node);
     void list(int page);
     void showRecipientCount();
+    grid::DataGrid *addGrid(QWidget *panel, const QList<std::pair<const char *, const char *>> &columns);
 
     QTreeWidget *m_tree = nullptr;
     grid::DataGrid *m_grid = nullptr;
+    grid::DataGrid *m_cardGrid = nullptr;
     QLabel *m_title = nullptr;
     QComboBox *m_filterField = nullptr;
     QLineEdit *m_filterText = nullptr;

@@ -96,7 +96,7 @@ private slots:
         QCOMPARE(RecipientOf(mobile, phone), number);
     }
 
-    // The window over the groups: birthdays three days ahead, the amount rows, paging, ticking
+    // The window over the groups: birthdays three days ahead, expired cards, the amount rows, paging, ticking
     // and adding numbers, on both kinds.
     void groupsAndConditions_data()
     {
@@ -115,6 +115,8 @@ private slots:
         AddPartner(set, "M3", {{"SR", "1990-03-05"}, {"LJXF", 501}, {"DH", "0571-88886666"}});
         AddPartner(set, "M4", {{"LJXF", 500}});
         AddPartner(set, "M5", {{"LJXF", 900}});
+        set.insert("HY_CARD", {{"CARD", "C1"}, {"KHBM", "M1"}, {"YXQZ", QDate(2024, 2, 29)}, {"STATE", "在用"}});
+        set.insert("HY_CARD", {{"CARD", "C2"}, {"KHBM", "M2"}, {"YXQZ", QDate(2024, 3, 1)}, {"STATE", "在用"}});
 
         TFormSendSMS window;
         window.show();
@@ -123,7 +125,12 @@ private slots:
         QCOMPARE(Codes(window.SQL_SMS), (QStringList{"M1", "M2"}));
         QCOMPARE(window.title()->text(), QStringLiteral("<< 当前目录：会员生日提醒(提前3天) -> 全部(共2条记录) >>"));
 
+        window.tree()->setCurrentItem(Root(window, 7));
+        QVERIFY(window.cardGrid()->isVisible() && !window.grid()->isVisible());
+        QCOMPARE(Codes(window.SQL_SMS), QStringList{"M1"}); // expired yesterday; M2's card runs out today
+
         window.tree()->setCurrentItem(Root(window, 3));
+        QVERIFY(window.grid()->isVisible());
         QCOMPARE(Codes(window.SQL_SMS).size(), 5);
         window.conditionField(1)->setCurrentText("累计消费");
         for (const char *value : {"5e2", "inf", "1 or 1=1"}) {
