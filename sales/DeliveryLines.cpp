@@ -418,6 +418,27 @@ void DeliveryLines::priceComponent(db::Dataset &goods, const QString &goodsCode)
     ApplyPriceRule(QStringLiteral("SJ"), m_lines, false, 0, 0);
 }
 
+void DeliveryLines::repriceLines()
+{
+    if (!m_lines.isActive() || m_lines.isEmpty())
+        return;
+    postIfEditing(m_lines);
+    const int current = m_lines.recNo();
+    Quiet quiet(m_state.linesLive);
+    db::Dataset goods(m_lines.connection());
+    for (int row = 1; row <= m_lines.recordCount(); ++row) {
+        m_lines.setRecNo(row);
+        const QString code = m_lines[QStringLiteral("SPBM")].asString();
+        if (code.isEmpty() || !goods.open(QStringLiteral("select * from BM_SP where BM=:bm"), {{QStringLiteral("bm"), code}})
+            || goods.isEmpty())
+            continue;
+        m_lines.edit();
+        priceComponent(goods, code);
+        postIfEditing(m_lines);
+    }
+    m_lines.setRecNo(current);
+}
+
 // --- the barcode box --------------------------------------------------------------------------
 
 LineEntry DeliveryLines::enterBarcode(const QString &text, bool priceEditable, db::Dataset *methods, BarcodeAction &action)

@@ -96,6 +96,9 @@ public:
     // current line run first.
     void recalcTotals(bool withPromotions);
     void applyGiftPromotion();
+    // Every line with goods priced again by the price order (after the customer, its price column
+    // or the sale type changed), the flag cleared; the cursor stays on its line.
+    void repriceLines();
     void removeGiftLines();
     void applyAmountPromotion();
     void expandKit();

@@ -19,7 +19,9 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
+#include "sales/DeliveryCustomer.h"
 #include "sales/Payment.h"
+#include "sales/forms/FormCX_CQWFKJL.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -32,6 +34,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -320,15 +323,14 @@ void TFormXS_XSD::connectHeaderBoxes()
         writeHeaderField(QStringLiteral("JBRMC"), DBLookupComboBox_JBR->itemText(index));
         showHeader();
     });
-    connect(DBLookupComboBox_JSFS, &QComboBox::activated, this, [this](int index) {
-        writeHeaderField(QStringLiteral("JSFSBM"), DBLookupComboBox_JSFS->itemData(index));
-        writeHeaderField(QStringLiteral("JSFSMC"), DBLookupComboBox_JSFS->itemText(index));
-        rebuildSettlementLines();
-        showHeader();
-    });
+    connect(DBLookupComboBox_JSFS, &QComboBox::activated, this,
+            [this](int index) { setSettlementMethod(DBLookupComboBox_JSFS->itemData(index).toString()); });
     connect(ComboBox_LX, &QComboBox::currentTextChanged, this, [this](const QString &text) {
         m_state.saleType = text;
+        if (m_showing || !headerOpen() || approved())
+            return;
         writeHeaderField(QStringLiteral("LX"), text);
+        assignCustomer(SQL_ZB[QStringLiteral("DWBM")].asString(), CustomerSource::Default);
     });
     connect(ComboBox_PJLX, &QComboBox::currentIndexChanged, this,
             [this](int index) { writeHeaderField(QStringLiteral("PJLX"), QString::number(std::max(index, 0))); });
@@ -344,17 +346,20 @@ void TFormXS_XSD::connectHeaderBoxes()
     };
     connect(DBComboBox_SKQX->lineEdit(), &QLineEdit::editingFinished, this, storeTerm);
     connect(DBComboBox_SKQX, &QComboBox::activated, this, storeTerm);
-    for (auto [box, field, label] : {std::tuple{DBEdit_TJE, "TJE", "调减"}, std::tuple{DBEdit_SK, "SK", "收款"}}) {
-        connect(box, &QLineEdit::editingFinished, this, [this, box, field = QString::fromLatin1(field), label = QString::fromUtf8(label)] {
+    for (auto [box, typed] : {std::pair{DBEdit_TJE, &TFormXS_XSD::typeDeduction}, std::pair{DBEdit_SK, &TFormXS_XSD::typeTendered}}) {
+        connect(box, &QLineEdit::editingFinished, this, [this, box, typed] {
             if (!box->isModified() || box->isReadOnly() || !headerOpen() || approved())
                 return;
             box->setModified(false);
-            SQL_ZB.edit();
-            SetDecimalFieldText(SQL_ZB[field], box->text().trimmed(), label);
-            SQL_ZB.post();
+            (this->*typed)();
             showHeader();
         });
     }
+    for (auto *box : {CheckBox_DJ, CheckBox_AddUp})
+        connect(box, &QCheckBox::clicked, this, [this] {
+            if (headerOpen() && !approved())
+                assignCustomer(SQL_ZB[QStringLiteral("DWBM")].asString(), CustomerSource::Default);
+        });
 }
 
 void TFormXS_XSD::buildGrid()
@@ -394,6 +399,8 @@ void TFormXS_XSD::prepareDatasets()
     (void)ApplyFieldFormats(SQL_ZB);
     (void)ApplyFieldFormats(SQL_MX);
     hookLineFields();
+    for (const char *field : {"ZHJ", "TJE"})
+        SQL_ZB[QString::fromLatin1(field)].info().onChange = [this](db::Field &) { followAmountDue(); };
     AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
     (void)ApplyGridLayout(*DBGridEh1, DeliveryKind);
     CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
@@ -524,8 +531,7 @@ void TFormXS_XSD::startNewDocument(const QString &id)
     m_state.headerDiscount = 100;
     StartDeliveryHeader(SQL_ZB, id, m_state.saleType);
     assignCustomer(DefaultCustomer, CustomerSource::Default);
-    if (!headerOpen()) // the customer's row could not be read
-        return;
+    rebuildSettlementLines();
     AppendDeliveryLine(SQL_MX, id);
     const QDateTime now = ServerDate();
     DateTimePicker_RQ->setDate(now.isValid() ? now.date() : ServerToday);
@@ -536,6 +542,7 @@ void TFormXS_XSD::startNewDocument(const QString &id)
 
 void TFormXS_XSD::showExistingDocument()
 {
+    const QScopedValueRollback opening(m_opening, true);
     m_state.isNew = false;
     DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
     m_state.headerDiscount = SQL_ZB[QStringLiteral("ZDZK")].isNull() ? 100 : SQL_ZB[QStringLiteral("ZDZK")].asFloat();
@@ -579,34 +586,158 @@ void TFormXS_XSD::stepDocument(bool next)
 
 void TFormXS_XSD::assignCustomer(const QString &code, CustomerSource source)
 {
-    if (const Outcome opened = OpenCustomerRow(SQL_DW, code); !opened) {
-        if (source == CustomerSource::Default)
-            loadFailed(opened.message());
-        else
-            ui::ShowError(this, QStringLiteral("读取客户失败！"), opened.message());
+    if (code.isEmpty() || !headerOpen())
+        return;
+    db::Dataset found(&FormDM->MainConnection);
+    const bool typed = source == CustomerSource::Typed;
+    Outcome opened = FindCustomers(found, code, typed);
+    if (opened && found.isEmpty() && !typed)
+        opened = OpenWalkInCustomer(found);
+    if (!opened) {
+        ui::ShowError(this, QStringLiteral("读取客户失败！"), opened.message());
         return;
     }
-    if (!SQL_DW.isEmpty()) {
-        PutCustomerOnHeader(SQL_ZB, SQL_DW);
-        m_state.enteredCard.clear();
-        m_state.member = SQL_DW[QStringLiteral("DWLX")].asInteger() == 3;
-        m_state.doublePoints = SQL_DW[QStringLiteral("SB_FLAG")].asBool();
+    if (!confirmCustomer(found, source)) {
+        showHeader(); // the box shows the customer kept
+        return;
     }
+    m_state.headerDiscount = 100;
+    m_state.enteredCard.clear();
+    const QString previousDept = SQL_ZB[QStringLiteral("BMBM")].asString();
+    PutCustomerDefaults(SQL_ZB, found);
+    if (const Outcome customer = OpenCustomerRow(SQL_DW, SQL_ZB[QStringLiteral("DWBM")].asString()); !customer)
+        ui::ShowError(this, QStringLiteral("读取客户失败！"), customer.message());
+    if (SQL_ZB[QStringLiteral("BMBM")].asString() != previousDept)
+        departmentValueChanged(false);
+    followCustomer(true);
+}
+
+// The typed text that found nothing, a choice among several and the overdue items: false when the
+// header keeps its customer.
+bool TFormXS_XSD::confirmCustomer(db::Dataset &found, CustomerSource source)
+{
+    const bool typed = source == CustomerSource::Typed;
+    if (found.isEmpty()) {
+        if (typed) {
+            ui::ShowMsg(this, QStringLiteral("无符合条件的客户！"), QStringLiteral("提示："), ui::IconWarning);
+            DBEdit_DWBM->setFocus();
+        }
+        return true;
+    }
+    if (PickPartnerFromList(found, this)) { // cancelled: the first match
+        if (typed)
+            DBEdit_DWBM->setFocus();
+        found.setRecNo(1);
+    }
+    if (found[QStringLiteral("DWLX")].asInteger() == OrdinaryCustomerKind)
+        return true;
+    return OverdueCheckAllowsSale(this, found[QStringLiteral("BM")].asString(), found[QStringLiteral("MC")].asString());
+}
+
+// The member state, balances, price column and settlement method the header's customer brings;
+// with reprice every line takes the new prices.
+void TFormXS_XSD::followCustomer(bool reprice)
+{
+    const bool found = SQL_DW.isActive() && !SQL_DW.isEmpty();
+    m_state.member = found && SQL_DW[QStringLiteral("DWLX")].asInteger() == MemberKind;
+    m_state.doublePoints = found && SQL_DW[QStringLiteral("SB_FLAG")].asBool();
     showBalances();
+    const PriceChoice prices = ChoosePriceColumn(SQL_DW, m_state.saleType, m_state.headerDiscount, StoreDiscountRate);
+    m_state.priceColumn = prices.priceColumn;
+    m_state.headerDiscount = prices.headerDiscount;
+    if (m_state.member && SQL_DW[QStringLiteral("YUSYE")].asFloat() != 0 && !approved())
+        if (const QString storedValue = StoredValueMethod(SQL_JSFS); !storedValue.isEmpty())
+            setSettlementMethod(storedValue);
+    if (reprice && SQL_MX.isActive() && !SQL_MX.isEmpty()) {
+        syncLineOptions();
+        m_lines.repriceLines();
+        recalcTotals(false);
+    }
     showHeader();
 }
 
 void TFormXS_XSD::setDepartment(const QString &code)
 {
-    if (!headerOpen() || approved())
+    if (!headerOpen() || approved() || code.isEmpty())
         return;
+    const bool changed = SQL_ZB[QStringLiteral("BMBM")].asString() != code;
     writeHeaderField(QStringLiteral("BMBM"), code);
-    const int row = DBLookupComboBox_BM->findData(code);
+    if (changed)
+        departmentValueChanged(true);
+    else
+        followDepartment();
+    departmentChanged();
+    showHeader();
+}
+
+void TFormXS_XSD::departmentValueChanged(bool clearHandler)
+{
+    const int row = DBLookupComboBox_BM->findData(SQL_ZB[QStringLiteral("BMBM")].asString());
     if (row >= 0 && SQL_BM.setRecNo(row + 1))
         writeHeaderField(QStringLiteral("BMMC"), SQL_BM[QStringLiteral("MZ")].asString());
     followDepartment();
-    departmentChanged();
+    if (clearHandler) {
+        writeHeaderField(QStringLiteral("JBRBM"), QString());
+        writeHeaderField(QStringLiteral("JBRMC"), QString());
+    }
+    if (SQL_MX.isActive())
+        AssignLineWarehouses(SQL_MX, m_state.stockDept, m_state.fixedWarehouse.code, m_state.fixedWarehouse.name);
+}
+
+void TFormXS_XSD::setSettlementMethod(const QString &code)
+{
+    if (!headerOpen() || approved())
+        return;
+    const int row = DBLookupComboBox_JSFS->findData(code);
+    writeHeaderField(QStringLiteral("JSFSBM"), code);
+    writeHeaderField(QStringLiteral("JSFSMC"), row >= 0 ? DBLookupComboBox_JSFS->itemText(row) : QString());
+    rebuildSettlementLines();
     showHeader();
+}
+
+void TFormXS_XSD::rebuildSettlementLines()
+{
+    if (!headerOpen() || !SQL_JS.isActive())
+        return;
+    const QString method = SQL_ZB[QStringLiteral("JSFSBM")].asString();
+    BuildSettlementLines(SQL_JS, SQL_JSFS, SQL_ZB[QStringLiteral("ID")].asString(), method);
+    const int kind = MethodKindOf(SQL_JSFS, method);
+    btSettlementSplit->setFocusPolicy(kind == MethodKind::MultiAccount ? Qt::StrongFocus : Qt::ClickFocus);
+    if (m_opening || approved())
+        return;
+    const double due = SQL_ZB[QStringLiteral("YJS")].asFloat(), tendered = SQL_ZB[QStringLiteral("SK")].asFloat();
+    SetTendered(SQL_ZB, SQL_JS, kind != MethodKind::Cash && tendered > due ? due : tendered);
+}
+
+void TFormXS_XSD::typeTendered()
+{
+    const int kind = MethodKindOf(SQL_JSFS, SQL_ZB[QStringLiteral("JSFSBM")].asString());
+    if (const Outcome typing = TenderedTypingAllowed(kind); WarnIf(this, !typing, typing.message()))
+        return;
+    double tendered = 0;
+    if (BadDecimalTextValue(SQL_ZB[QStringLiteral("SK")], DBEdit_SK->text().trimmed(), QStringLiteral("收款"), tendered))
+        return;
+    if (const Outcome within = TenderedAmountAllowed(tendered, kind, SQL_ZB[QStringLiteral("YJS")].asFloat());
+        WarnIf(this, !within, within.message())) {
+        DBEdit_SK->setFocus();
+        return;
+    }
+    SetTendered(SQL_ZB, SQL_JS, tendered);
+}
+
+void TFormXS_XSD::typeDeduction()
+{
+    SQL_ZB.edit();
+    SetDecimalFieldText(SQL_ZB[QStringLiteral("TJE")], DBEdit_TJE->text().trimmed(), QStringLiteral("调减"));
+    SQL_ZB.post();
+}
+
+// ZHJ or TJE changed: the amount due follows and what was tendered is taken back.
+void TFormXS_XSD::followAmountDue()
+{
+    if (m_opening || !m_state.linesLive || !headerOpen() || approved())
+        return;
+    FollowAmountDue(SQL_ZB, SQL_JS);
 }
 
 void TFormXS_XSD::followDepartment()
@@ -616,6 +747,7 @@ void TFormXS_XSD::followDepartment()
     m_state.fixedWarehouse = m_state.stockDept.isEmpty() ? WarehouseChoice() : DefaultWarehouse(m_state.stockDept);
     m_state.lastWarehouse = {};
     fillEmployeeBox();
+    ShowWarehouseColumns(*DBGridEh1, m_state.fixedWarehouse.code.isEmpty() || approved());
 }
 
 // --- the boxes ------------------------------------------------------------------------------------
@@ -806,11 +938,8 @@ void TFormXS_XSD::Edit_CodebarKeyPress()
     BarcodeAction action = BarcodeAction::Goods;
     const bool priceEditable = !DBGridEh1->isColumnReadOnly(DBGridEh1->columnOf(QStringLiteral("DJ")));
     const LineEntry entry = m_lines.enterBarcode(text, priceEditable, &SQL_JSFS, action);
-    if (action == BarcodeAction::SettlementMethod) {
-        writeHeaderField(QStringLiteral("JSFSBM"), SQL_JSFS[QStringLiteral("BM")].value());
-        writeHeaderField(QStringLiteral("JSFSMC"), SQL_JSFS[QStringLiteral("MC")].value());
-        rebuildSettlementLines();
-    }
+    if (action == BarcodeAction::SettlementMethod)
+        setSettlementMethod(SQL_JSFS[QStringLiteral("BM")].asString());
     (void)showEntryFailure(entry);
     Edit_Codebar->clear();
     showLineTotals();
@@ -965,6 +1094,10 @@ void TFormXS_XSD::askWholeDiscount()
     if (!InputText(QStringLiteral("整单折扣"), QStringLiteral("请输入整单折扣："), InputMode::Plain, text))
         return;
     writeHeaderField(QStringLiteral("ZDZK"), WholeDocumentDiscount(text));
+    m_state.headerDiscount = SQL_ZB[QStringLiteral("ZDZK")].asFloat();
+    ApplyHeaderDiscount(SQL_MX, m_state);
+    recalcTotals(false);
+    showHeader();
 }
 
 bool TFormXS_XSD::eventFilter(QObject *watched, QEvent *event)

@@ -37,6 +37,9 @@ public:
     // Line inserts and deletions: refused silently while the document is approved or closed.
     bool InsertLine();
     bool DeleteCurrentLine();
+    // The header's settlement method chosen by the program (JSFSMC follows, the settlement lines
+    // are rebuilt).
+    void setSettlementMethod(const QString &code);
 
     bool headerOpen() const { return HeaderOpen(SQL_ZB); }
     bool approved() { return DeliveryApproved(SQL_ZB); }
@@ -75,14 +78,14 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
     // --- what later parts of the delivery build ----------------------------------------------
-    // Sets the customer of the open header (typed, picked, from a card, or the default of a new
-    // header). Here: the partner row of that code as found, with its balances.
+    // Sets the customer of the open header (typed, picked, from a card, or programmatic: the
+    // default of a new header, a sale-type change): sales/DeliveryCustomer.h.
     enum class CustomerSource { Typed, Picked, Card, Default };
     virtual void assignCustomer(const QString &code, CustomerSource source);
     // After the department changed: the header's other defaults follow.
     virtual void departmentChanged() {}
     // After the settlement method changed, or an existing document without settlement lines.
-    virtual void rebuildSettlementLines() {}
+    virtual void rebuildSettlementLines();
     // Totals of the lines, with or without promotions.
     virtual void recalcTotals(bool withPromotions);
     virtual void pickGoods();
@@ -121,6 +124,14 @@ private:
     void ShowApprovalState();
     void setDepartment(const QString &code);
     void followDepartment(); // the stock department, fixed warehouse and employees of the header's department
+    // After BMBM changed: BMMC, the department's effects, the lines' warehouses for it; the handler
+    // is cleared unless the customer assignment sets its own.
+    void departmentValueChanged(bool clearHandler);
+    bool confirmCustomer(db::Dataset &found, CustomerSource source);
+    void followCustomer(bool reprice);
+    void typeTendered();
+    void typeDeduction();
+    void followAmountDue();
     void fillDepartmentBox();
     void fillEmployeeBox();
     void fillSettlementBox();
@@ -146,4 +157,5 @@ private:
     DeliveryRights m_rights;
     DeliveryLines m_lines{SQL_ZB, SQL_MX, SQL_ZPCX, m_state};
     bool m_showing = false; // the boxes are being filled from the header
+    bool m_opening = false; // an existing document is being shown
 };

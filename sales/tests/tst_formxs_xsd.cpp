@@ -256,7 +256,7 @@ private slots:
         PrintFormatChooser = {};
     }
 
-    // 409 asks for the discount (only with SJTZ); 801 deletes nothing right after opening; a key
+    // 801 deletes nothing right after opening; 409 asks for the discount (only with SJTZ); a key
     // the hot-key table binds only for the counter does nothing here; hot keys beat mnemonics.
     void hotKeysThroughTheKeyboard_data()
     {
@@ -290,9 +290,16 @@ private slots:
         WindowCloser closer{window};
         load(*window, "S1");
 
+        window->Edit_Codebar->setFocus();
+        QTest::keyClick(window->Edit_Codebar, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(window->SQL_MX.recordCount(), 2); // the lines were just opened
+        window->SQL_MX.setRecNo(2);
+        QTest::keyClick(window->Edit_Codebar, Qt::Key_Delete, Qt::ControlModifier);
+        QCOMPARE(window->SQL_MX.recordCount(), 1);
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G1"));
+
         if (prompts)
             set.ui().input(answer);
-        window->Edit_Codebar->setFocus();
         QTest::keyClick(window->Edit_Codebar, Qt::Key_F8);
         int shownPrompts = 0;
         for (const ui::ShownBox &box : set.ui().shown())
@@ -303,13 +310,6 @@ private slots:
         set.ui().clear();
         QTest::keyClick(window->Edit_Codebar, Qt::Key_F, Qt::ControlModifier);
         QVERIFY(set.ui().texts().isEmpty());
-
-        QTest::keyClick(window->Edit_Codebar, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(window->SQL_MX.recordCount(), 2); // the lines were just opened
-        window->SQL_MX.setRecNo(2);
-        QTest::keyClick(window->Edit_Codebar, Qt::Key_Delete, Qt::ControlModifier);
-        QCOMPARE(window->SQL_MX.recordCount(), 1);
-        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G1"));
 
         // Alt+D is the number box's hot key before it is the mnemonic of 删除[&D].
         QTest::keyClick(window->Edit_Codebar, Qt::Key_D, Qt::AltModifier);
