@@ -393,6 +393,9 @@ QString applyMove(StockRow &row, const StockMove &move, const QString &action)
     if (move.bookQuantity && RoundStored(*move.bookQuantity) != row.kcsl())
         return QStringLiteral("当前行商品的[帐面数量]发生变化，其值(即当前库存数量)为") + quantityText(row.kcsl())
             + QStringLiteral("。\n\n建议在该盘点单中取消选择该商品或重新生成盘点单。");
+    if (move.costCheck)
+        if (QString refusal = move.costCheck(row.cbjj()); !refusal.isEmpty())
+            return refusal;
     const double before = row.kysl();
     row.kcsl() = RoundStored(row.kcsl() + move.quantity);
     row.kysl() = RoundStored(row.kysl() + move.quantity - move.lentOut + move.borrowedIn);

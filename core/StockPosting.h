@@ -47,6 +47,9 @@ struct StockMove {
     // A count sheet's book quantity ZMSL (0 when empty), when the sheet checks it on approval: the
     // move is refused when the row's KCSL (0 without a row) differs.
     std::optional<double> bookQuantity;
+    // Refuses the move by the row's moving average cost CBJJ before it (a sale's price checks):
+    // the refusal's text, or empty to go on.
+    std::function<QString(double averageCost)> costCheck;
 };
 
 // The move of a document line: its warehouse (CKBM, CKMC), goods (SPBM) and quantity (SL), the cost

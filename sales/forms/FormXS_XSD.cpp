@@ -11,6 +11,7 @@
 #include "core/Rights.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
+#include "core/StockPosting.h"
 #include "core/UserFields.h"
 #include "core/WindowControls.h"
 #include "core/forms/FormHotKeyDef.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "sales/DeliveryCustomer.h"
+#include "sales/DeliveryPosting.h"
 #include "sales/Payment.h"
 #include "sales/forms/FormCX_CQWFKJL.h"
 
@@ -1158,14 +1160,122 @@ void TFormXS_XSD::notProvided()
     ShowNotProvided(this);
 }
 
-bool TFormXS_XSD::saveDelivery(bool)
+// Saves header, lines and settlement lines (DeliveryPosting.h); silent for the approval, the
+// printing and the export.
+bool TFormXS_XSD::saveDelivery(bool silent)
 {
-    notProvided();
-    return false;
+    if (!headerOpen())
+        return false;
+    DeliveryInput input{DateTimePicker_RQ->date(), std::max(ComboBox_PJLX->currentIndex(), 0), m_state.stockDept,
+                        m_state.enteredCard, m_state.member, m_state.doublePoints};
+    input.isNew = m_state.isNew;
+    input.lineTotals = lines().totals();
+    const DeliverySaved saved = SaveDelivery(FormDM->MainConnection, {SQL_ZB, SQL_MX, SQL_JS, SQL_DW}, input);
+    m_state.voucherNumbers = saved.voucherNumbers.join(QLatin1Char(','));
+    if (saved.refusal) {
+        ui::ShowMsg(this, saved.refusal->message, ui::DefaultCaption, ui::IconWarning);
+        const std::pair<const char *, QWidget *> boxes[] = {{"DWBM", DBEdit_DWBM}, {"BMBM", DBLookupComboBox_BM},
+                                                            {"JBRBM", DBLookupComboBox_JBR}, {"JSFSBM", DBLookupComboBox_JSFS}};
+        for (const auto &[field, box] : boxes)
+            if (saved.refusal->focusField == QLatin1String(field))
+                box->setFocus();
+        if (saved.refusal->focusField.isEmpty())
+            DBGridEh1->setFocus();
+        return false;
+    }
+    if (!saved.failure.isEmpty()) {
+        ui::ShowError(this, QStringLiteral("保存失败！"), saved.failure);
+        return false;
+    }
+    if (const QString proposed = Edit_ID->text().trimmed(); saved.id != proposed) {
+        const QSignalBlocker blocker(Edit_ID);
+        Edit_ID->setText(saved.id);
+        ui::ShowMsg(this, DocNumberChangedText(proposed, saved.id));
+    }
+    m_state.isNew = false;
+    showHeader();
+    if (!silent)
+        ui::ShowMsg(this, QStringLiteral("保存成功！"));
+    return true;
 }
-void TFormXS_XSD::deleteDelivery() { notProvided(); }
-void TFormXS_XSD::approveDelivery() { notProvided(); }
-void TFormXS_XSD::reverseDelivery() { notProvided(); }
+
+void TFormXS_XSD::deleteDelivery()
+{
+    if (!headerOpen() || DocRightDenied(DeliveryKind, QStringLiteral("Delete")))
+        return;
+    if (WarnIf(this, approved(), QStringLiteral("该单已审核通过，不能删除！"))
+        || !ui::AskYesNo(this, QStringLiteral("您确信要删除该单吗?")))
+        return;
+    if (const Outcome deleted = DeleteDelivery(FormDM->MainConnection, SQL_ZB[QStringLiteral("ID")].asString()); !deleted) {
+        ui::ShowError(this, QStringLiteral("删除失败！"), deleted.message());
+        return;
+    }
+    Edit_ID->clear();
+    ui::ShowMsg(this, QStringLiteral("删除成功！"));
+}
+
+// Approval or reversal through the approval frame: the state moves once, the effects in one transaction.
+void TFormXS_XSD::approveDelivery()
+{
+    if (!headerOpen() || approved() || DocRightDenied(DeliveryKind, QStringLiteral("OK")) || !saveDelivery(true))
+        return;
+    const auto askPassword = []() -> std::optional<QString> {
+        QString typed;
+        if (!InputText(QStringLiteral("密码验证"), QStringLiteral("请输入会员卡密码："), InputMode::Password, typed))
+            return std::nullopt;
+        return typed;
+    };
+    if (const Outcome card = CheckDeliveryCard(FormDM->MainConnection, SQL_ZB, m_state.enteredCard, askPassword); !card) {
+        if (!card.message().isEmpty())
+            WarnIf(this, true, card.message());
+        return;
+    }
+    PostingChoice choice;
+    if (!OtherRightDenied(nullptr, QStringLiteral("CanLowPrice")) && WarnBelowCost) {
+        const Result<bool> below = SellsBelowCost(FormDM->MainConnection, SQL_MX, m_state.stockDept);
+        if (!below) {
+            ui::ShowError(this, ApproveAction + QStringLiteral("失败！"), below.message());
+            return;
+        }
+        if (below.value() && !ui::AskYesNo(this, QStringLiteral("当前行商品的售价低于成本均价，您确信要销售吗？"), AskCaption))
+            return;
+        choice.belowCostAccepted = below.value();
+    }
+    postOrReverse(choice);
+}
+
+void TFormXS_XSD::reverseDelivery()
+{
+    if (!headerOpen() || !approved() || DocRightDenied(DeliveryKind, QStringLiteral("Not OK")))
+        return;
+    if (const Outcome refused = ReversalRefusal(SQL_ZB); !refused) {
+        WarnIf(this, true, refused.message());
+        return;
+    }
+    m_state.voucherNumbers = VoucherNumbersOf(SQL_JS).join(QLatin1Char(','));
+    PostingChoice choice;
+    choice.approving = false;
+    postOrReverse(choice);
+}
+
+void TFormXS_XSD::postOrReverse(const PostingChoice &choice)
+{
+    DeliveryInput input;
+    input.stockDept = m_state.stockDept;
+    const DeliveryDatasets sets{SQL_ZB, SQL_MX, SQL_JS, SQL_DW};
+    const QStringList vouchers = m_state.voucherNumbers.split(QLatin1Char(','), Qt::SkipEmptyParts);
+    const bool posted = RunApproval(this, choice.approving ? ApproveAction : ReverseAction, [&] {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool done = PostDelivery(FormDM->MainConnection, sets, input, vouchers, choice);
+        QApplication::restoreOverrideCursor();
+        return done;
+    }, {&SQL_ZB, &SQL_MX, &SQL_JS, &SQL_DW});
+    showHeader();
+    showBalances();
+    ShowApprovalState();
+    if (posted && choice.approving && m_state.member && DeliveryMemberNotice)
+        DeliveryMemberNotice(SQL_ZB, SQL_DW, m_state.enteredCard);
+}
 void TFormXS_XSD::exportLines() { notProvided(); }
 void TFormXS_XSD::printDelivery() { notProvided(); }
 void TFormXS_XSD::importLines() { notProvided(); }

@@ -13,6 +13,7 @@
 
 #include <QWidget>
 
+struct PostingChoice;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -107,6 +108,9 @@ protected:
 
     void notProvided();
     DeliveryState m_state;
+
+private:
+    void postOrReverse(const PostingChoice &choice);
 
 private:
     void buildControls();

@@ -1,0 +1,154 @@
+// Approving a 500-line member delivery paid partly by two vouchers (the approval state moved on its
+// one row, the stock rows read with a lock and moved, the member's balances and counters, the
+// header and the two vouchers written, in one transaction), every second run reversing it, beside
+// the stock, header and balance work on the bare sqlite3 or libpq API (bench/bare_posting) in the
+// same run on a second database of the kind (bench/interleaved.h gives "bare_ms", "ratio" and
+// "us_per_line"). The baseline leaves out the two voucher rows and the member counters, so the
+// ratio errs against us. PostgreSQL runs when KV_TEST_PG names a server.
+#include "bench/bare_posting.h"
+#include "bench/interleaved.h"
+#include "core/Dictionary.h"
+#include "core/Settings.h"
+#include "core/StockPosting.h"
+#include "sales/DeliveryPosting.h"
+#include "sales/SalesDelivery.h"
+#include "testing/AccountSet.h"
+#include "testing/TestDb.h"
+
+#include <QGuiApplication>
+#include <benchmark/benchmark.h>
+#include <memory>
+#include <utility>
+
+namespace {
+
+const QString Dept = QStringLiteral("01");
+const QString Warehouse = QStringLiteral("0101");
+
+void must(db::Connection &connection, const QString &sql, const db::Params &params = {})
+{
+    if (!connection.exec(sql, params))
+        qFatal("%s: %s", qPrintable(sql), qPrintable(connection.lastError()));
+}
+
+QString goodsCode(int line)
+{
+    return QStringLiteral("G%1").arg(line, 4, 10, QLatin1Char('0'));
+}
+
+// The stock rows of the lines, the partner P1 and the delivery S1 (as a member's when lines > 0).
+void fillRows(db::Connection &connection, int count, bool withLines)
+{
+    must(connection, QStringLiteral("insert into BM_WLDW (BM,MC,DWLX,QY_FLAG,YINSYE,YUSYE,YINFYE,YUFYE,WLYE,LJXF,LJJF,DXJF,SYJF) "
+                                    "values ('P1','会员',3,'T',0,0,0,0,0,0,0,0,0)"));
+    must(connection, QStringLiteral("insert into XSD_ZB (ID,DWBM,BMBM,SH,YJS,XJS,EJS,WJS,BCJF) values ('S1','P1','01','F',850,750,750,100,85)"));
+    db::Transaction transaction(connection);
+    for (int i = 0; i < count; ++i) {
+        const db::Params row{{QStringLiteral("s"), goodsCode(i)}, {QStringLiteral("xh"), i + 1}};
+        must(connection, QStringLiteral("insert into KC_KCDTB (BMBM,CKBM,CKMC,SPBM,KCSL,KYSL,KCJE,CBJJ,YDSL) "
+                                        "values ('01','0101','一号仓',:s,1000,1000,10000,10,0)"),
+             {{QStringLiteral("s"), goodsCode(i)}});
+        if (withLines)
+            must(connection, QStringLiteral("insert into XSD_MX (ID,XH,SPBM,SL,DJ,JE,XSCB,CKBM,CKMC,ZP) "
+                                            "values ('S1',:xh,:s,1.5,20,30,15,'0101','一号仓','F')"),
+                 row);
+    }
+    if (!transaction.commit())
+        qFatal("rows: %s", qPrintable(connection.lastError()));
+}
+
+struct Bare {
+    std::unique_ptr<bare::SqlitePosting> sqlite;
+    std::unique_ptr<bare::PostgresPosting> postgres;
+
+    explicit Bare(const db::ConnectionParams &params)
+    {
+        if (params.kind == db::SQLite) {
+            sqlite = std::make_unique<bare::SqlitePosting>(params.filePath.toStdString());
+            return;
+        }
+        const QStringList server = params.server.split(QLatin1Char(','));
+        postgres = std::make_unique<bare::PostgresPosting>(
+            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+                .arg(server.value(0), server.value(1, QStringLiteral("5432")), params.database, params.login, params.password)
+                .toStdString());
+    }
+    bool post(const std::vector<bare::Line> &lines, double amount)
+    {
+        return sqlite ? sqlite->post(lines, true, amount) : postgres->post(lines, true, amount);
+    }
+};
+
+std::vector<bare::Line> bareLines(int count, int sign)
+{
+    std::vector<bare::Line> lines;
+    for (int i = 0; i < count; ++i)
+        lines.push_back({goodsCode(i).toStdString(), sign * 1.5, sign * 15.0});
+    return lines;
+}
+
+void BM_ApproveMemberDelivery(benchmark::State &state, int kind)
+{
+    const int count = int(state.range(0));
+    testing::AccountSet ours(kind);
+    fillRows(ours.connection(), count, true);
+    must(ours.connection(), QStringLiteral("insert into XSD_JS (ID,XH,BM,LX,JSJE,PH) values ('S1',1,'04',4,100,'V1,V2')"));
+    for (const char *number : {"V1", "V2"})
+        must(ours.connection(), QStringLiteral("insert into DJQ_MX (PH,HM,ZT) values ('B1',:hm,'0')"),
+             {{QStringLiteral("hm"), QString::fromLatin1(number)}});
+    db::Dataset header(&ours.connection()), lines(&ours.connection()), settlement(&ours.connection()), customer(&ours.connection());
+    if (!OpenDeliveryDatasets(QStringLiteral("S1"), header, lines, settlement) || !OpenCustomerRow(customer, QStringLiteral("P1")))
+        qFatal("delivery: %s", qPrintable(ours.connection().lastError()));
+    DeliveryInput input;
+    input.stockDept = Dept;
+    input.member = true;
+    const QStringList vouchers = VoucherNumbersOf(settlement);
+
+    testing::TempDatabase theirsDatabase(kind);
+    {
+        std::unique_ptr<db::Connection> baseline = theirsDatabase.connect();
+        for (const char *table : {"KC_KCDTB", "XSD_ZB", "BM_WLDW"})
+            must(*baseline, CreateTableSql(*testing::ShippedDictionary().table(QLatin1String(table)), kind));
+        fillRows(*baseline, count, false);
+    }
+    Bare bare(theirsDatabase.params());
+    const std::vector<bare::Line> out = bareLines(count, -1), in = bareLines(count, 1);
+
+    bool approving = true, bareApproving = true;
+    const auto approve = [&] {
+        PostingChoice choice;
+        choice.approving = std::exchange(approving, !approving);
+        const bool posted = RunPosting([&] { return PostDelivery(ours.connection(), {header, lines, settlement, customer}, input, vouchers, choice); },
+                                       {&header, &lines, &settlement, &customer}, ours.connection());
+        if (!posted)
+            qWarning("%s", qPrintable(ours.connection().lastError()));
+        return posted;
+    };
+    interleaved(state, count, [] {}, approve, [&] { return bare.post(std::exchange(bareApproving, !bareApproving) ? out : in, 100); });
+}
+
+void registerFor(const char *kindName, int kind)
+{
+    benchmark::RegisterBenchmark((std::string("BM_ApproveMemberDelivery/") + kindName).c_str(), BM_ApproveMemberDelivery, kind)
+        ->Arg(500)
+        ->UseManualTime()
+        ->Unit(benchmark::kMillisecond);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    PriceDecimals = 2;
+    CurrentOperatorCode = QStringLiteral("000");
+    CurrentOperatorName = QStringLiteral("管理员");
+    registerFor("sqlite", db::SQLite);
+    if (testing::postgresAvailable())
+        registerFor("postgresql", db::PostgreSQL);
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

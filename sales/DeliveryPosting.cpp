@@ -1,0 +1,420 @@
+#include "sales/DeliveryPosting.h"
+
+#include "core/DataModule.h"
+#include "core/Lookups.h"
+#include "core/Numbering.h"
+#include "core/PartnerBalances.h"
+#include "core/Pickers.h"
+#include "core/Rights.h"
+#include "core/Rounding.h"
+#include "core/Settings.h"
+#include "core/StockPosting.h"
+#include "sales/Payment.h"
+#include "sales/SalesDelivery.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+const QString Approved = QStringLiteral("T");
+const QString Unapproved = QStringLiteral("F");
+const QString VoucherUsed = QStringLiteral("1");
+const QString VoucherFree = QStringLiteral("0");
+
+QString text(db::Dataset &dataset, const char *field)
+{
+    return dataset[QString::fromLatin1(field)].asString();
+}
+
+double number(db::Dataset &dataset, const char *field)
+{
+    return dataset[QString::fromLatin1(field)].asFloat();
+}
+
+QString quantityText(double value)
+{
+    return ShortDecimal(value);
+}
+
+// Puts the datasets' unsaved state back when the transaction that wrote them did not commit.
+class BatchGuard {
+public:
+    explicit BatchGuard(const QList<db::Dataset *> &datasets)
+    {
+        for (db::Dataset *dataset : datasets)
+            if (dataset->isActive())
+                m_kept.push_back({dataset, dataset->snapshot()});
+    }
+    ~BatchGuard()
+    {
+        if (!m_dismissed)
+            for (auto &[dataset, snapshot] : m_kept)
+                dataset->restore(snapshot);
+    }
+    BatchGuard(const BatchGuard &) = delete;
+    BatchGuard &operator=(const BatchGuard &) = delete;
+    void dismiss() { m_dismissed = true; }
+
+private:
+    std::vector<std::pair<db::Dataset *, db::Dataset::Snapshot>> m_kept;
+    bool m_dismissed = false;
+};
+
+// The settlement kind of a method code; -1 when it has none.
+int methodKind(db::Connection &connection, const QString &code)
+{
+    const QVariant kind = connection.scalar(QStringLiteral("select LX from BM_JSFS where BM=:BM"), {{QStringLiteral("BM"), code}});
+    return kind.isValid() && !kind.isNull() ? kind.toInt() : -1;
+}
+
+bool fail(db::Connection &connection, const QString &reason)
+{
+    connection.setLastError(reason);
+    return false;
+}
+
+// The stored approval state moves from what the window saw to the new one, on exactly this row.
+bool moveApprovalState(db::Connection &connection, const QString &id, bool approving)
+{
+    if (!connection.exec(QStringLiteral("update XSD_ZB set SH=:new,SHR=:op where ID=:id and SH=:old"),
+                         {{QStringLiteral("new"), approving ? Approved : Unapproved},
+                          {QStringLiteral("op"), CurrentOperatorName},
+                          {QStringLiteral("id"), id},
+                          {QStringLiteral("old"), approving ? Unapproved : Approved}}))
+        return false;
+    if (connection.lastRowsAffected() != 1)
+        return fail(connection, QStringLiteral("该单的审核状态已被其它操作改变，请重新打开！"));
+    return true;
+}
+
+// The header shows the state the posting stored, as stored (its write was moveApprovalState).
+void showStoredApproval(db::Dataset &header, bool approving)
+{
+    const int row = header.recNo() - 1;
+    header.setCalculatedValue(row, header.fieldIndex(QStringLiteral("SH")), approving ? Approved : Unapproved);
+    header.setCalculatedValue(row, header.fieldIndex(QStringLiteral("SHR")), CurrentOperatorName);
+}
+
+// A reversal's refusals on the stored row, locked by the state's move.
+bool storedAllowsReversal(db::Connection &connection, const QString &id)
+{
+    db::Dataset stored(&connection);
+    if (!stored.open(QStringLiteral("select PZH,EJS,XJS from XSD_ZB where ID=:id"), {{QStringLiteral("id"), id}}))
+        return fail(connection, stored.lastError());
+    if (const Outcome refused = ReversalRefusal(stored); !refused)
+        return fail(connection, refused.message());
+    return true;
+}
+
+// The price checks of a line that is not a gift, against the locked stock row's CBJJ.
+std::function<QString(double)> priceCheck(double price, double lowest, bool belowCostAccepted)
+{
+    const bool mayGoBelowCost = !OtherRightDenied(nullptr, QStringLiteral("CanLowPrice"));
+    return [=](double averageCost) -> QString {
+        if (RoundStored(price) < RoundStored(lowest))
+            return QStringLiteral("当前行商品的售价低于最低售价(") + quantityText(lowest) + QStringLiteral(")！");
+        if (RoundStored(averageCost) > RoundStored(price) && (!mayGoBelowCost || (WarnBelowCost && !belowCostAccepted)))
+            return QStringLiteral("当前行商品的售价低于成本均价！");
+        return QString();
+    };
+}
+
+// Marks each voucher used by the document: the number must stand on one free row.
+bool markVouchers(db::Connection &connection, const QString &id, const QStringList &numbers)
+{
+    for (const QString &number : numbers) {
+        const db::Params params{{QStringLiteral("id"), id}, {QStringLiteral("hm"), number},
+                                {QStringLiteral("used"), VoucherUsed}, {QStringLiteral("free"), VoucherFree}};
+        if (!connection.exec(QStringLiteral("update DJQ_MX set ID=:id,ZT=:used where HM=:hm and ZT=:free"), params))
+            return false;
+        const int marked = connection.lastRowsAffected();
+        if (marked == 1)
+            continue;
+        if (marked > 1)
+            return fail(connection, QStringLiteral("代金券编号(") + number + QStringLiteral(")在多个批次中重复！"));
+        const QVariant rows = connection.scalar(QStringLiteral("select count(*) from DJQ_MX where HM=:hm"), {{QStringLiteral("hm"), number}});
+        if (!rows.isValid())
+            return false;
+        return fail(connection, QStringLiteral("代金券编号(") + number
+                                    + (rows.toInt() == 0 ? QStringLiteral(")不存在！") : QStringLiteral(")已使用！")));
+    }
+    return true;
+}
+
+// Frees the vouchers this document used; rows of other documents stay as they are.
+bool freeVouchers(db::Connection &connection, const QString &id, const QStringList &numbers)
+{
+    for (const QString &number : numbers)
+        if (!connection.exec(QStringLiteral("update DJQ_MX set ID=null,ZT=:free where HM=:hm and ID=:id"),
+                             {{QStringLiteral("free"), VoucherFree}, {QStringLiteral("hm"), number}, {QStringLiteral("id"), id}}))
+            return false;
+    return true;
+}
+
+// The stock moves of the lines from the last to the first, cost items passed over.
+QList<StockMove> lineMoves(db::Dataset &lines, const QString &stockDept, const PostingChoice &choice)
+{
+    QList<StockMove> moves;
+    (void)ForEachLineBackward(lines, true, [&] {
+        StockMove move = LineMove(lines, stockDept, QStringLiteral("XSCB"), choice.approving ? -1 : 1);
+        if (choice.approving && text(lines, "ZP") != Approved)
+            move.costCheck = priceCheck(number(lines, "DJ"), number(lines, "DJ_ZDJ"), choice.belowCostAccepted);
+        moves << move;
+        return true;
+    });
+    return moves;
+}
+
+bool releaseOrder(db::Connection &connection, db::Dataset &lines, const QString &stockDept, const QString &order, bool approving)
+{
+    if (order.isEmpty())
+        return true;
+    return ForEachLineBackward(lines, true, [&] {
+        return ReleaseReservation(stockDept, order, text(lines, "SPBM"), number(lines, "SL"), approving, connection);
+    });
+}
+
+} // namespace
+
+// --- checks ---------------------------------------------------------------------------------------
+
+std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, db::Dataset &header, const DeliveryInput &input)
+{
+    header.edit();
+    header[QStringLiteral("RQ")].setValue(input.date);
+    header[QStringLiteral("SKQZ")].setValue(input.date.addDays(header[QStringLiteral("SKQX")].asInteger()));
+    header[QStringLiteral("PJLX")].setValue(QString::number(input.invoiceType));
+    header.post();
+    const std::pair<const char *, const char *> required[] = {
+        {"DWBM", "客户"}, {"BMBM", "部门"}, {"JBRBM", "经办人"}, {"JSFSBM", "结算方式"}};
+    for (const auto &[field, label] : required)
+        if (text(header, field).trimmed().isEmpty())
+            return DeliveryRefusal{QStringLiteral("请先填写[") + QString::fromUtf8(label) + QStringLiteral("]！"),
+                                   QString::fromLatin1(field)};
+    if (!input.member && methodKind(connection, text(header, "JSFSBM")) == MethodKind::StoredValue)
+        return DeliveryRefusal{QStringLiteral("普通客户不能使用[储值卡]结算方式！"), QStringLiteral("JSFSBM")};
+    return std::nullopt;
+}
+
+std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &lines)
+{
+    if (lines.state() != db::DatasetState::Browse)
+        lines.post();
+    const QString id = text(header, "ID");
+    lines.first();
+    while (!lines.eof()) {
+        if (text(lines, "SPBM").trimmed().isEmpty()) {
+            lines.remove();
+            continue;
+        }
+        QString missing;
+        if (text(lines, "CKBM").isEmpty())
+            missing = QStringLiteral("仓库");
+        if (text(lines, "ZP") != Approved && number(lines, "SL") == 0)
+            missing = QStringLiteral("数量");
+        if (!missing.isEmpty())
+            return QStringLiteral("当前行的[") + missing + QStringLiteral("]还没有填写呢！");
+        lines.edit();
+        lines[QStringLiteral("XH")].setValue(lines.recNo());
+        lines[QStringLiteral("ID")].setValue(id);
+        lines.post();
+        if (lines.recNo() == 1)
+            SetDocSummary(DeliveryKind, header, text(lines, "SPMC"));
+        lines.next();
+    }
+    if (lines.isEmpty())
+        return QStringLiteral("还没有填写商品明细呢！");
+    return std::nullopt;
+}
+
+Result<SettlementTotals> CheckSettlementLines(db::Dataset &settlement, bool member)
+{
+    SettlementTotals paid;
+    for (bool more = settlement.first(); more; more = settlement.next()) {
+        const double amount = number(settlement, "JSJE");
+        if (amount == 0)
+            continue;
+        switch (settlement[QStringLiteral("LX")].asInteger()) {
+        case MethodKind::StoredValue:
+            if (!member)
+                return Outcome::failure(QStringLiteral("普通客户不能使用[储值卡]结算方式！"));
+            paid.storedValue += amount;
+            break;
+        case MethodKind::Voucher:
+            paid.vouchers += amount;
+            paid.voucherNumbers << text(settlement, "PH").split(QLatin1Char(','), Qt::SkipEmptyParts);
+            break;
+        case MethodKind::Points:
+            if (!member)
+                return Outcome::failure(QStringLiteral("普通客户不能使用[积分兑现金]结算方式！"));
+            if (PointsPerYuan <= 0)
+                return Outcome::failure(QStringLiteral("系统中没有设置积分兑现金的比例，不能使用[积分兑现金]结算方式！"));
+            if (number(settlement, "DXJF") == 0) {
+                settlement.edit();
+                settlement[QStringLiteral("DXJF")].setValue(WholePart(amount * PointsPerYuan));
+                settlement.post();
+            }
+            paid.pointsCash += amount;
+            paid.pointsSpent += number(settlement, "DXJF");
+            break;
+        default:
+            break;
+        }
+    }
+    for (QString &voucher : paid.voucherNumbers)
+        voucher = voucher.trimmed();
+    paid.voucherNumbers.removeAll(QString());
+    return paid;
+}
+
+QStringList VoucherNumbersOf(db::Dataset &settlement)
+{
+    QStringList numbers;
+    for (bool more = settlement.first(); more; more = settlement.next())
+        if (settlement[QStringLiteral("LX")].asInteger() == MethodKind::Voucher)
+            for (const QString &voucher : text(settlement, "PH").split(QLatin1Char(','), Qt::SkipEmptyParts))
+                if (!voucher.trimmed().isEmpty())
+                    numbers << voucher.trimmed();
+    return numbers;
+}
+
+// --- save -----------------------------------------------------------------------------------------
+
+DeliverySaved SaveDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input, bool recordNumber)
+{
+    DeliverySaved saved;
+    if ((saved.refusal = CheckDeliveryHeader(connection, sets.header, input)))
+        return saved;
+    if (const std::optional<QString> lines = CheckDeliveryLines(sets.header, sets.lines)) {
+        saved.refusal = DeliveryRefusal{*lines, {}};
+        return saved;
+    }
+    const Result<SettlementTotals> paid = CheckSettlementLines(sets.settlement, input.member);
+    if (!paid) {
+        saved.refusal = DeliveryRefusal{paid.message(), {}};
+        return saved;
+    }
+    saved.voucherNumbers = paid->voucherNumbers;
+    sets.header.edit();
+    sets.header[QStringLiteral("CZJE")].setValue(RoundStored(paid->storedValue));
+    sets.header[QStringLiteral("DXJF")].setValue(RoundStored(paid->pointsSpent));
+    if (const double points = SalePoints(input.lineTotals, paid->pointsCash, paid->vouchers, input.doublePoints);
+        input.member && points > 0)
+        sets.header[QStringLiteral("BCJF")].setValue(RoundStored(points));
+    else
+        sets.header[QStringLiteral("BCJF")].clear();
+    sets.header.post();
+
+    saved.id = text(sets.header, "ID");
+    BatchGuard guard({&sets.header, &sets.lines, &sets.settlement});
+    {
+        db::Transaction transaction(connection);
+        const Outcome unapproved = LockUnapproved(connection, transaction, DeliveryHeaderTable, saved.id,
+                                                  QStringLiteral("该单已审核通过，不能修改！"));
+        if (!unapproved) {
+            saved.failure = unapproved.message();
+            return saved;
+        }
+        if (input.isNew) {
+            const QString claimed = ClaimDocNumber(connection, DeliveryKind, saved.id, {DeliveryHeaderTable});
+            if (claimed.isEmpty()) {
+                saved.failure = connection.lastError();
+                return saved;
+            }
+            if (claimed != saved.id) {
+                saved.id = claimed;
+                for (db::Dataset *dataset : {&sets.header, &sets.lines, &sets.settlement})
+                    SetDocumentId(*dataset, claimed);
+            }
+        }
+        if (!PostAndWriteBatch(sets.header) || !PostAndWriteBatch(sets.lines) || !PostAndWriteBatch(sets.settlement)
+            || !transaction.commit()) {
+            saved.failure = connection.lastError();
+            return saved;
+        }
+    }
+    guard.dismiss();
+    if (input.isNew && recordNumber && !SaveDocNumber(connection, DeliveryKind, saved.id))
+        qWarning("the number %s was saved but not recorded in its series: %s", qPrintable(saved.id),
+                 qPrintable(connection.lastError()));
+    return saved;
+}
+
+// --- approval and reversal ------------------------------------------------------------------------
+
+Outcome CheckDeliveryCard(db::Connection &connection, db::Dataset &header, const QString &enteredCard, const CardPasswordAsk &askPassword)
+{
+    if (number(header, "CZJE") <= 0 && enteredCard.isEmpty())
+        return {};
+    if (!DeliveryCardCheck)
+        return Outcome::failure(NotProvidedText);
+    return DeliveryCardCheck(connection, enteredCard, text(header, "DWBM"), askPassword);
+}
+
+Result<bool> SellsBelowCost(db::Connection &connection, db::Dataset &lines, const QString &stockDept)
+{
+    bool below = false;
+    QString failure;
+    (void)ForEachLineBackward(lines, true, [&] {
+        if (text(lines, "ZP") == Approved)
+            return true;
+        const QVariant cost = connection.scalar(
+            QStringLiteral("select CBJJ from KC_KCDTB where BMBM=:bmbm and CKBM=:ckbm and SPBM=:spbm"),
+            {{QStringLiteral("bmbm"), stockDept}, {QStringLiteral("ckbm"), text(lines, "CKBM")}, {QStringLiteral("spbm"), text(lines, "SPBM")}});
+        if (!cost.isValid() && !connection.lastError().isEmpty()) {
+            failure = connection.lastError();
+            return false;
+        }
+        below = RoundStored(cost.toDouble()) > RoundStored(number(lines, "DJ"));
+        return !below;
+    });
+    if (!failure.isEmpty())
+        return Outcome::failure(failure);
+    return below;
+}
+
+bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
+                  const QStringList &voucherNumbers, const PostingChoice &choice)
+{
+    const QString id = text(sets.header, "ID");
+    const bool approving = choice.approving;
+    const QString action = approving ? ApproveAction : ReverseAction;
+    if (!moveApprovalState(connection, id, approving) || (!approving && !storedAllowsReversal(connection, id)))
+        return false;
+    if (!PostStockLines(lineMoves(sets.lines, input.stockDept, choice), action, connection)
+        || !releaseOrder(connection, sets.lines, input.stockDept, text(sets.header, "ID_DHD"), approving))
+        return false;
+    // The customer's row is read again with a lock before its first change.
+    if (!UpdatePartnerBalance(sets.customer, QStringLiteral("YINSYE"), approving, false, number(sets.header, "WJS"))
+        || !UpdateMemberAccount(sets.customer, sets.header, approving ? MemberDirection::Add : MemberDirection::Subtract)
+        || !WriteBatch(sets.customer))
+        return false;
+    showStoredApproval(sets.header, approving);
+    return approving ? markVouchers(connection, id, voucherNumbers) : freeVouchers(connection, id, voucherNumbers);
+}
+
+Outcome ReversalRefusal(db::Dataset &header)
+{
+    if (!text(header, "PZH").trimmed().isEmpty())
+        return Outcome::failure(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
+    if (RoundStored(number(header, "EJS")) != RoundStored(number(header, "XJS")))
+        return Outcome::failure(QStringLiteral("该单已有其它相关结算记录，不能取消审核！"));
+    return {};
+}
+
+// --- deletion -------------------------------------------------------------------------------------
+
+Outcome DeleteDelivery(db::Connection &connection, const QString &id)
+{
+    db::Transaction transaction(connection);
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, DeliveryHeaderTable, id, QStringLiteral("该单已审核通过，不能删除！"));
+        !unapproved)
+        return unapproved;
+    const db::Params params{{QStringLiteral("ID"), id}};
+    for (const QString &table : {DeliverySettlementTable, DeliveryLineTable, DeliveryHeaderTable})
+        if (!connection.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=:ID"), params))
+            return Outcome::failure(connection.lastError());
+    if (!transaction.commit())
+        return Outcome::failure(connection.lastError());
+    return {};
+}

@@ -1,0 +1,139 @@
+#pragma once
+// Where a sale takes effect: the checks and the save of a sales delivery's header, lines and
+// settlement lines (XSD_ZB, XSD_MX, XSD_JS), its approval 审核通过 with the posting effects on stock,
+// the sales order's reservation, the receivable, the member's counters, points, stored value and
+// vouchers, its reversal 取消审核 and the deletion of an unapproved one. The delivery window and
+// the counter sale run them over their connection and datasets; nothing here shows a box.
+//
+// A document is posted exactly once: the posting transaction begins by moving the stored SH from
+// the state the window saw to the new one and needs that one row, so two workstations approving
+// (or reversing) the same document at once cannot both post.
+#include "platform/Outcome.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+#include "sales/DeliveryLines.h"
+
+#include <QDate>
+#include <QStringList>
+#include <functional>
+#include <optional>
+
+// The delivery's three datasets and the customer's partner row (BM_WLDW, SQL_DW of the window).
+struct DeliveryDatasets {
+    db::Dataset &header;
+    db::Dataset &lines;
+    db::Dataset &settlement;
+    db::Dataset &customer;
+};
+
+// What the window (or the counter) holds besides the datasets.
+struct DeliveryInput {
+    QDate date;            // the date picker: RQ, and SKQZ := date + SKQX days
+    int invoiceType = 0;   // PJLX
+    QString stockDept;     // StockDeptOf the header's department
+    QString enteredCard;   // the card read for the sale
+    bool member = false;   // customer DWLX 3
+    bool doublePoints = false;
+    LineTotals lineTotals; // the last totals recalculation: the points base and the rule points
+    bool isNew = false;    // not saved yet: the number is claimed and recorded with the save
+};
+
+// A check that stopped the save, with the header field or the line the window puts the focus on.
+struct DeliveryRefusal {
+    QString message;
+    QString focusField; // DWBM, BMBM, JBRBM or JSFSBM; empty for a line or a settlement line
+};
+
+// --- the checks before the save -------------------------------------------------------------------
+// RQ, SKQZ and PJLX from the input; then customer, department, handler and settlement method must
+// be filled ("请先填写[客户]！" ...), and a customer who is no member may not settle by stored
+// value ("普通客户不能使用[储值卡]结算方式！").
+std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, db::Dataset &header, const DeliveryInput &input);
+
+// Lines without goods are deleted; a line without warehouse or (not a gift) without quantity stops
+// the walk on that line ("当前行的[数量]还没有填写呢！", the quantity named when both are missing);
+// the others get XH 1..n and the document's ID, the first its goods name in the summary ZY. No
+// line left: "还没有填写商品明细呢！".
+std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &lines);
+
+// What the settlement lines pay by stored value, vouchers and points.
+struct SettlementTotals {
+    double storedValue = 0;    // kind 2: CZJE
+    double vouchers = 0;       // kind 4
+    double pointsCash = 0;     // kind 8: off the points base
+    double pointsSpent = 0;    // the kind-8 lines' DXJF: the header's DXJF
+    QStringList voucherNumbers; // the kind-4 lines' PH numbers, gathered afresh at every check
+};
+// Over the settlement lines with JSJE not 0: stored value and points to cash only for members
+// ("普通客户不能使用[储值卡]结算方式！", "…[积分兑现金]…"); points to cash needs PointsPerYuan
+// above 0 ("系统中没有设置积分兑现金的比例，不能使用[积分兑现金]结算方式！"); a kind-8 line
+// without DXJF gets Trunc(JSJE x PointsPerYuan). The first refusal stops.
+Result<SettlementTotals> CheckSettlementLines(db::Dataset &settlement, bool member);
+// The kind-4 lines' voucher numbers, without checking the others (the reversal's).
+QStringList VoucherNumbersOf(db::Dataset &settlement);
+
+// --- save -----------------------------------------------------------------------------------------
+struct DeliverySaved {
+    std::optional<DeliveryRefusal> refusal; // a check stopped it: nothing was written
+    QString failure;                        // the database refused it ("保存失败！"): rolled back
+    QString id;                             // the number saved (a new document may claim another)
+    QStringList voucherNumbers;
+    bool ok() const { return !refusal && failure.isEmpty(); }
+};
+// The three checks, then header CZJE, DXJF and BCJF (SalePoints of a member, when above 0; else
+// empty), then header, lines and settlement lines in one
+// transaction; one stored as approved meanwhile is refused ("该单已审核通过，不能修改！"). A new
+// document claims its number in the transaction and records it after the commit (SaveDocNumber)
+// unless recordNumber is false. On failure the datasets keep their unsaved state.
+DeliverySaved SaveDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
+                           bool recordNumber = true);
+
+// --- approval and reversal ------------------------------------------------------------------------
+// The card check before an approval spends stored value or uses a card: the member card rules
+// (the card of the number read for the sale, else the member's cards: usable, and the password
+// asked through askPassword; a cancelled question fails with an empty message). Filled in by the
+// member card rules at their registration.
+using CardPasswordAsk = std::function<std::optional<QString>()>;
+using ApprovalCardCheck = std::function<Outcome(db::Connection &, const QString &enteredCard, const QString &memberCode,
+                                                const CardPasswordAsk &askPassword)>;
+inline ApprovalCardCheck DeliveryCardCheck;
+// Needed when the header pays from stored value (CZJE > 0) or a card was read. Not needed: success
+// without a call. Needed while DeliveryCardCheck is not filled in: refused ("该功能尚未提供。").
+Outcome CheckDeliveryCard(db::Connection &connection, db::Dataset &header, const QString &enteredCard,
+                          const CardPasswordAsk &askPassword);
+
+// The member notice after a committed approval (SMS or WeChat): filled in by the notice rules;
+// silent until then. It never changes the sale.
+using SaleNotice = std::function<void(db::Dataset &header, db::Dataset &customer, const QString &enteredCard)>;
+inline SaleNotice DeliveryMemberNotice;
+
+// Before the approval's transaction: whether a line that is not a gift sells below the moving
+// average cost of its stock row as stored now (the question "当前行商品的售价低于成本均价，您确信要
+// 销售吗？" is asked before any row is locked). Cost items are passed over.
+Result<bool> SellsBelowCost(db::Connection &connection, db::Dataset &lines, const QString &stockDept);
+
+struct PostingChoice {
+    bool approving = true;
+    bool belowCostAccepted = false; // the question was answered Yes
+};
+// Inside the caller's transaction (RunPosting): the stored SH moved to the new state on exactly
+// one row ("该单的审核状态已被其它操作改变，请重新打开！"); a reversal re-tests PZH and EJS = XJS
+// on that locked row. Then the lines from the last to the first, cost items passed over: price
+// checks on approval (below DJ_ZDJ "当前行商品的售价低于最低售价(n)！" even with CanLowPrice;
+// below the locked row's CBJJ "当前行商品的售价低于成本均价！" without CanLowPrice, or with it
+// when WarnBelowCost asks and the question was not accepted), the stock rows, the order's
+// reservation (ReleaseReservation); the receivable YINSYE += WJS, the member's counters; SH and
+// SHR; the vouchers marked (each free number on one row: "代金券编号(n)不存在！"/"…已使用！")
+// or freed (only rows used by this document). False with the reason in lastError().
+bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
+                  const QStringList &voucherNumbers, const PostingChoice &choice);
+
+// The reversal's refusals on the header as opened: a voucher number PZH
+// ("该单已记帐，取消审核前，请先反记帐(编制)！") or a later settlement (EJS ≠ XJS:
+// "该单已有其它相关结算记录，不能取消审核！").
+Outcome ReversalRefusal(db::Dataset &header);
+
+// --- deletion -------------------------------------------------------------------------------------
+// Deletes the settlement lines, lines and header in one transaction; a document stored as
+// approved is refused ("该单已审核通过，不能删除！").
+Outcome DeleteDelivery(db::Connection &connection, const QString &id);
