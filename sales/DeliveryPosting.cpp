@@ -107,13 +107,13 @@ bool storedAllowsReversal(db::Connection &connection, const QString &id)
 }
 
 // The price checks of a line that is not a gift, against the locked stock row's CBJJ.
-std::function<QString(double)> priceCheck(double price, double lowest, bool belowCostAccepted)
+// belowCostAllowed: the operator has CanLowPrice and, when WarnBelowCost asks, said Yes.
+std::function<QString(double)> priceCheck(double price, double lowest, bool belowCostAllowed)
 {
-    const bool mayGoBelowCost = !OtherRightDenied(nullptr, QStringLiteral("CanLowPrice"));
     return [=](double averageCost) -> QString {
         if (RoundStored(price) < RoundStored(lowest))
             return QStringLiteral("当前行商品的售价低于最低售价(") + quantityText(lowest) + QStringLiteral(")！");
-        if (RoundStored(averageCost) > RoundStored(price) && (!mayGoBelowCost || (WarnBelowCost && !belowCostAccepted)))
+        if (RoundStored(averageCost) > RoundStored(price) && !belowCostAllowed)
             return QStringLiteral("当前行商品的售价低于成本均价！");
         return QString();
     };
@@ -151,17 +151,32 @@ bool freeVouchers(db::Connection &connection, const QString &id, const QStringLi
     return true;
 }
 
-// The stock moves of the lines from the last to the first, cost items passed over.
+// The stock moves of the lines from the last to the first, cost items passed over. The fields are
+// looked up once: a long delivery reads them by index.
 QList<StockMove> lineMoves(db::Dataset &lines, const QString &stockDept, const PostingChoice &choice)
 {
+    const bool belowCostAllowed =
+        !OtherRightDenied(nullptr, QStringLiteral("CanLowPrice")) && (!WarnBelowCost || choice.belowCostAccepted);
+    const auto column = [&](const char *field) { return lines.fieldIndex(QString::fromLatin1(field)); };
+    const int goods = column("SPBM"), warehouse = column("CKBM"), warehouseName = column("CKMC"), quantity = column("SL"),
+              cost = column("XSCB"), gift = column("ZP"), price = column("DJ"), lowest = column("DJ_ZDJ");
+    const int sign = choice.approving ? -1 : 1;
     QList<StockMove> moves;
-    (void)ForEachLineBackward(lines, true, [&] {
-        StockMove move = LineMove(lines, stockDept, QStringLiteral("XSCB"), choice.approving ? -1 : 1);
-        if (choice.approving && text(lines, "ZP") != Approved)
-            move.costCheck = priceCheck(number(lines, "DJ"), number(lines, "DJ_ZDJ"), choice.belowCostAccepted);
+    moves.reserve(lines.recordCount());
+    for (int row = lines.recordCount() - 1; row >= 0; --row) {
+        StockMove move;
+        move.goods = lines.valueAt(row, goods).toString();
+        if (move.goods.isEmpty() || IsCostItem(move.goods))
+            continue;
+        move.dept = stockDept;
+        move.warehouse = lines.valueAt(row, warehouse).toString();
+        move.warehouseName = lines.valueAt(row, warehouseName).toString();
+        move.quantity = sign * lines.numberAt(row, quantity);
+        move.value = sign * lines.numberAt(row, cost);
+        if (choice.approving && lines.valueAt(row, gift).toString() != Approved)
+            move.costCheck = priceCheck(lines.numberAt(row, price), lines.numberAt(row, lowest), belowCostAllowed);
         moves << move;
-        return true;
-    });
+    }
     return moves;
 }
 
