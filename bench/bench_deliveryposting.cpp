@@ -5,7 +5,7 @@
 // same run on a second database of the kind (bench/interleaved.h gives "bare_ms", "ratio" and
 // "us_per_line"). The baseline leaves out the two voucher rows and the member counters, so the
 // ratio errs against us. PostgreSQL runs when KV_TEST_PG names a server.
-#include "bench/bare_posting.h"
+#include "bench/bare_kind.h"
 #include "bench/interleaved.h"
 #include "core/Dictionary.h"
 #include "core/Settings.h"
@@ -57,28 +57,6 @@ void fillRows(db::Connection &connection, int count, bool withLines)
         qFatal("rows: %s", qPrintable(connection.lastError()));
 }
 
-struct Bare {
-    std::unique_ptr<bare::SqlitePosting> sqlite;
-    std::unique_ptr<bare::PostgresPosting> postgres;
-
-    explicit Bare(const db::ConnectionParams &params)
-    {
-        if (params.kind == db::SQLite) {
-            sqlite = std::make_unique<bare::SqlitePosting>(params.filePath.toStdString());
-            return;
-        }
-        const QStringList server = params.server.split(QLatin1Char(','));
-        postgres = std::make_unique<bare::PostgresPosting>(
-            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                .arg(server.value(0), server.value(1, QStringLiteral("5432")), params.database, params.login, params.password)
-                .toStdString());
-    }
-    bool post(const std::vector<bare::Line> &lines, double amount)
-    {
-        return sqlite ? sqlite->post(lines, true, amount) : postgres->post(lines, true, amount);
-    }
-};
-
 std::vector<bare::Line> bareLines(int count, int sign)
 {
     std::vector<bare::Line> lines;
@@ -111,7 +89,7 @@ void BM_ApproveMemberDelivery(benchmark::State &state, int kind)
             must(*baseline, CreateTableSql(*testing::ShippedDictionary().table(QLatin1String(table)), kind));
         fillRows(*baseline, count, false);
     }
-    Bare bare(theirsDatabase.params());
+    BarePostingForKind bare(theirsDatabase.params());
     const std::vector<bare::Line> out = bareLines(count, -1), in = bareLines(count, 1);
 
     bool approving = true, bareApproving = true;
@@ -124,7 +102,8 @@ void BM_ApproveMemberDelivery(benchmark::State &state, int kind)
             qWarning("%s", qPrintable(ours.connection().lastError()));
         return posted;
     };
-    interleaved(state, count, [] {}, approve, [&] { return bare.post(std::exchange(bareApproving, !bareApproving) ? out : in, 100); });
+    interleaved(state, count, [] {}, approve,
+                [&] { return bare.post(std::exchange(bareApproving, !bareApproving) ? out : in, true, 100); });
 }
 
 void registerFor(const char *kindName, int kind)

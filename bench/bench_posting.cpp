@@ -6,7 +6,7 @@
 #include "core/PartnerBalances.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
-#include "bench/bare_posting.h"
+#include "bench/bare_kind.h"
 #include "bench/interleaved.h"
 #include "testing/TestDb.h"
 
@@ -105,29 +105,6 @@ std::vector<bare::Line> bareLines(int count, int sign)
     return lines;
 }
 
-// The work on the bare API for the database's kind.
-struct Bare {
-    std::unique_ptr<bare::SqlitePosting> sqlite;
-    std::unique_ptr<bare::PostgresPosting> postgres;
-
-    explicit Bare(const db::ConnectionParams &params)
-    {
-        if (params.kind == db::SQLite) {
-            sqlite = std::make_unique<bare::SqlitePosting>(params.filePath.toStdString());
-            return;
-        }
-        const QStringList server = params.server.split(QLatin1Char(','));
-        postgres = std::make_unique<bare::PostgresPosting>(
-            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                .arg(server.value(0), server.value(1, QStringLiteral("5432")), params.database, params.login, params.password)
-                .toStdString());
-    }
-    bool post(const std::vector<bare::Line> &lines, bool header, double amount)
-    {
-        return sqlite ? sqlite->post(lines, header, amount) : postgres->post(lines, header, amount);
-    }
-};
-
 // Approval of a delivery from stock rows that exist; every second run reverses it.
 void BM_ApproveDelivery(benchmark::State &state, int kind)
 {
@@ -135,7 +112,7 @@ void BM_ApproveDelivery(benchmark::State &state, int kind)
     Database ours(kind), theirs(kind);
     ours.fillStock(count, 1000);
     theirs.fillStock(count, 1000);
-    Bare bare(theirs.temp.params());
+    BarePostingForKind bare(theirs.temp.params());
     auto lines = documentLines(count);
     const std::vector<bare::Line> out = bareLines(count, -1), in = bareLines(count, 1);
     bool approving = true, bareApproving = true;
@@ -148,7 +125,7 @@ void BM_ApproveReceiptIntoNewRows(benchmark::State &state, int kind)
 {
     const int count = int(state.range(0));
     Database ours(kind), theirs(kind);
-    Bare bare(theirs.temp.params());
+    BarePostingForKind bare(theirs.temp.params());
     auto lines = documentLines(count);
     const std::vector<bare::Line> in = bareLines(count, 1);
     const auto receive = [&] {

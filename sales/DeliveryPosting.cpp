@@ -1,5 +1,6 @@
 #include "sales/DeliveryPosting.h"
 
+#include "platform/db/BatchGuard.h"
 #include "core/DataModule.h"
 #include "core/Lookups.h"
 #include "core/Numbering.h"
@@ -35,30 +36,6 @@ QString quantityText(double value)
 {
     return ShortDecimal(value);
 }
-
-// Puts the datasets' unsaved state back when the transaction that wrote them did not commit.
-class BatchGuard {
-public:
-    explicit BatchGuard(const QList<db::Dataset *> &datasets)
-    {
-        for (db::Dataset *dataset : datasets)
-            if (dataset->isActive())
-                m_kept.push_back({dataset, dataset->snapshot()});
-    }
-    ~BatchGuard()
-    {
-        if (!m_dismissed)
-            for (auto &[dataset, snapshot] : m_kept)
-                dataset->restore(snapshot);
-    }
-    BatchGuard(const BatchGuard &) = delete;
-    BatchGuard &operator=(const BatchGuard &) = delete;
-    void dismiss() { m_dismissed = true; }
-
-private:
-    std::vector<std::pair<db::Dataset *, db::Dataset::Snapshot>> m_kept;
-    bool m_dismissed = false;
-};
 
 // The settlement kind of a method code; -1 when it has none.
 int methodKind(db::Connection &connection, const QString &code)
@@ -321,7 +298,7 @@ DeliverySaved SaveDelivery(db::Connection &connection, const DeliveryDatasets &s
     sets.header.post();
 
     saved.id = text(sets.header, "ID");
-    BatchGuard guard({&sets.header, &sets.lines, &sets.settlement});
+    db::BatchGuard guard({&sets.header, &sets.lines, &sets.settlement});
     {
         db::Transaction transaction(connection);
         const Outcome unapproved = LockUnapproved(connection, transaction, DeliveryHeaderTable, saved.id,
@@ -368,23 +345,20 @@ Outcome CheckDeliveryCard(db::Connection &connection, db::Dataset &header, const
 
 Result<bool> SellsBelowCost(db::Connection &connection, db::Dataset &lines, const QString &stockDept)
 {
-    bool below = false;
-    QString failure;
+    bool below = false, read = true;
     (void)ForEachLineBackward(lines, true, [&] {
         if (text(lines, "ZP") == Approved)
             return true;
-        const QVariant cost = connection.scalar(
-            QStringLiteral("select CBJJ from KC_KCDTB where BMBM=:bmbm and CKBM=:ckbm and SPBM=:spbm"),
-            {{QStringLiteral("bmbm"), stockDept}, {QStringLiteral("ckbm"), text(lines, "CKBM")}, {QStringLiteral("spbm"), text(lines, "SPBM")}});
-        if (!cost.isValid() && !connection.lastError().isEmpty()) {
-            failure = connection.lastError();
-            return false;
-        }
-        below = RoundStored(cost.toDouble()) > RoundStored(number(lines, "DJ"));
-        return !below;
+        double cost = 0;
+        read = connection.forEachRow(QStringLiteral("select CBJJ from KC_KCDTB where BMBM=:bmbm and CKBM=:ckbm and SPBM=:spbm"),
+                                     {{QStringLiteral("bmbm"), stockDept}, {QStringLiteral("ckbm"), text(lines, "CKBM")},
+                                      {QStringLiteral("spbm"), text(lines, "SPBM")}},
+                                     [&](const QSqlQuery &row) { cost = row.value(0).toDouble(); });
+        below = read && RoundStored(cost) > RoundStored(number(lines, "DJ"));
+        return read && !below;
     });
-    if (!failure.isEmpty())
-        return Outcome::failure(failure);
+    if (!read)
+        return Outcome::failure(connection.lastError());
     return below;
 }
 

@@ -1166,10 +1166,15 @@ bool TFormXS_XSD::saveDelivery(bool silent)
 {
     if (!headerOpen())
         return false;
-    DeliveryInput input{DateTimePicker_RQ->date(), std::max(ComboBox_PJLX->currentIndex(), 0), m_state.stockDept,
-                        m_state.enteredCard, m_state.member, m_state.doublePoints};
-    input.isNew = m_state.isNew;
+    DeliveryInput input;
+    input.date = DateTimePicker_RQ->date();
+    input.invoiceType = std::max(ComboBox_PJLX->currentIndex(), 0);
+    input.stockDept = m_state.stockDept;
+    input.enteredCard = m_state.enteredCard;
+    input.member = m_state.member;
+    input.doublePoints = m_state.doublePoints;
     input.lineTotals = lines().totals();
+    input.isNew = m_state.isNew;
     const DeliverySaved saved = SaveDelivery(FormDM->MainConnection, {SQL_ZB, SQL_MX, SQL_JS, SQL_DW}, input);
     m_state.voucherNumbers = saved.voucherNumbers.join(QLatin1Char(','));
     if (saved.refusal) {
