@@ -334,13 +334,17 @@ DeliverySaved SaveDelivery(db::Connection &connection, const DeliveryDatasets &s
 
 // --- approval and reversal ------------------------------------------------------------------------
 
-Outcome CheckDeliveryCard(db::Connection &connection, db::Dataset &header, const QString &enteredCard, const CardPasswordAsk &askPassword)
+Outcome CheckDeliveryCard(db::Connection &connection, db::Dataset &header, const QString &enteredCard, const CardPasswordPrompt &askPassword)
 {
     if (number(header, "CZJE") <= 0 && enteredCard.isEmpty())
         return {};
-    if (!DeliveryCardCheck)
-        return Outcome::failure(NotProvidedText);
     return DeliveryCardCheck(connection, enteredCard, text(header, "DWBM"), askPassword);
+}
+
+Outcome MemberCardCheck(db::Connection &connection, const QString &enteredCard, const QString &memberCode,
+                        const CardPasswordPrompt &askPassword)
+{
+    return CheckCardForPosting(connection, enteredCard, memberCode, askPassword);
 }
 
 Result<bool> SellsBelowCost(db::Connection &connection, db::Dataset &lines, const QString &stockDept)

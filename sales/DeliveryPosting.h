@@ -11,6 +11,7 @@
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "members/MemberCards.h"
 #include "sales/DeliveryLines.h"
 
 #include <QDate>
@@ -90,22 +91,16 @@ DeliverySaved SaveDelivery(db::Connection &connection, const DeliveryDatasets &s
 
 // --- approval and reversal ------------------------------------------------------------------------
 // The card check before an approval spends stored value or uses a card: the member card rules
-// (the card of the number read for the sale, else the member's cards: usable, and the password
-// asked through askPassword; a cancelled question fails with an empty message). Filled in by the
-// member card rules at their registration.
-using CardPasswordAsk = std::function<std::optional<QString>()>;
+// (CheckCardForPosting). A variable so that tests can stand in for another workstation.
 using ApprovalCardCheck = std::function<Outcome(db::Connection &, const QString &enteredCard, const QString &memberCode,
-                                                const CardPasswordAsk &askPassword)>;
-inline ApprovalCardCheck DeliveryCardCheck;
-// Needed when the header pays from stored value (CZJE > 0) or a card was read. Not needed: success
-// without a call. Needed while DeliveryCardCheck is not filled in: refused ("该功能尚未提供。").
+                                                const CardPasswordPrompt &askPassword)>;
+Outcome MemberCardCheck(db::Connection &connection, const QString &enteredCard, const QString &memberCode,
+                        const CardPasswordPrompt &askPassword);
+inline ApprovalCardCheck DeliveryCardCheck = MemberCardCheck;
+// Needed when the header pays from stored value (CZJE > 0) or a card was read; otherwise success
+// without a call.
 Outcome CheckDeliveryCard(db::Connection &connection, db::Dataset &header, const QString &enteredCard,
-                          const CardPasswordAsk &askPassword);
-
-// The member notice after a committed approval (SMS or WeChat): filled in by the notice rules;
-// silent until then. It never changes the sale.
-using SaleNotice = std::function<void(db::Dataset &header, db::Dataset &customer, const QString &enteredCard)>;
-inline SaleNotice DeliveryMemberNotice;
+                          const CardPasswordPrompt &askPassword);
 
 // Before the approval's transaction: whether a line that is not a gift sells below the moving
 // average cost of its stock row as stored now (the question "当前行商品的售价低于成本均价，您确信要

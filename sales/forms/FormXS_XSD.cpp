@@ -21,6 +21,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "sales/DeliveryCustomer.h"
+#include "members/messaging/MemberNotices.h"
 #include "sales/DeliveryPosting.h"
 #include "sales/Payment.h"
 #include "sales/forms/FormCX_CQWFKJL.h"
@@ -1153,6 +1154,21 @@ void TFormXS_XSD::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+// What the member is told of an approved sale (SMS or WeChat), from the stored header.
+SaleNotice TFormXS_XSD::deliveryNotice()
+{
+    SaleNotice notice;
+    notice.memberCode = SQL_ZB[QStringLiteral("DWBM")].asString();
+    notice.cardNumber = m_state.enteredCard;
+    notice.saleId = SQL_ZB[QStringLiteral("ID")].asString();
+    notice.departmentName = SQL_ZB[QStringLiteral("BMMC")].asString();
+    notice.amount = SQL_ZB[QStringLiteral("ZJE")].asFloat();
+    notice.totalWithTax = SQL_ZB[QStringLiteral("ZHJ")].asFloat();
+    notice.discount = SQL_ZB[QStringLiteral("YHE")].asFloat();
+    notice.points = SQL_ZB[QStringLiteral("BCJF")].asFloat();
+    return notice;
+}
+
 // --- commands of the later parts ------------------------------------------------------------------
 
 void TFormXS_XSD::notProvided()
@@ -1278,8 +1294,8 @@ void TFormXS_XSD::postOrReverse(const PostingChoice &choice)
     showHeader();
     showBalances();
     ShowApprovalState();
-    if (posted && choice.approving && m_state.member && DeliveryMemberNotice)
-        DeliveryMemberNotice(SQL_ZB, SQL_DW, m_state.enteredCard);
+    if (posted && choice.approving && m_state.member)
+        NotifySale(FormDM->MainConnection, deliveryNotice(), this);
 }
 void TFormXS_XSD::exportLines() { notProvided(); }
 void TFormXS_XSD::printDelivery() { notProvided(); }

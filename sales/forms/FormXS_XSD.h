@@ -14,6 +14,7 @@
 #include <QWidget>
 
 struct PostingChoice;
+struct SaleNotice;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -111,6 +112,7 @@ protected:
 
 private:
     void postOrReverse(const PostingChoice &choice);
+    SaleNotice deliveryNotice();
 
 private:
     void buildControls();

@@ -495,9 +495,9 @@ private slots:
         QVERIFY(sale.save().ok());
         QStringList calls;
         const auto ask = [] { return std::optional<QString>("123"); };
-        DeliveryCardCheck = {};
-        QCOMPARE(CheckDeliveryCard(set.connection(), sale.header, {}, ask).message(), NotProvidedText);
-        DeliveryCardCheck = [&](db::Connection &, const QString &card, const QString &memberCode, const CardPasswordAsk &password) {
+        VERIFY_OK(CheckDeliveryCard(set.connection(), sale.header, {}, ask)); // a member without a card goes on
+        QCOMPARE(CheckDeliveryCard(set.connection(), sale.header, "C-9", ask).message(), QString("该会员卡号不存在！"));
+        DeliveryCardCheck = [&](db::Connection &, const QString &card, const QString &memberCode, const CardPasswordPrompt &password) {
             calls << card + "/" + memberCode + "/" + password().value_or("");
             return Outcome::failure("该会员卡号已过期！\r\r有效期至：2026-01-01");
         };
@@ -509,7 +509,7 @@ private slots:
         sale.header.post();
         VERIFY_OK(CheckDeliveryCard(set.connection(), sale.header, {}, ask));
         QCOMPARE(calls.size(), 1);
-        DeliveryCardCheck = {};
+        DeliveryCardCheck = MemberCardCheck;
 
         QCOMPARE(sale.approve(), QString());
         QCOMPARE(stock(set, "KCSL"), 6.0);

@@ -67,7 +67,7 @@ class TestFormXS_XSDPosting : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { RegisterSales(); }
-    void cleanup() { DeliveryCardCheck = {}; }
+    void cleanup() { DeliveryCardCheck = MemberCardCheck; }
 
     // Approve (the card checked once), refuse deleting it, reverse, delete: each through its button.
     void approveReverseDelete_data() { testing::addKindRows(); }
@@ -77,7 +77,7 @@ private slots:
         testing::AccountSet set(kind);
         prepare(set);
         int cardChecks = 0;
-        DeliveryCardCheck = [&](db::Connection &, const QString &, const QString &member, const CardPasswordAsk &) {
+        DeliveryCardCheck = [&](db::Connection &, const QString &, const QString &member, const CardPasswordPrompt &) {
             ++cardChecks;
             return member == "M1" ? Outcome() : Outcome::failure("no card");
         };
@@ -127,7 +127,7 @@ private slots:
         prepare(set);
         db::Connection other;
         QVERIFY(other.open(set.database().params()));
-        DeliveryCardCheck = [&](db::Connection &, const QString &, const QString &, const CardPasswordAsk &) {
+        DeliveryCardCheck = [&](db::Connection &, const QString &, const QString &, const CardPasswordPrompt &) {
             db::Dataset header(&other), lines(&other), settlement(&other), customer(&other);
             if (!OpenDeliveryDatasets("S1", header, lines, settlement) || !OpenCustomerRow(customer, "M1"))
                 return Outcome::failure(other.lastError());
