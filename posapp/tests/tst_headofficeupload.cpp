@@ -277,6 +277,32 @@ private slots:
         QCOMPARE(chain.stock("KCJE"), 40.0);
     }
 
+    // The back office's kinds go the same road: a purchase receipt enters stock at its line
+    // warehouse and owes the supplier its open amount; a loss report takes stock out at the header's.
+    void backOfficeKinds_data() { addHeadKindRows(); }
+    void backOfficeKinds()
+    {
+        FETCH_HEAD_KIND(kind);
+        Chain chain(kind);
+        const QString today = todayAt("11:00:00");
+        const double payableBefore = chain.partner("YINFYE");
+        put(chain.storeDb(), "RKD_ZB", {{"ID", "K1"}, {"RQ", today}, {"DWBM", "M01"}, {"BMBM", Dept}, {"YJS", 60}, {"XJS", 20}, {"SH", "T"}});
+        put(chain.storeDb(), "RKD_MX", {{"ID", "K1"}, {"XH", 1}, {"SPBM", "001"}, {"SL", 3}, {"JE", 30}, {"CKBM", "0101"}, {"CKMC", "门店仓"}});
+        put(chain.storeDb(), "BSD_ZB", {{"ID", "L1"}, {"RQ", today}, {"BMBM", Dept}, {"CKBM", "0101"}, {"CKMC", "门店仓"}, {"SH", "T"}});
+        put(chain.storeDb(), "BSD_MX", {{"ID", "L1"}, {"XH", 1}, {"SPBM", "001"}, {"SL", 1}, {"JE", 5}});
+        UploadRequest request;
+        request.tables = {{"RKD_ZB", "采购入库单", "11"}, {"BSD_ZB", "报损单", "1"}};
+        request.from = request.to = QDate::currentDate();
+        request.partnersAndCards = false;
+        const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
+        QVERIFY2(run.ok(), qPrintable(run.failure));
+        QCOMPARE(chain.partner("YINFYE") - payableBefore, 40.0);
+        QCOMPARE(number(*chain.head, "select EJS from RKD_ZB where ID='K1'"), 20.0);
+        QCOMPARE(number(*chain.head, "select WJS from RKD_ZB where ID='K1'"), 40.0);
+        QCOMPARE(chain.stock("KCSL"), 12.0);
+        QCOMPARE(chain.stock("KCJE"), 75.0);
+    }
+
     // A write-off line settling an opening balance picks the balance kind by its list and the
     // header's kind.
     void writeOffBalanceKinds_data()
