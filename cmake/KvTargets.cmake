@@ -68,7 +68,12 @@ function(kv_subsystem sub)
     file(GLOB matched CONFIGURE_DEPENDS ${dir}/${pattern})
     list(APPEND resources ${matched})
   endforeach()
-  kv_library(kv_${sub} SOURCES ${rules} ${resources} LIBS ${ARG_LIBS})
+  if(rules OR resources)
+    kv_library(kv_${sub} SOURCES ${rules} ${resources} LIBS ${ARG_LIBS})
+  else() # a folder whose windows come before its rules
+    add_library(kv_${sub} INTERFACE)
+    target_link_libraries(kv_${sub} INTERFACE kv_common ${ARG_LIBS})
+  endif()
 
   file(GLOB forms CONFIGURE_DEPENDS ${dir}/forms/*.cpp)
   kv_library(kv_${sub}_forms SOURCES ${registration} ${forms} LIBS kv_${sub} ${ARG_FORMS_LIBS})

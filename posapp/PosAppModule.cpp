@@ -1,9 +1,9 @@
 #include "posapp/PosAppModule.h"
-#include "posapp/CounterWindows.h"
+#include "core/CounterWindows.h"
 #include "posapp/forms/FormZT_Up_DownData.h"
 
 // The front desk opens its own windows directly; the windows it reaches in other subsystems are
-// registered by those subsystems (posapp/CounterWindows.h). The head-office exchange is this
+// registered by those subsystems (core/CounterWindows.h). The head-office exchange is this
 // subsystem's own.
 void RegisterPosApp()
 {

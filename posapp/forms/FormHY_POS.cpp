@@ -1,6 +1,6 @@
 #include "posapp/forms/FormHY_POS.h"
 
-#include "posapp/CounterWindows.h"
+#include "core/CounterWindows.h"
 
 #include "core/CategoryTree.h"
 #include "core/Codes.h"

@@ -1,6 +1,6 @@
 #include "posapp/forms/FormPosMain.h"
 
-#include "posapp/CounterWindows.h"
+#include "core/CounterWindows.h"
 #include "posapp/FrontDesk.h"
 #include "posapp/forms/FormHY_POS.h"
 #include "posapp/forms/FormSetupPosCS.h"

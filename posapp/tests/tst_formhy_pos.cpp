@@ -1,5 +1,5 @@
 // The counter member window through its tree, grid, buttons and paging, on both kinds.
-#include "posapp/CounterWindows.h"
+#include "core/CounterWindows.h"
 #include "posapp/forms/FormHY_POS.h"
 
 #include "core/DataModule.h"

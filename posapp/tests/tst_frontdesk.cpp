@@ -1,6 +1,6 @@
 // The front desk: its rights, birthday notice, numbered keys, handover, reconnect and the one
 // close sequence, driven through its buttons and keys.
-#include "posapp/CounterWindows.h"
+#include "core/CounterWindows.h"
 #include "posapp/FrontDesk.h"
 #include "posapp/forms/FormPosMain.h"
 

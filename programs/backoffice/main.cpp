@@ -1,4 +1,5 @@
 // Kavrel, the back-office program.
+#include "checkout/CheckoutModule.h"
 #include "core/CoreModule.h"
 #include "core/forms/ProgramBody.h"
 #include "masterdata/MasterDataModule.h"
@@ -26,5 +27,6 @@ int main(int argc, char *argv[])
     RegisterAccounting();
     RegisterSales();
     RegisterAccountSets();
+    RegisterCheckout();
     return RunBackOffice(QCoreApplication::applicationDirPath());
 }

@@ -1,4 +1,5 @@
 // Tillora, the point-of-sale program.
+#include "checkout/CheckoutModule.h"
 #include "core/CoreModule.h"
 #include "masterdata/MasterDataModule.h"
 #include "members/MembersModule.h"
@@ -16,5 +17,6 @@ int main(int argc, char *argv[])
     registerMasterData();
     RegisterMembers();
     RegisterPosApp();
+    RegisterCheckout();
     return RunPointOfSale(QCoreApplication::applicationDirPath());
 }

@@ -1,0 +1,5 @@
+#include "checkout/CheckoutModule.h"
+
+void RegisterCheckout()
+{
+}
