@@ -5,13 +5,29 @@
 namespace {
 
 const QString Section = QStringLiteral("JK");
+const QString SslModeKey = QStringLiteral("SslMode");
+const QString TimeoutKey = QStringLiteral("ConnectTimeout");
 
 } // namespace
 
+const QStringList &HeadOfficeSslModes()
+{
+    static const QStringList modes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
+                                   QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
+    return modes;
+}
+
 HeadOfficeSettings ReadHeadOfficeSettings()
 {
-    return {DefaultIni->readString(Section, QStringLiteral("Server")), DefaultIni->readString(Section, QStringLiteral("User")),
-            DefaultIni->readString(Section, QStringLiteral("Dbname"))};
+    HeadOfficeSettings settings{DefaultIni->readString(Section, QStringLiteral("Server")), DefaultIni->readString(Section, QStringLiteral("User")),
+                                DefaultIni->readString(Section, QStringLiteral("Dbname"))};
+    const QString sslMode = DefaultIni->readString(Section, SslModeKey, DefaultHeadOfficeSslMode).trimmed().toLower();
+    if (HeadOfficeSslModes().contains(sslMode))
+        settings.sslMode = sslMode;
+    const int timeout = DefaultIni->readInteger(Section, TimeoutKey, DefaultHeadOfficeTimeout);
+    if (timeout >= 1 && timeout <= MaxHeadOfficeTimeout)
+        settings.connectTimeout = timeout;
+    return settings;
 }
 
 QString HeadOfficePassword()
@@ -21,9 +37,15 @@ QString HeadOfficePassword()
 
 Outcome SaveHeadOfficeSettings(const HeadOfficeSettings &settings, const QString &newPassword)
 {
+    if (!HeadOfficeSslModes().contains(settings.sslMode))
+        return Outcome::failure(QStringLiteral("保存失败！原因：加密方式[") + settings.sslMode + QStringLiteral("]无效"));
+    if (settings.connectTimeout < 1 || settings.connectTimeout > MaxHeadOfficeTimeout)
+        return Outcome::failure(QStringLiteral("保存失败！原因：连接超时应在1到%1秒之间").arg(MaxHeadOfficeTimeout));
     DefaultIni->writeString(Section, QStringLiteral("Server"), settings.server.trimmed());
     DefaultIni->writeString(Section, QStringLiteral("User"), settings.user.trimmed());
     DefaultIni->writeString(Section, QStringLiteral("Dbname"), settings.database.trimmed());
+    DefaultIni->writeString(Section, SslModeKey, settings.sslMode);
+    DefaultIni->writeInteger(Section, TimeoutKey, settings.connectTimeout);
     if (!newPassword.isEmpty() && !WriteIniSecret(*DefaultIni, Section, QStringLiteral("Password"), newPassword))
         return Outcome::failure(QStringLiteral("保存失败！原因：密码无法加密保存"));
     return {};

@@ -3,13 +3,23 @@
 #include "platform/Outcome.h"
 
 #include <QString>
+#include <QStringList>
+
+// The TLS modes of the server kind's client, and the connect time-out in seconds.
+inline constexpr int DefaultHeadOfficeTimeout = 10;
+inline constexpr int MaxHeadOfficeTimeout = 300;
+const QStringList &HeadOfficeSslModes();
+inline const QString DefaultHeadOfficeSslMode = QStringLiteral("prefer");
 
 struct HeadOfficeSettings {
     QString server;   // name, address, "name,port", or an account of the address lookup service
     QString user;     // empty: the server's own authentication of this computer
     QString database;
+    QString sslMode = DefaultHeadOfficeSslMode;        // SslMode, one of HeadOfficeSslModes()
+    int connectTimeout = DefaultHeadOfficeTimeout;     // ConnectTimeout, 1..MaxHeadOfficeTimeout
 };
 
+// The stored settings; an unknown TLS mode or a time-out out of range reads as its default.
 HeadOfficeSettings ReadHeadOfficeSettings();
 // The stored password in clear; empty when none or unreadable.
 QString HeadOfficePassword();

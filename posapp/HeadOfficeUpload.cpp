@@ -1,10 +1,8 @@
 #include "posapp/HeadOfficeUpload.h"
 
 #include "core/AccountConnect.h"
-#include "core/DataModule.h"
 #include "core/HeadOffice.h"
 #include "core/PartnerBalances.h"
-#include "core/ServerLogins.h"
 #include "core/Rounding.h"
 
 #include <QSqlQuery>
@@ -13,9 +11,6 @@
 
 namespace {
 
-const QString Jk = QStringLiteral("JK");
-const QStringList SslModes{QStringLiteral("disable"), QStringLiteral("allow"), QStringLiteral("prefer"),
-                           QStringLiteral("require"), QStringLiteral("verify-ca"), QStringLiteral("verify-full")};
 // A link that stops answering is given up after about a minute instead of hanging the upload.
 const QString KeepAlives = QStringLiteral("keepalives=1;keepalives_idle=30;keepalives_interval=10;keepalives_count=3");
 const QString UploadAction = QStringLiteral("上传");
@@ -54,11 +49,8 @@ Result<db::ConnectionParams> HeadOfficeParams()
     params.database = settings.database.trimmed();
     params.login = settings.user.trimmed();
     params.password = ServerPasswordFor(params.login, HeadOfficePassword());
-    params.timeoutSeconds = DefaultIni->readInteger(Jk, QStringLiteral("ConnectTimeout"), DefaultHeadOfficeTimeout);
-    QString sslMode = DefaultIni->readString(Jk, QStringLiteral("SslMode"), QStringLiteral("prefer")).trimmed().toLower();
-    if (!SslModes.contains(sslMode))
-        sslMode = QStringLiteral("prefer");
-    params.options = KeepAlives + QStringLiteral(";sslmode=") + sslMode;
+    params.timeoutSeconds = settings.connectTimeout;
+    params.options = KeepAlives + QStringLiteral(";sslmode=") + settings.sslMode;
     return params;
 }
 
@@ -70,108 +62,6 @@ Outcome ConnectHeadOffice(db::Connection &headOffice)
     headOffice.close();
     if (!headOffice.open(params.value()))
         return Outcome::failure(QStringLiteral("数据库链接失败！原因：") + headOffice.lastError());
-    return {};
-}
-
-// --- a store's login at the head office ---------------------------------------------------------
-
-namespace {
-
-// The partner columns the rules move (the member level included).
-const QStringList PartnerColumns{QStringLiteral("YINSYE"), QStringLiteral("YUSYE"), QStringLiteral("YINFYE"),
-                                 QStringLiteral("YUFYE"), QStringLiteral("WLYE"), QStringLiteral("LJXF"),
-                                 QStringLiteral("LJJF"), QStringLiteral("DXJF"), QStringLiteral("SYJF"),
-                                 QStringLiteral("CARD_CZ"), QStringLiteral("CARD_XF"), QStringLiteral("CARD_YE"),
-                                 QStringLiteral("ZJXFRQ"), QStringLiteral("HYJB"), QStringLiteral("SYJG"),
-                                 QStringLiteral("SYZK")};
-
-// Privileges by table: what is read, copied in, and which columns change ("*" the whole row).
-struct TableRights {
-    QString table;
-    bool insert = false;
-    QStringList updated;
-};
-
-QList<TableRights> uploadRights(db::Connection &head)
-{
-    QList<TableRights> rights{{QStringLiteral("GG_SCJL"), true, {}},
-                              {QStringLiteral("BM_WLDW"), true, PartnerColumns},
-                              {QStringLiteral("HY_CARD"), true, {}},
-                              {QStringLiteral("BM_HYJB"), false, {}},
-                              {QStringLiteral("KC_KCDTB"), true, {QStringLiteral("*")}},
-                              {QStringLiteral("QCWLD_MX"), false, {QStringLiteral("EJS"), QStringLiteral("WJS")}},
-                              {QStringLiteral("FSD_MX"), false, {QStringLiteral("ETX"), QStringLiteral("WTX")}}};
-    for (const UploadKind &kind : UploadKinds()) {
-        const bool settled = head.tableColumns(kind.table).contains(QStringLiteral("WJS"), Qt::CaseInsensitive);
-        rights.append({kind.table, true, settled ? QStringList{QStringLiteral("EJS"), QStringLiteral("WJS")} : QStringList()});
-        rights.append({kind.prefix() + QStringLiteral("MX"), true, {}});
-        rights.append({kind.prefix() + QStringLiteral("JS"), true, {}});
-    }
-    return rights;
-}
-
-Outcome serverKindOnly(db::Connection &head, const QString &login)
-{
-    if (head.isSQLite())
-        return Outcome::failure(QStringLiteral("门店登录只用于服务器类型的总店帐套！"));
-    QVariant known;
-    if (!lookup(head, QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral("r"), login}}, known))
-        return Outcome::failure(head.lastError());
-    if (known.isNull())
-        return Outcome::failure(QStringLiteral("登录名[") + login + QStringLiteral("]不存在！"));
-    return {};
-}
-
-} // namespace
-
-QString StoreUploadRole(const QString &database)
-{
-    return QStringLiteral("kv_upload_") + database;
-}
-
-Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login)
-{
-    if (const Outcome checked = serverKindOnly(headOffice, login); !checked)
-        return checked;
-    const QString role = StoreUploadRole(headOffice.params().database);
-    const QString dataGroup = DataGroupRole(headOffice.params().database);
-    QVariant exists, dataGroupExists;
-    if (!lookup(headOffice, QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral("r"), role}}, exists)
-        || !lookup(headOffice, QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral("r"), dataGroup}}, dataGroupExists))
-        return Outcome::failure(headOffice.lastError());
-    db::Transaction transaction(headOffice);
-    QStringList statements;
-    if (exists.isNull())
-        statements << QStringLiteral("create role ") + QuotedIdentifier(role) + QStringLiteral(" nologin");
-    for (const TableRights &rights : uploadRights(headOffice)) {
-        if (!headOffice.tableExists(rights.table))
-            continue;
-        const QString on = QStringLiteral(" on ") + rights.table + QStringLiteral(" to ") + QuotedIdentifier(role);
-        statements << QStringLiteral("grant select") + (rights.insert ? QStringLiteral(", insert") : QString()) + on;
-        if (rights.updated == QStringList{QStringLiteral("*")})
-            statements << QStringLiteral("grant update") + on;
-        else if (!rights.updated.isEmpty())
-            statements << QStringLiteral("grant update (") + rights.updated.join(QLatin1Char(',')) + QLatin1Char(')') + on;
-    }
-    // The login keeps the upload's rights only, not the account set's data rights of an ordinary login.
-    statements << QStringLiteral("grant ") + QuotedIdentifier(role) + QStringLiteral(" to ") + QuotedIdentifier(login);
-    if (!dataGroupExists.isNull())
-        statements << QStringLiteral("revoke ") + QuotedIdentifier(dataGroup) + QStringLiteral(" from ") + QuotedIdentifier(login);
-    for (const QString &statement : statements)
-        if (!headOffice.exec(statement))
-            return Outcome::failure(headOffice.lastError());
-    if (!transaction.commit())
-        return Outcome::failure(headOffice.lastError());
-    return {};
-}
-
-Outcome RevokeStoreUpload(db::Connection &headOffice, const QString &login)
-{
-    if (const Outcome checked = serverKindOnly(headOffice, login); !checked)
-        return checked;
-    if (!headOffice.exec(QStringLiteral("revoke ") + QuotedIdentifier(StoreUploadRole(headOffice.params().database))
-                         + QStringLiteral(" from ") + QuotedIdentifier(login)))
-        return Outcome::failure(headOffice.lastError());
     return {};
 }
 

@@ -23,11 +23,10 @@
 #include <functional>
 
 // --- the connection ----------------------------------------------------------------------------
-// [JK] of "Default.ini": Server ("host" or "host,port"), User (empty: the client library's own
-// login of this computer), Password (protected, HeadOfficePassword), Dbname, SslMode (the
-// server kind's TLS mode, default "prefer") and ConnectTimeout in seconds (default 10). A login
-// whose name contains "MD5" sends MD5HexUpper of the password.
-inline constexpr int DefaultHeadOfficeTimeout = 10;
+// [JK] of "Default.ini" (core/HeadOffice.h): Server ("host" or "host,port"), User (empty: the
+// client library's own login of this computer), Password (protected), Dbname, SslMode (the server
+// kind's TLS mode, default "prefer") and ConnectTimeout in seconds (default 10). A login whose
+// name contains "MD5" sends MD5HexUpper of the password.
 // The parameters of the head-office database, the server's address looked up; a failure is the
 // text to show ("[服务器]还没有配置！", "[数据库]还没有配置！" or the look-up's failure).
 Result<db::ConnectionParams> HeadOfficeParams();
@@ -37,16 +36,8 @@ Result<db::ConnectionParams> HeadOfficeParams();
 Outcome ConnectHeadOffice(db::Connection &headOffice);
 
 // --- a store's login at the head office ---------------------------------------------------------
-// A store uploads under a server login of its own (made with the server-logins window). Granting
-// makes it a member of the group role "kv_upload_" + database, which holds only what the upload
-// needs on the head office's tables: reading them, inserting the copies, the ledger rows, new
-// partners, cards and stock rows, and updating the columns its effects move (balances and
-// counters, stock rows, the settled amounts), and leaves the account set's data group. It owns
-// nothing; revoking it stops that store alone. Server kind only; the connection's login needs the
-// right to manage roles.
-QString StoreUploadRole(const QString &database);
-Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login);
-Outcome RevokeStoreUpload(db::Connection &headOffice, const QString &login);
+// Granted and revoked through core/StoreUploadLogins.h, whose list of uploaded document tables
+// matches the rule table below.
 
 // --- the head office's stock rule ----------------------------------------------------------------
 // One row of a document applied to the head-office stock row of (dept, warehouse, SPBM): mode "JS"

@@ -37,10 +37,6 @@ const QHash<QString, QString> &definitions()
          QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), LSJ numeric(16,4), HYJ numeric(16,4), "
                         "primary key (ID, XH)")},
         {QStringLiteral("XDD_MX"), orderLine(QStringLiteral("YFSL"), QStringLiteral("WFSL"))},
-        // Transfers name a sending and a receiving department; they have no BMBM.
-        {QStringLiteral("DBD_ZB"),
-         QStringLiteral("ID varchar(30) not null primary key, RQ timestamp(0), ZDR varchar(20), SHR varchar(20), SH varchar(1), "
-                        "DCBMBM varchar(10), DCBMMC varchar(50), DRBMBM varchar(10), DRBMMC varchar(50), ZJE numeric(16,4)")},
         {QStringLiteral("SKD_ZB"), SettlingHeader},
         {QStringLiteral("SKD_MX"), SettlingLine},
         {QStringLiteral("FKD_ZB"), SettlingHeader},
@@ -48,7 +44,6 @@ const QHash<QString, QString> &definitions()
         {QStringLiteral("HXD_ZB"), SettlingHeader},
         {QStringLiteral("HXD_MX"), SettlingLine},
         // Vouchers have no department.
-        {QStringLiteral("ASS_ZB"), PlainHeader},
         {QStringLiteral("ZZD_ZB"), PlainHeader},
         {QStringLiteral("ORD_ZB"), LoanHeader},
         {QStringLiteral("ORD_MX"), LoanLine},

@@ -1,5 +1,6 @@
 #include "core/forms/FormUserManager.h"
 #include "core/ServerLogins.h"
+#include "core/StoreUploadLogins.h"
 #include "core/WindowControls.h"
 #include "platform/ui/Messages.h"
 
@@ -24,8 +25,14 @@ QLineEdit *field(QFormLayout *form, const char *name, const QString &label, bool
     return edit;
 }
 
-// A page of fields with its action button and "退出[&E]".
-QWidget *page(QDialog *dialog, QFormLayout *&form, QPushButton *&action, const char *actionName, const QString &actionText)
+struct Action {
+    QPushButton **button;
+    const char *name;
+    QString text;
+};
+
+// A page of fields with its action buttons and "退出[&E]".
+QWidget *page(QDialog *dialog, QFormLayout *&form, const QList<Action> &actions)
 {
     auto *widget = new QWidget;
     auto *layout = new QVBoxLayout(widget);
@@ -33,10 +40,15 @@ QWidget *page(QDialog *dialog, QFormLayout *&form, QPushButton *&action, const c
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
-    action = new QPushButton(actionText);
-    action->setObjectName(QLatin1String(actionName));
+    QList<QPushButton *> all;
+    for (const Action &action : actions) {
+        *action.button = new QPushButton(action.text);
+        (*action.button)->setObjectName(QLatin1String(action.name));
+        all << *action.button;
+    }
     auto *exit = new QPushButton(QStringLiteral("退出[&E]"));
-    for (QPushButton *b : {action, exit}) {
+    all << exit;
+    for (QPushButton *b : all) {
         b->setAutoDefault(false);
         buttons->addWidget(b);
     }
@@ -63,18 +75,32 @@ TFormUserManager::TFormUserManager(QWidget *owner, db::Connection &connection) :
     layout->addWidget(note);
     PageControl1 = new QTabWidget;
     QFormLayout *form = nullptr;
-    PageControl1->addTab(page(this, form, BitBtn11, "BitBtn11", QStringLiteral("新建[&N]")), QStringLiteral("新建用户"));
+    PageControl1->addTab(page(this, form, {{&BitBtn11, "BitBtn11", QStringLiteral("新建[&N]")}}), QStringLiteral("新建用户"));
     LabeledEdit_N1 = field(form, "LabeledEdit_N1", QStringLiteral("用户名："), false);
     LabeledEdit_P1 = field(form, "LabeledEdit_P1", QStringLiteral("密  码："), true);
     LabeledEdit_V1 = field(form, "LabeledEdit_V1", QStringLiteral("验证密码："), true);
-    PageControl1->addTab(page(this, form, BitBtn21, "BitBtn21", QStringLiteral("修改[&M]")), QStringLiteral("修改密码"));
+    PageControl1->addTab(page(this, form, {{&BitBtn21, "BitBtn21", QStringLiteral("修改[&M]")}}), QStringLiteral("修改密码"));
     LabeledEdit_N2 = field(form, "LabeledEdit_N2", QStringLiteral("用户名："), false);
     LabeledEdit_O = field(form, "LabeledEdit_O", QStringLiteral("原密码："), true);
     LabeledEdit_N = field(form, "LabeledEdit_N", QStringLiteral("新密码："), true);
     LabeledEdit_V2 = field(form, "LabeledEdit_V2", QStringLiteral("验证密码："), true);
+    PageControl1->addTab(page(this, form, {{&BitBtn31, "BitBtn31", QStringLiteral("授予门店上传[&G]")},
+                                           {&BitBtn32, "BitBtn32", QStringLiteral("撤销门店上传[&R]")}}),
+                         QStringLiteral("门店上传登录"));
+    auto *storeNote = new QLabel(QStringLiteral("门店登录只能把门店的业务数据上传到本帐套，不能使用帐套的其它数据；"
+                                                "撤销后该门店不能再上传，其它门店不受影响。"));
+    storeNote->setWordWrap(true);
+    form->addRow(storeNote);
+    LabeledEdit_N3 = field(form, "LabeledEdit_N3", QStringLiteral("用户名："), false);
     layout->addWidget(PageControl1);
     connect(BitBtn11, &QPushButton::clicked, this, &TFormUserManager::BitBtn11Click);
     connect(BitBtn21, &QPushButton::clicked, this, &TFormUserManager::BitBtn21Click);
+    connect(BitBtn31, &QPushButton::clicked, this, [this] {
+        report(this, GrantStoreUpload(m_connection, LabeledEdit_N3->text().trimmed()), QStringLiteral("授予门店上传权限成功！"));
+    });
+    connect(BitBtn32, &QPushButton::clicked, this, [this] {
+        report(this, RevokeStoreUpload(m_connection, LabeledEdit_N3->text().trimmed()), QStringLiteral("撤销门店上传权限成功！"));
+    });
     InstallEnterToTab(this);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// "SQLServer数据库登录用户维护": new logins of a server account set's database and their password
-// changes, on the connection the account-set setup window opened.
+// "SQLServer数据库登录用户维护": new logins of a server account set's database, their password
+// changes, and a store's login given or denied the head-office upload, on the connection the
+// account-set setup window opened.
 #include "platform/db/Connection.h"
 
 #include <QDialog>
@@ -24,6 +25,9 @@ public:
     QLineEdit *LabeledEdit_N = nullptr;
     QLineEdit *LabeledEdit_V2 = nullptr;
     QPushButton *BitBtn21 = nullptr;
+    QLineEdit *LabeledEdit_N3 = nullptr;
+    QPushButton *BitBtn31 = nullptr; // grant the store upload
+    QPushButton *BitBtn32 = nullptr; // revoke it
 
 private:
     void BitBtn11Click();

@@ -3,11 +3,13 @@
 #include "core/WindowControls.h"
 #include "platform/ui/Messages.h"
 
+#include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QVBoxLayout>
 
 TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
@@ -30,6 +32,18 @@ TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
     edit(Edit_password, "Edit_password", QStringLiteral("密  码："), new QLabel(QStringLiteral("(不填则保留原密码)")));
     Edit_password->setEchoMode(QLineEdit::Password);
     edit(Edit_dbname, "Edit_dbname", QStringLiteral("数据库名："));
+    Combo_sslmode = new QComboBox;
+    Combo_sslmode->setObjectName(QStringLiteral("Combo_sslmode"));
+    Combo_sslmode->addItems(HeadOfficeSslModes());
+    auto *sslRow = new QHBoxLayout;
+    sslRow->addWidget(Combo_sslmode, 1);
+    sslRow->addWidget(new QLabel(QStringLiteral("(verify-ca、verify-full 需要服务器证书)")));
+    form->addRow(QStringLiteral("加密方式："), sslRow);
+    Spin_timeout = new QSpinBox;
+    Spin_timeout->setObjectName(QStringLiteral("Spin_timeout"));
+    Spin_timeout->setRange(1, MaxHeadOfficeTimeout);
+    Spin_timeout->setSuffix(QStringLiteral(" 秒"));
+    form->addRow(QStringLiteral("连接超时："), Spin_timeout);
     layout->addLayout(form);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -50,11 +64,15 @@ TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
     Edit_server->setText(settings.server);
     Edit_user->setText(settings.user);
     Edit_dbname->setText(settings.database);
+    Combo_sslmode->setCurrentText(settings.sslMode);
+    Spin_timeout->setValue(settings.connectTimeout);
 }
 
 void TFormZT_JK_Database::btSaveClick()
 {
-    const Outcome saved = SaveHeadOfficeSettings({Edit_server->text(), Edit_user->text(), Edit_dbname->text()}, Edit_password->text());
+    const Outcome saved = SaveHeadOfficeSettings(
+        {Edit_server->text(), Edit_user->text(), Edit_dbname->text(), Combo_sslmode->currentText(), Spin_timeout->value()},
+        Edit_password->text());
     if (!saved) {
         ui::ShowMsg(this, saved.message(), ui::DefaultCaption, ui::IconError);
         return;

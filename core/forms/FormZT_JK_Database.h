@@ -1,10 +1,13 @@
 #pragma once
 // "总店数据库服务器(SQLServer)配置": the head-office server, login, password and database of this
-// store. The password box starts empty; left empty it keeps the stored password.
+// store, the link's TLS mode and its connect time-out. The password box starts empty; left empty
+// it keeps the stored password.
 #include <QDialog>
 
+class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QSpinBox;
 
 class TFormZT_JK_Database : public QDialog {
     Q_OBJECT
@@ -15,6 +18,8 @@ public:
     QLineEdit *Edit_user = nullptr;
     QLineEdit *Edit_password = nullptr;
     QLineEdit *Edit_dbname = nullptr;
+    QComboBox *Combo_sslmode = nullptr;
+    QSpinBox *Spin_timeout = nullptr;
     QPushButton *btSave = nullptr;
     QPushButton *btExit = nullptr;
 

@@ -6,8 +6,10 @@
 #include "testing/AccountSet.h"
 #include "testing/LocalHttpServer.h"
 
+#include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QtTest>
 
 class TestHeadOffice : public QObject {
@@ -98,6 +100,32 @@ private slots:
         QVERIFY(IsProtectedSecret(DefaultIni->readString("JK", "Password")));
         QCOMPARE(HeadOfficePassword(), QString("n'ew"));
         QCOMPARE(ReadHeadOfficeSettings().database, QString("hq"));
+    }
+
+    // The link's TLS mode and connect time-out: shown as stored (an unknown mode or a time-out out of
+    // range as its default), saved and read back.
+    void settingsDialogTlsModeAndTimeout()
+    {
+        testing::ProgramFolder folder;
+        DefaultIni->writeString("JK", "SslMode", "sometimes");
+        DefaultIni->writeInteger("JK", "ConnectTimeout", 0);
+        {
+            TFormZT_JK_Database dialog;
+            QCOMPARE(dialog.Combo_sslmode->currentText(), QString("prefer"));
+            QCOMPARE(dialog.Spin_timeout->value(), DefaultHeadOfficeTimeout);
+            QCOMPARE(dialog.Combo_sslmode->count(), 6);
+            dialog.Combo_sslmode->setCurrentText("verify-full");
+            dialog.Spin_timeout->setValue(25);
+            dialog.btSave->click();
+        }
+        QCOMPARE(folder.ui().lastText(), QString("保存成功！"));
+        QCOMPARE(DefaultIni->readString("JK", "SslMode"), QString("verify-full"));
+        QCOMPARE(DefaultIni->readInteger("JK", "ConnectTimeout"), 25);
+        TFormZT_JK_Database again;
+        QCOMPARE(again.Combo_sslmode->currentText(), QString("verify-full"));
+        QCOMPARE(again.Spin_timeout->value(), 25);
+        if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOT"))
+            again.grab().save(qEnvironmentVariable("KV_SCREENSHOT"));
     }
 
     void withoutServiceTheLookupFails()

@@ -1,4 +1,5 @@
 #include "core/ServerLogins.h"
+#include "core/StoreUploadLogins.h"
 #include "core/TextDigest.h"
 #include "core/forms/FormUserManager.h"
 #include "testing/AccountSet.h"
@@ -9,6 +10,7 @@
 #include <QMessageAuthenticationCode>
 #include <QPasswordDigestor>
 #include <QPushButton>
+#include <QTabWidget>
 #include <QtTest>
 
 namespace {
@@ -111,6 +113,65 @@ private slots:
             QVERIFY(!text.contains("'" + password + "'") && !text.contains(password.toHtmlEscaped() + "'"));
             QVERIFY(!text.contains(sent + "'"));
         }
+    }
+
+    // A store's login given the head-office upload through the window's third page: it copies
+    // documents in and moves their settled amounts, reads nothing else and deletes nothing; revoked,
+    // it can no longer upload. An embedded set and an unknown login are refused.
+    void storeUploadLogin()
+    {
+        {
+            testing::AccountSet set(db::SQLite);
+            TFormUserManager manager(nullptr, set.connection());
+            manager.LabeledEdit_N3->setText("store1");
+            manager.BitBtn31->click();
+            QCOMPARE(set.ui().lastText(), QString("门店登录只用于服务器类型的总店帐套！"));
+        }
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::ProgramFolder folder;
+        ServerDatabase server;
+        const QString name = QStringLiteral("st%1").arg(QCoreApplication::applicationPid() % 100000);
+        server.roles << name << StoreUploadRole(server.admin->params().database);
+        for (const char *table : {"create table XSD_ZB (ID varchar(30), YJS numeric(16,2), EJS numeric(16,2), WJS numeric(16,2))",
+                                  "create table XSD_MX (ID varchar(30), SPBM varchar(30))", "create table BM_YG (BM varchar(10))"})
+            QVERIFY2(server.admin->exec(table), qPrintable(server.admin->lastError()));
+        TFormUserManager manager(nullptr, *server.admin);
+        manager.LabeledEdit_N1->setText(name);
+        manager.LabeledEdit_P1->setText("pw");
+        manager.LabeledEdit_V1->setText("pw");
+        manager.BitBtn11->click();
+        QCOMPARE(folder.ui().lastText(), QString("新建用户成功！"));
+
+        manager.PageControl1->setCurrentIndex(2);
+        QCOMPARE(manager.PageControl1->tabText(2), QString("门店上传登录"));
+        manager.LabeledEdit_N3->setText("nobody");
+        manager.BitBtn31->click();
+        QCOMPARE(folder.ui().lastText(), QString("登录名[nobody]不存在！"));
+        manager.LabeledEdit_N3->setText(" " + name + " ");
+        manager.BitBtn31->click();
+        QCOMPARE(folder.ui().lastText(), QString("授予门店上传权限成功！"));
+        if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOT"))
+            manager.grab().save(qEnvironmentVariable("KV_SCREENSHOT"));
+
+        db::ConnectionParams asStore = server.admin->params();
+        asStore.login = name;
+        asStore.password = "pw";
+        {
+            db::Connection store;
+            QVERIFY2(store.open(asStore), qPrintable(store.lastError()));
+            QVERIFY2(store.exec("insert into XSD_ZB (ID, YJS, EJS, WJS) values ('S1', 10, 0, 10)"), qPrintable(store.lastError()));
+            QVERIFY(store.exec("insert into XSD_MX (ID, SPBM) values ('S1', '001')"));
+            QVERIFY(store.exec("update XSD_ZB set EJS=10, WJS=0 where ID='S1'"));
+            QVERIFY(!store.exec("update XSD_ZB set YJS=0"));
+            QVERIFY(!store.exec("delete from XSD_ZB"));
+            QVERIFY(!store.exec("select * from BM_YG"));
+        }
+        manager.BitBtn32->click();
+        QCOMPARE(folder.ui().lastText(), QString("撤销门店上传权限成功！"));
+        db::Connection revoked;
+        QVERIFY(revoked.open(asStore));
+        QVERIFY(!revoked.exec("insert into XSD_ZB (ID) values ('S2')"));
     }
 
     void refusals_data()

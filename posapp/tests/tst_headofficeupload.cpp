@@ -9,6 +9,7 @@
 #include "core/HeadOffice.h"
 #include "core/ServerLogins.h"
 #include "core/Settings.h"
+#include "core/StoreUploadLogins.h"
 #include "core/TextDigest.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
@@ -31,6 +32,8 @@
 namespace {
 
 const QString Sales = QStringLiteral("XSD_ZB");
+// Head-office values a test expects: the query and its number.
+using Checks = QList<QPair<QString, double>>;
 const QString Dept = QStringLiteral("01");
 
 void put(db::Connection &connection, const QString &table, const QVariantMap &values)
@@ -277,30 +280,114 @@ private slots:
         QCOMPARE(chain.stock("KCJE"), 40.0);
     }
 
-    // The back office's kinds go the same road: a purchase receipt enters stock at its line
-    // warehouse and owes the supplier its open amount; a loss report takes stock out at the header's.
-    void backOfficeKinds_data() { addHeadKindRows(); }
+    // The back office's kinds go the same road, one document of each: what it moves at the head
+    // office (the member M01 starts with no balances, goods 001 of department 01 with 10 worth 50).
+    void backOfficeKinds_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QVariantMap>("header");
+        QTest::addColumn<QVariantList>("lines");
+        QTest::addColumn<Checks>("checks");
+        const QVariantMap inDept{{"BMBM", Dept}};
+        const QVariantMap atStore{{"BMBM", Dept}, {"CKBM", "0101"}, {"CKMC", "门店仓"}};
+        const auto with = [](QVariantMap map, const QVariantMap &more) {
+            map.insert(more);
+            return map;
+        };
+        const auto partner = [](const char *column) { return QStringLiteral("select %1 from BM_WLDW where BM='M01'").arg(column); };
+        const auto stock = [](const char *dept, const char *goods, const char *column) {
+            return QStringLiteral("select %1 from KC_KCDTB where BMBM='%2' and SPBM='%3'").arg(column, dept, goods);
+        };
+        const auto copy = [](const char *table, const char *column) { return QStringLiteral("select %1 from %2 where ID='D1'").arg(column, table); };
+        const QVariantMap goods1{{"SPBM", "001"}, {"CKBM", "0101"}, {"CKMC", "门店仓"}};
+        struct Row {
+            const char *name, *table;
+            QVariantMap header;
+            QVariantList lines;
+            Checks checks;
+        };
+        const QList<Row> rows{
+            {"purchase receipt: stock in at the line warehouse, the open part owed", "RKD_ZB",
+             with(inDept, {{"DWBM", "M01"}, {"YJS", 60}, {"XJS", 20}, {"EJS", 0}, {"WJS", 0}}),
+             {with(goods1, {{"SL", 3}, {"JE", 30}})},
+             {{partner("YINFYE"), 40}, {copy("RKD_ZB", "EJS"), 20}, {copy("RKD_ZB", "WJS"), 40}, {stock("01", "001", "KCSL"), 13},
+              {stock("01", "001", "KCJE"), 80}, {stock("01", "001", "CBJJ"), 6.15}}},
+            {"purchase return: stock out, the open part receivable", "THD_ZB",
+             with(inDept, {{"DWBM", "M01"}, {"YJS", 30}, {"XJS", 10}, {"EJS", 0}, {"WJS", 0}}),
+             {with(goods1, {{"SL", 2}, {"JE", 12}})},
+             {{partner("YINSYE"), 20}, {partner("YINFYE"), 0}, {copy("THD_ZB", "EJS"), 10}, {copy("THD_ZB", "WJS"), 20},
+              {stock("01", "001", "KCSL"), 8}, {stock("01", "001", "KCJE"), 38}, {stock("01", "001", "CBJJ"), 4.75}}},
+            {"purchase order: its deposit prepaid, the order open, no stock", "DHD_ZB",
+             with(inDept, {{"DWBM", "M01"}, {"YJS", 50}, {"XJS", 50}, {"EJS", 50}, {"WJS", 0}}),
+             {{QVariantMap{{"SPBM", "001"}, {"SL", 5}, {"JE", 25}}}},
+             {{partner("YUFYE"), 50}, {partner("YINFYE"), 0}, {copy("DHD_ZB", "EJS"), 0}, {copy("DHD_ZB", "WJS"), 50},
+              {stock("01", "001", "KCSL"), 10}}},
+            {"sales order: its deposit received in advance", "XDD_ZB",
+             with(inDept, {{"DWBM", "M01"}, {"YJS", 40}, {"XJS", 40}, {"EJS", 40}, {"WJS", 0}}), {},
+             {{partner("YUSYE"), 40}, {partner("YINSYE"), 0}, {copy("XDD_ZB", "EJS"), 0}, {copy("XDD_ZB", "WJS"), 40}}},
+            {"other income: the store's open part receivable", "SRD_ZB",
+             with(inDept, {{"DWBM", "M01"}, {"ZJE", 80}, {"XJS", 30}, {"EJS", 30}, {"WJS", 50}}), {},
+             {{partner("YINSYE"), 50}, {copy("SRD_ZB", "EJS"), 30}, {copy("SRD_ZB", "WJS"), 50}}},
+            {"other expense: the store's open part payable", "ZCD_ZB",
+             with(inDept, {{"DWBM", "M01"}, {"ZJE", 80}, {"XJS", 30}, {"EJS", 30}, {"WJS", 50}}), {},
+             {{partner("YINFYE"), 50}, {partner("YINSYE"), 0}, {copy("ZCD_ZB", "EJS"), 30}, {copy("ZCD_ZB", "WJS"), 50}}},
+            {"loss report: stock out at the header warehouse", "BSD_ZB", atStore, {{QVariantMap{{"SPBM", "001"}, {"SL", 1}, {"JE", 5}}}},
+             {{stock("01", "001", "KCSL"), 9}, {stock("01", "001", "KCJE"), 45}}},
+            {"overflow report: stock in at the header warehouse", "BYD_ZB", atStore, {{QVariantMap{{"SPBM", "001"}, {"SL", 2}, {"JE", 14}}}},
+             {{stock("01", "001", "KCSL"), 12}, {stock("01", "001", "KCJE"), 64}, {stock("01", "001", "CBJJ"), 5.33}}},
+            {"transfer: out at its cost, in at its amount", "DBD_ZB",
+             {{"DCBMBM", Dept}, {"DCCKBM", "0101"}, {"DCCKMC", "门店仓"}, {"DRBMBM", "02"}, {"DRCKBM", "0201"}, {"DRCKMC", "二号仓"}},
+             {{QVariantMap{{"SPBM", "001"}, {"SL", 4}, {"JE", 24}, {"DBCB", 20}}}},
+             {{stock("01", "001", "KCSL"), 6}, {stock("01", "001", "KCJE"), 30}, {stock("02", "001", "KCSL"), 4},
+              {stock("02", "001", "KCJE"), 24}, {stock("02", "001", "CBJJ"), 6}}},
+            {"assembly: the product in, its components out", "ASS_ZB", with(atStore, {{"SPBM", "009"}, {"SL", 2}, {"JE", 23}}),
+             {{QVariantMap{{"SPBM", "001"}, {"SL", 4}, {"JE", 20}}}},
+             {{stock("01", "001", "KCSL"), 6}, {stock("01", "001", "KCJE"), 30}, {stock("01", "009", "KCSL"), 2},
+              {stock("01", "009", "KCJE"), 23}, {stock("01", "009", "CBJJ"), 11.5}}},
+        };
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+            for (const Row &row : rows)
+                QTest::addRow("%s %s", kind == db::SQLite ? "embedded:" : "server:", row.name)
+                    << kind << QString(row.table) << row.header << row.lines << row.checks;
+    }
     void backOfficeKinds()
     {
         FETCH_HEAD_KIND(kind);
+        QFETCH(QString, table);
+        QFETCH(QVariantMap, header);
+        QFETCH(QVariantList, lines);
+        QFETCH(Checks, checks);
         Chain chain(kind);
-        const QString today = todayAt("11:00:00");
-        const double payableBefore = chain.partner("YINFYE");
-        put(chain.storeDb(), "RKD_ZB", {{"ID", "K1"}, {"RQ", today}, {"DWBM", "M01"}, {"BMBM", Dept}, {"YJS", 60}, {"XJS", 20}, {"SH", "T"}});
-        put(chain.storeDb(), "RKD_MX", {{"ID", "K1"}, {"XH", 1}, {"SPBM", "001"}, {"SL", 3}, {"JE", 30}, {"CKBM", "0101"}, {"CKMC", "门店仓"}});
-        put(chain.storeDb(), "BSD_ZB", {{"ID", "L1"}, {"RQ", today}, {"BMBM", Dept}, {"CKBM", "0101"}, {"CKMC", "门店仓"}, {"SH", "T"}});
-        put(chain.storeDb(), "BSD_MX", {{"ID", "L1"}, {"XH", 1}, {"SPBM", "001"}, {"SL", 1}, {"JE", 5}});
-        UploadRequest request;
-        request.tables = {{"RKD_ZB", "采购入库单", "11"}, {"BSD_ZB", "报损单", "1"}};
-        request.from = request.to = QDate::currentDate();
-        request.partnersAndCards = false;
+        header.insert({{"ID", "D1"}, {"RQ", todayAt("11:00:00")}, {"SH", "T"}});
+        put(chain.storeDb(), table, header);
+        const QString linesTable = UploadKindOf(table)->prefix() + "MX";
+        int xh = 0;
+        for (const QVariant &line : lines) {
+            QVariantMap values = line.toMap();
+            values.insert({{"ID", "D1"}, {"XH", ++xh}});
+            put(chain.storeDb(), linesTable, values);
+        }
+        const DictTable *dict = testing::ShippedDictionary().table(table);
+        QVERIFY2(dict, qPrintable(table));
+        UploadRequest request{{{table, dict->billName, dict->upDownFlag}}, QDate::currentDate(), QDate::currentDate(), false};
         const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
         QVERIFY2(run.ok(), qPrintable(run.failure));
-        QCOMPARE(chain.partner("YINFYE") - payableBefore, 40.0);
-        QCOMPARE(number(*chain.head, "select EJS from RKD_ZB where ID='K1'"), 20.0);
-        QCOMPARE(number(*chain.head, "select WJS from RKD_ZB where ID='K1'"), 40.0);
-        QCOMPARE(chain.stock("KCSL"), 12.0);
-        QCOMPARE(chain.stock("KCJE"), 75.0);
+        QCOMPARE(run.memo.value(0), dict->billName + ": 1 条");
+        if (!lines.isEmpty())
+            QCOMPARE(chain.headCount("select count(*) from " + linesTable), int(lines.size()));
+        for (const auto &[sql, expected] : checks)
+            QVERIFY2(qFuzzyCompare(1 + number(*chain.head, sql), 1 + expected),
+                     qPrintable(QStringLiteral("%1: %2, not %3").arg(sql).arg(number(*chain.head, sql)).arg(expected)));
+    }
+
+    // A store's login is granted rights on exactly the kinds the rule table uploads.
+    void grantedTablesAreTheRuleTables()
+    {
+        QStringList tables;
+        for (const UploadKind &kind : UploadKinds())
+            tables << kind.table;
+        QCOMPARE(tables, UploadedDocumentTables());
     }
 
     // A write-off line settling an opening balance picks the balance kind by its list and the
@@ -615,12 +702,10 @@ private slots:
         QCOMPARE(params->timeoutSeconds, DefaultHeadOfficeTimeout);
         DefaultIni->writeString("JK", "SslMode", "verify-full");
         QVERIFY(HeadOfficeParams()->options.endsWith(";sslmode=verify-full"));
-        DefaultIni->writeString("JK", "SslMode", "disable");
 
         QTcpServer silent; // accepts and never answers
         QVERIFY(silent.listen(QHostAddress::LocalHost));
-        VERIFY_OK(SaveHeadOfficeSettings({QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), "store", "hq"}, ""));
-        DefaultIni->writeInteger("JK", "ConnectTimeout", 2);
+        VERIFY_OK(SaveHeadOfficeSettings({QStringLiteral("127.0.0.1,%1").arg(silent.serverPort()), "store", "hq", "disable", 2}, ""));
         QElapsedTimer clock;
         clock.start();
         const Outcome down = ConnectHeadOffice(link);

@@ -1,0 +1,132 @@
+#include "core/StoreUploadLogins.h"
+#include "core/ServerLogins.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+// The partner columns the upload moves (the member level included).
+const QStringList PartnerColumns{QStringLiteral("YINSYE"), QStringLiteral("YUSYE"), QStringLiteral("YINFYE"),
+                                 QStringLiteral("YUFYE"), QStringLiteral("WLYE"), QStringLiteral("LJXF"),
+                                 QStringLiteral("LJJF"), QStringLiteral("DXJF"), QStringLiteral("SYJF"),
+                                 QStringLiteral("CARD_CZ"), QStringLiteral("CARD_XF"), QStringLiteral("CARD_YE"),
+                                 QStringLiteral("ZJXFRQ"), QStringLiteral("HYJB"), QStringLiteral("SYJG"),
+                                 QStringLiteral("SYZK")};
+
+// Privileges by table: what is read, copied in, and which columns change ("*" the whole row).
+struct TableRights {
+    QString table;
+    bool insert = false;
+    QStringList updated;
+};
+
+QList<TableRights> uploadRights(db::Connection &head)
+{
+    QList<TableRights> rights{{QStringLiteral("GG_SCJL"), true, {}},
+                              {QStringLiteral("BM_WLDW"), true, PartnerColumns},
+                              {QStringLiteral("HY_CARD"), true, {}},
+                              {QStringLiteral("BM_HYJB"), false, {}},
+                              {QStringLiteral("KC_KCDTB"), true, {QStringLiteral("*")}},
+                              {QStringLiteral("QCWLD_MX"), false, {QStringLiteral("EJS"), QStringLiteral("WJS")}},
+                              {QStringLiteral("FSD_MX"), false, {QStringLiteral("ETX"), QStringLiteral("WTX")}}};
+    for (const QString &table : UploadedDocumentTables()) {
+        const QString prefix = table.left(table.indexOf(QLatin1Char('_')) + 1);
+        const bool settled = head.tableColumns(table).contains(QStringLiteral("WJS"), Qt::CaseInsensitive);
+        rights.append({table, true, settled ? QStringList{QStringLiteral("EJS"), QStringLiteral("WJS")} : QStringList()});
+        rights.append({prefix + QStringLiteral("MX"), true, {}});
+        rights.append({prefix + QStringLiteral("JS"), true, {}});
+    }
+    return rights;
+}
+
+// Whether the role exists; false on a failed query (the connection's last error tells).
+bool roleExists(db::Connection &head, const QString &role, bool &exists)
+{
+    QSqlQuery query;
+    if (!head.run(query, QStringLiteral("select 1 from pg_roles where rolname=:r"), {{QStringLiteral("r"), role}}))
+        return false;
+    exists = query.next();
+    return true;
+}
+
+Outcome knownServerLogin(db::Connection &head, const QString &login)
+{
+    if (head.isSQLite())
+        return Outcome::failure(QStringLiteral("门店登录只用于服务器类型的总店帐套！"));
+    if (login.trimmed().isEmpty())
+        return Outcome::failure(QStringLiteral("[用户名]还没有填写呢！"));
+    bool known = false;
+    if (!roleExists(head, login, known))
+        return Outcome::failure(head.lastError());
+    if (!known)
+        return Outcome::failure(QStringLiteral("登录名[") + login + QStringLiteral("]不存在！"));
+    return {};
+}
+
+} // namespace
+
+const QStringList &UploadedDocumentTables()
+{
+    static const QStringList tables{
+        QStringLiteral("XSD_ZB"), QStringLiteral("XTD_ZB"), QStringLiteral("BHD_ZB"), QStringLiteral("CLD_ZB"),
+        QStringLiteral("PDD_ZB"), QStringLiteral("CZD_ZB"), QStringLiteral("DFD_ZB"), QStringLiteral("JBD_ZB"),
+        QStringLiteral("RKD_ZB"), QStringLiteral("THD_ZB"), QStringLiteral("DHD_ZB"), QStringLiteral("XDD_ZB"),
+        QStringLiteral("SKD_ZB"), QStringLiteral("FKD_ZB"), QStringLiteral("HXD_ZB"), QStringLiteral("SRD_ZB"),
+        QStringLiteral("ZCD_ZB"), QStringLiteral("BSD_ZB"), QStringLiteral("BYD_ZB"), QStringLiteral("DBD_ZB"),
+        QStringLiteral("ASS_ZB"), QStringLiteral("TZD_ZB"), QStringLiteral("TXD_ZB")};
+    return tables;
+}
+
+QString StoreUploadRole(const QString &database)
+{
+    return QStringLiteral("kv_upload_") + database;
+}
+
+Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login)
+{
+    if (const Outcome checked = knownServerLogin(headOffice, login); !checked)
+        return checked;
+    const auto failed = [&] { return Outcome::failure(QStringLiteral("授予门店上传权限失败！原因：") + headOffice.lastError()); };
+    const QString role = StoreUploadRole(headOffice.params().database);
+    const QString dataGroup = DataGroupRole(headOffice.params().database);
+    bool exists = false, dataGroupExists = false;
+    if (!roleExists(headOffice, role, exists) || !roleExists(headOffice, dataGroup, dataGroupExists))
+        return failed();
+    QStringList statements;
+    if (!exists)
+        statements << QStringLiteral("create role ") + QuotedIdentifier(role) + QStringLiteral(" nologin");
+    for (const TableRights &rights : uploadRights(headOffice)) {
+        if (!headOffice.tableExists(rights.table))
+            continue;
+        const QString on = QStringLiteral(" on ") + rights.table + QStringLiteral(" to ") + QuotedIdentifier(role);
+        statements << QStringLiteral("grant select") + (rights.insert ? QStringLiteral(", insert") : QString()) + on;
+        if (rights.updated == QStringList{QStringLiteral("*")})
+            statements << QStringLiteral("grant update") + on;
+        else if (!rights.updated.isEmpty())
+            statements << QStringLiteral("grant update (") + rights.updated.join(QLatin1Char(',')) + QLatin1Char(')') + on;
+    }
+    // The login keeps the upload's rights only, not the account set's data rights of an ordinary login.
+    statements << QStringLiteral("grant ") + QuotedIdentifier(role) + QStringLiteral(" to ") + QuotedIdentifier(login);
+    if (dataGroupExists)
+        statements << QStringLiteral("revoke ") + QuotedIdentifier(dataGroup) + QStringLiteral(" from ") + QuotedIdentifier(login);
+    db::Transaction transaction(headOffice);
+    for (const QString &statement : statements)
+        if (!headOffice.exec(statement))
+            return failed();
+    if (!transaction.commit())
+        return failed();
+    return {};
+}
+
+Outcome RevokeStoreUpload(db::Connection &headOffice, const QString &login)
+{
+    if (const Outcome checked = knownServerLogin(headOffice, login); !checked)
+        return checked;
+    bool exists = false;
+    const QString role = StoreUploadRole(headOffice.params().database);
+    if (!roleExists(headOffice, role, exists))
+        return Outcome::failure(headOffice.lastError());
+    if (exists && !headOffice.exec(QStringLiteral("revoke ") + QuotedIdentifier(role) + QStringLiteral(" from ") + QuotedIdentifier(login)))
+        return Outcome::failure(QStringLiteral("撤销门店上传权限失败！原因：") + headOffice.lastError());
+    return {};
+}
