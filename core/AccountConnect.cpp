@@ -118,6 +118,7 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         if (const Outcome indexed = CreateSearchIndexes(connection); !indexed)
             qWarning("search indexes: %s", qPrintable(indexed.message()));
         connection.tryExec(StockLookupIndex);
+        connection.tryExec(VoucherNumberIndex);
     }
     return true;
 }

@@ -32,6 +32,7 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_WLDW_DWLX on BM_WLDW(DWLX)"),
     QStringLiteral("Create index INDEX_WLDW_DWLX_LB on BM_WLDW(DWLX,LB)"),
     StockLookupIndex,
+    VoucherNumberIndex,
     QStringLiteral("Create index INDEX_HY_CARD_KHBM on HY_CARD(KHBM)"),
 };
 

@@ -14,6 +14,12 @@ class QWidget;
 inline const QString StockLookupIndex =
     QStringLiteral("Create index if not exists INDEX_KC_KCDTB_SPBM on KC_KCDTB(SPBM,BMBM,CKBM)");
 
+// A voucher number stands on one voucher across all batches: the sale's posting takes it by number.
+// Among the fixed indexes, and made when an older set is opened without it (where duplicate numbers
+// already stored keep it from being made).
+inline const QString VoucherNumberIndex =
+    QStringLiteral("Create unique index if not exists INDEX_DJQ_MX_HM on DJQ_MX(HM)");
+
 bool CreateAccessDB(QWidget *parent, const QString &path);
 // The server kind: the row's database on its server (an existing one is dropped only after the
 // user agrees). `password` is the row's server password in clear.

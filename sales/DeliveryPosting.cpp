@@ -10,6 +10,7 @@
 #include "core/Rounding.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
+#include "members/Vouchers.h"
 #include "sales/Payment.h"
 #include "sales/SalesDelivery.h"
 
@@ -19,8 +20,6 @@ namespace {
 
 const QString Approved = QStringLiteral("T");
 const QString Unapproved = QStringLiteral("F");
-const QString VoucherUsed = QStringLiteral("1");
-const QString VoucherFree = QStringLiteral("0");
 
 QString text(db::Dataset &dataset, const char *field)
 {
@@ -94,38 +93,6 @@ std::function<QString(double)> priceCheck(double price, double lowest, bool belo
             return QStringLiteral("当前行商品的售价低于成本均价！");
         return QString();
     };
-}
-
-// Marks each voucher used by the document: the number must stand on one free row.
-bool markVouchers(db::Connection &connection, const QString &id, const QStringList &numbers)
-{
-    for (const QString &number : numbers) {
-        const db::Params params{{QStringLiteral("id"), id}, {QStringLiteral("hm"), number},
-                                {QStringLiteral("used"), VoucherUsed}, {QStringLiteral("free"), VoucherFree}};
-        if (!connection.exec(QStringLiteral("update DJQ_MX set ID=:id,ZT=:used where HM=:hm and ZT=:free"), params))
-            return false;
-        const int marked = connection.lastRowsAffected();
-        if (marked == 1)
-            continue;
-        if (marked > 1)
-            return fail(connection, QStringLiteral("代金券编号(") + number + QStringLiteral(")在多个批次中重复！"));
-        const QVariant rows = connection.scalar(QStringLiteral("select count(*) from DJQ_MX where HM=:hm"), {{QStringLiteral("hm"), number}});
-        if (!rows.isValid())
-            return false;
-        return fail(connection, QStringLiteral("代金券编号(") + number
-                                    + (rows.toInt() == 0 ? QStringLiteral(")不存在！") : QStringLiteral(")已使用！")));
-    }
-    return true;
-}
-
-// Frees the vouchers this document used; rows of other documents stay as they are.
-bool freeVouchers(db::Connection &connection, const QString &id, const QStringList &numbers)
-{
-    for (const QString &number : numbers)
-        if (!connection.exec(QStringLiteral("update DJQ_MX set ID=null,ZT=:free where HM=:hm and ID=:id"),
-                             {{QStringLiteral("free"), VoucherFree}, {QStringLiteral("hm"), number}, {QStringLiteral("id"), id}}))
-            return false;
-    return true;
 }
 
 // The stock moves of the lines from the last to the first, cost items passed over. The fields are
@@ -383,7 +350,9 @@ bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, cons
         || !WriteBatch(sets.customer))
         return false;
     showStoredApproval(sets.header, approving);
-    return approving ? markVouchers(connection, id, voucherNumbers) : freeVouchers(connection, id, voucherNumbers);
+    const Outcome vouchers = approving ? RedeemVouchers(connection, id, voucherNumbers, ServerToday)
+                                       : ReleaseVouchers(connection, id, voucherNumbers);
+    return vouchers || fail(connection, vouchers.message());
 }
 
 Outcome ReversalRefusal(db::Dataset &header)

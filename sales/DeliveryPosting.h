@@ -118,8 +118,8 @@ struct PostingChoice {
 // below the locked row's CBJJ "当前行商品的售价低于成本均价！" without CanLowPrice, or with it
 // when WarnBelowCost asks and the question was not accepted), the stock rows, the order's
 // reservation (ReleaseReservation); the receivable YINSYE += WJS, the member's counters; SH and
-// SHR; the vouchers marked (each free number on one row: "代金券编号(n)不存在！"/"…已使用！")
-// or freed (only rows used by this document). False with the reason in lastError().
+// SHR; the vouchers taken on ServerToday (RedeemVouchers, members/Vouchers.h) or freed (only
+// rows used by this document). False with the reason in lastError().
 bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
                   const QStringList &voucherNumbers, const PostingChoice &choice);
 

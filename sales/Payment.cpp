@@ -2,6 +2,7 @@
 
 #include "core/Rounding.h"
 #include "core/Settings.h"
+#include "members/Vouchers.h"
 
 #include <cmath>
 
@@ -241,24 +242,10 @@ VoucherAllowance ApplyVoucherRules(const VoucherRules &rules, double total, doub
 Result<double> FreeVoucherValue(db::Connection &connection, const QString &number, const QDate &today,
                                 const QString &numbersOnLine)
 {
-    db::Dataset voucher(&connection);
-    if (!voucher.open(QStringLiteral("select M.ZT, Z.MZ, Z.QQ, Z.ZQ from DJQ_MX M join DJQ_ZB Z on Z.PH=M.PH "
-                                     "where M.HM=:HM order by M.PH"),
-                      {{QStringLiteral("HM"), number}}))
-        return Outcome::failure(voucher.lastError());
-    const auto refused = [&](const char *why) { return Outcome::failure(QStringLiteral("代金券编号(") + number + QString::fromUtf8(why)); };
-    if (voucher.isEmpty())
-        return refused(")不存在！");
-    if (voucher[QStringLiteral("ZT")].asString().trimmed() == QLatin1String("1"))
-        return refused(")已使用！");
-    const QDate from = voucher[QStringLiteral("QQ")].asDate(), to = voucher[QStringLiteral("ZQ")].asDate();
-    if (from.isValid() && from > today)
-        return refused(")尚未到使用期！");
-    if (to.isValid() && to < today)
-        return refused(")已过期！");
-    if (numbersOnLine.split(QLatin1Char(','), Qt::SkipEmptyParts).contains(number))
-        return refused(")已使用！");
-    return voucher[QStringLiteral("MZ")].asFloat();
+    const Result<double> face = FreeVoucherFaceValue(connection, number, today);
+    if (face && numbersOnLine.split(QLatin1Char(','), Qt::SkipEmptyParts).contains(number))
+        return Outcome::failure(QStringLiteral("代金券编号(") + number + QStringLiteral(")已使用！"));
+    return face;
 }
 
 Result<VoucherTender> AddVoucher(const VoucherTender &line, const QString &number, double faceValue, double deductible)

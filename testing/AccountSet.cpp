@@ -1,5 +1,6 @@
 #include "testing/AccountSet.h"
 
+#include "core/AccountDbCreation.h"
 #include "core/Processes.h"
 
 #include <QtTest>
@@ -56,6 +57,8 @@ AccountSet::AccountSet(int kind) : m_database(std::make_unique<TempDatabase>(kin
         if (!c.exec(CreateTableSql(*table, kind)))
             qFatal("account set: table %s: %s", qPrintable(table->name), qPrintable(c.lastError()));
     }
+    if (!c.exec(VoucherNumberIndex))
+        qFatal("account set: %s", qPrintable(c.lastError()));
     transaction.commit();
     CurrentDbType = kind;
     CurrentDatabase = kind == db::SQLite ? m_database->params().filePath : m_database->params().database;

@@ -51,7 +51,9 @@ void prepare(testing::AccountSet &set)
     set.insert("BM_WLDW", {{"BM", "K1"}, {"MC", "客户乙"}, {"DWLX", 2}, {"QY_FLAG", "T"}, {"YINSYE", 0}, {"YUSYE", 0}});
     set.insert("KC_KCDTB", {{"BMBM", Dept}, {"CKBM", "C1"}, {"CKMC", "一库"}, {"SPBM", "G1"}, {"KCSL", 10}, {"KYSL", 10},
                             {"KCJE", 55}, {"CBJJ", 5.5}, {"YDSL", 0}});
-    set.insert("DJQ_ZB", {{"PH", "B1"}, {"MC", "十元券"}, {"SL", 3}, {"MZ", 10}, {"QH", "1"}, {"ZH", "3"}});
+    for (const char *batch : {"B1", "B2"})
+        set.insert("DJQ_ZB", {{"PH", batch}, {"MC", "十元券"}, {"SL", 3}, {"MZ", 10}, {"QQ", ServerToday.addDays(-1)},
+                              {"ZQ", ServerToday}});
     for (const char *number : {"V1", "V2", "V3"})
         set.insert("DJQ_MX", {{"PH", "B1"}, {"HM", number}, {"ZT", "0"}});
     set.insert("XSD_ZB", {{"ID", "S1"}, {"RQ", QDate(2026, 12, 20)}, {"DWBM", "M1"}, {"DWMC", "会员甲"}, {"BMBM", Dept},
@@ -364,6 +366,7 @@ private slots:
             {"used voucher", 6, "代金券编号(W1)已使用！"},
             {"voucher number as SQL", 7, "代金券编号(1') or ('1'='1)不存在！"},
             {"too few points", 8, "会员甲(M1)没有足够的[剩余积分]兑现！"},
+            {"expired voucher", 9, "代金券编号(V2)已过期！"},
         };
         for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
             for (const auto &c : cases)
@@ -402,6 +405,10 @@ private slots:
         case 8:
             addSettlement(set, 1, "08", 8, 1, {});
             set.connection().exec("update XSD_JS set DXJF=60 where ID='S1'");
+            break;
+        case 9:
+            set.connection().exec("update DJQ_ZB set ZQ=:day where PH='B1'", {{"day", ServerToday.addDays(-1)}});
+            addSettlement(set, 1, "04", 4, 10, "V2");
             break;
         }
         const QString before = storedState(set);
