@@ -1,6 +1,7 @@
 #include "members/MembersModule.h"
 
 #include "core/WindowRegistry.h"
+#include "members/forms/FormDJQ_Main.h"
 #include "members/forms/FormHY.h"
 #include "members/forms/FormZL_HYJB.h"
 #include "members/forms/FormSendSMS.h"
@@ -16,4 +17,6 @@ void RegisterMembers()
     SmsAccountDialog = [](QWidget *parent) { ExecAndFree(new TFormSendSMS_Option(parent)); };
     RegisterChildWindowClass<TFormSendSMS>(QStringLiteral("TFormSendSMS"));
     RegisterMenuChild(QStringLiteral("FZ_SendSMS"), QStringLiteral("TFormSendSMS"));
+    RegisterChildWindowClass<TFormDJQ_Main>(QStringLiteral("TFormDJQ_Main"));
+    RegisterMenuChild(QStringLiteral("FZ_DJQ"), QStringLiteral("TFormDJQ_Main"));
 }
