@@ -64,6 +64,7 @@ TFormDJQ_Add::TFormDJQ_Add(QWidget *owner, db::Dataset *batches) : QDialog(owner
     Edit_QH = textBox("Edit_QH", this, 20);
     Edit_ZH = textBox("Edit_ZH", this, 20);
     Edit_ZH->setReadOnly(true);
+    Edit_ZH->setFocusPolicy(Qt::NoFocus); // computed from the count and the first number
     DateTimePicker_RQ = dateBox("DateTimePicker_RQ", this);
     DateTimePicker_QQ = dateBox("DateTimePicker_QQ", this);
     DateTimePicker_ZQ = dateBox("DateTimePicker_ZQ", this);

@@ -108,6 +108,7 @@ QWidget *TFormDJQ_Main::createConditions()
     rb_all->setChecked(true);
     lbTotal = new QLabel(panel);
     lbTotal->setObjectName(QStringLiteral("lbTotal"));
+    lbTotal->setMinimumWidth(260);
     row->addWidget(new QLabel(QStringLiteral("发行日期："), panel));
     row->addWidget(DateTimePicker1);
     row->addWidget(new QLabel(QStringLiteral("至"), panel));
