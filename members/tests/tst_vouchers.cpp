@@ -3,13 +3,11 @@
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
+#include "testing/Workstations.h"
 
 #include <QCoreApplication>
-#include <QProcess>
 #include <QtTest>
-#include <atomic>
 #include <cstdio>
-#include <mutex>
 #include <thread>
 
 namespace {
@@ -44,24 +42,24 @@ int count(testing::AccountSet &set, const QString &sql)
     return set.scalar(sql).toInt();
 }
 
-// A second program on the same SQLite file: says "ready", waits for a line, takes voucher 501 for
-// its document in a transaction of its own and prints the refusal (or nothing).
+// Voucher 501 taken for the document in a transaction of its own: the refusal, or nothing.
+QString takeVoucher(db::Connection &connection, const QString &document)
+{
+    db::Transaction transaction(connection);
+    const Outcome taken = RedeemVouchers(connection, document, {"501"}, Today);
+    if (taken && !transaction.commit())
+        return connection.lastError();
+    return taken.message();
+}
+
+// A second program on the same SQLite file: takes voucher 501 for its document when told to go.
 int runRedeemWorker(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     db::Connection connection;
-    if (!connection.open(db::ConnectionParams::sqliteFile(QCoreApplication::arguments().value(2))))
+    if (!connection.open(db::ConnectionParams::sqliteFile(QCoreApplication::arguments().value(2))) || !testing::AwaitStart())
         return 2;
-    std::printf("ready\n");
-    std::fflush(stdout);
-    char go[8];
-    if (!std::fgets(go, sizeof go, stdin))
-        return 3;
-    db::Transaction transaction(connection);
-    const Outcome taken = RedeemVouchers(connection, QCoreApplication::arguments().value(3), {"501"}, Today);
-    if (taken && !transaction.commit())
-        return 4;
-    std::printf("%s\n", qPrintable(taken.message()));
+    std::printf("%s\n", qPrintable(takeVoucher(connection, QCoreApplication::arguments().value(3))));
     return 0;
 }
 
@@ -203,47 +201,14 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P1", 3, "501")));
-        QStringList results;
-        if (kind == db::PostgreSQL) {
-            std::mutex mutex;
-            std::vector<std::thread> stations;
-            std::atomic<int> ready = 0;
-            for (const char *document : {"S1", "S2"})
-                stations.emplace_back([&, document] {
-                    db::Connection connection;
-                    if (!connection.open(set.database().params()))
-                        return;
-                    for (++ready; ready < 2;)
-                        std::this_thread::yield();
-                    db::Transaction transaction(connection);
-                    const Outcome taken = RedeemVouchers(connection, document, {"501"}, Today);
-                    const bool committed = taken && transaction.commit();
-                    const std::lock_guard lock(mutex);
-                    results << (committed ? QString() : taken.message());
-                });
-            for (std::thread &station : stations)
-                station.join();
-        } else {
-            std::vector<std::unique_ptr<QProcess>> stations;
-            for (const char *document : {"S1", "S2"}) {
-                auto &station = stations.emplace_back(std::make_unique<QProcess>());
-                station->start(QCoreApplication::applicationFilePath(),
-                               {RedeemWorkerSwitch, set.database().params().filePath, document});
-                QVERIFY(station->waitForStarted());
-            }
-            for (auto &station : stations) {
-                while (!station->canReadLine())
-                    QVERIFY2(station->waitForReadyRead(20000), station->readAllStandardError().constData());
-                QCOMPARE(station->readLine().trimmed(), QByteArray("ready"));
-            }
-            for (auto &station : stations)
-                station->write("go\n");
-            for (auto &station : stations) {
-                QVERIFY(station->waitForFinished(30000));
-                QVERIFY2(station->exitCode() == 0, station->readAllStandardError().constData());
-                results << QString::fromUtf8(station->readAllStandardOutput()).trimmed();
-            }
-        }
+        QStringList results =
+            kind == db::PostgreSQL
+                ? testing::RunStationThreads(set.database().params(), 2,
+                                             [](db::Connection &connection, int station) {
+                                                 return takeVoucher(connection, QStringList{"S1", "S2"}[station]);
+                                             })
+                : testing::RunStationPrograms({{RedeemWorkerSwitch, set.database().params().filePath, "S1"},
+                                               {RedeemWorkerSwitch, set.database().params().filePath, "S2"}});
         results.sort();
         QCOMPARE(results, QStringList({"", "代金券编号(501)已使用！"}));
         QCOMPARE(::count(set, "select count(*) from DJQ_MX where ZT='1'"), 1);

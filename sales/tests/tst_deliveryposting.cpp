@@ -11,11 +11,10 @@
 #include "testing/Compare.h"
 #include "testing/DocumentTables.h"
 #include "testing/TestDb.h"
+#include "testing/Workstations.h"
 
-#include <QProcess>
 #include <QtTest>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -150,10 +149,7 @@ int runApproveWorker(int argc, char **argv)
         return 2;
     }
     Sale sale(connection);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    char go[8];
-    if (!std::fgets(go, sizeof go, stdin))
+    if (!testing::AwaitStart())
         return 3;
     std::printf("%s\n", qPrintable(sale.post(true)));
     return 0;
@@ -574,46 +570,11 @@ private slots:
         testing::AccountSet set(kind);
         prepare(set);
         addSettlement(set, 1, "04", 4, 10, "V1");
-        QStringList results;
-        if (kind == db::PostgreSQL) {
-            std::mutex mutex;
-            std::vector<std::thread> stations;
-            std::atomic<int> ready = 0;
-            for (int i = 0; i < 2; ++i)
-                stations.emplace_back([&] {
-                    db::Connection connection;
-                    if (!connection.open(set.database().params()))
-                        return;
-                    Sale sale(connection);
-                    for (++ready; ready < 2;)
-                        std::this_thread::yield();
-                    const QString result = sale.post(true);
-                    const std::lock_guard lock(mutex);
-                    results << result;
-                });
-            for (std::thread &station : stations)
-                station.join();
-        } else {
-            std::vector<std::unique_ptr<QProcess>> stations;
-            for (const char *name : {"甲", "乙"}) {
-                auto &station = stations.emplace_back(std::make_unique<QProcess>());
-                station->start(QCoreApplication::applicationFilePath(),
-                               {ApproveWorkerSwitch, set.database().params().filePath, QString::fromUtf8(name)});
-                QVERIFY(station->waitForStarted());
-            }
-            for (auto &station : stations) {
-                while (!station->canReadLine())
-                    QVERIFY2(station->waitForReadyRead(20000), station->readAllStandardError().constData());
-                QCOMPARE(station->readLine().trimmed(), QByteArray("ready"));
-            }
-            for (auto &station : stations)
-                station->write("go\n");
-            for (auto &station : stations) {
-                QVERIFY(station->waitForFinished(30000));
-                QVERIFY2(station->exitCode() == 0, station->readAllStandardError().constData());
-                results << QString::fromUtf8(station->readAllStandardOutput()).trimmed();
-            }
-        }
+        const QString file = set.database().params().filePath;
+        QStringList results = kind == db::PostgreSQL
+            ? testing::RunStationThreads(set.database().params(), 2,
+                                         [](db::Connection &connection, int) { return Sale(connection).post(true); })
+            : testing::RunStationPrograms({{ApproveWorkerSwitch, file, "甲"}, {ApproveWorkerSwitch, file, "乙"}});
         results.sort();
         QCOMPARE(results, QStringList({"", "该单的审核状态已被其它操作改变，请重新打开！"}));
         QCOMPARE(stock(set, "KCSL"), 6.0);
