@@ -6,6 +6,16 @@
 
 #include <QStringList>
 #include <memory>
+#include <string>
+
+// The libpq connection string of the server kind's connection parameters.
+inline std::string BareConninfo(const db::ConnectionParams &params)
+{
+    const QStringList server = params.server.split(QLatin1Char(','));
+    return QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
+        .arg(server.value(0), server.value(1, QStringLiteral("5432")), params.database, params.login, params.password)
+        .toStdString();
+}
 
 struct BarePostingForKind {
     std::unique_ptr<bare::SqlitePosting> sqlite;
@@ -17,11 +27,7 @@ struct BarePostingForKind {
             sqlite = std::make_unique<bare::SqlitePosting>(params.filePath.toStdString());
             return;
         }
-        const QStringList server = params.server.split(QLatin1Char(','));
-        postgres = std::make_unique<bare::PostgresPosting>(
-            QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                .arg(server.value(0), server.value(1, QStringLiteral("5432")), params.database, params.login, params.password)
-                .toStdString());
+        postgres = std::make_unique<bare::PostgresPosting>(BareConninfo(params));
     }
     bool post(const std::vector<bare::Line> &lines, bool header, double amount)
     {

@@ -3,6 +3,7 @@
 // one transaction, in the same run (bench/interleaved.h). Both write into the one account set's
 // DJQ_MX with its unique number index; each iteration first deletes both batches (untimed).
 // SQLite always; PostgreSQL when KV_TEST_PG names a server.
+#include "bench/bare_kind.h"
 #include "bench/interleaved.h"
 #include "members/Vouchers.h"
 #include "testing/AccountSet.h"
@@ -86,11 +87,7 @@ void BM_SaveVoucherBatch(benchmark::State &state, int kind)
     if (kind == db::SQLite) {
         sqlite = std::make_unique<SqliteBare>(params.filePath.toStdString());
     } else {
-        const QStringList server = params.server.split(QLatin1Char(','));
-        postgres = std::make_unique<PostgresBare>(QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                                                      .arg(server.value(0), server.value(1, QStringLiteral("5432")), params.database,
-                                                           params.login, params.password)
-                                                      .toStdString());
+        postgres = std::make_unique<PostgresBare>(BareConninfo(params));
     }
     VoucherBatch batch;
     batch.code = QStringLiteral("A");
