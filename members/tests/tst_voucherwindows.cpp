@@ -17,6 +17,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -185,6 +186,46 @@ private slots:
         QCOMPARE(window.SQL_ZB.recordCount(), 1);
     }
 
+    // 新增 opens the empty dialog; after the save the list holds the new batch, selected; 编辑
+    // opens the current batch and keeps it selected afterwards.
+    void addAndEditFromTheWindow()
+    {
+        testing::AccountSet set(db::SQLite);
+        ServerToday = Today;
+        addBatch("P1", 3, "1", Today);
+        TFormDJQ_Main window;
+        windowtests::showActive(window);
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TFormDJQ_Add *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            caption = dialog->windowTitle();
+            type(dialog->Edit_PH, "P5");
+            type(dialog->Edit_MC, "百元券");
+            dialog->ComboBox_MZ->setCurrentText("100");
+            type(dialog->Edit_SL, "2");
+            type(dialog->Edit_QH, "51");
+            QTest::mouseClick(dialog->btSave, Qt::LeftButton);
+        });
+        windowtests::click(window, "tbAdd");
+        QCOMPARE(caption, QString("代金券信息－新增"));
+        QCOMPARE(window.SQL_ZB.recordCount(), 2);
+        QCOMPARE(window.SQL_ZB["PH"].asString(), QString("P5"));
+        QCOMPARE(window.lbTotal->text(), QString("( 共2 张 ; 面值 200 )"));
+
+        window.SQL_ZB.first();
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<TFormDJQ_Add *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            caption = dialog->windowTitle() + dialog->Edit_PH->text();
+            QTest::mouseClick(dialog->btNext, Qt::LeftButton);
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        });
+        windowtests::click(window, "tbEdit");
+        QCOMPARE(caption, QString("代金券信息－编辑P1"));
+        QCOMPARE(window.SQL_ZB["PH"].asString(), QString("P1"));
+    }
+
     // The rules panel is written when the window closes: the promotion on needs both amounts,
     // a failed write shows its reason and keeps the window.
     void rulePanel()
@@ -198,6 +239,8 @@ private slots:
         QVERIFY(!window->cb_QY->isChecked());
         QTest::mouseClick(window->cb_QY, Qt::LeftButton);
         QTest::mouseClick(window->cb_JF, Qt::LeftButton);
+        window->close();
+        QCOMPARE(set.ui().lastText(), QString("[消费金额满]不能为零！"));
         type(window->Edit_MZJE, "100");
         window->close();
         QCOMPARE(set.ui().lastText(), QString("[抵扣金额]不能为零！"));
