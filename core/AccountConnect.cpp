@@ -118,7 +118,8 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         if (const Outcome indexed = CreateSearchIndexes(connection); !indexed)
             qWarning("search indexes: %s", qPrintable(indexed.message()));
         connection.tryExec(StockLookupIndex);
-        connection.tryExec(VoucherNumberIndex);
+        if (!connection.tryExec(VoucherNumberIndex)) // numbers stored twice before the index existed
+            qWarning("voucher number index: %s", qPrintable(connection.lastError()));
     }
     return true;
 }
