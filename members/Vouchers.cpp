@@ -210,6 +210,8 @@ Outcome RedeemVouchers(db::Connection &connection, const QString &document, cons
             return failure(connection);
         if (connection.lastRowsAffected() == 1)
             continue;
+        if (connection.lastRowsAffected() > 1) // a set whose stored duplicates kept the unique index from being made
+            return Outcome::failure(voucherText(number, ")在多个批次中重复！"));
         const Result<double> refusal = FreeVoucherFaceValue(connection, number, today);
         return refusal ? Outcome::failure(voucherText(number, ")不存在！")) : refusal.outcome();
     }

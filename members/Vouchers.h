@@ -77,7 +77,8 @@ Outcome SaveVoucherPromotion(db::Connection &connection, const VoucherPromotion 
 Result<double> FreeVoucherFaceValue(db::Connection &connection, const QString &number, const QDate &today);
 // Takes each voucher for the document: one free row valid today moves to ZT "1", ID := document,
 // in a single statement, so two sales cannot both take it; otherwise the refusal of
-// FreeVoucherFaceValue. The caller's transaction rolls back what was taken before a refusal.
+// FreeVoucherFaceValue ("…在多个批次中重复！" where numbers stored twice kept the unique index from
+// being made). The caller's transaction rolls back what was taken before a refusal.
 Outcome RedeemVouchers(db::Connection &connection, const QString &document, const QStringList &numbers, const QDate &today);
 // Frees the vouchers of those numbers that this document took; others stay as they are.
 Outcome ReleaseVouchers(db::Connection &connection, const QString &document, const QStringList &numbers);

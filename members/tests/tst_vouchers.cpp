@@ -193,6 +193,20 @@ private slots:
         QCOMPARE(set.scalar("select ID from DJQ_MX where HM='502'").toString(), QString("S0"));
     }
 
+    // An older set holding a number twice (its unique index could not be made) takes neither.
+    void numberStoredTwice_data() { testing::addKindRows(); }
+    void numberStoredTwice()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P1", 3, "501")));
+        QVERIFY(set.connection().exec("drop index INDEX_DJQ_MX_HM"));
+        set.insert("DJQ_MX", {{"PH", "P0"}, {"HM", "502"}, {"ZT", "0"}});
+        set.insert("DJQ_ZB", {{"PH", "P0"}, {"MC", "旧券"}, {"MZ", 10}});
+        db::Transaction transaction(set.connection());
+        QCOMPARE(RedeemVouchers(set.connection(), "S1", {"502"}, Today).message(), QString("代金券编号(502)在多个批次中重复！"));
+    }
+
     // Two workstations take one voucher at once: one gets it, the other is told it is used.
     // PostgreSQL: two connections; SQLite: two programs.
     void twoWorkstationsTakeOneVoucher_data() { testing::addKindRows(); }
