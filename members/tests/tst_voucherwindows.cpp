@@ -8,6 +8,7 @@
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/TestDb.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -150,9 +151,11 @@ private slots:
 
     // The menu opens the window; 汇总 lists the year's batches; 已使用 shows the used ones with
     // their sum; a used batch stays, a free one goes after the question.
+    void listAndDelete_data() { testing::addKindRows(); }
     void listAndDelete()
     {
-        testing::AccountSet set(db::SQLite);
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
         ServerToday = Today;
         addBatch("P1", 5, "1", Today.addDays(-3));
         addBatch("P2", 2, "11", Today);
