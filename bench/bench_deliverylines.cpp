@@ -4,7 +4,10 @@
 // stock sum of the matched goods, the warehouse and cost, the price order and the totals of a
 // document of 50 lines. Its median is printed beside the median of the raw indexed
 // "select * from BM_SP where TM=:tm" on the bare API (sqlite3, libpq) in the same run, as x_raw.
+// The same scan runs through the counter sale's goods condition, without 检索加速 (barcodes ending
+// with the text, through the index of reversed barcodes) and with it (barcode or code equal).
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
+#include "checkout/CounterSale.h"
 #include "core/AccountDbCreation.h"
 #include "core/GridLayout.h"
 #include "core/SearchIndex.h"
@@ -148,11 +151,14 @@ void BM_RawBarcodeLookup(benchmark::State &state)
     state.counters["median_ms"] = rawMedian[kind] * 1000;
 }
 
+enum ScanPath { DeliveryScan, CounterEndsWith, CounterQuick };
+
 // The scan onto the empty last line of a document of 49 goods lines, through the rule the
 // barcode box runs; the line is taken off again outside the measured time.
 void BM_ScanOntoDocument(benchmark::State &state)
 {
     const int kind = int(state.range(0));
+    const auto path = ScanPath(state.range(1));
     if (!useKind(state, kind))
         return;
     db::Connection &c = accountSet->connection();
@@ -167,6 +173,8 @@ void BM_ScanOntoDocument(benchmark::State &state)
     header[QStringLiteral("BMBM")].setValue(QStringLiteral("01"));
     header.post();
     DeliveryLines rules(header, lines, promotions, deliveryState);
+    if (path != DeliveryScan)
+        rules.options = CounterLineOptions(path == CounterQuick, false, false);
     rules.hookFields();
     HookBcdSetText(lines, DecimalFieldTextHandler());
     for (int line = 0; line < DocumentLines - 1; ++line) {
@@ -203,9 +211,9 @@ void BM_ScanOntoDocument(benchmark::State &state)
 
 // One kind after the other: its account set is made once.
 BENCHMARK(BM_RawBarcodeLookup)->Arg(db::SQLite)->Iterations(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanOntoDocument)->Arg(db::SQLite)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanOntoDocument)->ArgsProduct({{db::SQLite}, {DeliveryScan, CounterEndsWith, CounterQuick}})->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBarcodeLookup)->Arg(db::PostgreSQL)->Iterations(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanOntoDocument)->Arg(db::PostgreSQL)->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanOntoDocument)->ArgsProduct({{db::PostgreSQL}, {DeliveryScan, CounterEndsWith, CounterQuick}})->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -1,5 +1,6 @@
 #include "core/SearchIndex.h"
 #include "core/Paging.h"
+#include "platform/db/SqlText.h"
 
 namespace {
 
@@ -174,9 +175,30 @@ QString narrowing(db::Connection &connection, const QString &table, const QStrin
 
 Outcome CreateSearchIndexes(db::Connection &connection)
 {
-    const Outcome created = connection.isSQLite() ? createSqliteIndexes(connection) : createPostgresIndexes(connection);
+    Outcome created = connection.isSQLite() ? createSqliteIndexes(connection) : createPostgresIndexes(connection);
+    // Byte order on both kinds, so that the range of a reversed end is exact.
+    const QString reversed = connection.isSQLite() ? QStringLiteral("reverse(TM)") : QStringLiteral("reverse(TM) text_pattern_ops");
+    if (created && connection.tableExists(QStringLiteral("BM_SP"))
+        && !connection.exec(QStringLiteral("create index if not exists INDEX_BM_SP_TMR on BM_SP (%1)").arg(reversed)))
+        created = Outcome::failure(connection.lastError());
     connection.invalidateSchema();
     return created;
+}
+
+QString BarcodeEndsWithCondition(db::Connection &connection, const QString &alias, const QString &text, db::Params &params)
+{
+    // Every text that starts with the reversed end lies between it and it followed by the last
+    // character there is.
+    static const char32_t last = 0x10ffff;
+    const QString reversed = db::reversedText(text);
+    params.insert(QStringLiteral("tm_from"), reversed);
+    params.insert(QStringLiteral("tm_to"), QString(reversed + QString::fromUcs4(&last, 1)));
+    params.insert(QStringLiteral("tm_end"), QString(QLatin1Char('%') + db::likeText(text, false)));
+    const QString column = alias + QStringLiteral(".TM");
+    const QString from = connection.isSQLite() ? QStringLiteral(">=") : QStringLiteral("~>=~");
+    const QString to = connection.isSQLite() ? QStringLiteral("<") : QStringLiteral("~<~");
+    return QStringLiteral("(reverse(%1) %2 :tm_from and reverse(%1) %3 :tm_to and %1 like :tm_end%4)")
+        .arg(column, from, to, db::likeEscapeSql());
 }
 
 QString IndexedSearchCondition(db::Connection &connection, const QString &table, const QStringList &columns,

@@ -14,6 +14,7 @@
 
 #include <QStringList>
 
+// - The end of a barcode: the index of the reversed barcodes of BM_SP (INDEX_BM_SP_TMR).
 // Creates what is missing of the search indexes of BM_SP and BM_WLDW and fills them from the rows
 // there; run outside a transaction. The server kind without pg_trgm goes on without the GIN index.
 Outcome CreateSearchIndexes(db::Connection &connection);
@@ -23,3 +24,7 @@ Outcome CreateSearchIndexes(db::Connection &connection);
 // wildcards "%" and "_", of three characters or more, or two over the column JP alone.
 QString IndexedSearchCondition(db::Connection &connection, const QString &table, const QStringList &columns,
                                const QString &text, const QString &alias, const QString &plain);
+
+// The barcodes TM (under the alias) that end with the text, taken literally, through the index of
+// reversed barcodes; the values go into params under the names the condition uses.
+QString BarcodeEndsWithCondition(db::Connection &connection, const QString &alias, const QString &text, db::Params &params);

@@ -11,18 +11,7 @@
 
 namespace {
 
-const QString PosSection = QStringLiteral("POS");
 const QString PublicSection = QStringLiteral("Public");
-
-struct SwitchKey {
-    const char *key;
-    bool CounterSwitches::*value;
-};
-const SwitchKey SwitchKeys[] = {{"DH", &CounterSwitches::newNumber},
-                                {"QX", &CounterSwitches::openDrawer},
-                                {"DY", &CounterSwitches::printReceipt},
-                                {"LJ", &CounterSwitches::addUpSame},
-                                {"BX", &CounterSwitches::needSalesman}};
 
 struct DeviceKey {
     const char *key;
@@ -82,24 +71,6 @@ void addFcitxMethod(const QString &path, QSet<QString> &names)
 }
 
 } // namespace
-
-CounterSwitches ReadCounterSwitches()
-{
-    CounterSwitches switches;
-    if (!DefaultIni)
-        return switches;
-    for (const SwitchKey &key : SwitchKeys)
-        switches.*key.value = DefaultIni->readBool(PosSection, QLatin1String(key.key), switches.*key.value);
-    return switches;
-}
-
-bool WriteCounterSwitches(const CounterSwitches &switches)
-{
-    bool written = DefaultIni != nullptr;
-    for (const SwitchKey &key : SwitchKeys)
-        written = written && DefaultIni->writeBool(PosSection, QLatin1String(key.key), switches.*key.value);
-    return written;
-}
 
 CounterDevices LoadedCounterDevices()
 {

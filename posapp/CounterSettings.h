@@ -2,21 +2,11 @@
 // The till's own settings in "Default.ini": the counter sale screen's switches ([POS]) and the
 // devices, default settlement method and input method ([Public]), which LoadSettings reads into
 // the login state.
+#include "checkout/CounterSwitches.h"
 #include "platform/Outcome.h"
 
 #include <QString>
 #include <QStringList>
-
-// The five switches of the counter sale screen, [POS] DH, QX, DY, LJ, BX.
-struct CounterSwitches {
-    bool newNumber = true;     // DH 自动新增单号
-    bool openDrawer = false;   // QX 自动弹出钱箱
-    bool printReceipt = false; // DY 自动打印小票
-    bool addUpSame = false;    // LJ 相同商品自动累加
-    bool needSalesman = false; // BX 营业员必选
-};
-CounterSwitches ReadCounterSwitches();
-bool WriteCounterSwitches(const CounterSwitches &switches);
 
 // The [Public] values the window edits, each stored as typed.
 struct CounterDevices {

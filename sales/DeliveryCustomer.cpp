@@ -74,7 +74,7 @@ Outcome OpenWalkInCustomer(db::Dataset &partners)
     return {};
 }
 
-void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner)
+void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner, bool withDeptAndHandler)
 {
     const bool found = partner.isActive() && !partner.isEmpty();
     const auto partnerText = [&](const char *field) {
@@ -85,10 +85,12 @@ void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner)
     header.edit();
     setField(header, QStringLiteral("DWBM"), partnerText("BM"));
     setField(header, QStringLiteral("DWMC"), partnerText("MC"));
-    setField(header, QStringLiteral("BMBM"), dept.isEmpty() ? CurrentOperatorDept : dept);
-    setField(header, QStringLiteral("JBRBM"), handlerCode);
-    setField(header, QStringLiteral("JBRMC"), handler.isEmpty() && handlerCode == CurrentOperatorCode ? CurrentOperatorName
-                                                                                                     : employeeName(handlerCode));
+    if (withDeptAndHandler) {
+        setField(header, QStringLiteral("BMBM"), dept.isEmpty() ? CurrentOperatorDept : dept);
+        setField(header, QStringLiteral("JBRBM"), handlerCode);
+        setField(header, QStringLiteral("JBRMC"), handler.isEmpty() && handlerCode == CurrentOperatorCode ? CurrentOperatorName
+                                                                                                         : employeeName(handlerCode));
+    }
     setField(header, QStringLiteral("SKQX"), found ? partner[QStringLiteral("XYTS")].asInteger() : 0);
     header.post();
 }

@@ -25,7 +25,9 @@ Outcome OpenWalkInCustomer(db::Dataset &partners);
 // The header takes the partner's code and name, its department LLBM (else the operator's), its
 // handler LLR (else the operator; JBRMC by the employee's name) and its credit days XYTS as SKQX.
 // Without a current partner row: no customer, the operator's department and the operator.
-void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner);
+// Without withDeptAndHandler (the counter, whose department and salesperson are the till's) only
+// the code, name and credit days.
+void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner, bool withDeptAndHandler = true);
 
 // The price column and discount of new lines for the customer: a member's SYJG price column and
 // SYZK discount (0 is none, 100), else PFJ for wholesale and LSJ for retail with the discount as

@@ -215,10 +215,8 @@ bool DeliveryLines::openGoods(db::Dataset &goods, const QString &text, LineEntry
                                                         QStringLiteral("S.JP") + LikeOperator(connection) + QStringLiteral(":jp")
                                                             + db::likeEscapeSql());
         QString barcode = QStringLiteral("S.TM=:t");
-        if (options.match == GoodsMatch::CounterEndsWith) {
-            params.insert(QStringLiteral("tail"), QString(QLatin1Char('%') + db::likeText(text, false)));
-            barcode = QStringLiteral("S.TM like :tail") + db::likeEscapeSql();
-        }
+        if (options.match == GoodsMatch::CounterEndsWith)
+            barcode = BarcodeEndsWithCondition(connection, QStringLiteral("S"), text, params);
         condition = QLatin1Char('(') + barcode + QStringLiteral(" or S.BM=:t or ") + initials + QLatin1Char(')');
     }
     // The available stock of the department per goods item, summed through the stock rows' goods

@@ -30,8 +30,21 @@ void sqliteNow(sqlite3_context *context, int, sqlite3_value **)
     sqlite3_result_text(context, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
 
+// reverse(text), as the server kind has it: the characters in reverse order (the index of
+// reversed barcodes serves the matches of a barcode's end).
+void sqliteReverse(sqlite3_context *context, int, sqlite3_value **values)
+{
+    if (sqlite3_value_type(values[0]) == SQLITE_NULL) {
+        sqlite3_result_null(context);
+        return;
+    }
+    const QByteArray reversed = db::reversedText(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(values[0])))).toUtf8();
+    sqlite3_result_text(context, reversed.constData(), int(reversed.size()), SQLITE_TRANSIENT);
+}
+
 void registerSqliteFunctions(sqlite3 *handle)
 {
+    sqlite3_create_function(handle, "reverse", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr, sqliteReverse, nullptr, nullptr);
     sqlite3_create_function(handle, "now", 0, SQLITE_UTF8, nullptr, sqliteNow, nullptr, nullptr);
     sqlite3_create_function(handle, "getdate", 0, SQLITE_UTF8, nullptr, sqliteNow, nullptr, nullptr);
 }

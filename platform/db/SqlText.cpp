@@ -1,5 +1,7 @@
 #include "platform/db/SqlText.h"
 
+#include <algorithm>
+
 #include <QRegularExpression>
 
 namespace db {
@@ -95,6 +97,13 @@ QString likeText(const QString &typed, bool wildcards)
         pattern += c;
     }
     return pattern;
+}
+
+QString reversedText(const QString &text)
+{
+    QList<uint> characters = text.toUcs4();
+    std::reverse(characters.begin(), characters.end());
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), characters.size());
 }
 
 } // namespace db

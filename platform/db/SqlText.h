@@ -27,4 +27,7 @@ QString likeEscapeSql();
 // "%" and "_" escaped, so they match only themselves.
 QString likeText(const QString &typed, bool wildcards);
 
+// The characters of the text in reverse order, as the SQL function reverse() gives them.
+QString reversedText(const QString &text);
+
 } // namespace db

@@ -1,0 +1,1305 @@
+#include "checkout/forms/FormXS_XSD_POS.h"
+
+#include "core/CashDrawer.h"
+#include "core/DataModule.h"
+#include "core/EntryChecks.h"
+#include "core/GridLayout.h"
+#include "core/HotKeys.h"
+#include "core/ListFillers.h"
+#include "core/Numbering.h"
+#include "core/Pickers.h"
+#include "core/PrintFormats.h"
+#include "core/Processes.h"
+#include "core/Rights.h"
+#include "core/Rounding.h"
+#include "core/Settings.h"
+#include "core/TextFormat.h"
+#include "core/UserFields.h"
+#include "core/WindowControls.h"
+#include "core/forms/FormHotKeyDef.h"
+#include "core/forms/FormSmallDialogs.h"
+#include "masterdata/ProductRules.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/settings/IniFile.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
+#include "sales/DeliveryCustomer.h"
+#include "sales/forms/FormCX_CQWFKJL.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScopedValueRollback>
+#include <QScreen>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int EditTag = 5;       // EnableEditControls switches the controls from this tag on
+constexpr int SaleControlTag = 9;
+const QString AskCaption = QStringLiteral("提示");
+const QString LineFooterSums = QStringLiteral("SL,JE,SE,HJ,ZKJE,XSCB,XSML,JS,SS");
+
+QString amountText(const db::Field &field)
+{
+    return field.isValid() && !field.isNull() ? QString::number(field.asFloat(), 'f', 2) : QString();
+}
+
+template <class Control>
+Control *named(Control *control, const QString &name, int tag = 0)
+{
+    control->setObjectName(name);
+    control->setProperty("Tag", tag);
+    return control;
+}
+
+QLineEdit *readOnlyBox(QWidget *parent, const QString &name)
+{
+    auto *box = named(new QLineEdit(parent), name);
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    return box;
+}
+
+// A box the operator may not type into: read-only, grey and passed over by Tab.
+void lockBox(QLineEdit *box)
+{
+    box->setReadOnly(true);
+    box->setFocusPolicy(Qt::ClickFocus);
+    box->setStyleSheet(QStringLiteral("QLineEdit { background: #e0e0e0; }"));
+}
+
+QPixmap bitmap(const QString &name)
+{
+    return QPixmap(QStringLiteral(":/checkout/") + name + QStringLiteral(".png"));
+}
+
+struct LineColumn {
+    const char *field;
+    const char *title; // empty: the field's label
+    bool editable;
+    bool visible;
+    grid::CellKind kind = grid::CellKind::Text;
+};
+
+const LineColumn LineColumns[] = {
+    {"XH", "序号", false, true},
+    {"SPBM", "商品编码", true, true, grid::CellKind::Button},
+    {"SPTM", "商品条码", false, true},
+    {"SPMC", "商品名称", false, true},
+    {"SX01", "", false, true},
+    {"SX02", "", false, true},
+    {"SX03", "", false, true},
+    {"SX04", "", false, false},
+    {"JLDW", "单位", false, true},
+    {"SL", "数量", true, true},
+    {"YJ", "原价", true, true},
+    {"YJ_HS", "含税原价", true, false},
+    {"ZK", "折扣(%)", true, true},
+    {"DJ", "单价", true, true},
+    {"DJ_HS", "含税单价", true, false},
+    {"JE", "金额", true, true},
+    {"RT", "税率", true, false},
+    {"SE", "税额", true, false},
+    {"HJ", "价税合计", true, false},
+    {"ZP", "赠品", true, false, grid::CellKind::CheckBox},
+    {"DZ", "打折", true, false, grid::CellKind::CheckBox},
+    {"JF", "积分", true, false, grid::CellKind::CheckBox},
+    {"ZKJE", "折扣额", false, false},
+    {"CBJJ", "成本均价", false, false},
+    {"XSCB", "销售成本", false, false},
+    {"XSML", "销售毛利", false, false},
+    {"JS", "整件数", true, false},
+    {"SS", "散装数", true, false},
+    {"CKBM", "仓库编码", true, false, grid::CellKind::Button},
+    {"CKMC", "仓库名称", false, false},
+    {"HWBH", "货位编号", false, true},
+    {"KCSL", "库存数量", false, true},
+};
+
+} // namespace
+
+TFormXS_XSD_POS::TFormXS_XSD_POS(QWidget *owner) : TFormXS_XSD_POS(owner, QString()) {}
+
+TFormXS_XSD_POS::TFormXS_XSD_POS(QWidget *owner, const QString &saleId)
+    : QDialog(owner), SQL_ZB(&FormDM->MainConnection), SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
+      SQL_BM_WLDW(&FormDM->MainConnection), SQL_HotKey(&FormDM->MainConnection), SQL_BM_BM(&FormDM->MainConnection),
+      SQL_BM_YG(&FormDM->MainConnection), SQL_JSFS(&FormDM->MainConnection), SQL_ZPCX(&FormDM->MainConnection)
+{
+    setObjectName(QStringLiteral("FormXS_XSD_POS"));
+    setModal(true);
+    create();
+    if (!saleId.isEmpty()) // CreateForDoc
+        OpenSale(saleId);
+}
+
+TFormXS_XSD_POS::~TFormXS_XSD_POS()
+{
+    qApp->removeEventFilter(this);
+    // The boxes outlive the datasets: a focus change while the children go must not reach them.
+    for (QWidget *control : findChildren<QWidget *>())
+        control->disconnect(this);
+}
+
+void TFormXS_XSD_POS::create()
+{
+    Q_INIT_RESOURCE(checkout); // the bitmaps of a static library are registered by hand
+    setWindowTitle(CounterCaption(ProductTitle.isEmpty() ? QStringLiteral("前台销售") : ProductTitle));
+    auto *layout = new QVBoxLayout(this);
+    buildTitle(layout);
+    buildTop(layout);
+    buildToolBar(layout);
+    buildGrid(layout);
+    buildBottom(layout);
+    const bool narrow = !screen() || screen()->geometry().width() <= 1023;
+    lbInfo->setVisible(!narrow);
+    Memo_Message->setVisible(!narrow);
+    Panel_Title->setVisible(SoftType != 3);
+    connectControls();
+    prepareDatasets();
+    showBanner();
+    m_state.linesLive = true;
+    applyRights();
+    m_lines.parent = this;
+    m_lines.totalsWritten = [this] { showHeader(); };
+    readLookups();
+    InstallEnterToTab(this);
+    qApp->installEventFilter(this); // after EnterToTab: hot keys are looked up first
+    showPostedState();
+}
+
+// --- the controls ---------------------------------------------------------------------------------
+
+void TFormXS_XSD_POS::buildTitle(QLayout *layout)
+{
+    Panel_Title = named(new QWidget(this), QStringLiteral("Panel_Title"));
+    auto *row = new QHBoxLayout(Panel_Title);
+    row->setContentsMargins(0, 0, 0, 0);
+    Image1 = named(new QLabel(Panel_Title), QStringLiteral("Image1"));
+    Image2 = named(new QLabel(Panel_Title), QStringLiteral("Image2"));
+    Image3 = named(new QLabel(Panel_Title), QStringLiteral("Image3"));
+    lbTitle = named(new QLabel(Panel_Title), QStringLiteral("lbTitle"));
+    const QString line = QString::number(SoftType);
+    Image1->setPixmap(bitmap(QStringLiteral("qtxs_") + line));
+    Image3->setPixmap(bitmap(QStringLiteral("logo_pos_") + line));
+    // The background bitmap stretches under the banner.
+    Image2->setPixmap(bitmap(QStringLiteral("qt_bkg")));
+    Image2->setScaledContents(true);
+    Image2->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    auto *banner = new QGridLayout;
+    banner->addWidget(Image2, 0, 0);
+    banner->addWidget(lbTitle, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    row->addWidget(Image1);
+    row->addLayout(banner, 1);
+    row->addWidget(Image3);
+    layout->addWidget(Panel_Title);
+}
+
+void TFormXS_XSD_POS::buildTop(QLayout *layout)
+{
+    auto *top = new QGridLayout;
+    const auto label = [this](const char *text) { return new QLabel(QString::fromUtf8(text), this); };
+    Edit_ID = readOnlyBox(this, QStringLiteral("Edit_ID"));
+    Edit_ID->setMaxLength(16);
+    Edit_RQ = readOnlyBox(this, QStringLiteral("Edit_RQ"));
+    DBComboBox_LX = named(new QComboBox(this), QStringLiteral("DBComboBox_LX"), SaleControlTag);
+    DBComboBox_LX->addItems({WholesaleSale, RetailSale});
+    DBEdit_DW = named(new QLineEdit(this), QStringLiteral("DBEdit_DW"), SaleControlTag);
+    DBEdit_DW->setToolTip(QStringLiteral("Alt+W 选择往来单位"));
+    DBEdit_DWMC = readOnlyBox(this, QStringLiteral("DBEdit_DWMC"));
+    btTS = named(new QPushButton(QStringLiteral("…"), this), QStringLiteral("btTS"), SaleControlTag);
+    btTS->setFocusPolicy(Qt::NoFocus);
+    btTS->setAutoDefault(false);
+    btTS->setFixedWidth(28);
+    const auto figure = [this](QLabel *&target, const char *name, const char *hint) {
+        target = named(new QLabel(this), QString::fromLatin1(name));
+        target->setToolTip(QString::fromUtf8(hint));
+        target->setMinimumWidth(60);
+        target->setFrameShape(QFrame::StyledPanel);
+    };
+    figure(stYUSYE, "stYUSYE", "预收余额");
+    figure(stYINSYE, "stYINSYE", "应收余额");
+    figure(stYINFYE, "stYINFYE", "应付余额");
+    figure(stLJJF, "stLJJF", "累计积分");
+    figure(stSYJF, "stSYJF", "剩余积分");
+    DBLookupComboboxEh_BM = named(new QComboBox(this), QStringLiteral("DBLookupComboboxEh_BM"), SaleControlTag);
+    DBEdit_BMMC = readOnlyBox(this, QStringLiteral("DBEdit_BMMC"));
+    DBEdit_BZ = named(new QLineEdit(this), QStringLiteral("DBEdit_BZ"));
+    lbInfo = named(new QLabel(QStringLiteral("信息："), this), QStringLiteral("lbInfo"));
+    Memo_Message = named(new QPlainTextEdit(this), QStringLiteral("Memo_Message"));
+    Memo_Message->setReadOnly(true);
+    Memo_Message->setFocusPolicy(Qt::NoFocus);
+    Memo_Message->setMaximumHeight(56);
+
+    top->addWidget(label("单号："), 0, 0);
+    top->addWidget(Edit_ID, 0, 1);
+    top->addWidget(label("日期："), 0, 2);
+    top->addWidget(Edit_RQ, 0, 3);
+    top->addWidget(label("销售类型："), 0, 4);
+    top->addWidget(DBComboBox_LX, 0, 5);
+    top->addWidget(label("客户："), 1, 0);
+    auto *customer = new QHBoxLayout;
+    customer->addWidget(DBEdit_DW);
+    customer->addWidget(btTS);
+    customer->addWidget(DBEdit_DWMC, 1);
+    top->addLayout(customer, 1, 1, 1, 3);
+    auto *figures = new QHBoxLayout;
+    for (QLabel *box : {stYUSYE, stYINSYE, stYINFYE, stLJJF, stSYJF})
+        figures->addWidget(box);
+    top->addLayout(figures, 1, 4, 1, 2);
+    top->addWidget(label("部门："), 2, 0);
+    auto *dept = new QHBoxLayout;
+    dept->addWidget(DBLookupComboboxEh_BM);
+    dept->addWidget(DBEdit_BMMC, 1);
+    top->addLayout(dept, 2, 1, 1, 3);
+    top->addWidget(label("备注："), 2, 4);
+    top->addWidget(DBEdit_BZ, 2, 5);
+    top->addWidget(lbInfo, 0, 6);
+    top->addWidget(Memo_Message, 0, 7, 3, 1);
+    top->setColumnStretch(3, 1);
+    top->setColumnStretch(5, 1);
+    top->setColumnStretch(7, 1);
+    layout->addItem(top);
+}
+
+void TFormXS_XSD_POS::buildToolBar(QLayout *layout)
+{
+    auto *row = new QHBoxLayout;
+    QWidget *tools = ui::ToolBarRow(this, {tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this),
+                                           tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this),
+                                           tbXF = ui::ToolButton("tbXF", QStringLiteral("消费[&X]"), this),
+                                           tbCL = ui::ToolButton("tbCL", QStringLiteral("拆零[&C]"), this),
+                                           tbBH = ui::ToolButton("tbBH", QStringLiteral("补货[&H]"), this)});
+    tools->setObjectName(QStringLiteral("ToolBar2"));
+    row->addWidget(tools);
+    row->addStretch();
+    const auto nav = [this, row](QToolButton *&button, const char *name, const char *text, const char *hint) {
+        button = ui::ToolButton(name, QString::fromUtf8(text), this);
+        button->setToolTip(QString::fromUtf8(hint));
+        button->setFocusPolicy(Qt::NoFocus);
+        row->addWidget(button);
+    };
+    nav(navFirst, "navFirst", "|◀", "第一行");
+    nav(navPrior, "navPrior", "◀", "上一行");
+    nav(navNext, "navNext", "▶", "下一行");
+    nav(navLast, "navLast", "▶|", "最后一行");
+    nav(navInsert, "navInsert", "+", "增加一行");
+    nav(navDelete, "navDelete", "−", "删除当前行");
+    layout->addItem(row);
+}
+
+void TFormXS_XSD_POS::buildGrid(QLayout *layout)
+{
+    DBGridEh1 = named(new grid::DataGrid(this), QStringLiteral("DBGridEh1"));
+    DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
+    DBGridEh1->setDataset(&SQL_MX);
+    for (const LineColumn &line : LineColumns) {
+        grid::GridColumn column;
+        column.fieldName = QString::fromLatin1(line.field);
+        column.title = QString::fromUtf8(line.title);
+        column.readOnly = !line.editable;
+        column.visible = line.visible;
+        column.kind = line.kind;
+        if (line.editable)
+            column.titleColor = grid::DataGrid::editableTitleColor();
+        DBGridEh1->addColumn(column);
+    }
+    layout->addWidget(DBGridEh1);
+    static_cast<QVBoxLayout *>(layout)->setStretchFactor(DBGridEh1, 1);
+}
+
+void TFormXS_XSD_POS::buildBottom(QLayout *layout)
+{
+    auto *bottom = new QHBoxLayout;
+    auto *boxes = new QGridLayout;
+    const auto label = [this](const char *text) { return new QLabel(QString::fromUtf8(text), this); };
+    QFont large = font();
+    large.setPointSize(large.pointSize() + 6);
+    large.setBold(true);
+    DBEdit_YS = readOnlyBox(this, QStringLiteral("DBEdit_YS"));
+    DBEdit_TJ = named(new QLineEdit(this), QStringLiteral("DBEdit_TJ"), SaleControlTag);
+    DBEdit_ZJ = readOnlyBox(this, QStringLiteral("DBEdit_ZJ"));
+    Edit_YS = readOnlyBox(this, QStringLiteral("Edit_YS"));
+    Edit_SK = readOnlyBox(this, QStringLiteral("Edit_SK"));
+    Edit_ZL = readOnlyBox(this, QStringLiteral("Edit_ZL"));
+    for (QLineEdit *box : {DBEdit_YS, DBEdit_TJ, DBEdit_ZJ, Edit_YS, Edit_SK, Edit_ZL}) {
+        box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        box->setFont(large);
+    }
+    DBEdit_YS->setStyleSheet(QStringLiteral("QLineEdit { color: #c00000; }"));
+    Edit_Codebar = named(new QLineEdit(this), QStringLiteral("Edit_Codebar"), KeepEnterTag);
+    Edit_Codebar->setFont(large);
+    DBLookupComboboxEh_JBR = named(new QComboBox(this), QStringLiteral("DBLookupComboboxEh_JBR"), SaleControlTag);
+    DBEdit_JBRMC = readOnlyBox(this, QStringLiteral("DBEdit_JBRMC"));
+    stSPMC = named(new QLabel(this), QStringLiteral("stSPMC"));
+    stSPMC->setFont(large);
+    stSPMC->setFrameShape(QFrame::StyledPanel);
+    CheckBox_Price = named(new QCheckBox(QStringLiteral("使用当前客户最近一次购买价格"), this), QStringLiteral("CheckBox_Price"));
+    CheckBox_Sound = named(new QCheckBox(QStringLiteral("语音报价"), this), QStringLiteral("CheckBox_Sound"));
+    CheckBox_SearchFast = named(new QCheckBox(QStringLiteral("检索加速"), this), QStringLiteral("CheckBox_SearchFast"));
+
+    boxes->addWidget(label("应   收："), 0, 0);
+    boxes->addWidget(DBEdit_YS, 0, 1);
+    boxes->addWidget(label("调   减："), 1, 0);
+    boxes->addWidget(DBEdit_TJ, 1, 1);
+    boxes->addWidget(label("总   计："), 2, 0);
+    boxes->addWidget(DBEdit_ZJ, 2, 1);
+    boxes->addWidget(label("前单应收："), 0, 2);
+    boxes->addWidget(Edit_YS, 0, 3);
+    boxes->addWidget(label("前单收款："), 1, 2);
+    boxes->addWidget(Edit_SK, 1, 3);
+    boxes->addWidget(label("前单找零："), 2, 2);
+    boxes->addWidget(Edit_ZL, 2, 3);
+    boxes->addWidget(label("商品条码："), 3, 0);
+    boxes->addWidget(Edit_Codebar, 3, 1);
+    boxes->addWidget(label("营 业 员："), 3, 2);
+    auto *salesperson = new QHBoxLayout;
+    salesperson->addWidget(DBLookupComboboxEh_JBR);
+    salesperson->addWidget(DBEdit_JBRMC, 1);
+    boxes->addLayout(salesperson, 3, 3);
+    boxes->addWidget(stSPMC, 4, 0, 1, 4);
+    auto *checks = new QHBoxLayout;
+    for (QCheckBox *box : {CheckBox_Price, CheckBox_Sound, CheckBox_SearchFast})
+        checks->addWidget(box);
+    checks->addStretch();
+    boxes->addLayout(checks, 5, 0, 1, 4);
+    bottom->addLayout(boxes, 3);
+
+    m_buttonPanel = new QWidget(this);
+    m_buttonPanel->installEventFilter(this); // its resize lays the buttons out
+    const auto button = [this](QPushButton *&target, const char *name, const char *text, int tag) {
+        target = named(new QPushButton(QString::fromUtf8(text), m_buttonPanel), QString::fromLatin1(name), tag);
+        target->setMinimumHeight(40);
+        target->setAutoDefault(false); // Enter belongs to the barcode box and the grid
+    };
+    button(btLD, "btLD", "落单(&L)", SaleControlTag);
+    button(btGD, "btGD", "挂单(&G)", SaleControlTag);
+    button(btTD, "btTD", "提单(&T)", SaleControlTag);
+    button(btDY, "btDY", "打印(&P)", 0);
+    button(btJS, "btJS", "结算(&J)", 0);
+    button(btTC, "btTC", "退出(&E)", 0);
+    btJS->setEnabled(false);
+    m_buttonPanel->setMinimumSize(3 * btLD->sizeHint().width() + 36, 2 * 40 + 8);
+    bottom->addWidget(m_buttonPanel, 2);
+    layout->addItem(bottom);
+}
+
+void TFormXS_XSD_POS::layoutButtons()
+{
+    const QList<QRect> rects = CounterButtonRects(m_buttonPanel->width(), 0, 0, btLD->sizeHint().width(),
+                                                  (m_buttonPanel->height() - 8) / 2);
+    QPushButton *const buttons[] = {btLD, btGD, btTD, btDY, btJS, btTC};
+    for (int i = 0; i < rects.size(); ++i)
+        buttons[i]->setGeometry(rects[i]);
+}
+
+void TFormXS_XSD_POS::resizeEvent(QResizeEvent *event)
+{
+    QDialog::resizeEvent(event);
+    layoutButtons();
+}
+
+void TFormXS_XSD_POS::connectControls()
+{
+    connect(Edit_ID, &QLineEdit::textChanged, this, &TFormXS_XSD_POS::Edit_IDChange);
+    connect(Edit_ID, &QLineEdit::editingFinished, this, &TFormXS_XSD_POS::Edit_IDExit);
+    connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
+        if (!DBEdit_DW->isModified() || DBEdit_DW->isReadOnly())
+            return;
+        DBEdit_DW->setModified(false);
+        if (headerOpen() && !posted())
+            SQL_ZBDWBMSetText(DBEdit_DW->text().trimmed(), true);
+    });
+    connect(btTS, &QPushButton::clicked, this, [this] { RunHotKey(401); });
+    connect(DBComboBox_LX, &QComboBox::currentTextChanged, this, &TFormXS_XSD_POS::saleTypeChanged);
+    connect(DBLookupComboboxEh_BM, &QComboBox::activated, this,
+            [this](int index) { departmentChosen(DBLookupComboboxEh_BM->itemData(index).toString()); });
+    connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this, &TFormXS_XSD_POS::salespersonChosen);
+    connect(DBEdit_BZ, &QLineEdit::textEdited, this, [this](const QString &text) { writeHeaderField(QStringLiteral("BZ"), text); });
+    connect(DBEdit_TJ, &QLineEdit::editingFinished, this, [this] {
+        if (DBEdit_TJ->isModified() && !DBEdit_TJ->isReadOnly() && headerOpen() && !posted()) {
+            DBEdit_TJ->setModified(false);
+            typeReduction();
+        }
+    });
+    connect(CheckBox_Price, &QCheckBox::clicked, this, [this] {
+        syncLineOptions();
+        if (headerOpen() && !posted())
+            reenterCustomer();
+    });
+    connect(CheckBox_SearchFast, &QCheckBox::toggled, this, &TFormXS_XSD_POS::syncLineOptions);
+    connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormXS_XSD_POS::Edit_CodebarKeyPress);
+
+    connect(tbSZBL, &QToolButton::clicked, this, [this] {
+        ShowDisplayStyle(*DBGridEh1, CounterSaleScope);
+        if (!m_rights.seeStock)
+            DBGridEh1->setColumnVisible(DBGridEh1->columnOf(QStringLiteral("KCSL")), false);
+    });
+    connect(tbHotKey, &QToolButton::clicked, this, [this] { ShowHotKeyDef(this, CounterSaleScope, &SQL_HotKey); });
+    for (QToolButton *command : {tbXF, tbCL, tbBH})
+        connect(command, &QToolButton::clicked, this, [this] { ShowNotProvided(this); });
+    connect(navFirst, &QToolButton::clicked, this, [this] { SQL_MX.first(); });
+    connect(navPrior, &QToolButton::clicked, this, [this] { SQL_MX.prior(); });
+    connect(navNext, &QToolButton::clicked, this, [this] { SQL_MX.next(); });
+    connect(navLast, &QToolButton::clicked, this, [this] { SQL_MX.last(); });
+    connect(navInsert, &QToolButton::clicked, this, &TFormXS_XSD_POS::InsertLine);
+    connect(navDelete, &QToolButton::clicked, this, &TFormXS_XSD_POS::DeleteCurrentLine);
+
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
+    connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this](int column) {
+        if (!headerOpen() || posted())
+            return;
+        if (DBGridEh1->fieldName(column) == QLatin1String("SPBM"))
+            pickGoods();
+        else if (DBGridEh1->fieldName(column) == QLatin1String("CKBM"))
+            chooseLineWarehouse();
+    });
+    connect(&SQL_MX, &db::Dataset::currentChanged, this, &TFormXS_XSD_POS::showCurrentLine);
+    connect(&SQL_MX, &db::Dataset::rowChanged, this, &TFormXS_XSD_POS::showCurrentLine);
+
+    connect(btLD, &QPushButton::clicked, this, &TFormXS_XSD_POS::finishSale);
+    connect(btGD, &QPushButton::clicked, this, &TFormXS_XSD_POS::holdSale);
+    connect(btTD, &QPushButton::clicked, this, &TFormXS_XSD_POS::recallSale);
+    connect(btDY, &QPushButton::clicked, this, &TFormXS_XSD_POS::printSale);
+    connect(btJS, &QPushButton::clicked, this, &TFormXS_XSD_POS::settleSale);
+    connect(btTC, &QPushButton::clicked, this, [this] {
+        m_closing = true;
+        done(QDialog::Rejected);
+    });
+}
+
+void TFormXS_XSD_POS::prepareDatasets()
+{
+    // The tables' fields, for the formats, the handlers and the column layout; no rows.
+    if (const Outcome opened = OpenDeliveryDatasets(QString(), SQL_ZB, SQL_MX, SQL_JS); !opened) {
+        ui::ShowError(this, QStringLiteral("打开单据失败！"), opened.message());
+        return;
+    }
+    (void)ApplyFieldFormats(SQL_ZB);
+    (void)ApplyFieldFormats(SQL_MX);
+    hookLineFields();
+    for (const char *field : {"ZHJ", "TJE"})
+        SQL_ZB[QString::fromLatin1(field)].info().onChange = [this](db::Field &) { followAmountDue(); };
+    AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
+    (void)ApplyGridLayout(*DBGridEh1, CounterSaleScope);
+    CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
+}
+
+void TFormXS_XSD_POS::showBanner()
+{
+    const Result<CounterBanner> banner = ReadCounterBanner(FormDM->MainConnection);
+    if (!banner) {
+        lbTitle->clear();
+        return;
+    }
+    lbTitle->setText(banner->title);
+    QFont font = lbTitle->font();
+    if (!banner->fontName.isEmpty())
+        font.setFamily(banner->fontName);
+    if (banner->fontSize > 0)
+        font.setPointSize(banner->fontSize);
+    lbTitle->setFont(font);
+    if (banner->color.isValid())
+        lbTitle->setStyleSheet(QStringLiteral("QLabel { color: %1; }").arg(banner->color.name()));
+    Memo_Message->setPlainText(banner->message);
+}
+
+void TFormXS_XSD_POS::applyRights()
+{
+    m_rights = ReadCounterRights();
+    m_switches = ReadCounterSwitches();
+    const CounterSaleSettings settings = DefaultIni ? ReadCounterSaleSettings(*DefaultIni) : CounterSaleSettings();
+    if (!m_rights.seeStock)
+        DBGridEh1->setColumnVisible(DBGridEh1->columnOf(QStringLiteral("KCSL")), false);
+    if (!m_rights.typeCustomer)
+        lockBox(DBEdit_DW);
+    m_state.saleType = m_rights.wholesale ? settings.saleType : RetailSale;
+    DBComboBox_LX->setCurrentText(m_state.saleType);
+    if (!m_rights.wholesale) {
+        DBComboBox_LX->setEnabled(false);
+        DBComboBox_LX->setProperty("Tag", 0);
+    }
+    m_state.priceColumn = QStringLiteral("LSJ");
+    if (!m_rights.changeSalesman) {
+        DBLookupComboboxEh_JBR->setEnabled(false);
+        DBLookupComboboxEh_JBR->setProperty("Tag", 0);
+    }
+    if (!m_rights.changePrices) {
+        CheckBox_Price->setVisible(false);
+        SetColumnsReadOnly(*DBGridEh1, PriceChangeColumns, true, palette().color(QPalette::WindowText));
+    } else {
+        CheckBox_Price->setChecked(settings.lastPrice);
+    }
+    if (!m_rights.changeGifts)
+        SetColumnsReadOnly(*DBGridEh1, GiftPointColumns, true, palette().color(QPalette::WindowText));
+    CheckBox_Sound->setChecked(settings.voicePrices);
+    CheckBox_SearchFast->setChecked(settings.searchFast);
+    if (!m_rights.adjustAmount)
+        lockBox(DBEdit_TJ);
+    Edit_ID->setReadOnly(true);
+    syncLineOptions();
+}
+
+void TFormXS_XSD_POS::readLookups()
+{
+    (void)SetCommandTimeouts(FormDM->MainConnection);
+    m_state.printFormat = GetDocPrintFormat(CounterSaleScope, m_state.printPreview);
+    if (!LoadHotKeys(CounterSaleScope, SQL_HotKey))
+        ui::ShowError(this, QStringLiteral("读取热键失败！"), SQL_HotKey.lastError());
+    DBLookupComboboxEh_BM->clear();
+    if (FillDeptList(SQL_BM_BM, false, true, false)) {
+        for (int row = 0; row < SQL_BM_BM.recordCount(); ++row)
+            DBLookupComboboxEh_BM->addItem(SQL_BM_BM.valueAt(row, SQL_BM_BM.fieldIndex(QStringLiteral("BM"))).toString(),
+                                           SQL_BM_BM.valueAt(row, SQL_BM_BM.fieldIndex(QStringLiteral("BM"))));
+    } else {
+        ui::ShowError(this, QStringLiteral("读取部门失败！"), SQL_BM_BM.lastError());
+    }
+    if (const Outcome methods = OpenSettlementMethods(SQL_JSFS); !methods)
+        ui::ShowError(this, QStringLiteral("读取结算方式失败！"), methods.message());
+    else if (SQL_JSFS.locate(QStringLiteral("BM"), {DefaultSettlement}))
+        m_settlementName = SQL_JSFS[QStringLiteral("MC")].asString();
+    if (const Result<WeighedBarcodeLayout> layout = ReadScaleBarcodeLayout(FormDM->MainConnection))
+        m_state.scaleLayout = layout.value();
+    else
+        ui::ShowError(this, QStringLiteral("读取电子秤条码格式失败！"), layout.message());
+    const QDateTime now = ServerDate();
+    if (const Outcome promotions = OpenActivePromotions(SQL_ZPCX, now.isValid() ? now : QDateTime::currentDateTime()); !promotions)
+        ui::ShowError(this, QStringLiteral("读取促销方案失败！"), promotions.message());
+}
+
+void TFormXS_XSD_POS::fillEmployeeBox()
+{
+    DBLookupComboboxEh_JBR->clear();
+    const QString dept = m_chosenDept.isEmpty() ? (headerOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString()) : m_chosenDept;
+    if (!FillEmployeeList(SQL_BM_YG, dept.isEmpty() ? AllCode : dept, false)) {
+        ui::ShowError(this, QStringLiteral("读取员工失败！"), SQL_BM_YG.lastError());
+        return;
+    }
+    for (int row = 0; row < SQL_BM_YG.recordCount(); ++row)
+        DBLookupComboboxEh_JBR->addItem(SQL_BM_YG.valueAt(row, SQL_BM_YG.fieldIndex(QStringLiteral("BM"))).toString(),
+                                        SQL_BM_YG.valueAt(row, SQL_BM_YG.fieldIndex(QStringLiteral("BM"))));
+}
+
+// --- opening, starting and the next sale ----------------------------------------------------------
+
+void TFormXS_XSD_POS::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    layoutButtons();
+    if (Edit_ID->text().isEmpty() && !event->spontaneous())
+        StartNextSale();
+}
+
+void TFormXS_XSD_POS::Edit_IDChange()
+{
+    CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
+    SQL_BM_WLDW.close();
+    stSPMC->clear();
+    for (QLabel *figure : {stYUSYE, stYINSYE, stYINFYE, stLJJF, stSYJF})
+        figure->clear();
+    DBGridEh1->setFooterVisible(false);
+    Edit_ID->setProperty("Tag", 1);
+    showHeader();
+    showPostedState();
+}
+
+void TFormXS_XSD_POS::Edit_IDExit()
+{
+    if (ControlTag(Edit_ID) != 1)
+        return;
+    Edit_ID->setProperty("Tag", 0);
+    const QString id = Edit_ID->text().trimmed();
+    if (id.isEmpty() || (DocRightDenied(CounterSaleScope, QStringLiteral("See")) && refuseLoad()))
+        return;
+    if (const Outcome opened = OpenDeliveryDatasets(id, SQL_ZB, SQL_MX, SQL_JS); !opened) {
+        loadFailed(opened.message());
+        return;
+    }
+    if (!SQL_ZB.isEmpty()) {
+        if (MadeByAnotherOperator(SQL_ZB) && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ")) && refuseLoad())
+            return;
+        showStoredSale();
+    } else {
+        if (DocRightDenied(CounterSaleScope, QStringLiteral("Add")) && refuseLoad())
+            return;
+        startSale(id);
+    }
+    if (headerOpen())
+        SetupGridFooter(*DBGridEh1, QStringLiteral("SPBM"), LineFooterSums);
+    showPostedState();
+}
+
+bool TFormXS_XSD_POS::refuseLoad()
+{
+    Edit_ID->clear(); // closes what was opened
+    Edit_ID->setProperty("Tag", 0);
+    return true;
+}
+
+void TFormXS_XSD_POS::loadFailed(const QString &reason)
+{
+    refuseLoad();
+    ui::ShowError(this, QStringLiteral("打开单据失败！"), reason);
+}
+
+void TFormXS_XSD_POS::startSale(const QString &id)
+{
+    m_state.isNew = true;
+    m_state.headerDiscount = 100;
+    Edit_RQ->setText(ServerToday.toString(QStringLiteral("yyyy-MM-dd")));
+    const QString dept = m_chosenDept.isEmpty() ? CurrentOperatorDept : m_chosenDept;
+    m_chosenDept = dept;
+    fillEmployeeBox();
+    StartCounterHeader(SQL_ZB, id, m_state.saleType, dept, m_switches.needSalesman ? Salesperson() : DefaultSalesperson(SQL_BM_YG));
+    SQL_ZB.edit();
+    SQL_ZB[QStringLiteral("JSFSMC")].setValue(m_settlementName);
+    if (SQL_BM_BM.locate(QStringLiteral("BM"), {dept}))
+        SQL_ZB[QStringLiteral("BMMC")].setValue(SQL_BM_BM[QStringLiteral("MZ")].asString());
+    SQL_ZB.post();
+    followDepartment();
+    SQL_ZBDWBMSetText(DefaultCustomer, false);
+    AppendDeliveryLine(SQL_MX, id);
+    showHeader();
+    focusGoodsColumn();
+}
+
+void TFormXS_XSD_POS::showStoredSale()
+{
+    const QScopedValueRollback opening(m_opening, true);
+    m_state.isNew = false;
+    Edit_RQ->setText(SQL_ZB[QStringLiteral("RQ")].asDate().toString(QStringLiteral("yyyy-MM-dd")));
+    m_state.headerDiscount = SQL_ZB[QStringLiteral("ZDZK")].isNull() ? 100 : SQL_ZB[QStringLiteral("ZDZK")].asFloat();
+    m_state.saleType = SQL_ZB[QStringLiteral("LX")].asString() == WholesaleSale ? WholesaleSale : RetailSale;
+    if (const Outcome customer = OpenCustomerRow(SQL_BM_WLDW, SQL_ZB[QStringLiteral("DWBM")].asString()); !customer) {
+        loadFailed(customer.message());
+        return;
+    }
+    m_chosenDept = SQL_ZB[QStringLiteral("BMBM")].asString();
+    fillEmployeeBox();
+    followDepartment();
+    showPartnerBalances();
+    choosePriceColumn();
+    if (!SQL_MX.isEmpty())
+        recalcTotals(false);
+    showHeader();
+}
+
+void TFormXS_XSD_POS::StartNextSale()
+{
+    if (m_switches.newNumber) {
+        NewSaleNumber();
+        if (Edit_Codebar->isEnabled())
+            Edit_Codebar->setFocus();
+        return;
+    }
+    Edit_ID->clear();
+    Edit_ID->setReadOnly(false);
+    Edit_ID->setFocusPolicy(Qt::StrongFocus);
+    Edit_ID->setStyleSheet(QStringLiteral("QLineEdit { background: white; }"));
+    Edit_ID->setFocus();
+}
+
+void TFormXS_XSD_POS::NewSaleNumber()
+{
+    const QString id = NextDocNumber(DeliveryKind, {DeliveryHeaderTable});
+    if (id.isEmpty()) {
+        ui::ShowError(this, QStringLiteral("取单号失败！"), FormDM->MainConnection.lastError());
+        return;
+    }
+    Edit_ID->setText(id);
+    Edit_IDExit();
+}
+
+void TFormXS_XSD_POS::OpenSale(const QString &saleId)
+{
+    Edit_ID->setText(saleId);
+    Edit_ID->setProperty("Tag", 1); // marked even when the box held that number already
+    Edit_IDExit();
+}
+
+void TFormXS_XSD_POS::stepSale(bool next)
+{
+    const QString id = AdjacentDocId(DeliveryKind, Edit_ID->text().trimmed(), next ? DocStep::Next : DocStep::Prior);
+    if (!id.isEmpty())
+        OpenSale(id);
+}
+
+void TFormXS_XSD_POS::ShowPreviousSale(double due, double received, double change)
+{
+    Edit_YS->setText(QString::number(due, 'f', 2));
+    Edit_SK->setText(QString::number(received, 'f', 2));
+    Edit_ZL->setText(QString::number(change, 'f', 2));
+}
+
+DeliveryInput TFormXS_XSD_POS::saleInput() const
+{
+    DeliveryInput input;
+    input.date = ServerToday;
+    input.invoiceType = 0;
+    input.stockDept = m_state.stockDept;
+    input.enteredCard = m_state.enteredCard;
+    input.member = m_state.member;
+    input.doublePoints = m_state.doublePoints;
+    input.lineTotals = m_lines.totals();
+    input.isNew = m_state.isNew;
+    return input;
+}
+
+// --- the customer ---------------------------------------------------------------------------------
+
+void TFormXS_XSD_POS::SQL_ZBDWBMSetText(const QString &text, bool typed)
+{
+    // A silent setting without a code (no default customer) still gets the walk-in customer.
+    if ((typed && text.isEmpty()) || !headerOpen())
+        return;
+    m_state.headerDiscount = 100;
+    m_state.enteredCard.clear();
+    db::Dataset found(&FormDM->MainConnection);
+    Outcome opened = FindCustomers(found, text, typed);
+    if (opened && found.isEmpty() && !typed)
+        opened = OpenWalkInCustomer(found);
+    if (!opened) {
+        ui::ShowError(this, QStringLiteral("读取客户失败！"), opened.message());
+        return;
+    }
+    if (!confirmCustomer(found, typed)) {
+        showHeader();
+        return;
+    }
+    takeCustomer(found);
+}
+
+// A typed text that found nothing, a choice among several and the overdue items: false when the
+// header keeps its customer.
+bool TFormXS_XSD_POS::confirmCustomer(db::Dataset &found, bool typed)
+{
+    if (found.isEmpty()) {
+        if (typed) {
+            ui::ShowMsg(this, QStringLiteral("无符合条件的客户！"), ui::DefaultCaption, ui::IconWarning);
+            DBEdit_DW->setFocus();
+        }
+        return true; // the sale is left without a customer
+    }
+    if (found.recordCount() > 1 && PickPartnerFromList(found, this) && typed)
+        DBEdit_DW->setFocus();
+    if (found[QStringLiteral("DWLX")].asInteger() >= OrdinaryCustomerKind)
+        return true;
+    return OverdueCheckAllowsSale(this, found[QStringLiteral("BM")].asString(), found[QStringLiteral("MC")].asString());
+}
+
+void TFormXS_XSD_POS::takeCustomer(db::Dataset &partner)
+{
+    PutCustomerDefaults(SQL_ZB, partner, false);
+    if (const Outcome customer = OpenCustomerRow(SQL_BM_WLDW, SQL_ZB[QStringLiteral("DWBM")].asString()); !customer)
+        ui::ShowError(this, QStringLiteral("读取客户失败！"), customer.message());
+    showPartnerBalances();
+    choosePriceColumn();
+    if (SQL_MX.isActive() && !SQL_MX.isEmpty()) {
+        m_lines.repriceLines();
+        recalcTotals(false);
+    }
+    showHeader();
+}
+
+void TFormXS_XSD_POS::showPartnerBalances()
+{
+    const PartnerFigures figures = PartnerFiguresOf(SQL_BM_WLDW);
+    stYUSYE->setText(figures.advance);
+    stYINSYE->setText(figures.receivable);
+    stYINFYE->setText(figures.payable);
+    stLJJF->setText(figures.points);
+    stSYJF->setText(figures.remainingPoints);
+    const bool found = SQL_BM_WLDW.isActive() && !SQL_BM_WLDW.isEmpty();
+    m_state.member = found && SQL_BM_WLDW[QStringLiteral("DWLX")].asInteger() == MemberKind;
+    m_state.doublePoints = found && SQL_BM_WLDW[QStringLiteral("SB_FLAG")].asBool();
+    if (!figures.advance.isEmpty() && m_state.member && headerOpen() && !posted())
+        if (const QString storedValue = StoredValueMethod(SQL_JSFS); !storedValue.isEmpty())
+            writeHeaderField(QStringLiteral("JSFSBM"), storedValue);
+}
+
+void TFormXS_XSD_POS::choosePriceColumn()
+{
+    const PriceChoice prices = ChoosePriceColumn(SQL_BM_WLDW, m_state.saleType, m_state.headerDiscount, StoreDiscountRate);
+    m_state.priceColumn = prices.priceColumn;
+    m_state.headerDiscount = prices.headerDiscount;
+}
+
+void TFormXS_XSD_POS::reenterCustomer()
+{
+    SQL_ZBDWBMSetText(SQL_ZB[QStringLiteral("DWBM")].asString(), false);
+}
+
+void TFormXS_XSD_POS::saleTypeChanged(const QString &text)
+{
+    if (m_showing || !headerOpen() || posted())
+        return;
+    m_state.saleType = text;
+    writeHeaderField(QStringLiteral("LX"), text);
+    reenterCustomer();
+}
+
+// --- department and salesperson -------------------------------------------------------------------
+
+void TFormXS_XSD_POS::departmentChosen(const QString &code)
+{
+    if (!headerOpen() || posted() || code.isEmpty())
+        return;
+    m_chosenDept = code;
+    const bool changed = SQL_ZB[QStringLiteral("BMBM")].asString() != code;
+    writeHeaderField(QStringLiteral("BMBM"), code);
+    if (SQL_BM_BM.locate(QStringLiteral("BM"), {code}))
+        writeHeaderField(QStringLiteral("BMMC"), SQL_BM_BM[QStringLiteral("MZ")].asString());
+    fillEmployeeBox();
+    followDepartment();
+    if (changed) { // the header's department changed: its salesperson and the lines' warehouses follow
+        m_state.lastWarehouse = {};
+        writeHeaderField(QStringLiteral("JBRBM"), QString());
+        writeHeaderField(QStringLiteral("JBRMC"), QString());
+        if (SQL_MX.isActive())
+            AssignLineWarehouses(SQL_MX, m_state.stockDept, m_state.fixedWarehouse.code, m_state.fixedWarehouse.name);
+    }
+    showHeader();
+}
+
+void TFormXS_XSD_POS::followDepartment()
+{
+    const QString dept = SQL_ZB[QStringLiteral("BMBM")].asString();
+    m_state.stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
+    m_state.fixedWarehouse = m_state.stockDept.isEmpty() ? WarehouseChoice() : DefaultWarehouse(m_state.stockDept);
+    ShowWarehouseColumns(*DBGridEh1, m_state.fixedWarehouse.code.isEmpty() || posted());
+}
+
+void TFormXS_XSD_POS::salespersonChosen(int index)
+{
+    if (!headerOpen() || posted() || index < 0)
+        return;
+    const QString code = DBLookupComboboxEh_JBR->itemData(index).toString();
+    writeHeaderField(QStringLiteral("JBRBM"), code);
+    if (SQL_BM_YG.locate(QStringLiteral("BM"), {code}))
+        writeHeaderField(QStringLiteral("JBRMC"), SQL_BM_YG[QStringLiteral("MC")].asString());
+    showHeader();
+    if (m_switches.needSalesman)
+        btLD->setFocus();
+}
+
+// --- the header boxes -----------------------------------------------------------------------------
+
+void TFormXS_XSD_POS::writeHeaderField(const QString &field, const QVariant &value)
+{
+    if (m_showing || !headerOpen() || posted())
+        return;
+    SQL_ZB.edit();
+    SQL_ZB[field].setValue(value);
+    SQL_ZB.post();
+}
+
+void TFormXS_XSD_POS::typeReduction()
+{
+    SQL_ZB.edit();
+    SetDecimalFieldText(SQL_ZB[QStringLiteral("TJE")], DBEdit_TJ->text().trimmed(), QStringLiteral("调减"));
+    SQL_ZB.post();
+    showHeader();
+}
+
+// ZHJ or TJE changed on an unposted sale: the amount due follows and goes to the customer display.
+void TFormXS_XSD_POS::followAmountDue()
+{
+    if (m_opening || !headerOpen() || posted())
+        return;
+    FollowAmountDue(SQL_ZB, SQL_JS);
+    sendToDisplay(2, SQL_ZB[QStringLiteral("YJS")].asFloat());
+}
+
+void TFormXS_XSD_POS::showHeader()
+{
+    const QScopedValueRollback showing(m_showing, true);
+    const bool open = headerOpen();
+    const auto text = [&](const char *field) { return open ? SQL_ZB[QString::fromLatin1(field)].asString() : QString(); };
+    const auto amount = [&](const char *field) { return open ? amountText(SQL_ZB[QString::fromLatin1(field)]) : QString(); };
+    DBEdit_DW->setText(text("DWBM"));
+    DBEdit_DWMC->setText(text("DWMC"));
+    DBLookupComboboxEh_BM->setCurrentIndex(DBLookupComboboxEh_BM->findData(text("BMBM")));
+    DBEdit_BMMC->setText(text("BMMC"));
+    DBLookupComboboxEh_JBR->setCurrentIndex(DBLookupComboboxEh_JBR->findData(text("JBRBM")));
+    DBEdit_JBRMC->setText(text("JBRMC"));
+    if (open)
+        DBComboBox_LX->setCurrentText(m_state.saleType);
+    if (DBEdit_BZ->text() != text("BZ"))
+        DBEdit_BZ->setText(text("BZ"));
+    DBEdit_YS->setText(amount("YJS"));
+    DBEdit_TJ->setText(amount("TJE"));
+    DBEdit_ZJ->setText(amount("ZHJ"));
+}
+
+void TFormXS_XSD_POS::showCurrentLine()
+{
+    const bool onLine = SQL_MX.isActive() && !SQL_MX.isEmpty();
+    const QString name = onLine ? SQL_MX[QStringLiteral("SPMC")].asString() : QString();
+    stSPMC->setText(name.isEmpty() ? QString()
+                                   : name + QLatin1Char(' ') + MoneySign
+                                         + FormatNumber(PriceDecimals, true, SQL_MX[QStringLiteral("DJ")].asFloat()).rightJustified(12));
+}
+
+void TFormXS_XSD_POS::showLineTotals()
+{
+    if (headerOpen())
+        SetupGridFooter(*DBGridEh1, QStringLiteral("SPBM"), LineFooterSums);
+    showHeader();
+    showCurrentLine();
+}
+
+void TFormXS_XSD_POS::showPostedState()
+{
+    const bool locked = posted();
+    btJS->setEnabled(locked);
+    EnableEditControls(this, !locked, EditTag);
+    DBEdit_BZ->setReadOnly(locked);
+    SetBlueColumnsReadOnly(*DBGridEh1, locked);
+}
+
+void TFormXS_XSD_POS::focusGoodsColumn()
+{
+    DBGridEh1->setFocus();
+    if (SQL_MX.isActive() && !SQL_MX.isEmpty())
+        DBGridEh1->setCurrentIndex(
+            DBGridEh1->model()->index(std::max(SQL_MX.recNo() - 1, 0), DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+}
+
+// --- lines ----------------------------------------------------------------------------------------
+
+void TFormXS_XSD_POS::hookLineFields()
+{
+    m_lines.hookFields();
+    SQL_MX[QStringLiteral("ZK")].info().onSetText = [this](db::Field &field, const QString &text) { discountTyped(field, text); };
+    SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
+        if (!text.trimmed().isEmpty())
+            enterGoods(text.trimmed(), LineEntryMode::TypedCode);
+    };
+    SQL_MX[QStringLiteral("CKBM")].info().onSetText = [this](db::Field &, const QString &text) { warehouseTyped(text.trimmed()); };
+    HookBcdSetText(SQL_MX, DecimalFieldTextHandler());
+}
+
+void TFormXS_XSD_POS::syncLineOptions()
+{
+    m_lines.options = CounterLineOptions(CheckBox_SearchFast->isChecked(), CheckBox_Price->isChecked() && m_rights.changePrices,
+                                         m_switches.addUpSame);
+}
+
+void TFormXS_XSD_POS::discountTyped(db::Field &field, const QString &text)
+{
+    if (BadDecimalText(field, text))
+        return;
+    if (DiscountRefused(SQL_MX)) {
+        ui::ShowMsg(this, NoDiscountAllowed, ui::DefaultCaption, ui::IconWarning);
+        return;
+    }
+    SetDecimalFieldText(field, text);
+}
+
+bool TFormXS_XSD_POS::InsertLine()
+{
+    if (!headerOpen() || posted())
+        return false;
+    AppendDeliveryLine(SQL_MX, SQL_ZB[QStringLiteral("ID")].asString());
+    return true;
+}
+
+bool TFormXS_XSD_POS::DeleteCurrentLine()
+{
+    if (!headerOpen() || posted() || !SQL_MX.isActive() || SQL_MX.isEmpty() || SQL_MX.bof())
+        return false;
+    if (!m_rights.deleteGoods && !SQL_MX[QStringLiteral("SPBM")].asString().isEmpty())
+        return false;
+    m_lines.beforeDelete();
+    SQL_MX.remove();
+    recalcTotals(false);
+    return true;
+}
+
+// Shows why an entry added nothing; true when it did not.
+bool TFormXS_XSD_POS::showEntryFailure(const LineEntry &entry)
+{
+    switch (entry.status) {
+    case LineEntry::Done:
+    case LineEntry::Cancelled:
+        break;
+    case LineEntry::NoDepartment:
+        (void)RequireField(this, QString(), QStringLiteral("部门"));
+        DBLookupComboboxEh_BM->setFocus();
+        break;
+    case LineEntry::NotFound:
+    case LineEntry::Refused:
+        ui::ShowMsg(this, entry.message, ui::DefaultCaption, ui::IconWarning);
+        break;
+    }
+    return !entry.ok();
+}
+
+void TFormXS_XSD_POS::enterGoods(const QString &text, LineEntryMode mode)
+{
+    if (!headerOpen() || posted())
+        return;
+    const LineEntry entry = m_lines.putGoodsOnLine(text, mode);
+    if (showEntryFailure(entry) && mode == LineEntryMode::TypedCode && !SQL_MX.isEmpty())
+        focusGoodsColumn();
+    showLineTotals();
+}
+
+void TFormXS_XSD_POS::pickGoods()
+{
+    if (!headerOpen() || posted())
+        return;
+    if (RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
+        DBLookupComboboxEh_BM->setFocus();
+        return;
+    }
+    QStringList codes;
+    if (!ChooseStockProducts({m_state.stockDept, {}, m_state.priceColumn, DeliveryKind, false}, codes, this))
+        return;
+    for (int i = 0; i < codes.size(); ++i) {
+        if (i > 0)
+            AppendDeliveryLine(SQL_MX, SQL_ZB[QStringLiteral("ID")].asString());
+        enterGoods(codes[i], LineEntryMode::Picked);
+    }
+}
+
+void TFormXS_XSD_POS::Edit_CodebarKeyPress()
+{
+    if (!headerOpen())
+        return;
+    const QString text = Edit_Codebar->text().trimmed();
+    if (text.isEmpty()) {
+        if (m_switches.needSalesman)
+            DBLookupComboboxEh_JBR->setFocus();
+        else
+            btLD->setFocus();
+        return;
+    }
+    if (posted())
+        return;
+    BarcodeAction action = BarcodeAction::Goods;
+    const bool priceEditable = !DBGridEh1->isColumnReadOnly(DBGridEh1->columnOf(QStringLiteral("DJ")));
+    const LineEntry entry = m_lines.enterBarcode(text, priceEditable, nullptr, action);
+    (void)showEntryFailure(entry);
+    Edit_Codebar->clear();
+    showLineTotals();
+}
+
+void TFormXS_XSD_POS::chooseLineWarehouse()
+{
+    if (!headerOpen() || posted() || SQL_MX.isEmpty())
+        return;
+    if (RequireField(this, SQL_MX[QStringLiteral("SPBM")].asString(), QStringLiteral("商品编码"))) {
+        focusGoodsColumn();
+        return;
+    }
+    QString code, name;
+    if (ChooseWarehouse(code, name, m_state.stockDept, this))
+        m_lines.setLineWarehouse(code, name);
+    showLineTotals();
+}
+
+void TFormXS_XSD_POS::warehouseTyped(const QString &code)
+{
+    if (code.isEmpty() || !headerOpen() || posted())
+        return;
+    if (RequireField(this, SQL_MX[QStringLiteral("SPBM")].asString(), QStringLiteral("商品编码")))
+        return;
+    WarehouseChoice warehouse;
+    if (m_lines.warehouseOfCode(code, warehouse))
+        m_lines.setLineWarehouse(warehouse.code, warehouse.name);
+    else
+        chooseLineWarehouse();
+    showLineTotals();
+}
+
+void TFormXS_XSD_POS::recalcTotals(bool withPromotions)
+{
+    m_lines.recalcTotals(withPromotions);
+    showLineTotals();
+}
+
+void TFormXS_XSD_POS::SetWholeSaleDiscount(double discount)
+{
+    if (!headerOpen() || posted())
+        return;
+    writeHeaderField(QStringLiteral("ZDZK"), discount);
+    m_state.headerDiscount = discount;
+    ApplyHeaderDiscount(SQL_MX, m_state);
+    recalcTotals(false);
+}
+
+void TFormXS_XSD_POS::askWholeSaleDiscount()
+{
+    if (OtherRightDenied(nullptr, QStringLiteral("SJTZ")))
+        return;
+    QString text = SQL_ZB[QStringLiteral("ZDZK")].asString();
+    if (InputText(QStringLiteral("整单折扣"), QStringLiteral("请输入整单折扣："), InputMode::Plain, text))
+        SetWholeSaleDiscount(WholeDocumentDiscount(text));
+}
+
+// --- hot keys -------------------------------------------------------------------------------------
+
+QWidget *TFormXS_XSD_POS::focusTarget(int code) const
+{
+    switch (code) {
+    case 111: return DBLookupComboboxEh_BM;
+    case 121: return DBEdit_DW;
+    case 162: return DBLookupComboboxEh_JBR;
+    case 171: return DBComboBox_LX;
+    case 301: return Edit_Codebar;
+    case 311: return DBEdit_TJ;
+    case 352: return DBEdit_BZ;
+    default: return nullptr;
+    }
+}
+
+void TFormXS_XSD_POS::RunHotKey(int code)
+{
+    const bool open = headerOpen();
+    switch (code) { // always
+    case 101: Edit_ID->setFocus(Qt::ShortcutFocusReason); return;
+    case 421:
+        SetupPrintFormat(QStringLiteral("DJ"), CounterSaleScope, this);
+        m_state.printFormat = GetDocPrintFormat(CounterSaleScope, m_state.printPreview);
+        return;
+    case 490: ShowNotProvided(this); return;
+    case 491: OpenCashDrawer(); return;
+    case 701:
+    case 702: stepSale(code == 702); return;
+    default: break;
+    }
+    if (!open)
+        return;
+    const bool onLine = SQL_MX.isActive() && !SQL_MX.isEmpty() && !SQL_MX[QStringLiteral("SPBM")].asString().isEmpty();
+    GoodsWindowQuery goods{onLine ? SQL_MX[QStringLiteral("SPBM")].asString() : QString(),
+                           onLine ? SQL_MX[QStringLiteral("SPMC")].asString() : QString()};
+    switch (code) { // an open sale
+    case 403:
+        goods.department = m_state.stockDept;
+        if (onLine)
+            ShowGoodsWindow(GoodsPictureWindow, goods, this);
+        return;
+    case 404: ShowProductSearch(SQL_MX, 0, this); return;
+    default: break;
+    }
+    if (posted())
+        return;
+    if (QWidget *target = focusTarget(code)) {
+        target->setFocus(Qt::ShortcutFocusReason);
+        return;
+    }
+    switch (code) { // an unposted sale
+    case 361: focusGoodsColumn(); break;
+    case 401: {
+        if (!DBEdit_DW->isReadOnly())
+            DBEdit_DW->setFocus(Qt::ShortcutFocusReason);
+        QString partner, name;
+        if (ChoosePartner(partner, name, QStringLiteral("KH"), this))
+            SQL_ZBDWBMSetText(partner, false);
+        break;
+    }
+    case 402:
+        focusGoodsColumn();
+        pickGoods();
+        break;
+    case 408: {
+        QString member, card;
+        if (InputMemberCard(member, card, this)) {
+            SQL_ZBDWBMSetText(member, false);
+            m_state.enteredCard = card;
+        }
+        break;
+    }
+    case 409: askWholeSaleDiscount(); break;
+    case 410:
+        if (m_rights.seeStock && onLine)
+            ShowGoodsWindow(StockSpreadWindow, goods, this);
+        break;
+    case 430:
+    case 600:
+    case 601: finishSale(); break;
+    case 602: holdSale(); break;
+    case 603: recallSale(); break;
+    case 604: printSale(); break;
+    case 801: DeleteCurrentLine(); break;
+    default: break;
+    }
+}
+
+bool TFormXS_XSD_POS::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_buttonPanel && event->type() == QEvent::Resize) {
+        layoutButtons();
+        return false;
+    }
+    const bool press = event->type() == QEvent::KeyPress;
+    if (!press && event->type() != QEvent::ShortcutOverride)
+        return false;
+    QWidget *focus = QApplication::focusWidget();
+    if (watched != focus || !isAncestorOf(focus))
+        return false;
+    auto *key = static_cast<QKeyEvent *>(event);
+    // The grid swallows Insert and Ctrl+Delete: lines come and go by the rules only.
+    if (focus == DBGridEh1 || DBGridEh1->isAncestorOf(focus))
+        if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier))) {
+            event->accept();
+            return true;
+        }
+    const int code = FindHotKey(*key, SQL_HotKey);
+    if (!press) { // a hot key comes before the buttons' mnemonics
+        if (code > 0)
+            event->accept();
+        return code > 0;
+    }
+    LastHotKeyAction = code;
+    if (code <= 0)
+        return false;
+    RunHotKey(code);
+    return true;
+}
+
+// --- closing --------------------------------------------------------------------------------------
+
+void TFormXS_XSD_POS::reject()
+{
+    if (!m_closing && headerOpen() && !posted() && (HasUnsavedChanges(SQL_ZB) || HasUnsavedChanges(SQL_MX))
+        && !ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？"), AskCaption))
+        return;
+    m_closing = true;
+    QDialog::reject();
+}
+
+void TFormXS_XSD_POS::done(int result)
+{
+    if (DefaultIni) {
+        CounterSaleSettings settings;
+        settings.saleType = DBComboBox_LX->currentText();
+        settings.lastPrice = CheckBox_Price->isChecked();
+        settings.voicePrices = CheckBox_Sound->isChecked();
+        settings.searchFast = CheckBox_SearchFast->isChecked();
+        if (!WriteCounterSaleSettings(*DefaultIni, settings))
+            qWarning("the settings of the counter sale could not be written to %s", qPrintable(DefaultIni->path()));
+    }
+    CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
+    SQL_BM_WLDW.close();
+    QDialog::done(result);
+}
+
+// --- the finishing of a sale ----------------------------------------------------------------------
+
+void TFormXS_XSD_POS::finishSale() { ShowNotProvided(this); }
+void TFormXS_XSD_POS::settleSale() { ShowNotProvided(this); }
+void TFormXS_XSD_POS::holdSale() { ShowNotProvided(this); }
+void TFormXS_XSD_POS::recallSale() { ShowNotProvided(this); }
+void TFormXS_XSD_POS::printSale() { ShowNotProvided(this); }
+
+// The customer display is not part of the screen yet: nothing is sent.
+void TFormXS_XSD_POS::sendToDisplay(int, double) {}
