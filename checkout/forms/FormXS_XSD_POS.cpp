@@ -81,6 +81,13 @@ QPixmap bitmap(const QString &name)
     return QPixmap(QStringLiteral(":/checkout/") + name + QStringLiteral(".png"));
 }
 
+// The bitmap of the product line; the second line's for a line without its own.
+QPixmap lineBitmap(const QString &prefix)
+{
+    const QPixmap own = bitmap(prefix + QString::number(SoftType));
+    return own.isNull() ? bitmap(prefix + QLatin1Char('2')) : own;
+}
+
 struct LineColumn {
     const char *field;
     const char *title; // empty: the field's label
@@ -186,9 +193,8 @@ void TFormXS_XSD_POS::buildTitle(QLayout *layout)
     Image2 = named(new QLabel(Panel_Title), QStringLiteral("Image2"));
     Image3 = named(new QLabel(Panel_Title), QStringLiteral("Image3"));
     lbTitle = named(new QLabel(Panel_Title), QStringLiteral("lbTitle"));
-    const QString line = QString::number(SoftType);
-    Image1->setPixmap(bitmap(QStringLiteral("qtxs_") + line));
-    Image3->setPixmap(bitmap(QStringLiteral("logo_pos_") + line));
+    Image1->setPixmap(lineBitmap(QStringLiteral("qtxs_")));
+    Image3->setPixmap(lineBitmap(QStringLiteral("logo_pos_")));
     // The background bitmap stretches under the banner.
     Image2->setPixmap(bitmap(QStringLiteral("qt_bkg")));
     Image2->setScaledContents(true);

@@ -439,10 +439,12 @@ private slots:
     void screenshot()
     {
         Till till(db::SQLite);
+        till.set.insert("GG_XTBL", {{"DWMC", "一号店"}, {"Adv_Word", "质量第一.信誉至上"}, {"Adv_FontSize", 18}, {"Adv_FontColor", "clGreen"}});
         addGoods(till.set, "G1", "6901", 10);
         addStock(till.set, "G1", 5);
         auto window = till.open();
         window->resize(1024, 700);
+        QVERIFY(!window->Image1->pixmap().isNull() && !window->Image3->pixmap().isNull());
         typeInto(window->Edit_Codebar, "6901");
         const QImage image = window->grab().toImage();
         QVERIFY(!image.isNull());
