@@ -24,6 +24,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "sales/DeliveryCustomer.h"
+#include "sales/forms/DeliveryLineEntry.h"
 #include "sales/forms/FormCX_CQWFKJL.h"
 
 #include <QApplication>
@@ -165,6 +166,10 @@ void TFormXS_XSD_POS::create()
     buildToolBar(layout);
     buildGrid(layout);
     buildBottom(layout);
+    m_entry = std::make_unique<DeliveryLineEntry>(
+        m_lines, SQL_ZB, SQL_MX, m_state,
+        DeliveryLineEntry::Window{this, DBGridEh1, DBLookupComboboxEh_BM, [this] { return headerOpen() && !posted(); },
+                                  [this] { showLineTotals(); }});
     const bool narrow = !screen() || screen()->geometry().width() <= 1023;
     lbInfo->setVisible(!narrow);
     Memo_Message->setVisible(!narrow);
@@ -463,9 +468,9 @@ void TFormXS_XSD_POS::connectControls()
         if (!headerOpen() || posted())
             return;
         if (DBGridEh1->fieldName(column) == QLatin1String("SPBM"))
-            pickGoods();
+            m_entry->pickGoods(DeliveryKind);
         else if (DBGridEh1->fieldName(column) == QLatin1String("CKBM"))
-            chooseLineWarehouse();
+            m_entry->chooseWarehouse();
     });
     connect(&SQL_MX, &db::Dataset::currentChanged, this, &TFormXS_XSD_POS::showCurrentLine);
     connect(&SQL_MX, &db::Dataset::rowChanged, this, &TFormXS_XSD_POS::showCurrentLine);
@@ -490,7 +495,7 @@ void TFormXS_XSD_POS::prepareDatasets()
     }
     (void)ApplyFieldFormats(SQL_ZB);
     (void)ApplyFieldFormats(SQL_MX);
-    hookLineFields();
+    m_entry->hookFields();
     for (const char *field : {"ZHJ", "TJE"})
         SQL_ZB[QString::fromLatin1(field)].info().onChange = [this](db::Field &) { followAmountDue(); };
     AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
@@ -973,40 +978,15 @@ void TFormXS_XSD_POS::showPostedState()
 void TFormXS_XSD_POS::focusGoodsColumn()
 {
     DBGridEh1->setFocus();
-    if (SQL_MX.isActive() && !SQL_MX.isEmpty())
-        DBGridEh1->setCurrentIndex(
-            DBGridEh1->model()->index(std::max(SQL_MX.recNo() - 1, 0), DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+    m_entry->goToGoodsColumn();
 }
 
 // --- lines ----------------------------------------------------------------------------------------
-
-void TFormXS_XSD_POS::hookLineFields()
-{
-    m_lines.hookFields();
-    SQL_MX[QStringLiteral("ZK")].info().onSetText = [this](db::Field &field, const QString &text) { discountTyped(field, text); };
-    SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
-        if (!text.trimmed().isEmpty())
-            enterGoods(text.trimmed(), LineEntryMode::TypedCode);
-    };
-    SQL_MX[QStringLiteral("CKBM")].info().onSetText = [this](db::Field &, const QString &text) { warehouseTyped(text.trimmed()); };
-    HookBcdSetText(SQL_MX, DecimalFieldTextHandler());
-}
 
 void TFormXS_XSD_POS::syncLineOptions()
 {
     m_lines.options = CounterLineOptions(CheckBox_SearchFast->isChecked(), CheckBox_Price->isChecked() && m_rights.changePrices,
                                          m_switches.addUpSame);
-}
-
-void TFormXS_XSD_POS::discountTyped(db::Field &field, const QString &text)
-{
-    if (BadDecimalText(field, text))
-        return;
-    if (DiscountRefused(SQL_MX)) {
-        ui::ShowMsg(this, NoDiscountAllowed, ui::DefaultCaption, ui::IconWarning);
-        return;
-    }
-    SetDecimalFieldText(field, text);
 }
 
 bool TFormXS_XSD_POS::InsertLine()
@@ -1029,53 +1009,6 @@ bool TFormXS_XSD_POS::DeleteCurrentLine()
     return true;
 }
 
-// Shows why an entry added nothing; true when it did not.
-bool TFormXS_XSD_POS::showEntryFailure(const LineEntry &entry)
-{
-    switch (entry.status) {
-    case LineEntry::Done:
-    case LineEntry::Cancelled:
-        break;
-    case LineEntry::NoDepartment:
-        (void)RequireField(this, QString(), QStringLiteral("部门"));
-        DBLookupComboboxEh_BM->setFocus();
-        break;
-    case LineEntry::NotFound:
-    case LineEntry::Refused:
-        ui::ShowMsg(this, entry.message, ui::DefaultCaption, ui::IconWarning);
-        break;
-    }
-    return !entry.ok();
-}
-
-void TFormXS_XSD_POS::enterGoods(const QString &text, LineEntryMode mode)
-{
-    if (!headerOpen() || posted())
-        return;
-    const LineEntry entry = m_lines.putGoodsOnLine(text, mode);
-    if (showEntryFailure(entry) && mode == LineEntryMode::TypedCode && !SQL_MX.isEmpty())
-        focusGoodsColumn();
-    showLineTotals();
-}
-
-void TFormXS_XSD_POS::pickGoods()
-{
-    if (!headerOpen() || posted())
-        return;
-    if (RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
-        DBLookupComboboxEh_BM->setFocus();
-        return;
-    }
-    QStringList codes;
-    if (!ChooseStockProducts({m_state.stockDept, {}, m_state.priceColumn, DeliveryKind, false}, codes, this))
-        return;
-    for (int i = 0; i < codes.size(); ++i) {
-        if (i > 0)
-            AppendDeliveryLine(SQL_MX, SQL_ZB[QStringLiteral("ID")].asString());
-        enterGoods(codes[i], LineEntryMode::Picked);
-    }
-}
-
 void TFormXS_XSD_POS::Edit_CodebarKeyPress()
 {
     if (!headerOpen())
@@ -1093,36 +1026,8 @@ void TFormXS_XSD_POS::Edit_CodebarKeyPress()
     BarcodeAction action = BarcodeAction::Goods;
     const bool priceEditable = !DBGridEh1->isColumnReadOnly(DBGridEh1->columnOf(QStringLiteral("DJ")));
     const LineEntry entry = m_lines.enterBarcode(text, priceEditable, nullptr, action);
-    (void)showEntryFailure(entry);
+    (void)m_entry->showEntryFailure(entry);
     Edit_Codebar->clear();
-    showLineTotals();
-}
-
-void TFormXS_XSD_POS::chooseLineWarehouse()
-{
-    if (!headerOpen() || posted() || SQL_MX.isEmpty())
-        return;
-    if (RequireField(this, SQL_MX[QStringLiteral("SPBM")].asString(), QStringLiteral("商品编码"))) {
-        focusGoodsColumn();
-        return;
-    }
-    QString code, name;
-    if (ChooseWarehouse(code, name, m_state.stockDept, this))
-        m_lines.setLineWarehouse(code, name);
-    showLineTotals();
-}
-
-void TFormXS_XSD_POS::warehouseTyped(const QString &code)
-{
-    if (code.isEmpty() || !headerOpen() || posted())
-        return;
-    if (RequireField(this, SQL_MX[QStringLiteral("SPBM")].asString(), QStringLiteral("商品编码")))
-        return;
-    WarehouseChoice warehouse;
-    if (m_lines.warehouseOfCode(code, warehouse))
-        m_lines.setLineWarehouse(warehouse.code, warehouse.name);
-    else
-        chooseLineWarehouse();
     showLineTotals();
 }
 
@@ -1214,7 +1119,7 @@ void TFormXS_XSD_POS::RunHotKey(int code)
     }
     case 402:
         focusGoodsColumn();
-        pickGoods();
+        m_entry->pickGoods(DeliveryKind);
         break;
     case 408: {
         QString member, card;

@@ -22,7 +22,9 @@
 #include "sales/SalesDelivery.h"
 
 #include <QDialog>
+#include <memory>
 
+class DeliveryLineEntry;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -139,13 +141,6 @@ private:
     void layoutButtons();
     void writeHeaderField(const QString &field, const QVariant &value);
     void syncLineOptions();
-    void hookLineFields();
-    void discountTyped(db::Field &field, const QString &text);
-    void enterGoods(const QString &text, LineEntryMode mode);
-    bool showEntryFailure(const LineEntry &entry);
-    void pickGoods();
-    void chooseLineWarehouse();
-    void warehouseTyped(const QString &code);
     void recalcTotals(bool withPromotions);
     void focusGoodsColumn();
     void askWholeSaleDiscount();
@@ -157,6 +152,7 @@ private:
     CounterSwitches m_switches;
     DeliveryState m_state;
     DeliveryLines m_lines{SQL_ZB, SQL_MX, SQL_ZPCX, m_state};
+    std::unique_ptr<DeliveryLineEntry> m_entry;
     QString m_chosenDept;
     QString m_settlementName; // the name of DefaultSettlement
     bool m_showing = false;   // the boxes are being filled from the header

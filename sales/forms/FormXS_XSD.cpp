@@ -24,6 +24,7 @@
 #include "members/messaging/MemberNotices.h"
 #include "sales/DeliveryPosting.h"
 #include "sales/Payment.h"
+#include "sales/forms/DeliveryLineEntry.h"
 #include "sales/forms/FormCX_CQWFKJL.h"
 
 #include <QApplication>
@@ -116,6 +117,10 @@ TFormXS_XSD::TFormXS_XSD(QWidget *owner)
     m_lines.totalsWritten = [this] { showHeader(); };
     buildControls();
     buildGrid();
+    m_entry = std::make_unique<DeliveryLineEntry>(
+        m_lines, SQL_ZB, SQL_MX, m_state,
+        DeliveryLineEntry::Window{this, DBGridEh1, DBLookupComboBox_BM, [this] { return headerOpen() && !approved(); },
+                                  [this] { showLineTotals(); }});
     prepareDatasets();
     const QDateTime now = ServerDate();
     DateTimePicker_RQ->setDate(now.isValid() ? now.date() : ServerToday);
@@ -385,7 +390,7 @@ void TFormXS_XSD::buildGrid()
         if (DBGridEh1->fieldName(column) == QLatin1String("SPBM"))
             pickGoods();
         else if (DBGridEh1->fieldName(column) == QLatin1String("CKBM"))
-            chooseLineWarehouse();
+            m_entry->chooseWarehouse();
     });
     connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormXS_XSD::Edit_CodebarKeyPress);
     for (QCheckBox *box : {CheckBox_DJ, CheckBox_AddUp})
@@ -401,7 +406,7 @@ void TFormXS_XSD::prepareDatasets()
     }
     (void)ApplyFieldFormats(SQL_ZB);
     (void)ApplyFieldFormats(SQL_MX);
-    hookLineFields();
+    m_entry->hookFields();
     for (const char *field : {"ZHJ", "TJE"})
         SQL_ZB[QString::fromLatin1(field)].info().onChange = [this](db::Field &) { followAmountDue(); };
     AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
@@ -849,82 +854,15 @@ bool TFormXS_XSD::DeleteCurrentLine()
     return true;
 }
 
-void TFormXS_XSD::hookLineFields()
-{
-    m_lines.hookFields();
-    SQL_MX[QStringLiteral("ZK")].info().onSetText = [this](db::Field &field, const QString &text) { discountTyped(field, text); };
-    SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
-        if (!text.trimmed().isEmpty())
-            enterGoods(text.trimmed(), LineEntryMode::TypedCode);
-    };
-    SQL_MX[QStringLiteral("CKBM")].info().onSetText = [this](db::Field &, const QString &text) { warehouseTyped(text.trimmed()); };
-    HookBcdSetText(SQL_MX, DecimalFieldTextHandler());
-}
-
 void TFormXS_XSD::syncLineOptions()
 {
     m_lines.options.lastPrice = CheckBox_DJ->isChecked() && m_rights.changePrices;
     m_lines.options.addUp = CheckBox_AddUp->isChecked();
 }
 
-void TFormXS_XSD::discountTyped(db::Field &field, const QString &text)
-{
-    if (BadDecimalText(field, text))
-        return;
-    if (DiscountRefused(SQL_MX)) {
-        ui::ShowMsg(this, NoDiscountAllowed, ui::DefaultCaption, ui::IconWarning);
-        return;
-    }
-    SetDecimalFieldText(field, text);
-}
-
-// Shows why an entry added nothing; true when it did not.
-bool TFormXS_XSD::showEntryFailure(const LineEntry &entry)
-{
-    switch (entry.status) {
-    case LineEntry::Done:
-    case LineEntry::Cancelled:
-        break;
-    case LineEntry::NoDepartment:
-        (void)RequireField(this, QString(), QStringLiteral("部门"));
-        DBLookupComboBox_BM->setFocus();
-        break;
-    case LineEntry::NotFound:
-        ui::ShowMsg(this, entry.message, ui::DefaultCaption, ui::IconWarning);
-        break;
-    case LineEntry::Refused:
-        ui::ShowMsg(this, entry.message, ui::DefaultCaption, ui::IconWarning);
-        break;
-    }
-    return !entry.ok();
-}
-
-void TFormXS_XSD::enterGoods(const QString &text, LineEntryMode mode)
-{
-    if (!headerOpen() || approved())
-        return;
-    const LineEntry entry = m_lines.putGoodsOnLine(text, mode);
-    if (showEntryFailure(entry) && mode == LineEntryMode::TypedCode && !SQL_MX.isEmpty())
-        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
-    showLineTotals();
-}
-
 void TFormXS_XSD::pickGoods()
 {
-    if (!headerOpen() || approved())
-        return;
-    if (RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
-        DBLookupComboBox_BM->setFocus();
-        return;
-    }
-    QStringList codes;
-    if (!ChooseStockProducts({m_state.stockDept, {}, m_state.priceColumn, DeliveryKind, false}, codes, this))
-        return;
-    for (int i = 0; i < codes.size(); ++i) {
-        if (i > 0)
-            AppendDeliveryLine(SQL_MX, SQL_ZB[QStringLiteral("ID")].asString());
-        enterGoods(codes[i], LineEntryMode::Picked);
-    }
+    m_entry->pickGoods(DeliveryKind);
 }
 
 void TFormXS_XSD::Edit_CodebarKeyPress()
@@ -943,36 +881,8 @@ void TFormXS_XSD::Edit_CodebarKeyPress()
     const LineEntry entry = m_lines.enterBarcode(text, priceEditable, &SQL_JSFS, action);
     if (action == BarcodeAction::SettlementMethod)
         setSettlementMethod(SQL_JSFS[QStringLiteral("BM")].asString());
-    (void)showEntryFailure(entry);
+    (void)m_entry->showEntryFailure(entry);
     Edit_Codebar->clear();
-    showLineTotals();
-}
-
-void TFormXS_XSD::chooseLineWarehouse()
-{
-    if (!headerOpen() || approved() || SQL_MX.isEmpty())
-        return;
-    if (RequireField(this, SQL_MX[QStringLiteral("SPBM")].asString(), QStringLiteral("商品编码"))) {
-        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
-        return;
-    }
-    QString code, name;
-    if (ChooseWarehouse(code, name, m_state.stockDept, this))
-        m_lines.setLineWarehouse(code, name);
-    showLineTotals();
-}
-
-void TFormXS_XSD::warehouseTyped(const QString &code)
-{
-    if (code.isEmpty() || !headerOpen() || approved())
-        return;
-    if (RequireField(this, SQL_MX[QStringLiteral("SPBM")].asString(), QStringLiteral("商品编码")))
-        return;
-    WarehouseChoice warehouse;
-    if (m_lines.warehouseOfCode(code, warehouse))
-        m_lines.setLineWarehouse(warehouse.code, warehouse.name);
-    else
-        chooseLineWarehouse();
     showLineTotals();
 }
 

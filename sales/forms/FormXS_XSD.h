@@ -12,7 +12,9 @@
 #include "sales/SalesDelivery.h"
 
 #include <QWidget>
+#include <memory>
 
+class DeliveryLineEntry;
 struct PostingChoice;
 struct SaleNotice;
 class QCheckBox;
@@ -151,17 +153,12 @@ private:
     void stepDocument(bool next);
     QWidget *focusTarget(int code) const;
 
-    void hookLineFields();
-    void enterGoods(const QString &text, LineEntryMode mode);
-    bool showEntryFailure(const LineEntry &entry);
-    void chooseLineWarehouse();
-    void warehouseTyped(const QString &text);
-    void discountTyped(db::Field &field, const QString &text);
     void syncLineOptions();
     void showLineTotals();
 
     DeliveryRights m_rights;
     DeliveryLines m_lines{SQL_ZB, SQL_MX, SQL_ZPCX, m_state};
+    std::unique_ptr<DeliveryLineEntry> m_entry;
     bool m_showing = false; // the boxes are being filled from the header
     bool m_opening = false; // an existing document is being shown
 };
