@@ -25,6 +25,7 @@
 #include "platform/ui/ToolBar.h"
 #include "sales/DeliveryCustomer.h"
 #include "sales/forms/DeliveryLineEntry.h"
+#include "sales/forms/SaleWindowParts.h"
 #include "sales/forms/FormCX_CQWFKJL.h"
 
 #include <QApplication>
@@ -48,34 +49,6 @@ constexpr int SaleControlTag = 9;
 const QString AskCaption = QStringLiteral("提示");
 const QString LineFooterSums = QStringLiteral("SL,JE,SE,HJ,ZKJE,XSCB,XSML,JS,SS");
 
-QString amountText(const db::Field &field)
-{
-    return field.isValid() && !field.isNull() ? QString::number(field.asFloat(), 'f', 2) : QString();
-}
-
-template <class Control>
-Control *named(Control *control, const QString &name, int tag = 0)
-{
-    control->setObjectName(name);
-    control->setProperty("Tag", tag);
-    return control;
-}
-
-QLineEdit *readOnlyBox(QWidget *parent, const QString &name)
-{
-    auto *box = named(new QLineEdit(parent), name);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    return box;
-}
-
-// A box the operator may not type into: read-only, grey and passed over by Tab.
-void lockBox(QLineEdit *box)
-{
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    box->setStyleSheet(QStringLiteral("QLineEdit { background: #e0e0e0; }"));
-}
 
 QPixmap bitmap(const QString &name)
 {
@@ -191,13 +164,13 @@ void TFormXS_XSD_POS::create()
 
 void TFormXS_XSD_POS::buildTitle(QLayout *layout)
 {
-    Panel_Title = named(new QWidget(this), QStringLiteral("Panel_Title"));
+    Panel_Title = NamedControl(new QWidget(this), QStringLiteral("Panel_Title"));
     auto *row = new QHBoxLayout(Panel_Title);
     row->setContentsMargins(0, 0, 0, 0);
-    Image1 = named(new QLabel(Panel_Title), QStringLiteral("Image1"));
-    Image2 = named(new QLabel(Panel_Title), QStringLiteral("Image2"));
-    Image3 = named(new QLabel(Panel_Title), QStringLiteral("Image3"));
-    lbTitle = named(new QLabel(Panel_Title), QStringLiteral("lbTitle"));
+    Image1 = NamedControl(new QLabel(Panel_Title), QStringLiteral("Image1"));
+    Image2 = NamedControl(new QLabel(Panel_Title), QStringLiteral("Image2"));
+    Image3 = NamedControl(new QLabel(Panel_Title), QStringLiteral("Image3"));
+    lbTitle = NamedControl(new QLabel(Panel_Title), QStringLiteral("lbTitle"));
     Image1->setPixmap(lineBitmap(QStringLiteral("qtxs_")));
     Image3->setPixmap(lineBitmap(QStringLiteral("logo_pos_")));
     // The background bitmap stretches under the banner.
@@ -217,20 +190,20 @@ void TFormXS_XSD_POS::buildTop(QLayout *layout)
 {
     auto *top = new QGridLayout;
     const auto label = [this](const char *text) { return new QLabel(QString::fromUtf8(text), this); };
-    Edit_ID = readOnlyBox(this, QStringLiteral("Edit_ID"));
+    Edit_ID = ReadOnlyBox(this, QStringLiteral("Edit_ID"));
     Edit_ID->setMaxLength(16);
-    Edit_RQ = readOnlyBox(this, QStringLiteral("Edit_RQ"));
-    DBComboBox_LX = named(new QComboBox(this), QStringLiteral("DBComboBox_LX"), SaleControlTag);
+    Edit_RQ = ReadOnlyBox(this, QStringLiteral("Edit_RQ"));
+    DBComboBox_LX = NamedControl(new QComboBox(this), QStringLiteral("DBComboBox_LX"), SaleControlTag);
     DBComboBox_LX->addItems({WholesaleSale, RetailSale});
-    DBEdit_DW = named(new QLineEdit(this), QStringLiteral("DBEdit_DW"), SaleControlTag);
+    DBEdit_DW = NamedControl(new QLineEdit(this), QStringLiteral("DBEdit_DW"), SaleControlTag);
     DBEdit_DW->setToolTip(QStringLiteral("Alt+W 选择往来单位"));
-    DBEdit_DWMC = readOnlyBox(this, QStringLiteral("DBEdit_DWMC"));
-    btTS = named(new QPushButton(QStringLiteral("…"), this), QStringLiteral("btTS"), SaleControlTag);
+    DBEdit_DWMC = ReadOnlyBox(this, QStringLiteral("DBEdit_DWMC"));
+    btTS = NamedControl(new QPushButton(QStringLiteral("…"), this), QStringLiteral("btTS"), SaleControlTag);
     btTS->setFocusPolicy(Qt::NoFocus);
     btTS->setAutoDefault(false);
     btTS->setFixedWidth(28);
     const auto figure = [this](QLabel *&target, const char *name, const char *hint) {
-        target = named(new QLabel(this), QString::fromLatin1(name));
+        target = NamedControl(new QLabel(this), QString::fromLatin1(name));
         target->setToolTip(QString::fromUtf8(hint));
         target->setMinimumWidth(60);
         target->setFrameShape(QFrame::StyledPanel);
@@ -240,11 +213,11 @@ void TFormXS_XSD_POS::buildTop(QLayout *layout)
     figure(stYINFYE, "stYINFYE", "应付余额");
     figure(stLJJF, "stLJJF", "累计积分");
     figure(stSYJF, "stSYJF", "剩余积分");
-    DBLookupComboboxEh_BM = named(new QComboBox(this), QStringLiteral("DBLookupComboboxEh_BM"), SaleControlTag);
-    DBEdit_BMMC = readOnlyBox(this, QStringLiteral("DBEdit_BMMC"));
-    DBEdit_BZ = named(new QLineEdit(this), QStringLiteral("DBEdit_BZ"));
-    lbInfo = named(new QLabel(QStringLiteral("信息："), this), QStringLiteral("lbInfo"));
-    Memo_Message = named(new QPlainTextEdit(this), QStringLiteral("Memo_Message"));
+    DBLookupComboboxEh_BM = NamedControl(new QComboBox(this), QStringLiteral("DBLookupComboboxEh_BM"), SaleControlTag);
+    DBEdit_BMMC = ReadOnlyBox(this, QStringLiteral("DBEdit_BMMC"));
+    DBEdit_BZ = NamedControl(new QLineEdit(this), QStringLiteral("DBEdit_BZ"));
+    lbInfo = NamedControl(new QLabel(QStringLiteral("信息："), this), QStringLiteral("lbInfo"));
+    Memo_Message = NamedControl(new QPlainTextEdit(this), QStringLiteral("Memo_Message"));
     Memo_Message->setReadOnly(true);
     Memo_Message->setFocusPolicy(Qt::NoFocus);
     Memo_Message->setMaximumHeight(56);
@@ -308,7 +281,7 @@ void TFormXS_XSD_POS::buildToolBar(QLayout *layout)
 
 void TFormXS_XSD_POS::buildGrid(QLayout *layout)
 {
-    DBGridEh1 = named(new grid::DataGrid(this), QStringLiteral("DBGridEh1"));
+    DBGridEh1 = NamedControl(new grid::DataGrid(this), QStringLiteral("DBGridEh1"));
     DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
     DBGridEh1->setDataset(&SQL_MX);
     for (const LineColumn &line : LineColumns) {
@@ -334,27 +307,27 @@ void TFormXS_XSD_POS::buildBottom(QLayout *layout)
     QFont large = font();
     large.setPointSize(large.pointSize() + 6);
     large.setBold(true);
-    DBEdit_YS = readOnlyBox(this, QStringLiteral("DBEdit_YS"));
-    DBEdit_TJ = named(new QLineEdit(this), QStringLiteral("DBEdit_TJ"), SaleControlTag);
-    DBEdit_ZJ = readOnlyBox(this, QStringLiteral("DBEdit_ZJ"));
-    Edit_YS = readOnlyBox(this, QStringLiteral("Edit_YS"));
-    Edit_SK = readOnlyBox(this, QStringLiteral("Edit_SK"));
-    Edit_ZL = readOnlyBox(this, QStringLiteral("Edit_ZL"));
+    DBEdit_YS = ReadOnlyBox(this, QStringLiteral("DBEdit_YS"));
+    DBEdit_TJ = NamedControl(new QLineEdit(this), QStringLiteral("DBEdit_TJ"), SaleControlTag);
+    DBEdit_ZJ = ReadOnlyBox(this, QStringLiteral("DBEdit_ZJ"));
+    Edit_YS = ReadOnlyBox(this, QStringLiteral("Edit_YS"));
+    Edit_SK = ReadOnlyBox(this, QStringLiteral("Edit_SK"));
+    Edit_ZL = ReadOnlyBox(this, QStringLiteral("Edit_ZL"));
     for (QLineEdit *box : {DBEdit_YS, DBEdit_TJ, DBEdit_ZJ, Edit_YS, Edit_SK, Edit_ZL}) {
         box->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         box->setFont(large);
     }
     DBEdit_YS->setStyleSheet(QStringLiteral("QLineEdit { color: #c00000; }"));
-    Edit_Codebar = named(new QLineEdit(this), QStringLiteral("Edit_Codebar"), KeepEnterTag);
+    Edit_Codebar = NamedControl(new QLineEdit(this), QStringLiteral("Edit_Codebar"), KeepEnterTag);
     Edit_Codebar->setFont(large);
-    DBLookupComboboxEh_JBR = named(new QComboBox(this), QStringLiteral("DBLookupComboboxEh_JBR"), SaleControlTag);
-    DBEdit_JBRMC = readOnlyBox(this, QStringLiteral("DBEdit_JBRMC"));
-    stSPMC = named(new QLabel(this), QStringLiteral("stSPMC"));
+    DBLookupComboboxEh_JBR = NamedControl(new QComboBox(this), QStringLiteral("DBLookupComboboxEh_JBR"), SaleControlTag);
+    DBEdit_JBRMC = ReadOnlyBox(this, QStringLiteral("DBEdit_JBRMC"));
+    stSPMC = NamedControl(new QLabel(this), QStringLiteral("stSPMC"));
     stSPMC->setFont(large);
     stSPMC->setFrameShape(QFrame::StyledPanel);
-    CheckBox_Price = named(new QCheckBox(QStringLiteral("使用当前客户最近一次购买价格"), this), QStringLiteral("CheckBox_Price"));
-    CheckBox_Sound = named(new QCheckBox(QStringLiteral("语音报价"), this), QStringLiteral("CheckBox_Sound"));
-    CheckBox_SearchFast = named(new QCheckBox(QStringLiteral("检索加速"), this), QStringLiteral("CheckBox_SearchFast"));
+    CheckBox_Price = NamedControl(new QCheckBox(QStringLiteral("使用当前客户最近一次购买价格"), this), QStringLiteral("CheckBox_Price"));
+    CheckBox_Sound = NamedControl(new QCheckBox(QStringLiteral("语音报价"), this), QStringLiteral("CheckBox_Sound"));
+    CheckBox_SearchFast = NamedControl(new QCheckBox(QStringLiteral("检索加速"), this), QStringLiteral("CheckBox_SearchFast"));
 
     boxes->addWidget(label("应   收："), 0, 0);
     boxes->addWidget(DBEdit_YS, 0, 1);
@@ -386,7 +359,7 @@ void TFormXS_XSD_POS::buildBottom(QLayout *layout)
     m_buttonPanel = new QWidget(this);
     m_buttonPanel->installEventFilter(this); // its resize lays the buttons out
     const auto button = [this](QPushButton *&target, const char *name, const char *text, int tag) {
-        target = named(new QPushButton(QString::fromUtf8(text), m_buttonPanel), QString::fromLatin1(name), tag);
+        target = NamedControl(new QPushButton(QString::fromUtf8(text), m_buttonPanel), QString::fromLatin1(name), tag);
         target->setMinimumHeight(40);
         target->setAutoDefault(false); // Enter belongs to the barcode box and the grid
     };
@@ -530,7 +503,7 @@ void TFormXS_XSD_POS::applyRights()
     if (!m_rights.seeStock)
         DBGridEh1->setColumnVisible(DBGridEh1->columnOf(QStringLiteral("KCSL")), false);
     if (!m_rights.typeCustomer)
-        lockBox(DBEdit_DW);
+        LockBox(DBEdit_DW);
     m_state.saleType = m_rights.wholesale ? settings.saleType : RetailSale;
     DBComboBox_LX->setCurrentText(m_state.saleType);
     if (!m_rights.wholesale) {
@@ -553,7 +526,7 @@ void TFormXS_XSD_POS::applyRights()
     CheckBox_Sound->setChecked(settings.voicePrices);
     CheckBox_SearchFast->setChecked(settings.searchFast);
     if (!m_rights.adjustAmount)
-        lockBox(DBEdit_TJ);
+        LockBox(DBEdit_TJ);
     Edit_ID->setReadOnly(true);
     syncLineOptions();
 }
@@ -623,40 +596,22 @@ void TFormXS_XSD_POS::Edit_IDChange()
 
 void TFormXS_XSD_POS::Edit_IDExit()
 {
-    if (ControlTag(Edit_ID) != 1)
+    const NumberOpening opening = OpenTypedNumber(this, Edit_ID, CounterSaleScope, SQL_ZB, SQL_MX, SQL_JS);
+    if (opening == NumberOpening::Nothing)
         return;
-    Edit_ID->setProperty("Tag", 0);
-    const QString id = Edit_ID->text().trimmed();
-    if (id.isEmpty() || (DocRightDenied(CounterSaleScope, QStringLiteral("See")) && refuseLoad()))
-        return;
-    if (const Outcome opened = OpenDeliveryDatasets(id, SQL_ZB, SQL_MX, SQL_JS); !opened) {
-        loadFailed(opened.message());
-        return;
-    }
-    if (!SQL_ZB.isEmpty()) {
-        if (MadeByAnotherOperator(SQL_ZB) && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ")) && refuseLoad())
-            return;
+    if (opening == NumberOpening::Stored)
         showStoredSale();
-    } else {
-        if (DocRightDenied(CounterSaleScope, QStringLiteral("Add")) && refuseLoad())
-            return;
-        startSale(id);
-    }
+    else
+        startSale(Edit_ID->text().trimmed());
     if (headerOpen())
         SetupGridFooter(*DBGridEh1, QStringLiteral("SPBM"), LineFooterSums);
     showPostedState();
 }
 
-bool TFormXS_XSD_POS::refuseLoad()
+void TFormXS_XSD_POS::loadFailed(const QString &reason)
 {
     Edit_ID->clear(); // closes what was opened
     Edit_ID->setProperty("Tag", 0);
-    return true;
-}
-
-void TFormXS_XSD_POS::loadFailed(const QString &reason)
-{
-    refuseLoad();
     ui::ShowError(this, QStringLiteral("打开单据失败！"), reason);
 }
 
@@ -933,7 +888,7 @@ void TFormXS_XSD_POS::showHeader()
     const QScopedValueRollback showing(m_showing, true);
     const bool open = headerOpen();
     const auto text = [&](const char *field) { return open ? SQL_ZB[QString::fromLatin1(field)].asString() : QString(); };
-    const auto amount = [&](const char *field) { return open ? amountText(SQL_ZB[QString::fromLatin1(field)]) : QString(); };
+    const auto amount = [&](const char *field) { return open ? AmountText(SQL_ZB[QString::fromLatin1(field)]) : QString(); };
     DBEdit_DW->setText(text("DWBM"));
     DBEdit_DWMC->setText(text("DWMC"));
     DBLookupComboboxEh_BM->setCurrentIndex(DBLookupComboboxEh_BM->findData(text("BMBM")));

@@ -121,7 +121,6 @@ private:
     void readLookups();
     void startSale(const QString &id);
     void showStoredSale();
-    bool refuseLoad(); // an empty number box; always true
     void loadFailed(const QString &reason);
     void showPartnerBalances();
     void choosePriceColumn();

@@ -25,6 +25,7 @@
 #include "sales/DeliveryPosting.h"
 #include "sales/Payment.h"
 #include "sales/forms/DeliveryLineEntry.h"
+#include "sales/forms/SaleWindowParts.h"
 #include "sales/forms/FormCX_CQWFKJL.h"
 
 #include <QApplication>
@@ -49,37 +50,6 @@ namespace {
 constexpr int EditTag = 5;
 const QString AskCaption = QStringLiteral("提示");
 const QString LineFooterSums = QStringLiteral("SL,JS,SS,JE,SE,HJ,ZKJE,XSCB,XSML");
-
-QString amountText(const db::Field &field)
-{
-    return field.isValid() && !field.isNull() ? QString::number(field.asFloat(), 'f', 2) : QString();
-}
-
-template <class Control>
-Control *named(Control *control, const QString &name, int tag = 0)
-{
-    control->setObjectName(name);
-    if (tag)
-        control->setProperty("Tag", tag);
-    return control;
-}
-
-QLineEdit *readOnlyBox(QWidget *parent, const QString &name, const QString &hint = {})
-{
-    auto *box = named(new QLineEdit(parent), name);
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    box->setToolTip(hint);
-    return box;
-}
-
-// A box the operator may not type into: read-only, grey and passed over by Tab.
-void lockBox(QLineEdit *box)
-{
-    box->setReadOnly(true);
-    box->setFocusPolicy(Qt::ClickFocus);
-    box->setStyleSheet(QStringLiteral("QLineEdit { background: #e0e0e0; }"));
-}
 
 struct LineColumn {
     const char *field;
@@ -185,37 +155,37 @@ void TFormXS_XSD::buildControls()
             ++row;
         }
     };
-    Edit_ID = named(new QLineEdit(this), QStringLiteral("Edit_ID"));
+    Edit_ID = NamedControl(new QLineEdit(this), QStringLiteral("Edit_ID"));
     Edit_ID->setMaxLength(DeliveryNumberLength);
-    DateTimePicker_RQ = named(new QDateEdit(this), QStringLiteral("DateTimePicker_RQ"), EditTag);
+    DateTimePicker_RQ = NamedControl(new QDateEdit(this), QStringLiteral("DateTimePicker_RQ"), EditTag);
     DateTimePicker_RQ->setCalendarPopup(true);
     DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DBEdit_DWBM = named(new QLineEdit(this), QStringLiteral("DBEdit_DWBM"), EditTag);
-    SpeedButton_DW = named(new QPushButton(QStringLiteral("…"), this), QStringLiteral("SpeedButton_DW"), EditTag);
+    DBEdit_DWBM = NamedControl(new QLineEdit(this), QStringLiteral("DBEdit_DWBM"), EditTag);
+    SpeedButton_DW = NamedControl(new QPushButton(QStringLiteral("…"), this), QStringLiteral("SpeedButton_DW"), EditTag);
     SpeedButton_DW->setFocusPolicy(Qt::NoFocus);
     SpeedButton_DW->setFixedWidth(28);
-    DBEdit_DWMC = readOnlyBox(this, QStringLiteral("DBEdit_DWMC"));
-    DBLookupComboBox_BM = named(new QComboBox(this), QStringLiteral("DBLookupComboBox_BM"), EditTag);
-    DBEdit_BMMC = readOnlyBox(this, QStringLiteral("DBEdit_BMMC"));
-    DBLookupComboBox_JBR = named(new QComboBox(this), QStringLiteral("DBLookupComboBox_JBR"), EditTag);
-    DBEdit_JBRMC = readOnlyBox(this, QStringLiteral("DBEdit_JBRMC"));
-    ComboBox_LX = named(new QComboBox(this), QStringLiteral("ComboBox_LX"), EditTag);
+    DBEdit_DWMC = ReadOnlyBox(this, QStringLiteral("DBEdit_DWMC"));
+    DBLookupComboBox_BM = NamedControl(new QComboBox(this), QStringLiteral("DBLookupComboBox_BM"), EditTag);
+    DBEdit_BMMC = ReadOnlyBox(this, QStringLiteral("DBEdit_BMMC"));
+    DBLookupComboBox_JBR = NamedControl(new QComboBox(this), QStringLiteral("DBLookupComboBox_JBR"), EditTag);
+    DBEdit_JBRMC = ReadOnlyBox(this, QStringLiteral("DBEdit_JBRMC"));
+    ComboBox_LX = NamedControl(new QComboBox(this), QStringLiteral("ComboBox_LX"), EditTag);
     ComboBox_LX->addItems({WholesaleSale, RetailSale});
-    ComboBox_PJLX = named(new QComboBox(this), QStringLiteral("ComboBox_PJLX"), EditTag);
+    ComboBox_PJLX = NamedControl(new QComboBox(this), QStringLiteral("ComboBox_PJLX"), EditTag);
     ComboBox_PJLX->addItems(InvoiceTypeNames());
-    DBEdit_PJHM = named(new QLineEdit(this), QStringLiteral("DBEdit_PJHM"), EditTag);
+    DBEdit_PJHM = NamedControl(new QLineEdit(this), QStringLiteral("DBEdit_PJHM"), EditTag);
     DBEdit_PJHM->setMaxLength(15);
-    DBComboBox_SKQX = named(new QComboBox(this), QStringLiteral("DBComboBox_SKQX"), EditTag);
+    DBComboBox_SKQX = NamedControl(new QComboBox(this), QStringLiteral("DBComboBox_SKQX"), EditTag);
     DBComboBox_SKQX->setEditable(true);
     DBComboBox_SKQX->addItems({QStringLiteral("30"), QStringLiteral("50"), QStringLiteral("100"), QStringLiteral("270"),
                                QStringLiteral("360")});
-    DBLookupComboBox_JSFS = named(new QComboBox(this), QStringLiteral("DBLookupComboBox_JSFS"), EditTag);
-    DBEdit_JSFSMC = readOnlyBox(this, QStringLiteral("DBEdit_JSFSMC"));
-    DBEdit_ZDR = readOnlyBox(this, QStringLiteral("DBEdit_ZDR"));
-    DBEdit_SHR = readOnlyBox(this, QStringLiteral("DBEdit_SHR"));
-    Edit_YUSYE = readOnlyBox(this, QStringLiteral("Edit_YUSYE"), QStringLiteral("预收余额"));
-    Edit_YINSYE = readOnlyBox(this, QStringLiteral("Edit_YINSYE"), QStringLiteral("应收余额"));
-    Edit_YINFYE = readOnlyBox(this, QStringLiteral("Edit_YINFYE"), QStringLiteral("应付余额"));
+    DBLookupComboBox_JSFS = NamedControl(new QComboBox(this), QStringLiteral("DBLookupComboBox_JSFS"), EditTag);
+    DBEdit_JSFSMC = ReadOnlyBox(this, QStringLiteral("DBEdit_JSFSMC"));
+    DBEdit_ZDR = ReadOnlyBox(this, QStringLiteral("DBEdit_ZDR"));
+    DBEdit_SHR = ReadOnlyBox(this, QStringLiteral("DBEdit_SHR"));
+    Edit_YUSYE = ReadOnlyBox(this, QStringLiteral("Edit_YUSYE"), QStringLiteral("预收余额"));
+    Edit_YINSYE = ReadOnlyBox(this, QStringLiteral("Edit_YINSYE"), QStringLiteral("应收余额"));
+    Edit_YINFYE = ReadOnlyBox(this, QStringLiteral("Edit_YINFYE"), QStringLiteral("应付余额"));
     place("单号：", Edit_ID);
     place("日期：", DateTimePicker_RQ);
     place("客户：", DBEdit_DWBM, SpeedButton_DW);
@@ -237,34 +207,34 @@ void TFormXS_XSD::buildControls()
 
     auto *remark = new QHBoxLayout;
     remark->addWidget(new QLabel(QStringLiteral("备注："), this));
-    DBMemo_BZ = named(new QPlainTextEdit(this), QStringLiteral("DBMemo_BZ"));
+    DBMemo_BZ = NamedControl(new QPlainTextEdit(this), QStringLiteral("DBMemo_BZ"));
     DBMemo_BZ->setTabChangesFocus(true);
     DBMemo_BZ->setMaximumHeight(48);
     remark->addWidget(DBMemo_BZ);
     layout->addLayout(remark);
 
-    DBGridEh1 = named(new grid::DataGrid(this), QStringLiteral("DBGridEh1"));
+    DBGridEh1 = NamedControl(new grid::DataGrid(this), QStringLiteral("DBGridEh1"));
     DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
     layout->addWidget(DBGridEh1, 1);
 
     auto *codebar = new QHBoxLayout;
     codebar->addWidget(new QLabel(QStringLiteral("商品条码："), this));
-    Edit_Codebar = named(new QLineEdit(this), QStringLiteral("Edit_Codebar"), KeepEnterTag);
+    Edit_Codebar = NamedControl(new QLineEdit(this), QStringLiteral("Edit_Codebar"), KeepEnterTag);
     codebar->addWidget(Edit_Codebar, 1);
-    CheckBox_DJ = named(new QCheckBox(QStringLiteral("使用当前客户最近一次购买价格"), this), QStringLiteral("CheckBox_DJ"));
-    CheckBox_AddUp = named(new QCheckBox(QStringLiteral("相同商品自动累加"), this), QStringLiteral("CheckBox_AddUp"));
+    CheckBox_DJ = NamedControl(new QCheckBox(QStringLiteral("使用当前客户最近一次购买价格"), this), QStringLiteral("CheckBox_DJ"));
+    CheckBox_AddUp = NamedControl(new QCheckBox(QStringLiteral("相同商品自动累加"), this), QStringLiteral("CheckBox_AddUp"));
     codebar->addWidget(CheckBox_DJ);
     codebar->addWidget(CheckBox_AddUp);
     layout->addLayout(codebar);
 
     auto *footer = new QHBoxLayout;
-    DBEdit_ZHJ = readOnlyBox(this, QStringLiteral("DBEdit_ZHJ"));
-    DBEdit_TJE = named(new QLineEdit(this), QStringLiteral("DBEdit_TJE"), EditTag);
-    DBEdit_YJS = readOnlyBox(this, QStringLiteral("DBEdit_YJS"));
-    DBEdit_SK = named(new QLineEdit(this), QStringLiteral("DBEdit_SK"), EditTag);
-    DBEdit_XJS = readOnlyBox(this, QStringLiteral("DBEdit_XJS"));
+    DBEdit_ZHJ = ReadOnlyBox(this, QStringLiteral("DBEdit_ZHJ"));
+    DBEdit_TJE = NamedControl(new QLineEdit(this), QStringLiteral("DBEdit_TJE"), EditTag);
+    DBEdit_YJS = ReadOnlyBox(this, QStringLiteral("DBEdit_YJS"));
+    DBEdit_SK = NamedControl(new QLineEdit(this), QStringLiteral("DBEdit_SK"), EditTag);
+    DBEdit_XJS = ReadOnlyBox(this, QStringLiteral("DBEdit_XJS"));
     DBEdit_XJS->setProperty("Tag", EditTag);
-    DBEdit_ZL = readOnlyBox(this, QStringLiteral("DBEdit_ZL"));
+    DBEdit_ZL = ReadOnlyBox(this, QStringLiteral("DBEdit_ZL"));
     for (auto [caption, box] : {std::pair{"总合计：", DBEdit_ZHJ}, std::pair{"调减：", DBEdit_TJE}, std::pair{"应收：", DBEdit_YJS},
                                 std::pair{"收款：", DBEdit_SK}, std::pair{"本次现收：", DBEdit_XJS}, std::pair{"找零：", DBEdit_ZL}}) {
         footer->addWidget(new QLabel(QString::fromUtf8(caption), this));
@@ -277,7 +247,7 @@ void TFormXS_XSD::buildControls()
 
     auto *buttons = new QHBoxLayout;
     const auto button = [&](QPushButton *&target, const char *name, const char *caption) {
-        target = named(new QPushButton(QString::fromUtf8(caption), this), QString::fromLatin1(name));
+        target = NamedControl(new QPushButton(QString::fromUtf8(caption), this), QString::fromLatin1(name));
         buttons->addWidget(target);
     };
     button(btOK, "btOK", "审核通过(&T)");
@@ -428,9 +398,9 @@ void TFormXS_XSD::restoreSettings()
 void TFormXS_XSD::applyRights()
 {
     if (!m_rights.typeCustomer)
-        lockBox(DBEdit_DWBM);
+        LockBox(DBEdit_DWBM);
     if (!m_rights.adjustAmount)
-        lockBox(DBEdit_TJE);
+        LockBox(DBEdit_TJE);
     if (!m_rights.wholesale)
         ComboBox_LX->setEnabled(false);
     if (!m_rights.changePrices) {
@@ -494,42 +464,22 @@ void TFormXS_XSD::Edit_IDChange()
 
 void TFormXS_XSD::Edit_IDExit()
 {
-    if (ControlTag(Edit_ID) != 1)
+    const NumberOpening opening = OpenTypedNumber(this, Edit_ID, DeliveryKind, SQL_ZB, SQL_MX, SQL_JS);
+    if (opening == NumberOpening::Nothing)
         return;
-    Edit_ID->setProperty("Tag", 0);
-    const QString id = Edit_ID->text().trimmed();
-    if (id.isEmpty())
-        return;
-    if (DocRightDenied(DeliveryKind, QStringLiteral("See")) && refuseLoad())
-        return;
-    if (const Outcome opened = OpenDeliveryDatasets(id, SQL_ZB, SQL_MX, SQL_JS); !opened) {
-        loadFailed(opened.message());
-        return;
-    }
-    if (!SQL_ZB.isEmpty()) {
-        if (MadeByAnotherOperator(SQL_ZB) && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ")) && refuseLoad())
-            return;
+    if (opening == NumberOpening::Stored)
         showExistingDocument();
-    } else {
-        if (DocRightDenied(DeliveryKind, QStringLiteral("Add")) && refuseLoad())
-            return;
-        startNewDocument(id);
-    }
+    else
+        startNewDocument(Edit_ID->text().trimmed());
     if (headerOpen())
         SetupGridFooter(*DBGridEh1, QStringLiteral("SPMC"), LineFooterSums);
     ShowApprovalState();
 }
 
-bool TFormXS_XSD::refuseLoad()
+void TFormXS_XSD::loadFailed(const QString &reason)
 {
     Edit_ID->clear(); // closes what was opened
     Edit_ID->setProperty("Tag", 0);
-    return true;
-}
-
-void TFormXS_XSD::loadFailed(const QString &reason)
-{
-    refuseLoad();
     ui::ShowError(this, QStringLiteral("打开单据失败！"), reason);
 }
 
@@ -774,7 +724,7 @@ void TFormXS_XSD::showHeader()
     m_showing = true;
     const bool open = headerOpen();
     const auto text = [&](const char *field) { return open ? SQL_ZB[QString::fromLatin1(field)].asString() : QString(); };
-    const auto amount = [&](const char *field) { return open ? amountText(SQL_ZB[QString::fromLatin1(field)]) : QString(); };
+    const auto amount = [&](const char *field) { return open ? AmountText(SQL_ZB[QString::fromLatin1(field)]) : QString(); };
     DBEdit_DWBM->setText(text("DWBM"));
     DBEdit_DWMC->setText(text("DWMC"));
     selectByCode(DBLookupComboBox_BM, text("BMBM"));
@@ -807,9 +757,9 @@ void TFormXS_XSD::showHeader()
 void TFormXS_XSD::showBalances()
 {
     const bool found = SQL_DW.isActive() && !SQL_DW.isEmpty();
-    Edit_YUSYE->setText(found ? amountText(SQL_DW[QStringLiteral("YUSYE")]) : QString());
-    Edit_YINSYE->setText(found ? amountText(SQL_DW[QStringLiteral("YINSYE")]) : QString());
-    Edit_YINFYE->setText(found ? amountText(SQL_DW[QStringLiteral("YINFYE")]) : QString());
+    Edit_YUSYE->setText(found ? AmountText(SQL_DW[QStringLiteral("YUSYE")]) : QString());
+    Edit_YINSYE->setText(found ? AmountText(SQL_DW[QStringLiteral("YINSYE")]) : QString());
+    Edit_YINFYE->setText(found ? AmountText(SQL_DW[QStringLiteral("YINFYE")]) : QString());
 }
 
 void TFormXS_XSD::ShowApprovalState()

@@ -125,7 +125,6 @@ private:
     void applyRights();
     void startNewDocument(const QString &id);
     void showExistingDocument();
-    bool refuseLoad(); // clears the box; always true
     void loadFailed(const QString &reason);
     void showHeader();
     void showBalances();
