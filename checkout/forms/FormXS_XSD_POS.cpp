@@ -329,21 +329,15 @@ void TFormXS_XSD_POS::buildBottom(QLayout *layout)
     CheckBox_Sound = NamedControl(new QCheckBox(QStringLiteral("语音报价"), this), QStringLiteral("CheckBox_Sound"));
     CheckBox_SearchFast = NamedControl(new QCheckBox(QStringLiteral("检索加速"), this), QStringLiteral("CheckBox_SearchFast"));
 
-    boxes->addWidget(label("应   收："), 0, 0);
-    boxes->addWidget(DBEdit_YS, 0, 1);
-    boxes->addWidget(label("调   减："), 1, 0);
-    boxes->addWidget(DBEdit_TJ, 1, 1);
-    boxes->addWidget(label("总   计："), 2, 0);
-    boxes->addWidget(DBEdit_ZJ, 2, 1);
-    boxes->addWidget(label("前单应收："), 0, 2);
-    boxes->addWidget(Edit_YS, 0, 3);
-    boxes->addWidget(label("前单收款："), 1, 2);
-    boxes->addWidget(Edit_SK, 1, 3);
-    boxes->addWidget(label("前单找零："), 2, 2);
-    boxes->addWidget(Edit_ZL, 2, 3);
-    boxes->addWidget(label("商品条码："), 3, 0);
-    boxes->addWidget(Edit_Codebar, 3, 1);
-    boxes->addWidget(label("营 业 员："), 3, 2);
+    const std::tuple<const char *, QWidget *, int, int> placed[] = {
+        {"应   收：", DBEdit_YS, 0, 0},    {"调   减：", DBEdit_TJ, 1, 0}, {"总   计：", DBEdit_ZJ, 2, 0},
+        {"前单应收：", Edit_YS, 0, 2},     {"前单收款：", Edit_SK, 1, 2}, {"前单找零：", Edit_ZL, 2, 2},
+        {"商品条码：", Edit_Codebar, 3, 0}, {"营 业 员：", nullptr, 3, 2}};
+    for (const auto &[caption, box, row, column] : placed) {
+        boxes->addWidget(label(caption), row, column);
+        if (box)
+            boxes->addWidget(box, row, column + 1);
+    }
     auto *salesperson = new QHBoxLayout;
     salesperson->addWidget(DBLookupComboboxEh_JBR);
     salesperson->addWidget(DBEdit_JBRMC, 1);
