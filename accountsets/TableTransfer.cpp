@@ -141,39 +141,57 @@ Result<TableFile> readTableFile(db::Connection &connection, const QString &table
     return file;
 }
 
-// The file's value in the form the column stores: numbers read from a workbook as decimals go
-// into integer columns whole, codes read as numbers into text columns as their digits.
-QVariant storedValue(const QVariant &value, const QString &declaredType)
+// How a column stores what a file brings: numbers read from a workbook as decimals go into
+// integer columns whole, codes read as numbers into text columns as their digits.
+enum class ColumnStorage { Integer, Text, AsIs };
+
+ColumnStorage storageOf(const QString &declaredType)
 {
-    if (value.isNull())
-        return value;
-    const bool number = value.typeId() == QMetaType::Double || value.typeId() == QMetaType::LongLong || value.typeId() == QMetaType::Int;
-    if (number && declaredType.contains(QLatin1String("INT")))
+    if (declaredType.contains(QLatin1String("INT")))
+        return ColumnStorage::Integer;
+    if (declaredType.contains(QLatin1String("CHAR")) || declaredType.contains(QLatin1String("TEXT")))
+        return ColumnStorage::Text;
+    return ColumnStorage::AsIs;
+}
+
+QVariant storedValue(const QVariant &value, ColumnStorage storage)
+{
+    const int type = value.typeId();
+    const bool number = type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
+    if (!number || value.isNull())
+        return type == QMetaType::QString || value.isNull() ? value : db::Connection::toStored(value);
+    if (storage == ColumnStorage::Integer)
         return qlonglong(std::llround(value.toDouble()));
-    if (number && (declaredType.contains(QLatin1String("CHAR")) || declaredType.contains(QLatin1String("TEXT"))))
-        return value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 15) : value.toString();
-    return db::Connection::toStored(value);
+    if (storage == ColumnStorage::Text)
+        return type == QMetaType::Double ? QString::number(value.toDouble(), 'g', 15) : value.toString();
+    return value;
 }
 
 // Rows go in statements of many rows each: one round trip to the server per statement.
 Outcome appendRows(db::Connection &connection, const TableFile &file)
 {
-    QStringList columns, types;
+    QStringList columns;
+    QList<ColumnStorage> storages;
     for (const auto &[field, column] : file.mapping) {
         columns << column;
-        types << connection.declaredType(file.table, column);
+        storages << storageOf(connection.declaredType(file.table, column));
     }
     const QString row = QLatin1Char('(') + QStringList(columns.size(), QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
     const QString head = QStringLiteral("insert into %1 (%2) values ").arg(file.table, columns.join(QLatin1Char(',')));
     const int perStatement = qMax(1, MaxBoundValues / int(qMax(qsizetype(1), columns.size())));
+    const QString fullStatement = head + QStringList(perStatement, row).join(QLatin1Char(','));
     QVariantList values;
+    values.reserve(perStatement * columns.size());
     for (qsizetype start = 0; start < file.records.rows.size(); start += perStatement) {
         const qsizetype count = qMin<qsizetype>(perStatement, file.records.rows.size() - start);
         values.clear();
-        for (qsizetype r = start; r < start + count; ++r)
+        for (qsizetype r = start; r < start + count; ++r) {
+            const QList<QVariant> &cells = file.records.rows[r];
             for (int m = 0; m < file.mapping.size(); ++m)
-                values << storedValue(file.records.rows[r].value(file.mapping[m].first), types[m]);
-        if (!connection.execPositional(head + QStringList(count, row).join(QLatin1Char(',')), values))
+                values.append(storedValue(cells.value(file.mapping[m].first), storages[m]));
+        }
+        const QString sql = count == perStatement ? fullStatement : head + QStringList(count, row).join(QLatin1Char(','));
+        if (!connection.execPositional(sql, values))
             return Outcome::failure(QStringLiteral("数据表[%1]：").arg(file.table) + connection.lastError());
     }
     return {};
