@@ -1,5 +1,6 @@
 #include "platform/files/AdoXml.h"
 
+#include "platform/files/PlainXmlRows.h"
 #include "platform/files/XmlAttributeLimit.h"
 #include "platform/text/TextCodec.h"
 
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
+#include <vector>
 
 namespace files {
 namespace {
@@ -76,9 +78,10 @@ constexpr int numericLength = 19;
 
 // ---------------------------------------------------------------- decoding
 
+// A view of the bytes (no copy): valid while they are.
 QByteArray withoutUtf8Bom(const QByteArray &bytes)
 {
-    return bytes.startsWith("\xEF\xBB\xBF") ? bytes.mid(3) : bytes;
+    return bytes.startsWith("\xEF\xBB\xBF") ? QByteArray::fromRawData(bytes.constData() + 3, bytes.size() - 3) : bytes;
 }
 
 QString declaredEncoding(const QByteArray &bytes)
@@ -88,17 +91,22 @@ QString declaredEncoding(const QByteArray &bytes)
     return declaration.match(QString::fromLatin1(withoutUtf8Bom(bytes).left(256))).captured(1);
 }
 
-// Older files are in the Chinese code page: declared so, or recognisable by not being UTF-8.
-bool isGbkDocument(const QByteArray &bytes)
+// How a document's bytes are fed to the XML reader. Older files are in the Chinese code page:
+// declared so, or recognisable by not being UTF-8. Other declared encodings are the reader's.
+enum class Encoding { Utf8, Utf16, Gbk, Declared };
+
+Encoding encodingOf(const QByteArray &bytes)
 {
     static const QStringList gbkNames{QStringLiteral("GB2312"), QStringLiteral("GBK"),
                                       QStringLiteral("GB18030"), QStringLiteral("CP936")};
     const QString encoding = declaredEncoding(bytes);
     if (gbkNames.contains(encoding, Qt::CaseInsensitive))
-        return true;
-    const bool utf16 = bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF");
-    const bool utf8Declared = encoding.isEmpty() || encoding.compare(u"UTF-8", Qt::CaseInsensitive) == 0;
-    return utf8Declared && !utf16 && !text::isValidUtf8(bytes);
+        return Encoding::Gbk;
+    if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF"))
+        return Encoding::Utf16;
+    if (!encoding.isEmpty() && encoding.compare(u"UTF-8", Qt::CaseInsensitive) != 0)
+        return Encoding::Declared;
+    return text::isValidUtf8(bytes) ? Encoding::Utf8 : Encoding::Gbk;
 }
 
 // ---------------------------------------------------------------- values
@@ -183,6 +191,20 @@ std::optional<QVariant> parseValue(const AdoType &type, QStringView text)
         return parseBinary(text, type.name == u"bin.hex");
     }
     return std::nullopt;
+}
+
+// A value met by the plain row scan, read as parseValue() reads the XML reader's text.
+std::optional<QVariant> plainValue(const AdoType &type, QByteArrayView utf8)
+{
+    if (type.kind == FieldKind::String)
+        return QVariant(utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8));
+    constexpr qsizetype shortText = 64; // numbers, dates and flags: widened on the stack
+    const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (utf8.size() > shortText || !ascii)
+        return parseValue(type, QString::fromUtf8(utf8));
+    char16_t wide[shortText];
+    std::copy(utf8.begin(), utf8.end(), wide);
+    return parseValue(type, QStringView(wide, utf8.size()));
 }
 
 // Rounds plain decimal text half away from zero to `scale` fraction digits.
@@ -324,15 +346,76 @@ struct TypeFacets {
     }
 };
 
+// A name the plain row scan may meet as it stands: one the XML reader takes for an attribute
+// name without a prefix.
+bool isPlainName(const QString &name)
+{
+    if (name.isEmpty() || name.contains(u':'))
+        return false;
+    QXmlStreamReader probe(QStringLiteral("<a ") + name + QStringLiteral("='1'/>"));
+    return probe.readNextStartElement() && !probe.hasError() && probe.attributes().size() == 1
+        && probe.attributes().first().name() == name;
+}
+
+// The byte offset in UTF-8 text of a position counted in UTF-16 units; -1 past the end.
+qsizetype byteOffset(QByteArrayView utf8, qint64 units)
+{
+    qint64 counted = 0;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if ((byte & 0xC0) == 0x80)
+            continue;
+        if (counted == units)
+            return i;
+        counted += byte >= 0xF0 ? 2 : 1;
+    }
+    return counted == units ? utf8.size() : -1;
+}
+
+// The text with the bytes from..to taken out but for their line breaks, and after the last of
+// them a space per character: lines and columns after them stay where they were.
+QByteArray hollowed(const QByteArray &utf8, qsizetype from, qsizetype to)
+{
+    const QByteArrayView cut = QByteArrayView(utf8).sliced(from, to - from);
+    QByteArray out = utf8.first(from);
+    qsizetype lastBreak = -1;
+    for (qsizetype i = 0; i < cut.size(); ++i)
+        if (cut[i] == '\n' || cut[i] == '\r') {
+            out += cut[i];
+            lastBreak = i;
+        }
+    for (qsizetype i = lastBreak + 1; i < cut.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(cut[i]);
+        if ((byte & 0xC0) != 0x80)
+            out += byte >= 0xF0 ? "  " : " ";
+    }
+    out += QByteArrayView(utf8).sliced(to);
+    return out;
+}
+
+// What the plain row scan needs of the first data section.
+struct PlainColumn {
+    QByteArray name; // as rows use it
+    int field;
+    const AdoType *type;
+};
+struct DataStart {
+    qsizetype offset; // bytes, just past the data element's start tag
+    QByteArray rowTag;
+    QByteArray endTag; // the data element's name
+    QList<PlainColumn> columns; // in field order
+    QList<RecordField> fields;
+};
+
 class Reader {
 public:
-    explicit Reader(const QByteArray &bytes)
+    Reader(const QByteArray &bytes, Encoding encoding)
     {
-        if (isGbkDocument(bytes)) {
+        if (encoding == Encoding::Gbk) {
             const QString text = text::fromGbk(withoutUtf8Bom(bytes)); // decoded text: the declaration is ignored
             if (withinAttributeLimit(text))
                 xml.addData(text);
-        } else if (bytes.startsWith("\xFF\xFE") || bytes.startsWith("\xFE\xFF")) {
+        } else if (encoding == Encoding::Utf16) {
             QStringDecoder utf16(bytes.startsWith("\xFF") ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
             if (withinAttributeLimit(QString(utf16.decode(bytes))))
                 xml.addData(bytes);
@@ -355,6 +438,24 @@ public:
         }
         out = std::move(set);
         return true;
+    }
+
+    // Reads up to the start of the first data section as read() does. Nothing where the text is
+    // faulty there or its rows are not for the plain scan.
+    std::optional<DataStart> readToData(QByteArrayView utf8)
+    {
+        if (!m_refusal.isEmpty() || !xml.readNextStartElement())
+            return std::nullopt;
+        const QXmlStreamNamespaceDeclarations outer = xml.namespaceDeclarations();
+        while (xml.readNextStartElement()) {
+            if (at(schemaNs, u"Schema"))
+                readSchema();
+            else if (at(rowsetNs, u"data"))
+                return dataStart(outer, utf8);
+            else
+                xml.skipCurrentElement();
+        }
+        return std::nullopt;
     }
 
 private:
@@ -538,6 +639,40 @@ private:
         return row;
     }
 
+    std::optional<DataStart> dataStart(const QXmlStreamNamespaceDeclarations &outer, QByteArrayView utf8)
+    {
+        const std::optional<QString> prefix = rowPrefix(outer);
+        const qsizetype offset = byteOffset(utf8, xml.characterOffset());
+        if (xml.hasError() || set.fields.isEmpty() || !prefix || !isPlainName(rowName) || offset < 2
+            || utf8[offset - 1] != '>' || utf8[offset - 2] == '/' || utf8.first(offset).contains("<!DOCTYPE"))
+            return std::nullopt;
+        DataStart start{offset, (prefix->isEmpty() ? rowName : *prefix + u':' + rowName).toUtf8(),
+                        xml.qualifiedName().toUtf8(), {}, set.fields};
+        for (auto column = columns.cbegin(); column != columns.cend(); ++column)
+            if (isPlainName(column.key()))
+                start.columns.append({column.key().toUtf8(), column->field, column->type});
+        std::sort(start.columns.begin(), start.columns.end(),
+                  [](const PlainColumn &a, const PlainColumn &b) { return a.field < b.field; });
+        return start;
+    }
+
+    // The prefix of the rows' namespace at the data element ("" for the default namespace).
+    std::optional<QString> rowPrefix(const QXmlStreamNamespaceDeclarations &outer) const
+    {
+        const QXmlStreamNamespaceDeclarations inner = xml.namespaceDeclarations();
+        for (const QXmlStreamNamespaceDeclaration &declaration : inner)
+            if (declaration.namespaceUri() == rowNs)
+                return declaration.prefix().toString();
+        for (const QXmlStreamNamespaceDeclaration &declaration : outer) {
+            const auto redeclared = [&declaration](const QXmlStreamNamespaceDeclaration &other) {
+                return other.prefix() == declaration.prefix();
+            };
+            if (declaration.namespaceUri() == rowNs && std::none_of(inner.cbegin(), inner.cend(), redeclared))
+                return declaration.prefix().toString();
+        }
+        return std::nullopt;
+    }
+
     QXmlStreamReader xml;
     RecordSet set;
     QHash<QString, Column> columns; // by the name rows use
@@ -664,12 +799,81 @@ void writeRows(QXmlStreamWriter &xml, const RecordSet &set, const QStringList &n
     xml.writeEndElement();
 }
 
+// The rows of the first data section as the plain scan reads them; the offset of the section's
+// end tag, or -1 where the scan gave up.
+qsizetype scanPlainRows(QByteArrayView utf8, const DataStart &start, QList<QList<QVariant>> &rows)
+{
+    QList<QVariant> row;
+    std::vector<bool> seen(size_t(start.columns.size()));
+    qsizetype next = 0; // rows name the fields in order as a rule
+    const auto columnNamed = [&](QByteArrayView name) -> qsizetype {
+        for (qsizetype i = 0; i < start.columns.size(); ++i) {
+            const qsizetype c = (next + i) % start.columns.size();
+            if (start.columns[c].name == name)
+                return c;
+        }
+        return -1;
+    };
+    PlainXmlRows scanner(utf8, start.rowTag, start.endTag);
+    return scanner.scan(
+        start.offset,
+        [&] {
+            row = QList<QVariant>(start.fields.size());
+            std::fill(seen.begin(), seen.end(), false);
+            next = 0;
+            return true;
+        },
+        [&](QByteArrayView name, QByteArrayView value) {
+            const qsizetype c = start.columns.isEmpty() ? -1 : columnNamed(name);
+            if (c < 0 || seen[size_t(c)])
+                return false; // other attributes and repeated ones are the XML reader's
+            std::optional<QVariant> parsed = plainValue(*start.columns[c].type, value);
+            if (!parsed)
+                return false;
+            seen[size_t(c)] = true;
+            next = c + 1;
+            row[start.columns[c].field] = std::move(*parsed);
+            return true;
+        },
+        [&] {
+            rows.append(std::move(row));
+            return true;
+        });
+}
+
+// The rows of the first data section by the plain scan, the rest of the document by the XML
+// reader with those rows taken out. Nothing where the rows are not plain.
+std::optional<bool> readWithPlainRows(const QByteArray &utf8, RecordSet &out, QString *error)
+{
+    Reader head(utf8, Encoding::Utf8);
+    const std::optional<DataStart> start = head.readToData(utf8);
+    if (!start)
+        return std::nullopt;
+    QList<QList<QVariant>> rows;
+    const qsizetype end = scanPlainRows(utf8, *start, rows);
+    if (end < 0)
+        return std::nullopt;
+    RecordSet rest;
+    if (!Reader(hollowed(utf8, start->offset, end), Encoding::Utf8).read(rest, error))
+        return false;
+    if (rest.fields != start->fields)
+        return std::nullopt;
+    rows.append(std::move(rest.rows));
+    rest.rows = std::move(rows);
+    out = std::move(rest);
+    return true;
+}
+
 } // namespace
 
 bool readAdoXml(const QByteArray &bytes, RecordSet &out, QString *error)
 {
     out = RecordSet();
-    return Reader(bytes).read(out, error);
+    const Encoding encoding = encodingOf(bytes);
+    if (encoding == Encoding::Utf8)
+        if (const std::optional<bool> read = readWithPlainRows(withoutUtf8Bom(bytes), out, error))
+            return *read;
+    return Reader(bytes, encoding).read(out, error);
 }
 
 bool readAdoXmlFile(const QString &path, RecordSet &out, QString *error)

@@ -283,6 +283,46 @@ private slots:
         QVERIFY(set.rows.isEmpty());
     }
 
+    // Plain rows are read without the general XML reader; whatever they hold, the outcome must be
+    // the general reader's (a comment at the start of the data section makes it read them).
+    void plainRowsReadAsTheXmlReaderDoes_data()
+    {
+        QTest::addColumn<QString>("rows");
+        QTest::newRow("typed values") << "<z:row JE='-12.50' SL='3' RQ='2026-03-01T08:30:00.5' QY='True' TP='AP8Q' 名称='可乐'/>\n"
+                                         "<z:row SL='4'/>\n";
+        QTest::newRow("references") << "<z:row 名称='&lt;&gt;&amp;&quot;&apos;&#20013;&#x6587;&#x1F600;&#10;&#9;' SL='&#x31;'/>\n";
+        QTest::newRow("literal tab and line break") << "<z:row 名称='a\tb\r\nc\nd'/>\n";
+        QTest::newRow("CRLF between rows, double quotes") << "<z:row 名称=\"it's\" SL = '1' />\r\n<z:row\r\n SL='2'/>\r\n";
+        QTest::newRow("empty values") << "<z:row 名称='' SL=''/>\n";
+        QTest::newRow("undeclared and rowset attributes") << "<z:row SL='1' XX='2' rs:forcenull='SL'/>\n";
+        QTest::newRow("repeated attribute") << "<z:row SL='1' SL='2'/>\n";
+        QTest::newRow("attributes not apart") << "<z:row SL='1'QY='1'/>\n";
+        QTest::newRow("attribute without value") << "<z:row SL/>\n";
+        QTest::newRow("element with content") << "<z:row SL='1'>x</z:row>\n";
+        QTest::newRow("other element name") << "<z:rows SL='1'/>\n<z:row SL='2'/>\n";
+        QTest::newRow("undeclared entity") << "<z:row 名称='&nbsp;'/>\n";
+        QTest::newRow("reference to no character") << "<z:row 名称='&#0;'/>\n";
+        QTest::newRow("markup in value") << "<z:row 名称='a<b'/>\n";
+        QTest::newRow("malformed typed values") << "<z:row SL='1'/>\n<z:row JE='1,5'/>\n";
+        QTest::newRow("a second data section") << "<z:row SL='1'/>\n</rs:data>\n<rs:data>\n<z:row SL='2'/>\n";
+        QTest::newRow("an error after the plain rows") << "<z:row SL='1'/>\n</rs:data>\n<rs:data>\n<z:row SL='x'/>\n";
+        QTest::newRow("pending rows after plain ones") << "<z:row SL='1'/>\n<rs:insert><z:row SL='2'/></rs:insert>\n";
+        QTest::newRow("text between rows") << "<z:row SL='1'/>x\n";
+    }
+    void plainRowsReadAsTheXmlReaderDoes()
+    {
+        QFETCH(QString, rows);
+        const QString plain = document(typedFields + QStringLiteral("<s:AttributeType name='名称'/>\n"), rows);
+        QString general = plain;
+        general.replace(QStringLiteral("<rs:data>"), QStringLiteral("<rs:data><!---->"));
+        RecordSet plainSet, generalSet;
+        QString plainError, generalError;
+        QCOMPARE(files::readAdoXml(plain.toUtf8(), plainSet, &plainError), files::readAdoXml(general.toUtf8(), generalSet, &generalError));
+        QCOMPARE(plainError, generalError);
+        QCOMPARE(plainSet.fields, generalSet.fields);
+        QCOMPARE(plainSet.rows, generalSet.rows);
+    }
+
     void filesAreWrittenAndRead()
     {
         QTemporaryDir dir;
