@@ -1,5 +1,8 @@
 #include "platform/files/XmlAttributeLimit.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace files {
 namespace {
 
@@ -14,9 +17,21 @@ bool isSpace(char16_t c)
 
 bool XmlAttributeLimit::scan(QByteArrayView chunk)
 {
-    for (const char c : chunk)
-        if (!step(char16_t(static_cast<unsigned char>(c))))
+    const char *at = chunk.data();
+    const char *const end = at + chunk.size();
+    while (at < end) {
+        if (m_state == State::Text || m_state == State::Quoted) { // text and values: up to their end at once
+            const char stop = m_state == State::Text ? '<' : char(m_quote);
+            const char *const found = static_cast<const char *>(std::memchr(at, stop, size_t(end - at)));
+            const char *const until = found ? found : end;
+            m_line += std::count(at, until, '\n');
+            at = until;
+            if (!found)
+                break;
+        }
+        if (!step(char16_t(static_cast<unsigned char>(*at++))))
             return false;
+    }
     return true;
 }
 
