@@ -14,6 +14,7 @@
 #include <QXmlStreamWriter>
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <optional>
 #include <vector>
 
@@ -193,11 +194,41 @@ std::optional<QVariant> parseValue(const AdoType &type, QStringView text)
     return std::nullopt;
 }
 
+// Digits with an optional minus and, for fractions, one decimal point between digits: the form
+// numbers are written in, read without the general number parser (both give the nearest value).
+// Nothing for any other form.
+std::optional<QVariant> plainNumber(FieldKind kind, QByteArrayView text)
+{
+    constexpr qsizetype longest = 18; // fits a qlonglong, far from a double's limits
+    const char *const begin = text.data();
+    const char *const end = begin + text.size();
+    const char *const digits = begin + (text.startsWith('-') ? 1 : 0);
+    const char *const dot = std::find(digits, end, '.');
+    const auto allDigits = [](const char *from, const char *to) {
+        return from < to && std::all_of(from, to, [](char c) { return c >= '0' && c <= '9'; });
+    };
+    if (text.size() > longest || !allDigits(digits, dot) || (dot != end && !allDigits(dot + 1, end)))
+        return std::nullopt;
+    if (kind == FieldKind::Integer) {
+        qlonglong value = 0;
+        if (dot != end || std::from_chars(begin, end, value).ptr != end)
+            return std::nullopt;
+        return QVariant(value);
+    }
+    double value = 0;
+    if (std::from_chars(begin, end, value).ptr != end)
+        return std::nullopt;
+    return QVariant(value);
+}
+
 // A value met by the plain row scan, read as parseValue() reads the XML reader's text.
 std::optional<QVariant> plainValue(const AdoType &type, QByteArrayView utf8)
 {
     if (type.kind == FieldKind::String)
         return QVariant(utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8));
+    if (type.kind == FieldKind::Integer || type.kind == FieldKind::Float || type.kind == FieldKind::Numeric)
+        if (std::optional<QVariant> number = plainNumber(type.kind, utf8))
+            return number;
     constexpr qsizetype shortText = 64; // numbers, dates and flags: widened on the stack
     const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
     if (utf8.size() > shortText || !ascii)

@@ -293,6 +293,9 @@ private slots:
         QTest::newRow("references") << "<z:row 名称='&lt;&gt;&amp;&quot;&apos;&#20013;&#x6587;&#x1F600;&#10;&#9;' SL='&#x31;'/>\n";
         QTest::newRow("literal tab and line break") << "<z:row 名称='a\tb\r\nc\nd'/>\n";
         QTest::newRow("CRLF between rows, double quotes") << "<z:row 名称=\"it's\" SL = '1' />\r\n<z:row\r\n SL='2'/>\r\n";
+        QTest::newRow("numbers in every form") << "<z:row JE='-0' SL='007'/>\n<z:row JE='123456789012.345678' SL='-9223372036854775808'/>\n"
+                                                  "<z:row JE='0.30000000000000004' SL='99999999999999999999'/>\n<z:row JE='1e3' SL='+5'/>\n"
+                                                  "<z:row JE=' 2.5 ' SL=' 7'/>\n<z:row JE='.5'/>\n";
         QTest::newRow("empty values") << "<z:row 名称='' SL=''/>\n";
         QTest::newRow("undeclared and rowset attributes") << "<z:row SL='1' XX='2' rs:forcenull='SL'/>\n";
         QTest::newRow("repeated attribute") << "<z:row SL='1' SL='2'/>\n";
