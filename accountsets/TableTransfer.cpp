@@ -154,7 +154,7 @@ ColumnStorage storageOf(const QString &declaredType)
     return ColumnStorage::AsIs;
 }
 
-QVariant storedValue(const QVariant &value, ColumnStorage storage)
+QVariant storedValue(QVariant value, ColumnStorage storage)
 {
     const int type = value.typeId();
     const bool number = type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
@@ -167,8 +167,9 @@ QVariant storedValue(const QVariant &value, ColumnStorage storage)
     return value;
 }
 
-// Rows go in statements of many rows each: one round trip to the server per statement.
-Outcome appendRows(db::Connection &connection, const TableFile &file)
+// Rows go in statements of many rows each: one round trip to the server per statement. The
+// file's values are moved out on the way.
+Outcome appendRows(db::Connection &connection, TableFile &file)
 {
     QStringList columns;
     QList<ColumnStorage> storages;
@@ -186,9 +187,11 @@ Outcome appendRows(db::Connection &connection, const TableFile &file)
         const qsizetype count = qMin<qsizetype>(perStatement, file.records.rows.size() - start);
         values.clear();
         for (qsizetype r = start; r < start + count; ++r) {
-            const QList<QVariant> &cells = file.records.rows[r];
-            for (int m = 0; m < file.mapping.size(); ++m)
-                values.append(storedValue(cells.value(file.mapping[m].first), storages[m]));
+            QList<QVariant> &cells = file.records.rows[r];
+            for (int m = 0; m < file.mapping.size(); ++m) {
+                const int field = file.mapping[m].first;
+                values.append(storedValue(field < cells.size() ? std::move(cells[field]) : QVariant(), storages[m]));
+            }
         }
         const QString sql = count == perStatement ? fullStatement : head + QStringList(count, row).join(QLatin1Char(','));
         if (!connection.execPositional(sql, values))
