@@ -170,6 +170,12 @@ BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, con
 {
     Result result;
     QVariant spare;
+    std::vector<QByteArray> texts; // bound without a copy: they outlive the step, the bindings are cleared after it
+    texts.reserve(size_t(values.size()));
+    const auto bindText = [&](int at, QByteArray text) {
+        texts.push_back(std::move(text));
+        sqlite3_bind_text(statement, at, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
+    };
     for (int i = 0; i < values.size(); ++i) {
         const QVariant &value = storedForm(values[i], spare);
         const int at = i + 1;
@@ -183,11 +189,9 @@ BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, con
             const QByteArray bytes = value.toByteArray();
             sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
         } else if (value.typeId() == QMetaType::QString) {
-            const QByteArray text = static_cast<const QString *>(value.constData())->toUtf8();
-            sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            bindText(at, static_cast<const QString *>(value.constData())->toUtf8());
         } else {
-            const QByteArray text = value.toString().toUtf8();
-            sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+            bindText(at, value.toString().toUtf8());
         }
     }
     int rc = sqlite3_step(statement);
