@@ -1,6 +1,7 @@
 #include "platform/files/PlainXmlRows.h"
 
 #include <array>
+#include <cstring>
 
 namespace files {
 namespace {
@@ -84,7 +85,7 @@ bool PlainXmlRows::skipSpace()
 
 bool PlainXmlRows::startsWith(QByteArrayView what) const
 {
-    return m_text.sliced(m_at).startsWith(what);
+    return m_text.size() - m_at >= what.size() && std::memcmp(m_text.data() + m_at, what.data(), size_t(what.size())) == 0;
 }
 
 bool PlainXmlRows::atNameEnd() const
