@@ -1,6 +1,5 @@
 #include "platform/text/TextCodec.h"
 
-#include <QStringDecoder>
 #include <iconv.h>
 #include <cerrno>
 
@@ -54,9 +53,7 @@ QString fromGbk(const QByteArray &bytes)
 
 bool isValidUtf8(const QByteArray &bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    const QString decoded = decoder.decode(bytes);
-    return !decoder.hasError();
+    return QByteArrayView(bytes).isValidUtf8(); // checks without decoding
 }
 
 int gbkLength(const QString &text)
