@@ -876,7 +876,17 @@ qsizetype scanPlainRows(QByteArrayView utf8, const DataStart &start, QList<QList
 // reader with those rows taken out. Nothing where the rows are not plain.
 std::optional<bool> readWithPlainRows(const QByteArray &utf8, RecordSet &out, QString *error)
 {
-    Reader head(utf8, Encoding::Utf8);
+    // The head reader gets the text up to the end of the first tag named "…:data" (so its
+    // attribute check runs over that part alone); where that tag is not the data section's,
+    // the head is cut short and the whole document goes to the XML reader.
+    constexpr QByteArrayView dataName(":data");
+    qsizetype dataTag = utf8.indexOf(dataName);
+    while (dataTag >= 0 && dataTag + dataName.size() < utf8.size() && !QByteArrayView(" \t\r\n>").contains(utf8[dataTag + dataName.size()]))
+        dataTag = utf8.indexOf(dataName, dataTag + 1); // "s:datatype" ...
+    const qsizetype headEnd = dataTag < 0 ? -1 : utf8.indexOf('>', dataTag);
+    if (headEnd < 0)
+        return std::nullopt;
+    Reader head(QByteArray::fromRawData(utf8.constData(), headEnd + 1), Encoding::Utf8);
     const std::optional<DataStart> start = head.readToData(utf8);
     if (!start)
         return std::nullopt;
