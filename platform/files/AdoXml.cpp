@@ -196,8 +196,8 @@ std::optional<QVariant> parseValue(const AdoType &type, QStringView text)
 
 // Digits with an optional minus and, for fractions, one decimal point between digits: the form
 // numbers are written in, read without the general number parser (both give the nearest value).
-// Nothing for any other form.
-std::optional<QVariant> plainNumber(FieldKind kind, QByteArrayView text)
+// False, `cell` untouched, for any other form.
+bool plainNumber(FieldKind kind, QByteArrayView text, QVariant &cell)
 {
     constexpr qsizetype longest = 18; // fits a qlonglong, far from a double's limits
     const char *const begin = text.data();
@@ -208,34 +208,45 @@ std::optional<QVariant> plainNumber(FieldKind kind, QByteArrayView text)
         return from < to && std::all_of(from, to, [](char c) { return c >= '0' && c <= '9'; });
     };
     if (text.size() > longest || !allDigits(digits, dot) || (dot != end && !allDigits(dot + 1, end)))
-        return std::nullopt;
+        return false;
     if (kind == FieldKind::Integer) {
         qlonglong value = 0;
         if (dot != end || std::from_chars(begin, end, value).ptr != end)
-            return std::nullopt;
-        return QVariant(value);
+            return false;
+        cell = QVariant(value);
+        return true;
     }
     double value = 0;
     if (std::from_chars(begin, end, value).ptr != end)
-        return std::nullopt;
-    return QVariant(value);
+        return false;
+    cell = QVariant(value);
+    return true;
 }
 
-// A value met by the plain row scan, read as parseValue() reads the XML reader's text.
-std::optional<QVariant> plainValue(const AdoType &type, QByteArrayView utf8)
+// A value met by the plain row scan into `cell`, read as parseValue() reads the XML reader's text.
+bool plainValue(const AdoType &type, QByteArrayView utf8, QVariant &cell)
 {
-    if (type.kind == FieldKind::String)
-        return QVariant(utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8));
-    if (type.kind == FieldKind::Integer || type.kind == FieldKind::Float || type.kind == FieldKind::Numeric)
-        if (std::optional<QVariant> number = plainNumber(type.kind, utf8))
-            return number;
+    if (type.kind == FieldKind::String) {
+        cell = QVariant(utf8.isEmpty() ? QStringLiteral("") : QString::fromUtf8(utf8));
+        return true;
+    }
+    const bool number = type.kind == FieldKind::Integer || type.kind == FieldKind::Float || type.kind == FieldKind::Numeric;
+    if (number && plainNumber(type.kind, utf8, cell))
+        return true;
     constexpr qsizetype shortText = 64; // numbers, dates and flags: widened on the stack
     const bool ascii = std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (utf8.size() > shortText || !ascii)
-        return parseValue(type, QString::fromUtf8(utf8));
-    char16_t wide[shortText];
-    std::copy(utf8.begin(), utf8.end(), wide);
-    return parseValue(type, QStringView(wide, utf8.size()));
+    std::optional<QVariant> parsed;
+    if (utf8.size() > shortText || !ascii) {
+        parsed = parseValue(type, QString::fromUtf8(utf8));
+    } else {
+        char16_t wide[shortText];
+        std::copy(utf8.begin(), utf8.end(), wide);
+        parsed = parseValue(type, QStringView(wide, utf8.size()));
+    }
+    if (!parsed)
+        return false;
+    cell = std::move(*parsed);
+    return true;
 }
 
 // Rounds plain decimal text half away from zero to `scale` fraction digits.
@@ -835,7 +846,7 @@ void writeRows(QXmlStreamWriter &xml, const RecordSet &set, const QStringList &n
 qsizetype scanPlainRows(QByteArrayView utf8, const DataStart &start, QList<QList<QVariant>> &rows)
 {
     QList<QVariant> row;
-    std::vector<bool> seen(size_t(start.columns.size()));
+    std::vector<char> seen(size_t(start.columns.size()));
     qsizetype next = 0; // rows name the fields in order as a rule
     const auto columnNamed = [&](QByteArrayView name) -> qsizetype {
         for (qsizetype i = 0; i < start.columns.size(); ++i) {
@@ -858,12 +869,10 @@ qsizetype scanPlainRows(QByteArrayView utf8, const DataStart &start, QList<QList
             const qsizetype c = start.columns.isEmpty() ? -1 : columnNamed(name);
             if (c < 0 || seen[size_t(c)])
                 return false; // other attributes and repeated ones are the XML reader's
-            std::optional<QVariant> parsed = plainValue(*start.columns[c].type, value);
-            if (!parsed)
+            if (!plainValue(*start.columns[c].type, value, row[start.columns[c].field]))
                 return false;
             seen[size_t(c)] = true;
             next = c + 1;
-            row[start.columns[c].field] = std::move(*parsed);
             return true;
         },
         [&] {
