@@ -158,8 +158,10 @@ QVariant storedValue(QVariant value, ColumnStorage storage)
 {
     const int type = value.typeId();
     const bool number = type == QMetaType::Double || type == QMetaType::LongLong || type == QMetaType::Int;
-    if (!number || value.isNull())
-        return type == QMetaType::QString || value.isNull() ? value : db::Connection::toStored(value);
+    if (type == QMetaType::QString || value.isNull())
+        return value;
+    if (!number)
+        return db::Connection::toStored(value);
     if (storage == ColumnStorage::Integer)
         return qlonglong(std::llround(value.toDouble()));
     if (storage == ColumnStorage::Text)
