@@ -414,27 +414,6 @@ qsizetype byteOffset(QByteArrayView utf8, qint64 units)
     return counted == units ? utf8.size() : -1;
 }
 
-// The text with the bytes from..to taken out but for their line breaks, and after the last of
-// them a space per character: lines and columns after them stay where they were.
-QByteArray hollowed(const QByteArray &utf8, qsizetype from, qsizetype to)
-{
-    const QByteArrayView cut = QByteArrayView(utf8).sliced(from, to - from);
-    QByteArray out = utf8.first(from);
-    qsizetype lastBreak = -1;
-    for (qsizetype i = 0; i < cut.size(); ++i)
-        if (cut[i] == '\n' || cut[i] == '\r') {
-            out += cut[i];
-            lastBreak = i;
-        }
-    for (qsizetype i = lastBreak + 1; i < cut.size(); ++i) {
-        const auto byte = static_cast<unsigned char>(cut[i]);
-        if ((byte & 0xC0) != 0x80)
-            out += byte >= 0xF0 ? "  " : " ";
-    }
-    out += QByteArrayView(utf8).sliced(to);
-    return out;
-}
-
 // What the plain row scan needs of the first data section.
 struct PlainColumn {
     QByteArray name; // as rows use it
@@ -882,8 +861,9 @@ qsizetype scanPlainRows(QByteArrayView utf8, const DataStart &start, QList<QList
 }
 
 // The rows of the first data section by the plain scan, the rest of the document by the XML
-// reader with those rows taken out. Nothing where the rows are not plain.
-std::optional<bool> readWithPlainRows(const QByteArray &utf8, RecordSet &out, QString *error)
+// reader with those rows taken out. False where the rows are not plain or the document is faulty:
+// the XML reader then reads it whole.
+bool readWithPlainRows(const QByteArray &utf8, RecordSet &out)
 {
     // The head reader gets the text up to the end of the first tag named "…:data" (so its
     // attribute check runs over that part alone); where that tag is not the data section's,
@@ -894,20 +874,20 @@ std::optional<bool> readWithPlainRows(const QByteArray &utf8, RecordSet &out, QS
         dataTag = utf8.indexOf(dataName, dataTag + 1); // "s:datatype" ...
     const qsizetype headEnd = dataTag < 0 ? -1 : utf8.indexOf('>', dataTag);
     if (headEnd < 0)
-        return std::nullopt;
+        return false;
     Reader head(QByteArray::fromRawData(utf8.constData(), headEnd + 1), Encoding::Utf8);
     const std::optional<DataStart> start = head.readToData(utf8);
     if (!start)
-        return std::nullopt;
+        return false;
     QList<QList<QVariant>> rows;
     const qsizetype end = scanPlainRows(utf8, *start, rows);
     if (end < 0)
-        return std::nullopt;
-    RecordSet rest;
-    if (!Reader(hollowed(utf8, start->offset, end), Encoding::Utf8).read(rest, error))
         return false;
-    if (rest.fields != start->fields)
-        return std::nullopt;
+    // A fault in the rest goes to the XML reader with the whole document, for its message.
+    const QByteArray withoutRows = utf8.first(start->offset) + QByteArrayView(utf8).sliced(end);
+    RecordSet rest;
+    if (!Reader(withoutRows, Encoding::Utf8).read(rest, nullptr) || rest.fields != start->fields)
+        return false;
     rows.append(std::move(rest.rows));
     rest.rows = std::move(rows);
     out = std::move(rest);
@@ -920,9 +900,8 @@ bool readAdoXml(const QByteArray &bytes, RecordSet &out, QString *error)
 {
     out = RecordSet();
     const Encoding encoding = encodingOf(bytes);
-    if (encoding == Encoding::Utf8)
-        if (const std::optional<bool> read = readWithPlainRows(withoutUtf8Bom(bytes), out, error))
-            return *read;
+    if (encoding == Encoding::Utf8 && readWithPlainRows(withoutUtf8Bom(bytes), out))
+        return true;
     return Reader(bytes, encoding).read(out, error);
 }
 
