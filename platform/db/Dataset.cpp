@@ -560,7 +560,8 @@ void Dataset::rebuildView()
 
     struct SortKey { int field; bool descending; };
     QList<SortKey> keys;
-    for (QString part : m_sort.split(QRegularExpression(QStringLiteral("[;,]")), Qt::SkipEmptyParts)) {
+    static const QRegularExpression separators(QStringLiteral("[;,]")); // compiled once: every open rebuilds the view
+    for (QString part : m_sort.split(separators, Qt::SkipEmptyParts)) {
         part = part.trimmed();
         const bool descending = part.endsWith(QLatin1String(" desc"), Qt::CaseInsensitive);
         if (descending || part.endsWith(QLatin1String(" asc"), Qt::CaseInsensitive))
