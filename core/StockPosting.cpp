@@ -13,7 +13,6 @@
 #include <array>
 #include <optional>
 #include <thread>
-#include <tuple>
 
 namespace {
 
@@ -45,11 +44,25 @@ QString keyText(const QString &code)
 struct StockKey {
     QString dept, warehouse, goods;
 
-    bool operator==(const StockKey &other) const = default;
-    // Code-unit order, which is the order of the database's binary ("C") collation.
+    bool operator==(const StockKey &other) const
+    {
+        return compareCodes(goods, other.goods) == 0 && compareCodes(warehouse, other.warehouse) == 0
+            && compareCodes(dept, other.dept) == 0;
+    }
+    // Code-unit order, which is the order of the database's binary ("C") collation; each code is
+    // compared once (a tuple's order would compare each twice).
     bool operator<(const StockKey &other) const
     {
-        return std::tie(dept, warehouse, goods) < std::tie(other.dept, other.warehouse, other.goods);
+        if (const int byDept = compareCodes(dept, other.dept))
+            return byDept < 0;
+        if (const int byWarehouse = compareCodes(warehouse, other.warehouse))
+            return byWarehouse < 0;
+        return compareCodes(goods, other.goods) < 0;
+    }
+    // The moves of a document share their department's text: equal without a look at the characters.
+    static int compareCodes(const QString &a, const QString &b)
+    {
+        return a.constData() == b.constData() && a.size() == b.size() ? 0 : a.compare(b);
     }
     void appendTo(QVariantList &values) const { values << keyText(dept) << keyText(warehouse) << keyText(goods); }
 };
@@ -114,6 +127,16 @@ QString tuples(qsizetype rows, const QStringList &markers)
     return text;
 }
 
+// "(?,?,?,0),(?,?,?,1),...": a key's three markers and its place, for rows tuples.
+QString numberedTuples(qsizetype rows)
+{
+    QString text;
+    text.reserve(rows * 16);
+    for (qsizetype i = 0; i < rows; ++i)
+        text += (i ? QStringLiteral(",(?,?,?,") : QStringLiteral("(?,?,?,")) + QString::number(i) + QLatin1Char(')');
+    return text;
+}
+
 QStringList repeated(const QString &marker, int count)
 {
     return QStringList(count, marker);
@@ -146,18 +169,20 @@ bool readRows(db::Connection &connection, const QList<StockKey> &keys, StockRows
 {
     return forChunks(keys, [&](const QList<StockKey> &chunk) {
         QVariantList values;
+        values.reserve(chunk.size() * 3);
         for (const StockKey &key : chunk)
             key.appendTo(values);
         // A join, not "in (values ...)", so that SQLite looks the rows up by key instead of scanning.
-        const QString sql = QStringLiteral("select k.BMBM,k.CKBM,k.SPBM,k.") + StockColumnList
-            + QStringLiteral(" from (values ") + tuples(chunk.size(), repeated(QStringLiteral("?"), 3))
+        // Each tuple carries its key's place in the chunk: a row names its key without its codes read back.
+        const QString sql = QStringLiteral("select v.column4,k.") + StockColumnList + QStringLiteral(" from (values ")
+            + numberedTuples(chunk.size())
             + QStringLiteral(") as v join KC_KCDTB k on k.BMBM=v.column1 and k.CKBM=v.column2 and k.SPBM=v.column3")
             + lockInKeyOrder(connection);
         return connection.execPositional(sql, values, [&](const db::BoundRow &row) {
             StockRow stored;
             for (size_t i = 0; i < StockColumns.size(); ++i)
-                stored.values[i] = row.number(int(i) + 3);
-            rows.insert(keyOfRow(row), stored);
+                stored.values[i] = row.number(int(i) + 1);
+            rows.insert(chunk[qsizetype(row.number(0))], stored);
         });
     });
 }
@@ -194,6 +219,7 @@ bool insertRows(db::Connection &connection, const QList<StockKey> &keys, const R
             markers << QStringLiteral("?");
         }
         QVariantList values;
+        values.reserve(chunk.size() * markers.size());
         for (const StockKey &key : chunk) {
             values << keyText(key.dept) << keyText(key.warehouse) << plans[key].warehouseName << keyText(key.goods);
             for (double value : rows[key].values)
@@ -222,6 +248,7 @@ bool updateRows(db::Connection &connection, const QList<StockKey> &keys, const R
             markers << QStringLiteral("?");
         }
         QVariantList values;
+        values.reserve(chunk.size() * markers.size());
         for (const StockKey &key : chunk) {
             key.appendTo(values);
             for (double value : rows[key].values)
@@ -289,22 +316,27 @@ bool postRows(db::Connection &connection, const RowPlans &plans, bool create, co
     QSet<StockKey> created;
     if (!lockRows(connection, keys, plans, create, change, stored, created))
         return false;
-    StockRows values = stored;
+    StockRows values = std::move(stored);
+    std::vector<std::optional<StockRow>> before; // by keys: the row as read, none when not read
+    before.reserve(size_t(keys.size()));
     QList<StockKey> toInsert, toUpdate;
     for (const StockKey &key : keys) {
-        const bool missing = !stored.contains(key) && !created.contains(key);
-        if (create && (missing || created.contains(key)))
-            values.insert(key, {});
-        if (create && missing)
+        const auto row = values.constFind(key);
+        before.push_back(row == values.constEnd() ? std::nullopt : std::optional<StockRow>(*row));
+        if (before.back() || !create)
+            continue;
+        values.insert(key, {});
+        if (!created.contains(key))
             toInsert << key;
     }
     const QString refusal = change(values);
     if (!refusal.isEmpty())
         return refuse(connection, refusal);
-    for (auto it = stored.constBegin(); it != stored.constEnd(); ++it)
-        if (values[it.key()].values != it->values || !plans[it.key()].attributes.isEmpty())
-            toUpdate << it.key();
-    std::sort(toUpdate.begin(), toUpdate.end());
+    const bool attributes = std::any_of(plans.cbegin(), plans.cend(), [](const RowPlan &plan) { return !plan.attributes.isEmpty(); });
+    for (qsizetype i = 0; i < keys.size(); ++i) // in key order
+        if (before[size_t(i)] && (values.constFind(keys[i])->values != before[size_t(i)]->values
+                                  || (attributes && !plans[keys[i]].attributes.isEmpty())))
+            toUpdate << keys[i];
     QSet<StockKey> inserted;
     if (!insertRows(connection, toInsert, plans, values, inserted))
         return false;
@@ -457,11 +489,12 @@ bool PostStockLine(const StockMove &move, const QString &action, db::Connection 
 bool PostStockLines(const QList<StockMove> &moves, const QString &action, db::Connection &connection)
 {
     RowPlans plans;
+    plans.reserve(moves.size());
     for (const StockMove &move : moves) {
-        const StockKey key = keyOf(move);
-        if (!plans.contains(key))
-            plans[key].warehouseName = move.warehouseName;
-        mergeAttributes(plans[key].attributes, move.attributes);
+        auto plan = plans.find(keyOf(move));
+        if (plan == plans.end())
+            plan = plans.insert(keyOf(move), {move.warehouseName, {}});
+        mergeAttributes(plan->attributes, move.attributes);
     }
     return postRows(connection, plans, true, [&](StockRows &rows) {
         for (const StockMove &move : moves)
