@@ -183,6 +183,7 @@ void Connection::close()
     if (!QSqlDatabase::contains(m_name))
         return;
     m_prepared.clear();
+    m_kept = QSqlQuery();
     m_bound.reset(); // before the handle closes
     {
         QSqlDatabase db = database();
@@ -278,7 +279,7 @@ bool Connection::forEachRow(const QString &sql, const Params &params, const std:
     return true;
 }
 
-bool Connection::execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row)
+QSqlQuery *Connection::runPrepared(const QString &sql, const Params &params)
 {
     m_rowsAffected = 0;
     m_lastErrorState.clear();
@@ -289,8 +290,10 @@ bool Connection::execPrepared(const QString &sql, const Params &params, const st
         const PositionalSql positional = toPositional(sql);
         QSqlQuery query(database());
         query.setForwardOnly(true);
-        if (!query.prepare(positional.text))
-            return fail(query.lastError());
+        if (!query.prepare(positional.text)) {
+            fail(query.lastError());
+            return nullptr;
+        }
         it = m_prepared.emplace(sql, PreparedStatement{std::move(query), positional.names}).first;
     }
     QSqlQuery &query = it->second.query;
@@ -301,23 +304,41 @@ bool Connection::execPrepared(const QString &sql, const Params &params, const st
             for (value = params.constBegin(); value != params.constEnd(); ++value)
                 if (value.key().compare(names[i], Qt::CaseInsensitive) == 0)
                     break;
-            if (value == params.constEnd())
-                return fail(QStringLiteral("参数:%1没有值").arg(names[i]));
+            if (value == params.constEnd()) {
+                fail(QStringLiteral("参数:%1没有值").arg(names[i]));
+                return nullptr;
+            }
         }
         query.bindValue(i, toStored(value.value()));
     }
-    const bool ok = query.exec();
-    if (!ok) {
+    if (!query.exec()) {
         const QSqlError error = query.lastError();
         m_prepared.erase(it);
-        return fail(error);
+        fail(error);
+        return nullptr;
     }
     m_rowsAffected = query.numRowsAffected();
+    return &query;
+}
+
+bool Connection::execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row)
+{
+    QSqlQuery *query = runPrepared(sql, params);
+    if (!query)
+        return false;
     if (row)
-        while (query.next())
-            (*row)(query);
-    query.finish();
+        while (query->next())
+            (*row)(*query);
+    query->finish();
     return true;
+}
+
+QSqlQuery *Connection::runKept(const QString &sql, const Params &params)
+{
+    if (isSQLite() && !params.isEmpty() && isOpen())
+        return runPrepared(sql, params);
+    m_kept = QSqlQuery();
+    return run(m_kept, sql, params) ? &m_kept : nullptr;
 }
 
 bool Connection::execPositional(const QString &sql, const QVariantList &values, QVariant *firstValue)

@@ -71,6 +71,10 @@ public:
     QVariant scalar(const QString &sql, const Params &params = {});
     // Prepares and runs a query for the caller to walk; false with lastError() on failure.
     bool run(QSqlQuery &query, const QString &sql, const Params &params = {});
+    // Runs a query for the caller to walk at once, as run does; on SQLite the statement stays
+    // prepared for the next call with the same text. The query belongs to the connection and serves
+    // until the next statement on it; null with lastError() on failure.
+    QSqlQuery *runKept(const QString &sql, const Params &params = {});
     // Runs a select and hands each row to `row`; on SQLite the prepared statement is kept for the
     // next call with the same text. `row` must not run the same statement again.
     bool forEachRow(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> &row);
@@ -131,6 +135,7 @@ private:
     bool runBound(const QString &sql, const QVariantList &values, QVariant *firstValue,
                   const std::function<void(const BoundRow &)> &row);
     bool execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row = nullptr);
+    QSqlQuery *runPrepared(const QString &sql, const Params &params);
     void loadTableSchema(const QString &table);
 
     struct TableSchema {
@@ -155,6 +160,7 @@ private:
     };
     // SQLite statements with parameters, kept for reuse (a query is moved, never copied)
     std::unordered_map<QString, PreparedStatement> m_prepared;
+    QSqlQuery m_kept; // runKept's query where no prepared one is kept
     std::unique_ptr<BoundStatements> m_bound; // execPositional's statements, on the driver's handle
 };
 

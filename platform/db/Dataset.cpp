@@ -230,9 +230,10 @@ bool Dataset::open()
     m_lastError.clear();
     if (!m_connection)
         return fail(QStringLiteral("数据集没有连接"));
-    QSqlQuery query;
-    if (!m_connection->run(query, m_sql, m_params))
+    QSqlQuery *const kept = m_connection->runKept(m_sql, m_params);
+    if (!kept)
         return fail(m_connection->lastError());
+    QSqlQuery &query = *kept;
     const QSqlRecord record = query.record();
     m_fields.resize(size_t(record.count()));
     for (int i = 0; i < record.count(); ++i) {
