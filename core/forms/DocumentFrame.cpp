@@ -1,7 +1,10 @@
 #include "core/forms/DocumentFrame.h"
 
+#include "core/BarcodeEntry.h"
+#include "core/DataModule.h"
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
+#include "core/Lookups.h"
 #include "core/Numbering.h"
 #include "core/Pickers.h"
 #include "core/PrintFormats.h"
@@ -9,11 +12,18 @@
 #include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/WindowControls.h"
+#include "core/forms/DocumentControls.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 
 #include <QAbstractButton>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
 #include <QSignalBlocker>
 #include <QWidget>
 
@@ -157,4 +167,217 @@ void DocumentFrame::FocusGoodsColumn(grid::DataGrid &grid)
     grid.setFocus();
     if (!m_lines.isEmpty())
         grid.setCurrentIndex(grid.model()->index(m_lines.recNo() - 1, grid.columnOf(QStringLiteral("SPBM"))));
+}
+
+bool DocumentFrame::approved() const
+{
+    return documentOpen() && m_header[QStringLiteral("SH")].asString() == QLatin1String("T");
+}
+
+QHBoxLayout *DocumentFrame::BuildNumberBar()
+{
+    using namespace document_form;
+    auto *bar = new QHBoxLayout;
+    bar->addWidget(new QLabel(QStringLiteral("单号："), m_window));
+    Edit_ID = box(m_window, QStringLiteral("Edit_ID"));
+    Edit_ID->setMaxLength(16);
+    bar->addWidget(Edit_ID);
+    bar->addWidget(new QLabel(QStringLiteral("日期："), m_window));
+    DateTimePicker_RQ = new QDateEdit(m_window);
+    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
+    DateTimePicker_RQ->setCalendarPopup(true);
+    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setTag(DateTimePicker_RQ, LockedTag);
+    bar->addWidget(DateTimePicker_RQ);
+    tbSave = toolButton(m_window, bar, QStringLiteral("tbSave"), QStringLiteral("保存[&S]"));
+    tbADD = toolButton(m_window, bar, QStringLiteral("tbADD"), QStringLiteral("新增[&A]"));
+    tbDelete = toolButton(m_window, bar, QStringLiteral("tbDelete"), QStringLiteral("删除[&D]"));
+    tbDC = toolButton(m_window, bar, QStringLiteral("tbDC"), QStringLiteral("导出[&O]"));
+    tbPrint = toolButton(m_window, bar, QStringLiteral("tbPrint"), QStringLiteral("打印[&P]"));
+    tbExit = toolButton(m_window, bar, QStringLiteral("tbExit"), QStringLiteral("退出[&E]"));
+    bar->addStretch();
+    return bar;
+}
+
+void DocumentFrame::ConnectNumberBar()
+{
+    QObject::connect(Edit_ID, &QLineEdit::textChanged, m_window, [this] { Edit_IDChange(); });
+    QObject::connect(Edit_ID, &QLineEdit::editingFinished, m_window, [this] { Edit_IDExit(); });
+    QObject::connect(tbADD, &QToolButton::clicked, m_window, [this] { tbADDClick(); });
+    QObject::connect(tbSave, &QToolButton::clicked, m_window, [this] { SaveDocument(false); });
+    QObject::connect(tbDelete, &QToolButton::clicked, m_window, [this] { tbDeleteClick(); });
+    QObject::connect(tbExit, &QToolButton::clicked, m_window, &QWidget::close);
+}
+
+void DocumentFrame::ShowToday()
+{
+    DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+}
+
+void DocumentFrame::Edit_IDExit()
+{
+    if (!m_idChanged)
+        return;
+    m_idChanged = false;
+    const QString id = Edit_ID->text().trimmed();
+    if (id.isEmpty() || DocRightDenied(m_kind, QStringLiteral("See")))
+        return;
+    openDocument(id);
+    if (!documentOpen() || m_header[QStringLiteral("ID")].asString() != id) // refused: the box was cleared
+        return;
+    if (m_header.rowState() == db::RowState::Inserted) {
+        startNewDocument(id);
+    } else {
+        if (m_header[QStringLiteral("ZDR")].asString() != CurrentOperatorName && OtherRightDenied(m_window, QStringLiteral("SEE_ALL_DJ"))) {
+            Edit_ID->clear();
+            return;
+        }
+        showLoadedDocument();
+    }
+    ShowApprovalState();
+    documentShown();
+}
+
+void DocumentFrame::tbADDClick()
+{
+    const QString id = NextDocNumber(m_kind, {m_kind + QStringLiteral("_ZB")});
+    if (id.isEmpty())
+        return;
+    Edit_ID->setText(id);
+    Edit_IDExit();
+}
+
+bool DocumentFrame::AppendNewHeader(const QString &id)
+{
+    if (DocRightDenied(m_kind, QStringLiteral("Add"))) {
+        m_header.close();
+        Edit_ID->clear();
+        return false;
+    }
+    const QSignalBlocker blocker(&m_header); // the header row appears once it has its values
+    m_header.setFieldEventsEnabled(false);
+    m_header.append();
+    m_header[QStringLiteral("ID")].setValue(id);
+    m_header.setFieldEventsEnabled(true);
+    return true;
+}
+
+void DocumentFrame::setHeaderValue(const QString &field, const QVariant &value)
+{
+    if (!ready())
+        return;
+    m_header.edit();
+    m_header[field].setValue(value);
+    showHeader();
+}
+
+void DocumentFrame::BindHeaderCombo(QComboBox *combo, const QString &field)
+{
+    QObject::connect(combo, &QComboBox::activated, m_window, [this, combo, field] { setHeaderValue(field, combo->currentData()); });
+}
+
+void DocumentFrame::BindTypedBox(QLineEdit *edit, const std::function<void(const QString &text)> &typed)
+{
+    QObject::connect(edit, &QLineEdit::editingFinished, m_window, [edit, typed] {
+        if (edit->isModified())
+            typed(edit->text().trimmed());
+        edit->setModified(false);
+    });
+}
+
+void DocumentFrame::HookDepartmentFields(db::Dataset &departments, const std::function<void()> &changed)
+{
+    m_header[QStringLiteral("BMBM")].info().onChange = [this, &departments, changed](db::Field &field) {
+        const QString dept = field.asString();
+        m_header[QStringLiteral("BMMC")].setValue(departments.locate(QStringLiteral("BM"), {dept}) ? departments[QStringLiteral("MZ")].asString()
+                                                                                                 : LookupName(QStringLiteral("BM_BM"), field.value()));
+        m_header[QStringLiteral("JBRBM")].clear();
+        m_header[QStringLiteral("JBRMC")].clear();
+        changed();
+    };
+    m_header[QStringLiteral("JBRBM")].info().onChange = [this](db::Field &field) {
+        m_header[QStringLiteral("JBRMC")].setValue(field.isNull() ? QVariant() : QVariant(LookupName(QStringLiteral("BM_YG"), field.value())));
+    };
+}
+
+void DocumentFrame::BuildLineGrid(const QString &toolTip)
+{
+    DBGridEh1 = new grid::DataGrid(m_window);
+    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setToolTip(toolTip);
+}
+
+void DocumentFrame::FinishLineGrid(const QString &costColumns)
+{
+    (void)ApplyGridLayout(*DBGridEh1, m_kind, costColumns);
+    DBGridEh1->datasetModel()->setFooter(QStringLiteral("SPBM"), db::FooterKind::Text, QStringLiteral("合  计"));
+    DBGridEh1->setFooterVisible(true);
+}
+
+bool DocumentFrame::RunDocumentHotKey(int action, QAbstractButton *reverse,
+                                      const PickerKey<Confirmed, GoodsWindowQuery> &pictureWindow, const QString &pictureDept)
+{
+    if (RunFrameHotKey(action, Edit_ID, [this] { Edit_IDExit(); }, reverse) || !documentOpen())
+        return true;
+    if (action == 403) {
+        if (!m_lines.isEmpty())
+            ShowGoodsWindow(pictureWindow, {m_lines[QStringLiteral("SPBM")].asString(), m_lines[QStringLiteral("SPMC")].asString(),
+                                                 QStringLiteral("%"), pictureDept}, m_window);
+        return true;
+    }
+    if (approved())
+        return true;
+    switch (action) {
+    case 102: DateTimePicker_RQ->setFocus(); return true;
+    case 361: FocusGoodsColumn(*DBGridEh1); return true;
+    case 801:
+        if (!m_lines.isEmpty()) {
+            m_lines.remove();
+            refreshTotals();
+        }
+        return true;
+    default: return false;
+    }
+}
+
+void DocumentFrame::RunCodebarEntry(QLineEdit *codebar, const std::function<void()> &next,
+                                    const std::function<void(const QString &)> &goods)
+{
+    const QString text = codebar->text().trimmed();
+    if (!documentOpen())
+        return;
+    if (text.isEmpty()) {
+        next();
+        return;
+    }
+    if (approved())
+        return;
+    if (IsQuantityEntry(text)) {
+        if (!m_lines.isEmpty())
+            m_lines[QStringLiteral("SL")].setText(text.mid(1));
+    } else if (IsPriceEntry(text)) {
+        if (!m_lines.isEmpty())
+            m_lines[QStringLiteral("DJ")].setText(text);
+    } else {
+        goods(text);
+    }
+    if (m_lines.state() != db::DatasetState::Browse)
+        m_lines.post();
+    codebar->clear();
+}
+
+bool DocumentFrame::AcceptClose(QCloseEvent *event)
+{
+    if (!FormCloseQuery(approved())) {
+        event->ignore();
+        return false;
+    }
+    event->accept();
+    return true;
+}
+
+void DocumentFrame::DetachControls()
+{
+    for (QWidget *control : m_window->findChildren<QWidget *>())
+        control->disconnect(m_window);
 }

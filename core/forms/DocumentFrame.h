@@ -1,8 +1,11 @@
 #pragma once
 // What the document windows with a header, lines and an approval flag (purchase documents, stock
-// documents) do alike: the approval state of their controls, the unsaved-data question on
-// closing, and the print and export commands around the kind's template and rights.
+// documents) do alike: the number bar and the number box's loading, the line grid's frame, the
+// approval state of their controls, the unsaved-data question on closing, the print and export
+// commands around the kind's template and rights, and the hot keys and barcode entries they
+// answer alike.
 #include "core/DocumentWindow.h"
+#include "core/Pickers.h"
 #include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 #include "platform/report/ReportEngine.h"
@@ -11,7 +14,12 @@
 #include <functional>
 
 class QAbstractButton;
+class QCloseEvent;
+class QComboBox;
+class QDateEdit;
+class QHBoxLayout;
 class QLineEdit;
+class QToolButton;
 namespace grid {
 class DataGrid;
 }
@@ -23,7 +31,55 @@ public:
 
     report::ReportEngine frReport1;
 
+    // The number box's exit (see DocumentWindow): a changed number loaded through openDocument, then
+    // startNewDocument or showLoadedDocument, the approval state and documentShown.
+    void Edit_IDExit() override;
+    // 新增: the kind's next number into the number box, loaded.
+    void tbADDClick();
+    virtual void Edit_IDChange() = 0;
+    virtual bool SaveDocument(bool silent) = 0;
+    virtual void tbDeleteClick() = 0;
+
+    // Made by BuildNumberBar.
+    QDateEdit *DateTimePicker_RQ = nullptr;
+    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbDC = nullptr, *tbPrint = nullptr,
+                *tbExit = nullptr;
+    // Made by BuildLineGrid.
+    grid::DataGrid *DBGridEh1 = nullptr;
+
 protected:
+    // What the number box's loading asks of the window: the header and lines of the number opened
+    // (an empty number: none), a new document begun, a stored one shown, the approval state shown.
+    virtual void openDocument(const QString &id) = 0;
+    virtual void startNewDocument(const QString &id) = 0;
+    virtual void showLoadedDocument() = 0;
+    virtual void ShowApprovalState() = 0;
+    virtual void documentShown() {}
+    virtual void showHeader() = 0;
+    virtual void refreshTotals() = 0;
+
+    // The row 单号 (Edit_ID), 日期 (DateTimePicker_RQ, locked on approval) and the buttons 保存, 新增,
+    // 删除, 导出, 打印, 退出; ConnectNumberBar connects all but 导出 and 打印.
+    QHBoxLayout *BuildNumberBar();
+    void ConnectNumberBar();
+    // The date box on the server's day (the computer's without one).
+    void ShowToday();
+    // The first row of a new document with this number, unless the "Add" right is refused (then
+    // the header is closed and the number box emptied). False when refused.
+    bool AppendNewHeader(const QString &id);
+    // The header field set from a control on an open, unapproved document, then the header shown.
+    void setHeaderValue(const QString &field, const QVariant &value);
+    // The list's choice (its item data) into the header field.
+    void BindHeaderCombo(QComboBox *combo, const QString &field);
+    // A typed box's text, trimmed, to typed when the user changed it and left the box.
+    void BindTypedBox(QLineEdit *edit, const std::function<void(const QString &text)> &typed);
+    // BMBM's change: its name BMMC from the department list (else looked up), the handler cleared,
+    // then changed; JBRBM's change: the handler's name JBRMC.
+    void HookDepartmentFields(db::Dataset &departments, const std::function<void()> &changed);
+    // DBGridEh1 with its hint; FinishLineGrid lays it out as the operator set it and shows the
+    // footer row, "合  计" under the goods code.
+    void BuildLineGrid(const QString &toolTip);
+    void FinishLineGrid(const QString &costColumns);
     // The edit controls of Tag 5 and above and the editable (blue-titled) grid columns locked on an
     // approved document, unlocked otherwise.
     void ShowEditState(bool approved, grid::DataGrid &grid);
@@ -49,15 +105,34 @@ protected:
     // loaded (nothing when that is the one shown); with a document open 404 the search in the lines
     // and 502 the un-approve button, when enabled. True when the action was one of them.
     bool RunFrameHotKey(int action, QLineEdit *number, const std::function<void()> &loadNumber, QAbstractButton *reverse);
+    // RunFrameHotKey's keys on the number box, then with a document open 403 the goods window of
+    // the current line (pictureWindow, stock of pictureDept), and on an unapproved one 102 the date
+    // box, 361 the goods column and 801 the current line removed. True when nothing is left for the
+    // window to do.
+    bool RunDocumentHotKey(int action, QAbstractButton *reverse, const PickerKey<Confirmed, GoodsWindowQuery> &pictureWindow,
+                           const QString &pictureDept);
+    // The barcode box's Enter: nothing without a document; an empty box moves on (next); on an
+    // unapproved document "*n" the current line's quantity, a price entry its price, any other text
+    // to goods; then the line posted and the box emptied.
+    void RunCodebarEntry(QLineEdit *codebar, const std::function<void()> &next, const std::function<void(const QString &)> &goods);
     // The grid focused on the current line's goods-code column (SPBM).
     void FocusGoodsColumn(grid::DataGrid &grid);
     // The window's own template variables, asked before the shared ones (NoValue for the others).
     report::ValueCallback windowPrintVariables;
 
+    // Closing: FormCloseQuery's answer on the event. True when the window closes.
+    bool AcceptClose(QCloseEvent *event);
+    // The controls' connections to the window cut: the boxes outlive the datasets, and a focus
+    // change while the children go must not reach them.
+    void DetachControls();
+
     bool documentOpen() const { return m_header.isActive() && !m_header.isEmpty(); }
+    bool approved() const;
+    bool ready() const { return documentOpen() && !approved(); } // open and not approved
+
+    bool m_idChanged = false; // the number box changed since it was last loaded
 
 private:
-
     QWidget *m_window;
     QString m_kind, m_title;
     db::Dataset &m_header, &m_lines;

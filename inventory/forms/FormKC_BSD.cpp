@@ -16,6 +16,7 @@
 #include "core/Settings.h"
 #include "core/TextFormat.h"
 #include "core/WindowControls.h"
+#include "core/forms/DocumentControls.h"
 #include "core/forms/FormHotKeyDef.h"
 #include "masterdata/ProductRules.h"
 #include "platform/grid/DataGrid.h"
@@ -42,49 +43,10 @@
 
 namespace {
 
+using namespace document_form;
+
 const QString CostColumns = QStringLiteral("[DJ][JE]");
-constexpr int LockedTag = 9; // the header boxes that approval locks
 
-QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = false, int tag = 0)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(readOnly);
-    edit->setProperty("Tag", tag);
-    return edit;
-}
-
-QComboBox *lookupBox(QWidget *parent, const QString &name)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    combo->setProperty("Tag", LockedTag);
-    return combo;
-}
-
-// The list's codes as item data, its names (MC) as the items.
-void fillCombo(QComboBox *combo, db::Dataset &list)
-{
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    if (!list.isActive())
-        return;
-    for (bool more = list.first(); more; more = list.next())
-        combo->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
-}
-
-void showCode(QComboBox *combo, const QString &code)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(combo->findData(code));
-}
-
-struct ColumnDesign {
-    const char *field;
-    const char *title;
-    bool visible;
-    bool editable;
-};
 const ColumnDesign Columns[] = {
     {"XH", "序号", true, false},     {"SPBM", "商品编码", true, true}, {"SPTM", "商品条码", true, false},
     {"SPMC", "商品名称", true, false}, {"SX01", "", true, false},       {"SX02", "", true, false},
@@ -110,55 +72,29 @@ TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
         CheckBox_AddUp->setChecked(DefaultIni->readBool(m_kind.code, QStringLiteral("AddUp"), false));
     (void)FillDeptList(SQL_BM_BM, false, true, false);
     fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
-    DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+    ShowToday();
     if (m_kind.lendBorrow)
         windowPrintVariables = [this](const QString &name) {
             return name == QLatin1String("LX") ? m_kind.typeTexts.value(typeIndex()) : report::NoValue;
         };
     LoadPrintFormat();
     (void)LoadHotKeys(kind.code, SQL_KEY_HOT);
-    InstallEnterToTab(this);
-    InstallWindowKeyFilter(this, [this](QWidget *, const QKeyEvent &key) {
-        LastHotKeyAction = SQL_KEY_HOT.isActive() ? FindHotKey(key, SQL_KEY_HOT) : 0;
-        if (LastHotKeyAction != 0)
-            RunHotKey(LastHotKeyAction);
-        return LastHotKeyAction != 0;
-    });
+    InstallHotKeys(this, SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
     ShowApprovalState();
 }
 
 TFormKC_BSD::~TFormKC_BSD()
 {
-    for (QWidget *control : findChildren<QWidget *>())
-        control->disconnect(this);
+    DetachControls();
 }
 
 void TFormKC_BSD::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("单号："), this));
-    Edit_ID = box(this, QStringLiteral("Edit_ID"));
-    Edit_ID->setMaxLength(16);
+    layout->addLayout(BuildNumberBar());
     Edit_ID->setMinimumWidth(Edit_ID->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
-    bar->addWidget(Edit_ID);
-    bar->addWidget(new QLabel(QStringLiteral("日期："), this));
-    DateTimePicker_RQ = new QDateEdit(this);
-    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
-    DateTimePicker_RQ->setCalendarPopup(true);
-    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker_RQ->setProperty("Tag", LockedTag);
-    bar->addWidget(DateTimePicker_RQ);
-    tbSave = ui::ToolButton("tbSave", QStringLiteral("保存[&S]"), this);
-    tbADD = ui::ToolButton("tbADD", QStringLiteral("新增[&A]"), this);
-    tbDelete = ui::ToolButton("tbDelete", QStringLiteral("删除[&D]"), this);
-    tbDC = ui::ToolButton("tbDC", QStringLiteral("导出[&O]"), this);
-    tbPrint = ui::ToolButton("tbPrint", QStringLiteral("打印[&P]"), this);
-    tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this);
     for (QToolButton *button : {tbSave, tbADD, tbDelete, tbDC, tbPrint, tbExit})
-        bar->addWidget(button);
-    bar->addStretch();
-    layout->addLayout(bar);
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(buildHeader());
     auto *strip = new QHBoxLayout;
     tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
@@ -189,9 +125,9 @@ QWidget *TFormKC_BSD::buildHeader()
     auto *grid = new QGridLayout(panel);
     grid->setContentsMargins(0, 0, 0, 0);
     const bool wide = m_kind.lendBorrow; // ORD/OCD label their boxes with wider spacing
-    DBLookupComboboxEh_BM = lookupBox(this, QStringLiteral("DBLookupComboboxEh_BM"));
-    DBLookupComboboxEh_CK = lookupBox(this, QStringLiteral("DBLookupComboboxEh_CK"));
-    DBLookupComboboxEh_JBR = lookupBox(this, QStringLiteral("DBLookupComboboxEh_JBR"));
+    DBLookupComboboxEh_BM = comboBox(this, QStringLiteral("DBLookupComboboxEh_BM"), LockedTag);
+    DBLookupComboboxEh_CK = comboBox(this, QStringLiteral("DBLookupComboboxEh_CK"), LockedTag);
+    DBLookupComboboxEh_JBR = comboBox(this, QStringLiteral("DBLookupComboboxEh_JBR"), LockedTag);
     grid->addWidget(new QLabel(wide ? QStringLiteral("部    门：") : QStringLiteral("部  门："), this), 0, 0);
     grid->addWidget(DBLookupComboboxEh_BM, 0, 1);
     grid->addWidget(new QLabel(wide ? QStringLiteral("仓    库：") : QStringLiteral("仓  库："), this), 0, 2);
@@ -202,7 +138,7 @@ QWidget *TFormKC_BSD::buildHeader()
         DBEdit_DW = box(this, QStringLiteral("DBEdit_DW"), false, LockedTag);
         DBEdit_DW->setMaxLength(15);
         btTS = ui::ToolButton("btTS", QStringLiteral("..."), this);
-        btTS->setProperty("Tag", LockedTag);
+        setTag(btTS, LockedTag);
         DBEdit_DWMC = box(this, QStringLiteral("DBEdit_DWMC"), true);
         auto *partner = new QHBoxLayout;
         partner->addWidget(DBEdit_DW);
@@ -232,30 +168,12 @@ QWidget *TFormKC_BSD::buildHeader()
 
 void TFormKC_BSD::buildGrid()
 {
-    DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
-    for (const ColumnDesign &design : Columns) {
-        const QString field = QLatin1String(design.field);
-        if (!SQL_MX.hasField(field))
-            continue; // BSYY is the loss report's
-        grid::GridColumn column;
-        column.fieldName = field;
-        column.title = QString::fromUtf8(design.title);
-        column.visible = design.visible;
-        column.readOnly = !design.editable;
-        if (design.editable)
-            column.titleColor = grid::DataGrid::editableTitleColor();
-        if (field == QLatin1String("SPBM") || field == QLatin1String("BSYY"))
-            column.kind = grid::CellKind::Button;
-        DBGridEh1->addColumn(column);
-    }
-    DBGridEh1->setDataset(&SQL_MX);
+    BuildLineGrid(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
+    // BSYY is the loss report's
+    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns, {QStringLiteral("SPBM"), QStringLiteral("BSYY")});
     (void)ApplyFieldFormats(SQL_MX);
     (void)ApplyFieldFormats(SQL_ZB);
-    (void)ApplyGridLayout(*DBGridEh1, m_kind.code, CostColumns);
-    DBGridEh1->datasetModel()->setFooter(QStringLiteral("SPBM"), db::FooterKind::Text, QStringLiteral("合  计"));
-    DBGridEh1->setFooterVisible(true);
+    FinishLineGrid(CostColumns);
 }
 
 QWidget *TFormKC_BSD::buildCodebarStrip()
@@ -298,16 +216,11 @@ QWidget *TFormKC_BSD::buildFooter()
 
 void TFormKC_BSD::connectControls()
 {
-    connect(Edit_ID, &QLineEdit::textChanged, this, &TFormKC_BSD::Edit_IDChange);
-    connect(Edit_ID, &QLineEdit::editingFinished, this, &TFormKC_BSD::Edit_IDExit);
-    connect(tbADD, &QToolButton::clicked, this, &TFormKC_BSD::tbADDClick);
-    connect(tbSave, &QToolButton::clicked, this, [this] { SaveDocument(false); });
-    connect(tbDelete, &QToolButton::clicked, this, &TFormKC_BSD::tbDeleteClick);
+    ConnectNumberBar();
     connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
     connect(tbPrint, &QToolButton::clicked, this, [this] {
         PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
     });
-    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     connect(tbSZBL, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, m_kind.code, CostColumns); });
     connect(tbHotKey, &QToolButton::clicked, this, [this] {
         ShowHotKeyDef(this, m_kind.code, &SQL_KEY_HOT);
@@ -322,18 +235,11 @@ void TFormKC_BSD::connectControls()
     connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormKC_BSD::Edit_CodebarKeyPress);
     if (m_kind.lendBorrow) {
         connect(btTS, &QToolButton::clicked, this, &TFormKC_BSD::btTSClick);
-        connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
-            if (DBEdit_DW->isModified())
-                PartnerTyped(DBEdit_DW->text().trimmed());
-            DBEdit_DW->setModified(false);
-        });
+        BindTypedBox(DBEdit_DW, [this](const QString &text) { PartnerTyped(text); });
     }
-    connect(DBLookupComboboxEh_BM, &QComboBox::activated, this,
-            [this] { setHeaderValue(QStringLiteral("BMBM"), DBLookupComboboxEh_BM->currentData()); });
-    connect(DBLookupComboboxEh_CK, &QComboBox::activated, this,
-            [this] { setHeaderValue(QStringLiteral("CKBM"), DBLookupComboboxEh_CK->currentData()); });
-    connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this,
-            [this] { setHeaderValue(QStringLiteral("JBRBM"), DBLookupComboboxEh_JBR->currentData()); });
+    BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
+    BindHeaderCombo(DBLookupComboboxEh_CK, QStringLiteral("CKBM"));
+    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
     connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] {
         if (documentOpen() && SQL_ZB[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText()) {
             SQL_ZB.edit();
@@ -374,25 +280,17 @@ void TFormKC_BSD::hookFields()
         SQL_MX[QStringLiteral("BSYY")].info().onSetText = [this](db::Field &, const QString &text) { ReasonTyped(text.trimmed()); };
         SQL_MX[QStringLiteral("BSYY")].info().onChange = [this](db::Field &field) { m_lastReason = field.asString(); };
     }
-    SQL_ZB[QStringLiteral("BMBM")].info().onChange = [this](db::Field &field) {
-        SQL_ZB[QStringLiteral("BMMC")].setValue(SQL_BM_BM.locate(QStringLiteral("BM"), {field.asString()})
-                                                    ? SQL_BM_BM[QStringLiteral("MZ")].asString()
-                                                    : LookupName(QStringLiteral("BM_BM"), field.value()));
-        SQL_ZB[QStringLiteral("JBRBM")].clear();
-        SQL_ZB[QStringLiteral("JBRMC")].clear();
+    HookDepartmentFields(SQL_BM_BM, [this] {
         departmentChanged();
-        const WarehouseChoice only = field.isNull() ? WarehouseChoice{} : DefaultWarehouse(m_stockDept);
+        const WarehouseChoice only = SQL_ZB[QStringLiteral("BMBM")].isNull() ? WarehouseChoice{} : DefaultWarehouse(m_stockDept);
         if (!only.code.isEmpty()) {
             SQL_ZB[QStringLiteral("CKBM")].setValue(only.code);
             SQL_ZB[QStringLiteral("CKMC")].setValue(only.name);
         }
-    };
+    });
     SQL_ZB[QStringLiteral("CKBM")].info().onChange = [this](db::Field &field) {
         if (SQL_BM_CK.locate(QStringLiteral("BM"), {field.asString()}))
             SQL_ZB[QStringLiteral("CKMC")].setValue(SQL_BM_CK[QStringLiteral("MC")].asString());
-    };
-    SQL_ZB[QStringLiteral("JBRBM")].info().onChange = [this](db::Field &field) {
-        SQL_ZB[QStringLiteral("JBRMC")].setValue(field.isNull() ? QVariant() : QVariant(LookupName(QStringLiteral("BM_YG"), field.value())));
     };
 }
 
@@ -407,32 +305,14 @@ void TFormKC_BSD::Edit_IDChange()
     ShowApprovalState();
 }
 
-void TFormKC_BSD::Edit_IDExit()
+void TFormKC_BSD::showLoadedDocument()
 {
-    if (!m_idChanged)
-        return;
-    m_idChanged = false;
-    const QString id = Edit_ID->text().trimmed();
-    if (id.isEmpty() || DocRightDenied(m_kind.code, QStringLiteral("See")))
-        return;
-    openDocument(id);
-    if (!documentOpen() || SQL_ZB[QStringLiteral("ID")].asString() != id)
-        return;
-    if (SQL_ZB.rowState() == db::RowState::Inserted) {
-        startNewDocument();
-    } else {
-        if (SQL_ZB[QStringLiteral("ZDR")].asString() != CurrentOperatorName && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ"))) {
-            Edit_ID->clear();
-            return;
-        }
-        m_isNew = false;
-        DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
-        if (m_kind.lendBorrow)
-            RadioType[SQL_ZB[QStringLiteral("LX")].asString() == QLatin1String("0") ? 0 : 1]->setChecked(true);
-        departmentChanged();
-        refreshTotals();
-    }
-    ShowApprovalState();
+    m_isNew = false;
+    DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
+    if (m_kind.lendBorrow)
+        RadioType[SQL_ZB[QStringLiteral("LX")].asString() == QLatin1String("0") ? 0 : 1]->setChecked(true);
+    departmentChanged();
+    refreshTotals();
 }
 
 void TFormKC_BSD::openDocument(const QString &id)
@@ -443,21 +323,11 @@ void TFormKC_BSD::openDocument(const QString &id)
         ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError());
         return;
     }
-    if (id.isEmpty() || !SQL_ZB.isEmpty())
-        return;
-    if (DocRightDenied(m_kind.code, QStringLiteral("Add"))) {
-        SQL_ZB.close();
-        Edit_ID->clear();
-        return;
-    }
-    const QSignalBlocker blocker(&SQL_ZB);
-    SQL_ZB.setFieldEventsEnabled(false);
-    SQL_ZB.append();
-    SQL_ZB[QStringLiteral("ID")].setValue(id);
-    SQL_ZB.setFieldEventsEnabled(true);
+    if (!id.isEmpty() && SQL_ZB.isEmpty())
+        (void)AppendNewHeader(id);
 }
 
-void TFormKC_BSD::startNewDocument()
+void TFormKC_BSD::startNewDocument(const QString &)
 {
     m_isNew = true;
     SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
@@ -470,20 +340,11 @@ void TFormKC_BSD::startNewDocument()
     }
     SQL_ZB.post();
     appendLine();
-    DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+    ShowToday();
     departmentChanged();
     refreshTotals();
     DBGridEh1->setFocus();
     DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(0, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
-}
-
-void TFormKC_BSD::tbADDClick()
-{
-    const QString id = NextDocNumber(m_kind.code, {m_kind.headerTable()});
-    if (id.isEmpty())
-        return;
-    Edit_ID->setText(id);
-    Edit_IDExit();
 }
 
 int TFormKC_BSD::typeIndex() const
@@ -501,15 +362,6 @@ void TFormKC_BSD::departmentChanged()
     fillCombo(DBLookupComboboxEh_CK, SQL_BM_CK);
     (void)FillEmployeeList(SQL_BM_YG, dept, false);
     fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
-    showHeader();
-}
-
-void TFormKC_BSD::setHeaderValue(const QString &field, const QVariant &value)
-{
-    if (!ready())
-        return;
-    SQL_ZB.edit();
-    SQL_ZB[field].setValue(value);
     showHeader();
 }
 
@@ -676,30 +528,12 @@ void TFormKC_BSD::chooseReason()
 
 void TFormKC_BSD::Edit_CodebarKeyPress()
 {
-    const QString text = Edit_Codebar->text().trimmed();
-    if (!documentOpen())
-        return;
-    if (text.isEmpty()) {
-        focusNextChild();
-        return;
-    }
-    if (approved())
-        return;
-    if (IsQuantityEntry(text)) {
-        if (!SQL_MX.isEmpty())
-            SQL_MX[QStringLiteral("SL")].setText(text.mid(1));
-    } else if (IsPriceEntry(text)) {
-        if (!SQL_MX.isEmpty())
-            SQL_MX[QStringLiteral("DJ")].setText(text);
-    } else {
+    RunCodebarEntry(Edit_Codebar, [this] { focusNextChild(); }, [this](const QString &text) {
         QString goods;
         (void)FormDM->MainConnection.forEachRow(QStringLiteral("select SPBM from SP_YPDM where SPTM=:text"), {{QStringLiteral("text"), text}},
                                                 [&](const QSqlQuery &row) { goods = row.value(0).toString(); });
         FillLineGoods(goods.isEmpty() ? text : goods, !goods.isEmpty(), true);
-    }
-    if (SQL_MX.state() != db::DatasetState::Browse)
-        SQL_MX.post();
-    Edit_Codebar->clear();
+    });
 }
 
 void TFormKC_BSD::refreshTotals()
@@ -740,11 +574,6 @@ void TFormKC_BSD::showHeader()
         const QSignalBlocker blocker(DBMemo_BZ);
         DBMemo_BZ->setPlainText(text("BZ"));
     }
-}
-
-bool TFormKC_BSD::approved()
-{
-    return documentOpen() && SQL_ZB[QStringLiteral("SH")].asString() == QLatin1String("T");
 }
 
 void TFormKC_BSD::ShowApprovalState()
@@ -837,44 +666,23 @@ void TFormKC_BSD::runPosting(bool approving)
 
 void TFormKC_BSD::RunHotKey(int action)
 {
-    if (RunFrameHotKey(action, Edit_ID, [this] { Edit_IDExit(); }, btNotOK) || !documentOpen())
-        return;
-    if (action == 403) {
-        if (!SQL_MX.isEmpty())
-            ShowGoodsWindow(GoodsPictureWindow, {SQL_MX[QStringLiteral("SPBM")].asString(), SQL_MX[QStringLiteral("SPMC")].asString(),
-                                                 QStringLiteral("%"), m_stockDept}, this);
-        return;
-    }
-    if (approved())
+    if (RunDocumentHotKey(action, btNotOK, GoodsPictureWindow, m_stockDept))
         return;
     switch (action) {
-    case 102: DateTimePicker_RQ->setFocus(); break;
     case 111: DBLookupComboboxEh_BM->setFocus(); break;
     case 121: if (DBEdit_DW) DBEdit_DW->setFocus(); break;
     case 161: DBLookupComboboxEh_JBR->setFocus(); break;
     case 301: Edit_Codebar->setFocus(); break;
     case 352: DBMemo_BZ->setFocus(); break;
-    case 361: FocusGoodsColumn(*DBGridEh1); break;
     case 401: if (btTS) btTSClick(); break;
     case 402: FocusGoodsColumn(*DBGridEh1); chooseGoods(); break;
     case 501: if (btOK->isEnabled()) btOKClick(); break;
-    case 801:
-        if (!SQL_MX.isEmpty()) {
-            SQL_MX.remove();
-            refreshTotals();
-        }
-        break;
     default: break;
     }
 }
 
 void TFormKC_BSD::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery(approved())) {
-        event->ignore();
-        return;
-    }
-    if (m_kind.addUp)
+    if (AcceptClose(event) && m_kind.addUp)
         DefaultIni->writeBool(m_kind.code, QStringLiteral("AddUp"), CheckBox_AddUp->isChecked());
-    event->accept();
 }

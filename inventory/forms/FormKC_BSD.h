@@ -11,16 +11,12 @@
 
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QToolButton;
-namespace grid {
-class DataGrid;
-}
 
 class TFormKC_BSD : public QWidget, public DocumentFrame {
     Q_OBJECT
@@ -28,11 +24,9 @@ public:
     explicit TFormKC_BSD(QWidget *owner, const StockDocKind &kind = LossKind());
     ~TFormKC_BSD() override;
 
-    void Edit_IDExit() override;
-    void Edit_IDChange();
-    void tbADDClick();
-    bool SaveDocument(bool silent);
-    void tbDeleteClick();
+    void Edit_IDChange() override;
+    bool SaveDocument(bool silent) override;
+    void tbDeleteClick() override;
     void btOKClick();
     void btNotOKClick();
     void btTSClick();
@@ -45,9 +39,7 @@ public:
     // The type chosen in RadioGroup1: 0 or 1.
     int typeIndex() const;
 
-    QDateEdit *DateTimePicker_RQ = nullptr;
-    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbDC = nullptr, *tbPrint = nullptr,
-                *tbExit = nullptr, *tbSZBL = nullptr, *tbHotKey = nullptr, *btTS = nullptr;
+    QToolButton *tbSZBL = nullptr, *tbHotKey = nullptr, *btTS = nullptr;
     QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *Edit_Codebar = nullptr, *DBEdit_SPMC = nullptr,
               *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
     QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_CK = nullptr, *DBLookupComboboxEh_JBR = nullptr;
@@ -56,7 +48,6 @@ public:
     QPlainTextEdit *DBMemo_BZ = nullptr;
     QCheckBox *CheckBox_AddUp = nullptr;
     QPushButton *btOK = nullptr, *btNotOK = nullptr, *btDYPZ = nullptr;
-    grid::DataGrid *DBGridEh1 = nullptr;
 
     db::Dataset SQL_ZB, SQL_MX;
     db::Dataset SQL_BM_BM, SQL_BM_CK, SQL_BM_YG, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT;
@@ -72,26 +63,23 @@ private:
     QWidget *buildFooter();
     void connectControls();
     void hookFields();
-    void openDocument(const QString &id);
-    void startNewDocument();
+    void openDocument(const QString &id) override;
+    void startNewDocument(const QString &id) override;
+    void showLoadedDocument() override;
     void departmentChanged();
-    void setHeaderValue(const QString &field, const QVariant &value);
     void applyPartner();
     bool requireDeptAndWarehouse();
     void chooseGoods();
     void chooseReason();
     void appendLine();
-    void refreshTotals();
-    void showHeader();
-    void ShowApprovalState();
+    void refreshTotals() override;
+    void showHeader() override;
+    void ShowApprovalState() override;
     void runPosting(bool approving);
-    bool approved();
-    bool ready() { return documentOpen() && !approved(); }
     bool lossReport() const { return m_kind.code == QLatin1String("BSD"); }
 
     const StockDocKind &m_kind;
     bool m_isNew = false;
-    bool m_idChanged = false;
     bool m_calc = true; // the totals switch
     QString m_stockDept;
     QString m_lastReason; // the loss reason last entered, for the next new line

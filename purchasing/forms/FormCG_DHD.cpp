@@ -93,23 +93,7 @@ TFormCG_DHD::TFormCG_DHD(QWidget *owner)
     (void)OpenPurchaseHistory(SQL_CGJL, QString());
 
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("单号："), this));
-    Edit_ID = box(this, QStringLiteral("Edit_ID"));
-    Edit_ID->setMaxLength(16);
-    bar->addWidget(Edit_ID);
-    bar->addWidget(new QLabel(QStringLiteral("日期："), this));
-    DateTimePicker_RQ = new QDateEdit(this);
-    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
-    tbSave = toolButton(this, bar, QStringLiteral("tbSave"), QStringLiteral("保存[&S]"));
-    bar->insertWidget(bar->count() - 1, DateTimePicker_RQ);
-    tbADD = toolButton(this, bar, QStringLiteral("tbADD"), QStringLiteral("新增[&A]"));
-    tbDelete = toolButton(this, bar, QStringLiteral("tbDelete"), QStringLiteral("删除[&D]"));
-    tbDC = toolButton(this, bar, QStringLiteral("tbDC"), QStringLiteral("导出[&O]"));
-    tbPrint = toolButton(this, bar, QStringLiteral("tbPrint"), QStringLiteral("打印[&P]"));
-    tbExit = toolButton(this, bar, QStringLiteral("tbExit"), QStringLiteral("退出[&E]"));
-    bar->addStretch();
-    layout->addLayout(bar);
+    layout->addLayout(BuildNumberBar());
     layout->addWidget(buildHeader());
     layout->addWidget(buildLineStrip());
     buildGrid();
@@ -118,15 +102,13 @@ TFormCG_DHD::TFormCG_DHD(QWidget *owner)
     middle->addWidget(buildSidePanel(), 1);
     layout->addLayout(middle, 1);
     layout->addWidget(buildFooter());
-    for (QDateEdit *picker : {DateTimePicker_RQ, DateTimePicker_JH}) {
-        picker->setCalendarPopup(true);
-        picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-        setTag(picker, LockedTag);
-    }
+    DateTimePicker_JH->setCalendarPopup(true);
+    DateTimePicker_JH->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setTag(DateTimePicker_JH, LockedTag);
     connectControls();
     hookFields();
     readSettings();
-    DateTimePicker_RQ->setDate(today());
+    ShowToday();
     DateTimePicker_JH->setDate(today().addDays(30));
     LoadPrintFormat();
     (void)LoadHotKeys(Kind, SQL_KEY_HOT);
@@ -136,9 +118,7 @@ TFormCG_DHD::TFormCG_DHD(QWidget *owner)
 
 TFormCG_DHD::~TFormCG_DHD()
 {
-    // The boxes outlive the datasets: a focus change while the children go must not reach them.
-    for (QWidget *control : findChildren<QWidget *>())
-        control->disconnect(this);
+    DetachControls();
 }
 
 QWidget *TFormCG_DHD::buildHeader()
@@ -222,14 +202,10 @@ QWidget *TFormCG_DHD::buildLineStrip()
 
 void TFormCG_DHD::buildGrid()
 {
-    DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例(片)"));
-    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns);
+    BuildLineGrid(QStringLiteral("双击－显示商品图例(片)"));
+    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns, {QStringLiteral("SPBM")});
     (void)ApplyFieldFormats(SQL_SP);
-    (void)ApplyGridLayout(*DBGridEh1, Kind, CostColumns);
-    DBGridEh1->datasetModel()->setFooter(QStringLiteral("SPBM"), db::FooterKind::Text, QStringLiteral("合  计"));
-    DBGridEh1->setFooterVisible(true);
+    FinishLineGrid(CostColumns);
 }
 
 QWidget *TFormCG_DHD::buildSidePanel()
@@ -240,7 +216,7 @@ QWidget *TFormCG_DHD::buildSidePanel()
     DBGridEh2 = new grid::DataGrid(panel);
     DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
     DBGridEh2->setToolTip(QStringLiteral("采购记录"));
-    AddDesignedColumns(*DBGridEh2, SQL_CGJL, HistoryColumns);
+    AddDesignedColumns(*DBGridEh2, SQL_CGJL, HistoryColumns, {});
     (void)ApplyGridLayout(*DBGridEh2, QString(), QStringLiteral("[DJ][JE]"));
     column->addWidget(DBGridEh2, 1);
     auto *stock = new QHBoxLayout;
@@ -296,11 +272,7 @@ QWidget *TFormCG_DHD::buildFooter()
 
 void TFormCG_DHD::connectControls()
 {
-    connect(Edit_ID, &QLineEdit::textChanged, this, &TFormCG_DHD::Edit_IDChange);
-    connect(Edit_ID, &QLineEdit::editingFinished, this, &TFormCG_DHD::Edit_IDExit);
-    connect(tbADD, &QToolButton::clicked, this, &TFormCG_DHD::tbADDClick);
-    connect(tbSave, &QToolButton::clicked, this, [this] { SaveDocument(false); });
-    connect(tbDelete, &QToolButton::clicked, this, &TFormCG_DHD::tbDeleteClick);
+    ConnectNumberBar();
     connect(tbDC, &QToolButton::clicked, this, [this] {
         ExportLines([this] { return SaveDocument(true); },
                     documentOpen() ? QStringLiteral("-") + SQL_ZB[QStringLiteral("DWMC")].asString() : QString());
@@ -308,7 +280,6 @@ void TFormCG_DHD::connectControls()
     connect(tbPrint, &QToolButton::clicked, this, [this] {
         PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZHJ")].asFloat() : 0);
     });
-    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     connect(tbSZBL, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, Kind, CostColumns); });
     connect(tbHotKey, &QToolButton::clicked, this, [this] {
         ShowHotKeyDef(this, Kind, &SQL_KEY_HOT);
@@ -349,17 +320,10 @@ void TFormCG_DHD::connectControls()
 
 void TFormCG_DHD::connectHeaderBoxes()
 {
-    connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
-        if (DBEdit_DW->isModified())
-            SupplierTyped(DBEdit_DW->text().trimmed());
-        DBEdit_DW->setModified(false);
-    });
-    connect(DBLookupComboboxEh_BM, &QComboBox::activated, this,
-            [this] { setHeaderValue(QStringLiteral("BMBM"), DBLookupComboboxEh_BM->currentData()); });
-    connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this,
-            [this] { setHeaderValue(QStringLiteral("JBRBM"), DBLookupComboboxEh_JBR->currentData()); });
-    connect(DBLookupComboboxEh_JSFS, &QComboBox::activated, this,
-            [this] { setHeaderValue(QStringLiteral("JSFSBM"), DBLookupComboboxEh_JSFS->currentData()); });
+    BindTypedBox(DBEdit_DW, [this](const QString &text) { SupplierTyped(text); });
+    BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
+    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
+    BindHeaderCombo(DBLookupComboboxEh_JSFS, QStringLiteral("JSFSBM"));
     for (auto [edit, field] : {std::pair{DBEdit3, "HTH"}, std::pair{DBEdit1, "LXR"}, std::pair{DBEdit2, "LXDH"}, std::pair{DBEdit4, "DHDD"}})
         connect(edit, &QLineEdit::editingFinished, this,
                 [this, edit, field = QString::fromLatin1(field)] { setHeaderValue(field, edit->text().trimmed()); });
@@ -404,17 +368,7 @@ void TFormCG_DHD::hookFields()
             FillLineGoods(text.trimmed(), GoodsEntry::TypedCode);
     };
     HookBcdSetText(SQL_MX, [](db::Field &field, const QString &text) { SetDecimalFieldText(field, text); });
-    SQL_ZB[QStringLiteral("BMBM")].info().onChange = [this](db::Field &) {
-        const QString dept = SQL_ZB[QStringLiteral("BMBM")].asString();
-        SQL_ZB[QStringLiteral("BMMC")].setValue(SQL_BM_BM.locate(QStringLiteral("BM"), {dept}) ? SQL_BM_BM[QStringLiteral("MZ")].asString()
-                                                                                          : LookupName(QStringLiteral("BM_BM"), dept));
-        SQL_ZB[QStringLiteral("JBRBM")].clear();
-        SQL_ZB[QStringLiteral("JBRMC")].clear();
-        departmentChanged();
-    };
-    SQL_ZB[QStringLiteral("JBRBM")].info().onChange = [this](db::Field &field) {
-        SQL_ZB[QStringLiteral("JBRMC")].setValue(field.isNull() ? QVariant() : QVariant(LookupName(QStringLiteral("BM_YG"), field.value())));
-    };
+    HookDepartmentFields(SQL_BM_BM, [this] { departmentChanged(); });
     SQL_ZB[QStringLiteral("JSFSBM")].info().onChange = [this](db::Field &) { settlementMethodChanged(); };
     SQL_ZB[QStringLiteral("YJS")].info().onChange = [this](db::Field &) { prepaidChanged(); };
 }
@@ -459,27 +413,8 @@ void TFormCG_DHD::Edit_IDChange()
     ShowApprovalState();
 }
 
-void TFormCG_DHD::Edit_IDExit()
+void TFormCG_DHD::documentShown()
 {
-    if (!m_idChanged)
-        return;
-    m_idChanged = false;
-    const QString id = Edit_ID->text().trimmed();
-    if (id.isEmpty() || DocRightDenied(Kind, QStringLiteral("See")))
-        return;
-    openDocument(id);
-    if (!documentOpen() || SQL_ZB[QStringLiteral("ID")].asString() != id)
-        return;
-    if (SQL_ZB.rowState() == db::RowState::Inserted) {
-        startNewDocument(id);
-    } else {
-        if (SQL_ZB[QStringLiteral("ZDR")].asString() != CurrentOperatorName && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ"))) {
-            Edit_ID->clear();
-            return;
-        }
-        showLoadedDocument();
-    }
-    ShowApprovalState();
     DBEdit_SPBMChange();
 }
 
@@ -497,17 +432,8 @@ void TFormCG_DHD::openDocument(const QString &id)
             ui::ShowMsg(this, SQL_JS.lastError());
         return;
     }
-    if (DocRightDenied(Kind, QStringLiteral("Add"))) {
-        SQL_ZB.close();
-        Edit_ID->clear();
-        return;
-    }
-    (void)SQL_JS.open(QStringLiteral("select * from DHD_JS where ID=:ID order by XH"), params);
-    const QSignalBlocker blocker(&SQL_ZB); // the header row appears once it has its values
-    SQL_ZB.setFieldEventsEnabled(false);
-    SQL_ZB.append();
-    SQL_ZB[QStringLiteral("ID")].setValue(id);
-    SQL_ZB.setFieldEventsEnabled(true);
+    if (AppendNewHeader(id))
+        (void)SQL_JS.open(QStringLiteral("select * from DHD_JS where ID=:ID order by XH"), params);
 }
 
 void TFormCG_DHD::startNewDocument(const QString &id)
@@ -528,7 +454,7 @@ void TFormCG_DHD::startNewDocument(const QString &id)
     SQL_MX.append();
     SQL_MX[QStringLiteral("XH")].setValue(1);
     SQL_MX.post();
-    DateTimePicker_RQ->setDate(today());
+    ShowToday();
     departmentChanged();
     showHeader();
     DBGridEh1->setFocus();
@@ -546,15 +472,6 @@ void TFormCG_DHD::showLoadedDocument()
         refreshTotals();
     showHeader();
     ShowPartnerBalances();
-}
-
-void TFormCG_DHD::tbADDClick()
-{
-    const QString id = NextDocNumber(Kind, {QStringLiteral("DHD_ZB")});
-    if (id.isEmpty())
-        return;
-    Edit_ID->setText(id);
-    Edit_IDExit();
 }
 
 // --- supplier, department, settlement method ----------------------------------------------------
@@ -609,15 +526,6 @@ void TFormCG_DHD::departmentChanged()
     showHeader();
 }
 
-void TFormCG_DHD::setHeaderValue(const QString &field, const QVariant &value)
-{
-    if (!ready())
-        return;
-    SQL_ZB.edit();
-    SQL_ZB[field].setValue(value);
-    showHeader();
-}
-
 void TFormCG_DHD::settlementMethodChanged()
 {
     const QString code = SQL_ZB[QStringLiteral("JSFSBM")].asString();
@@ -639,11 +547,6 @@ void TFormCG_DHD::prepaidChanged()
 }
 
 // --- lines ------------------------------------------------------------------------------------
-
-bool TFormCG_DHD::ready()
-{
-    return documentOpen() && !approved();
-}
 
 bool TFormCG_DHD::requireDept()
 {
@@ -820,11 +723,6 @@ void TFormCG_DHD::showHeader()
     DBEdit_YF->setText(open ? money(SQL_ZB[QStringLiteral("YJS")]) : QString());
 }
 
-bool TFormCG_DHD::approved()
-{
-    return documentOpen() && SQL_ZB[QStringLiteral("SH")].asString() == QLatin1String("T");
-}
-
 void TFormCG_DHD::ShowApprovalState()
 {
     const bool locked = approved();
@@ -913,43 +811,23 @@ void TFormCG_DHD::btOKClick(bool approving)
 
 void TFormCG_DHD::RunHotKey(int action)
 {
-    if (RunFrameHotKey(action, Edit_ID, [this] { Edit_IDExit(); }, btNotOK) || !documentOpen())
-        return;
-    if (action == 403) {
-        if (!SQL_MX.isEmpty())
-            ShowGoodsWindow(GoodsPictureWindow, {SQL_MX[QStringLiteral("SPBM")].asString(), SQL_MX[QStringLiteral("SPMC")].asString(),
-                                                 QStringLiteral("%"), QString()}, this);
-        return;
-    }
-    if (approved())
+    if (RunDocumentHotKey(action, btNotOK, GoodsPictureWindow, QString()))
         return;
     switch (action) {
-    case 102: DateTimePicker_RQ->setFocus(); break;
     case 121: DBEdit_DW->setFocus(); break;
     case 161: DBLookupComboboxEh_JBR->setFocus(); break;
     case 315: DBEdit_YF->setFocus(); break;
     case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
     case 352: DBMemo_BZ->setFocus(); break;
-    case 361: FocusGoodsColumn(*DBGridEh1); break;
     case 401: btTSClick(); break;
     case 402: FocusGoodsColumn(*DBGridEh1); chooseGoods(); break;
     case 501: if (btOK->isEnabled()) btOKClick(true); break;
-    case 801:
-        if (!SQL_MX.isEmpty()) {
-            SQL_MX.remove();
-            refreshTotals();
-        }
-        break;
     default: break;
     }
 }
 
 void TFormCG_DHD::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery(approved())) {
-        event->ignore();
-        return;
-    }
-    writeSettings();
-    event->accept();
+    if (AcceptClose(event))
+        writeSettings();
 }

@@ -29,11 +29,9 @@ public:
     explicit TFormCG_DHD(QWidget *owner);
     ~TFormCG_DHD() override;
 
-    void Edit_IDExit() override;
-    void Edit_IDChange();
-    void tbADDClick();
-    bool SaveDocument(bool silent);
-    void tbDeleteClick();
+    void Edit_IDChange() override;
+    bool SaveDocument(bool silent) override;
+    void tbDeleteClick() override;
     void btOKClick(bool approving);
     void btTSClick();
     void SupplierTyped(const QString &text);
@@ -41,9 +39,7 @@ public:
     void DBEdit_SPBMChange(); // the side panel of the current line's goods
     void RunHotKey(int action);
 
-    QDateEdit *DateTimePicker_RQ = nullptr, *DateTimePicker_JH = nullptr;
-    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbDC = nullptr, *tbPrint = nullptr,
-                *tbExit = nullptr;
+    QDateEdit *DateTimePicker_JH = nullptr;
     QToolButton *btTS = nullptr, *tbSZBL = nullptr, *tbHotKey = nullptr, *tbCK = nullptr, *tbOrder = nullptr;
     QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr;
     QAction *PopupMenu1_DHD = nullptr, *PopupMenu1_BHD = nullptr;
@@ -58,7 +54,7 @@ public:
     QLineEdit *DBEdit_HJ = nullptr, *DBEdit_YF = nullptr;
     QLineEdit *Edit_KCSL = nullptr, *Edit_Days = nullptr, *Edit_XSSL = nullptr;
     QPushButton *btOK = nullptr, *btNotOK = nullptr, *btJSLC = nullptr, *btDYPZ = nullptr;
-    grid::DataGrid *DBGridEh1 = nullptr, *DBGridEh2 = nullptr;
+    grid::DataGrid *DBGridEh2 = nullptr;
 
     db::Dataset SQL_ZB, SQL_MX, SQL_JS, SQL_CGJL;
     db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_BM_JSFS, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT, SQL_CKDJ;
@@ -77,9 +73,10 @@ private:
     void hookFields();
     void readSettings();
     void writeSettings();
-    void openDocument(const QString &id);
-    void startNewDocument(const QString &id);
-    void showLoadedDocument();
+    void openDocument(const QString &id) override;
+    void startNewDocument(const QString &id) override;
+    void showLoadedDocument() override;
+    void documentShown() override;
     void supplierByProgram(const QString &code);
     void applySupplier(const SupplierRow &row);
     void departmentChanged();
@@ -92,19 +89,15 @@ private:
     void takeSuggestions(const QString &source);
     // Runs fill on the lines with the recalculation off, then the totals; a failure is shown.
     void fillLines(const std::function<bool()> &fill);
-    void refreshTotals();
+    void refreshTotals() override;
     void showFooters();
-    void showHeader();
+    void showHeader() override;
     void ShowPartnerBalances();
-    void ShowApprovalState();
-    void setHeaderValue(const QString &field, const QVariant &value);
+    void ShowApprovalState() override;
     bool requireSupplierAndDept();
     bool requireDept();
-    bool approved();
-    bool ready(); // a document is open and not approved
 
     bool m_isNew = false;
-    bool m_idChanged = false;
     bool m_calc = true; // the recalculation switch
     QString m_stockDept;
     QString m_panelGoods; // the goods the side panel shows

@@ -83,7 +83,7 @@ TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
     buildControls();
     hookFields();
     readSettings();
-    DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+    ShowToday();
     LoadPrintFormat();
     (void)LoadHotKeys(kind.code, SQL_KEY_HOT);
     InstallHotKeys(this, SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
@@ -92,34 +92,13 @@ TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
 
 TFormCG_RKD::~TFormCG_RKD()
 {
-    // The boxes outlive the datasets: a focus change while the children go must not reach them.
-    for (QWidget *control : findChildren<QWidget *>())
-        control->disconnect(this);
+    DetachControls();
 }
 
 void TFormCG_RKD::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("单号："), this));
-    Edit_ID = box(this, QStringLiteral("Edit_ID"));
-    Edit_ID->setMaxLength(16);
-    bar->addWidget(Edit_ID);
-    bar->addWidget(new QLabel(QStringLiteral("日期："), this));
-    DateTimePicker_RQ = new QDateEdit(this);
-    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
-    DateTimePicker_RQ->setCalendarPopup(true);
-    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    setTag(DateTimePicker_RQ, LockedTag);
-    bar->addWidget(DateTimePicker_RQ);
-    tbSave = toolButton(this, bar, QStringLiteral("tbSave"), QStringLiteral("保存[&S]"));
-    tbADD = toolButton(this, bar, QStringLiteral("tbADD"), QStringLiteral("新增[&A]"));
-    tbDelete = toolButton(this, bar, QStringLiteral("tbDelete"), QStringLiteral("删除[&D]"));
-    tbDC = toolButton(this, bar, QStringLiteral("tbDC"), QStringLiteral("导出[&O]"));
-    tbPrint = toolButton(this, bar, QStringLiteral("tbPrint"), QStringLiteral("打印[&P]"));
-    tbExit = toolButton(this, bar, QStringLiteral("tbExit"), QStringLiteral("退出[&E]"));
-    bar->addStretch();
-    layout->addLayout(bar);
+    layout->addLayout(BuildNumberBar());
     layout->addWidget(buildHeader());
     layout->addWidget(buildLineStrip());
     buildGrid();
@@ -219,17 +198,13 @@ QWidget *TFormCG_RKD::buildLineStrip()
 
 void TFormCG_RKD::buildGrid()
 {
-    DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
-    DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
-    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns); // the return has no sale prices
+    BuildLineGrid(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
+    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns, {QStringLiteral("SPBM"), QStringLiteral("CKBM")}); // the return has no sale prices
     (void)ApplyFieldFormats(SQL_MX);
     (void)ApplyFieldFormats(SQL_ZB);
     if (receipt())
         AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
-    (void)ApplyGridLayout(*DBGridEh1, m_kind.code, CostColumns);
-    DBGridEh1->datasetModel()->setFooter(QStringLiteral("SPBM"), db::FooterKind::Text, QStringLiteral("合  计"));
-    DBGridEh1->setFooterVisible(true);
+    FinishLineGrid(CostColumns);
 }
 
 QWidget *TFormCG_RKD::buildCodebarStrip()
@@ -303,14 +278,9 @@ QWidget *TFormCG_RKD::buildFooter()
 
 void TFormCG_RKD::connectControls()
 {
-    connect(Edit_ID, &QLineEdit::textChanged, this, &TFormCG_RKD::Edit_IDChange);
-    connect(Edit_ID, &QLineEdit::editingFinished, this, &TFormCG_RKD::Edit_IDExit);
-    connect(tbADD, &QToolButton::clicked, this, &TFormCG_RKD::tbADDClick);
-    connect(tbSave, &QToolButton::clicked, this, [this] { SaveDocument(false); });
-    connect(tbDelete, &QToolButton::clicked, this, &TFormCG_RKD::tbDeleteClick);
+    ConnectNumberBar();
     connect(tbDC, &QToolButton::clicked, this, &TFormCG_RKD::tbDCClick);
     connect(tbPrint, &QToolButton::clicked, this, &TFormCG_RKD::tbPrintClick);
-    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     connect(tbSZBL, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, m_kind.code, CostColumns); });
     connect(tbHotKey, &QToolButton::clicked, this, [this] {
         ShowHotKeyDef(this, m_kind.code, &SQL_KEY_HOT);
@@ -335,23 +305,14 @@ void TFormCG_RKD::connectControls()
             RunPicker(VoucherViewer, VoucherQuery{SQL_ZB[QStringLiteral("PZH")].asString()}, this);
     });
     connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormCG_RKD::Edit_CodebarKeyPress);
-    connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
-        if (DBEdit_DW->isModified())
-            SupplierTyped(DBEdit_DW->text().trimmed());
-        DBEdit_DW->setModified(false);
-    });
+    BindTypedBox(DBEdit_DW, [this](const QString &text) { SupplierTyped(text); });
     connect(CheckBox_Price1, &QCheckBox::clicked, this, [this] {
         if (ready())
             supplierByProgram(SQL_ZB[QStringLiteral("DWBM")].asString());
     });
-    connect(DBLookupComboboxEh_BM, &QComboBox::activated, this, [this] {
-        if (ready())
-            setHeaderValue(QStringLiteral("BMBM"), DBLookupComboboxEh_BM->currentData());
-    });
-    connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this,
-            [this] { setHeaderValue(QStringLiteral("JBRBM"), DBLookupComboboxEh_JBR->currentData()); });
-    connect(DBLookupComboboxEh_JSFS, &QComboBox::activated, this,
-            [this] { setHeaderValue(QStringLiteral("JSFSBM"), DBLookupComboboxEh_JSFS->currentData()); });
+    BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
+    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
+    BindHeaderCombo(DBLookupComboboxEh_JSFS, QStringLiteral("JSFSBM"));
     connect(ComboBox_PJLX, &QComboBox::activated, this, [this](int index) { setHeaderValue(QStringLiteral("PJLX"), index); });
     connect(DBComboBox_QX->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         int days = 0;
@@ -417,19 +378,11 @@ void TFormCG_RKD::hookFields()
         if (!code.isEmpty() && !SQL_MX[QStringLiteral("CKMC")].asString().isEmpty())
             m_lastWarehouse = {code, SQL_MX[QStringLiteral("CKMC")].asString()};
     };
-    SQL_ZB[QStringLiteral("BMBM")].info().onChange = [this](db::Field &) {
+    HookDepartmentFields(SQL_BM_BM, [this] {
         m_lastWarehouse = {};
-        const QString dept = SQL_ZB[QStringLiteral("BMBM")].asString();
-        SQL_ZB[QStringLiteral("BMMC")].setValue(SQL_BM_BM.locate(QStringLiteral("BM"), {dept}) ? SQL_BM_BM[QStringLiteral("MZ")].asString()
-                                                                                          : LookupName(QStringLiteral("BM_BM"), dept));
-        SQL_ZB[QStringLiteral("JBRBM")].clear();
-        SQL_ZB[QStringLiteral("JBRMC")].clear();
         departmentChanged();
         AssignLineWarehouses(SQL_MX, m_stockDept, m_fixedWarehouse.code, m_fixedWarehouse.name);
-    };
-    SQL_ZB[QStringLiteral("JBRBM")].info().onChange = [this](db::Field &field) {
-        SQL_ZB[QStringLiteral("JBRMC")].setValue(field.isNull() ? QVariant() : QVariant(LookupName(QStringLiteral("BM_YG"), field.value())));
-    };
+    });
     SQL_ZB[QStringLiteral("JSFSBM")].info().onChange = [this](db::Field &) { settlementMethodChanged(); };
     SQL_ZB[QStringLiteral("XJS")].info().onChange = [this](db::Field &) { paidNowChanged(); };
     for (const char *field : {"ZHJ", "TJE"})
@@ -484,31 +437,6 @@ void TFormCG_RKD::Edit_IDChange()
     ShowApprovalState();
 }
 
-void TFormCG_RKD::Edit_IDExit()
-{
-    if (!m_idChanged)
-        return;
-    m_idChanged = false;
-    const QString id = Edit_ID->text().trimmed();
-    if (id.isEmpty() || DocRightDenied(m_kind.code, QStringLiteral("See")))
-        return;
-    openDocument(id);
-    if (!documentOpen())
-        return;
-    if (SQL_ZB[QStringLiteral("ID")].asString() != id) // refused: the box was cleared
-        return;
-    if (SQL_ZB.rowState() == db::RowState::Inserted) {
-        startNewDocument(id);
-    } else {
-        if (SQL_ZB[QStringLiteral("ZDR")].asString() != CurrentOperatorName && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ"))) {
-            Edit_ID->clear();
-            return;
-        }
-        showLoadedDocument();
-    }
-    ShowApprovalState();
-}
-
 void TFormCG_RKD::openDocument(const QString &id)
 {
     const db::Params params{{QStringLiteral("ID"), id}};
@@ -518,18 +446,8 @@ void TFormCG_RKD::openDocument(const QString &id)
         ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError() + SQL_JS.lastError());
         return;
     }
-    if (id.isEmpty() || !SQL_ZB.isEmpty())
-        return;
-    if (DocRightDenied(m_kind.code, QStringLiteral("Add"))) {
-        SQL_ZB.close();
-        Edit_ID->clear();
-        return;
-    }
-    const QSignalBlocker blocker(&SQL_ZB); // the header row appears once it has its values
-    SQL_ZB.setFieldEventsEnabled(false);
-    SQL_ZB.append();
-    SQL_ZB[QStringLiteral("ID")].setValue(id);
-    SQL_ZB.setFieldEventsEnabled(true);
+    if (!id.isEmpty() && SQL_ZB.isEmpty())
+        (void)AppendNewHeader(id);
 }
 
 void TFormCG_RKD::startNewDocument(const QString &id)
@@ -548,7 +466,7 @@ void TFormCG_RKD::startNewDocument(const QString &id)
     SQL_MX.append();
     SQL_MX[QStringLiteral("XH")].setValue(1);
     SQL_MX.post();
-    DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+    ShowToday();
     departmentChanged();
     showHeader();
     DBGridEh1->setFocus();
@@ -569,15 +487,6 @@ void TFormCG_RKD::showLoadedDocument()
         refreshTotals();
     showHeader();
     ShowPartnerBalances();
-}
-
-void TFormCG_RKD::tbADDClick()
-{
-    const QString id = NextDocNumber(m_kind.code, {m_kind.headerTable()});
-    if (id.isEmpty())
-        return;
-    Edit_ID->setText(id);
-    Edit_IDExit();
 }
 
 // --- supplier, department, handler and settlement method ---------------------------------------
@@ -647,15 +556,6 @@ void TFormCG_RKD::departmentChanged()
     showHeader();
 }
 
-void TFormCG_RKD::setHeaderValue(const QString &field, const QVariant &value)
-{
-    if (!ready())
-        return;
-    SQL_ZB.edit();
-    SQL_ZB[field].setValue(value);
-    showHeader();
-}
-
 void TFormCG_RKD::settlementMethodChanged()
 {
     const QString code = SQL_ZB[QStringLiteral("JSFSBM")].asString();
@@ -702,11 +602,6 @@ void TFormCG_RKD::btAssignJEClick()
 }
 
 // --- lines ------------------------------------------------------------------------------------
-
-bool TFormCG_RKD::ready()
-{
-    return documentOpen() && !approved();
-}
 
 bool TFormCG_RKD::requireSupplierAndDept()
 {
@@ -847,32 +742,14 @@ void TFormCG_RKD::lineChanged(const QString &field)
 
 void TFormCG_RKD::Edit_CodebarKeyPress()
 {
-    const QString text = Edit_Codebar->text().trimmed();
-    if (!documentOpen())
-        return;
-    if (text.isEmpty()) {
-        focusNextChild();
-        return;
-    }
-    if (approved())
-        return;
-    const bool onLine = !SQL_MX.isEmpty();
-    if (IsQuantityEntry(text)) {
-        if (onLine)
-            SQL_MX[QStringLiteral("SL")].setText(text.mid(1));
-    } else if (IsPriceEntry(text)) {
-        if (onLine)
-            SQL_MX[QStringLiteral("DJ")].setText(text);
-    } else if (LocateSettlementCode(text, SQL_BM_JSFS)) {
-        setHeaderValue(QStringLiteral("JSFSBM"), SQL_BM_JSFS[QStringLiteral("BM")].value());
-    } else if (const QString goods = ExtraBarcodeGoods(FormDM->MainConnection, text); !goods.isEmpty()) {
-        FillLineGoods(goods, GoodsEntry::ExtraBarcode);
-    } else {
-        FillLineGoods(text, GoodsEntry::Barcode);
-    }
-    if (SQL_MX.state() != db::DatasetState::Browse)
-        SQL_MX.post();
-    Edit_Codebar->clear();
+    RunCodebarEntry(Edit_Codebar, [this] { focusNextChild(); }, [this](const QString &text) {
+        if (LocateSettlementCode(text, SQL_BM_JSFS))
+            setHeaderValue(QStringLiteral("JSFSBM"), SQL_BM_JSFS[QStringLiteral("BM")].value());
+        else if (const QString goods = ExtraBarcodeGoods(FormDM->MainConnection, text); !goods.isEmpty())
+            FillLineGoods(goods, GoodsEntry::ExtraBarcode);
+        else
+            FillLineGoods(text, GoodsEntry::Barcode);
+    });
 }
 
 void TFormCG_RKD::askDocumentDiscount()
@@ -929,11 +806,6 @@ void TFormCG_RKD::showHeader()
         const bool hidden = edit->property("unbound").toBool();
         edit->setText(open && !hidden ? money(SQL_ZB[QLatin1String(field)]) : QString());
     }
-}
-
-bool TFormCG_RKD::approved()
-{
-    return documentOpen() && SQL_ZB[QStringLiteral("SH")].asString() == QLatin1String("T");
 }
 
 void TFormCG_RKD::ShowApprovalState()
@@ -1091,15 +963,7 @@ LineDefaults TFormCG_RKD::lineDefaults()
 
 void TFormCG_RKD::RunHotKey(int action)
 {
-    if (RunFrameHotKey(action, Edit_ID, [this] { Edit_IDExit(); }, btNotOK) || !documentOpen())
-        return;
-    if (action == 403) {
-        if (!SQL_MX.isEmpty())
-            ShowGoodsWindow(GoodsPictureWindow, {SQL_MX[QStringLiteral("SPBM")].asString(), SQL_MX[QStringLiteral("SPMC")].asString(),
-                                                 QStringLiteral("%"), m_stockDept}, this);
-        return;
-    }
-    if (approved())
+    if (RunDocumentHotKey(action, btNotOK, GoodsPictureWindow, m_stockDept))
         return;
     const int termKey = receipt() ? 181 : 182;
     const int paidKey = receipt() ? 322 : 321;
@@ -1112,7 +976,6 @@ void TFormCG_RKD::RunHotKey(int action)
         return;
     }
     switch (action) {
-    case 102: DateTimePicker_RQ->setFocus(); break;
     case 111: DBLookupComboboxEh_BM->setFocus(); break;
     case 121: DBEdit_DW->setFocus(); break;
     case 161: DBLookupComboboxEh_JBR->setFocus(); break;
@@ -1122,27 +985,16 @@ void TFormCG_RKD::RunHotKey(int action)
     case 311: DBEdit_TJ->setFocus(); break;
     case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
     case 352: DBMemo_BZ->setFocus(); break;
-    case 361: FocusGoodsColumn(*DBGridEh1); break;
     case 401: btTSClick(); break;
     case 402: FocusGoodsColumn(*DBGridEh1); chooseGoods(); break;
     case 409: askDocumentDiscount(); break;
     case 501: if (btOK->isEnabled()) btOKClick(); break;
-    case 801:
-        if (!SQL_MX.isEmpty()) {
-            SQL_MX.remove();
-            refreshTotals();
-        }
-        break;
     default: break;
     }
 }
 
 void TFormCG_RKD::closeEvent(QCloseEvent *event)
 {
-    if (!FormCloseQuery(approved())) {
-        event->ignore();
-        return;
-    }
-    writeSettings();
-    event->accept();
+    if (AcceptClose(event))
+        writeSettings();
 }

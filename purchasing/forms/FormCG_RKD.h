@@ -13,15 +13,11 @@
 class QAction;
 class QCheckBox;
 class QComboBox;
-class QDateEdit;
 class QLabel;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
-namespace grid {
-class DataGrid;
-}
 
 class TFormCG_RKD : public QWidget, public DocumentFrame {
     Q_OBJECT
@@ -29,11 +25,9 @@ public:
     explicit TFormCG_RKD(QWidget *owner, const PurchaseKind &kind = ReceiptKind());
     ~TFormCG_RKD() override;
 
-    void Edit_IDExit() override;
-    void Edit_IDChange();
-    void tbADDClick();
-    bool SaveDocument(bool silent);
-    void tbDeleteClick();
+    void Edit_IDChange() override;
+    bool SaveDocument(bool silent) override;
+    void tbDeleteClick() override;
     void tbPrintClick();
     void tbDCClick();
     void btOKClick();
@@ -46,9 +40,6 @@ public:
     void FillLineGoods(const QString &text, GoodsEntry entry);
     void RunHotKey(int action);
 
-    QDateEdit *DateTimePicker_RQ = nullptr;
-    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbDC = nullptr, *tbPrint = nullptr,
-                *tbExit = nullptr;
     QToolButton *btTS = nullptr, *tbSZBL = nullptr, *tbHotKey = nullptr, *tbImport = nullptr, *tbCK = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *PopupMenu1_DHD = nullptr, *PopupMenu1_RKD = nullptr;
@@ -64,7 +55,6 @@ public:
     QLineEdit *DBEdit_HJ = nullptr, *DBEdit_TJ = nullptr, *DBEdit_YF = nullptr, *DBEdit_XF = nullptr,
               *DBEdit_JSFSMC = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
     QPushButton *btAssignJE = nullptr, *btOK = nullptr, *btNotOK = nullptr, *btJSLC = nullptr, *btDYPZ = nullptr;
-    grid::DataGrid *DBGridEh1 = nullptr;
 
     db::Dataset SQL_ZB, SQL_MX, SQL_JS;
     db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_BM_JSFS, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT, SQL_CKDJ;
@@ -83,20 +73,20 @@ private:
     void hookFields();
     void readSettings();
     void writeSettings();
-    void openDocument(const QString &id);
-    void startNewDocument(const QString &id);
-    void showLoadedDocument();
+    void openDocument(const QString &id) override;
+    void startNewDocument(const QString &id) override;
+    void showLoadedDocument() override;
     void applySupplier(const SupplierRow &row);
     void supplierByProgram(const QString &code);
     void departmentChanged();
     void lineChanged(const QString &field);
     void settlementMethodChanged();
     void paidNowChanged();
-    void refreshTotals();
+    void refreshTotals() override;
     void showFooters(); // the sums of SL, JE, SE, HJ, ZKJE, JS and SS, empty for 0
-    void showHeader();
+    void showHeader() override;
     void ShowPartnerBalances();
-    void ShowApprovalState();
+    void ShowApprovalState() override;
     bool requireSupplierAndDept();
     void chooseGoods();
     // A return line's stock row: the only available one, else the one chosen; its warehouse and cost.
@@ -104,20 +94,16 @@ private:
     void chooseLineWarehouse();
     void warehouseTyped(db::Field &field, const QString &text);
     void setLineWarehouse(const QString &code, const QString &name);
-    void setHeaderValue(const QString &field, const QVariant &value);
     void askDocumentDiscount();
     // 参考 and 导入: lines copied from an order ("DHD") or a receipt ("RKD"), or imported ("XLS").
     void openLinesSource(const QString &source);
     void copyReferenceLines(const QString &source);
     LineDefaults lineDefaults(); // what a goods on a line takes from the window
     void runPosting(bool approving); // the approval or reversal, its outcome shown afterwards
-    bool approved();
     bool receipt() const { return m_kind.code == QLatin1String("RKD"); }
-    bool ready(); // a document is open and not approved
 
     PurchaseKind m_kind;
     bool m_isNew = false;
-    bool m_idChanged = false;
     bool m_calc = true;            // the recalculation switch
     bool m_salePricesTyped = false;
     bool m_splitOpen = false;      // the split dialog holds the settlement lines

@@ -1,7 +1,6 @@
 #include "purchasing/forms/PurchaseFormParts.h"
 
 #include "core/EntryChecks.h"
-#include "core/HotKeys.h"
 #include "core/Pickers.h"
 #include "core/Lookups.h"
 #include "core/Settings.h"
@@ -11,95 +10,15 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 
-#include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QSignalBlocker>
 #include <QToolButton>
 
 namespace purchase_form {
 
-void setTag(QWidget *control, int tag)
-{
-    control->setProperty("Tag", tag);
-}
-
-QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const QString &name, const QString &caption)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(name);
-    button->setText(caption);
-    bar->addWidget(button);
-    return button;
-}
-
-QLineEdit *box(QWidget *parent, const QString &name, bool readOnly, int tag)
-{
-    auto *edit = new QLineEdit(parent);
-    edit->setObjectName(name);
-    edit->setReadOnly(readOnly);
-    setTag(edit, tag);
-    return edit;
-}
-
-QComboBox *comboBox(QWidget *parent, const QString &name, int tag)
-{
-    auto *combo = new QComboBox(parent);
-    combo->setObjectName(name);
-    setTag(combo, tag);
-    return combo;
-}
-
-QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption)
-{
-    auto *button = new QPushButton(caption, parent);
-    button->setObjectName(name);
-    return button;
-}
-
 QString money(const db::Field &field)
 {
     return field.isNull() ? QString() : QString::number(field.asFloat(), 'f', 2);
-}
-
-void fillCombo(QComboBox *combo, db::Dataset &list)
-{
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    if (!list.isActive())
-        return;
-    for (bool more = list.first(); more; more = list.next())
-        combo->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
-}
-
-void showCode(QComboBox *combo, const QString &code)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(combo->findData(code));
-}
-
-void AddDesignedColumns(grid::DataGrid &grid, db::Dataset &dataset, std::span<const ColumnDesign> columns)
-{
-    for (const ColumnDesign &design : columns) {
-        const QString field = QLatin1String(design.field);
-        if (!dataset.hasField(field))
-            continue;
-        grid::GridColumn column;
-        column.fieldName = field;
-        column.title = QString::fromUtf8(design.title);
-        column.visible = design.visible;
-        column.readOnly = !design.editable;
-        column.tag = design.tag;
-        if (design.editable)
-            column.titleColor = grid::DataGrid::editableTitleColor();
-        if (field == QLatin1String("SPBM") || field == QLatin1String("CKBM"))
-            column.kind = grid::CellKind::Button;
-        grid.addColumn(column);
-    }
-    grid.setDataset(&dataset);
 }
 
 QHBoxLayout *BalanceLabels(QWidget *parent, QLabel *&prepaid, QLabel *&payable, QLabel *&receivable)
@@ -160,17 +79,6 @@ void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList
         model->setFooter(field, db::FooterKind::Text,
                          FormatNumber(quantityFields.contains(field) ? QtyDecimals : 2, false, sum).rightJustified(12));
     }
-}
-
-void InstallHotKeys(QWidget *window, db::Dataset &keys, const std::function<void(int)> &run)
-{
-    InstallEnterToTab(window);
-    InstallWindowKeyFilter(window, [&keys, run](QWidget *, const QKeyEvent &key) { // the hot keys first
-        LastHotKeyAction = keys.isActive() ? FindHotKey(key, keys) : 0;
-        if (LastHotKeyAction != 0)
-            run(LastHotKeyAction);
-        return LastHotKeyAction != 0;
-    });
 }
 
 SupplierRow TypedSupplier(QWidget *window, db::Dataset &partners, const QString &text, QWidget *supplierBox)

@@ -1,0 +1,54 @@
+#pragma once
+// The small control builders the document windows (purchase and stock documents) share: named
+// boxes, lists and buttons with their Tag, the code lists, the designed line-grid columns and the
+// window's hot keys.
+#include "platform/db/Dataset.h"
+
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <span>
+
+class QComboBox;
+class QHBoxLayout;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QWidget;
+namespace grid {
+class DataGrid;
+}
+
+namespace document_form {
+
+// Tag of the header boxes that approval locks; the number box and the remark have none.
+inline constexpr int LockedTag = 9;
+
+void setTag(QWidget *control, int tag);
+QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const QString &name, const QString &caption);
+QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = false, int tag = 0);
+QComboBox *comboBox(QWidget *parent, const QString &name, int tag);
+QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption);
+// The list's codes as the combo's item data, its names (MC) as the items.
+void fillCombo(QComboBox *combo, db::Dataset &list);
+// Shows the item of the code without signalling a choice.
+void showCode(QComboBox *combo, const QString &code);
+
+// A grid column as designed: field, title (empty: the field's label), shown, editable (blue
+// title), tag (1: a sale price, 2: a field with its own typed-text check).
+struct ColumnDesign {
+    const char *field;
+    const char *title;
+    bool visible;
+    bool editable;
+    int tag = 0;
+};
+// Adds the designed columns whose fields the dataset has to the grid (button cells on the
+// buttonFields) and binds it to the dataset.
+void AddDesignedColumns(grid::DataGrid &grid, db::Dataset &dataset, std::span<const ColumnDesign> columns,
+                        const QStringList &buttonFields);
+
+// Enter moving to the next control, and the window's hot keys (the rows of keys) running run first.
+void InstallHotKeys(QWidget *window, db::Dataset &keys, const std::function<void(int)> &run);
+
+} // namespace document_form
