@@ -4,6 +4,7 @@
 #include "core/DataModule.h"
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
+#include "core/HotKeys.h"
 #include "core/Lookups.h"
 #include "core/Numbering.h"
 #include "core/Pickers.h"
@@ -13,6 +14,7 @@
 #include "core/Settings.h"
 #include "core/WindowControls.h"
 #include "core/forms/DocumentControls.h"
+#include "core/forms/FormHotKeyDef.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 
@@ -207,6 +209,32 @@ void DocumentFrame::ConnectNumberBar()
     QObject::connect(tbSave, &QToolButton::clicked, m_window, [this] { SaveDocument(false); });
     QObject::connect(tbDelete, &QToolButton::clicked, m_window, [this] { tbDeleteClick(); });
     QObject::connect(tbExit, &QToolButton::clicked, m_window, &QWidget::close);
+}
+
+void DocumentFrame::StartHotKeys(db::Dataset &keys, const std::function<void(int)> &run)
+{
+    (void)LoadHotKeys(m_kind, keys);
+    document_form::InstallHotKeys(m_window, keys, run);
+}
+
+void DocumentFrame::ConnectGridTools(QToolButton *layout, QToolButton *hotKeys, db::Dataset &keys, const QString &costColumns)
+{
+    QObject::connect(layout, &QToolButton::clicked, m_window, [this, costColumns] { ShowDisplayStyle(*DBGridEh1, m_kind, costColumns); });
+    QObject::connect(hotKeys, &QToolButton::clicked, m_window, [this, &keys] {
+        ShowHotKeyDef(m_window, m_kind, &keys);
+        (void)LoadHotKeys(m_kind, keys);
+    });
+}
+
+std::optional<QString> DocumentFrame::ChoosePartnerFor(QWidget *partnerBox)
+{
+    if (!ready())
+        return std::nullopt;
+    partnerBox->setFocus();
+    QString code, name;
+    if (!ChoosePartner(code, name, QStringLiteral("GHS"), m_window))
+        return std::nullopt;
+    return code;
 }
 
 void DocumentFrame::ShowToday()

@@ -12,6 +12,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <optional>
 
 class QAbstractButton;
 class QCloseEvent;
@@ -62,6 +63,14 @@ protected:
     // 删除, 导出, 打印, 退出; ConnectNumberBar connects all but 导出 and 打印.
     QHBoxLayout *BuildNumberBar();
     void ConnectNumberBar();
+    // The kind's hot keys loaded into keys and answered by run, Enter moving between the controls.
+    void StartHotKeys(db::Dataset &keys, const std::function<void(int)> &run);
+    // 表栏: the line grid's display style (costColumns hidden from who may not see costs); 热键: the
+    // kind's hot-key setup, then the keys again.
+    void ConnectGridTools(QToolButton *layout, QToolButton *hotKeys, db::Dataset &keys, const QString &costColumns);
+    // On an unapproved document the partner box focused and the partner list shown (suppliers
+    // first); the code chosen, none when the list was cancelled.
+    std::optional<QString> ChoosePartnerFor(QWidget *partnerBox);
     // The date box on the server's day (the computer's without one).
     void ShowToday();
     // The first row of a new document with this number, unless the "Add" right is refused (then

@@ -78,8 +78,7 @@ TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
             return name == QLatin1String("LX") ? m_kind.typeTexts.value(typeIndex()) : report::NoValue;
         };
     LoadPrintFormat();
-    (void)LoadHotKeys(kind.code, SQL_KEY_HOT);
-    InstallHotKeys(this, SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
+    StartHotKeys(SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
     ShowApprovalState();
 }
 
@@ -221,11 +220,7 @@ void TFormKC_BSD::connectControls()
     connect(tbPrint, &QToolButton::clicked, this, [this] {
         PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
     });
-    connect(tbSZBL, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, m_kind.code, CostColumns); });
-    connect(tbHotKey, &QToolButton::clicked, this, [this] {
-        ShowHotKeyDef(this, m_kind.code, &SQL_KEY_HOT);
-        (void)LoadHotKeys(m_kind.code, SQL_KEY_HOT);
-    });
+    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, CostColumns);
     connect(btOK, &QPushButton::clicked, this, &TFormKC_BSD::btOKClick);
     connect(btNotOK, &QPushButton::clicked, this, &TFormKC_BSD::btNotOKClick);
     connect(btDYPZ, &QPushButton::clicked, this, [this] {
@@ -381,13 +376,10 @@ void TFormKC_BSD::PartnerTyped(const QString &text)
 
 void TFormKC_BSD::btTSClick()
 {
-    if (!ready())
+    const std::optional<QString> code = ChoosePartnerFor(DBEdit_DW);
+    if (!code)
         return;
-    DBEdit_DW->setFocus();
-    QString code, name;
-    if (!ChoosePartner(code, name, QStringLiteral("GHS"), this))
-        return;
-    (void)SQL_BM_WLDW.open(QStringLiteral("select * from BM_WLDW where BM=:code"), {{QStringLiteral("code"), code}});
+    (void)SQL_BM_WLDW.open(QStringLiteral("select * from BM_WLDW where BM=:code"), {{QStringLiteral("code"), *code}});
     applyPartner();
 }
 

@@ -48,7 +48,6 @@ using namespace purchase_form;
 const QString Kind = QStringLiteral("DHD");
 const QString Section = QStringLiteral("DHD");
 const QString CostColumns = QStringLiteral("[YJ][YJ_HS][ZK][DJ][DJ_HS][JE][HJ]");
-const QStringList PricedFields = {"SL", "YJ", "YJ_HS", "ZK", "DJ", "DJ_HS", "RT", "JE", "SE", "HJ"};
 const QStringList FooterFields = {"SL", "JE", "SE", "HJ", "JS", "SS", "YDSL", "WDSL"};
 const QStringList QuantityFooters = {"SL", "YDSL", "WDSL"};
 
@@ -111,8 +110,7 @@ TFormCG_DHD::TFormCG_DHD(QWidget *owner)
     ShowToday();
     DateTimePicker_JH->setDate(today().addDays(30));
     LoadPrintFormat();
-    (void)LoadHotKeys(Kind, SQL_KEY_HOT);
-    InstallHotKeys(this, SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
+    StartHotKeys(SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
     ShowApprovalState();
 }
 
@@ -280,11 +278,7 @@ void TFormCG_DHD::connectControls()
     connect(tbPrint, &QToolButton::clicked, this, [this] {
         PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZHJ")].asFloat() : 0);
     });
-    connect(tbSZBL, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, Kind, CostColumns); });
-    connect(tbHotKey, &QToolButton::clicked, this, [this] {
-        ShowHotKeyDef(this, Kind, &SQL_KEY_HOT);
-        (void)LoadHotKeys(Kind, SQL_KEY_HOT);
-    });
+    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, CostColumns);
     connect(PopupMenu1_DHD, &QAction::triggered, this, &TFormCG_DHD::copyFromOrder);
     connect(PopupMenu1_BHD, &QAction::triggered, this, &TFormCG_DHD::takeRequest);
     for (auto [item, source] : {std::pair{MenuItem_Model, "MX"}, std::pair{MenuItem_Sales, "XS"}, std::pair{MenuItem_Stocks, "KC"}})
@@ -352,21 +346,8 @@ void TFormCG_DHD::connectHeaderBoxes()
 
 void TFormCG_DHD::hookFields()
 {
-    for (const QString &field : PricedFields)
-        SQL_MX[field].info().onChange = [this, field](db::Field &) { lineChanged(field); };
-    for (const char *field : {"JS", "SS"})
-        SQL_MX[QLatin1String(field)].info().onChange = [this, field = QString::fromLatin1(field)](db::Field &) {
-            if (m_calc)
-                SyncPackQuantities(field, SQL_MX);
-        };
-    SQL_MX[QStringLiteral("JS")].info().onSetText = [this](db::Field &field, const QString &text) {
-        if (!BadDecimalText(field, text) && SQL_MX[QStringLiteral("MJSL")].asFloat() > 0)
-            SetDecimalFieldText(field, text);
-    };
-    SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
-        if (!text.trimmed().isEmpty())
-            FillLineGoods(text.trimmed(), GoodsEntry::TypedCode);
-    };
+    HookLineFields(SQL_MX, m_calc, [this](const QString &field) { lineChanged(field); },
+                   [this](const QString &code) { FillLineGoods(code, GoodsEntry::TypedCode); });
     HookBcdSetText(SQL_MX, [](db::Field &field, const QString &text) { SetDecimalFieldText(field, text); });
     HookDepartmentFields(SQL_BM_BM, [this] { departmentChanged(); });
     SQL_ZB[QStringLiteral("JSFSBM")].info().onChange = [this](db::Field &) { settlementMethodChanged(); };
@@ -504,12 +485,8 @@ void TFormCG_DHD::applySupplier(const SupplierRow &row)
 
 void TFormCG_DHD::btTSClick()
 {
-    if (!ready())
-        return;
-    DBEdit_DW->setFocus();
-    QString code, name;
-    if (ChoosePartner(code, name, QStringLiteral("GHS"), this))
-        supplierByProgram(code);
+    if (const std::optional<QString> code = ChoosePartnerFor(DBEdit_DW))
+        supplierByProgram(*code);
 }
 
 void TFormCG_DHD::ShowPartnerBalances()
@@ -600,13 +577,7 @@ void TFormCG_DHD::chooseGoods()
     QStringList codes;
     if (!ChooseProducts({SQL_ZB[QStringLiteral("DWBM")].asString(), false}, codes, this))
         return;
-    for (int i = 0; i < codes.size(); ++i) {
-        if (i > 0) {
-            SQL_MX.append();
-            SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
-        }
-        FillLineGoods(codes[i], GoodsEntry::Picked);
-    }
+    FillChosenGoods(SQL_MX, codes, [this](const QString &code) { FillLineGoods(code, GoodsEntry::Picked); });
 }
 
 void TFormCG_DHD::lineChanged(const QString &field)

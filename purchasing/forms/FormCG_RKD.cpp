@@ -49,8 +49,6 @@ using namespace purchase_form;
 
 const QString NotProvided = QStringLiteral("该功能尚未提供。");
 const QString CostColumns = QStringLiteral("[YJ][YJ_HS][ZK][DJ][DJ_HS][JE][HJ]");
-// The line fields whose change recomputes the line (the line arithmetic) and the totals.
-const QStringList PricedFields = {"SL", "YJ", "YJ_HS", "ZK", "DJ", "DJ_HS", "RT", "JE", "SE", "HJ"};
 const QStringList SalePriceFields = {"PFJ", "LSJ", "HYJ"};
 const QStringList FooterFields = {"SL", "JE", "SE", "HJ", "ZKJE", "JS", "SS"};
 
@@ -85,8 +83,7 @@ TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
     readSettings();
     ShowToday();
     LoadPrintFormat();
-    (void)LoadHotKeys(kind.code, SQL_KEY_HOT);
-    InstallHotKeys(this, SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
+    StartHotKeys(SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
     ShowApprovalState();
 }
 
@@ -281,11 +278,7 @@ void TFormCG_RKD::connectControls()
     ConnectNumberBar();
     connect(tbDC, &QToolButton::clicked, this, &TFormCG_RKD::tbDCClick);
     connect(tbPrint, &QToolButton::clicked, this, &TFormCG_RKD::tbPrintClick);
-    connect(tbSZBL, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, m_kind.code, CostColumns); });
-    connect(tbHotKey, &QToolButton::clicked, this, [this] {
-        ShowHotKeyDef(this, m_kind.code, &SQL_KEY_HOT);
-        (void)LoadHotKeys(m_kind.code, SQL_KEY_HOT);
-    });
+    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, CostColumns);
     connect(tbImport, &QToolButton::clicked, this, [this] { openLinesSource(QStringLiteral("XLS")); });
     if (PopupMenu1_DHD)
         connect(PopupMenu1_DHD, &QAction::triggered, this, [this] { openLinesSource(QStringLiteral("DHD")); });
@@ -352,21 +345,8 @@ void TFormCG_RKD::connectControls()
 
 void TFormCG_RKD::hookFields()
 {
-    for (const QString &field : PricedFields)
-        SQL_MX[field].info().onChange = [this, field](db::Field &) { lineChanged(field); };
-    for (const char *field : {"JS", "SS"})
-        SQL_MX[QLatin1String(field)].info().onChange = [this, field = QString::fromLatin1(field)](db::Field &) {
-            if (m_calc)
-                SyncPackQuantities(field, SQL_MX);
-        };
-    SQL_MX[QStringLiteral("JS")].info().onSetText = [this](db::Field &field, const QString &text) {
-        if (!BadDecimalText(field, text) && SQL_MX[QStringLiteral("MJSL")].asFloat() > 0)
-            SetDecimalFieldText(field, text);
-    };
-    SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
-        if (!text.trimmed().isEmpty())
-            FillLineGoods(text.trimmed(), GoodsEntry::TypedCode);
-    };
+    HookLineFields(SQL_MX, m_calc, [this](const QString &field) { lineChanged(field); },
+                   [this](const QString &code) { FillLineGoods(code, GoodsEntry::TypedCode); });
     SQL_MX[QStringLiteral("CKBM")].info().onSetText = [this](db::Field &field, const QString &text) { warehouseTyped(field, text); };
     HookBcdSetText(SQL_MX, [this](db::Field &field, const QString &text) {
         if (SalePriceFields.contains(field.name(), Qt::CaseInsensitive))
@@ -532,12 +512,8 @@ void TFormCG_RKD::applySupplier(const SupplierRow &row)
 
 void TFormCG_RKD::btTSClick()
 {
-    if (!ready())
-        return;
-    DBEdit_DW->setFocus();
-    QString code, name;
-    if (ChoosePartner(code, name, QStringLiteral("GHS"), this))
-        supplierByProgram(code);
+    if (const std::optional<QString> code = ChoosePartnerFor(DBEdit_DW))
+        supplierByProgram(*code);
 }
 
 void TFormCG_RKD::ShowPartnerBalances()
@@ -683,13 +659,7 @@ void TFormCG_RKD::chooseGoods()
                                   : ChooseStockProducts({m_stockDept, {}, {}, m_kind.code, false}, codes, this);
     if (!chosen)
         return;
-    for (int i = 0; i < codes.size(); ++i) {
-        if (i > 0) {
-            SQL_MX.append();
-            SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
-        }
-        FillLineGoods(codes[i], GoodsEntry::Picked);
-    }
+    FillChosenGoods(SQL_MX, codes, [this](const QString &code) { FillLineGoods(code, GoodsEntry::Picked); });
 }
 
 void TFormCG_RKD::chooseLineWarehouse()

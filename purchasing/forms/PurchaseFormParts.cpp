@@ -1,6 +1,8 @@
 #include "purchasing/forms/PurchaseFormParts.h"
 
 #include "core/EntryChecks.h"
+#include "core/LineArithmetic.h"
+#include "core/Rounding.h"
 #include "core/Pickers.h"
 #include "core/Lookups.h"
 #include "core/Settings.h"
@@ -78,6 +80,37 @@ void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList
             sum += lines.numberAt(row, index);
         model->setFooter(field, db::FooterKind::Text,
                          FormatNumber(quantityFields.contains(field) ? QtyDecimals : 2, false, sum).rightJustified(12));
+    }
+}
+
+void HookLineFields(db::Dataset &lines, const bool &calc, const std::function<void(const QString &field)> &lineChanged,
+                    const std::function<void(const QString &code)> &typedGoods)
+{
+    for (const char *name : {"SL", "YJ", "YJ_HS", "ZK", "DJ", "DJ_HS", "RT", "JE", "SE", "HJ"})
+        lines[QLatin1String(name)].info().onChange = [lineChanged, field = QString::fromLatin1(name)](db::Field &) { lineChanged(field); };
+    for (const char *name : {"JS", "SS"})
+        lines[QLatin1String(name)].info().onChange = [&lines, &calc, field = QString::fromLatin1(name)](db::Field &) {
+            if (calc)
+                SyncPackQuantities(field, lines);
+        };
+    lines[QStringLiteral("JS")].info().onSetText = [&lines](db::Field &field, const QString &text) {
+        if (!BadDecimalText(field, text) && lines[QStringLiteral("MJSL")].asFloat() > 0)
+            SetDecimalFieldText(field, text);
+    };
+    lines[QStringLiteral("SPBM")].info().onSetText = [typedGoods](db::Field &, const QString &text) {
+        if (!text.trimmed().isEmpty())
+            typedGoods(text.trimmed());
+    };
+}
+
+void FillChosenGoods(db::Dataset &lines, const QStringList &codes, const std::function<void(const QString &code)> &fill)
+{
+    for (int i = 0; i < codes.size(); ++i) {
+        if (i > 0) {
+            lines.append();
+            lines[QStringLiteral("XH")].setValue(lines.recordCount());
+        }
+        fill(codes[i]);
     }
 }
 

@@ -34,6 +34,14 @@ QWidget *LineNavigator(QWidget *parent, db::Dataset &lines, const std::function<
 // for the quantity fields and 2 decimals otherwise.
 void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields);
 
+// The line's field handlers: a priced field's change (quantity, prices, discount, tax, amounts) to
+// lineChanged, a pack count's (JS, SS) the other while calc holds, JS typed only for goods with a
+// pack size, a typed goods code (trimmed) to typedGoods.
+void HookLineFields(db::Dataset &lines, const bool &calc, const std::function<void(const QString &field)> &lineChanged,
+                    const std::function<void(const QString &code)> &typedGoods);
+// The goods chosen each on a line: the first on the current line, the others on new numbered lines.
+void FillChosenGoods(db::Dataset &lines, const QStringList &codes, const std::function<void(const QString &code)> &fill);
+
 // The supplier a typed text names: none ("无符合条件的供货商！"), the only one, or the one the match
 // list stands on when it closes (the supplier box takes the focus back unless one was confirmed).
 SupplierRow TypedSupplier(QWidget *window, db::Dataset &partners, const QString &text, QWidget *supplierBox);
