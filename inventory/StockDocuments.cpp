@@ -1,7 +1,7 @@
 #include "inventory/StockDocuments.h"
 
 #include "core/DataModule.h"
-#include "core/Numbering.h"
+#include "core/DocumentStore.h"
 #include "core/Paging.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
@@ -167,14 +167,9 @@ Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind
         !unapproved)
         return unapproved;
     if (isNew) {
-        const QString claimed = ClaimDocNumber(connection, kind.code, id, {kind.headerTable()});
-        if (claimed.isEmpty())
+        id = ClaimNumberForRows(connection, kind.code, kind.headerTable(), id, {&header, &lines});
+        if (id.isEmpty())
             return Outcome::failure(connection.lastError());
-        if (claimed != id) {
-            id = claimed;
-            SetDocumentId(header, id);
-            SetDocumentId(lines, id);
-        }
     }
     if (!PostAndWriteBatch(header) || !PostAndWriteBatch(lines) || !transaction.commit())
         return Outcome::failure(connection.lastError());
@@ -183,18 +178,7 @@ Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind
 
 Outcome DeleteStockDocument(db::Connection &connection, const StockDocKind &kind, const QString &id)
 {
-    db::Transaction transaction(connection);
-    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind.headerTable(), id, QStringLiteral("该单已审核通过，不能删除！"));
-        !unapproved)
-        return unapproved;
-    const db::Params params{{QStringLiteral("ID"), id}};
-    for (const QString &table : {kind.lineTable(), kind.headerTable()}) {
-        if (!connection.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=:ID"), params))
-            return Outcome::failure(connection.lastError());
-    }
-    if (!transaction.commit())
-        return Outcome::failure(connection.lastError());
-    return {};
+    return DeleteUnapprovedDocument(connection, {kind.lineTable(), kind.headerTable()}, id);
 }
 
 QList<StockMove> StockDocumentMoves(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines,

@@ -1,10 +1,10 @@
 #include "purchasing/PurchaseRules.h"
 
 #include "core/DataModule.h"
+#include "core/DocumentStore.h"
 #include "core/Lookups.h"
 #include "core/LineArithmetic.h"
 #include "core/Settings.h"
-#include "core/Numbering.h"
 #include "core/Rounding.h"
 #include "core/StockPosting.h"
 #include "platform/db/BatchGuard.h"
@@ -208,15 +208,9 @@ Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kin
     if (!LockReferencedOrder(connection, header))
         return Outcome::failure(connection.lastError());
     if (isNew) {
-        const QString claimed = ClaimDocNumber(connection, kind.code, id, {kind.headerTable()});
-        if (claimed.isEmpty())
+        id = ClaimNumberForRows(connection, kind.code, kind.headerTable(), id, {&header, &lines, &settlement});
+        if (id.isEmpty())
             return Outcome::failure(connection.lastError());
-        if (claimed != id) {
-            id = claimed;
-            SetDocumentId(header, id);
-            SetDocumentId(lines, id);
-            SetDocumentId(settlement, id);
-        }
     }
     if (!PostAndWriteBatch(header) || !PostAndWriteBatch(lines) || !PostAndWriteBatch(settlement) || !transaction.commit())
         return Outcome::failure(connection.lastError());
@@ -226,18 +220,7 @@ Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kin
 
 Outcome DeleteDocument(db::Connection &connection, const PurchaseKind &kind, const QString &id)
 {
-    db::Transaction transaction(connection);
-    if (const Outcome unapproved = LockUnapproved(connection, transaction, kind.headerTable(), id, QStringLiteral("该单已审核通过，不能删除！"));
-        !unapproved)
-        return unapproved;
-    const db::Params params{{QStringLiteral("ID"), id}};
-    for (const QString &table : {kind.settlementTable(), kind.lineTable(), kind.headerTable()}) {
-        if (!connection.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=:ID"), params))
-            return Outcome::failure(connection.lastError());
-    }
-    if (!transaction.commit())
-        return Outcome::failure(connection.lastError());
-    return {};
+    return DeleteUnapprovedDocument(connection, {kind.settlementTable(), kind.lineTable(), kind.headerTable()}, id);
 }
 
 Outcome PostDocument(db::Connection &connection, const PurchaseKind &kind, db::Dataset &header, bool approving,

@@ -1,0 +1,31 @@
+#include "core/DocumentStore.h"
+
+#include "core/Numbering.h"
+#include "core/StockPosting.h"
+
+QString ClaimNumberForRows(db::Connection &connection, const QString &kind, const QString &headerTable, const QString &id,
+                           std::initializer_list<db::Dataset *> datasets)
+{
+    const QString claimed = ClaimDocNumber(connection, kind, id, {headerTable});
+    if (!claimed.isEmpty() && claimed != id) {
+        for (db::Dataset *dataset : datasets)
+            SetDocumentId(*dataset, claimed);
+    }
+    return claimed;
+}
+
+Outcome DeleteUnapprovedDocument(db::Connection &connection, const QStringList &tables, const QString &id)
+{
+    db::Transaction transaction(connection);
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, tables.last(), id, QStringLiteral("该单已审核通过，不能删除！"));
+        !unapproved)
+        return unapproved;
+    const db::Params params{{QStringLiteral("ID"), id}};
+    for (const QString &table : tables) {
+        if (!connection.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=:ID"), params))
+            return Outcome::failure(connection.lastError());
+    }
+    if (!transaction.commit())
+        return Outcome::failure(connection.lastError());
+    return {};
+}

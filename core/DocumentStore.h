@@ -1,0 +1,20 @@
+#pragma once
+// The storing steps a document of header and lines (and settlement lines) takes alike whatever
+// its kind, inside the caller's transaction or in one of their own.
+#include "platform/Outcome.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+
+#include <QString>
+#include <QStringList>
+#include <initializer_list>
+
+// A new document's number claimed for the kind in headerTable; when another took it meanwhile the
+// one claimed instead goes to every row of the datasets. Empty on failure (the reason in the
+// connection's lastError()).
+QString ClaimNumberForRows(db::Connection &connection, const QString &kind, const QString &headerTable, const QString &id,
+                           std::initializer_list<db::Dataset *> datasets);
+
+// In one transaction the document's rows removed from the tables (the header table last), refused
+// with "该单已审核通过，不能删除！" once it is approved.
+Outcome DeleteUnapprovedDocument(db::Connection &connection, const QStringList &tables, const QString &id);
