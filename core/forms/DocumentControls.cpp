@@ -8,6 +8,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
 #include <QToolButton>
@@ -50,6 +51,15 @@ QPushButton *pushButton(QWidget *parent, const QString &name, const QString &cap
     auto *button = new QPushButton(caption, parent);
     button->setObjectName(name);
     return button;
+}
+
+QPlainTextEdit *remarkBox(QWidget *parent)
+{
+    auto *memo = new QPlainTextEdit(parent);
+    memo->setObjectName(QStringLiteral("DBMemo_BZ"));
+    memo->setMaximumHeight(40);
+    memo->setTabChangesFocus(true);
+    return memo;
 }
 
 void fillCombo(QComboBox *combo, db::Dataset &list)

@@ -12,6 +12,7 @@
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
+class QPlainTextEdit;
 class QPushButton;
 class QToolButton;
 class QWidget;
@@ -29,6 +30,8 @@ QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const QString &name, 
 QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = false, int tag = 0);
 QComboBox *comboBox(QWidget *parent, const QString &name, int tag);
 QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption);
+// The remark box DBMemo_BZ: two lines high, Tab moving on.
+QPlainTextEdit *remarkBox(QWidget *parent);
 // The list's codes as the combo's item data, its names (MC) as the items.
 void fillCombo(QComboBox *combo, db::Dataset &list);
 // Shows the item of the code without signalling a choice.

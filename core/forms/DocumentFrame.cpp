@@ -2,6 +2,7 @@
 
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
+#include "core/DocumentDialogs.h"
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
 #include "core/HotKeys.h"
@@ -162,6 +163,32 @@ bool DocumentFrame::RunFrameHotKey(int action, QLineEdit *number, const std::fun
         return true;
     default: return false;
     }
+}
+
+bool DocumentFrame::ShowApprovalControls(QWidget *approve, std::initializer_list<QWidget *> onApproved)
+{
+    const bool locked = approved();
+    approve->setEnabled(documentOpen() && !locked);
+    for (QWidget *control : onApproved)
+        control->setEnabled(locked);
+    ShowEditState(locked, *DBGridEh1);
+    return locked;
+}
+
+void DocumentFrame::ConnectVoucherButton(QAbstractButton *button)
+{
+    QObject::connect(button, &QAbstractButton::clicked, m_window, [this] {
+        if (documentOpen())
+            RunPicker(VoucherViewer, VoucherQuery{m_header[QStringLiteral("PZH")].asString()}, m_window);
+    });
+}
+
+void DocumentFrame::ConnectSettlementHistory(QAbstractButton *button)
+{
+    QObject::connect(button, &QAbstractButton::clicked, m_window, [this] {
+        if (documentOpen())
+            RunPicker(SettlementHistoryDialog, DocumentHeaderQuery{&m_header, m_kind}, m_window);
+    });
 }
 
 void DocumentFrame::FocusGoodsColumn(grid::DataGrid &grid)

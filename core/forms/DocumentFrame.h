@@ -12,6 +12,7 @@
 
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <optional>
 
 class QAbstractButton;
@@ -124,6 +125,12 @@ protected:
     // unapproved document "*n" the current line's quantity, a price entry its price, any other text
     // to goods; then the line posted and the box emptied.
     void RunCodebarEntry(QLineEdit *codebar, const std::function<void()> &next, const std::function<void(const QString &)> &goods);
+    // The approval state on the buttons: approve enabled on an open, unapproved document, those of
+    // onApproved on an approved one; then ShowEditState. True when approved.
+    bool ShowApprovalControls(QWidget *approve, std::initializer_list<QWidget *> onApproved);
+    // With a document open, 调阅凭证 shows its voucher (PZH), 结算历程 its settlement history.
+    void ConnectVoucherButton(QAbstractButton *button);
+    void ConnectSettlementHistory(QAbstractButton *button);
     // The grid focused on the current line's goods-code column (SPBM).
     void FocusGoodsColumn(grid::DataGrid &grid);
     // The window's own template variables, asked before the shared ones (NoValue for the others).

@@ -155,11 +155,8 @@ QWidget *TFormKC_BSD::buildHeader()
         RadioType[0]->setChecked(true);
         grid->addWidget(RadioGroup1, 1, 4, 1, 2);
     }
-    DBMemo_BZ = new QPlainTextEdit(this);
-    DBMemo_BZ->setObjectName(QStringLiteral("DBMemo_BZ"));
+    DBMemo_BZ = remarkBox(this);
     DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
-    DBMemo_BZ->setMaximumHeight(40);
-    DBMemo_BZ->setTabChangesFocus(true);
     grid->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0);
     grid->addWidget(DBMemo_BZ, 2, 1, 1, 5);
     return panel;
@@ -223,10 +220,7 @@ void TFormKC_BSD::connectControls()
     ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, CostColumns);
     connect(btOK, &QPushButton::clicked, this, &TFormKC_BSD::btOKClick);
     connect(btNotOK, &QPushButton::clicked, this, &TFormKC_BSD::btNotOKClick);
-    connect(btDYPZ, &QPushButton::clicked, this, [this] {
-        if (documentOpen())
-            RunPicker(VoucherViewer, VoucherQuery{SQL_ZB[QStringLiteral("PZH")].asString()}, this);
-    });
+    ConnectVoucherButton(btDYPZ);
     connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormKC_BSD::Edit_CodebarKeyPress);
     if (m_kind.lendBorrow) {
         connect(btTS, &QToolButton::clicked, this, &TFormKC_BSD::btTSClick);
@@ -570,11 +564,7 @@ void TFormKC_BSD::showHeader()
 
 void TFormKC_BSD::ShowApprovalState()
 {
-    const bool locked = approved();
-    btOK->setEnabled(documentOpen() && !locked);
-    btNotOK->setEnabled(locked);
-    btDYPZ->setEnabled(locked);
-    ShowEditState(locked, *DBGridEh1);
+    const bool locked = ShowApprovalControls(btOK, {btNotOK, btDYPZ});
     if (RadioGroup1)
         RadioGroup1->setEnabled(!locked);
 }

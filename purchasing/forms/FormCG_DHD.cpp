@@ -161,10 +161,7 @@ QWidget *TFormCG_DHD::buildHeader()
     grid->addWidget(DBCheckBox_Terminated, 2, 4);
     QHBoxLayout *balances = BalanceLabels(panel, stYUFYE, stYINFYE, stYINSYE);
     grid->addLayout(balances, 2, 5);
-    DBMemo_BZ = new QPlainTextEdit(panel);
-    DBMemo_BZ->setObjectName(QStringLiteral("DBMemo_BZ"));
-    DBMemo_BZ->setMaximumHeight(40);
-    DBMemo_BZ->setTabChangesFocus(true);
+    DBMemo_BZ = remarkBox(panel);
     grid->addWidget(new QLabel(QStringLiteral("备注："), panel), 3, 0);
     grid->addWidget(DBMemo_BZ, 3, 1, 1, 5);
     return panel;
@@ -250,10 +247,7 @@ QWidget *TFormCG_DHD::buildFooter()
         grid->addWidget(new QLabel(QString::fromUtf8(caption), panel), 0, column++);
         grid->addWidget(control, 0, column++);
     }
-    btOK = pushButton(panel, QStringLiteral("btOK"), QStringLiteral("审核通过(&T)"));
-    btNotOK = pushButton(panel, QStringLiteral("btNotOK"), QStringLiteral("取消审核(&Q)"));
-    btJSLC = pushButton(panel, QStringLiteral("btJSLC"), QStringLiteral("结算历程(&H)"));
-    btDYPZ = pushButton(panel, QStringLiteral("btDYPZ"), QStringLiteral("调阅凭证(&L)"));
+    ApprovalButtons(panel, btOK, btNotOK, btJSLC, btDYPZ);
     CheckBox_Price = new QCheckBox(QStringLiteral("使用当前供货商最近一次供货价格"), panel);
     CheckBox_Price->setObjectName(QStringLiteral("CheckBox_Price"));
     CheckBox_KCSL = new QCheckBox(QStringLiteral("不分部门显示库存数量与销售数量"), panel);
@@ -286,14 +280,8 @@ void TFormCG_DHD::connectControls()
     connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(true); });
     connect(btNotOK, &QPushButton::clicked, this, [this] { btOKClick(false); });
     connect(btTS, &QToolButton::clicked, this, &TFormCG_DHD::btTSClick);
-    connect(btJSLC, &QPushButton::clicked, this, [this] {
-        if (documentOpen())
-            RunPicker(SettlementHistoryDialog, DocumentHeaderQuery{&SQL_ZB, Kind}, this);
-    });
-    connect(btDYPZ, &QPushButton::clicked, this, [this] {
-        if (documentOpen())
-            RunPicker(VoucherViewer, VoucherQuery{SQL_ZB[QStringLiteral("PZH")].asString()}, this);
-    });
+    ConnectSettlementHistory(btJSLC);
+    ConnectVoucherButton(btDYPZ);
     connect(CheckBox_Price, &QCheckBox::clicked, this, [this] {
         if (ready())
             supplierByProgram(SQL_ZB[QStringLiteral("DWBM")].asString());
@@ -696,12 +684,7 @@ void TFormCG_DHD::showHeader()
 
 void TFormCG_DHD::ShowApprovalState()
 {
-    const bool locked = approved();
-    btOK->setEnabled(documentOpen() && !locked);
-    btNotOK->setEnabled(locked);
-    btJSLC->setEnabled(locked);
-    btDYPZ->setEnabled(locked);
-    ShowEditState(locked, *DBGridEh1);
+    const bool locked = ShowApprovalControls(btOK, {btNotOK, btJSLC, btDYPZ});
     btTS->setEnabled(!locked);
     DBCheckBox_Terminated->setEnabled(documentOpen());
 }

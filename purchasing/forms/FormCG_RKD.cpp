@@ -158,11 +158,8 @@ QWidget *TFormCG_RKD::buildHeader()
 
     QHBoxLayout *balances = BalanceLabels(this, stYUFYE, stYINFYE, stYINSYE);
     grid->addLayout(balances, 2, 5);
-    DBMemo_BZ = new QPlainTextEdit(this);
-    DBMemo_BZ->setObjectName(QStringLiteral("DBMemo_BZ"));
+    DBMemo_BZ = remarkBox(this);
     DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
-    DBMemo_BZ->setMaximumHeight(40);
-    DBMemo_BZ->setTabChangesFocus(true);
     grid->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0);
     grid->addWidget(DBMemo_BZ, 2, 1, 1, 4);
     return panel;
@@ -255,10 +252,7 @@ QWidget *TFormCG_RKD::buildFooter()
     DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
     labelled(1, QStringLiteral("制单人："), DBEdit_ZDR);
     labelled(1, QStringLiteral("审核人："), DBEdit_SHR);
-    btOK = pushButton(panel, QStringLiteral("btOK"), QStringLiteral("审核通过(&T)"));
-    btNotOK = pushButton(panel, QStringLiteral("btNotOK"), QStringLiteral("取消审核(&Q)"));
-    btJSLC = pushButton(panel, QStringLiteral("btJSLC"), QStringLiteral("结算历程(&H)"));
-    btDYPZ = pushButton(panel, QStringLiteral("btDYPZ"), QStringLiteral("调阅凭证(&L)"));
+    ApprovalButtons(panel, btOK, btNotOK, btJSLC, btDYPZ);
     for (QPushButton *button : {btOK, btNotOK, btJSLC, btDYPZ})
         grid->addWidget(button, 1, column++);
     if (CostHidden) { // the amounts are not shown to an operator who may not see costs
@@ -289,14 +283,8 @@ void TFormCG_RKD::connectControls()
     connect(btNotOK, &QPushButton::clicked, this, &TFormCG_RKD::btNotOKClick);
     connect(btTS, &QToolButton::clicked, this, &TFormCG_RKD::btTSClick);
     connect(btAssignJE, &QPushButton::clicked, this, &TFormCG_RKD::btAssignJEClick);
-    connect(btJSLC, &QPushButton::clicked, this, [this] {
-        if (documentOpen())
-            RunPicker(SettlementHistoryDialog, DocumentHeaderQuery{&SQL_ZB, m_kind.code}, this);
-    });
-    connect(btDYPZ, &QPushButton::clicked, this, [this] {
-        if (documentOpen())
-            RunPicker(VoucherViewer, VoucherQuery{SQL_ZB[QStringLiteral("PZH")].asString()}, this);
-    });
+    ConnectSettlementHistory(btJSLC);
+    ConnectVoucherButton(btDYPZ);
     connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormCG_RKD::Edit_CodebarKeyPress);
     BindTypedBox(DBEdit_DW, [this](const QString &text) { SupplierTyped(text); });
     connect(CheckBox_Price1, &QCheckBox::clicked, this, [this] {
@@ -780,12 +768,7 @@ void TFormCG_RKD::showHeader()
 
 void TFormCG_RKD::ShowApprovalState()
 {
-    const bool locked = approved();
-    btOK->setEnabled(documentOpen() && !locked);
-    btNotOK->setEnabled(locked);
-    btJSLC->setEnabled(locked);
-    btDYPZ->setEnabled(locked);
-    ShowEditState(locked, *DBGridEh1);
+    const bool locked = ShowApprovalControls(btOK, {btNotOK, btJSLC, btDYPZ});
     btTS->setEnabled(!locked);
     ShowWarehouseColumns(*DBGridEh1, m_fixedWarehouse.code.isEmpty() || locked);
 }

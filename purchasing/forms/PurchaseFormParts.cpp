@@ -46,6 +46,14 @@ void ShowBalances(const QString &partner, QLabel *prepaid, QLabel *payable, QLab
     }
 }
 
+void ApprovalButtons(QWidget *parent, QPushButton *&approve, QPushButton *&reverse, QPushButton *&history, QPushButton *&voucher)
+{
+    approve = pushButton(parent, QStringLiteral("btOK"), QStringLiteral("审核通过(&T)"));
+    reverse = pushButton(parent, QStringLiteral("btNotOK"), QStringLiteral("取消审核(&Q)"));
+    history = pushButton(parent, QStringLiteral("btJSLC"), QStringLiteral("结算历程(&H)"));
+    voucher = pushButton(parent, QStringLiteral("btDYPZ"), QStringLiteral("调阅凭证(&L)"));
+}
+
 QWidget *LineNavigator(QWidget *parent, db::Dataset &lines, const std::function<bool()> &canEdit,
                        const std::function<void()> &removeLine)
 {

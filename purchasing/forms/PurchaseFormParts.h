@@ -10,6 +10,7 @@
 
 class QHBoxLayout;
 class QLabel;
+class QPushButton;
 class QWidget;
 namespace grid {
 class DataGrid;
@@ -26,6 +27,9 @@ QString money(const db::Field &field);
 QHBoxLayout *BalanceLabels(QWidget *parent, QLabel *&prepaid, QLabel *&payable, QLabel *&receivable);
 // The partner's balances in them, two decimals, empty for 0 and without a partner.
 void ShowBalances(const QString &partner, QLabel *prepaid, QLabel *payable, QLabel *receivable);
+
+// The approval row's buttons btOK (审核通过), btNotOK (取消审核), btJSLC (结算历程), btDYPZ (调阅凭证).
+void ApprovalButtons(QWidget *parent, QPushButton *&approve, QPushButton *&reverse, QPushButton *&history, QPushButton *&voucher);
 
 // The line grid's navigator: first, prior, next, last, a new line (while canEdit), removeLine.
 QWidget *LineNavigator(QWidget *parent, db::Dataset &lines, const std::function<bool()> &canEdit,
