@@ -3,6 +3,7 @@
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
 #include "core/DocumentDialogs.h"
+#include "core/EntryChecks.h"
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
 #include "core/HotKeys.h"
@@ -40,9 +41,10 @@ DocumentFrame::DocumentFrame(QWidget *window, const QString &kindCode, const QSt
 {
 }
 
-void DocumentFrame::ShowEditState(bool approved, grid::DataGrid &grid)
+void DocumentFrame::ShowEditState(bool approved)
 {
     EnableEditControls(m_window, !approved, ApprovalLockTag);
+    grid::DataGrid &grid = *DBGridEh1;
     if (m_blueFields.isEmpty()) { // the columns as designed: blue titles mark the editable ones
         for (int c = 0; c < grid.gridColumnCount(); ++c)
             if (grid.columnTitleColor(c) == grid::DataGrid::editableTitleColor())
@@ -171,7 +173,7 @@ bool DocumentFrame::ShowApprovalControls(QWidget *approve, std::initializer_list
     approve->setEnabled(documentOpen() && !locked);
     for (QWidget *control : onApproved)
         control->setEnabled(locked);
-    ShowEditState(locked, *DBGridEh1);
+    ShowEditState(locked);
     return locked;
 }
 
@@ -191,11 +193,11 @@ void DocumentFrame::ConnectSettlementHistory(QAbstractButton *button)
     });
 }
 
-void DocumentFrame::FocusGoodsColumn(grid::DataGrid &grid)
+void DocumentFrame::FocusGoodsColumn()
 {
-    grid.setFocus();
+    DBGridEh1->setFocus();
     if (!m_lines.isEmpty())
-        grid.setCurrentIndex(grid.model()->index(m_lines.recNo() - 1, grid.columnOf(QStringLiteral("SPBM"))));
+        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(m_lines.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
 }
 
 bool DocumentFrame::approved() const
@@ -326,6 +328,14 @@ void DocumentFrame::setHeaderValue(const QString &field, const QVariant &value)
     showHeader();
 }
 
+bool DocumentFrame::HeaderFieldFilled(const QString &field, const QString &label, QWidget *box)
+{
+    if (!RequireField(m_window, m_header[field].asString(), label))
+        return true;
+    box->setFocus();
+    return false;
+}
+
 void DocumentFrame::BindHeaderCombo(QComboBox *combo, const QString &field)
 {
     QObject::connect(combo, &QComboBox::activated, m_window, [this, combo, field] { setHeaderValue(field, combo->currentData()); });
@@ -384,7 +394,7 @@ bool DocumentFrame::RunDocumentHotKey(int action, QAbstractButton *reverse,
         return true;
     switch (action) {
     case 102: DateTimePicker_RQ->setFocus(); return true;
-    case 361: FocusGoodsColumn(*DBGridEh1); return true;
+    case 361: FocusGoodsColumn(); return true;
     case 801:
         if (!m_lines.isEmpty()) {
             m_lines.remove();

@@ -79,6 +79,8 @@ protected:
     bool AppendNewHeader(const QString &id);
     // The header field set from a control on an open, unapproved document, then the header shown.
     void setHeaderValue(const QString &field, const QVariant &value);
+    // The header field filled, else "请先填写[label]！" and the focus on box. True when filled.
+    bool HeaderFieldFilled(const QString &field, const QString &label, QWidget *box);
     // The list's choice (its item data) into the header field.
     void BindHeaderCombo(QComboBox *combo, const QString &field);
     // A typed box's text, trimmed, to typed when the user changed it and left the box.
@@ -90,9 +92,6 @@ protected:
     // footer row, "合  计" under the goods code.
     void BuildLineGrid(const QString &toolTip);
     void FinishLineGrid(const QString &costColumns);
-    // The edit controls of Tag 5 and above and the editable (blue-titled) grid columns locked on an
-    // approved document, unlocked otherwise.
-    void ShowEditState(bool approved, grid::DataGrid &grid);
     // True when the window may close: an open, unapproved document with unsaved changes of its
     // header or lines asks "数据还没有保存，您确信要退出吗？" first.
     bool FormCloseQuery(bool approved);
@@ -122,17 +121,19 @@ protected:
     bool RunDocumentHotKey(int action, QAbstractButton *reverse, const PickerKey<Confirmed, GoodsWindowQuery> &pictureWindow,
                            const QString &pictureDept);
     // The barcode box's Enter: nothing without a document; an empty box moves on (next); on an
-    // unapproved document "*n" the current line's quantity, a price entry its price, any other text
-    // to goods; then the line posted and the box emptied.
+    // unapproved document a quantity entry ("+n") sets the current line's quantity, a price entry
+    // its price, any other text goes to goods; then the line posted and the box emptied.
     void RunCodebarEntry(QLineEdit *codebar, const std::function<void()> &next, const std::function<void(const QString &)> &goods);
     // The approval state on the buttons: approve enabled on an open, unapproved document, those of
-    // onApproved on an approved one; then ShowEditState. True when approved.
+    // onApproved on an approved one; the edit controls of Tag 5 and above and the line grid's
+    // editable (blue-titled) columns locked on an approved document, unlocked otherwise. True when
+    // approved.
     bool ShowApprovalControls(QWidget *approve, std::initializer_list<QWidget *> onApproved);
     // With a document open, 调阅凭证 shows its voucher (PZH), 结算历程 its settlement history.
     void ConnectVoucherButton(QAbstractButton *button);
     void ConnectSettlementHistory(QAbstractButton *button);
-    // The grid focused on the current line's goods-code column (SPBM).
-    void FocusGoodsColumn(grid::DataGrid &grid);
+    // The line grid focused on the current line's goods-code column (SPBM).
+    void FocusGoodsColumn();
     // The window's own template variables, asked before the shared ones (NoValue for the others).
     report::ValueCallback windowPrintVariables;
 
@@ -142,6 +143,7 @@ protected:
     // change while the children go must not reach them.
     void DetachControls();
 
+    QWidget *frameWindow() const { return m_window; }
     bool documentOpen() const { return m_header.isActive() && !m_header.isEmpty(); }
     bool approved() const;
     bool ready() const { return documentOpen() && !approved(); } // open and not approved
@@ -149,6 +151,8 @@ protected:
     bool m_idChanged = false; // the number box changed since it was last loaded
 
 private:
+    void ShowEditState(bool approved);
+
     QWidget *m_window;
     QString m_kind, m_title;
     db::Dataset &m_header, &m_lines;

@@ -408,15 +408,8 @@ void TFormKC_BSD::appendLine()
 
 bool TFormKC_BSD::requireDeptAndWarehouse()
 {
-    if (RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
-        DBLookupComboboxEh_BM->setFocus();
-        return false;
-    }
-    if (RequireField(this, SQL_ZB[QStringLiteral("CKBM")].asString(), QStringLiteral("仓库"))) {
-        DBLookupComboboxEh_CK->setFocus();
-        return false;
-    }
-    return true;
+    return HeaderFieldFilled(QStringLiteral("BMBM"), QStringLiteral("部门"), DBLookupComboboxEh_BM)
+        && HeaderFieldFilled(QStringLiteral("CKBM"), QStringLiteral("仓库"), DBLookupComboboxEh_CK);
 }
 
 void TFormKC_BSD::FillLineGoods(const QString &text, bool exact, bool fromBarcode)
@@ -657,7 +650,7 @@ void TFormKC_BSD::RunHotKey(int action)
     case 301: Edit_Codebar->setFocus(); break;
     case 352: DBMemo_BZ->setFocus(); break;
     case 401: if (btTS) btTSClick(); break;
-    case 402: FocusGoodsColumn(*DBGridEh1); chooseGoods(); break;
+    case 402: FocusGoodsColumn(); chooseGoods(); break;
     case 501: if (btOK->isEnabled()) btOKClick(); break;
     default: break;
     }

@@ -80,11 +80,7 @@ QString quantityText(double value, int decimals)
 } // namespace
 
 TFormCG_DHD::TFormCG_DHD(QWidget *owner)
-    : QWidget(owner), DocumentFrame(this, Kind, OrderKind().caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
-      SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection), SQL_CGJL(&FormDM->MainConnection),
-      SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection), SQL_BM_JSFS(&FormDM->MainConnection),
-      SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection),
-      SQL_CKDJ(&FormDM->MainConnection)
+    : QWidget(owner), PurchaseFrame(this, Kind, OrderKind().caption), SQL_CGJL(&FormDM->MainConnection)
 {
     setObjectName(QStringLiteral("FormCG_DHD"));
     setWindowTitle(OrderKind().caption);
@@ -279,7 +275,7 @@ void TFormCG_DHD::connectControls()
         connect(item, &QAction::triggered, this, [this, source = QString::fromLatin1(source)] { takeSuggestions(source); });
     connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(true); });
     connect(btNotOK, &QPushButton::clicked, this, [this] { btOKClick(false); });
-    connect(btTS, &QToolButton::clicked, this, &TFormCG_DHD::btTSClick);
+    connect(btTS, &QToolButton::clicked, this, [this] { btTSClick(); });
     ConnectSettlementHistory(btJSLC);
     ConnectVoucherButton(btDYPZ);
     connect(CheckBox_Price, &QCheckBox::clicked, this, [this] {
@@ -445,13 +441,6 @@ void TFormCG_DHD::showLoadedDocument()
 
 // --- supplier, department, settlement method ----------------------------------------------------
 
-void TFormCG_DHD::SupplierTyped(const QString &text)
-{
-    if (!ready() || text.isEmpty())
-        return;
-    applySupplier(TypedSupplier(this, SQL_BM_WLDW, text, DBEdit_DW));
-}
-
 void TFormCG_DHD::supplierByProgram(const QString &code)
 {
     // A code that names no enabled partner changes nothing: an order creates no supplier.
@@ -469,17 +458,6 @@ void TFormCG_DHD::applySupplier(const SupplierRow &row)
     if (CheckBox_Price->isChecked() && !SQL_MX.isEmpty())
         fillLines([this] { return RepriceLines(SQL_ZB, SQL_MX, 100), true; });
     showHeader();
-}
-
-void TFormCG_DHD::btTSClick()
-{
-    if (const std::optional<QString> code = ChoosePartnerFor(DBEdit_DW))
-        supplierByProgram(*code);
-}
-
-void TFormCG_DHD::ShowPartnerBalances()
-{
-    ShowBalances(documentOpen() ? SQL_ZB[QStringLiteral("DWBM")].asString() : QString(), stYUFYE, stYINFYE, stYINSYE);
 }
 
 void TFormCG_DHD::departmentChanged()
@@ -515,19 +493,12 @@ void TFormCG_DHD::prepaidChanged()
 
 bool TFormCG_DHD::requireDept()
 {
-    if (!RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门")))
-        return true;
-    DBLookupComboboxEh_BM->setFocus();
-    return false;
+    return HeaderFieldFilled(QStringLiteral("BMBM"), QStringLiteral("部门"), DBLookupComboboxEh_BM);
 }
 
 bool TFormCG_DHD::requireSupplierAndDept()
 {
-    if (RequireField(this, SQL_ZB[QStringLiteral("DWBM")].asString(), QStringLiteral("供货商"))) {
-        DBEdit_DW->setFocus();
-        return false;
-    }
-    return requireDept();
+    return HeaderFieldFilled(QStringLiteral("DWBM"), QStringLiteral("供货商"), DBEdit_DW) && requireDept();
 }
 
 void TFormCG_DHD::FillLineGoods(const QString &text, GoodsEntry entry)
@@ -639,14 +610,6 @@ void TFormCG_DHD::DBEdit_SPBMChange()
     const int days = Edit_Days->text().trimmed().toInt(&number);
     if (number && days >= 0)
         Edit_XSSL->setText(quantityText(RecentSales(FormDM->MainConnection, goods, dept, days, today()), QtyDecimals));
-}
-
-void TFormCG_DHD::refreshTotals()
-{
-    if (const Outcome totals = RecalcTotals(SQL_ZB, SQL_MX); !totals)
-        ui::ShowMsg(this, totals.message(), ui::DefaultCaption, ui::IconWarning);
-    showFooters();
-    showHeader();
 }
 
 void TFormCG_DHD::showFooters()
@@ -774,7 +737,7 @@ void TFormCG_DHD::RunHotKey(int action)
     case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
     case 352: DBMemo_BZ->setFocus(); break;
     case 401: btTSClick(); break;
-    case 402: FocusGoodsColumn(*DBGridEh1); chooseGoods(); break;
+    case 402: FocusGoodsColumn(); chooseGoods(); break;
     case 501: if (btOK->isEnabled()) btOKClick(true); break;
     default: break;
     }

@@ -3,9 +3,9 @@
 // the delivery details, the line grid with the received and still-open quantities, a side panel of
 // the current goods' purchases, stock and sales, and the prepayment with its one settlement line.
 // The rules are purchasing/OrderRules.h and PurchaseRules.h.
-#include "core/forms/DocumentFrame.h"
 #include "platform/db/Dataset.h"
 #include "purchasing/OrderRules.h"
+#include "purchasing/forms/PurchaseFormParts.h"
 
 #include <QWidget>
 
@@ -23,7 +23,7 @@ namespace grid {
 class DataGrid;
 }
 
-class TFormCG_DHD : public QWidget, public DocumentFrame {
+class TFormCG_DHD : public QWidget, public PurchaseFrame {
     Q_OBJECT
 public:
     explicit TFormCG_DHD(QWidget *owner);
@@ -33,31 +33,21 @@ public:
     bool SaveDocument(bool silent) override;
     void tbDeleteClick() override;
     void btOKClick(bool approving);
-    void btTSClick();
-    void SupplierTyped(const QString &text);
     void FillLineGoods(const QString &text, GoodsEntry entry);
     void DBEdit_SPBMChange(); // the side panel of the current line's goods
     void RunHotKey(int action);
 
     QDateEdit *DateTimePicker_JH = nullptr;
-    QToolButton *btTS = nullptr, *tbSZBL = nullptr, *tbHotKey = nullptr, *tbCK = nullptr, *tbOrder = nullptr;
-    QMenu *PopupMenu1 = nullptr, *PopupMenu2 = nullptr;
-    QAction *PopupMenu1_DHD = nullptr, *PopupMenu1_BHD = nullptr;
+    QToolButton *tbOrder = nullptr;
+    QMenu *PopupMenu2 = nullptr;
+    QAction *PopupMenu1_BHD = nullptr;
     QAction *MenuItem_Model = nullptr, *MenuItem_Sales = nullptr, *MenuItem_Stocks = nullptr;
-    QWidget *DBNavigator1 = nullptr;
-    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *DBEdit3 = nullptr, *DBEdit1 = nullptr, *DBEdit2 = nullptr,
-              *DBEdit4 = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
-    QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_JBR = nullptr, *DBLookupComboboxEh_JSFS = nullptr;
-    QLabel *stYUFYE = nullptr, *stYINFYE = nullptr, *stYINSYE = nullptr;
+    QLineEdit *DBEdit3 = nullptr, *DBEdit1 = nullptr, *DBEdit2 = nullptr, *DBEdit4 = nullptr;
     QCheckBox *DBCheckBox_Terminated = nullptr, *CheckBox_Price = nullptr, *CheckBox_KCSL = nullptr;
-    QPlainTextEdit *DBMemo_BZ = nullptr;
-    QLineEdit *DBEdit_HJ = nullptr, *DBEdit_YF = nullptr;
     QLineEdit *Edit_KCSL = nullptr, *Edit_Days = nullptr, *Edit_XSSL = nullptr;
-    QPushButton *btOK = nullptr, *btNotOK = nullptr, *btJSLC = nullptr, *btDYPZ = nullptr;
     grid::DataGrid *DBGridEh2 = nullptr;
 
-    db::Dataset SQL_ZB, SQL_MX, SQL_JS, SQL_CGJL;
-    db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_BM_JSFS, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT, SQL_CKDJ;
+    db::Dataset SQL_CGJL;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -77,8 +67,8 @@ private:
     void startNewDocument(const QString &id) override;
     void showLoadedDocument() override;
     void documentShown() override;
-    void supplierByProgram(const QString &code);
-    void applySupplier(const SupplierRow &row);
+    void supplierByProgram(const QString &code) override;
+    void applySupplier(const SupplierRow &row) override;
     void departmentChanged();
     void settlementMethodChanged();
     void prepaidChanged();
@@ -89,10 +79,8 @@ private:
     void takeSuggestions(const QString &source);
     // Runs fill on the lines with the recalculation off, then the totals; a failure is shown.
     void fillLines(const std::function<bool()> &fill);
-    void refreshTotals() override;
-    void showFooters();
+    void showFooters() override;
     void showHeader() override;
-    void ShowPartnerBalances();
     void ShowApprovalState() override;
     bool requireSupplierAndDept();
     bool requireDept();

@@ -68,11 +68,7 @@ const ColumnDesign Columns[] = {
 } // namespace
 
 TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
-    : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
-      SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
-      SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection), SQL_BM_JSFS(&FormDM->MainConnection),
-      SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection),
-      SQL_CKDJ(&FormDM->MainConnection), m_kind(kind)
+    : QWidget(owner), PurchaseFrame(this, kind.code, kind.caption), m_kind(kind)
 {
     setObjectName(receipt() ? QStringLiteral("FormCG_RKD") : QStringLiteral("FormCG_THD"));
     setWindowTitle(kind.caption);
@@ -281,7 +277,7 @@ void TFormCG_RKD::connectControls()
         connect(tbCK, &QToolButton::clicked, PopupMenu1_RKD, &QAction::trigger);
     connect(btOK, &QPushButton::clicked, this, &TFormCG_RKD::btOKClick);
     connect(btNotOK, &QPushButton::clicked, this, &TFormCG_RKD::btNotOKClick);
-    connect(btTS, &QToolButton::clicked, this, &TFormCG_RKD::btTSClick);
+    connect(btTS, &QToolButton::clicked, this, [this] { btTSClick(); });
     connect(btAssignJE, &QPushButton::clicked, this, &TFormCG_RKD::btAssignJEClick);
     ConnectSettlementHistory(btJSLC);
     ConnectVoucherButton(btDYPZ);
@@ -459,13 +455,6 @@ void TFormCG_RKD::showLoadedDocument()
 
 // --- supplier, department, handler and settlement method ---------------------------------------
 
-void TFormCG_RKD::SupplierTyped(const QString &text)
-{
-    if (!ready() || text.isEmpty())
-        return;
-    applySupplier(TypedSupplier(this, SQL_BM_WLDW, text, DBEdit_DW));
-}
-
 void TFormCG_RKD::supplierByProgram(const QString &code)
 {
     if (code.isEmpty())
@@ -496,17 +485,6 @@ void TFormCG_RKD::applySupplier(const SupplierRow &row)
         refreshTotals();
     }
     showHeader();
-}
-
-void TFormCG_RKD::btTSClick()
-{
-    if (const std::optional<QString> code = ChoosePartnerFor(DBEdit_DW))
-        supplierByProgram(*code);
-}
-
-void TFormCG_RKD::ShowPartnerBalances()
-{
-    ShowBalances(documentOpen() ? SQL_ZB[QStringLiteral("DWBM")].asString() : QString(), stYUFYE, stYINFYE, stYINSYE);
 }
 
 void TFormCG_RKD::departmentChanged()
@@ -569,15 +547,8 @@ void TFormCG_RKD::btAssignJEClick()
 
 bool TFormCG_RKD::requireSupplierAndDept()
 {
-    if (receipt() && RequireField(this, SQL_ZB[QStringLiteral("DWBM")].asString(), QStringLiteral("供货商"))) {
-        DBEdit_DW->setFocus();
-        return false;
-    }
-    if (RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
-        DBLookupComboboxEh_BM->setFocus();
-        return false;
-    }
-    return true;
+    return (!receipt() || HeaderFieldFilled(QStringLiteral("DWBM"), QStringLiteral("供货商"), DBEdit_DW))
+        && HeaderFieldFilled(QStringLiteral("BMBM"), QStringLiteral("部门"), DBLookupComboboxEh_BM);
 }
 
 void TFormCG_RKD::FillLineGoods(const QString &text, GoodsEntry entry)
@@ -721,14 +692,6 @@ void TFormCG_RKD::askDocumentDiscount()
     setHeaderValue(QStringLiteral("ZDZK"), number ? RoundMoney(QStringLiteral("整单折扣"), discount) : 100.0);
 }
 
-void TFormCG_RKD::refreshTotals()
-{
-    if (const Outcome totals = RecalcTotals(SQL_ZB, SQL_MX); !totals)
-        ui::ShowMsg(this, totals.message(), ui::DefaultCaption, ui::IconWarning);
-    showFooters();
-    showHeader();
-}
-
 void TFormCG_RKD::showFooters()
 {
     ShowLineFooters(*DBGridEh1, SQL_MX, FooterFields, QStringList{QStringLiteral("SL")});
@@ -857,12 +820,8 @@ void TFormCG_RKD::tbDCClick()
 
 void TFormCG_RKD::openLinesSource(const QString &source)
 {
-    if (!ready())
+    if (!ready() || !HeaderFieldFilled(QStringLiteral("BMBM"), QStringLiteral("部门"), DBLookupComboboxEh_BM))
         return;
-    if (RequireField(this, SQL_ZB[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
-        DBLookupComboboxEh_BM->setFocus();
-        return;
-    }
     m_calc = false;
     if (source == QLatin1String("XLS")) {
         const int before = SQL_MX.recordCount();
@@ -939,7 +898,7 @@ void TFormCG_RKD::RunHotKey(int action)
     case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
     case 352: DBMemo_BZ->setFocus(); break;
     case 401: btTSClick(); break;
-    case 402: FocusGoodsColumn(*DBGridEh1); chooseGoods(); break;
+    case 402: FocusGoodsColumn(); chooseGoods(); break;
     case 409: askDocumentDiscount(); break;
     case 501: if (btOK->isEnabled()) btOKClick(); break;
     default: break;

@@ -1,5 +1,6 @@
 #include "purchasing/forms/PurchaseFormParts.h"
 
+#include "core/DataModule.h"
 #include "core/EntryChecks.h"
 #include "core/LineArithmetic.h"
 #include "core/Rounding.h"
@@ -15,6 +16,40 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QToolButton>
+
+PurchaseFrame::PurchaseFrame(QWidget *window, const QString &kindCode, const QString &title)
+    : DocumentFrame(window, kindCode, title, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection), SQL_MX(&FormDM->MainConnection),
+      SQL_JS(&FormDM->MainConnection), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection),
+      SQL_BM_JSFS(&FormDM->MainConnection), SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection),
+      SQL_KEY_HOT(&FormDM->MainConnection), SQL_CKDJ(&FormDM->MainConnection)
+{
+}
+
+void PurchaseFrame::SupplierTyped(const QString &text)
+{
+    if (!ready() || text.isEmpty())
+        return;
+    applySupplier(purchase_form::TypedSupplier(frameWindow(), SQL_BM_WLDW, text, DBEdit_DW));
+}
+
+void PurchaseFrame::btTSClick()
+{
+    if (const std::optional<QString> code = ChoosePartnerFor(DBEdit_DW))
+        supplierByProgram(*code);
+}
+
+void PurchaseFrame::refreshTotals()
+{
+    if (const Outcome totals = RecalcTotals(SQL_ZB, SQL_MX); !totals)
+        ui::ShowMsg(frameWindow(), totals.message(), ui::DefaultCaption, ui::IconWarning);
+    showFooters();
+    showHeader();
+}
+
+void PurchaseFrame::ShowPartnerBalances()
+{
+    purchase_form::ShowBalances(documentOpen() ? SQL_ZB[QStringLiteral("DWBM")].asString() : QString(), stYUFYE, stYINFYE, stYINSYE);
+}
 
 namespace purchase_form {
 

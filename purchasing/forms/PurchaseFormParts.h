@@ -1,6 +1,8 @@
 #pragma once
-// The control builders and list helpers the purchase windows (receipt, return, order) share.
+// What the purchase windows (receipt, return, order) share: their frame over the header, line and
+// settlement tables, the control builders and the list helpers.
 #include "core/forms/DocumentControls.h"
+#include "core/forms/DocumentFrame.h"
 #include "platform/db/Dataset.h"
 #include "purchasing/PurchaseRules.h"
 
@@ -9,12 +11,54 @@
 #include <functional>
 
 class QHBoxLayout;
+class QAction;
+class QComboBox;
 class QLabel;
+class QLineEdit;
+class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QWidget;
 namespace grid {
 class DataGrid;
 }
+
+// The purchase document frame: the kind's tables and lists, the supplier, department, handler and
+// settlement-method boxes, the partner's balances, the line strip's common buttons and the
+// approval row, with what the windows do with them alike.
+class PurchaseFrame : public DocumentFrame {
+public:
+    PurchaseFrame(QWidget *window, const QString &kindCode, const QString &title);
+
+    // The supplier typed into DBEdit_DW (see purchase_form::TypedSupplier), on an unapproved document.
+    void SupplierTyped(const QString &text);
+    // 供货商 "...": the partner list, the supplier chosen onto the document.
+    void btTSClick();
+
+    QToolButton *btTS = nullptr, *tbSZBL = nullptr, *tbHotKey = nullptr, *tbCK = nullptr;
+    QMenu *PopupMenu1 = nullptr;
+    QAction *PopupMenu1_DHD = nullptr;
+    QWidget *DBNavigator1 = nullptr;
+    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *DBEdit_HJ = nullptr, *DBEdit_YF = nullptr, *DBEdit_ZDR = nullptr,
+              *DBEdit_SHR = nullptr;
+    QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_JBR = nullptr, *DBLookupComboboxEh_JSFS = nullptr;
+    QLabel *stYUFYE = nullptr, *stYINFYE = nullptr, *stYINSYE = nullptr;
+    QPlainTextEdit *DBMemo_BZ = nullptr;
+    QPushButton *btOK = nullptr, *btNotOK = nullptr, *btJSLC = nullptr, *btDYPZ = nullptr;
+
+    db::Dataset SQL_ZB, SQL_MX, SQL_JS;
+    db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_BM_JSFS, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT, SQL_CKDJ;
+
+protected:
+    // A supplier code set by the program (default, chosen, kept) and a supplier row applied.
+    virtual void supplierByProgram(const QString &code) = 0;
+    virtual void applySupplier(const SupplierRow &row) = 0;
+    // The line grid's footers.
+    virtual void showFooters() = 0;
+    // The totals recalculated (a failure shown), then the footers and the header.
+    void refreshTotals() override;
+    void ShowPartnerBalances();
+};
 
 namespace purchase_form {
 
