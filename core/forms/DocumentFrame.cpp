@@ -240,10 +240,12 @@ void DocumentFrame::ConnectNumberBar()
     QObject::connect(tbExit, &QToolButton::clicked, m_window, &QWidget::close);
 }
 
-void DocumentFrame::StartHotKeys(db::Dataset &keys, const std::function<void(int)> &run)
+void DocumentFrame::FinishFrame(db::Dataset &keys)
 {
+    LoadPrintFormat();
     (void)LoadHotKeys(m_kind, keys);
-    document_form::InstallHotKeys(m_window, keys, run);
+    document_form::InstallHotKeys(m_window, keys, [this](int action) { RunHotKey(action); });
+    ShowApprovalState();
 }
 
 void DocumentFrame::ConnectGridTools(QToolButton *layout, QToolButton *hotKeys, db::Dataset &keys, const QString &costColumns)

@@ -41,6 +41,7 @@ public:
     virtual void Edit_IDChange() = 0;
     virtual bool SaveDocument(bool silent) = 0;
     virtual void tbDeleteClick() = 0;
+    virtual void RunHotKey(int action) = 0;
 
     // Made by BuildNumberBar.
     QDateEdit *DateTimePicker_RQ = nullptr;
@@ -64,8 +65,9 @@ protected:
     // 删除, 导出, 打印, 退出; ConnectNumberBar connects all but 导出 and 打印.
     QHBoxLayout *BuildNumberBar();
     void ConnectNumberBar();
-    // The kind's hot keys loaded into keys and answered by run, Enter moving between the controls.
-    void StartHotKeys(db::Dataset &keys, const std::function<void(int)> &run);
+    // The built window made ready: the kind's template, its hot keys loaded into keys and answered
+    // by RunHotKey (Enter moving between the controls), the approval state shown.
+    void FinishFrame(db::Dataset &keys);
     // 表栏: the line grid's display style (costColumns hidden from who may not see costs); 热键: the
     // kind's hot-key setup, then the keys again.
     void ConnectGridTools(QToolButton *layout, QToolButton *hotKeys, db::Dataset &keys, const QString &costColumns);

@@ -77,9 +77,7 @@ TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
         windowPrintVariables = [this](const QString &name) {
             return name == QLatin1String("LX") ? m_kind.typeTexts.value(typeIndex()) : report::NoValue;
         };
-    LoadPrintFormat();
-    StartHotKeys(SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
-    ShowApprovalState();
+    FinishFrame(SQL_KEY_HOT);
 }
 
 TFormKC_BSD::~TFormKC_BSD()

@@ -35,7 +35,7 @@ public:
     // Looks the text up and puts the goods on a line; exact: a code chosen or found by extra barcode.
     void FillLineGoods(const QString &text, bool exact, bool fromBarcode);
     void ReasonTyped(const QString &text);
-    void RunHotKey(int action);
+    void RunHotKey(int action) override;
     // The type chosen in RadioGroup1: 0 or 1.
     int typeIndex() const;
 

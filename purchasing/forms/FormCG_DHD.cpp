@@ -105,9 +105,7 @@ TFormCG_DHD::TFormCG_DHD(QWidget *owner)
     readSettings();
     ShowToday();
     DateTimePicker_JH->setDate(today().addDays(30));
-    LoadPrintFormat();
-    StartHotKeys(SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
-    ShowApprovalState();
+    FinishFrame(SQL_KEY_HOT);
 }
 
 TFormCG_DHD::~TFormCG_DHD()

@@ -35,7 +35,7 @@ public:
     void btOKClick(bool approving);
     void FillLineGoods(const QString &text, GoodsEntry entry);
     void DBEdit_SPBMChange(); // the side panel of the current line's goods
-    void RunHotKey(int action);
+    void RunHotKey(int action) override;
 
     QDateEdit *DateTimePicker_JH = nullptr;
     QToolButton *tbOrder = nullptr;

@@ -78,9 +78,7 @@ TFormCG_RKD::TFormCG_RKD(QWidget *owner, const PurchaseKind &kind)
     hookFields();
     readSettings();
     ShowToday();
-    LoadPrintFormat();
-    StartHotKeys(SQL_KEY_HOT, [this](int action) { RunHotKey(action); });
-    ShowApprovalState();
+    FinishFrame(SQL_KEY_HOT);
 }
 
 TFormCG_RKD::~TFormCG_RKD()

@@ -36,7 +36,7 @@ public:
     void Edit_CodebarKeyPress();
     // Looks the text up and puts the goods on a line (mode: how the text came).
     void FillLineGoods(const QString &text, GoodsEntry entry);
-    void RunHotKey(int action);
+    void RunHotKey(int action) override;
 
     QToolButton *tbImport = nullptr;
     QAction *PopupMenu1_RKD = nullptr;
