@@ -1,5 +1,6 @@
 #include "checkout/CheckoutModule.h"
 
+#include "checkout/forms/FormXS_JBD.h"
 #include "checkout/forms/FormXS_XSD_POS.h"
 #include "core/CounterWindows.h"
 #include "core/WindowRegistry.h"
@@ -22,5 +23,11 @@ void RegisterCheckout()
                    }));
     RegisterPicker(CounterSaleDocument, CounterWindowKey::Function([](QWidget *owner, const QVariantMap &arguments) {
                        return runCounterSale(owner, arguments.value(QStringLiteral("id")).toString());
+                   }));
+    RegisterMenuDialog(QStringLiteral("FZ_JB"),
+                       [](QWidget *owner) { return ExecAndFree(TFormXS_JBD::CreateForRole(owner, QStringLiteral("后台"))); });
+    RegisterPicker(ShiftHandoverWindow, CounterWindowKey::Function([](QWidget *parent, const QVariantMap &arguments) {
+                       const int result = ExecAndFree(TFormXS_JBD::CreateForRole(parent, arguments.value(QStringLiteral("role")).toString()));
+                       return std::optional<QVariantMap>(QVariantMap{{QStringLiteral("handedOver"), result == QDialog::Accepted}});
                    }));
 }

@@ -637,6 +637,25 @@ Outcome LockForApproval(db::Connection &connection, const QString &headerTable, 
     return {};
 }
 
+bool MoveApprovalState(db::Connection &connection, const QString &headerTable, const QString &id, bool approving,
+                       bool stampApprover)
+{
+    const QString approver = stampApprover ? QStringLiteral(",SHR=:op") : QString();
+    db::Params params{{QStringLiteral("new"), approving ? QStringLiteral("T") : QStringLiteral("F")},
+                      {QStringLiteral("id"), id},
+                      {QStringLiteral("old"), approving ? QStringLiteral("F") : QStringLiteral("T")}};
+    if (stampApprover)
+        params.insert(QStringLiteral("op"), CurrentOperatorName);
+    if (!connection.exec(QStringLiteral("update ") + headerTable + QStringLiteral(" set SH=:new") + approver
+                             + QStringLiteral(" where ID=:id and SH=:old"),
+                         params))
+        return false;
+    if (connection.lastRowsAffected() == 1)
+        return true;
+    connection.setLastError(QStringLiteral("该单的审核状态已被其它操作改变，请重新打开！"));
+    return false;
+}
+
 bool RunPosting(const std::function<bool()> &post, const QList<db::Dataset *> &reloadOnFailure, db::Connection &connection)
 {
     for (int attempt = 1;; ++attempt) {

@@ -120,6 +120,13 @@ Outcome LockUnapproved(db::Connection &connection, const db::Transaction &transa
 Outcome LockForApproval(db::Connection &connection, const QString &headerTable, const QString &id, bool approving,
                         QString *voucher = nullptr);
 
+// The first write of an approval or a reversal inside its transaction: the stored SH moves from the
+// state the window saw to the new one on exactly this row, which stays locked; with stampApprover
+// SHR := CurrentOperatorName as well. Another workstation that approved, reversed or deleted the
+// document first leaves no row to move: "该单的审核状态已被其它操作改变，请重新打开！".
+bool MoveApprovalState(db::Connection &connection, const QString &headerTable, const QString &id, bool approving,
+                       bool stampApprover = true);
+
 // Runs post in one transaction. When post fails (or the commit does) everything is rolled back and
 // the datasets of reloadOnFailure are read again so that they show the stored state; a transaction
 // lost to a deadlock or a serialization failure is then run again whole, up to PostingAttempts

@@ -29,7 +29,7 @@ struct Registry {
     QHash<QString, ChildClass> childClasses;
     QHash<QString, MenuOpener> menuOpeners;
     QHash<QString, DocumentOpener> documentOpeners;
-    QHash<QString, std::any> pickers;
+    QHash<QString, QList<std::any>> pickers; // by name: one function per key type
     WindowFactory navigatorFactory;
     QPointer<QWidget> navigator;
 };
@@ -251,13 +251,28 @@ DocumentOpener DocumentRowDialogOpener(const QString &headerTable, HeaderRowDial
 
 void RegisterPickerFunction(const QString &name, std::any pick)
 {
-    registry().pickers.insert(name, std::move(pick));
+    QList<std::any> &functions = registry().pickers[name];
+    if (!pick.has_value()) {
+        registry().pickers.remove(name);
+        return;
+    }
+    for (std::any &function : functions)
+        if (function.type() == pick.type()) {
+            function = std::move(pick);
+            return;
+        }
+    functions.append(std::move(pick));
 }
 
-const std::any *FindPickerFunction(const QString &name)
+const std::any *FindPickerFunction(const QString &name, const std::type_info &type)
 {
     const auto found = registry().pickers.constFind(name);
-    return found == registry().pickers.constEnd() ? nullptr : &*found;
+    if (found == registry().pickers.constEnd())
+        return nullptr;
+    for (const std::any &function : *found)
+        if (function.type() == type)
+            return &function;
+    return nullptr;
 }
 
 // --- the navigator start page ------------------------------------------------------------------

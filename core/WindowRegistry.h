@@ -14,6 +14,7 @@ namespace db { class Dataset; }
 
 #include <QString>
 #include <any>
+#include <typeinfo>
 #include <functional>
 #include <optional>
 
@@ -94,8 +95,11 @@ struct PickerKey {
     const char *name;
 };
 
+// One name may carry functions of several key types (a member window is reached by the member
+// lists' key and by the counter program's key): each type keeps its own. Registering an empty
+// value removes every function of the name.
 void RegisterPickerFunction(const QString &name, std::any pick);
-const std::any *FindPickerFunction(const QString &name);
+const std::any *FindPickerFunction(const QString &name, const std::type_info &type);
 
 template <typename Choice, typename Query>
 void RegisterPicker(const PickerKey<Choice, Query> &key, typename PickerKey<Choice, Query>::Function pick)
@@ -108,7 +112,7 @@ template <typename Choice, typename Query>
 typename PickerKey<Choice, Query>::Function FindPicker(const PickerKey<Choice, Query> &key)
 {
     using Function = typename PickerKey<Choice, Query>::Function;
-    const std::any *pick = FindPickerFunction(QLatin1String(key.name));
+    const std::any *pick = FindPickerFunction(QLatin1String(key.name), typeid(Function));
     const Function *typed = pick ? std::any_cast<Function>(pick) : nullptr;
     return typed ? *typed : Function();
 }

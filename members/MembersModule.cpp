@@ -2,11 +2,44 @@
 
 #include "core/WindowRegistry.h"
 #include "members/forms/FormDJQ_Main.h"
+#include "core/CounterWindows.h"
+#include "members/MemberWindows.h"
+#include "members/forms/FormCX_XFJL.h"
 #include "members/forms/FormHY.h"
+#include "members/forms/FormHY_DFD.h"
+#include "members/forms/FormJS_CZD.h"
 #include "members/forms/FormZL_HYJB.h"
 #include "members/forms/FormSendSMS.h"
 #include "members/forms/FormSendSMS_Option.h"
 #include "members/messaging/SmsGateway.h"
+
+namespace {
+
+// A member window built for a member code, shown modally and freed.
+template <typename Window>
+void registerForMember(const PickerKey<Confirmed, MemberWindowQuery> &key, const CounterWindowKey &counterKey,
+                       Window *(*create)(QWidget *, const QString &))
+{
+    RegisterPicker(key, PickerKey<Confirmed, MemberWindowQuery>::Function([create](QWidget *parent, const MemberWindowQuery &query) {
+        ExecAndFree(create(parent, query.memberCode));
+        return std::optional<Confirmed>(Confirmed{});
+    }));
+    RegisterPicker(counterKey, CounterWindowKey::Function([create](QWidget *parent, const QVariantMap &arguments) {
+        ExecAndFree(create(parent, arguments.value(QStringLiteral("member")).toString()));
+        return std::optional<QVariantMap>(QVariantMap{});
+    }));
+}
+
+void RegisterMemberDocumentWindows()
+{
+    registerForMember(RechargeWindow, MemberTopUpWindow, &TFormJS_CZD::CreateForMember);
+    registerForMember(PointsRedemptionWindow, MemberPointsWindow, &TFormHY_DFD::CreateForMember);
+    registerForMember(ConsumptionHistoryWindow, MemberHistoryWindow, &TFormCX_XFJL::CreateForCustomer);
+    RegisterDocumentKind(RechargeKind.headerTable(), DocumentDialogOpener<TFormJS_CZD>());
+    RegisterDocumentKind(RedemptionKind.headerTable(), DocumentDialogOpener<TFormHY_DFD>());
+}
+
+} // namespace
 
 void RegisterMembers()
 {
@@ -19,4 +52,5 @@ void RegisterMembers()
     RegisterMenuChild(QStringLiteral("FZ_SendSMS"), QStringLiteral("TFormSendSMS"));
     RegisterChildWindowClass<TFormDJQ_Main>(QStringLiteral("TFormDJQ_Main"));
     RegisterMenuChild(QStringLiteral("FZ_DJQ"), QStringLiteral("TFormDJQ_Main"));
+    RegisterMemberDocumentWindows();
 }

@@ -49,21 +49,7 @@ bool fail(db::Connection &connection, const QString &reason)
     return false;
 }
 
-// The stored approval state moves from what the window saw to the new one, on exactly this row.
-bool moveApprovalState(db::Connection &connection, const QString &id, bool approving)
-{
-    if (!connection.exec(QStringLiteral("update XSD_ZB set SH=:new,SHR=:op where ID=:id and SH=:old"),
-                         {{QStringLiteral("new"), approving ? Approved : Unapproved},
-                          {QStringLiteral("op"), CurrentOperatorName},
-                          {QStringLiteral("id"), id},
-                          {QStringLiteral("old"), approving ? Unapproved : Approved}}))
-        return false;
-    if (connection.lastRowsAffected() != 1)
-        return fail(connection, QStringLiteral("该单的审核状态已被其它操作改变，请重新打开！"));
-    return true;
-}
-
-// The header shows the state the posting stored, as stored (its write was moveApprovalState).
+// The header shows the state the posting stored, as stored (its write was MoveApprovalState).
 void showStoredApproval(db::Dataset &header, bool approving)
 {
     const int row = header.recNo() - 1;
@@ -339,7 +325,7 @@ bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, cons
     const QString id = text(sets.header, "ID");
     const bool approving = choice.approving;
     const QString action = approving ? ApproveAction : ReverseAction;
-    if (!moveApprovalState(connection, id, approving) || (!approving && !storedAllowsReversal(connection, id)))
+    if (!MoveApprovalState(connection, DeliveryHeaderTable, id, approving) || (!approving && !storedAllowsReversal(connection, id)))
         return false;
     if (!PostStockLines(lineMoves(sets.lines, input.stockDept, choice), action, connection)
         || !releaseOrder(connection, sets.lines, input.stockDept, text(sets.header, "ID_DHD"), approving))

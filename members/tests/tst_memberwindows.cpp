@@ -195,6 +195,8 @@ private slots:
         testing::AccountSet set(db::SQLite);
         fillMembers(set);
         addMember(set, "0201");
+        for (const char *name : {RechargeWindow.name, PointsRedemptionWindow.name, ConsumptionHistoryWindow.name})
+            RegisterPickerFunction(QLatin1String(name), {}); // absent at first
         TFormHY window;
         windowtests::showActive(window);
         click(&window, "tbCard_Sale");

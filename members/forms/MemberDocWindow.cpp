@@ -1,0 +1,549 @@
+#include "members/forms/MemberDocWindow.h"
+
+#include "core/EntryChecks.h"
+#include "core/GridLayout.h"
+#include "core/HotKeys.h"
+#include "core/ListFillers.h"
+#include "core/Numbering.h"
+#include "core/Pickers.h"
+#include "core/PrintFormats.h"
+#include "core/PrintVariables.h"
+#include "core/Rights.h"
+#include "core/Settings.h"
+#include "core/StockPosting.h"
+#include "core/WindowControls.h"
+#include "core/forms/FormHotKeyDef.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
+#include "platform/ui/WaitCursor.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int EntryTag = 9; // locked while the document is approved (EnableEditControls, 5)
+
+void selectCode(QComboBox *combo, const QString &code)
+{
+    const QSignalBlocker blocker(combo);
+    combo->setCurrentIndex(code.isEmpty() ? -1 : combo->findData(code));
+}
+
+void fillCombo(QComboBox *combo, db::Dataset &list)
+{
+    const QSignalBlocker blocker(combo);
+    combo->clear();
+    if (list.isActive())
+        for (bool more = list.first(); more; more = list.next())
+            combo->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
+    combo->setCurrentIndex(-1);
+}
+
+} // namespace
+
+MemberDocWindow::MemberDocWindow(QWidget *owner, const MemberDocKind &kind)
+    : QDialog(owner), document(kind), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection),
+      SQL_KEY_HOT(&FormDM->MainConnection)
+{
+    setWindowTitle(kind.caption);
+    buildControls();
+    InstallEnterToTab(this);
+    InstallWindowKeyFilter(this, [this](QWidget *, const QKeyEvent &key) {
+        LastHotKeyAction = FindHotKey(key, SQL_KEY_HOT);
+        if (LastHotKeyAction == 0)
+            return false;
+        RunHotKey(LastHotKeyAction);
+        return true;
+    });
+    DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+    loadPrintFormat();
+    LoadHotKeys(kind.code, SQL_KEY_HOT);
+    if (!FillDeptList(SQL_BM_BM, false, true, false))
+        ui::ShowMsg(this, FormDM->MainConnection.lastError());
+    fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
+    DBEdit_DW->setReadOnly(OtherRightDenied(nullptr, QStringLiteral("HY_SG")));
+}
+
+MemberDocWindow::~MemberDocWindow()
+{
+    for (QWidget *control : findChildren<QWidget *>())
+        control->disconnect(this);
+}
+
+QLineEdit *MemberDocWindow::addLineEdit(const QString &name, bool readOnly)
+{
+    auto *edit = new QLineEdit(this);
+    edit->setObjectName(name);
+    edit->setReadOnly(readOnly);
+    if (!readOnly)
+        edit->setProperty("Tag", EntryTag);
+    return edit;
+}
+
+void MemberDocWindow::buildControls()
+{
+    auto *layout = new QVBoxLayout(this);
+    auto *top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("单号："), this));
+    Edit_ID = new QLineEdit(this);
+    Edit_ID->setObjectName(QStringLiteral("Edit_ID"));
+    Edit_ID->setMaxLength(30);
+    top->addWidget(Edit_ID);
+    top->addWidget(new QLabel(QStringLiteral("日期："), this));
+    DateTimePicker_RQ = new QDateEdit(this);
+    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
+    DateTimePicker_RQ->setCalendarPopup(true);
+    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    DateTimePicker_RQ->setProperty("Tag", EntryTag);
+    top->addWidget(DateTimePicker_RQ);
+    for (auto [button, name, caption] : {std::tuple{&tbSave, "tbSave", "保存[&S]"}, {&tbADD, "tbADD", "新增[&A]"},
+                                         {&tbDelete, "tbDelete", "删除[&D]"}, {&tbPrint, "tbPrint", "打印[&P]"},
+                                         {&tbExit, "tbExit", "退出[&E]"}, {&tbHotKey, "tbHotKey", "热键[&H]"}}) {
+        *button = ui::ToolButton(name, QString::fromUtf8(caption), this);
+        top->addWidget(*button);
+    }
+    top->addStretch();
+    layout->addLayout(top);
+
+    m_fields = new QGridLayout;
+    DBEdit_DW = addLineEdit(QStringLiteral("DBEdit_DW"));
+    btTS = new QPushButton(QStringLiteral("..."), this);
+    btTS->setObjectName(QStringLiteral("btTS"));
+    btTS->setToolTip(QStringLiteral("Alt+W 选择往来单位"));
+    btTS->setProperty("Tag", EntryTag);
+    DBEdit_DWMC = addLineEdit(QStringLiteral("DBEdit_DWMC"), true);
+    auto *member = new QHBoxLayout;
+    member->addWidget(DBEdit_DW);
+    member->addWidget(btTS);
+    member->addWidget(DBEdit_DWMC, 1);
+    m_fields->addWidget(new QLabel(QStringLiteral("会员："), this), 0, 0);
+    m_fields->addLayout(member, 0, 1, 1, 3);
+    layout->addLayout(m_fields);
+
+    auto *people = new QGridLayout;
+    DBLookupComboboxEh_BM = new QComboBox(this);
+    DBLookupComboboxEh_JBR = new QComboBox(this);
+    DBLookupComboboxEh_BM->setObjectName(QStringLiteral("DBLookupComboboxEh_BM"));
+    DBLookupComboboxEh_JBR->setObjectName(QStringLiteral("DBLookupComboboxEh_JBR"));
+    for (QComboBox *combo : {DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR})
+        combo->setProperty("Tag", EntryTag);
+    DBEdit_BZ = addLineEdit(QStringLiteral("DBEdit_BZ"));
+    DBEdit_BZ->setProperty("Tag", 0); // the remark stays editable on an approved document
+    DBEdit_BZ->setMaxLength(250);
+    DBEdit_ZDR = addLineEdit(QStringLiteral("DBEdit_ZDR"), true);
+    DBEdit_SHR = addLineEdit(QStringLiteral("DBEdit_SHR"), true);
+    people->addWidget(new QLabel(QStringLiteral("部门："), this), 0, 0);
+    people->addWidget(DBLookupComboboxEh_BM, 0, 1);
+    people->addWidget(new QLabel(QStringLiteral("经办人："), this), 0, 2);
+    people->addWidget(DBLookupComboboxEh_JBR, 0, 3);
+    people->addWidget(new QLabel(QStringLiteral("备注："), this), 1, 0);
+    people->addWidget(DBEdit_BZ, 1, 1, 1, 3);
+    people->addWidget(new QLabel(QStringLiteral("制单人："), this), 2, 0);
+    people->addWidget(DBEdit_ZDR, 2, 1);
+    people->addWidget(new QLabel(QStringLiteral("审核人："), this), 2, 2);
+    people->addWidget(DBEdit_SHR, 2, 3);
+    layout->addLayout(people);
+
+    m_buttons = new QHBoxLayout;
+    m_buttons->addStretch();
+    btOK = new QPushButton(QStringLiteral("审核通过(&T)"), this);
+    btNotOK = new QPushButton(QStringLiteral("取消审核(&Q)"), this);
+    btOK->setObjectName(QStringLiteral("btOK"));
+    btNotOK->setObjectName(QStringLiteral("btNotOK"));
+    m_buttons->addWidget(btOK);
+    m_buttons->addWidget(btNotOK);
+    layout->addLayout(m_buttons);
+
+    connect(Edit_ID, &QLineEdit::textChanged, this, [this] {
+        document.close();
+        m_idChanged = true;
+        showHeader();
+        ShowApprovalState();
+    });
+    connect(Edit_ID, &QLineEdit::editingFinished, this, &MemberDocWindow::Edit_IDExit);
+    connect(tbSave, &QToolButton::clicked, this, [this] { SaveDocument(false); });
+    connect(tbADD, &QToolButton::clicked, this, &MemberDocWindow::tbADDClick);
+    connect(tbDelete, &QToolButton::clicked, this, &MemberDocWindow::tbDeleteClick);
+    connect(tbPrint, &QToolButton::clicked, this, &MemberDocWindow::tbPrintClick);
+    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
+    connect(tbHotKey, &QToolButton::clicked, this, [this] { ShowHotKeyDef(this, document.kind().code, &SQL_KEY_HOT); });
+    connect(btTS, &QPushButton::clicked, this, &MemberDocWindow::btTSClick);
+    connect(btOK, &QPushButton::clicked, this, &MemberDocWindow::btOKClick);
+    connect(btNotOK, &QPushButton::clicked, this, &MemberDocWindow::btNotOKClick);
+    connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
+        if (DBEdit_DW->isModified() && editable()) {
+            DBEdit_DW->setModified(false);
+            applyMember(DBEdit_DW->text().trimmed(), true);
+        }
+    });
+    connect(DBEdit_BZ, &QLineEdit::textEdited, this, [this](const QString &text) {
+        if (!document.isOpen())
+            return;
+        document.header.edit();
+        document.header[QStringLiteral("BZ")].setValue(text);
+        document.header.post();
+    });
+    connect(DBLookupComboboxEh_BM, &QComboBox::currentIndexChanged, this, &MemberDocWindow::departmentChosen);
+    connect(DBLookupComboboxEh_JBR, &QComboBox::currentIndexChanged, this, &MemberDocWindow::handlerChosen);
+}
+
+void MemberDocWindow::addKindRow(const QString &label, QWidget *field, QWidget *second)
+{
+    const int row = m_fields->rowCount();
+    m_fields->addWidget(new QLabel(label + QStringLiteral("："), this), row, 0);
+    m_fields->addWidget(field, row, 1, 1, second ? 1 : 3);
+    if (second)
+        m_fields->addWidget(second, row, 2, 1, 2);
+}
+
+void MemberDocWindow::addKindButton(QPushButton *button)
+{
+    m_buttons->addWidget(button);
+}
+
+void MemberDocWindow::start(const QString &number, const QString &memberCode)
+{
+    if (number.isEmpty())
+        tbADDClick();
+    else
+        showDocumentNumber(number);
+    if (!memberCode.isEmpty() && editable()) {
+        if (const Outcome found = document.findMembers(memberCode, false); found && !document.member.isEmpty()) {
+            document.putMember();
+            MemberChanged();
+            showHeader();
+        }
+    }
+}
+
+bool MemberDocWindow::editable()
+{
+    return document.isOpen() && !document.isApproved();
+}
+
+// --- the number box --------------------------------------------------------------------------
+
+void MemberDocWindow::Edit_IDExit()
+{
+    if (!m_idChanged)
+        return;
+    m_idChanged = false;
+    const QString id = Edit_ID->text().trimmed();
+    const QString &kind = document.kind().code;
+    if (id.isEmpty() || DocRightDenied(kind, QStringLiteral("See")))
+        return;
+    const Result<bool> found = document.open(id);
+    if (!found) {
+        ui::ShowError(this, QStringLiteral("打开失败！"), found.message());
+        return;
+    }
+    if (!found.value() ? DocRightDenied(kind, QStringLiteral("Add"))
+                       : document.header[QStringLiteral("ZDR")].asString() != CurrentOperatorName
+                             && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ"))) {
+        Edit_ID->clear();
+        m_idChanged = false;
+        return;
+    }
+    (void)ApplyFieldFormats(document.header);
+    if (!found.value()) {
+        document.startNew();
+        NewDocument();
+        DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
+    } else {
+        DateTimePicker_RQ->setDate(document.header[QStringLiteral("RQ")].asDate());
+        if (const Outcome member = document.openMember(); !member)
+            ui::ShowMsg(this, member.message());
+        MemberChanged();
+    }
+    showHeader();
+    ShowApprovalState();
+}
+
+void MemberDocWindow::tbADDClick()
+{
+    const QString id = NextDocNumber(document.kind().code, {document.kind().headerTable()});
+    if (id.isEmpty()) {
+        ui::ShowError(this, QStringLiteral("新增失败！"), FormDM->MainConnection.lastError());
+        return;
+    }
+    Edit_ID->setText(id);
+    Edit_IDExit();
+}
+
+void MemberDocWindow::stepDocument(bool next)
+{
+    const QString id = AdjacentDocId(document.kind().code, Edit_ID->text().trimmed(), next ? DocStep::Next : DocStep::Prior);
+    if (id.isEmpty() || id == Edit_ID->text().trimmed())
+        return;
+    Edit_ID->setText(id);
+    Edit_IDExit();
+}
+
+// --- the header ------------------------------------------------------------------------------
+
+void MemberDocWindow::showHeader()
+{
+    m_showing = true;
+    const bool open = document.isOpen();
+    db::Dataset &header = document.header;
+    const auto text = [&](const char *field) { return open ? header[QLatin1String(field)].asString() : QString(); };
+    DBEdit_DW->setText(text("DWBM"));
+    DBEdit_DW->setModified(false);
+    DBEdit_DWMC->setText(text("DWMC"));
+    selectCode(DBLookupComboboxEh_BM, text("BMBM"));
+    if (open && text("BMBM") != m_handlersDept)
+        fillHandlers(text("BMBM"));
+    selectCode(DBLookupComboboxEh_JBR, text("JBRBM"));
+    DBEdit_BZ->setText(text("BZ"));
+    DBEdit_ZDR->setText(text("ZDR"));
+    DBEdit_SHR->setText(text("SHR"));
+    ShowKind();
+    m_showing = false;
+}
+
+void MemberDocWindow::btTSClick()
+{
+    if (!editable() || DBEdit_DW->isReadOnly())
+        return;
+    QString code, name;
+    if (ChoosePartner(code, name, QStringLiteral("KH"), this))
+        applyMember(code, false);
+}
+
+void MemberDocWindow::applyMember(const QString &text, bool typed)
+{
+    if (text.isEmpty()) {
+        document.member.close();
+    } else if (const Outcome found = document.findMembers(text, typed); !found) {
+        ui::ShowMsg(this, found.message(), ui::DefaultCaption, ui::IconWarning);
+        return;
+    }
+    if (!text.isEmpty() && document.member.isEmpty()) {
+        if (typed)
+            ui::ShowMsg(this, QStringLiteral("无符合条件的往来单位！"), ui::DefaultCaption, ui::IconWarning);
+        document.member.close();
+    } else if (document.member.recordCount() > 1) {
+        (void)PickPartnerFromList(document.member, this);
+    }
+    document.putMember();
+    MemberChanged();
+    showHeader();
+}
+
+void MemberDocWindow::fillHandlers(const QString &dept)
+{
+    m_handlersDept = dept;
+    if (!FillEmployeeList(SQL_BM_YG, dept, false))
+        ui::ShowMsg(this, FormDM->MainConnection.lastError());
+    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
+}
+
+void MemberDocWindow::departmentChosen()
+{
+    if (m_showing || !editable())
+        return;
+    const QString code = DBLookupComboboxEh_BM->currentData().toString();
+    const bool listed = SQL_BM_BM.locate(QStringLiteral("BM"), {code});
+    document.setDepartment(code, listed ? SQL_BM_BM[QStringLiteral("MC")].asString().trimmed() : QString());
+    fillHandlers(code);
+    DepartmentChanged(code);
+    showHeader();
+}
+
+void MemberDocWindow::handlerChosen()
+{
+    if (m_showing || !editable())
+        return;
+    const QString code = DBLookupComboboxEh_JBR->currentData().toString();
+    const bool listed = SQL_BM_YG.locate(QStringLiteral("BM"), {code});
+    document.setHandler(code, listed ? SQL_BM_YG[QStringLiteral("MC")].asString() : QString());
+}
+
+// --- saving, deleting, approving --------------------------------------------------------------
+
+bool MemberDocWindow::SaveDocument(bool quiet)
+{
+    if (!document.isOpen())
+        return false;
+    db::Dataset &header = document.header;
+    if (!document.isApproved()) {
+        header.edit();
+        header[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
+        header.post();
+        if (RequireField(this, header[QStringLiteral("DWBM")].asString(), QStringLiteral("会员"))) {
+            DBEdit_DW->setFocus();
+            return false;
+        }
+        if (!CheckKind())
+            return false;
+        for (auto [field, label, control] : {std::tuple{"BMBM", "部门", DBLookupComboboxEh_BM}, {"JBRBM", "经办人", DBLookupComboboxEh_JBR}})
+            if (RequireField(this, header[QLatin1String(field)].asString(), QString::fromUtf8(label))) {
+                control->setFocus();
+                return false;
+            }
+    }
+    const QString proposed = document.storedId();
+    if (const Outcome saved = document.save(); !saved) {
+        ui::ShowError(this, QStringLiteral("保存失败！"), saved.message(), ui::IconWarning);
+        return false;
+    }
+    if (document.storedId() != proposed) {
+        const QSignalBlocker blocker(Edit_ID);
+        Edit_ID->setText(document.storedId());
+        ui::ShowMsg(this, DocNumberChangedText(proposed, document.storedId()));
+    }
+    if (!quiet)
+        ui::ShowMsg(this, QStringLiteral("保存成功！"));
+    showHeader();
+    return true;
+}
+
+void MemberDocWindow::tbDeleteClick()
+{
+    if (!document.isOpen() || DocRightDenied(document.kind().code, QStringLiteral("Delete")))
+        return;
+    if (WarnIf(this, document.isApproved(), QStringLiteral("该单已审核通过，不能删除！"))
+        || !ui::AskYesNo(this, QStringLiteral("您确信要删除该单吗?")))
+        return;
+    if (const Outcome removed = document.remove(); !removed) {
+        ui::ShowError(this, QStringLiteral("删除失败！"), removed.message());
+        return;
+    }
+    Edit_ID->clear();
+    ui::ShowMsg(this, QStringLiteral("删除成功！"));
+}
+
+void MemberDocWindow::btOKClick()
+{
+    if (!editable() || DocRightDenied(document.kind().code, QStringLiteral("OK")) || !SaveDocument(true))
+        return;
+    runPosting(true);
+}
+
+void MemberDocWindow::btNotOKClick()
+{
+    if (!document.isApproved() || DocRightDenied(document.kind().code, QStringLiteral("Not OK")) || ReverseRefused())
+        return;
+    runPosting(false);
+}
+
+void MemberDocWindow::runPosting(bool approving)
+{
+    const QString action = approving ? ApproveAction : ReverseAction;
+    Outcome posted;
+    {
+        const ui::WaitCursor wait;
+        posted = document.post(approving, Effects());
+    }
+    showHeader();
+    ShowApprovalState();
+    if (!posted) {
+        ui::ShowError(this, action + QStringLiteral("失败！"), posted.message(), ui::IconInformation);
+        return;
+    }
+    ui::ShowMsg(this, action + QStringLiteral("成功！"));
+    Posted(approving);
+}
+
+void MemberDocWindow::ShowApprovalState()
+{
+    const bool approved = document.isApproved();
+    btOK->setEnabled(document.isOpen() && !approved);
+    btNotOK->setEnabled(approved);
+    EnableEditControls(this, editable(), 5);
+}
+
+// --- printing ----------------------------------------------------------------------------------
+
+void MemberDocWindow::loadPrintFormat()
+{
+    m_printFile = GetDocPrintFormat(document.kind().code, m_preview);
+    if (m_printFile.isEmpty())
+        return;
+    QString error;
+    if (!m_report.loadFromFile(m_printFile, &error)) {
+        ui::ShowError(this, QStringLiteral("打印格式装入失败！"), error);
+        m_printFile.clear();
+    }
+}
+
+void MemberDocWindow::tbPrintClick()
+{
+    if (!document.isOpen() || DocRightDenied(document.kind().code, QStringLiteral("Print")) || !SaveDocument(true))
+        return;
+    if (m_printFile.isEmpty()) {
+        ui::ShowMsg(this, QStringLiteral("没有找到") + document.kind().caption + QStringLiteral("的打印格式！"));
+        return;
+    }
+    m_report.clearDatasets();
+    m_report.setDataset(QStringLiteral("SQL_ZB"), &document.header);
+    m_report.setValueCallback(PrintVariableCallback(&document.header, nullptr, PrintAmount(), document.kind().caption));
+    if (m_preview) {
+        m_report.preview(this);
+        return;
+    }
+    QString error;
+    if (m_report.print(1, this, &error))
+        ui::ShowMsg(this, QStringLiteral("打印完成！"));
+    else
+        ui::ShowError(this, QStringLiteral("打印失败！"), error);
+}
+
+// --- hot keys and closing ----------------------------------------------------------------------
+
+void MemberDocWindow::RunHotKey(int action)
+{
+    switch (action) {
+    case 101: Edit_ID->setFocus(); return;
+    case 421:
+        SetupPrintFormat(QStringLiteral("DJ"), document.kind().code, this);
+        loadPrintFormat();
+        return;
+    case 701: stepDocument(false); return;
+    case 702: stepDocument(true); return;
+    case 501:
+        if (btOK->isEnabled())
+            btOKClick();
+        return;
+    case 502:
+        if (btNotOK->isEnabled())
+            btNotOKClick();
+        return;
+    default: break;
+    }
+    if (!editable() || RunKindHotKey(action))
+        return;
+    switch (action) {
+    case 102: DateTimePicker_RQ->setFocus(); break;
+    case 111: DBLookupComboboxEh_BM->setFocus(); break;
+    case 121: DBEdit_DW->setFocus(); break;
+    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
+    case 352: DBEdit_BZ->setFocus(); break;
+    case 401:
+        DBEdit_DW->setFocus();
+        btTSClick();
+        break;
+    default: break;
+    }
+}
+
+void MemberDocWindow::closeEvent(QCloseEvent *event)
+{
+    if (editable() && document.header.hasUnsavedChanges()
+        && !ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示"))) {
+        event->ignore();
+        return;
+    }
+    document.close();
+    event->accept();
+}

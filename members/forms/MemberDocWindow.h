@@ -1,0 +1,87 @@
+#pragma once
+// The frame of the member document dialogs (recharge, points redemption): number box and date,
+// the toolbar, the member with its picker, department, handler, remark, maker and approver, the
+// approval buttons, hot keys, printing and the unsaved-data question. A kind derives from it, adds
+// its own fields (addKindRow) and overrides the hooks below; its constructor ends with start().
+#include "core/DocumentWindow.h"
+#include "members/MemberDocument.h"
+#include "platform/report/ReportEngine.h"
+
+#include <QDialog>
+
+class QComboBox;
+class QDateEdit;
+class QGridLayout;
+class QHBoxLayout;
+class QPushButton;
+class QToolButton;
+
+class MemberDocWindow : public QDialog, public DocumentWindow {
+    Q_OBJECT
+public:
+    MemberDocWindow(QWidget *owner, const MemberDocKind &kind);
+    ~MemberDocWindow() override;
+
+    void Edit_IDExit() override;
+    void tbADDClick();
+    bool SaveDocument(bool quiet);
+    void tbDeleteClick();
+    void tbPrintClick();
+    void btOKClick();
+    void btNotOKClick();
+    void btTSClick();
+    void RunHotKey(int action);
+
+    MemberDocument document;
+    db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_KEY_HOT;
+
+    QDateEdit *DateTimePicker_RQ = nullptr;
+    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbPrint = nullptr, *tbExit = nullptr,
+                *tbHotKey = nullptr;
+    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *DBEdit_BZ = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
+    QPushButton *btTS = nullptr, *btOK = nullptr, *btNotOK = nullptr;
+    QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_JBR = nullptr;
+
+protected:
+    // --- what a kind overrides ---------------------------------------------------------------
+    virtual void NewDocument() {}                 // the kind's defaults of a new header
+    virtual bool CheckKind() { return true; }     // after the frame's checks, before the save
+    virtual void ShowKind() {}                    // the kind's fields from the header
+    virtual void MemberChanged() {}               // after the member was set or read
+    virtual void DepartmentChanged(const QString &) {}
+    virtual bool ReverseRefused() { return false; }
+    virtual void Posted(bool /*approving*/) {}    // after the approval or reversal committed
+    virtual double PrintAmount() { return 0; }
+    virtual bool RunKindHotKey(int /*action*/) { return false; } // while the document is editable
+    virtual MemberDocument::Effects Effects() const = 0;
+
+    // Opens the document (a number) or starts a new one, then puts the given member in.
+    void start(const QString &number, const QString &memberCode);
+    void addKindRow(const QString &label, QWidget *field, QWidget *second = nullptr);
+    void addKindButton(QPushButton *button);
+    QLineEdit *addLineEdit(const QString &name, bool readOnly = false);
+    bool editable(); // an open document that is not approved
+    void showHeader();
+    void ShowApprovalState();
+
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    void buildControls();
+    void applyMember(const QString &text, bool typed);
+    void departmentChosen();
+    void handlerChosen();
+    void fillHandlers(const QString &dept);
+    void stepDocument(bool next);
+    void loadPrintFormat();
+    void runPosting(bool approving);
+
+    QGridLayout *m_fields = nullptr;
+    QHBoxLayout *m_buttons = nullptr;
+    report::ReportEngine m_report;
+    QString m_printFile;
+    bool m_preview = false;
+    bool m_idChanged = false;
+    bool m_showing = false;
+    QString m_handlersDept;
+};
