@@ -167,6 +167,15 @@ bool DocumentFrame::RunFrameHotKey(int action, QLineEdit *number, const std::fun
     }
 }
 
+bool DocumentFrame::OpenRefused(bool found, const QString &maker)
+{
+    const bool refused = !found ? DocRightDenied(m_kind, QStringLiteral("Add"))
+                                : maker != CurrentOperatorName && OtherRightDenied(m_window, QStringLiteral("SEE_ALL_DJ"));
+    if (refused)
+        Edit_ID->clear();
+    return refused;
+}
+
 bool DocumentFrame::ShowApprovalControls(QWidget *approve, std::initializer_list<QWidget *> onApproved)
 {
     const bool locked = approved();

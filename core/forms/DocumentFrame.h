@@ -116,6 +116,10 @@ protected:
     // loaded (nothing when that is the one shown); with a document open 404 the search in the lines
     // and 502 the un-approve button, when enabled. True when the action was one of them.
     bool RunFrameHotKey(int action, QLineEdit *number, const std::function<void()> &loadNumber, QAbstractButton *reverse);
+    // After the number was looked up: true, with the number box emptied, when it may not be shown:
+    // a number not stored (found false) without the "Add" right, or another operator's document
+    // (maker other than CurrentOperatorName) without "SEE_ALL_DJ" (its message shown).
+    bool OpenRefused(bool found, const QString &maker);
     // RunFrameHotKey's keys on the number box, then with a document open 403 the goods window of
     // the current line (pictureWindow, stock of pictureDept), and on an unapproved one 102 the date
     // box, 361 the goods column and 801 the current line removed. True when nothing is left for the

@@ -21,7 +21,7 @@ QPlainTextEdit *memo(QWidget *parent, const QString &name)
     auto *edit = new QPlainTextEdit(parent);
     edit->setObjectName(name);
     edit->setReadOnly(true);
-    edit->setMaximumHeight(64);
+    edit->setMaximumHeight(76);
     return edit;
 }
 
@@ -45,8 +45,9 @@ TFormCX_XFJL::TFormCX_XFJL(QWidget *owner, const QString &customerCode)
     auto *memos = new QHBoxLayout;
     Memo1 = memo(this, QStringLiteral("Memo1"));
     Memo2 = memo(this, QStringLiteral("Memo2"));
+    lbLJXF->setFont(QFont(QStringLiteral("monospace")));
     for (QPlainTextEdit *edit : {Memo1, Memo2}) {
-        edit->setFont(QFont(QStringLiteral("monospace")));
+        edit->setFont(lbLJXF->font());
         memos->addWidget(edit);
     }
     layout->addLayout(memos);

@@ -6,8 +6,6 @@
 #include "core/ListFillers.h"
 #include "core/Numbering.h"
 #include "core/Pickers.h"
-#include "core/PrintFormats.h"
-#include "core/PrintVariables.h"
 #include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
@@ -52,7 +50,8 @@ void fillCombo(QComboBox *combo, db::Dataset &list)
 } // namespace
 
 MemberDocWindow::MemberDocWindow(QWidget *owner, const MemberDocKind &kind)
-    : QDialog(owner), document(kind), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection),
+    : QDialog(owner), DocumentFrame(this, kind.code, kind.caption, document.header, document.settlement), document(kind),
+      SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection),
       SQL_KEY_HOT(&FormDM->MainConnection)
 {
     setWindowTitle(kind.caption);
@@ -66,7 +65,7 @@ MemberDocWindow::MemberDocWindow(QWidget *owner, const MemberDocKind &kind)
         return true;
     });
     DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
-    loadPrintFormat();
+    LoadPrintFormat();
     LoadHotKeys(kind.code, SQL_KEY_HOT);
     if (!FillDeptList(SQL_BM_BM, false, true, false))
         ui::ShowMsg(this, FormDM->MainConnection.lastError());
@@ -98,6 +97,7 @@ void MemberDocWindow::buildControls()
     Edit_ID = new QLineEdit(this);
     Edit_ID->setObjectName(QStringLiteral("Edit_ID"));
     Edit_ID->setMaxLength(30);
+    Edit_ID->setMinimumWidth(150);
     top->addWidget(Edit_ID);
     top->addWidget(new QLabel(QStringLiteral("日期："), this));
     DateTimePicker_RQ = new QDateEdit(this);
@@ -239,18 +239,14 @@ void MemberDocWindow::Edit_IDExit()
         return;
     m_idChanged = false;
     const QString id = Edit_ID->text().trimmed();
-    const QString &kind = document.kind().code;
-    if (id.isEmpty() || DocRightDenied(kind, QStringLiteral("See")))
+    if (id.isEmpty() || DocRightDenied(document.kind().code, QStringLiteral("See")))
         return;
     const Result<bool> found = document.open(id);
     if (!found) {
         ui::ShowError(this, QStringLiteral("打开失败！"), found.message());
         return;
     }
-    if (!found.value() ? DocRightDenied(kind, QStringLiteral("Add"))
-                       : document.header[QStringLiteral("ZDR")].asString() != CurrentOperatorName
-                             && OtherRightDenied(this, QStringLiteral("SEE_ALL_DJ"))) {
-        Edit_ID->clear();
+    if (OpenRefused(found.value(), document.header[QStringLiteral("ZDR")].asString())) {
         m_idChanged = false;
         return;
     }
@@ -276,15 +272,6 @@ void MemberDocWindow::tbADDClick()
         ui::ShowError(this, QStringLiteral("新增失败！"), FormDM->MainConnection.lastError());
         return;
     }
-    Edit_ID->setText(id);
-    Edit_IDExit();
-}
-
-void MemberDocWindow::stepDocument(bool next)
-{
-    const QString id = AdjacentDocId(document.kind().code, Edit_ID->text().trimmed(), next ? DocStep::Next : DocStep::Prior);
-    if (id.isEmpty() || id == Edit_ID->text().trimmed())
-        return;
     Edit_ID->setText(id);
     Edit_IDExit();
 }
@@ -393,34 +380,16 @@ bool MemberDocWindow::SaveDocument(bool quiet)
             }
     }
     const QString proposed = document.storedId();
-    if (const Outcome saved = document.save(); !saved) {
-        ui::ShowError(this, QStringLiteral("保存失败！"), saved.message(), ui::IconWarning);
+    const Outcome saved = document.save();
+    if (!ShowSaveResult(saved ? Result<QString>(document.storedId()) : Result<QString>(saved), proposed, quiet))
         return false;
-    }
-    if (document.storedId() != proposed) {
-        const QSignalBlocker blocker(Edit_ID);
-        Edit_ID->setText(document.storedId());
-        ui::ShowMsg(this, DocNumberChangedText(proposed, document.storedId()));
-    }
-    if (!quiet)
-        ui::ShowMsg(this, QStringLiteral("保存成功！"));
     showHeader();
     return true;
 }
 
 void MemberDocWindow::tbDeleteClick()
 {
-    if (!document.isOpen() || DocRightDenied(document.kind().code, QStringLiteral("Delete")))
-        return;
-    if (WarnIf(this, document.isApproved(), QStringLiteral("该单已审核通过，不能删除！"))
-        || !ui::AskYesNo(this, QStringLiteral("您确信要删除该单吗?")))
-        return;
-    if (const Outcome removed = document.remove(); !removed) {
-        ui::ShowError(this, QStringLiteral("删除失败！"), removed.message());
-        return;
-    }
-    Edit_ID->clear();
-    ui::ShowMsg(this, QStringLiteral("删除成功！"));
+    DeleteAsked(document.isApproved(), [this](const QString &) { return document.remove(); });
 }
 
 void MemberDocWindow::btOKClick()
@@ -465,61 +434,21 @@ void MemberDocWindow::ShowApprovalState()
 
 // --- printing ----------------------------------------------------------------------------------
 
-void MemberDocWindow::loadPrintFormat()
-{
-    m_printFile = GetDocPrintFormat(document.kind().code, m_preview);
-    if (m_printFile.isEmpty())
-        return;
-    QString error;
-    if (!m_report.loadFromFile(m_printFile, &error)) {
-        ui::ShowError(this, QStringLiteral("打印格式装入失败！"), error);
-        m_printFile.clear();
-    }
-}
-
 void MemberDocWindow::tbPrintClick()
 {
-    if (!document.isOpen() || DocRightDenied(document.kind().code, QStringLiteral("Print")) || !SaveDocument(true))
-        return;
-    if (m_printFile.isEmpty()) {
-        ui::ShowMsg(this, QStringLiteral("没有找到") + document.kind().caption + QStringLiteral("的打印格式！"));
-        return;
-    }
-    m_report.clearDatasets();
-    m_report.setDataset(QStringLiteral("SQL_ZB"), &document.header);
-    m_report.setValueCallback(PrintVariableCallback(&document.header, nullptr, PrintAmount(), document.kind().caption));
-    if (m_preview) {
-        m_report.preview(this);
-        return;
-    }
-    QString error;
-    if (m_report.print(1, this, &error))
-        ui::ShowMsg(this, QStringLiteral("打印完成！"));
-    else
-        ui::ShowError(this, QStringLiteral("打印失败！"), error);
+    PrintDocument([this] { return SaveDocument(true); }, PrintAmount());
 }
 
 // --- hot keys and closing ----------------------------------------------------------------------
 
 void MemberDocWindow::RunHotKey(int action)
 {
-    switch (action) {
-    case 101: Edit_ID->setFocus(); return;
-    case 421:
-        SetupPrintFormat(QStringLiteral("DJ"), document.kind().code, this);
-        loadPrintFormat();
+    if (RunFrameHotKey(action, Edit_ID, [this] { Edit_IDExit(); }, btNotOK))
         return;
-    case 701: stepDocument(false); return;
-    case 702: stepDocument(true); return;
-    case 501:
+    if (action == 501) {
         if (btOK->isEnabled())
             btOKClick();
         return;
-    case 502:
-        if (btNotOK->isEnabled())
-            btNotOKClick();
-        return;
-    default: break;
     }
     if (!editable() || RunKindHotKey(action))
         return;
@@ -539,8 +468,7 @@ void MemberDocWindow::RunHotKey(int action)
 
 void MemberDocWindow::closeEvent(QCloseEvent *event)
 {
-    if (editable() && document.header.hasUnsavedChanges()
-        && !ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示"))) {
+    if (!FormCloseQuery(document.isApproved())) {
         event->ignore();
         return;
     }

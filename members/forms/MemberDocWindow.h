@@ -1,11 +1,10 @@
 #pragma once
 // The frame of the member document dialogs (recharge, points redemption): number box and date,
 // the toolbar, the member with its picker, department, handler, remark, maker and approver, the
-// approval buttons, hot keys, printing and the unsaved-data question. A kind derives from it, adds
+// approval buttons, hot keys, printing and the unsaved-data question (the document frame's). A kind derives from it, adds
 // its own fields (addKindRow) and overrides the hooks below; its constructor ends with start().
-#include "core/DocumentWindow.h"
+#include "core/forms/DocumentFrame.h"
 #include "members/MemberDocument.h"
-#include "platform/report/ReportEngine.h"
 
 #include <QDialog>
 
@@ -16,7 +15,7 @@ class QHBoxLayout;
 class QPushButton;
 class QToolButton;
 
-class MemberDocWindow : public QDialog, public DocumentWindow {
+class MemberDocWindow : public QDialog, public DocumentFrame {
     Q_OBJECT
 public:
     MemberDocWindow(QWidget *owner, const MemberDocKind &kind);
@@ -72,15 +71,10 @@ private:
     void departmentChosen();
     void handlerChosen();
     void fillHandlers(const QString &dept);
-    void stepDocument(bool next);
-    void loadPrintFormat();
     void runPosting(bool approving);
 
     QGridLayout *m_fields = nullptr;
     QHBoxLayout *m_buttons = nullptr;
-    report::ReportEngine m_report;
-    QString m_printFile;
-    bool m_preview = false;
     bool m_idChanged = false;
     bool m_showing = false;
     QString m_handlersDept;
