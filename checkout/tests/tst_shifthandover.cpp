@@ -10,12 +10,11 @@
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
+#include "testing/Workstations.h"
 #include "checkout/tests/ShiftFixture.h"
 
-#include <QProcess>
 #include <QtTest>
 #include <cstdio>
-#include <thread>
 
 using namespace shifttests;
 
@@ -61,7 +60,20 @@ double floatOf(testing::AccountSet &set, const QString &code)
     return set.scalar("select CSJE from BM_YG where BM=:bm", {{"bm", code}}).toDouble();
 }
 
-// A second program on the same SQLite file: loads the shift, says "ready", waits, hands over.
+// A handover window of 甲 opened on the shift as it stands.
+std::function<QString(db::Connection &)> handoverWindow(db::Connection &connection)
+{
+    const Result<ShiftTotals> shift = LoadShift(connection, "甲", "E1");
+    if (!shift)
+        return [message = shift.message()](db::Connection &) { return message; };
+    const HandoverInput input = inputFor(connection, shift.value(), 0);
+    return [shift = shift.value(), input](db::Connection &c) {
+        const Result<QString> saved = SaveHandover(c, shift, input);
+        return saved ? QString("saved") : saved.message();
+    };
+}
+
+// The worker program on the SQLite file: a window opened, handed over when told.
 int runWorker(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
@@ -74,17 +86,10 @@ int runWorker(int argc, char **argv)
     db::Connection connection;
     if (!connection.open(db::ConnectionParams::sqliteFile(QCoreApplication::arguments().value(2))))
         return 2;
-    const Result<ShiftTotals> shift = LoadShift(connection, "甲", "E1");
-    if (!shift)
-        return 4;
-    const HandoverInput input = inputFor(connection, shift.value(), 0);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    char go[8];
-    if (!std::fgets(go, sizeof go, stdin))
+    const auto handOver = handoverWindow(connection);
+    if (!testing::AwaitStart())
         return 3;
-    const Result<QString> saved = SaveHandover(connection, shift.value(), input);
-    std::printf("%s\n", saved ? "saved" : qPrintable(saved.message()));
+    std::printf("%s\n", qPrintable(handOver(connection)));
     return 0;
 }
 
@@ -184,44 +189,14 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepareShift(set);
+        // On PostgreSQL both windows are opened here; on SQLite each worker opens its own.
         QStringList results;
         if (kind == db::PostgreSQL) {
-            std::mutex mutex;
-            std::atomic<int> ready = 0;
-            std::vector<std::thread> stations;
-            const Result<ShiftTotals> shift = LoadShift(set.connection(), "甲", "E1");
-            const HandoverInput input = inputFor(set.connection(), shift.value(), 0);
-            for (int i = 0; i < 2; ++i)
-                stations.emplace_back([&] {
-                    db::Connection connection;
-                    if (!connection.open(set.database().params()))
-                        return;
-                    for (++ready; ready < 2;)
-                        std::this_thread::yield();
-                    const Result<QString> saved = SaveHandover(connection, shift.value(), input);
-                    const std::lock_guard lock(mutex);
-                    results << (saved ? QString("saved") : saved.message());
-                });
-            for (std::thread &station : stations)
-                station.join();
+            const auto window = handoverWindow(set.connection());
+            results = testing::RunStationThreads(set.database().params(), 2, [&](db::Connection &c, int) { return window(c); });
         } else {
-            std::vector<std::unique_ptr<QProcess>> stations;
-            for (int i = 0; i < 2; ++i) {
-                auto &station = stations.emplace_back(std::make_unique<QProcess>());
-                station->start(QCoreApplication::applicationFilePath(), {WorkerSwitch, set.database().params().filePath});
-                QVERIFY(station->waitForStarted());
-            }
-            for (auto &station : stations) {
-                while (!station->canReadLine())
-                    QVERIFY2(station->waitForReadyRead(20000), station->readAllStandardError().constData());
-                QCOMPARE(station->readLine().trimmed(), QByteArray("ready"));
-            }
-            for (auto &station : stations)
-                station->write("go\n");
-            for (auto &station : stations) {
-                QVERIFY(station->waitForFinished(30000));
-                results << QString::fromUtf8(station->readAllStandardOutput()).trimmed();
-            }
+            const QStringList worker{WorkerSwitch, set.database().params().filePath};
+            results = testing::RunStationPrograms({worker, worker});
         }
         QCOMPARE(results.count("saved"), 1);
         QCOMPARE(set.scalar("select count(*) from JBD_ZB").toInt(), 1);

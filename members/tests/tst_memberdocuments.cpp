@@ -12,12 +12,11 @@
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
+#include "testing/Workstations.h"
 
-#include <QProcess>
 #include <QSqlRecord>
 #include <QtTest>
 #include <cstdio>
-#include <thread>
 
 namespace {
 
@@ -135,75 +134,43 @@ QString spendFromCard(db::Connection &connection, double amount, MemberDirection
     return posted ? QString() : connection.lastError();
 }
 
-// A second program on the same SQLite file: "ready", then on a line runs its action and prints
-// the refusal (or nothing). Actions: "spend <amount>", "reverse <id>".
+// A workstation's work: "spend <amount>" from M1's card or "reverse <recharge>".
+QString act(db::Connection &connection, const QStringList &work)
+{
+    return work.value(0) == "spend" ? spendFromCard(connection, work.value(1).toDouble())
+                                    : post(connection, RechargeKind, work.value(1), false);
+}
+
+// The works at the same moment: threads on PostgreSQL, programs on SQLite. Their results, sorted.
+QStringList atOnce(testing::AccountSet &set, int kind, const QList<QStringList> &works)
+{
+    QStringList results;
+    if (kind == db::PostgreSQL) {
+        results = testing::RunStationThreads(set.database().params(), int(works.size()),
+                                             [&](db::Connection &connection, int station) { return act(connection, works[station]); });
+    } else {
+        QList<QStringList> arguments;
+        for (const QStringList &work : works)
+            arguments << (QStringList{WorkerSwitch, set.database().params().filePath} + work);
+        results = testing::RunStationPrograms(arguments);
+    }
+    results.sort();
+    return results;
+}
+
+// The worker program on the SQLite file: its work when told, the result printed.
 int runWorker(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     useSettings();
     CurrentLoginName = "admin";
     CurrentOperatorName = "乙";
+    const QStringList arguments = QCoreApplication::arguments();
     db::Connection connection;
-    if (!connection.open(db::ConnectionParams::sqliteFile(QCoreApplication::arguments().value(2))))
+    if (!connection.open(db::ConnectionParams::sqliteFile(arguments.value(2))) || !testing::AwaitStart())
         return 2;
-    const QString action = QCoreApplication::arguments().value(3), argument = QCoreApplication::arguments().value(4);
-    std::printf("ready\n");
-    std::fflush(stdout);
-    char go[8];
-    if (!std::fgets(go, sizeof go, stdin))
-        return 3;
-    const QString result = action == "spend" ? spendFromCard(connection, argument.toDouble())
-                                             : post(connection, RechargeKind, argument, false);
-    std::printf("%s\n", qPrintable(result));
+    std::printf("%s\n", qPrintable(act(connection, arguments.mid(3))));
     return 0;
-}
-
-// Runs the actions at once: threads on their own PostgreSQL connections, programs on SQLite.
-// Each action: {"spend", amount} or {"reverse", id}. The results sorted.
-QStringList runAtOnce(testing::AccountSet &set, int kind, const QList<QStringList> &actions)
-{
-    QStringList results;
-    if (kind == db::PostgreSQL) {
-        std::mutex mutex;
-        std::atomic<int> ready = 0;
-        std::vector<std::thread> stations;
-        for (const QStringList &action : actions)
-            stations.emplace_back([&, action] {
-                db::Connection connection;
-                if (!connection.open(set.database().params()))
-                    return;
-                for (++ready; ready < int(actions.size());)
-                    std::this_thread::yield();
-                const QString result = action[0] == "spend" ? spendFromCard(connection, action[1].toDouble())
-                                                            : post(connection, RechargeKind, action[1], false);
-                const std::lock_guard lock(mutex);
-                results << result;
-            });
-        for (std::thread &station : stations)
-            station.join();
-    } else {
-        std::vector<std::unique_ptr<QProcess>> stations;
-        for (const QStringList &action : actions) {
-            auto &station = stations.emplace_back(std::make_unique<QProcess>());
-            station->start(QCoreApplication::applicationFilePath(), {WorkerSwitch, set.database().params().filePath, action[0], action[1]});
-            if (!station->waitForStarted())
-                return {"not started"};
-        }
-        for (auto &station : stations) {
-            while (!station->canReadLine())
-                if (!station->waitForReadyRead(20000))
-                    return {"not ready"};
-            station->readLine();
-        }
-        for (auto &station : stations)
-            station->write("go\n");
-        for (auto &station : stations) {
-            station->waitForFinished(30000);
-            results << QString::fromUtf8(station->readAllStandardOutput()).trimmed();
-        }
-    }
-    results.sort();
-    return results;
 }
 
 // A field as the tests compare it: empty when null, else the plain number or text.
@@ -356,14 +323,14 @@ private slots:
         const QString id = newRecharge(set.connection(), "M1", "2", 100);
         QCOMPARE(post(set.connection(), RechargeKind, id, true), QString());
 
-        QCOMPARE(runAtOnce(set, kind, {{"spend", "60"}, {"spend", "60"}}),
+        QCOMPARE(atOnce(set, kind, {{"spend", "60"}, {"spend", "60"}}),
                  QStringList({"", "单位M1(M1)的卡中没有足够的金额支付！"}));
         QCOMPARE(memberValue(set.connection(), "CARD_YE"), 40.0);
         QCOMPARE(memberValue(set.connection(), "CARD_XF"), 60.0);
 
         QCOMPARE(spendFromCard(set.connection(), 60, MemberDirection::Subtract), QString()); // the sale reversed: 100 again
         QCOMPARE(memberValue(set.connection(), "CARD_YE"), 100.0);
-        const QStringList results = runAtOnce(set, kind, {{"spend", "60"}, {"reverse", id}});
+        const QStringList results = atOnce(set, kind, {{"spend", "60"}, {"reverse", id}});
         QVERIFY2(results.count(QString()) == 1, qPrintable(results.join(" / ")));
         QVERIFY(memberValue(set.connection(), "CARD_YE") >= 0);
         QCOMPARE(memberValue(set.connection(), "CARD_YE") + memberValue(set.connection(), "CARD_XF"),
