@@ -206,6 +206,39 @@ private slots:
         QCOMPARE(floatOf(set, "E1") + floatOf(set, "E2"), 0.0);
     }
 
+    // The handover's template variables over the saved handover: matched by containment in their
+    // order, SJJE the cash handed in, SKHJ the lines' balance, the current line's method.
+    void printVariables_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("handing over") << "JBR" << "甲";
+        QTest::newRow("taking over") << "gbr_name" << "乙";
+        QTest::newRow("sales count") << "KDSL" << "1";
+        QTest::newRow("return cash") << "BBTK" << "50.00";
+        QTest::newRow("total cash") << "QXJE" << "750.00";
+        QTest::newRow("handed in") << "SJJE" << "550.00";
+        QTest::newRow("lines balance") << "SKHJ" << "700.00";
+        QTest::newRow("sales open") << "WJS_JB" << "20.00";
+        QTest::newRow("line method") << "JSFS_JB" << "现金";
+        QTest::newRow("line amount") << "JSJE_JB" << "650.00";
+        QTest::newRow("another") << "TITLE" << "empty";
+    }
+    void printVariables()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, value);
+        testing::AccountSet set(db::SQLite);
+        prepareShift(set);
+        const Result<ShiftTotals> shift = LoadShift(set.connection(), "甲", "E1");
+        const Result<QString> saved = SaveHandover(set.connection(), shift.value(), inputFor(set.connection(), shift.value(), 200));
+        VERIFY_OK(saved);
+        db::Dataset header(&set.connection()), lines(&set.connection());
+        QVERIFY(header.open("select * from JBD_ZB where ID=:ID", {{"ID", saved.value()}}));
+        QVERIFY(lines.open("select * from JBD_MX where ID=:ID order by XH", {{"ID", saved.value()}}));
+        QCOMPARE(HandoverPrintVariables(header, lines)(name), value);
+    }
+
     // The successor list leaves out the cashier and disabled employees; the held sales of the
     // cashier go with their lines in one step, those of others and approved ones stay; the login
     // switches to the successor with both log entries.
