@@ -113,6 +113,22 @@ private slots:
         RepointMessagingEndpoints(MessagingEndpoints());
     }
 
+    // Without SEE_ALL_DJ another maker's recharge shows the right's message and no document;
+    // without HY_SG the member comes only from the caller or the picker.
+    void rechargeRights()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        set.insert("CZD_ZB", {{"ID", "C9"}, {"RQ", QDate(2026, 12, 20)}, {"DWBM", "M1"}, {"ZDR", "别人"}, {"SH", "F"}, {"JE", 10}});
+        set.loginEmployee("E1", "甲", "0001", {}, "'CZD1','CZD2'", "'D1'", {});
+        TFormJS_CZD window(nullptr, "C9");
+        windowtests::showActive(window);
+        QCOMPARE(set.ui().lastText(), QString("对不起，您没有[SEE_ALL_DJ]！\n\n请在[系统维护->权限设置->其它]中设置！"));
+        QVERIFY(window.Edit_ID->text().isEmpty());
+        QVERIFY(!window.document.isOpen());
+        QVERIFY(window.DBEdit_DW->isReadOnly());
+    }
+
     void redemptionWindow()
     {
         testing::AccountSet set(db::SQLite);
