@@ -10,7 +10,6 @@
 #include "members/forms/FormCX_XFJL.h"
 #include "members/forms/FormHY_DFD.h"
 #include "members/forms/FormJS_CZD.h"
-#include "members/messaging/MessagingEndpoints.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
 
@@ -69,12 +68,8 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepare(set);
-        // The notice service cannot be reached: the notice fails after the commit.
+        // The WeChat notice is asked for but the account set has no WeChat account: it fails.
         WxNotifyOnRecharge = true;
-        MessagingEndpoints unreachable;
-        unreachable.noticeService = "https://127.0.0.1:9";
-        unreachable.timeoutMs = 2000;
-        RepointMessagingEndpoints(unreachable);
 
         std::unique_ptr<TFormJS_CZD> window(TFormJS_CZD::CreateForMember(nullptr, "M1"));
         windowtests::showActive(*window);
@@ -88,7 +83,7 @@ private slots:
 
         press(*window, "btOK");
         QCOMPARE(set.ui().texts().value(0), QString("审核通过成功！"));
-        QVERIFY(set.ui().texts().size() >= 2); // the notice's failure, after the success
+        QCOMPARE(set.ui().texts().value(1), QString("请先在帐套选项中填写微信帐号")); // the notice fails after the commit
         QCOMPARE(set.scalar("select SH from CZD_ZB").toString(), QString("T"));
         QCOMPARE(set.scalar("select HJ from CZD_ZB").toDouble(), 550.0);
         QCOMPARE(member(set, "CARD_YE"), 550.0);
@@ -110,7 +105,6 @@ private slots:
         QCOMPARE(set.ui().lastText(), QString("该单已记帐，取消审核前，请先反记帐(编制)！"));
         QCOMPARE(member(set, "CARD_YE"), 550.0);
         WxNotifyOnRecharge = false;
-        RepointMessagingEndpoints(MessagingEndpoints());
     }
 
     // Without SEE_ALL_DJ another maker's recharge shows the right's message and no document;
