@@ -127,8 +127,16 @@ private slots:
     {
         testing::AccountSet set(db::SQLite);
         prepare(set);
+        // Texts given before in the department and its sub-departments are offered, others not.
+        for (auto [id, dept, content] : {std::tuple{"D0", "D1", "水杯"}, {"D8", "D101", "雨伞"}, {"D9", "D2", "台历"}})
+            set.insert("DFD_ZB", {{"ID", id}, {"RQ", QDate(2026, 1, 5)}, {"BMBM", dept}, {"DXNR", content}, {"SH", "F"}});
         std::unique_ptr<TFormHY_DFD> window(TFormHY_DFD::CreateForMember(nullptr, "M1"));
         windowtests::showActive(*window);
+        QStringList offered;
+        for (int i = 0; i < window->DBComboBox_DXNR->count(); ++i)
+            offered << window->DBComboBox_DXNR->itemText(i);
+        offered.sort();
+        QCOMPARE(offered, QStringList({"水杯", "雨伞"}));
         QCOMPARE(window->DBEdit_SYJF->text(), QString("300"));
         window->DBEdit_DXJF->setFocus();
         QTest::keyClicks(window->DBEdit_DXJF, "350");
@@ -145,12 +153,12 @@ private slots:
         QCOMPARE(set.ui().lastText(), QString("审核通过成功！"));
         QCOMPARE(member(set, "SYJF"), 0.0);
         QCOMPARE(member(set, "DXJF"), 300.0);
-        QCOMPARE(set.scalar("select DXNR from DFD_ZB").toString(), QString("毛巾"));
+        QCOMPARE(set.scalar("select DXNR from DFD_ZB where DWBM='M1'").toString(), QString("毛巾"));
         keepScreenshot(*window, "redemption-approved");
 
         TFormHY_Dxjf history(window.get(), "会员甲", "M1");
         QCOMPARE(history.windowTitle(), QString("兑现积分历程 - 会员甲"));
-        QCOMPARE(history.rows.recordCount(), 2);
+        QCOMPARE(history.rows.recordCount(), 2); // the approved one and the total row
         history.rows.last();
         QCOMPARE(history.rows["DXJF"].asFloat(), 300.0);
     }
