@@ -414,6 +414,7 @@ void MemberDocWindow::runPosting(bool approving)
         const ui::WaitCursor wait;
         posted = document.post(approving, Effects());
     }
+    MemberChanged(); // the member row as the posting left it
     showHeader();
     ShowApprovalState();
     if (!posted) {

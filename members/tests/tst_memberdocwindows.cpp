@@ -153,6 +153,7 @@ private slots:
         QCOMPARE(set.ui().lastText(), QString("审核通过成功！"));
         QCOMPARE(member(set, "SYJF"), 0.0);
         QCOMPARE(member(set, "DXJF"), 300.0);
+        QCOMPARE(window->DBEdit_SYJF->text(), QString("0"));
         QCOMPARE(set.scalar("select DXNR from DFD_ZB where DWBM='M1'").toString(), QString("毛巾"));
         keepScreenshot(*window, "redemption-approved");
 
