@@ -15,7 +15,6 @@
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
 
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -467,12 +466,11 @@ void MemberDocWindow::RunHotKey(int action)
     }
 }
 
-void MemberDocWindow::closeEvent(QCloseEvent *event)
+void MemberDocWindow::reject()
 {
-    if (!FormCloseQuery(document.isApproved())) {
-        event->ignore();
+    // Esc, 退出 and the window's close button all end here.
+    if (!FormCloseQuery(document.isApproved()))
         return;
-    }
     document.close();
-    event->accept();
+    QDialog::reject();
 }

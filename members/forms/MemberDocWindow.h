@@ -63,7 +63,7 @@ protected:
     void showHeader();
     void ShowApprovalState();
 
-    void closeEvent(QCloseEvent *event) override;
+    void reject() override;
 
 private:
     void buildControls();

@@ -105,6 +105,14 @@ private slots:
         QCOMPARE(set.ui().lastText(), QString("该单已记帐，取消审核前，请先反记帐(编制)！"));
         QCOMPARE(member(set, "CARD_YE"), 550.0);
         WxNotifyOnRecharge = false;
+
+        // A new recharge with a changed remark asks before Esc closes it; No keeps it open.
+        windowtests::click(*window, "tbADD");
+        QTest::keyClicks(window->DBEdit_BZ, "later");
+        set.ui().answer(ui::Answer::No);
+        QTest::keyClick(window->DBEdit_BZ, Qt::Key_Escape);
+        QCOMPARE(set.ui().lastText(), QString("数据还没有保存，您确信要退出吗？"));
+        QVERIFY(window->isVisible());
     }
 
     // Without SEE_ALL_DJ another maker's recharge shows the right's message and no document;
