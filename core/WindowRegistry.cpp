@@ -264,6 +264,12 @@ void RegisterPickerFunction(const QString &name, std::any pick)
     functions.append(std::move(pick));
 }
 
+const std::any *FindPickerFunction(const QString &name)
+{
+    const auto found = registry().pickers.constFind(name);
+    return found == registry().pickers.constEnd() || found->isEmpty() ? nullptr : &found->first();
+}
+
 const std::any *FindPickerFunction(const QString &name, const std::type_info &type)
 {
     const auto found = registry().pickers.constFind(name);

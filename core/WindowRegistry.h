@@ -100,6 +100,7 @@ struct PickerKey {
 // value removes every function of the name.
 void RegisterPickerFunction(const QString &name, std::any pick);
 const std::any *FindPickerFunction(const QString &name, const std::type_info &type);
+const std::any *FindPickerFunction(const QString &name); // the first of the name, of any type
 
 template <typename Choice, typename Query>
 void RegisterPicker(const PickerKey<Choice, Query> &key, typename PickerKey<Choice, Query>::Function pick)
