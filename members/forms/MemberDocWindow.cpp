@@ -163,15 +163,10 @@ void MemberDocWindow::buildControls()
     m_buttons->addWidget(btNotOK);
     layout->addLayout(m_buttons);
 
-    connect(Edit_ID, &QLineEdit::textChanged, this, [this] {
-        document.close();
-        m_idChanged = true;
-        showHeader();
-        ShowApprovalState();
-    });
-    connect(Edit_ID, &QLineEdit::editingFinished, this, &MemberDocWindow::Edit_IDExit);
+    connect(Edit_ID, &QLineEdit::textChanged, this, [this] { Edit_IDChange(); });
+    connect(Edit_ID, &QLineEdit::editingFinished, this, [this] { Edit_IDExit(); });
     connect(tbSave, &QToolButton::clicked, this, [this] { SaveDocument(false); });
-    connect(tbADD, &QToolButton::clicked, this, &MemberDocWindow::tbADDClick);
+    connect(tbADD, &QToolButton::clicked, this, [this] { tbADDClick(); });
     connect(tbDelete, &QToolButton::clicked, this, &MemberDocWindow::tbDeleteClick);
     connect(tbPrint, &QToolButton::clicked, this, &MemberDocWindow::tbPrintClick);
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
@@ -232,47 +227,46 @@ bool MemberDocWindow::editable()
 
 // --- the number box --------------------------------------------------------------------------
 
-void MemberDocWindow::Edit_IDExit()
+void MemberDocWindow::Edit_IDChange()
 {
-    if (!m_idChanged)
-        return;
-    m_idChanged = false;
-    const QString id = Edit_ID->text().trimmed();
-    if (id.isEmpty() || DocRightDenied(document.kind().code, QStringLiteral("See")))
-        return;
+    document.close();
+    m_idChanged = true;
+    showHeader();
+    ShowApprovalState();
+}
+
+void MemberDocWindow::openDocument(const QString &id)
+{
     const Result<bool> found = document.open(id);
     if (!found) {
         ui::ShowError(this, QStringLiteral("打开失败！"), found.message());
         return;
     }
-    if (OpenRefused(found.value(), document.header[QStringLiteral("ZDR")].asString())) {
-        m_idChanged = false;
-        return;
+    if (!found.value()) {
+        if (DocRightDenied(document.kind().code, QStringLiteral("Add"))) {
+            document.close();
+            Edit_ID->clear();
+            return;
+        }
+        document.startNew();
     }
     (void)ApplyFieldFormats(document.header);
-    if (!found.value()) {
-        document.startNew();
-        NewDocument();
-        DateTimePicker_RQ->setDate(ServerToday.isValid() ? ServerToday : QDate::currentDate());
-    } else {
-        DateTimePicker_RQ->setDate(document.header[QStringLiteral("RQ")].asDate());
-        if (const Outcome member = document.openMember(); !member)
-            ui::ShowMsg(this, member.message());
-        MemberChanged();
-    }
-    showHeader();
-    ShowApprovalState();
 }
 
-void MemberDocWindow::tbADDClick()
+void MemberDocWindow::startNewDocument(const QString &)
 {
-    const QString id = NextDocNumber(document.kind().code, {document.kind().headerTable()});
-    if (id.isEmpty()) {
-        ui::ShowError(this, QStringLiteral("新增失败！"), FormDM->MainConnection.lastError());
-        return;
-    }
-    Edit_ID->setText(id);
-    Edit_IDExit();
+    NewDocument();
+    ShowToday();
+    showHeader();
+}
+
+void MemberDocWindow::showLoadedDocument()
+{
+    DateTimePicker_RQ->setDate(document.header[QStringLiteral("RQ")].asDate());
+    if (const Outcome member = document.openMember(); !member)
+        ui::ShowMsg(this, member.message());
+    MemberChanged();
+    showHeader();
 }
 
 // --- the header ------------------------------------------------------------------------------

@@ -21,8 +21,6 @@ public:
     MemberDocWindow(QWidget *owner, const MemberDocKind &kind);
     ~MemberDocWindow() override;
 
-    void Edit_IDExit() override;
-    void tbADDClick();
     bool SaveDocument(bool quiet);
     void tbDeleteClick();
     void tbPrintClick();
@@ -34,9 +32,7 @@ public:
     MemberDocument document;
     db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_KEY_HOT;
 
-    QDateEdit *DateTimePicker_RQ = nullptr;
-    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbPrint = nullptr, *tbExit = nullptr,
-                *tbHotKey = nullptr;
+    QToolButton *tbHotKey = nullptr;
     QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *DBEdit_BZ = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
     QPushButton *btTS = nullptr, *btOK = nullptr, *btNotOK = nullptr;
     QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_JBR = nullptr;
@@ -62,6 +58,13 @@ protected:
     bool editable(); // an open document that is not approved
     void showHeader();
     void ShowApprovalState();
+    // The frame's number box: a changed number closes the document; on leaving the box the number
+    // is opened, a new one started with the kind's defaults, a stored one shown with its member.
+    void Edit_IDChange() override;
+    void openDocument(const QString &id) override;
+    void startNewDocument(const QString &id) override;
+    void showLoadedDocument() override;
+    void refreshTotals() override {} // no line totals
 
     void reject() override;
 
@@ -75,7 +78,6 @@ private:
 
     QGridLayout *m_fields = nullptr;
     QHBoxLayout *m_buttons = nullptr;
-    bool m_idChanged = false;
     bool m_showing = false;
     QString m_handlersDept;
 };
