@@ -1,9 +1,13 @@
 #include "checkout/CheckoutModule.h"
 
+#include "checkout/HeldSales.h"
 #include "checkout/forms/FormXS_JBD.h"
+#include "checkout/forms/FormXS_TD.h"
 #include "checkout/forms/FormXS_XSD_POS.h"
 #include "core/CounterWindows.h"
 #include "core/WindowRegistry.h"
+#include "sales/Payment.h"
+#include "sales/forms/FormAssignJE2.h"
 
 namespace {
 
@@ -30,4 +34,7 @@ void RegisterCheckout()
                        const int result = ExecAndFree(TFormXS_JBD::CreateForRole(parent, arguments.value(QStringLiteral("role")).toString()));
                        return std::optional<QVariantMap>(QVariantMap{{QStringLiteral("handedOver"), result == QDialog::Accepted}});
                    }));
+    // The counter program does not carry the back office's sales windows; it needs their payment.
+    RegisterPicker(PaymentDialog, PickerKey<Confirmed, PaymentQuery>::Function(RunPayment));
+    RegisterPicker(HeldSalesWindow, PickerKey<QString, NoQuery>::Function(RunHeldSales));
 }

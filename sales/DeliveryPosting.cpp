@@ -141,7 +141,7 @@ std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, d
     return std::nullopt;
 }
 
-std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &lines)
+std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &lines, const QString &summaryKind)
 {
     if (lines.state() != db::DatasetState::Browse)
         lines.post();
@@ -164,7 +164,7 @@ std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &line
         lines[QStringLiteral("ID")].setValue(id);
         lines.post();
         if (lines.recNo() == 1)
-            SetDocSummary(DeliveryKind, header, text(lines, "SPMC"));
+            SetDocSummary(summaryKind, header, text(lines, "SPMC"));
         lines.next();
     }
     if (lines.isEmpty())
@@ -239,11 +239,18 @@ DeliverySaved SaveDelivery(db::Connection &connection, const DeliveryDatasets &s
         saved.refusal = DeliveryRefusal{paid.message(), {}};
         return saved;
     }
-    saved.voucherNumbers = paid->voucherNumbers;
+    return StoreDelivery(connection, sets, input, paid.value(), recordNumber);
+}
+
+DeliverySaved StoreDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
+                            const SettlementTotals &paid, bool recordNumber)
+{
+    DeliverySaved saved;
+    saved.voucherNumbers = paid.voucherNumbers;
     sets.header.edit();
-    sets.header[QStringLiteral("CZJE")].setValue(RoundStored(paid->storedValue));
-    sets.header[QStringLiteral("DXJF")].setValue(RoundStored(paid->pointsSpent));
-    if (const double points = SalePoints(input.lineTotals, paid->pointsCash, paid->vouchers, input.doublePoints);
+    sets.header[QStringLiteral("CZJE")].setValue(RoundStored(paid.storedValue));
+    sets.header[QStringLiteral("DXJF")].setValue(RoundStored(paid.pointsSpent));
+    if (const double points = SalePoints(input.lineTotals, paid.pointsCash, paid.vouchers, input.doublePoints);
         input.member && points > 0)
         sets.header[QStringLiteral("BCJF")].setValue(RoundStored(points));
     else
@@ -324,7 +331,7 @@ bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, cons
 {
     const QString id = text(sets.header, "ID");
     const bool approving = choice.approving;
-    const QString action = approving ? ApproveAction : ReverseAction;
+    const QString action = !choice.action.isEmpty() ? choice.action : approving ? ApproveAction : ReverseAction;
     if (!MoveApprovalState(connection, DeliveryHeaderTable, id, approving) || (!approving && !storedAllowsReversal(connection, id)))
         return false;
     if (!PostStockLines(lineMoves(sets.lines, input.stockDept, choice), action, connection)
@@ -339,6 +346,20 @@ bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, cons
     const Outcome vouchers = approving ? RedeemVouchers(connection, id, voucherNumbers, ServerToday)
                                        : ReleaseVouchers(connection, id, voucherNumbers);
     return vouchers || fail(connection, vouchers.message());
+}
+
+SaleNotice DeliverySaleNotice(db::Dataset &header, const QString &enteredCard)
+{
+    SaleNotice notice;
+    notice.memberCode = text(header, "DWBM");
+    notice.cardNumber = enteredCard;
+    notice.saleId = text(header, "ID");
+    notice.departmentName = text(header, "BMMC");
+    notice.amount = number(header, "ZJE");
+    notice.totalWithTax = number(header, "ZHJ");
+    notice.discount = number(header, "YHE");
+    notice.points = number(header, "BCJF");
+    return notice;
 }
 
 Outcome ReversalRefusal(db::Dataset &header)

@@ -12,6 +12,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "members/MemberCards.h"
+#include "members/messaging/MemberNotices.h"
 #include "sales/DeliveryLines.h"
 
 #include <QDate>
@@ -54,8 +55,9 @@ std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, d
 // Lines without goods are deleted; a line without warehouse or (not a gift) without quantity stops
 // the walk on that line ("当前行的[数量]还没有填写呢！", the quantity named when both are missing);
 // the others get XH 1..n and the document's ID, the first its goods name in the summary ZY. No
-// line left: "还没有填写商品明细呢！".
-std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &lines);
+// line left: "还没有填写商品明细呢！". The summary follows the rule of summaryKind (the counter's
+// "XSD_POS").
+std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &lines, const QString &summaryKind = QStringLiteral("XSD"));
 
 // What the settlement lines pay by stored value, vouchers and points.
 struct SettlementTotals {
@@ -88,6 +90,10 @@ struct DeliverySaved {
 // unless recordNumber is false. On failure the datasets keep their unsaved state.
 DeliverySaved SaveDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
                            bool recordNumber = true);
+// The save after the checks (the counter runs its own header and lines checks): the header's
+// CZJE, DXJF and BCJF from what the settlement lines pay, then the transaction as above.
+DeliverySaved StoreDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
+                            const SettlementTotals &paid, bool recordNumber = true);
 
 // --- approval and reversal ------------------------------------------------------------------------
 // The card check before an approval spends stored value or uses a card: the member card rules
@@ -110,6 +116,7 @@ Result<bool> SellsBelowCost(db::Connection &connection, db::Dataset &lines, cons
 struct PostingChoice {
     bool approving = true;
     bool belowCostAccepted = false; // the question was answered Yes
+    QString action;                 // names the posting in the stock refusals; empty: 审核通过 / 取消审核
 };
 // Inside the caller's transaction (RunPosting): the stored SH moved to the new state on exactly
 // one row ("该单的审核状态已被其它操作改变，请重新打开！"); a reversal re-tests PZH and EJS = XJS
@@ -127,6 +134,9 @@ bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, cons
 // ("该单已记帐，取消审核前，请先反记帐(编制)！") or a later settlement (EJS ≠ XJS:
 // "该单已有其它相关结算记录，不能取消审核！").
 Outcome ReversalRefusal(db::Dataset &header);
+
+// What the member is told of the posted sale (NotifySale after the commit), from its header.
+SaleNotice DeliverySaleNotice(db::Dataset &header, const QString &enteredCard);
 
 // --- deletion -------------------------------------------------------------------------------------
 // Deletes the settlement lines, lines and header in one transaction; a document stored as

@@ -1014,20 +1014,6 @@ void TFormXS_XSD::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
-// What the member is told of an approved sale (SMS or WeChat), from the stored header.
-SaleNotice TFormXS_XSD::deliveryNotice()
-{
-    SaleNotice notice;
-    notice.memberCode = SQL_ZB[QStringLiteral("DWBM")].asString();
-    notice.cardNumber = m_state.enteredCard;
-    notice.saleId = SQL_ZB[QStringLiteral("ID")].asString();
-    notice.departmentName = SQL_ZB[QStringLiteral("BMMC")].asString();
-    notice.amount = SQL_ZB[QStringLiteral("ZJE")].asFloat();
-    notice.totalWithTax = SQL_ZB[QStringLiteral("ZHJ")].asFloat();
-    notice.discount = SQL_ZB[QStringLiteral("YHE")].asFloat();
-    notice.points = SQL_ZB[QStringLiteral("BCJF")].asFloat();
-    return notice;
-}
 
 // --- commands of the later parts ------------------------------------------------------------------
 
@@ -1155,7 +1141,7 @@ void TFormXS_XSD::postOrReverse(const PostingChoice &choice)
     showBalances();
     ShowApprovalState();
     if (posted && choice.approving && m_state.member)
-        NotifySale(FormDM->MainConnection, deliveryNotice(), this);
+        NotifySale(FormDM->MainConnection, DeliverySaleNotice(SQL_ZB, m_state.enteredCard), this);
 }
 void TFormXS_XSD::exportLines() { notProvided(); }
 void TFormXS_XSD::printDelivery() { notProvided(); }

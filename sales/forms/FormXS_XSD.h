@@ -114,7 +114,6 @@ protected:
 
 private:
     void postOrReverse(const PostingChoice &choice);
-    SaleNotice deliveryNotice();
 
 private:
     void buildControls();

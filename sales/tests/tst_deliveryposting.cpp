@@ -91,7 +91,7 @@ struct Sale {
             approving ? CheckSettlementLines(settlement, input.member)->voucherNumbers : VoucherNumbersOf(settlement);
         db::Connection &connection = *header.connection();
         const bool posted = RunPosting(
-            [&] { return PostDelivery(connection, sets(), input, vouchers, {approving, belowCostAccepted}); },
+            [&] { return PostDelivery(connection, sets(), input, vouchers, {approving, belowCostAccepted, {}}); },
             {&header, &lines, &settlement, &customer}, connection);
         return posted ? QString() : connection.lastError();
     }
