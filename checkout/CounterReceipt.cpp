@@ -94,17 +94,21 @@ void CounterReceipt::LoadPrintFormat()
     }
 }
 
-QString CounterReceipt::variable(const CounterPrintData &sale, const QString &name) const
+report::ValueCallback CounterReceipt::variables(const CounterPrintData &sale) const
 {
-    if (name == QLatin1String("AllRows"))
-        return QString::number(m_rows);
-    if (name == QLatin1String("CurrentXJ"))
-        return QString::number(PageSubtotal(lineAmounts(sale.lines), m_rows, std::max(sale.lines.recNo() - 1, 0)), 'f', 2);
-    if (name == QLatin1String("HYKH"))
-        return memberCard(sale.header, sale.enteredCard);
-    if (name.startsWith(MethodPrefix))
-        return QString::number(methodAmount(sale.settlement, name.mid(MethodPrefix.size(), 2)), 'f', 2);
-    return GetPrintVariable(&sale.header, &sale.lines, name, sale.header[QStringLiteral("YJS")].asFloat(), SaleTitle);
+    const int rows = m_rows;
+    const auto own = [rows, sale](const QString &name) -> QString {
+        if (name == QLatin1String("AllRows"))
+            return QString::number(rows);
+        if (name == QLatin1String("CurrentXJ"))
+            return QString::number(PageSubtotal(lineAmounts(sale.lines), rows, std::max(sale.lines.recNo() - 1, 0)), 'f', 2);
+        if (name == QLatin1String("HYKH"))
+            return memberCard(sale.header, sale.enteredCard);
+        if (name.startsWith(MethodPrefix))
+            return QString::number(methodAmount(sale.settlement, name.mid(MethodPrefix.size(), 2)), 'f', 2);
+        return report::NoValue;
+    };
+    return PrintVariableCallback(&sale.header, &sale.lines, sale.header[QStringLiteral("YJS")].asFloat(), SaleTitle, own);
 }
 
 bool CounterReceipt::PrintSale(QWidget *parent, const CounterPrintData &sale)
@@ -138,15 +142,14 @@ bool CounterReceipt::printTemplate(QWidget *parent, const CounterPrintData &sale
     m_report.clearDatasets();
     m_report.setDataset(QStringLiteral("SQL_ZB"), &sale.header);
     m_report.setDataset(QStringLiteral("SQL_MX"), &sale.lines);
-    m_report.setValueCallback([this, &sale](const QString &name) { return variable(sale, name); });
-    if (m_preview) {
-        m_report.preview(parent);
-        return false;
-    }
+    m_report.setValueCallback(variables(sale));
     QString error;
-    if (m_report.print(m_copies, parent, &error))
-        return true;
-    if (!error.isEmpty())
+    const bool printed = !m_preview && m_report.print(m_copies, parent, &error);
+    if (m_preview)
+        m_report.preview(parent);
+    else if (!printed && !error.isEmpty())
         ui::ShowError(parent, QStringLiteral("打印失败！"), error);
-    return false;
+    m_report.setValueCallback({});
+    m_report.clearDatasets();
+    return printed;
 }

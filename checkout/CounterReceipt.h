@@ -45,8 +45,8 @@ public:
 
     // The variables of the counter's templates: "AllRows", "CurrentXJ", "HYKH" (the card read,
     // else the member's first card), "JSFS#" + method code (that method's JSJE, else 0), then
-    // GetPrintVariable with YJS and the title "销售出库单".
-    QString variable(const CounterPrintData &sale, const QString &name) const;
+    // those of every document (GetPrintVariable) with YJS and the title "销售出库单".
+    report::ValueCallback variables(const CounterPrintData &sale) const;
 
     // Prints the open sale with the loaded format, as many copies as the format asks; nothing
     // without a format. A sale printed before (CS > 0) needs POS_RepeatPrint

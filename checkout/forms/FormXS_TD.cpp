@@ -130,9 +130,10 @@ void TFormXS_TD::tbHZClick()
         return;
     }
     (void)ApplyFieldFormats(SQL_TD);
+    (void)ApplyGridLayout(*DBGridEh1, LayoutName);
+    // the time of the last save tells held sales of one day apart
     if (const int time = SQL_TD.fieldIndex(QStringLiteral("RQ")); time >= 0)
         SQL_TD.fieldInfo(time).displayFormat = QStringLiteral("yyyy-mm-dd hh:nn:ss");
-    (void)ApplyGridLayout(*DBGridEh1, LayoutName);
     applyFilter();
     SQL_TD.first();
 }

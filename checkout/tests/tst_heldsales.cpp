@@ -173,6 +173,8 @@ private slots:
             QCOMPARE(form.DateTimePicker1->date(), ServerToday);
             QCOMPARE(ids(form.SQL_TD), (QStringList{"B12", "A5", "A3", "A2", "A1"}));
             QCOMPARE(form.ComboBox_FilterItems->currentText(), QString("全部"));
+            QCOMPARE(form.DBGridEh1->model()->index(0, 0).data().toString(),
+                     QDateTime(ServerToday, QTime(9, 30)).toString("yyyy-MM-dd hh:mm:ss"));
             form.show();
             QVERIFY(QTest::qWaitForWindowExposed(&form));
             QCOMPARE(QApplication::focusWidget(), form.Edit_FilterContent);

@@ -103,6 +103,20 @@ private slots:
                  (QStringList{"总计", "捌", "拾", "捌", "元", "伍", "角", "收款", "壹", "佰", "元", "整", "找零", "壹", "拾", "壹",
                               "元", "伍", "角"}));
     }
+
+    // Without an audio output the prompts are silent: the operation log says so once a run.
+    void silentWithoutAudioOutput()
+    {
+        if (VoicePromptHint().isEmpty())
+            QSKIP("this machine has an audio output");
+        testing::AccountSet set(db::SQLite);
+        addSounds(AllSounds);
+        QCOMPARE(VoicePromptHint(), QString("没有音频输出设备，语音报价不发声"));
+        PlayVoicePrompt("总计", 88.5);
+        PlayVoicePrompt("收款", 100);
+        WaitForVoicePrompts();
+        QCOMPARE(set.scalar("select count(*) from GG_LOG where CONTENT=:text", {{"text", VoicePromptHint()}}).toInt(), 1);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestVoicePrompts)
