@@ -4,8 +4,34 @@
 
 #include "checkout/CounterReceipt.h"
 #include "platform/report/ReportExpression.h"
+#include "platform/report/ReportOutput.h"
+#include "platform/report/ReportTemplate.h"
 
 using namespace counter;
+
+namespace {
+
+// A template of the counter: the goods with the page subtotal, and what cash paid.
+QByteArray saleTemplate()
+{
+    report::ReportTemplate sale;
+    sale.title = "零售单";
+    report::Band lines;
+    lines.dataset = "SQL_MX";
+    report::ReportObject line;
+    line.rect = QRectF(0, 0, 120, 8);
+    line.text = "[SQL_MX.\"SPMC\"] [CurrentXJ]";
+    lines.objects << line;
+    report::Band summary;
+    summary.kind = report::BandKind::Summary;
+    report::ReportObject cash = line;
+    cash.text = "现金[JSFS#01]";
+    summary.objects << cash;
+    sale.bands << lines << summary;
+    return report::toJson(sale);
+}
+
+} // namespace
 
 class TestCounterReceipt : public QObject {
     Q_OBJECT
@@ -60,6 +86,56 @@ private slots:
         QVERIFY(!receipt.hasFormat());
         QCOMPARE(receipt.copies(), 1);
         QCOMPARE(receipt.variables({sale.header, sale.lines, sale.settlement, card})(name), value);
+    }
+
+    // A template prints its copies in one job and counts once; a preview or a failed print is
+    // not counted.
+    void templatePrint_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("preview");
+        QTest::addColumn<QString>("failure");
+        QTest::addColumn<QString>("output");
+        QTest::addColumn<int>("count");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString prefix = kind == db::SQLite ? "sqlite: " : "pg: ";
+            QTest::newRow(qPrintable(prefix + "printed")) << kind << "F" << "" << "print" << 1;
+            QTest::newRow(qPrintable(prefix + "previewed")) << kind << "T" << "" << "preview" << 0;
+            QTest::newRow(qPrintable(prefix + "printer failed")) << kind << "F" << "缺纸" << "" << 0;
+        }
+    }
+    void templatePrint()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, preview);
+        QFETCH(QString, failure);
+        QFETCH(QString, output);
+        QFETCH(int, count);
+        testing::AccountSet set(kind);
+        prepare(set);
+        set.insert("GG_PZ", {{"ID", 1}, {"ShortName", CounterPrintKind}, {"FullName", "零售单"}, {"Attribute", ""},
+                             {"FileName", "pos.frf"}, {"FileData", saleTemplate()}, {"AllCopies", 2}, {"AllRows", 0},
+                             {"Preview", preview}, {"AddDate", QDateTime::currentDateTime()}});
+        CounterReceipt receipt;
+        receipt.LoadPrintFormat();
+        QVERIFY(receipt.hasFormat());
+        Sale sale(set.connection(), NextDocNumber(DeliveryKind));
+        NextPayment = QList<Tender>{{"01", 100}};
+        QCOMPARE(int(FinishSale(nullptr, sale.sale).stage), int(SaleStage::Posted));
+        report::ScriptedOutput printer;
+        if (!failure.isEmpty())
+            printer.failPrinting(failure);
+        QCOMPARE(receipt.PrintSale(nullptr, {sale.header, sale.lines, sale.settlement, {}}), count == 1);
+        QCOMPARE(set.scalar("select CS from XSD_ZB").toInt(), count);
+        if (output.isEmpty()) {
+            QCOMPARE(printer.records().size(), 0);
+            QVERIFY(set.ui().lastText().startsWith("打印失败！"));
+            return;
+        }
+        QCOMPARE(printer.records().size(), 1);
+        QCOMPARE(printer.records().first().kind, output);
+        QCOMPARE(printer.records().first().copies, output == "print" ? 2 : 1);
+        QCOMPARE(printer.records().first().pageTexts.first(), (QStringList{"商品一 88.50", "现金88.50"}));
     }
 };
 

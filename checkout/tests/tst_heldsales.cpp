@@ -2,6 +2,7 @@
 // maker of a recalled sale, and the window TFormXS_TD driven offscreen through its controls.
 #include "CounterFixture.h"
 
+#include "checkout/CheckoutModule.h"
 #include "checkout/HeldSales.h"
 #include "checkout/forms/FormXS_TD.h"
 #include "platform/grid/DataGrid.h"
@@ -200,8 +201,9 @@ private slots:
             QCOMPARE(form.result(), int(QDialog::Rejected));
             QCOMPARE(form.ChosenId(), QString());
         }
-        // the registered window as the screen's recall runs it
-        RegisterPicker(HeldSalesWindow, PickerKey<QString, NoQuery>::Function(RunHeldSales));
+        // the window as the counter program registers it, with the payment the counter needs
+        RegisterCheckout();
+        QVERIFY(FindPicker(PaymentDialog));
         QTimer::singleShot(0, [] {
             if (auto *form = qobject_cast<TFormXS_TD *>(QApplication::activeModalWidget()))
                 form->tbChoiceClick();
