@@ -103,6 +103,47 @@ private slots:
         }
     }
 
+    // A price below the moving average: asked before the transaction with the counter's words
+    // when the operator may sell below cost and the options ask; refused without the right.
+    void belowCost_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<int>("answer"); // -1 none asked
+        QTest::addColumn<int>("stage");
+        QTest::addColumn<QString>("box");
+        const QString question = "当前行商品的售价低于成本均价，您确信要落单吗？";
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString prefix = kind == db::SQLite ? "sqlite: " : "pg: ";
+            QTest::newRow(qPrintable(prefix + "accepted")) << kind << "'CanLowPrice'" << int(ui::Answer::Yes)
+                                                          << int(SaleStage::Posted) << question;
+            QTest::newRow(qPrintable(prefix + "declined")) << kind << "'CanLowPrice'" << int(ui::Answer::No)
+                                                          << int(SaleStage::Saved) << question;
+            QTest::newRow(qPrintable(prefix + "no right")) << kind << "" << -1 << int(SaleStage::Saved)
+                                                          << "落单失败！原因：当前行商品的售价低于成本均价！";
+        }
+    }
+    void belowCost()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, rights);
+        QFETCH(int, answer);
+        QFETCH(int, stage);
+        QFETCH(QString, box);
+        testing::AccountSet set(kind);
+        prepare(set);
+        WarnBelowCost = true;
+        QVERIFY(set.connection().exec("update KC_KCDTB set CBJJ=9,KCJE=90"));
+        set.loginEmployee("E9", "收银员", "0009", {}, "'XSD6'", {}, rights);
+        if (answer >= 0)
+            set.ui().answer(ui::Answer(answer));
+        Sale sale(set.connection(), saleNumber());
+        NextPayment = QList<Tender>{{"01", 88.5}};
+        QCOMPARE(int(FinishSale(nullptr, sale.sale).stage), stage);
+        QCOMPARE(set.ui().texts(), QStringList{box});
+        QCOMPARE(stock(set), stage == int(SaleStage::Posted) ? 0.0 : 10.0);
+    }
+
     // A cancelled payment stores nothing; the screen keeps its edit buffers.
     void cancelledPayment_data() { testing::addKindRows(); }
     void cancelledPayment()
