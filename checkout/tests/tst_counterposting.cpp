@@ -312,6 +312,41 @@ private slots:
         QCOMPARE(stored(set, sale.header["ID"].asString(), "CS"), QString("2"));
     }
 
+    // An unposted sale prints only with POS_PrePrint, after a save with its checks.
+    void printUnposted_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("right");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+            for (bool right : {false, true})
+                QTest::newRow(qPrintable(QString(kind == db::SQLite ? "sqlite: " : "pg: ") + (right ? "with" : "without")))
+                    << kind << right;
+    }
+    void printUnposted()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, right);
+        testing::AccountSet set(kind);
+        prepare(set);
+        addReceiptFormat(set, 1);
+        CounterReceipt receipt;
+        receipt.LoadPrintFormat();
+        set.loginEmployee("E9", "收银员", "0009", {}, "'XSD5'", {}, right ? "'POS_PrePrint'" : "");
+        devices::ScriptedPorts ports;
+        QWidget screen;
+        Sale sale(set.connection(), saleNumber());
+        sale.sale.receipt = &receipt;
+        PrintCounterSale(&screen, sale.sale);
+        QCOMPARE(ports.sent().size(), right ? 1 : 0);
+        QCOMPARE(set.scalar("select count(*) from XSD_ZB where SH='F'").toInt(), right ? 1 : 0);
+        if (right) {
+            QCOMPARE(set.ui().texts(), QStringList{"打印完成！"});
+            QCOMPARE(stored(set, sale.header["ID"].asString(), "CS"), QString("1"));
+        } else {
+            QVERIFY2(set.ui().lastText().contains("POS_PrePrint"), qPrintable(set.ui().lastText()));
+        }
+    }
+
     // The print count grows only when a copy reached the printer.
     void failedPrintNotCounted_data() { testing::addKindRows(); }
     void failedPrintNotCounted()
