@@ -6,6 +6,7 @@
 
 #include "checkout/CustomerDisplay.h"
 #include "checkout/HeldSales.h"
+#include "checkout/VoicePrompts.h"
 #include "core/CashDrawer.h"
 #include "core/Receipts.h"
 #include "core/StockPosting.h"
@@ -13,7 +14,9 @@
 #include "testing/PseudoTerminal.h"
 #include "testing/TestDb.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 using namespace counter;
 
@@ -142,6 +145,35 @@ private slots:
         QCOMPARE(int(FinishSale(nullptr, sale.sale).stage), stage);
         QCOMPARE(set.ui().texts(), QStringList{box});
         QCOMPARE(stock(set), stage == int(SaleStage::Posted) ? 0.0 : 10.0);
+    }
+
+    // With 语音报价: the total before the payment, then what was received and the change; a sale
+    // paid exactly has no change to speak.
+    void spokenAmounts_data()
+    {
+        QTest::addColumn<double>("paid");
+        QTest::addColumn<QStringList>("spoken");
+        QTest::newRow("with change") << 100.0 << QStringList{"总计", "收款", "找零"};
+        QTest::newRow("paid exactly") << 88.5 << QStringList{"总计", "收款"};
+    }
+    void spokenAmounts()
+    {
+        QFETCH(double, paid);
+        QFETCH(QStringList, spoken);
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        QDir().mkpath(set.appDir() + "Sound");
+        for (const QString &word : {VoiceTotal, VoiceReceived, VoiceChange})
+            QVERIFY(QFile(set.appDir() + "Sound/" + word + ".wav").open(QIODevice::WriteOnly));
+        QStringList played;
+        SetVoicePlayer([&](const QString &file) { played << QFileInfo(file).completeBaseName(); });
+        Sale sale(set.connection(), saleNumber());
+        sale.sale.voicePrompts = true;
+        NextPayment = QList<Tender>{{"01", paid}};
+        QCOMPARE(int(FinishSale(nullptr, sale.sale).stage), int(SaleStage::Posted));
+        WaitForVoicePrompts();
+        SetVoicePlayer({});
+        QCOMPARE(played, spoken);
     }
 
     // A cancelled payment stores nothing; the screen keeps its edit buffers.
