@@ -13,6 +13,7 @@
 #include <QDateEdit>
 #include <QLineEdit>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace counter;
 
@@ -187,6 +188,20 @@ private slots:
             QCOMPARE(ids(form.SQL_TD), QStringList{"A2"});
             QTest::keyClick(form.Edit_FilterContent, Qt::Key_Down);
             QCOMPARE(QApplication::focusWidget(), form.DBGridEh1);
+            // a preset sets the period; the list is read by 汇总
+            form.ComboBox_sd->setCurrentText("昨天");
+            emit form.ComboBox_sd->textActivated("昨天"); // as the operator's choice
+            QCOMPARE(form.DateTimePicker1->date(), ServerToday.addDays(-1));
+            QCOMPARE(ids(form.SQL_TD), QStringList{"A2"});
+            form.DateTimePicker1->setDate(ServerToday.addDays(-1));
+            form.DateTimePicker2->setDate(ServerToday);
+            form.tbHZ->click();
+            QCOMPARE(ids(form.SQL_TD), QStringList{"A2"}); // the filter still holds
+            form.ComboBox_FilterItems->setCurrentText("全部");
+            QCOMPARE(ids(form.SQL_TD), (QStringList{"A6", "B12", "A5", "A3", "A2", "A1"}));
+            form.ComboBox_FilterItems->setCurrentText("总数量");
+            QTest::keyClicks(form.Edit_FilterContent, "12");
+            form.DBGridEh1->setFocus();
             form.CheckBox2->setChecked(true);
             QTest::keyClick(form.DBGridEh1, Qt::Key_Return);
             QCOMPARE(form.result(), int(QDialog::Accepted));
