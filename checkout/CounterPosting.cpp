@@ -188,16 +188,21 @@ bool SaveSale(QWidget *parent, CounterSale &sale, bool skipChecks, QString *focu
 bool SettleSale(QWidget *parent, CounterSale &sale)
 {
     db::Dataset &header = sale.sets.header;
+    db::Dataset options(&FormDM->MainConnection);
+    if (!options.open(QStringLiteral("select * from GG_XTBL"))) {
+        ui::ShowError(parent, QStringLiteral("读取系统参数失败！"), options.lastError(), ui::IconError, ui::DefaultCaption);
+        return false;
+    }
     if (sale.voicePrompts)
         PlayVoicePrompt(VoiceTotal, number(header, "YJS"));
     PaymentQuery query;
     query.header = &header;
     query.lines = &sale.sets.settlement;
     query.methods = sale.methods;
-    query.options = sale.options;
+    query.options = &options;
     query.display = [&sale](int kind, double amount) { showOnDisplay(sale, kind, amount); };
     query.member = sale.input.member;
-    query.nonDiscountAmount = sale.nonDiscountAmount;
+    query.nonDiscountAmount = sale.input.lineTotals.nonDiscountAmount;
     if (sale.input.member)
         query.remainingPoints = number(sale.sets.customer, "SYJF");
     if (!RunPicker(PaymentDialog, query, parent))

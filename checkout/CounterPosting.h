@@ -32,8 +32,6 @@ struct CounterSale {
     DeliveryDatasets sets;
     DeliveryInput &input;           // isNew is cleared by a save
     db::Dataset *methods = nullptr; // BM_JSFS, for the payment dialog
-    db::Dataset *options = nullptr; // the GG_XTBL row: the dialog's counter mode
-    double nonDiscountAmount = 0;   // JE of the lines that take no discount (the voucher rule)
     CounterPostSwitches switches;
     bool voicePrompts = false;      // 语音报价
     CustomerDisplay *display = nullptr;
@@ -61,8 +59,10 @@ bool PostCounterSale(db::Connection &connection, const CounterSale &sale, const 
 // The refusal's focus field, if any, is given back for the screen.
 bool SaveSale(QWidget *parent, CounterSale &sale, bool skipChecks, QString *focusField = nullptr);
 
-// SettleSale: "总计" spoken, the payment dialog in counter mode over the settlement lines; on OK the
-// change shown on the display and "收款", "找零" spoken. False unless the dialog ended with OK.
+// SettleSale: "总计" spoken, the payment dialog in counter mode (the option row GG_XTBL, the
+// member's remaining points, the amount that takes no discount for the voucher rule) over the
+// settlement lines; on OK the change shown on the display and "收款", "找零" spoken. False unless
+// the dialog ended with OK.
 bool SettleSale(QWidget *parent, CounterSale &sale);
 
 enum class SaleStage {

@@ -44,6 +44,8 @@ inline void useSettings()
 inline std::optional<Confirmed> payStandIn(QWidget *, const PaymentQuery &query)
 {
     ++PaymentsShown;
+    if (!query.options || !query.options->isActive())
+        qFatal("the payment dialog runs in counter mode");
     if (!NextPayment)
         return std::nullopt;
     db::Dataset &header = *query.header, &lines = *query.lines;
@@ -117,7 +119,7 @@ struct Sale {
     Sale(db::Connection &connection, const QString &id, const QString &customerCode = "K1", double quantity = 10,
          bool stored = false)
         : header(&connection), lines(&connection), settlement(&connection), customer(&connection), methods(&connection),
-          sale{{header, lines, settlement, customer}, input, &methods, nullptr, 0, {}, false, nullptr, nullptr}
+          sale{{header, lines, settlement, customer}, input, &methods, {}, false, nullptr, nullptr}
     {
         if (!OpenDeliveryDatasets(id, header, lines, settlement) || !methods.open("select * from BM_JSFS order by BM"))
             qFatal("the sale could not be opened");
