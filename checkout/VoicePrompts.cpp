@@ -6,6 +6,7 @@
 
 #include <QAudioDevice>
 #include <QAudioOutput>
+#include <QCoreApplication>
 #include <QEventLoop>
 #include <QFileInfo>
 #include <QMediaDevices>
@@ -46,13 +47,15 @@ VoicePlayer currentPlayer()
     return customPlayer ? customPlayer : VoicePlayer(playOnAudioOutput);
 }
 
-// One thread: the announcements play one after the other, in the order they were queued.
+// One thread: the announcements play one after the other, in the order they were queued. The
+// program's end waits for the one playing, while the application still stands.
 QThreadPool &announcementQueue()
 {
     static QThreadPool *queue = [] {
         auto *pool = new QThreadPool;
         pool->setMaxThreadCount(1);
         pool->setExpiryTimeout(2000);
+        qAddPostRoutine([] { announcementQueue().waitForDone(); });
         return pool;
     }();
     return *queue;
