@@ -123,6 +123,7 @@ private slots:
             return;
         }
         QCOMPARE(payments, 1);
+        QCOMPARE(set.scalar("select count(*) from XSD_MX where ID=:id", {{"id", id}}).toInt(), 1);
         if (point == "saved") {
             QCOMPARE(state, QString("F"));
             QCOMPARE(stock(set), 10.0);
