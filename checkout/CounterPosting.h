@@ -10,6 +10,7 @@
 // "XSD_POS", the stock refusal names the action "落单", there is no order step and no success
 // box. A number the cashier typed (DH off) is never recorded in the number series.
 #include "checkout/CounterReceipt.h"
+#include "checkout/CounterSwitches.h"
 #include "checkout/CustomerDisplay.h"
 #include "sales/DeliveryPosting.h"
 
@@ -20,19 +21,12 @@ class QWidget;
 inline const QString CounterScope = QStringLiteral("XSD_POS");
 inline const QString CounterPostAction = QStringLiteral("落单");
 
-// The counter switches a finished sale follows ("Default.ini" [POS]).
-struct CounterPostSwitches {
-    bool newNumber = true;     // DH: numbers are drawn from the series
-    bool openDrawer = false;   // QX
-    bool printReceipt = false; // DY
-};
-
 // What the counter sale screen hands to the routines.
 struct CounterSale {
     DeliveryDatasets sets;
     DeliveryInput &input;           // isNew is cleared by a save
     db::Dataset *methods = nullptr; // BM_JSFS, for the payment dialog
-    CounterPostSwitches switches;
+    CounterSwitches switches;       // DH, QX and DY are followed here
     bool voicePrompts = false;      // 语音报价
     CustomerDisplay *display = nullptr;
     CounterReceipt *receipt = nullptr;

@@ -6,7 +6,6 @@
 #include "core/PrintVariables.h"
 #include "core/Receipts.h"
 #include "core/Rights.h"
-#include "core/StockPosting.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Messages.h"
 
@@ -46,14 +45,19 @@ double methodAmount(db::Dataset &settlement, const QString &code)
     return 0;
 }
 
-// The print count grows by one and is written at once, outside any transaction.
+// The print count grows by one on the stored row at once, outside any transaction, and the header
+// shows it as stored. A new sale's header may hold no count of its own (the column's default).
 void countPrint(db::Dataset &header)
 {
-    header.edit();
-    header[QStringLiteral("CS")].setValue(header[QStringLiteral("CS")].asInteger() + 1);
-    if (!PostAndWriteBatch(header))
-        qWarning("the print count of %s was not written: %s", qPrintable(header[QStringLiteral("ID")].asString()),
-                 qPrintable(header.connection()->lastError()));
+    const QString id = header[QStringLiteral("ID")].asString();
+    db::Connection &connection = *header.connection();
+    const db::Params key{{QStringLiteral("id"), id}};
+    if (!connection.exec(QStringLiteral("update XSD_ZB set CS=coalesce(CS,0)+1 where ID=:id"), key)) {
+        qWarning("the print count of %s was not written: %s", qPrintable(id), qPrintable(connection.lastError()));
+        return;
+    }
+    header.setCalculatedValue(header.recNo() - 1, header.fieldIndex(QStringLiteral("CS")),
+                              connection.scalar(QStringLiteral("select CS from XSD_ZB where ID=:id"), key));
 }
 
 } // namespace

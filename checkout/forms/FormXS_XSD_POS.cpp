@@ -1,5 +1,8 @@
 #include "checkout/forms/FormXS_XSD_POS.h"
 
+#include "checkout/HeldSales.h"
+#include "checkout/VoicePrompts.h"
+
 #include "core/CashDrawer.h"
 #include "core/DataModule.h"
 #include "core/EntryChecks.h"
@@ -528,7 +531,9 @@ void TFormXS_XSD_POS::applyRights()
 void TFormXS_XSD_POS::readLookups()
 {
     (void)SetCommandTimeouts(FormDM->MainConnection);
-    m_state.printFormat = GetDocPrintFormat(CounterSaleScope, m_state.printPreview);
+    m_receipt.LoadPrintFormat();
+    m_display.OpenDisplay(this);
+    CheckBox_Sound->setToolTip(VoicePromptHint());
     if (!LoadHotKeys(CounterSaleScope, SQL_HotKey))
         ui::ShowError(this, QStringLiteral("读取热键失败！"), SQL_HotKey.lastError());
     DBLookupComboboxEh_BM->clear();
@@ -1028,7 +1033,7 @@ void TFormXS_XSD_POS::RunHotKey(int code)
     case 101: Edit_ID->setFocus(Qt::ShortcutFocusReason); return;
     case 421:
         SetupPrintFormat(QStringLiteral("DJ"), CounterSaleScope, this);
-        m_state.printFormat = GetDocPrintFormat(CounterSaleScope, m_state.printPreview);
+        m_receipt.LoadPrintFormat();
         return;
     case 490: ShowNotProvided(this); return;
     case 491: OpenCashDrawer(); return;
@@ -1084,8 +1089,11 @@ void TFormXS_XSD_POS::RunHotKey(int code)
             ShowGoodsWindow(StockSpreadWindow, goods, this);
         break;
     case 430:
-    case 600:
     case 601: finishSale(); break;
+    case 600: // paid exactly: the tendered amount is the amount due
+        writeHeaderField(QStringLiteral("SK"), SQL_ZB[QStringLiteral("YJS")].value());
+        finishSale();
+        break;
     case 602: holdSale(); break;
     case 603: recallSale(); break;
     case 604: printSale(); break;
@@ -1150,16 +1158,89 @@ void TFormXS_XSD_POS::done(int result)
     }
     CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
     SQL_BM_WLDW.close();
+    m_display.close();
     QDialog::done(result);
 }
 
 // --- the finishing of a sale ----------------------------------------------------------------------
 
-void TFormXS_XSD_POS::finishSale() { ShowNotProvided(this); }
-void TFormXS_XSD_POS::settleSale() { ShowNotProvided(this); }
-void TFormXS_XSD_POS::holdSale() { ShowNotProvided(this); }
-void TFormXS_XSD_POS::recallSale() { ShowNotProvided(this); }
-void TFormXS_XSD_POS::printSale() { ShowNotProvided(this); }
+CounterSale TFormXS_XSD_POS::counterSale(DeliveryInput &input)
+{
+    return {saleDatasets(), input, &SQL_JSFS, m_switches, CheckBox_Sound->isChecked(), &m_display, &m_receipt};
+}
 
-// The customer display is not part of the screen yet: nothing is sent.
-void TFormXS_XSD_POS::sendToDisplay(int, double) {}
+void TFormXS_XSD_POS::takeFinished(const DeliveryInput &input)
+{
+    m_state.isNew = input.isNew;
+    showHeader();
+    showPostedState();
+}
+
+void TFormXS_XSD_POS::finishSale()
+{
+    if (!headerOpen() || posted())
+        return;
+    DeliveryInput input = saleInput();
+    CounterSale sale = counterSale(input);
+    const SaleFinished finished = FinishSale(this, sale);
+    takeFinished(input);
+    if (finished.stage != SaleStage::Posted) {
+        const std::pair<const char *, QWidget *> boxes[] = {
+            {"DWBM", DBEdit_DW}, {"BMBM", DBLookupComboboxEh_BM}, {"JBRBM", DBLookupComboboxEh_JBR}};
+        for (const auto &[field, box] : boxes)
+            if (finished.focusField == QLatin1String(field))
+                box->setFocus();
+        return;
+    }
+    btLD->setEnabled(false);
+    ShowPreviousSale(finished.due, finished.received, finished.change);
+    StartNextSale();
+    btLD->setEnabled(true);
+}
+
+// 结算: the payments of a posted sale, read-only in the payment dialog.
+void TFormXS_XSD_POS::settleSale()
+{
+    if (!headerOpen())
+        return;
+    DeliveryInput input = saleInput();
+    CounterSale sale = counterSale(input);
+    (void)SettleSale(this, sale);
+    showHeader();
+}
+
+void TFormXS_XSD_POS::holdSale()
+{
+    if (!headerOpen() || posted())
+        return;
+    DeliveryInput input = saleInput();
+    CounterSale sale = counterSale(input);
+    const bool held = HoldSale(this, sale);
+    takeFinished(input);
+    if (held)
+        NewSaleNumber(); // whether or not DH is set
+}
+
+void TFormXS_XSD_POS::recallSale()
+{
+    if (!headerOpen())
+        return;
+    const QString id = ChooseHeldSale(this);
+    if (id.isEmpty())
+        return;
+    OpenSale(id);
+    TakeOverRecalledSale(SQL_ZB);
+}
+
+void TFormXS_XSD_POS::printSale()
+{
+    DeliveryInput input = saleInput();
+    CounterSale sale = counterSale(input);
+    PrintCounterSale(this, sale);
+    takeFinished(input);
+}
+
+void TFormXS_XSD_POS::sendToDisplay(int kind, double value)
+{
+    m_display.SendToDisplay(kind, value);
+}

@@ -15,6 +15,7 @@
 //   ShowPreviousSale() the 前单 figures.
 #include "core/DocumentWindow.h"
 #include "platform/db/Dataset.h"
+#include "checkout/CounterPosting.h"
 #include "checkout/CounterSale.h"
 #include "checkout/CounterSwitches.h"
 #include "sales/DeliveryLines.h"
@@ -107,6 +108,10 @@ private:
     void printSale();
     // The amount due (kind 2) and the other figures for the customer display.
     void sendToDisplay(int kind, double value);
+    // What the finishing routines (checkout/CounterPosting.h) take of the screen.
+    CounterSale counterSale(DeliveryInput &input);
+    // After a routine ran on the screen's datasets: the new-number flag and the boxes follow.
+    void takeFinished(const DeliveryInput &input);
 
     void create();
     void buildTitle(QLayout *layout);
@@ -149,6 +154,8 @@ private:
 
     CounterRights m_rights;
     CounterSwitches m_switches;
+    CustomerDisplay m_display;
+    CounterReceipt m_receipt;
     DeliveryState m_state;
     DeliveryLines m_lines{SQL_ZB, SQL_MX, SQL_ZPCX, m_state};
     std::unique_ptr<DeliveryLineEntry> m_entry;

@@ -129,8 +129,7 @@ struct Sale {
             header.edit();
             for (const auto &[field, value] : std::initializer_list<std::pair<const char *, QVariant>>{
                      {"DWBM", customerCode}, {"DWMC", customerCode}, {"BMBM", Dept}, {"BMMC", "一部"}, {"JBRBM", "E1"},
-                     {"JBRMC", "小王"}, {"SKQX", 0}, {"ZSL", quantity}, {"ZJE", amount}, {"ZHJ", amount}, {"YJS", amount},
-                     {"CS", 0}})
+                     {"JBRMC", "小王"}, {"SKQX", 0}, {"ZSL", quantity}, {"ZJE", amount}, {"ZHJ", amount}, {"YJS", amount}})
                 header[field].setValue(value);
             header.post();
             AppendDeliveryLine(lines, id);

@@ -317,7 +317,7 @@ private slots:
 
         devices::ScriptedPorts ports;
         Sale sale(set.connection(), saleNumber());
-        sale.sale.switches = {true, true, true};
+        sale.sale.switches = {true, true, true, false, false};
         sale.sale.display = &display;
         sale.sale.receipt = &receipt;
         NextPayment = QList<Tender>{{"01", 100}};

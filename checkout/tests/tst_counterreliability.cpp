@@ -64,7 +64,7 @@ int runWorker(int argc, char **argv)
     CounterReceipt receipt;
     receipt.LoadPrintFormat();
     Sale sale(FormDM->MainConnection, NextDocNumber(DeliveryKind, {DeliveryHeaderTable}));
-    sale.sale.switches = {true, false, true};
+    sale.sale.switches = {true, false, true, false, false};
     sale.sale.receipt = &receipt;
     std::printf("%s\n", qPrintable(sale.header["ID"].asString()));
     std::fflush(stdout);

@@ -423,16 +423,18 @@ private slots:
         QCOMPARE(DefaultIni->readBool("XSD_POS", "SearchFast", false), true);
     }
 
-    // The finishing commands wait for their part: each says so and changes nothing.
-    void finishingNotYetThere()
+    // The finishing commands check the sale first: without a salesperson each says so, stores
+    // nothing and leaves the sale on the screen.
+    void finishingChecksTheSale()
     {
         Till till(db::SQLite);
         auto window = till.open();
-        for (QPushButton *button : {window->btLD, window->btGD, window->btTD, window->btDY}) {
+        for (QPushButton *button : {window->btLD, window->btGD, window->btDY}) {
             button->click();
-            QCOMPARE(till.set.ui().lastText(), NotProvidedText);
+            QCOMPARE(till.set.ui().lastText(), QString("请先填写[营业员]！"));
         }
         QVERIFY(window->headerOpen());
+        QCOMPARE(till.set.scalar("select count(*) from XSD_ZB").toInt(), 0);
     }
 
     // The screen as a cashier sees it, written to KV_SCREENSHOT when that names a file.

@@ -1,0 +1,133 @@
+// The counter sale screen's 落单, 挂单 and 提单 driven offscreen through its buttons: the sale is
+// paid (a stand-in of the payment dialog), posted, the drawer opened, the receipt printed once and
+// the next sale started under a new number; a held sale comes back with the recaller as its maker.
+#include "CounterFixture.h"
+
+#include "checkout/CheckoutModule.h"
+#include "checkout/HeldSales.h"
+#include "checkout/forms/FormXS_XSD_POS.h"
+#include "core/CashDrawer.h"
+#include "core/Receipts.h"
+#include "platform/devices/RawPort.h"
+#include "testing/DocumentTables.h"
+#include "testing/ShippedRows.h"
+#include "testing/TestDb.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+
+using namespace counter;
+
+namespace {
+
+const QString TillDept = "01";
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// A till of department 01 selling goods G1 (barcode 6901, 8.85) from its warehouse, cash only,
+// the walk-in customer K1, a receipt format of one copy and the [POS] switches QX, DY and DH on.
+struct Till {
+    explicit Till(int kind) : set(kind)
+    {
+        useSettings();
+        testing::LoadShippedRows(set, "GG_KEY_HOT");
+        testing::LoadShippedRows(set, "GG_QX");
+        testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
+        set.insert("BM_YG", {{"BM", "E1"}, {"MC", "小王"}, {"BMBM", TillDept}, {"QY_FLAG", "T"}});
+        set.insert("BM_BM", {{"BM", TillDept}, {"MC", "一店"}, {"QY_FLAG", "T"}});
+        set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一店仓库"}, {"BMBM", TillDept}, {"QY_FLAG", "T"}});
+        set.connection().exec("delete from BM_JSFS");
+        set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}});
+        set.insert("BM_WLDW", {{"BM", "K1"}, {"MC", "散客"}, {"DWLX", 4}, {"QY_FLAG", "T"}, {"YINSYE", 0}, {"YUSYE", 0}});
+        set.insert("BM_SP", {{"BM", "G1"}, {"TM", "6901"}, {"MC", "商品一"}, {"JP", "SP1"}, {"LSJ", 8.85}, {"PFJ", 8},
+                             {"RT", 0}, {"JJ", 2}, {"QY_FLAG", "T"}, {"DZ_FLAG", "T"}, {"JF_FLAG", "T"}, {"ZP_FLAG", "F"},
+                             {"KB_FLAG", "F"}});
+        set.insert("KC_KCDTB", {{"BMBM", TillDept}, {"CKBM", "0101"}, {"CKMC", "一店仓库"}, {"SPBM", "G1"}, {"KCSL", 10},
+                                {"KYSL", 10}, {"KCJE", 40}, {"CBJJ", 4}});
+        const QByteArray format = "[Public]\nXPPort=LPT1\n[Title]\nCount=1\nT0=[id]\n[Data]\nCount=1\nD0=[spmc]\n[Footer]\nCount=0\n";
+        set.insert("GG_PZ", {{"ID", 1}, {"ShortName", CounterPrintKind}, {"FullName", "零售单"}, {"Attribute", ""},
+                             {"FileName", "pos.qmx"}, {"FileData", format}, {"AllCopies", 1}, {"AllRows", 0},
+                             {"Preview", "F"}, {"AddDate", QDateTime::currentDateTime()}});
+        DefaultSettlement = "01";
+        DefaultCustomer = "K1";
+        CurrentOperatorDept = TillDept;
+        DrawerPort = "LPT2";
+        for (const char *key : {"DH", "QX", "DY"})
+            DefaultIni->writeBool("POS", key, true);
+        usePaymentStandIn();
+    }
+    testing::AccountSet set;
+};
+
+} // namespace
+
+class TestCounterScreenFinish : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase()
+    {
+        RegisterCheckout();
+    }
+
+    void finishThroughTheScreen_data() { testing::addKindRows(); }
+    void finishThroughTheScreen()
+    {
+        KV_FETCH_KIND(kind);
+        Till till(kind);
+        usePaymentStandIn();
+        devices::ScriptedPorts ports;
+        TFormXS_XSD_POS screen(nullptr);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const QString id = screen.Edit_ID->text();
+        screen.DBLookupComboboxEh_JBR->setCurrentIndex(screen.DBLookupComboboxEh_JBR->findData("E1"));
+        typeInto(screen.Edit_Codebar, "6901");
+        QCOMPARE(screen.SQL_MX.recordCount(), 1);
+        NextPayment = QList<Tender>{{"01", 10}};
+        screen.btLD->click();
+        QCOMPARE(till.set.ui().texts(), QStringList());
+        QCOMPARE(till.set.scalar("select SH from XSD_ZB where ID=:id", {{"id", id}}).toString(), QString("T"));
+        QCOMPARE(till.set.scalar("select CS from XSD_ZB where ID=:id", {{"id", id}}).toInt(), 1);
+        QCOMPARE(till.set.scalar("select KCSL from KC_KCDTB where SPBM='G1'").toDouble(), 9.0);
+        QCOMPARE(ports.sent().size(), 2); // the drawer's pulse and one receipt
+        QCOMPARE(ports.sent().first().bytes, DrawerPulseBytes({}));
+        QVERIFY(screen.Edit_ID->text() != id);
+        QCOMPARE(screen.Edit_YS->text(), QString("8.85"));
+        QCOMPARE(screen.Edit_ZL->text(), QString("1.15"));
+    }
+
+    void holdAndRecall_data() { testing::addKindRows(); }
+    void holdAndRecall()
+    {
+        KV_FETCH_KIND(kind);
+        Till till(kind);
+        TFormXS_XSD_POS screen(nullptr);
+        screen.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const QString id = screen.Edit_ID->text();
+        screen.DBLookupComboboxEh_JBR->setCurrentIndex(screen.DBLookupComboboxEh_JBR->findData("E1"));
+        typeInto(screen.Edit_Codebar, "6901");
+        screen.btGD->click();
+        QCOMPARE(till.set.scalar("select SH from XSD_ZB where ID=:id", {{"id", id}}).toString(), QString("F"));
+        QVERIFY(screen.Edit_ID->text() != id);
+        RegisterPicker(HeldSalesWindow, PickerKey<QString, NoQuery>::Function([id](QWidget *, const NoQuery &) {
+                           return std::optional<QString>(id);
+                       }));
+        screen.btTD->click();
+        QCOMPARE(screen.Edit_ID->text(), id);
+        QCOMPARE(screen.SQL_MX.recordCount(), 1);
+        QCOMPARE(screen.SQL_ZB["ZDR"].asString(), CurrentOperatorName);
+        RegisterCheckout();
+    }
+};
+
+QTEST_MAIN(TestCounterScreenFinish)
+#include "tst_counterscreen.moc"
