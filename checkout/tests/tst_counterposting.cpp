@@ -37,14 +37,6 @@ QString stored(testing::AccountSet &set, const QString &id, const char *field)
     return set.scalar(QString("select %1 from XSD_ZB where ID=:id").arg(field), {{"id", id}}).toString();
 }
 
-// A receipt format of the counter with the copies, its printer on a recorded port.
-void addReceiptFormat(testing::AccountSet &set, int copies)
-{
-    const QByteArray format = "[Public]\nXPPort=LPT1\n[Title]\nCount=1\nT0=[id]\n[Data]\nCount=1\nD0=[spmc]\n[Footer]\nCount=0\n";
-    set.insert("GG_PZ", {{"ID", 1}, {"ShortName", CounterPrintKind}, {"FullName", "零售单"}, {"Attribute", ""},
-                         {"FileName", "pos.qmx"}, {"FileData", format}, {"AllCopies", copies}, {"AllRows", 0},
-                         {"Preview", "F"}, {"AddDate", QDateTime::currentDateTime()}});
-}
 
 } // namespace
 
@@ -302,7 +294,7 @@ private slots:
         QFETCH(int, copies);
         testing::AccountSet set(kind);
         prepare(set);
-        addReceiptFormat(set, copies);
+        addPrintFormat(set, copies);
         testing::PseudoTerminal terminal;
         QVERIFY(terminal.opened());
         DefaultIni->writeString("Ports", "COM7", "serial:" + terminal.path());
@@ -360,7 +352,7 @@ private slots:
         QFETCH(bool, right);
         testing::AccountSet set(kind);
         prepare(set);
-        addReceiptFormat(set, 1);
+        addPrintFormat(set, 1);
         CounterReceipt receipt;
         receipt.LoadPrintFormat();
         set.loginEmployee("E9", "收银员", "0009", {}, "'XSD5'", {}, right ? "'POS_PrePrint'" : "");
@@ -386,7 +378,7 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepare(set);
-        addReceiptFormat(set, 1);
+        addPrintFormat(set, 1);
         CounterReceipt receipt;
         receipt.LoadPrintFormat();
         Sale sale(set.connection(), saleNumber());

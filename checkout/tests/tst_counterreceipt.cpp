@@ -113,9 +113,7 @@ private slots:
         QFETCH(int, count);
         testing::AccountSet set(kind);
         prepare(set);
-        set.insert("GG_PZ", {{"ID", 1}, {"ShortName", CounterPrintKind}, {"FullName", "零售单"}, {"Attribute", ""},
-                             {"FileName", "pos.frf"}, {"FileData", saleTemplate()}, {"AllCopies", 2}, {"AllRows", 0},
-                             {"Preview", preview}, {"AddDate", QDateTime::currentDateTime()}});
+        addPrintFormat(set, 2, "pos.frf", saleTemplate(), preview);
         CounterReceipt receipt;
         receipt.LoadPrintFormat();
         QVERIFY(receipt.hasFormat());

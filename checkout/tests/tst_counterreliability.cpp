@@ -22,11 +22,6 @@ namespace {
 
 const char *const WorkerSwitch = "--counter-worker";
 
-QByteArray receiptFormat()
-{
-    return "[Public]\nXPPort=LPT1\n[Title]\nCount=1\nT0=[id]\n[Data]\nCount=1\nD0=[spmc]\n[Footer]\nCount=0\n";
-}
-
 QStringList connectionArguments(const db::ConnectionParams &params)
 {
     return {QString::number(params.kind), params.filePath, params.server, params.database, params.login, params.password};
@@ -98,9 +93,7 @@ private slots:
         QFETCH(QString, point);
         testing::AccountSet set(kind);
         prepare(set);
-        set.insert("GG_PZ", {{"ID", 1}, {"ShortName", CounterPrintKind}, {"FullName", "零售单"}, {"Attribute", ""},
-                             {"FileName", "pos.qmx"}, {"FileData", receiptFormat()}, {"AllCopies", 1}, {"AllRows", 0},
-                             {"Preview", "F"}, {"AddDate", QDateTime::currentDateTime()}});
+        addPrintFormat(set, 1);
         const QString printer = set.appDir() + "printer.bin"; // the receipt printer's device
         QFile device(printer);
         QVERIFY(device.open(QIODevice::WriteOnly));

@@ -52,10 +52,7 @@ struct Till {
                              {"KB_FLAG", "F"}});
         set.insert("KC_KCDTB", {{"BMBM", TillDept}, {"CKBM", "0101"}, {"CKMC", "一店仓库"}, {"SPBM", "G1"}, {"KCSL", 10},
                                 {"KYSL", 10}, {"KCJE", 40}, {"CBJJ", 4}});
-        const QByteArray format = "[Public]\nXPPort=LPT1\n[Title]\nCount=1\nT0=[id]\n[Data]\nCount=1\nD0=[spmc]\n[Footer]\nCount=0\n";
-        set.insert("GG_PZ", {{"ID", 1}, {"ShortName", CounterPrintKind}, {"FullName", "零售单"}, {"Attribute", ""},
-                             {"FileName", "pos.qmx"}, {"FileData", format}, {"AllCopies", 1}, {"AllRows", 0},
-                             {"Preview", "F"}, {"AddDate", QDateTime::currentDateTime()}});
+        addPrintFormat(set, 1);
         DefaultSettlement = "01";
         DefaultCustomer = "K1";
         CurrentOperatorDept = TillDept;
@@ -63,6 +60,17 @@ struct Till {
         for (const char *key : {"DH", "QX", "DY"})
             DefaultIni->writeBool("POS", key, true);
         usePaymentStandIn();
+    }
+    // The screen shown on a new sale of one G1 by salesperson E1.
+    std::unique_ptr<TFormXS_XSD_POS> openSale()
+    {
+        auto screen = std::make_unique<TFormXS_XSD_POS>(nullptr);
+        screen->show();
+        if (!QTest::qWaitForWindowExposed(screen.get()))
+            qFatal("the counter sale screen was not shown");
+        screen->DBLookupComboboxEh_JBR->setCurrentIndex(screen->DBLookupComboboxEh_JBR->findData("E1"));
+        typeInto(screen->Edit_Codebar, "6901");
+        return screen;
     }
     testing::AccountSet set;
 };
@@ -84,12 +92,9 @@ private slots:
         Till till(kind);
         usePaymentStandIn();
         devices::ScriptedPorts ports;
-        TFormXS_XSD_POS screen(nullptr);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const auto window = till.openSale();
+        TFormXS_XSD_POS &screen = *window;
         const QString id = screen.Edit_ID->text();
-        screen.DBLookupComboboxEh_JBR->setCurrentIndex(screen.DBLookupComboboxEh_JBR->findData("E1"));
-        typeInto(screen.Edit_Codebar, "6901");
         QCOMPARE(screen.SQL_MX.recordCount(), 1);
         NextPayment = QList<Tender>{{"01", 10}};
         screen.btLD->click();
@@ -109,12 +114,9 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         Till till(kind);
-        TFormXS_XSD_POS screen(nullptr);
-        screen.show();
-        QVERIFY(QTest::qWaitForWindowExposed(&screen));
+        const auto window = till.openSale();
+        TFormXS_XSD_POS &screen = *window;
         const QString id = screen.Edit_ID->text();
-        screen.DBLookupComboboxEh_JBR->setCurrentIndex(screen.DBLookupComboboxEh_JBR->findData("E1"));
-        typeInto(screen.Edit_Codebar, "6901");
         screen.btGD->click();
         QCOMPARE(till.set.scalar("select SH from XSD_ZB where ID=:id", {{"id", id}}).toString(), QString("F"));
         QVERIFY(screen.Edit_ID->text() != id);
