@@ -8,6 +8,9 @@
 #include "members/forms/FormHY.h"
 #include "members/forms/FormHY_DFD.h"
 #include "members/forms/FormJS_CZD.h"
+#include "members/forms/FormHY_Card_List.h"
+#include "members/forms/FormHY_Card_Sale.h"
+#include "members/forms/FormInputCard.h"
 #include "members/forms/FormZL_HYJB.h"
 #include "members/forms/FormSendSMS.h"
 #include "members/forms/FormSendSMS_Option.h"
@@ -53,4 +56,16 @@ void RegisterMembers()
     RegisterChildWindowClass<TFormDJQ_Main>(QStringLiteral("TFormDJQ_Main"));
     RegisterMenuChild(QStringLiteral("FZ_DJQ"), QStringLiteral("TFormDJQ_Main"));
     RegisterMemberDocumentWindows();
+    RegisterPicker(CardIssueWindow, PickerKey<Confirmed, MemberWindowQuery>::Function([](QWidget *owner, const MemberWindowQuery &query) {
+        ExecAndFree(TFormHY_Card_Sale::CreateForMember(owner, query.memberCode));
+        return std::optional<Confirmed>(Confirmed{});
+    }));
+    RegisterPicker(CardListWindow, PickerKey<Confirmed, CardListQuery>::Function([](QWidget *owner, const CardListQuery &query) {
+        ExecAndFree(TFormHY_Card_List::CreateWithFilter(owner, query));
+        return std::optional<Confirmed>(Confirmed{});
+    }));
+    RegisterPicker(MemberCardInput, PickerKey<MemberCardChoice, NoQuery>::Function([](QWidget *owner, const NoQuery &) {
+        TFormInputCard dialog(owner);
+        return dialog.exec() == QDialog::Accepted ? std::optional<MemberCardChoice>(dialog.choice()) : std::nullopt;
+    }));
 }

@@ -149,14 +149,6 @@ const QStringList &DisplayPorts()
     return ports;
 }
 
-const QStringList &CardReaderModels()
-{
-    static const QStringList models = {QStringLiteral("HCE300"),   QStringLiteral("YLE300"),   QStringLiteral("YLE4442"),
-                                       QStringLiteral("JBC2900"),  QStringLiteral("DKQ-116D"), QStringLiteral("DKQ-A16D"),
-                                       QStringLiteral("URF-R330")};
-    return models;
-}
-
 const QStringList &CardReaderPorts()
 {
     static const QStringList ports = numbered(QStringLiteral("COM"), 8) + QStringList{QStringLiteral("USB")};

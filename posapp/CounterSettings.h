@@ -27,13 +27,13 @@ Outcome DrawerProgramAllowed(const CounterDevices &devices, bool administrator);
 // Stores every [Public] value after DrawerProgramAllowed.
 Outcome SaveCounterDevices(const CounterDevices &devices, bool administrator);
 
-// The lists the window offers (its boxes take typed text too).
+// The lists the window offers (its boxes take typed text too; the card reader models are
+// CardReaderModels of members/devices/CardReader.h).
 const QStringList &DrawerPorts();
 const QStringList &DrawerBauds();
 const QStringList &DrawerCommands();
 const QStringList &DisplayModels();
 const QStringList &DisplayPorts();
-const QStringList &CardReaderModels();
 const QStringList &CardReaderPorts();
 
 // The input-method engines installed under the roots: ibus components (<engine><name> of

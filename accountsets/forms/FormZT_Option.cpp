@@ -1,5 +1,6 @@
 #include "accountsets/forms/FormZT_Option.h"
 #include "core/CashDrawer.h"
+#include "members/devices/CardReader.h"
 #include "posapp/CounterSettings.h"
 #include "core/DataModule.h"
 #include "core/Pickers.h"

@@ -199,6 +199,7 @@ private slots:
             RegisterPickerFunction(QLatin1String(name), {}); // absent at first
         TFormHY window;
         windowtests::showActive(window);
+        RegisterPickerFunction(QLatin1String(CardIssueWindow.name), std::any()); // as absent
         click(&window, "tbCard_Sale");
         QCOMPARE(set.ui().lastText(), QStringLiteral("该功能尚未提供。"));
         set.ui().clear();

@@ -1,7 +1,5 @@
 #include "posapp/forms/FormHY_POS.h"
 
-#include "core/CounterWindows.h"
-
 #include "core/CategoryTree.h"
 #include "core/Codes.h"
 #include "core/DataModule.h"
@@ -20,6 +18,7 @@
 #include "masterdata/PartnerRules.h"
 #include "masterdata/forms/MasterList.h"
 #include "members/MemberRows.h"
+#include "members/MemberWindows.h"
 #include "members/forms/MemberListFooter.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -356,18 +355,18 @@ void TFormHY_POS::openMemberWindow(const char *right, int window)
     if (OtherRightDenied(this, QLatin1String(right)))
         return;
     if (window == CardList) {
-        OpenCounterWindow(MemberCardListWindow, this,
-                          {{QStringLiteral("condition"), m_condition.text}, {QStringLiteral("params"), m_condition.params}});
+        RunPicker(CardListWindow, CardListQuery{m_condition.text, m_condition.params}, this);
         return;
     }
-    static const CounterWindowKey *const windows[] = {&MemberCardIssueWindow, &MemberTopUpWindow, &MemberPointsWindow};
-    OpenCounterWindow(*windows[window], this, {{QStringLiteral("member"), currentCode()}});
+    static const PickerKey<Confirmed, MemberWindowQuery> *const windows[] = {&CardIssueWindow, &RechargeWindow,
+                                                                             &PointsRedemptionWindow};
+    RunPicker(*windows[window], MemberWindowQuery{currentCode()}, this);
 }
 
 void TFormHY_POS::openHistory()
 {
     if (const QString code = currentCode(); !code.isEmpty())
-        OpenCounterWindow(MemberHistoryWindow, this, {{QStringLiteral("member"), code}});
+        RunPicker(ConsumptionHistoryWindow, MemberWindowQuery{code}, this);
 }
 
 bool TFormHY_POS::eventFilter(QObject *watched, QEvent *event)

@@ -1,5 +1,6 @@
 #include "posapp/forms/FormSetupPosCS.h"
 
+#include "members/devices/CardReader.h"
 #include "posapp/CounterSettings.h"
 
 #include "core/CashDrawer.h"

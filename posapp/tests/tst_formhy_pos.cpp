@@ -1,9 +1,9 @@
 // The counter member window through its tree, grid, buttons and paging, on both kinds.
-#include "core/CounterWindows.h"
 #include "posapp/forms/FormHY_POS.h"
 
 #include "core/DataModule.h"
 #include "core/Paging.h"
+#include "members/MemberWindows.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
@@ -210,14 +210,21 @@ private slots:
         ServerToday = QDate(2024, 3, 2);
         addMembersFixture(set);
         set.connection().exec("update BM_WLDW set SR='1990-03-05' where BM='3020002'");
-        QVariantMap received;
+        QString receivedMember;
+        std::optional<CardListQuery> receivedCondition;
         QStringList opened;
-        for (const CounterWindowKey *key : {&MemberCardIssueWindow, &MemberCardListWindow, &MemberHistoryWindow})
-            RegisterPicker(*key, [&, key](QWidget *, const QVariantMap &arguments) -> std::optional<QVariantMap> {
-                opened << QLatin1String(key->name);
-                received = arguments;
-                return QVariantMap();
-            });
+        RegisterPicker(CardIssueWindow, PickerKey<Confirmed, MemberWindowQuery>::Function(
+                                            [&](QWidget *, const MemberWindowQuery &query) {
+                                                opened << QLatin1String(CardIssueWindow.name);
+                                                receivedMember = query.memberCode;
+                                                return Confirmed{};
+                                            }));
+        RegisterPicker(CardListWindow, PickerKey<Confirmed, CardListQuery>::Function(
+                                           [&](QWidget *, const CardListQuery &query) {
+                                               opened << QLatin1String(CardListWindow.name);
+                                               receivedCondition = query;
+                                               return Confirmed{};
+                                           }));
         TFormHY_POS window;
         window.Edit_Birthdy_Alert_Dates->setText("3");
         window.CheckBox1->click();
@@ -225,16 +232,17 @@ private slots:
         QCOMPARE(window.SQL_BM_WLDW.field("BM").asString(), QString("3020002"));
 
         window.button("tbCard_Sale")->click();
-        QCOMPARE(received.value("member").toString(), QString("3020002"));
+        QCOMPARE(receivedMember, QString("3020002"));
         window.button("tbCard_List")->click();
-        QCOMPARE(received.value("condition").toString(), QString());
+        QVERIFY(receivedCondition);
+        QCOMPARE(receivedCondition->condition, QString());
         window.button("tbCZ")->click(); // not part of the program
         QCOMPARE(set.ui().lastText(), QString("该功能尚未提供。"));
         QCOMPARE(opened, QStringList({"TFormHY_Card_Sale", "TFormHY_Card_List"}));
         window.reject();
         QCOMPARE(DefaultIni->readString("Public", "Birthdy_Alert_Days"), QString("3"));
-        for (const CounterWindowKey *key : {&MemberCardIssueWindow, &MemberCardListWindow, &MemberHistoryWindow})
-            RegisterPickerFunction(QLatin1String(key->name), std::any());
+        for (const char *name : {CardIssueWindow.name, CardListWindow.name})
+            RegisterPickerFunction(QLatin1String(name), std::any());
     }
 
     // Without HY_SEE the list stays empty; without HY_BJ nothing is saved; unsaved edits are kept
