@@ -430,7 +430,9 @@ void TFormHY_Card_Sale::print()
         return;
     }
     QString error;
-    if (!frReport1.print(1, this, &error) && !error.isEmpty())
+    if (frReport1.print(1, this, &error))
+        ui::ShowMsg(this, QStringLiteral("打印完成！"));
+    else if (!error.isEmpty())
         ui::ShowError(this, QStringLiteral("打印失败！"), error);
 }
 

@@ -1,4 +1,5 @@
 #include "core/DataModule.h"
+#include "core/PrintFormats.h"
 #include "core/Settings.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "members/CardIssue.h"
@@ -7,6 +8,7 @@
 #include "members/tests/MemberFixture.h"
 #include "platform/settings/IniFile.h"
 #include "testing/Compare.h"
+#include "testing/PrintedPage.h"
 #include "testing/TestDb.h"
 
 #include <QComboBox>
@@ -76,6 +78,9 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         setUp(set);
+        set.insert("GG_PZ", {{"ID", 52}, {"ShortName", "HYK"}, {"FullName", "会员卡"}, {"FileName", "HYK.frf"}, {"Preview", "F"}});
+        QDir().mkpath(AppDir + "data/reports");
+        QVERIFY(QFile::copy(qEnvironmentVariable("KV_DATA_DIR") + "/reports/HYK.frf", ShippedDocTemplate("HYK")));
         TFormHY_Card_Sale window(nullptr, "0201");
         windowtests::showActive(window);
         db::Dataset &cards = window.SQL_CARD;
@@ -102,6 +107,14 @@ private slots:
         QCOMPARE(count(set, "select count(*) from HY_CARD where KHBM='0201' and KHMC='会员0201'"), 2);
         QCOMPARE(set.scalar("select YXQZ from HY_CARD where CARD='0201'").toDate(), QDate(2026, 5, 9));
         QCOMPARE(count(set, "select count(*) from HY_CARD where KHBM='9999'"), 0);
+
+        // The shipped card format: the member with the name of the level, a line per card.
+        window.SQL_HY.edit();
+        window.SQL_HY["HYJB"].setValue("3");
+        const testing::PrintedPage page = testing::PrintFirstPage(window.button("tbPrint"), set.ui());
+        QVERIFY2(page.printed, qPrintable(page.text));
+        for (const char *shown : {"会员卡", "会员0201", "会员级别：金卡", "0201", "7700", "2026/05/09"})
+            QVERIFY2(page.text.contains(QString::fromUtf8(shown)), qPrintable(QString::fromUtf8(shown) + " not in " + page.text));
         window.close();
         QCOMPARE(DefaultIni->readInteger("HY", "YXQX"), 730);
     }
