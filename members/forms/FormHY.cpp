@@ -85,14 +85,6 @@ QStringList levelNames()
     return names;
 }
 
-QHBoxLayout *newRowBar(QWidget *parent, QWidget *&bar)
-{
-    bar = new QWidget(parent);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    return row;
-}
-
 } // namespace
 
 TFormHY::TFormHY(QWidget *parent) : QWidget(parent), SQL_HY(&FormDM->MainConnection)
@@ -188,7 +180,7 @@ QWidget *TFormHY::createToolBar()
 QWidget *TFormHY::createFilterBar()
 {
     QWidget *bar = nullptr;
-    QHBoxLayout *row = newRowBar(this, bar);
+    QHBoxLayout *row = NewRowBar(this, bar);
     ComboBox_FilterItems = new QComboBox(bar);
     ComboBox_FilterItems->setObjectName(QStringLiteral("ComboBox_FilterItems"));
     Edit_FilterContent = new QLineEdit(bar);

@@ -11,6 +11,7 @@
 #include "masterdata/forms/MasterList.h"
 #include "members/MemberCards.h"
 #include "members/devices/CardReader.h"
+#include "members/forms/MemberListFooter.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -28,14 +29,6 @@ namespace {
 const QString ListTitle = QStringLiteral("会员卡清单");
 // Keys and what postings keep are shown, not edited.
 const QString ReadOnlyColumns = QStringLiteral("CARD,BM,ZJXFRQ");
-
-QHBoxLayout *rowBar(QWidget *parent, QWidget *&bar)
-{
-    bar = new QWidget(parent);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    return row;
-}
 
 } // namespace
 
@@ -95,7 +88,7 @@ QWidget *TFormHY_Card_List::createToolBar()
 QWidget *TFormHY_Card_List::createFilterBar()
 {
     QWidget *bar = nullptr;
-    QHBoxLayout *row = rowBar(this, bar);
+    QHBoxLayout *row = NewRowBar(this, bar);
     ComboBox_FilterItems = new QComboBox(bar);
     ComboBox_FilterItems->setObjectName(QStringLiteral("ComboBox_FilterItems"));
     Edit_FilterContent = new QLineEdit(bar);
@@ -115,7 +108,7 @@ QWidget *TFormHY_Card_List::createFilterBar()
 QWidget *TFormHY_Card_List::createPagingRow()
 {
     QWidget *bar = nullptr;
-    QHBoxLayout *row = rowBar(this, bar);
+    QHBoxLayout *row = NewRowBar(this, bar);
     Edit_PageSize = new QLineEdit(bar);
     Edit_PageSize->setObjectName(QStringLiteral("Edit_PageSize"));
     Edit_PageSize->setToolTip(QStringLiteral("值为[0]时不分页"));

@@ -83,3 +83,11 @@ void MemberListFooter::storeChoices() const
     if (DefaultIni)
         DefaultIni->writeString(PublicSection, BirthdayDaysKey, birthdayDays->text());
 }
+
+QHBoxLayout *NewRowBar(QWidget *parent, QWidget *&bar)
+{
+    bar = new QWidget(parent);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(0, 0, 0, 0);
+    return row;
+}

@@ -95,14 +95,6 @@ public:
     }
 };
 
-QHBoxLayout *rowBar(QWidget *parent, QWidget *&bar)
-{
-    bar = new QWidget(parent);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    return row;
-}
-
 } // namespace
 
 TFormHY_POS::TFormHY_POS(QWidget *parent) : QDialog(parent), SQL_BM_WLDW(&FormDM->MainConnection)
@@ -192,7 +184,7 @@ QWidget *TFormHY_POS::createToolBar()
 QWidget *TFormHY_POS::createFilterBar()
 {
     QWidget *bar = nullptr;
-    QHBoxLayout *row = rowBar(this, bar);
+    QHBoxLayout *row = NewRowBar(this, bar);
     ComboBox_FilterItems = new QComboBox(bar);
     ComboBox_FilterItems->setObjectName(QStringLiteral("ComboBox_FilterItems"));
     Edit_FilterContent = new QLineEdit(bar);
