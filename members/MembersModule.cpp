@@ -2,7 +2,6 @@
 
 #include "core/WindowRegistry.h"
 #include "members/forms/FormDJQ_Main.h"
-#include "core/CounterWindows.h"
 #include "members/MemberWindows.h"
 #include "members/forms/FormCX_XFJL.h"
 #include "members/forms/FormHY.h"
@@ -20,24 +19,19 @@ namespace {
 
 // A member window built for a member code, shown modally and freed.
 template <typename Window>
-void registerForMember(const PickerKey<Confirmed, MemberWindowQuery> &key, const CounterWindowKey &counterKey,
-                       Window *(*create)(QWidget *, const QString &))
+void registerForMember(const PickerKey<Confirmed, MemberWindowQuery> &key, Window *(*create)(QWidget *, const QString &))
 {
     RegisterPicker(key, PickerKey<Confirmed, MemberWindowQuery>::Function([create](QWidget *parent, const MemberWindowQuery &query) {
         ExecAndFree(create(parent, query.memberCode));
         return std::optional<Confirmed>(Confirmed{});
     }));
-    RegisterPicker(counterKey, CounterWindowKey::Function([create](QWidget *parent, const QVariantMap &arguments) {
-        ExecAndFree(create(parent, arguments.value(QStringLiteral("member")).toString()));
-        return std::optional<QVariantMap>(QVariantMap{});
-    }));
 }
 
 void RegisterMemberDocumentWindows()
 {
-    registerForMember(RechargeWindow, MemberTopUpWindow, &TFormJS_CZD::CreateForMember);
-    registerForMember(PointsRedemptionWindow, MemberPointsWindow, &TFormHY_DFD::CreateForMember);
-    registerForMember(ConsumptionHistoryWindow, MemberHistoryWindow, &TFormCX_XFJL::CreateForCustomer);
+    registerForMember(RechargeWindow, &TFormJS_CZD::CreateForMember);
+    registerForMember(PointsRedemptionWindow, &TFormHY_DFD::CreateForMember);
+    registerForMember(ConsumptionHistoryWindow, &TFormCX_XFJL::CreateForCustomer);
     RegisterDocumentKind(RechargeKind.headerTable(), DocumentDialogOpener<TFormJS_CZD>());
     RegisterDocumentKind(RedemptionKind.headerTable(), DocumentDialogOpener<TFormHY_DFD>());
 }
@@ -56,10 +50,7 @@ void RegisterMembers()
     RegisterChildWindowClass<TFormDJQ_Main>(QStringLiteral("TFormDJQ_Main"));
     RegisterMenuChild(QStringLiteral("FZ_DJQ"), QStringLiteral("TFormDJQ_Main"));
     RegisterMemberDocumentWindows();
-    RegisterPicker(CardIssueWindow, PickerKey<Confirmed, MemberWindowQuery>::Function([](QWidget *owner, const MemberWindowQuery &query) {
-        ExecAndFree(TFormHY_Card_Sale::CreateForMember(owner, query.memberCode));
-        return std::optional<Confirmed>(Confirmed{});
-    }));
+    registerForMember(CardIssueWindow, &TFormHY_Card_Sale::CreateForMember);
     RegisterPicker(CardListWindow, PickerKey<Confirmed, CardListQuery>::Function([](QWidget *owner, const CardListQuery &query) {
         ExecAndFree(TFormHY_Card_List::CreateWithFilter(owner, query));
         return std::optional<Confirmed>(Confirmed{});
