@@ -5,6 +5,7 @@
 #include "core/Paging.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
+#include "platform/db/BatchGuard.h"
 #include "platform/db/SqlText.h"
 
 namespace {
@@ -162,6 +163,7 @@ Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind
                                   db::Dataset &lines, bool isNew)
 {
     QString id = header[QStringLiteral("ID")].asString();
+    db::BatchGuard guard({&header, &lines}); // a rollback leaves them unsaved
     db::Transaction transaction(connection);
     if (const Outcome unapproved = LockUnapproved(connection, transaction, kind.headerTable(), id, QStringLiteral("该单已审核通过，不能修改！"));
         !unapproved)
@@ -173,6 +175,7 @@ Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind
     }
     if (!PostAndWriteBatch(header) || !PostAndWriteBatch(lines) || !transaction.commit())
         return Outcome::failure(connection.lastError());
+    guard.dismiss();
     return id;
 }
 

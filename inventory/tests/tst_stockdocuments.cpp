@@ -476,6 +476,33 @@ private slots:
         QCOMPARE(MissingHeaderField(*kind, doc.header), label);
     }
 
+    // A save whose lines fail after the header was written rolls back and leaves both datasets
+    // unsaved, so the corrected save writes the header too.
+    void failedSaveKeepsChanges()
+    {
+        testing::AccountSet set(db::SQLite);
+        const StockDocKind *kind = nullptr;
+        for (const StockDocKind *k : StockDocKinds())
+            kind = k->code == "BSD" ? k : kind;
+        Document doc(set.connection(), *kind, "D1");
+        doc.start("D1");
+        doc.line("G1", 1, 10);
+        VERIFY_OK(CheckStockLines(*kind, doc.header, doc.lines));
+        doc.line("G2", 1, 10);
+        doc.lines.edit();
+        doc.lines["ID"].setValue("D1");
+        doc.lines["XH"].setValue(1); // the key of the first line again
+        doc.lines.post();
+        QVERIFY(!SaveStockDocument(set.connection(), *kind, doc.header, doc.lines, false).outcome().ok());
+        QCOMPARE(set.scalar("select count(*) from " + kind->headerTable()).toInt(), 0);
+        doc.lines.edit();
+        doc.lines["XH"].setValue(2);
+        doc.lines.post();
+        VERIFY_OK(SaveStockDocument(set.connection(), *kind, doc.header, doc.lines, false).outcome());
+        QCOMPARE(set.scalar("select count(*) from " + kind->headerTable() + " where ID='D1'").toInt(), 1);
+        QCOMPARE(set.scalar("select count(*) from " + kind->lineTable() + " where ID='D1'").toInt(), 2);
+    }
+
     void concurrentLossReports()
     {
         if (!testing::postgresAvailable())
