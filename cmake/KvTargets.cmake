@@ -41,9 +41,9 @@ endfunction()
 # kv_subsystem(<sub> [LIBS ...] [FORMS_LIBS ...] [TEST_LIBS ...] [RESOURCES <glob> ...])
 # The two libraries and the tests of a subsystem folder, called from the folder's CMakeLists.txt:
 #   kv_<sub>        its rules: every *.cpp of the folder (and RESOURCES), linked with LIBS;
-#   kv_<sub>_forms  its windows: forms/*.cpp and the registration unit <Sub>Module.cpp (the one
-#                   *Module.cpp whose name, in lower case, is the folder's name without "_"),
-#                   linked with kv_<sub> and FORMS_LIBS;
+#   kv_<sub>_forms  its windows: forms/*.cpp, among them the registration unit
+#                   forms/<Sub>Module.cpp (the one *Module.cpp whose name, in lower case, is the
+#                   folder's name without "_"), linked with kv_<sub> and FORMS_LIBS;
 #   one QtTest per tests/tst_*.cpp, linked with kv_<sub>_forms and TEST_LIBS.
 # The layer check (scripts/check_layers.py) keeps the rules from including the windows.
 function(kv_subsystem sub)
@@ -51,8 +51,9 @@ function(kv_subsystem sub)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR})
   string(REPLACE "_" "" plain ${sub})
   file(GLOB rules CONFIGURE_DEPENDS ${dir}/*.cpp)
+  file(GLOB forms CONFIGURE_DEPENDS ${dir}/forms/*.cpp)
   set(registration "")
-  foreach(source ${rules})
+  foreach(source ${forms})
     get_filename_component(unit ${source} NAME)
     string(TOLOWER ${unit} lower)
     if(lower STREQUAL "${plain}module.cpp")
@@ -60,9 +61,8 @@ function(kv_subsystem sub)
     endif()
   endforeach()
   if(NOT registration)
-    message(FATAL_ERROR "${sub}: the registration unit (${sub}/<Sub>Module.cpp) is missing")
+    message(FATAL_ERROR "${sub}: the registration unit (${sub}/forms/<Sub>Module.cpp) is missing")
   endif()
-  list(REMOVE_ITEM rules ${registration})
   set(resources "")
   foreach(pattern ${ARG_RESOURCES})
     file(GLOB matched CONFIGURE_DEPENDS ${dir}/${pattern})
@@ -75,8 +75,7 @@ function(kv_subsystem sub)
     target_link_libraries(kv_${sub} INTERFACE kv_common ${ARG_LIBS})
   endif()
 
-  file(GLOB forms CONFIGURE_DEPENDS ${dir}/forms/*.cpp)
-  kv_library(kv_${sub}_forms SOURCES ${registration} ${forms} LIBS kv_${sub} ${ARG_FORMS_LIBS})
+  kv_library(kv_${sub}_forms SOURCES ${forms} LIBS kv_${sub} ${ARG_FORMS_LIBS})
 
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/tst_*.cpp)
   foreach(test_source ${tests})

@@ -4,8 +4,8 @@
 Every quoted include of every source under the checked folders is resolved to a file of the tree
 and refused, with file and line, when it points up the stack:
   - a folder includes only itself and the folders it needs (NEEDS, taken transitively);
-  - a rules unit (anything outside forms/ and tests/, except the folder's registration unit
-    <Sub>Module.cpp) never includes a header under forms/;
+  - a rules unit (anything outside forms/ and tests/) never includes a header under forms/; the
+    folder's registration unit forms/<Sub>Module.cpp is a window unit;
   - platform never includes core (nor anything above it).
 
   check_layers.py [ROOT]     checks the tree (default: the folder above this script)
@@ -71,11 +71,6 @@ def is_forms(path):
     return "forms" in parts_of(path)[1:-1]
 
 
-def is_registration_unit(path):
-    parts = parts_of(path)
-    return len(parts) == 2 and parts[1].endswith("Module.cpp")
-
-
 def refusal(source, target):
     """Why `source` may not include `target` (paths relative to the root), or None."""
     src_folder, dst_folder = parts_of(source)[0], parts_of(target)[0]
@@ -88,7 +83,7 @@ def refusal(source, target):
         return "platform includes %s/" % dst_folder
     if dst_folder not in ALLOWED[src_folder]:
         return "%s/ includes %s/, which is above it" % (src_folder, dst_folder)
-    rules = not (is_forms(source) or tests_side or is_registration_unit(source))
+    rules = not (is_forms(source) or tests_side)
     if rules and is_forms(target):
         return "a rules unit includes a window header"
     return None
@@ -149,7 +144,8 @@ SELF_TEST_CASES = [
     ("core/Settings.cpp", "core/DataModule.h", False),
     ("core/Settings.cpp", "platform/db/Dataset.h", False),
     ("core/forms/FormMain.cpp", "core/forms/FormLogin.h", False),
-    ("core/CoreModule.cpp", "core/forms/FormSystemLog.h", False),  # the registration unit
+    ("core/forms/CoreModule.cpp", "core/forms/FormSystemLog.h", False),  # the registration unit
+    ("core/CoreModule.cpp", "core/forms/FormSystemLog.h", True),   # one outside forms/ is a rules unit
     ("core/tests/tst_formmain.cpp", "core/forms/FormMain.h", False),
     ("core/tests/tst_formmain.cpp", "testing/AccountSet.h", False),
     ("platform/db/tests/tst_dataset.cpp", "testing/TestDb.h", False),

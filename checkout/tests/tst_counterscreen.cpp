@@ -3,7 +3,7 @@
 // the next sale started under a new number; a held sale comes back with the recaller as its maker.
 #include "CounterFixture.h"
 
-#include "checkout/CheckoutModule.h"
+#include "checkout/forms/CheckoutModule.h"
 #include "checkout/HeldSales.h"
 #include "checkout/forms/FormXS_XSD_POS.h"
 #include "core/CashDrawer.h"

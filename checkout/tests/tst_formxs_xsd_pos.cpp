@@ -2,7 +2,7 @@
 // customer entry, goods through the barcode box and the picker, prices, discounts and totals.
 #include "checkout/forms/FormXS_XSD_POS.h"
 
-#include "checkout/CheckoutModule.h"
+#include "checkout/forms/CheckoutModule.h"
 #include "core/CounterWindows.h"
 #include "core/DataModule.h"
 #include "core/Pickers.h"

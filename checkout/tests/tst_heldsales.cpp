@@ -2,7 +2,7 @@
 // maker of a recalled sale, and the window TFormXS_TD driven offscreen through its controls.
 #include "CounterFixture.h"
 
-#include "checkout/CheckoutModule.h"
+#include "checkout/forms/CheckoutModule.h"
 #include "checkout/HeldSales.h"
 #include "checkout/forms/FormXS_TD.h"
 #include "platform/grid/DataGrid.h"

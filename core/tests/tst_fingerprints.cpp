@@ -1,4 +1,4 @@
-#include "core/CoreModule.h"
+#include "core/forms/CoreModule.h"
 #include "core/DataModule.h"
 #include "core/Fingerprints.h"
 #include "core/forms/FormFingerprint.h"

@@ -1,7 +1,7 @@
 // The main window offscreen: the menu with the operator's rights, handlers of disabled items,
 // the child-window protocol with its tabs, the dialog guards and follow-ups, the status bar and
 // the close and update questions.
-#include "core/CoreModule.h"
+#include "core/forms/CoreModule.h"
 #include "core/Lunar.h"
 #include "core/MenuTable.h"
 #include "core/Settings.h"

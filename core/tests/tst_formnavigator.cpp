@@ -1,6 +1,6 @@
 // The start page: its command links reach the main window's menu handler, section links turn the
 // page, and the contact block shows what the installation's settings give, escaped.
-#include "core/CoreModule.h"
+#include "core/forms/CoreModule.h"
 #include "core/MenuTable.h"
 #include "core/NavigatorPages.h"
 #include "core/WindowRegistry.h"

@@ -1,6 +1,6 @@
 // The operation guide: its steps and pages, the box kept in "Default.ini", and its opening at
 // start when the box was unticked.
-#include "core/CoreModule.h"
+#include "core/forms/CoreModule.h"
 #include "core/forms/FormMain.h"
 #include "core/forms/FormOperationGuide.h"
 #include "testing/AccountSet.h"

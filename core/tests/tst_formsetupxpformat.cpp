@@ -1,7 +1,7 @@
 // The receipt-format designer driven through its controls: the file shown in the three areas and
 // the port box, edited, saved and shown again, with the hand-written print queue kept.
 #include "core/PrintFormats.h"
-#include "core/CoreModule.h"
+#include "core/forms/CoreModule.h"
 #include "core/forms/FormSetupXPFormat.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/ScriptedUi.h"

@@ -8,7 +8,7 @@
 #include "core/PrintFormats.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
-#include "inventory/InventoryModule.h"
+#include "inventory/forms/InventoryModule.h"
 #include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"

@@ -1,7 +1,7 @@
 #include "core/Pickers.h"
 #include "core/Rights.h"
 #include "masterdata/AccountRules.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/SettlementMethodRules.h"
 #include "masterdata/forms/FormZL_JSFS.h"
 #include "masterdata/forms/FormZL_KM.h"

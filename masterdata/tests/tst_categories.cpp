@@ -2,7 +2,7 @@
 #include "core/Codes.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/CategoryRules.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/PartnerRules.h"
 #include "masterdata/ProductRules.h"
 #include "masterdata/forms/FormZL_DWLB.h"

@@ -1,6 +1,6 @@
 #include "core/Pickers.h"
 #include "masterdata/CodeTableRules.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/forms/FormChoiceCode.h"
 #include "masterdata/tests/PickerFixture.h"
 #include "core/Codes.h"

@@ -1,7 +1,7 @@
 #include "core/DataModule.h"
 #include "core/GridLayout.h"
 #include "core/Settings.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/forms/FormSetDisplayStyle.h"
 #include "masterdata/tests/PickerFixture.h"
 #include "masterdata/tests/WindowDriving.h"

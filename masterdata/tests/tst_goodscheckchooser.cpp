@@ -1,6 +1,6 @@
 #include "core/Settings.h"
 #include "masterdata/GoodsDataCheck.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/ProductRules.h"
 #include "masterdata/ReferenceDocRules.h"
 #include "masterdata/forms/FormCX_CKDJ.h"

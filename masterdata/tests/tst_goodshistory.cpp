@@ -2,7 +2,7 @@
 #include "masterdata/GoodsHistoryRules.h"
 #include "core/Pickers.h"
 #include "core/Settings.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/forms/FormCX_GHS.h"
 #include "masterdata/forms/FormCX_RKJL.h"
 #include "masterdata/forms/FormKc006.h"

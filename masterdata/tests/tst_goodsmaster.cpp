@@ -1,7 +1,7 @@
 #include "core/Pickers.h"
 #include "core/Settings.h"
 #include "core/forms/FormImportData.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/ProductRules.h"
 #include "masterdata/forms/FormZL_SP.h"
 #include "masterdata/tests/PickerFixture.h"

@@ -1,6 +1,6 @@
 #include "core/DataModule.h"
 #include "core/Settings.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/PictureRules.h"
 #include "masterdata/forms/FormShowPicture.h"
 #include "masterdata/tests/WindowDriving.h"

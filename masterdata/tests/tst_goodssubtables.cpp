@@ -2,7 +2,7 @@
 #include "core/LineArithmetic.h"
 #include "core/Pickers.h"
 #include "masterdata/GoodsSubTableRules.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/forms/FormZL_InputHWBH.h"
 #include "masterdata/forms/FormZL_InputKbxs.h"
 #include "masterdata/forms/FormZL_InputPrice.h"

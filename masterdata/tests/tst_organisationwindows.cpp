@@ -1,7 +1,7 @@
 #include "core/DataModule.h"
 #include "core/Login.h"
 #include "core/WindowRegistry.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/forms/FormZL_BM.h"
 #include "masterdata/forms/FormZL_CK.h"
 #include "masterdata/forms/FormZL_YG.h"

@@ -1,7 +1,7 @@
 #include "core/DataModule.h"
 #include "core/Pickers.h"
 #include "core/Settings.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/forms/FormChoiceOrg.h"
 #include "masterdata/forms/FormMatchList.h"
 #include "masterdata/tests/PickerFixture.h"

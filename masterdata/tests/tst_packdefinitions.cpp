@@ -1,5 +1,5 @@
 #include "core/DataModule.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/PackDefinitionRules.h"
 #include "masterdata/forms/FormSPDefinition.h"
 #include "masterdata/tests/PickerFixture.h"

@@ -3,7 +3,7 @@
 #include "core/Rights.h"
 #include "core/Paging.h"
 #include "core/WindowRegistry.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/PartnerRules.h"
 #include "masterdata/forms/FormZL_WLDW.h"
 #include "masterdata/tests/PickerFixture.h"

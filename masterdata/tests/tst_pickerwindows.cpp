@@ -1,5 +1,5 @@
 #include "core/Pickers.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/ProductRules.h"
 #include "masterdata/forms/FormChoiceSP.h"
 #include "masterdata/forms/FormChoiceWldw.h"

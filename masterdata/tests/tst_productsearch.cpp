@@ -1,5 +1,5 @@
 #include "core/Pickers.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/forms/FormMatchList.h"
 #include "masterdata/forms/FormSearchSP.h"
 #include "masterdata/tests/PickerFixture.h"

@@ -1,6 +1,6 @@
 #include "core/Pickers.h"
 #include "core/Settings.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/StockGoodsRules.h"
 #include "masterdata/forms/FormChoiceSP_KC.h"
 #include "masterdata/tests/PickerFixture.h"

@@ -3,7 +3,7 @@
 #include "core/Settings.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "members/MemberWindows.h"
-#include "members/MembersModule.h"
+#include "members/forms/MembersModule.h"
 #include "members/devices/CardReader.h"
 #include "members/forms/FormInputCard.h"
 #include "members/tests/MemberFixture.h"

@@ -6,7 +6,7 @@
 #include "core/WindowRegistry.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "members/MemberWindows.h"
-#include "members/MembersModule.h"
+#include "members/forms/MembersModule.h"
 #include "members/forms/FormCX_XFJL.h"
 #include "members/forms/FormHY_DFD.h"
 #include "members/forms/FormJS_CZD.h"

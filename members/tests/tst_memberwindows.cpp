@@ -4,7 +4,7 @@
 #include "core/WindowRegistry.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "members/MemberWindows.h"
-#include "members/MembersModule.h"
+#include "members/forms/MembersModule.h"
 #include "members/forms/FormHY.h"
 #include "members/forms/FormZL_HYJB.h"
 #include "members/tests/MemberFixture.h"

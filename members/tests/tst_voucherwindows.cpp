@@ -1,7 +1,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/tests/WindowDriving.h"
-#include "members/MembersModule.h"
+#include "members/forms/MembersModule.h"
 #include "members/Vouchers.h"
 #include "members/forms/FormDJQ_Add.h"
 #include "members/forms/FormDJQ_Main.h"

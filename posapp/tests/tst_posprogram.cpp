@@ -1,19 +1,19 @@
 // The counter program as a whole: its body reaches the front desk through a scripted login and
 // ends through the close sequence; the real program refuses a second copy of itself and runs
 // beside a back office.
-#include "posapp/PosAppModule.h"
+#include "posapp/forms/PosAppModule.h"
 #include "posapp/forms/FormPosMain.h"
 #include "posapp/forms/PosProgram.h"
 
 #include "core/AccountDbCreation.h"
-#include "core/CoreModule.h"
+#include "core/forms/CoreModule.h"
 #include "core/DataModule.h"
 #include "core/Passwords.h"
 #include "core/Registry.h"
 #include "core/Startup.h"
 #include "core/forms/FormLogin.h"
-#include "masterdata/MasterDataModule.h"
-#include "members/MembersModule.h"
+#include "masterdata/forms/MasterDataModule.h"
+#include "members/forms/MembersModule.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 

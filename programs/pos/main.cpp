@@ -1,10 +1,10 @@
 // Tillora, the point-of-sale program.
-#include "checkout/CheckoutModule.h"
-#include "core/CoreModule.h"
-#include "masterdata/MasterDataModule.h"
-#include "members/MembersModule.h"
+#include "checkout/forms/CheckoutModule.h"
+#include "core/forms/CoreModule.h"
+#include "masterdata/forms/MasterDataModule.h"
+#include "members/forms/MembersModule.h"
 #include "platform/ui/QtTranslations.h"
-#include "posapp/PosAppModule.h"
+#include "posapp/forms/PosAppModule.h"
 #include "posapp/forms/PosProgram.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/settings/IniFile.h"
-#include "purchasing/PurchasingModule.h"
+#include "purchasing/forms/PurchasingModule.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
 

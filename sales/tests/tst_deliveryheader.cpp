@@ -7,7 +7,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "platform/grid/DataGrid.h"
-#include "sales/SalesModule.h"
+#include "sales/forms/SalesModule.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/ShippedRows.h"

@@ -6,7 +6,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "platform/grid/DataGrid.h"
-#include "sales/SalesModule.h"
+#include "sales/forms/SalesModule.h"
 #include "sales/forms/FormXS_XSD.h"
 #include "testing/AccountSet.h"
 #include "testing/ShippedRows.h"

@@ -6,7 +6,7 @@
 #include "core/StockPosting.h"
 #include "core/WindowRegistry.h"
 #include "sales/DeliveryPosting.h"
-#include "sales/SalesModule.h"
+#include "sales/forms/SalesModule.h"
 #include "testing/AccountSet.h"
 #include "testing/ShippedRows.h"
 #include "testing/TestDb.h"

@@ -1,4 +1,4 @@
-#include "members/MembersModule.h"
+#include "members/forms/MembersModule.h"
 
 #include "core/WindowRegistry.h"
 #include "members/forms/FormDJQ_Main.h"

@@ -1,4 +1,4 @@
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 
 #include "core/Pickers.h"
 #include "core/Settings.h"

@@ -1,4 +1,4 @@
-#include "core/CoreModule.h"
+#include "core/forms/CoreModule.h"
 #include "core/DocumentDialogs.h"
 #include "core/Fingerprints.h"
 #include "core/PrintFormats.h"

@@ -1,4 +1,4 @@
-#include "settlement/SettlementModule.h"
+#include "settlement/forms/SettlementModule.h"
 
 #include "core/WindowRegistry.h"
 #include "settlement/forms/FormJS_SKD.h"

@@ -1,4 +1,4 @@
-#include "sales/SalesModule.h"
+#include "sales/forms/SalesModule.h"
 
 #include "core/WindowRegistry.h"
 #include "sales/forms/FormAssignJE1.h"

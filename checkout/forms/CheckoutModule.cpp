@@ -1,4 +1,4 @@
-#include "checkout/CheckoutModule.h"
+#include "checkout/forms/CheckoutModule.h"
 
 #include "checkout/HeldSales.h"
 #include "checkout/forms/FormXS_JBD.h"

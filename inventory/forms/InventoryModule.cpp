@@ -1,4 +1,4 @@
-#include "inventory/InventoryModule.h"
+#include "inventory/forms/InventoryModule.h"
 
 #include "core/WindowRegistry.h"
 #include "inventory/forms/FormKC_BSD.h"

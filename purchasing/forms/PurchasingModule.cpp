@@ -1,4 +1,4 @@
-#include "purchasing/PurchasingModule.h"
+#include "purchasing/forms/PurchasingModule.h"
 
 #include "core/WindowRegistry.h"
 #include "purchasing/forms/FormCG_DHD.h"

@@ -1,4 +1,4 @@
-#include "posapp/PosAppModule.h"
+#include "posapp/forms/PosAppModule.h"
 #include "core/CounterWindows.h"
 #include "posapp/forms/FormZT_Up_DownData.h"
 

@@ -1,4 +1,4 @@
-#include "accounting/AccountingModule.h"
+#include "accounting/forms/AccountingModule.h"
 
 #include "accounting/forms/FormZW_MakeJzpz.h"
 #include "core/WindowRegistry.h"

@@ -1,4 +1,4 @@
-#include "accountsets/AccountSetsModule.h"
+#include "accountsets/forms/AccountSetsModule.h"
 
 #include "accountsets/forms/FormZT_Backup.h"
 #include "accountsets/forms/FormZT_Clear.h"
