@@ -1,6 +1,8 @@
 #include "core/GridLayout.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
+#include "core/TextFormat.h"
+#include "platform/db/DatasetModel.h"
 #include "platform/ui/Messages.h"
 
 #include <QHash>
@@ -91,6 +93,8 @@ void shapeColumnField(grid::DataGrid &grid, int column, const QList<DecimalsRow>
     applyAttributeCaption(info);
     if (attributeIndex(info.name) >= 0 && !info.displayLabel.isEmpty())
         grid.setColumnTitle(column, info.displayLabel);
+    else if (info.displayLabel.isEmpty()) // entry messages name the field as the column does
+        info.displayLabel = grid.columnTitle(column).section(QLatin1Char('|'), -1);
     if (info.type == db::FieldType::Float) {
         const bool inMemory = dataset->sql().isEmpty(); // a client dataset keeps its declared scale
         formatDecimalField(info, decimals, !inMemory);
@@ -229,6 +233,21 @@ void SetupGridFooter(grid::DataGrid &grid, const QString &countField, const QStr
     }
     grid.setFooterFont(QFont(QStringLiteral("宋体"), 9));
     grid.setFooterVisible(true);
+}
+
+void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields)
+{
+    db::DatasetModel *model = grid.datasetModel();
+    if (!model)
+        return;
+    for (const QString &field : fields) {
+        double sum = 0;
+        const int index = lines.fieldIndex(field);
+        for (int row = 0; lines.isActive() && row < lines.recordCount(); ++row)
+            sum += lines.numberAt(row, index);
+        model->setFooter(field, db::FooterKind::Text,
+                         FormatNumber(quantityFields.contains(field) ? QtyDecimals : 2, false, sum).rightJustified(12));
+    }
 }
 
 namespace {

@@ -13,6 +13,7 @@
 
 #include <QColor>
 #include <QString>
+#include <QStringList>
 #include <functional>
 #include <optional>
 
@@ -31,7 +32,8 @@ bool FieldInList(const QString &field, const QString &list);
 // False with the connection's error when the decimals cannot be read.
 bool ApplyFieldFormats(db::Dataset &dataset);
 
-// Formats, attribute captions and date format of the grid's fields; with a layout name the
+// Formats, attribute captions and date format of the grid's fields, and a field without a label
+// takes its column's title (the entry checks' messages name it so); with a layout name the
 // operator's widths, visibility, captions and frozen columns of that name; cost columns (the
 // fixed set plus the extra list) hidden whatever the layout says while CostHidden is set.
 // Columns without a stored row keep their designed state. False with the connection's error.
@@ -63,6 +65,9 @@ void HookBcdSetText(db::Dataset &dataset, const FieldTextHandler &handler);
 // One footer row in 宋体 9: listed decimal columns show their sums, the count column
 // "合计(记录:" + the record count now + ")", the others nothing.
 void SetupGridFooter(grid::DataGrid &grid, const QString &countField, const QString &sumFields);
+// The footers of the fields: their sums over the lines at width 12, empty for 0, with QtyDecimals
+// for the quantity fields and 2 decimals otherwise.
+void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields);
 
 // The column-layout editor (表栏设置) of a grid, opened modally from a window's 表栏 button with
 // the layout name the window applies and its extra cost fields. The editor's window registers

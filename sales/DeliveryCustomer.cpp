@@ -146,6 +146,8 @@ int MethodKindOf(db::Dataset &methods, const QString &code)
 
 void BuildSettlementLines(db::Dataset &settlement, db::Dataset &methods, const QString &id, const QString &methodCode)
 {
+    if (SettlementLinesLocked(settlement))
+        return;
     RemoveAllLines(settlement);
     if (MethodKindOf(methods, methodCode) == MethodKind::MultiAccount) {
         AppendMethodLines(methods, settlement, id, true);
@@ -176,6 +178,8 @@ Outcome TenderedAmountAllowed(double tendered, int methodKind, double due)
 
 void DistributeTendered(db::Dataset &header, db::Dataset &settlement)
 {
+    if (SettlementLinesLocked(settlement))
+        return; // the payment dialog keeps the header's figures itself
     const double due = header[QStringLiteral("YJS")].asFloat(), tendered = header[QStringLiteral("SK")].asFloat();
     const double change = std::max(amount(tendered - due), 0.0);
     const bool overpaid = tendered > 0 && change > 0;

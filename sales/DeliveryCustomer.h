@@ -55,6 +55,7 @@ int MethodKindOf(db::Dataset &methods, const QString &code);
 // Replaces the settlement lines by those of the method: for kind 9 one per enabled method of
 // another kind, in code order; else one of the method. Each takes ID, XH 1, 2, ..., BM, MC, LX
 // and the accounts of its method. The cursor goes to the first line (kind 9 is never a line).
+// Nothing while the payment dialog holds the lines (SettlementLinesLocked).
 void BuildSettlementLines(db::Dataset &settlement, db::Dataset &methods, const QString &id, const QString &methodCode);
 
 // Typing the tendered amount SK: refused with kind 9 (the split dialog distributes it); more than
@@ -63,6 +64,7 @@ Outcome TenderedTypingAllowed(int methodKind);
 Outcome TenderedAmountAllowed(double tendered, int methodKind, double due);
 // After SK changed: XJS = EJS, WJS, ZL of the header from YJS and SK, and the settlement lines'
 // PH, SK, ZL, JSJE, DXJF cleared with the first line taking SK, the change and SK - change.
+// Nothing while the payment dialog holds the lines.
 void DistributeTendered(db::Dataset &header, db::Dataset &settlement);
 // Sets SK and distributes it.
 void SetTendered(db::Dataset &header, db::Dataset &settlement, double tendered);

@@ -421,7 +421,7 @@ void DeliveryLines::repriceLines()
     if (!m_lines.isActive() || m_lines.isEmpty())
         return;
     postIfEditing(m_lines);
-    const int current = m_lines.recNo();
+    CursorKeeper keeper(m_lines);
     Quiet quiet(m_state.linesLive);
     db::Dataset goods(m_lines.connection());
     for (int row = 1; row <= m_lines.recordCount(); ++row) {
@@ -434,7 +434,15 @@ void DeliveryLines::repriceLines()
         priceComponent(goods, code);
         postIfEditing(m_lines);
     }
-    m_lines.setRecNo(current);
+    // The new prices may meet or miss a gift threshold. Gifts run after every line is priced, so
+    // that the walk never reprices a gift line the promotion has just set.
+    QVariantList owners;
+    for (int row = 0; row < m_lines.recordCount(); ++row)
+        if (valueAt(row, QStringLiteral("ZP")).toString() != Yes)
+            owners << valueAt(row, QStringLiteral("XH"));
+    for (const QVariant &owner : owners)
+        if (m_lines.locate(QStringLiteral("XH"), {owner}))
+            applyGiftPromotion();
 }
 
 // --- the barcode box --------------------------------------------------------------------------
@@ -498,7 +506,11 @@ LineEntry DeliveryLines::enterWeighed(const WeighedBarcode &scanned)
         m_lines.edit();
         fillFromGoods(goods, false);
         m_lines[QStringLiteral("ZK")].setValue(100);
-        m_lines[QStringLiteral("RT")].setValue(goodsRate(goods));
+        // Weighed goods take the default rate; their own rate does not apply to a scale's barcode.
+        if (DefaultTaxRate > 0)
+            m_lines[QStringLiteral("RT")].setValue(DefaultTaxRate);
+        else
+            m_lines[QStringLiteral("RT")].clear();
         m_lines[QStringLiteral("SL")].setValue(barcode.quantity);
         m_lines[QStringLiteral("CBJJ")].setValue(costOr(goods[QStringLiteral("K_CBJJ")].asFloat(), goods));
         const QString stocked = goods[QStringLiteral("K_CKBM")].asString();

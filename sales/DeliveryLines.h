@@ -97,7 +97,8 @@ public:
     void recalcTotals(bool withPromotions);
     void applyGiftPromotion();
     // Every line with goods priced again by the price order (after the customer, its price column
-    // or the sale type changed), the flag cleared; the cursor stays on its line.
+    // or the sale type changed), then the gift promotion of every line that is no gift; the flag
+    // cleared, the cursor stays on its line.
     void repriceLines();
     void removeGiftLines();
     void applyAmountPromotion();

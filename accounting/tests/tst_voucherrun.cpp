@@ -7,11 +7,17 @@
 #include "testing/TestDb.h"
 
 #include "accounting/forms/FormZW_MakeJzpz.h"
+#include "core/StockPosting.h"
+#include "masterdata/ScaleRules.h"
+#include "sales/DeliveryCustomer.h"
+#include "sales/DeliveryPosting.h"
+#include "sales/SalesDelivery.h"
 #include "platform/grid/DataGrid.h"
 
 #include <QDateEdit>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QTest>
 #include <thread>
 
@@ -97,6 +103,59 @@ void addKinds()
 }
 
 const QString Day30 = "2403300009", Day31 = "2403310009"; // the prefixes of admin ("000")
+
+// A sale of 4.200 kg at 12.30 from a scale's barcode, entered by the line rules of the delivery or
+// of the counter, paid in cash, saved and approved; the goods' own rate is 13%, the default 17%.
+void sellWeighedGoods(Fixture &f, const QString &id, bool counter)
+{
+    testing::AccountSet &set = f.set;
+    set.insert("BM_BM", {{"BM", "01"}, {"MC", "门店"}, {"QY_FLAG", "T"}});
+    set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一库"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+    set.insert("BM_WLDW", {{"BM", "C01"}, {"MC", "张三"}, {"DWLX", 4}, {"QY_FLAG", "T"}});
+    set.insert("BM_SP", {{"BM", "W1"}, {"TM", "40678"}, {"MC", "散装米"}, {"JLDW", "千克"}, {"RT", 13}, {"LSJ", 12.3},
+                         {"QY_FLAG", "T"}, {"DZ_FLAG", "F"}, {"JF_FLAG", "F"}, {"ZP_FLAG", "F"}, {"KB_FLAG", "F"}});
+    set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"CKMC", "一库"}, {"SPBM", "W1"}, {"KCSL", 50}, {"KYSL", 50},
+                            {"KCJE", 300}, {"CBJJ", 6}});
+    set.insert("GG_DZC", {{"CZTMBZ", "2"}, {"BMW", "2,5"}, {"SLW", "7,5"}, {"DJW", "12,4"}});
+    db::Connection &connection = set.connection();
+    connection.exec("delete from BM_JSFS");
+    set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"KM1BM", "1001"}, {"KMBM", "1001"}, {"KMQC", "库存现金"},
+                           {"QY_FLAG", "T"}});
+    db::Dataset header(&connection), lines(&connection), settlement(&connection), customer(&connection),
+        promotions(&connection), methods(&connection);
+    VERIFY_OK(OpenDeliveryDatasets(id, header, lines, settlement));
+    VERIFY_OK(OpenSettlementMethods(methods));
+    StartDeliveryHeader(header, id, RetailSale);
+    const QVariantMap filled{{"DWBM", "C01"}, {"DWMC", "张三"}, {"BMBM", "01"}, {"BMMC", "门店"}, {"JBRBM", "000"}, {"JSFSBM", "01"}};
+    header.edit();
+    for (auto it = filled.begin(); it != filled.end(); ++it)
+        header[it.key()].setValue(it.value());
+    header.post();
+    AppendDeliveryLine(lines, id);
+    DeliveryState state;
+    state.stockDept = "01";
+    state.priceColumn = "LSJ";
+    state.scaleLayout = LoadWeighedBarcodeLayout(connection);
+    DeliveryLines rules(header, lines, promotions, state);
+    rules.options.counter = counter;
+    rules.hookFields();
+    BarcodeAction action;
+    const LineEntry entry = rules.enterBarcode("240678042001230", true, nullptr, action);
+    QVERIFY2(entry.ok(), qPrintable(entry.message));
+    BuildSettlementLines(settlement, methods, id, "01");
+    FollowAmountDue(header, settlement);
+    SetTendered(header, settlement, header["YJS"].asFloat());
+    VERIFY_OK(OpenCustomerRow(customer, "C01"));
+    const DeliveryDatasets sets{header, lines, settlement, customer};
+    DeliveryInput input;
+    input.date = QDate(2024, 3, 31);
+    input.stockDept = "01";
+    input.lineTotals = rules.totals();
+    const DeliverySaved saved = SaveDelivery(connection, sets, input, false);
+    QVERIFY2(saved.ok(), qPrintable(saved.refusal ? saved.refusal->message : saved.failure));
+    QVERIFY2(RunPosting([&] { return PostDelivery(connection, sets, input, saved.voucherNumbers, {}); }, {}, connection),
+             qPrintable(connection.lastError()));
+}
 
 } // namespace
 
@@ -260,6 +319,44 @@ private slots:
             QVERIFY(f.set.ui().lastText().contains("[上次编制日期]应该介于"));
         }
         AccountSetEnabled = false;
+    }
+
+    // A weighed sale, from the delivery or the counter: its line is taxed at the default rate and
+    // the voucher's output tax is the sum of its lines' tax.
+    void weighedSaleBooksItsLinesTax_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("counter");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+            for (bool counter : {false, true})
+                QTest::newRow(qPrintable(QString(kind == db::SQLite ? "sqlite " : "pg ") + (counter ? "counter" : "delivery")))
+                    << kind << counter;
+    }
+    void weighedSaleBooksItsLinesTax()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, counter);
+        Fixture f(kind);
+        const QScopedValueRollback rate(DefaultTaxRate, 17.0);
+        const QScopedValueRollback rule(SalePriceRule, QStringLiteral("DJ"));
+        const QScopedValueRollback quantities(QtyDecimals, 3);
+        const QScopedValueRollback prices(PriceDecimals, 2);
+        const QScopedValueRollback negative(AllowNegativeStock, false);
+        const QScopedValueRollback today(ServerToday, QDate(2024, 3, 31));
+        sellWeighedGoods(f, "W1", counter);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(f.set.scalar("select RT from XSD_MX where ID='W1'").toDouble(), 17.0);
+        QCOMPARE(f.set.scalar("select JE from XSD_MX where ID='W1'").toDouble(), 51.66);
+        const double linesTax = f.set.scalar("select sum(SE) from XSD_MX where ID='W1'").toDouble();
+        QCOMPARE(linesTax, 8.78);
+        QStringList refused;
+        QCOMPARE(f.run(QDate(2024, 3, 31), {"XSD"}, &refused), QStringList());
+        QCOMPARE(refused.join(';'), QString());
+        QVERIFY(!f.pzh("XSD_ZB", "W1").isEmpty());
+        const double booked = f.set.scalar("select sum(DFJE) from JZPZ_MX where KM2BM=:km", {{"km", f.codes[NamedAccount::Vat]}})
+                                  .toDouble();
+        QCOMPARE(booked, linesTax);
     }
 
     void accountingPeriod()

@@ -20,8 +20,10 @@
 #include "core/UserFields.h"
 #include "core/WindowControls.h"
 #include "core/forms/FormHotKeyDef.h"
+#include "core/forms/FormOperatorDialogs.h"
 #include "core/forms/FormSmallDialogs.h"
 #include "masterdata/ProductRules.h"
+#include "members/MemberWindows.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Messages.h"
@@ -424,7 +426,8 @@ void TFormXS_XSD_POS::connectControls()
             DBGridEh1->setColumnVisible(DBGridEh1->columnOf(QStringLiteral("KCSL")), false);
     });
     connect(tbHotKey, &QToolButton::clicked, this, [this] { ShowHotKeyDef(this, CounterSaleScope, &SQL_HotKey); });
-    for (QToolButton *command : {tbXF, tbCL, tbBH})
+    connect(tbXF, &QToolButton::clicked, this, &TFormXS_XSD_POS::consumptionHistory);
+    for (QToolButton *command : {tbCL, tbBH})
         connect(command, &QToolButton::clicked, this, [this] { ShowNotProvided(this); });
     connect(navFirst, &QToolButton::clicked, this, [this] { SQL_MX.first(); });
     connect(navPrior, &QToolButton::clicked, this, [this] { SQL_MX.prior(); });
@@ -1035,7 +1038,7 @@ void TFormXS_XSD_POS::RunHotKey(int code)
         SetupPrintFormat(QStringLiteral("DJ"), CounterSaleScope, this);
         m_receipt.LoadPrintFormat();
         return;
-    case 490: ShowNotProvided(this); return;
+    case 490: ExecAndFree(new TFormLockScreen(this)); return;
     case 491: OpenCashDrawer(); return;
     case 701:
     case 702: stepSale(code == 702); return;
@@ -1088,7 +1091,7 @@ void TFormXS_XSD_POS::RunHotKey(int code)
         if (m_rights.seeStock && onLine)
             ShowGoodsWindow(StockSpreadWindow, goods, this);
         break;
-    case 430:
+    case 430: ShowNotProvided(this); break; // the manager's sign-off window is not built yet
     case 601: finishSale(); break;
     case 600: // paid exactly: the tendered amount is the amount due
         writeHeaderField(QStringLiteral("SK"), SQL_ZB[QStringLiteral("YJS")].value());
@@ -1238,6 +1241,14 @@ void TFormXS_XSD_POS::printSale()
     CounterSale sale = counterSale(input);
     PrintCounterSale(this, sale);
     takeFinished(input);
+}
+
+void TFormXS_XSD_POS::consumptionHistory()
+{
+    if (OtherRightDenied(this, QStringLiteral("POS_SEE_XFJL")) || !headerOpen())
+        return;
+    if (const QString customer = SQL_ZB[QStringLiteral("DWBM")].asString(); !customer.isEmpty())
+        RunPicker(ConsumptionHistoryWindow, MemberWindowQuery{customer}, this);
 }
 
 void TFormXS_XSD_POS::sendToDisplay(int kind, double value)

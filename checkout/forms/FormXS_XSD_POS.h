@@ -106,6 +106,8 @@ private:
     void holdSale();
     void recallSale();
     void printSale();
+    // 消费[&X]: the customer's consumption history, with the right POS_SEE_XFJL.
+    void consumptionHistory();
     // The amount due (kind 2) and the other figures for the customer display.
     void sendToDisplay(int kind, double value);
     // What the finishing routines (checkout/CounterPosting.h) take of the screen.

@@ -7,16 +7,21 @@
 #include "checkout/HeldSales.h"
 #include "checkout/forms/FormXS_XSD_POS.h"
 #include "core/CashDrawer.h"
+#include "core/Passwords.h"
 #include "core/Receipts.h"
+#include "core/forms/FormOperatorDialogs.h"
+#include "members/MemberWindows.h"
 #include "platform/devices/RawPort.h"
 #include "testing/DocumentTables.h"
 #include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolButton>
 
 using namespace counter;
 
@@ -128,6 +133,64 @@ private slots:
         QCOMPARE(screen.SQL_MX.recordCount(), 1);
         QCOMPARE(screen.SQL_ZB["ZDR"].asString(), CurrentOperatorName);
         RegisterCheckout();
+    }
+
+    // F7 is bound to the manager's sign-off (430), which is not built: it says so and posts
+    // nothing, where it once ran 落单.
+    void managerDiscountKeyPostsNothing_data() { testing::addKindRows(); }
+    void managerDiscountKeyPostsNothing()
+    {
+        KV_FETCH_KIND(kind);
+        Till till(kind);
+        const auto window = till.openSale();
+        TFormXS_XSD_POS &screen = *window;
+        const QString id = screen.Edit_ID->text();
+        NextPayment = QList<Tender>{{"01", 10}};
+        PaymentsShown = 0;
+        screen.Edit_Codebar->setFocus();
+        QTest::keyClick(screen.Edit_Codebar, Qt::Key_F7);
+        QCOMPARE(till.set.ui().texts(), QStringList{"该功能尚未提供。"});
+        QCOMPARE(PaymentsShown, 0);
+        QCOMPARE(screen.Edit_ID->text(), id);
+        QVERIFY(!screen.posted());
+        QCOMPARE(till.set.scalar("select count(*) from XSD_ZB where SH='T'").toInt(), 0);
+        QCOMPARE(till.set.scalar("select KCSL from KC_KCDTB where SPBM='G1'").toDouble(), 10.0);
+        QCOMPARE(till.set.scalar("select KYSL from KC_KCDTB where SPBM='G1'").toDouble(), 10.0);
+    }
+
+    // Ctrl+Alt+L (490) locks the screen until the operator's password is typed; 消费[&X] opens the
+    // customer's consumption history, and only with the right POS_SEE_XFJL.
+    void lockScreenAndConsumptionHistory()
+    {
+        Till till(db::SQLite);
+        CurrentPassword = ProtectPassword("pw1");
+        const auto window = till.openSale();
+        TFormXS_XSD_POS &screen = *window;
+        bool locked = false;
+        QTimer::singleShot(0, [&locked] {
+            auto *lock = qobject_cast<TFormLockScreen *>(QApplication::activeModalWidget());
+            QVERIFY(lock);
+            locked = true;
+            QTest::keyClicks(lock->Edit_Password, "pw1");
+            lock->btOK->click();
+        });
+        screen.Edit_Codebar->setFocus();
+        QTest::keyClick(screen.Edit_Codebar, Qt::Key_L, Qt::ControlModifier | Qt::AltModifier);
+        QVERIFY(locked);
+        QVERIFY(till.set.ui().texts().isEmpty());
+
+        QStringList shown;
+        RegisterPicker(ConsumptionHistoryWindow, [&shown](QWidget *, const MemberWindowQuery &query) -> std::optional<Confirmed> {
+            shown << query.memberCode;
+            return Confirmed{};
+        });
+        screen.tbXF->click();
+        QCOMPARE(shown, QStringList{"K1"});
+        till.set.loginEmployee("0101", "张三", TillDept); // holds no other rights
+        screen.tbXF->click();
+        QCOMPARE(shown.size(), 1);
+        QVERIFY2(till.set.ui().lastText().contains("[前台查看消费记录]"), qPrintable(till.set.ui().lastText()));
+        RegisterPicker(ConsumptionHistoryWindow, {});
     }
 };
 

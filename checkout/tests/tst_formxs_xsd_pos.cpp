@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QtTest>
 #include <memory>
 
@@ -167,7 +168,8 @@ private slots:
     }
 
     // A weighed-goods barcode gives the goods of its barcode part and the quantity of its quantity
-    // part at the price column; without available stock (and negative stock off) nothing is found.
+    // part at the price column, taxed at the default rate and not the goods' 13%; without
+    // available stock (and negative stock off) nothing is found.
     void weighedBarcode_data()
     {
         QTest::addColumn<int>("kind");
@@ -186,7 +188,10 @@ private slots:
         Till till(kind);
         till.set.insert("GG_DZC", {{"CZTMBZ", "2"}, {"BMW", "2,5"}, {"SLW", "7,5"}});
         addGoods(till.set, "W1", "40678", 8);
+        QVERIFY(till.set.connection().exec("update BM_SP set RT=13 where BM='W1'"));
         addStock(till.set, "W1", available);
+        const QScopedValueRollback rate(DefaultTaxRate, 17.0);
+        const QScopedValueRollback prices(PriceDecimals, 2); // the price with tax 9.36
         auto window = till.open();
         typeInto(window->Edit_Codebar, "24067801250");
         QCOMPARE(till.set.ui().lastText(), message);
@@ -197,7 +202,9 @@ private slots:
         QCOMPARE(window->SQL_MX["SPTM"].asString(), QString("40678"));
         QCOMPARE(window->SQL_MX["SL"].asFloat(), 1.25);
         QCOMPARE(window->SQL_MX["DJ"].asFloat(), 8.0);
-        QCOMPARE(window->DBEdit_ZJ->text(), QString("10.00"));
+        QCOMPARE(window->SQL_MX["RT"].asFloat(), 17.0);
+        QCOMPARE(window->SQL_MX["SE"].asFloat(), 1.7);
+        QCOMPARE(window->DBEdit_ZJ->text(), QString("11.70"));
         typeInto(window->Edit_Codebar, "24067A01250"); // a goods part that is no number
         QCOMPARE(window->SQL_MX.recordCount(), 1);
         QVERIFY(!till.set.ui().lastText().isEmpty());

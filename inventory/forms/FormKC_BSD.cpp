@@ -14,7 +14,6 @@
 #include "core/Rights.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
-#include "core/TextFormat.h"
 #include "core/WindowControls.h"
 #include "core/forms/DocumentControls.h"
 #include "core/forms/FormHotKeyDef.h"
@@ -519,16 +518,7 @@ void TFormKC_BSD::refreshTotals()
         if (const Outcome totals = RecalcStockTotals(m_kind, SQL_ZB, SQL_MX); !totals)
             ui::ShowMsg(this, totals.message(), ui::DefaultCaption, ui::IconWarning);
     }
-    db::DatasetModel *model = DBGridEh1->datasetModel();
-    for (const char *name : {"SL", "JE"}) {
-        const QString field = QLatin1String(name);
-        double sum = 0;
-        const int index = SQL_MX.fieldIndex(field);
-        for (int row = 0; SQL_MX.isActive() && row < SQL_MX.recordCount(); ++row)
-            sum += SQL_MX.numberAt(row, index);
-        model->setFooter(field, db::FooterKind::Text,
-                         FormatNumber(field == QLatin1String("SL") ? QtyDecimals : 2, false, sum).rightJustified(12));
-    }
+    ShowLineFooters(*DBGridEh1, SQL_MX, {QStringLiteral("SL"), QStringLiteral("JE")}, {QStringLiteral("SL")});
     showHeader();
 }
 

@@ -7,9 +7,7 @@
 #include "core/Pickers.h"
 #include "core/Lookups.h"
 #include "core/Settings.h"
-#include "core/TextFormat.h"
 #include "core/WindowControls.h"
-#include "platform/db/DatasetModel.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 
@@ -111,19 +109,6 @@ QWidget *LineNavigator(QWidget *parent, db::Dataset &lines, const std::function<
     for (const auto &[caption, move] : moves)
         QObject::connect(toolButton(navigator, row, {}, QLatin1String(caption)), &QToolButton::clicked, navigator, move);
     return navigator;
-}
-
-void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields)
-{
-    db::DatasetModel *model = grid.datasetModel();
-    for (const QString &field : fields) {
-        double sum = 0;
-        const int index = lines.fieldIndex(field);
-        for (int row = 0; lines.isActive() && row < lines.recordCount(); ++row)
-            sum += lines.numberAt(row, index);
-        model->setFooter(field, db::FooterKind::Text,
-                         FormatNumber(quantityFields.contains(field) ? QtyDecimals : 2, false, sum).rightJustified(12));
-    }
 }
 
 void HookLineFields(db::Dataset &lines, const bool &calc, const std::function<void(const QString &field)> &lineChanged,

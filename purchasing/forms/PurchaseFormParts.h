@@ -78,9 +78,6 @@ void ApprovalButtons(QWidget *parent, QPushButton *&approve, QPushButton *&rever
 // The line grid's navigator: first, prior, next, last, a new line (while canEdit), removeLine.
 QWidget *LineNavigator(QWidget *parent, db::Dataset &lines, const std::function<bool()> &canEdit,
                        const std::function<void()> &removeLine);
-// The footers of the fields: their sums over the lines at width 12, empty for 0, with QtyDecimals
-// for the quantity fields and 2 decimals otherwise.
-void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields);
 
 // The line's field handlers: a priced field's change (quantity, prices, discount, tax, amounts) to
 // lineChanged, a pack count's (JS, SS) the other while calc holds, JS typed only for goods with a

@@ -49,7 +49,9 @@ namespace {
 // Controls whose tag is at least this are editable only while the document is not approved.
 constexpr int EditTag = 5;
 const QString AskCaption = QStringLiteral("提示");
-const QString LineFooterSums = QStringLiteral("SL,JS,SS,JE,SE,HJ,ZKJE,XSCB,XSML");
+const QStringList LineFooterSums = {QStringLiteral("SL"), QStringLiteral("JS"), QStringLiteral("SS"),
+                                    QStringLiteral("JE"), QStringLiteral("SE"), QStringLiteral("HJ"),
+                                    QStringLiteral("ZKJE"), QStringLiteral("XSCB"), QStringLiteral("XSML")};
 
 struct LineColumn {
     const char *field;
@@ -472,7 +474,7 @@ void TFormXS_XSD::Edit_IDExit()
     else
         startNewDocument(Edit_ID->text().trimmed());
     if (headerOpen())
-        SetupGridFooter(*DBGridEh1, QStringLiteral("SPMC"), LineFooterSums);
+        showFooters();
     ShowApprovalState();
 }
 
@@ -513,6 +515,7 @@ void TFormXS_XSD::showExistingDocument()
     m_state.doublePoints = !SQL_DW.isEmpty() && SQL_DW[QStringLiteral("SB_FLAG")].asBool();
     followDepartment();
     showBalances();
+    choosePriceColumn();
     if (!SQL_MX.isEmpty())
         recalcTotals(false);
     if (SQL_JS.isEmpty())
@@ -600,9 +603,7 @@ void TFormXS_XSD::followCustomer(bool reprice)
     m_state.member = found && SQL_DW[QStringLiteral("DWLX")].asInteger() == MemberKind;
     m_state.doublePoints = found && SQL_DW[QStringLiteral("SB_FLAG")].asBool();
     showBalances();
-    const PriceChoice prices = ChoosePriceColumn(SQL_DW, m_state.saleType, m_state.headerDiscount, StoreDiscountRate);
-    m_state.priceColumn = prices.priceColumn;
-    m_state.headerDiscount = prices.headerDiscount;
+    choosePriceColumn();
     if (m_state.member && SQL_DW[QStringLiteral("YUSYE")].asFloat() != 0 && !approved())
         if (const QString storedValue = StoredValueMethod(SQL_JSFS); !storedValue.isEmpty())
             setSettlementMethod(storedValue);
@@ -612,6 +613,14 @@ void TFormXS_XSD::followCustomer(bool reprice)
         recalcTotals(false);
     }
     showHeader();
+}
+
+// The price column and discount of new lines for the header's customer.
+void TFormXS_XSD::choosePriceColumn()
+{
+    const PriceChoice prices = ChoosePriceColumn(SQL_DW, m_state.saleType, m_state.headerDiscount, StoreDiscountRate);
+    m_state.priceColumn = prices.priceColumn;
+    m_state.headerDiscount = prices.headerDiscount;
 }
 
 void TFormXS_XSD::setDepartment(const QString &code)
@@ -845,8 +854,15 @@ void TFormXS_XSD::recalcTotals(bool withPromotions)
 void TFormXS_XSD::showLineTotals()
 {
     if (headerOpen())
-        SetupGridFooter(*DBGridEh1, QStringLiteral("SPMC"), LineFooterSums);
+        showFooters();
     showHeader();
+}
+
+// The record count under the goods name; the sums at the quantity decimals or 2, none for 0.
+void TFormXS_XSD::showFooters()
+{
+    SetupGridFooter(*DBGridEh1, QStringLiteral("SPMC"), {});
+    ShowLineFooters(*DBGridEh1, SQL_MX, LineFooterSums, {QStringLiteral("SL")});
 }
 
 // --- hot keys -------------------------------------------------------------------------------------

@@ -135,6 +135,7 @@ private:
     void departmentValueChanged(bool clearHandler);
     bool confirmCustomer(db::Dataset &found, CustomerSource source);
     void followCustomer(bool reprice);
+    void choosePriceColumn();
     void typeTendered();
     void typeDeduction();
     void followAmountDue();
@@ -153,6 +154,7 @@ private:
 
     void syncLineOptions();
     void showLineTotals();
+    void showFooters();
 
     DeliveryRights m_rights;
     DeliveryLines m_lines{SQL_ZB, SQL_MX, SQL_ZPCX, m_state};

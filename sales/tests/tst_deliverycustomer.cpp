@@ -99,6 +99,38 @@ private slots:
         COMPARE_EXACT(payment.line(2, "SK"), 0);
     }
 
+    // While the payment dialog holds the settlement lines, a tendered amount written to the
+    // header distributes nothing and a method change rebuilds nothing.
+    void lockedLinesAreLeftAlone_data() { testing::addKindRows(); }
+    void lockedLinesAreLeftAlone()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        set.connection().exec("delete from BM_JSFS");
+        addMethod(set, "01", "现金", 0);
+        addMethod(set, "02", "银行存款", 1);
+        db::Dataset methods(&set.connection());
+        VERIFY_OK(OpenSettlementMethods(methods));
+        Payment payment(100, 2);
+        SetSettlementLinesLocked(payment.settlement, true);
+        SetTendered(payment.header, payment.settlement, 150);
+        COMPARE_EXACT(payment.header["SK"].asFloat(), 150);
+        COMPARE_EXACT(payment.header["ZL"].asFloat(), 0);
+        COMPARE_EXACT(payment.line(1, "JSJE"), 7);
+        COMPARE_EXACT(payment.line(2, "JSJE"), 7);
+        QCOMPARE(payment.settlement["PH"].asString(), QString("V1"));
+
+        db::Dataset header(&set.connection()), lines(&set.connection()), settlement(&set.connection());
+        VERIFY_OK(OpenDeliveryDatasets("S1", header, lines, settlement));
+        BuildSettlementLines(settlement, methods, "S1", "01");
+        SetSettlementLinesLocked(settlement, true);
+        BuildSettlementLines(settlement, methods, "S1", "02");
+        QCOMPARE(codesOf(settlement), QStringList({"01"}));
+        SetSettlementLinesLocked(settlement, false);
+        BuildSettlementLines(settlement, methods, "S1", "02");
+        QCOMPARE(codesOf(settlement), QStringList({"02"}));
+    }
+
     // Typing SK: kind 9 never; any method but cash not above the amount due.
     void tenderedEntryRefusals()
     {

@@ -33,6 +33,7 @@ void typeInto(QLineEdit *edit, const QString &text)
 
 void prepare(testing::AccountSet &set)
 {
+    AllowNegativeStock = false;
     testing::LoadShippedRows(set, "GG_KEY_HOT");
     testing::LoadShippedRows(set, "GG_QX");
     set.connection().exec("delete from BM_JSFS");
@@ -90,6 +91,14 @@ void putGoodsOnLine(TFormXS_XSD &window, double quantity)
     lines["DZ"].setValue("T");
     lines["CKBM"].setValue("01A");
     lines.post();
+}
+
+void enterBarcode(TFormXS_XSD &window, const QString &text)
+{
+    window.Edit_Codebar->setFocus();
+    window.Edit_Codebar->clear();
+    QTest::keyClicks(window.Edit_Codebar, text);
+    QTest::keyClick(window.Edit_Codebar, Qt::Key_Return);
 }
 
 void setTotal(TFormXS_XSD &window, double total)
@@ -278,6 +287,81 @@ private slots:
         COMPARE_EXACT(window->SQL_MX["ZK"].asFloat(), 85);
         COMPARE_EXACT(window->SQL_MX[SalePriceRule].asFloat(), 9);
         QVERIFY(window->state().linesLive);
+    }
+
+    // A member's delivery saved, closed and opened again in a new window: a line added then
+    // takes the member's price column and discount, as on the first day.
+    void memberPricesAfterReopening_data() { testing::addKindRows(); }
+    void memberPricesAfterReopening()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        prepare(set);
+        AllowNegativeStock = true;
+        QVERIFY(set.connection().exec("update BM_SP set DZ_FLAG='T' where BM='G1'"));
+        addCustomer(set, "K1", 4);
+        addCustomer(set, "M1", 3, {{"SYJG", "会员价"}, {"SYZK", 85}});
+        QString id;
+        {
+            QPointer<TFormXS_XSD> window = openWindow();
+            WindowCloser closer{window};
+            window->tbADD->click();
+            id = window->Edit_ID->text();
+            typeInto(window->DBEdit_DWBM, "M1");
+            enterBarcode(*window, "G1");
+            window->tbSave->click();
+            QCOMPARE(set.ui().lastText(), QString("保存成功！"));
+            window->close();
+        }
+        QVERIFY(!ChildWindowInstance("TFormXS_XSD"));
+        QPointer<TFormXS_XSD> window = openWindow();
+        WindowCloser closer{window};
+        typeInto(window->Edit_ID, id);
+        QVERIFY(window->headerOpen() && !window->state().isNew);
+        QCOMPARE(window->state().priceColumn, QString("HYJ"));
+        enterBarcode(*window, "G1");
+        QCOMPARE(window->SQL_MX.recordCount(), 2);
+        COMPARE_EXACT(window->SQL_MX["ZK"].asFloat(), 85);
+        COMPARE_EXACT(window->SQL_MX[SalePriceRule].asFloat(), 9);
+    }
+
+    // A number typed into a line cell that is no number is refused naming the column's title.
+    void numberEntryNamesTheColumn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<QString>("title");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString k = kind == db::SQLite ? "sqlite " : "pg ";
+            QTest::newRow(qPrintable(k + "SL")) << kind << "SL" << "数量";
+            QTest::newRow(qPrintable(k + "DJ")) << kind << "DJ" << "单价";
+            QTest::newRow(qPrintable(k + "JS")) << kind << "JS" << "件数";
+        }
+    }
+    void numberEntryNamesTheColumn()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, field);
+        QFETCH(QString, title);
+        testing::AccountSet set(kind);
+        prepare(set);
+        AllowNegativeStock = true;
+        addCustomer(set, "K1", 4);
+        QPointer<TFormXS_XSD> window = openWindow();
+        WindowCloser closer{window};
+        window->tbADD->click();
+        enterBarcode(*window, "G1");
+        grid::DataGrid *grid = window->DBGridEh1;
+        const QModelIndex index = grid->model()->index(0, grid->columnOf(field));
+        grid->setFocus();
+        grid->setCurrentIndex(index);
+        grid->edit(index);
+        auto *editor = grid->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        editor->insert("1x");
+        QTest::keyClick(editor, Qt::Key_Tab);
+        QCOMPARE(set.ui().lastText(), QString("[%1]的值[1x]不是合法的数字！").arg(title));
     }
 
     // A walk-in sale turned wholesale is repriced from PFJ; a department with one warehouse hides

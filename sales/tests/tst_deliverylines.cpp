@@ -265,7 +265,7 @@ private slots:
     }
 
     // Weighed barcodes: the code part is the barcode TM; quantity or price follow from the amount;
-    // the goods' own tax rate; a part that is no number adds nothing.
+    // the default tax rate; a part that is no number adds nothing.
     void weighedBarcode_data()
     {
         QTest::addColumn<int>("kind");
@@ -310,9 +310,50 @@ private slots:
         QCOMPARE(sale.lines["SPBM"].asString(), QString("W1"));
         COMPARE_EXACT(sale.value("SL"), quantity);
         COMPARE_EXACT(sale.value("DJ"), price);
-        COMPARE_EXACT(sale.value("RT"), 13);
+        COMPARE_EXACT(sale.value("RT"), 17);
         COMPARE_EXACT(sale.value("ZK"), 100);
         QCOMPARE(sale.lines["CKBM"].asString(), QString("0101"));
+    }
+
+    // 4.200 kg at 12.30 are taxed at the default rate, on the delivery and at the counter; the
+    // goods' own 13% never applies, also not when there is no default rate.
+    void weighedLineTax_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("counter");
+        QTest::addColumn<double>("defaultRate");
+        QTest::addColumn<double>("tax");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            for (bool counter : {false, true}) {
+                const QString k = QString(kind == db::SQLite ? "sqlite " : "pg ") + (counter ? "counter " : "delivery ");
+                QTest::newRow(qPrintable(k + "17%")) << kind << counter << 17.0 << 8.78;
+                QTest::newRow(qPrintable(k + "no default rate")) << kind << counter << 0.0 << 0.0;
+            }
+        }
+    }
+    void weighedLineTax()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, counter);
+        QFETCH(double, defaultRate);
+        QFETCH(double, tax);
+        Sale sale(kind);
+        addGoods(sale.set, "W1", {{"TM", "40678"}, {"RT", 13}});
+        addStock(sale.set, "W1", "0101", 10, 3);
+        sale.set.insert("GG_DZC", {{"CZTMBZ", "2"}, {"BMW", "2,5"}, {"SLW", "7,5"}, {"DJW", "12,4"}});
+        sale.state.scaleLayout = LoadWeighedBarcodeLayout(sale.set.connection());
+        DefaultTaxRate = defaultRate;
+        sale.open();
+        sale.rules->options.counter = counter;
+        const LineEntry entry = sale.scan("240678042001230");
+        QVERIFY2(entry.ok(), qPrintable(entry.message));
+        COMPARE_EXACT(sale.value("SL"), 4.2);
+        COMPARE_EXACT(sale.value("DJ"), 12.3);
+        COMPARE_EXACT(sale.value("RT"), defaultRate);
+        COMPARE_EXACT(sale.value("JE"), 51.66);
+        COMPARE_EXACT(sale.value("SE"), tax);
+        COMPARE_EXACT(sale.value("HJ"), 51.66 + tax);
+        COMPARE_EXACT(sale.header["ZSE"].asFloat(), tax);
     }
 
     // The price order: the promotional price takes no discount and no points; the customer's last
@@ -421,6 +462,44 @@ private slots:
         sale.rules->recalcTotals(false);
         QVERIFY(sale.lines.isEmpty());
         COMPARE_EXACT(sale.header["ZJE"].asFloat(), 0);
+    }
+
+    // Repriced for another price column, the lines meet or miss a gift threshold at once.
+    void repricingRunsTheGiftPromotion_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("fromColumn");
+        QTest::addColumn<QString>("toColumn");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString k = kind == db::SQLite ? "sqlite " : "pg ";
+            QTest::newRow(qPrintable(k + "threshold met")) << kind << "PFJ" << "LSJ";
+            QTest::newRow(qPrintable(k + "threshold missed")) << kind << "LSJ" << "PFJ";
+        }
+    }
+    void repricingRunsTheGiftPromotion()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, fromColumn);
+        QFETCH(QString, toColumn);
+        Sale sale(kind);
+        addGoods(sale.set, "G1", {{"ZPCX", "01"}, {"PFJ", 9}});
+        addStock(sale.set, "G1", "0101", 100, 5);
+        addPlan(sale.set, "01", "0", {{"MZJE", 100}, {"ZSJE", 5}});
+        sale.state.priceColumn = fromColumn;
+        sale.open();
+        QVERIFY(sale.put("G1").ok());
+        setQuantity(sale, 10);
+        const bool metBefore = fromColumn == "LSJ"; // 10 x 10 reaches 100, 10 x 9 does not
+        QCOMPARE(sale.onLine("G1", true), metBefore);
+
+        sale.state.priceColumn = toColumn;
+        sale.rules->repriceLines();
+        sale.rules->recalcTotals(false);
+        QCOMPARE(sale.onLine("G1", true), !metBefore);
+        if (!metBefore)
+            COMPARE_EXACT(sale.value("JE"), -5);
+        QCOMPARE(sale.lines.recordCount(), metBefore ? 1 : 2);
+        COMPARE_EXACT(sale.header["ZJE"].asFloat(), metBefore ? 90 : 95);
     }
 
     // Tiered amount plans: the highest tier the plan's lines reach, summed over the plans.

@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QtTest>
 
@@ -95,6 +96,7 @@ private slots:
         prepare(set);
         addDelivery(set, "S1", "管理员", "F", 2);
         addDelivery(set, "S2", "管理员", "F");
+        const QScopedValueRollback quantityDecimals(QtyDecimals, 3);
         QPointer<TFormXS_XSD> window = openWindow();
         WindowCloser closer{window};
         QVERIFY(window);
@@ -105,7 +107,11 @@ private slots:
         QCOMPARE(window->Edit_YINSYE->text(), QString("120.50"));
         QCOMPARE(window->ComboBox_PJLX->currentIndex(), 1);
         QCOMPARE(window->SQL_MX.recordCount(), 2);
-        QCOMPARE(window->DBGridEh1->footerText(window->DBGridEh1->columnOf("SL")), QString("3.00"));
+        // Footers: the quantity at its decimals, a zero sum shown empty, 12 wide.
+        const auto footer = [&](const char *field) { return window->DBGridEh1->footerText(window->DBGridEh1->columnOf(field)); };
+        QCOMPARE(footer("SL"), QString("3.000").rightJustified(12));
+        QCOMPARE(footer("JE").trimmed(), QString());
+        QCOMPARE(footer("SPMC"), QString("合计(记录:2)"));
         window->SQL_ZB.edit();
         window->SQL_ZB["PJHM"].setValue("edited");
         window->SQL_ZB.post();
@@ -478,7 +484,7 @@ private slots:
         QCOMPARE(window->SQL_MX["JE"].asFloat(), 30.0);
         QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0101"));
         QCOMPARE(window->DBEdit_ZHJ->text(), QString("30.00"));
-        QCOMPARE(window->DBGridEh1->footerText(window->DBGridEh1->columnOf("XSCB")), QString("12.00"));
+        QCOMPARE(window->DBGridEh1->footerText(window->DBGridEh1->columnOf("XSCB")).trimmed(), QString("12.00"));
 
         typeInto(window->Edit_Codebar, "6902");
         QCOMPARE(window->SQL_MX.recordCount(), 2);
