@@ -74,11 +74,6 @@ QStringList serverDatabasesOf(db::Connection &c)
 
 const char *const RestoreWorkerSwitch = "--restore-worker";
 
-QStringList connectionArguments(const db::ConnectionParams &params)
-{
-    return {QString::number(params.kind), params.filePath, params.server, params.database, params.login, params.password};
-}
-
 // The child: restores the backup into the set when told to go, unless it is killed first;
 // "restored" or the failure on its output.
 int runRestoreWorker(int argc, char **argv)
@@ -86,15 +81,8 @@ int runRestoreWorker(int argc, char **argv)
     QApplication app(argc, argv); // the server kind's restore shows its waiting window
     const QStringList args = QCoreApplication::arguments();
     testing::ProgramFolder folder;
-    db::ConnectionParams params;
-    params.kind = args.value(2).toInt();
-    params.filePath = args.value(3);
-    params.server = args.value(4);
-    params.database = args.value(5);
-    params.login = args.value(6);
-    params.password = args.value(7);
     db::Connection connection;
-    if (!connection.open(params) || !testing::AwaitStart())
+    if (!connection.open(testing::ConnectionFromArguments(args, 2)) || !testing::AwaitStart())
         return 2;
     const Outcome restored = RestoreBackupFile(connection, args.value(8));
     std::printf("%s\n", restored ? "restored" : qPrintable(restored.message()));
@@ -259,7 +247,7 @@ private slots:
             if (kind == db::PostgreSQL)
                 awaitNoConnections(params);
             QProcess child;
-            child.start(QCoreApplication::applicationFilePath(), QStringList{RestoreWorkerSwitch} + connectionArguments(params) + QStringList{path});
+            child.start(QCoreApplication::applicationFilePath(), QStringList{RestoreWorkerSwitch} + testing::ConnectionArguments(params) + QStringList{path});
             if (!child.waitForReadyRead(20000) || child.readLine().trimmed() != "ready")
                 qFatal("restore worker not ready: %s", child.readAllStandardError().constData());
             QElapsedTimer clock;
