@@ -11,6 +11,7 @@
 #include "core/WindowControls.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/ReferenceDocRules.h"
+#include "masterdata/tests/WindowDriving.h"
 #include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
@@ -68,22 +69,6 @@ struct Fixture {
     }
     testing::AccountSet set;
 };
-
-// Types the text into the goods-code cell of the current line as a user does, then lets the
-// window's posted keys run.
-void typeIntoGoodsCell(grid::DataGrid *grid, const QString &text)
-{
-    const QModelIndex index = grid->model()->index(std::max(grid->currentIndex().row(), 0), grid->columnOf("SPBM"));
-    grid->setFocus();
-    grid->setCurrentIndex(index);
-    grid->edit(index);
-    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
-    QVERIFY(editor);
-    QTest::keyClicks(editor, text);
-    QTest::keyClick(editor, Qt::Key_Return);
-    QCoreApplication::processEvents();
-    QCoreApplication::processEvents();
-}
 
 } // namespace
 
@@ -376,14 +361,14 @@ private slots:
         f.set.insert("BM_SP", {{"BM", "G2"}, {"TM", "690002"}, {"MC", "可可"}, {"QY_FLAG", "T"}, {"JJ", 4}});
         RegisterPicker(ProductMatchList, [](QWidget *, const DatasetQuery &) -> std::optional<Confirmed> { return std::nullopt; });
         std::unique_ptr<TFormCG_RKD> window(f.open(windowClass));
-        window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        windowtests::showActive(*window);
         typeInto(window->DBEdit_DW, "S1");
         f.set.ui().clear();
         QFETCH(QString, message);
         if (message.endsWith("?"))
             f.set.ui().answer(ui::Answer::No);
-        typeIntoGoodsCell(window->DBGridEh1, typed);
+        windowtests::typeIntoCell(window->DBGridEh1, "SPBM", typed);
+        QCoreApplication::processEvents(); // the step back is posted
         RegisterPicker(ProductMatchList, {});
         QCOMPARE(f.set.ui().texts(), message.isEmpty() ? QStringList() : QStringList{message});
         QFETCH(bool, stepsBack);
