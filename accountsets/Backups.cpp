@@ -4,6 +4,7 @@
 #include "core/Processes.h"
 #include "core/SetPresence.h"
 #include "core/Settings.h"
+#include "platform/db/SqlText.h"
 #include "platform/files/FileReplacement.h"
 
 #include <QCryptographicHash>
@@ -296,6 +297,20 @@ Outcome dropDatabase(db::Connection &maintenance, const QString &name)
     return Outcome::failure(maintenance.lastError());
 }
 
+// What a restore stopped on the way (its program killed) left of the set on the server: a new
+// database never swapped in, or the replaced one not yet dropped. The set itself is whole.
+void dropLeftovers(db::Connection &maintenance, const QString &database)
+{
+    QStringList names;
+    for (const char *middle : {"_restore_", "_old_"})
+        maintenance.forEachRow(QStringLiteral("select datname from pg_database where datname like :name") + db::likeEscapeSql(),
+                               {{QStringLiteral("name"), QString(db::likeText(database + QLatin1String(middle), false) + QLatin1Char('%'))}},
+                               [&](const QSqlQuery &row) { names << row.value(0).toString(); });
+    for (const QString &name : names) // a tool the killed program started may still be connected
+        if (!maintenance.exec(QStringLiteral("drop database if exists %1 with (force)").arg(quotedIdentifier(name))))
+            qWarning("restore: the leftover database %s stays: %s", qPrintable(name), qPrintable(maintenance.lastError()));
+}
+
 Outcome restoreServer(db::Connection &connection, const QString &path, const BackupHeader &header, QWidget *parent)
 {
     const db::ConnectionParams params = connection.params();
@@ -307,6 +322,7 @@ Outcome restoreServer(db::Connection &connection, const QString &path, const Bac
     db::Connection maintenance;
     if (!maintenance.open(maintenanceParams))
         return Outcome::failure(maintenance.lastError());
+    dropLeftovers(maintenance, params.database);
 
     QTemporaryFile dump(QDir::tempPath() + QStringLiteral("/kv-restore-XXXXXX.dump"));
     if (!dump.open())

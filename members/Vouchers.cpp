@@ -1,5 +1,6 @@
 #include "members/Vouchers.h"
 
+#include "core/Paging.h"
 #include "core/Rounding.h"
 #include "platform/db/Dataset.h"
 
@@ -92,6 +93,8 @@ Result<QString> LastVoucherNumber(int count, const QString &first)
 {
     if (count < 1)
         return Outcome::failure(QStringLiteral("[发行数量]不能为零！"));
+    if (count > MaxVouchersPerBatch)
+        return Outcome::failure(QStringLiteral("[发行数量]不能大于%1！").arg(MaxVouchersPerBatch));
     const std::optional<qulonglong> value = digitsValue(first);
     if (!value)
         return Outcome::failure(NotNumeric);
@@ -175,6 +178,20 @@ QString VoucherListSummary(int listed, double faceValue)
 {
     return QStringLiteral("( 共") + QString::number(listed) + QStringLiteral(" 张 ; 面值 ")
         + QString::number(RoundStored(faceValue * listed), 'g', 15) + QStringLiteral(" )");
+}
+
+Result<int> LoadVoucherPage(db::Dataset &vouchers, PageState &paging, const QString &batch, const QString &state)
+{
+    QString condition = QStringLiteral("PH=:PH");
+    db::Params params{{QStringLiteral("PH"), batch}};
+    if (!state.isEmpty()) {
+        condition += QStringLiteral(" and ZT=:ZT");
+        params.insert(QStringLiteral("ZT"), state);
+    }
+    if (!PagedSelect(vouchers, QStringLiteral("DJQ_MX"), QStringLiteral("HM"), paging.rowTotal, paging.pageCount, paging.page,
+                     paging.pageSize, condition, QStringLiteral("HM,ID"), &paging.cursor, params))
+        return Outcome::failure(vouchers.lastError());
+    return paging.pageSize > 0 ? paging.rowTotal : vouchers.recordCount();
 }
 
 Result<double> FreeVoucherFaceValue(db::Connection &connection, const QString &number, const QDate &today)

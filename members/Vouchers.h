@@ -3,6 +3,7 @@
 // in ID). A voucher number stands on one row across all batches (index INDEX_DJQ_MX_HM); the
 // sale's posting takes its vouchers through RedeemVouchers and its reversal gives them back
 // through ReleaseVouchers, the only writers of ZT.
+#include "masterdata/PickerRules.h"
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
@@ -12,12 +13,14 @@
 
 inline const QString VoucherFree = QStringLiteral("0");
 inline const QString VoucherUsed = QStringLiteral("1");
+// The most vouchers one batch holds: a batch is written in one transaction.
+inline constexpr int MaxVouchersPerBatch = 100000;
 
 // --- numbering of a batch -------------------------------------------------------------------------
 
 // The last number of a batch of `count` vouchers from `first` (digits only), in its shortest
 // decimal form: "[起止号码]必须为数字！" for any other text or a number past 20 digits,
-// "[发行数量]不能为零！" for no vouchers.
+// "[发行数量]不能为零！" for no vouchers, "[发行数量]不能大于100000！" past MaxVouchersPerBatch.
 Result<QString> LastVoucherNumber(int count, const QString &first);
 // The i-th number (from 0) of the batch, with leading zeros to the width of the last number.
 QString VoucherNumberAt(const QString &first, const QString &last, int i);
@@ -52,6 +55,11 @@ Outcome DeleteVoucherBatch(db::Connection &connection, const QString &code);
 
 // "( 共" n " 张 ; 面值 " n × face value " )": the vouchers listed of a batch.
 QString VoucherListSummary(int listed, double faceValue);
+
+// One page of the batch's vouchers (HM, ID by number): every one, or those in the state (ZT).
+// The cursor belongs to one batch and state: reset it when either changes. Gives the number
+// of vouchers listed over all pages.
+Result<int> LoadVoucherPage(db::Dataset &vouchers, PageState &paging, const QString &batch, const QString &state = {});
 
 // --- promotion rules ------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 #include "core/CashDrawer.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
+#include "members/devices/CardReader.h"
 
 #include <QDir>
 #include <QSet>
@@ -102,6 +103,12 @@ Outcome SaveCounterDevices(const CounterDevices &devices, bool administrator)
         return allowed;
     if (!DefaultIni)
         return Outcome::failure(QStringLiteral("没有打开设置文件"));
+    if (!devices.cardChipKey.isEmpty() || !devices.cardRfKey.isEmpty()) {
+        if (!administrator)
+            return Outcome::failure(QStringLiteral("只有管理员才能设置读卡器的卡密码！"));
+        if (const Outcome keys = StoreCardKeys(devices.cardChipKey, devices.cardRfKey); !keys)
+            return keys;
+    }
     for (const DeviceKey &key : DeviceKeys)
         if (!DefaultIni->writeString(PublicSection, QLatin1String(key.key), devices.*key.value))
             return Outcome::failure(QStringLiteral("无法写入设置文件") + DefaultIni->path());

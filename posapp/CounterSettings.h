@@ -14,6 +14,8 @@ struct CounterDevices {
     QString displayModel, displayPort;
     QString cardReaderModel, cardReaderPort;
     QString settlement, inputMethod;
+    // The card reader's keys as typed, never loaded back; empty keeps the stored key.
+    QString cardChipKey, cardRfKey;
 };
 // What LoadSettings last loaded.
 CounterDevices LoadedCounterDevices();
@@ -24,7 +26,8 @@ void TryDrawerSettings(const CounterDevices &devices);
 // up. Anyone else may keep (and test) the program the administrator stored, never name another
 // one nor switch a drawer to it.
 Outcome DrawerProgramAllowed(const CounterDevices &devices, bool administrator);
-// Stores every [Public] value after DrawerProgramAllowed.
+// Stores every [Public] value after DrawerProgramAllowed; typed card keys (the administrator's
+// alone) go protected through StoreCardKeys.
 Outcome SaveCounterDevices(const CounterDevices &devices, bool administrator);
 
 // The lists the window offers (its boxes take typed text too; the card reader models are

@@ -50,7 +50,7 @@ Result<db::ConnectionParams> HeadOfficeParams()
     params.login = settings.user.trimmed();
     params.password = ServerPasswordFor(params.login, HeadOfficePassword());
     params.timeoutSeconds = settings.connectTimeout;
-    params.options = KeepAlives + QStringLiteral(";sslmode=") + settings.sslMode;
+    params.options = KeepAlives + QLatin1Char(';') + HeadOfficeTlsOptions(settings);
     return params;
 }
 

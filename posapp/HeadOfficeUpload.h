@@ -25,7 +25,8 @@
 // --- the connection ----------------------------------------------------------------------------
 // [JK] of "Default.ini" (core/HeadOffice.h): Server ("host" or "host,port"), User (empty: the
 // client library's own login of this computer), Password (protected), Dbname, SslMode (the server
-// kind's TLS mode, default "prefer") and ConnectTimeout in seconds (default 10). A login whose
+// kind's TLS mode, default "prefer"; SslRootCert the authority that verify-full checks the server
+// against) and ConnectTimeout in seconds (default 10). A login whose
 // name contains "MD5" sends MD5HexUpper of the password.
 // The parameters of the head-office database, the server's address looked up; a failure is the
 // text to show ("[服务器]还没有配置！", "[数据库]还没有配置！" or the look-up's failure).

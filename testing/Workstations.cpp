@@ -73,4 +73,21 @@ bool AwaitStart()
     return std::fgets(go, sizeof go, stdin) != nullptr;
 }
 
+QStringList ConnectionArguments(const db::ConnectionParams &params)
+{
+    return {QString::number(params.kind), params.filePath, params.server, params.database, params.login, params.password};
+}
+
+db::ConnectionParams ConnectionFromArguments(const QStringList &arguments, int first)
+{
+    db::ConnectionParams params;
+    params.kind = arguments.value(first).toInt();
+    params.filePath = arguments.value(first + 1);
+    params.server = arguments.value(first + 2);
+    params.database = arguments.value(first + 3);
+    params.login = arguments.value(first + 4);
+    params.password = arguments.value(first + 5);
+    return params;
+}
+
 } // namespace testing

@@ -22,4 +22,9 @@ QStringList RunStationPrograms(const QList<QStringList> &arguments);
 // false when the input closed first.
 bool AwaitStart();
 
+// The connection of a child program on the command line: the arguments that carry it, and the
+// parameters read back from the child's arguments starting at `first`.
+QStringList ConnectionArguments(const db::ConnectionParams &params);
+db::ConnectionParams ConnectionFromArguments(const QStringList &arguments, int first);
+
 } // namespace testing

@@ -2,6 +2,7 @@
 #include "core/CashDrawer.h"
 #include "members/devices/CardReader.h"
 #include "posapp/CounterSettings.h"
+#include "posapp/forms/FormSetupPosCS.h"
 #include "core/DataModule.h"
 #include "core/Pickers.h"
 #include "core/Settings.h"
@@ -108,10 +109,14 @@ TFormZT_Option::TFormZT_Option(QWidget *parent) : QDialog(parent)
                          QStringLiteral("小数位"));
     btRebuild = new QPushButton(QStringLiteral("重新生成字段"), this);
     btRebuild->setObjectName(QStringLiteral("btRebuild"));
-    PageControl1->addTab(buildGridPage(&ColumnsGrid, {QStringLiteral("序号"), QStringLiteral("字段名"), QStringLiteral("说明"), QStringLiteral("类型"),
-                                                      QStringLiteral("宽度"), QStringLiteral("小数")},
-                                       btRebuild),
-                         QStringLiteral("自定义字段"));
+    QWidget *columnsPage = buildGridPage(&ColumnsGrid, {QStringLiteral("序号"), QStringLiteral("字段名"), QStringLiteral("说明"), QStringLiteral("类型"),
+                                                         QStringLiteral("宽度"), QStringLiteral("小数")},
+                                          btRebuild);
+    ColumnsNote = new QLabel(QStringLiteral("用于重新定义入库单、销售订货单、销售出库单明细表及库存动态表中的自定义字段"), columnsPage);
+    ColumnsNote->setObjectName(QStringLiteral("ColumnsNote"));
+    ColumnsNote->setWordWrap(true);
+    qobject_cast<QVBoxLayout *>(columnsPage->layout())->insertWidget(0, ColumnsNote);
+    PageControl1->addTab(columnsPage, QStringLiteral("自定义字段"));
     PageControl1->addTab(buildPagingPage(), QStringLiteral("分页"));
     PageControl1->addTab(buildMessagesPage(), QStringLiteral("微信模版消息"));
     PageControl1->addTab(buildOtherPage(), QStringLiteral("其它"));
@@ -293,6 +298,10 @@ QWidget *TFormZT_Option::buildCounterPage()
     deviceForm->addRow(QStringLiteral("顾显 端口："), iniChoice("GXPort", DisplayPorts(), true));
     deviceForm->addRow(QStringLiteral("磁卡.IC卡读写器 型号："), iniChoice("CardType", QStringList{QString()} + CardReaderModels(), true));
     deviceForm->addRow(QStringLiteral("读写器 端口："), iniChoice("CardPort", CardReaderPorts(), true));
+    CardChipKeyBox = CardKeyBox("CardChipKey", 6, devices);
+    CardRfKeyBox = CardKeyBox("CardRfKey", 12, devices);
+    deviceForm->addRow(QStringLiteral("IC卡密码(6位)："), CardChipKeyBox);
+    deviceForm->addRow(QStringLiteral("非接触卡密码(12位)："), CardRfKeyBox);
     layout->addWidget(devices, 1, 1);
 
     auto *advertising = new QGroupBox(QStringLiteral("广告词配置"), page);
@@ -531,6 +540,8 @@ CounterDevices TFormZT_Option::devicesShown() const
     CounterDevices devices;
     for (const auto &[key, member] : DeviceBoxes)
         devices.*member = qobject_cast<QComboBox *>(IniControls.value(QStringLiteral("Public/") + QLatin1String(key)))->currentText();
+    devices.cardChipKey = CardChipKeyBox->text();
+    devices.cardRfKey = CardRfKeyBox->text();
     return devices;
 }
 
@@ -538,6 +549,8 @@ Outcome TFormZT_Option::saveIni()
 {
     if (const Outcome devices = SaveCounterDevices(devicesShown(), IsAdministrator()); !devices)
         return devices;
+    CardChipKeyBox->clear();
+    CardRfKeyBox->clear();
     CounterSwitches switches;
     for (const auto &[key, member] : SwitchBoxes)
         switches.*member = qobject_cast<QCheckBox *>(IniControls.value(QStringLiteral("POS/") + QLatin1String(key)))->isChecked();

@@ -42,9 +42,12 @@ public:
     QSpinBox *AdvertisingSize = nullptr;
     QComboBox *AdvertisingColour = nullptr;
     QHash<QString, QWidget *> IniControls;      // "Section/Key" -> its control
+    QLineEdit *CardChipKeyBox = nullptr;        // Public/CardChipKey, typed only, never shown
+    QLineEdit *CardRfKeyBox = nullptr;          // Public/CardRfKey
     QTableWidget *DecimalsGrid = nullptr;       // GG_TB_XS
     QTableWidget *AccountsGrid = nullptr;       // GG_KM
     QTableWidget *ColumnsGrid = nullptr;        // GG_ZD
+    QLabel *ColumnsNote = nullptr;              // what the user-defined columns are for
     QLineEdit *AttributeBoxes[4] = {};          // GG_SX
     QPushButton *btSave = nullptr;
     QPushButton *btExit = nullptr;

@@ -13,6 +13,8 @@
 #include "core/DataModule.h"
 #include "core/Numbering.h"
 #include "core/Registry.h"
+#include "core/Secrets.h"
+#include "members/devices/CardReader.h"
 #include "core/Settings.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
@@ -22,6 +24,7 @@
 #include <QComboBox>
 #include <QProgressBar>
 #include <QDir>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -290,6 +293,32 @@ private slots:
         enabled.AccountsGrid->item(0, 1)->setText("1009");
         QTest::mouseClick(enabled.btSave, Qt::LeftButton);
         QCOMPARE(set.scalar("select KMBM from GG_KM where KMMC = '库存现金'").toString(), QString("1009"));
+    }
+
+    // The card keys typed on the counter page go protected into Default.ini and are not shown
+    // again; the user-defined columns' page says what they are for.
+    void optionsWindowStoresTheCardKeys()
+    {
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        set.loginAdmin();
+        {
+            TFormZT_Option window;
+            QCOMPARE(window.PageControl1->tabText(window.PageControl1->indexOf(window.ColumnsNote->parentWidget())), QString("自定义字段"));
+            QCOMPARE(window.ColumnsNote->text(), QString("用于重新定义入库单、销售订货单、销售出库单明细表及库存动态表中的自定义字段"));
+            QTest::keyClicks(window.CardChipKeyBox, "A1B2C3");
+            QTest::keyClicks(window.CardRfKeyBox, "0123456789AB");
+            QTest::mouseClick(window.btSave, Qt::LeftButton);
+            QCOMPARE(set.ui().lastText(), QString("保存成功！"));
+            QVERIFY(window.CardChipKeyBox->text().isEmpty());
+        }
+        QVERIFY(IsProtectedSecret(DefaultIni->readString("Public", "CardChipKey")));
+        QVERIFY(IsProtectedSecret(DefaultIni->readString("Public", "CardRfKey")));
+        QCOMPARE(ChipCardSecurityCode().value(), QString("A1B2C3"));
+        QCOMPARE(ContactlessSectorKey().value(), QString("0123456789AB"));
+        TFormZT_Option reopened;
+        QVERIFY(reopened.CardChipKeyBox->text().isEmpty());
+        QVERIFY(reopened.CardRfKeyBox->text().isEmpty());
     }
 
     void yearEndWindowRunsItsStepsInOrder()

@@ -4,14 +4,19 @@
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
+#include "testing/Workstations.h"
 
+#include <QApplication>
 #include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
+#include <cstdio>
 #include <thread>
 
 namespace {
@@ -65,6 +70,52 @@ QStringList serverDatabasesOf(db::Connection &c)
     c.forEachRow("select datname from pg_database where datname like :n order by datname",
                  db::Params{{"n", QString(c.params().database + "%")}}, [&](const QSqlQuery &row) { names << row.value(0).toString(); });
     return names;
+}
+
+const char *const RestoreWorkerSwitch = "--restore-worker";
+
+// The child: restores the backup into the set when told to go, unless it is killed first;
+// "restored" or the failure on its output.
+int runRestoreWorker(int argc, char **argv)
+{
+    QApplication app(argc, argv); // the server kind's restore shows its waiting window
+    const QStringList args = QCoreApplication::arguments();
+    testing::ProgramFolder folder;
+    db::Connection connection;
+    if (!connection.open(testing::ConnectionFromArguments(args, 2)) || !testing::AwaitStart())
+        return 2;
+    const Outcome restored = RestoreBackupFile(connection, args.value(8));
+    std::printf("%s\n", restored ? "restored" : qPrintable(restored.message()));
+    return 0;
+}
+
+// The set after a restore that may have been killed: it opens, the embedded file passes its
+// integrity check, and it holds its rows either as they were or as the backup has them.
+void checkWholeSet(testing::AccountSet &set, int rowsBefore, int rowsBackedUp, bool &restored)
+{
+    db::Connection &c = set.connection();
+    QVERIFY2(c.open(set.database().params()), qPrintable(c.lastError()));
+    if (c.isSQLite())
+        QCOMPARE(set.scalar("pragma integrity_check").toString(), QString("ok"));
+    QCOMPARE(set.scalar("select DWMC from GG_XTBL").toString(), QString("测试公司"));
+    const int rows = pairRows(c);
+    QVERIFY2(rows == rowsBefore || rows == rowsBackedUp, qPrintable(QString::number(rows)));
+    restored = rows == rowsBackedUp;
+}
+
+// Until the server has dropped the connections of a killed program to the set.
+void awaitNoConnections(db::ConnectionParams params)
+{
+    const QString database = params.database;
+    params.database = QStringLiteral("postgres");
+    db::Connection maintenance;
+    if (!maintenance.open(params))
+        qFatal("no maintenance connection: %s", qPrintable(maintenance.lastError()));
+    for (int tries = 0; tries < 100; ++tries) {
+        if (maintenance.scalar("select count(*) from pg_stat_activity where datname = :d", {{"d", database}}).toInt() == 0)
+            return;
+        QThread::msleep(50);
+    }
 }
 
 } // namespace
@@ -170,6 +221,71 @@ private slots:
         QVERIFY2(restored.message().contains(reason), qPrintable(restored.message()));
         QVERIFY(c.isOpen());
         QCOMPARE(pairRows(c), 4);
+        if (kind == db::PostgreSQL)
+            QCOMPARE(serverDatabasesOf(c), QStringList{c.params().database});
+        else
+            QVERIFY(!QFileInfo::exists(c.params().filePath + ".restore"));
+    }
+
+    // A restore whose program is killed (SIGKILL) at a random moment leaves the set whole: as it
+    // was, or as the backup has it, never between; a later restore clears what the killed ones
+    // left beside the set.
+    void restoreKilledAtRandomMoments_data() { testing::addKindRows(); }
+    void restoreKilledAtRandomMoments()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        prepare(set);
+        db::Connection &c = set.connection();
+        QVERIFY(c.exec("insert into PAIRS (N) with recursive c(n) as (select 1 union all select n + 1 from c where n < 20000) select n from c"));
+        const QString path = backupPath();
+        VERIFY_OK(WriteBackupFile(c, path, CurrentAccountSet));
+        const int backedUp = pairRows(c);
+        const db::ConnectionParams params = set.database().params();
+        const auto runRestore = [&](int killAfterMs) {
+            c.close(); // the child is the only program in the set
+            if (kind == db::PostgreSQL)
+                awaitNoConnections(params);
+            QProcess child;
+            child.start(QCoreApplication::applicationFilePath(), QStringList{RestoreWorkerSwitch} + testing::ConnectionArguments(params) + QStringList{path});
+            if (!child.waitForReadyRead(20000) || child.readLine().trimmed() != "ready")
+                qFatal("restore worker not ready: %s", child.readAllStandardError().constData());
+            QElapsedTimer clock;
+            clock.start();
+            child.write("go\n");
+            if (killAfterMs >= 0 && !child.waitForFinished(killAfterMs))
+                child.kill(); // SIGKILL
+            if (child.state() != QProcess::NotRunning && !child.waitForFinished(60000))
+                qFatal("restore worker stalled");
+            const bool killed = child.exitStatus() == QProcess::CrashExit;
+            const QByteArray said = child.readAllStandardOutput().trimmed();
+            if (!killed && said != "restored")
+                qWarning("restore worker: %s %s", said.constData(), child.readAllStandardError().constData());
+            return std::pair{clock.elapsed(), killed};
+        };
+        const QString addTwo = "insert into PAIRS values (1), (2)";
+        QVERIFY(c.exec(addTwo));
+        bool restored = false;
+        const qint64 duration = runRestore(-1).first;
+        checkWholeSet(set, backedUp + 2, backedUp, restored);
+        QVERIFY(restored);
+        int interrupted = 0;
+        for (int run = 0; run < 20; ++run) {
+            if (restored)
+                QVERIFY(c.exec(addTwo)); // the set differs from the backup again
+            // One moment in each twentieth of the restore's time, at random within it.
+            const double at = (run + QRandomGenerator::global()->generateDouble()) / 20;
+            const bool killed = runRestore(int(at * double(duration))).second;
+            checkWholeSet(set, backedUp + 2, backedUp, restored);
+            if (QTest::currentTestFailed())
+                return;
+            QVERIFY2(restored || killed, qPrintable(QString("run %1: a restore that was not killed changed nothing").arg(run)));
+            interrupted += restored ? 0 : 1;
+        }
+        QVERIFY2(interrupted > 0, "no kill landed before the restore ended");
+        runRestore(-1);
+        checkWholeSet(set, backedUp + 2, backedUp, restored);
+        QVERIFY(restored);
         if (kind == db::PostgreSQL)
             QCOMPARE(serverDatabasesOf(c), QStringList{c.params().database});
         else
@@ -323,5 +439,13 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestBackups)
+int main(int argc, char **argv)
+{
+    if (argc > 1 && qstrcmp(argv[1], RestoreWorkerSwitch) == 0)
+        return runRestoreWorker(argc, argv);
+    QApplication app(argc, argv);
+    TestBackups test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_backups.moc"

@@ -8,6 +8,7 @@
 #include "checkout/CounterSteps.h"
 #include "checkout/HeldSales.h"
 #include "testing/TestDb.h"
+#include "testing/Workstations.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -22,11 +23,6 @@ namespace {
 
 const char *const WorkerSwitch = "--counter-worker";
 
-QStringList connectionArguments(const db::ConnectionParams &params)
-{
-    return {QString::number(params.kind), params.filePath, params.server, params.database, params.login, params.password};
-}
-
 // The child: the same login and number site as the test, 落单 of a new sale paid in cash, killed
 // at the point. Prints the sale's number first.
 int runWorker(int argc, char **argv)
@@ -34,13 +30,7 @@ int runWorker(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = QCoreApplication::arguments();
     testing::ProgramFolder folder;
-    db::ConnectionParams params;
-    params.kind = args.value(2).toInt();
-    params.filePath = args.value(3);
-    params.server = args.value(4);
-    params.database = args.value(5);
-    params.login = args.value(6);
-    params.password = args.value(7);
+    const db::ConnectionParams params = testing::ConnectionFromArguments(args, 2);
     const QString point = args.value(8);
     DefaultIni->writeString("Ports", "LPT1", args.value(9));
     if (!FormDM->MainConnection.open(params)) {
@@ -100,7 +90,7 @@ private slots:
         device.close();
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
-                    QStringList{WorkerSwitch} + connectionArguments(set.database().params()) + QStringList{point, printer});
+                    QStringList{WorkerSwitch} + testing::ConnectionArguments(set.database().params()) + QStringList{point, printer});
         QVERIFY(child.waitForFinished(60000));
         QVERIFY2(child.exitStatus() == QProcess::CrashExit, child.readAllStandardError().constData());
         const QString id = QString::fromUtf8(child.readAllStandardOutput()).trimmed();

@@ -1,5 +1,6 @@
 #include "core/forms/DocumentControls.h"
 
+#include "core/DataModule.h"
 #include "core/HotKeys.h"
 #include "core/WindowControls.h"
 #include "platform/grid/DataGrid.h"
@@ -11,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QTimer>
 #include <QToolButton>
 
 namespace document_form {
@@ -98,6 +100,11 @@ void AddDesignedColumns(grid::DataGrid &grid, db::Dataset &dataset, std::span<co
         grid.addColumn(column);
     }
     grid.setDataset(&dataset);
+}
+
+void StepBackOneField(QWidget *window)
+{
+    QTimer::singleShot(0, window, [] { SendKeys({Qt::Key_Shift, Qt::Key_Tab}); });
 }
 
 void InstallHotKeys(QWidget *window, db::Dataset &keys, const std::function<void(int)> &run)

@@ -51,6 +51,11 @@ struct ColumnDesign {
 void AddDesignedColumns(grid::DataGrid &grid, db::Dataset &dataset, std::span<const ColumnDesign> columns,
                         const QStringList &buttonFields);
 
+// Shift+Tab on the focused control once the event in hand is done (the grid has then closed its
+// editor): a goods code typed into the grid that found nothing, or whose match list was
+// cancelled, sends the user back one field.
+void StepBackOneField(QWidget *window);
+
 // Enter moving to the next control, and the window's hot keys (the rows of keys) running run first.
 void InstallHotKeys(QWidget *window, db::Dataset &keys, const std::function<void(int)> &run);
 

@@ -130,6 +130,7 @@ void TFormHotKeyDef::setupGrid()
         design.width = width;
         design.kind = kind;
         design.pickList = pickList;
+        design.dropDownRows = 20;
         design.readOnly = kind == grid::CellKind::Text;
         if (!design.readOnly)
             design.titleColor = grid::DataGrid::editableTitleColor();

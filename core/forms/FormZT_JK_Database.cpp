@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
@@ -39,6 +40,14 @@ TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
     sslRow->addWidget(Combo_sslmode, 1);
     sslRow->addWidget(new QLabel(QStringLiteral("(verify-ca、verify-full 需要服务器证书)")));
     form->addRow(QStringLiteral("加密方式："), sslRow);
+    auto *pickCertificate = new QToolButton;
+    pickCertificate->setText(QStringLiteral("..."));
+    edit(Edit_sslrootcert, "Edit_sslrootcert", QStringLiteral("根证书："), pickCertificate);
+    connect(pickCertificate, &QToolButton::clicked, this, [this] {
+        const QString file = ui::OpenFileName(this, QStringLiteral("选择根证书文件"), {}, QStringLiteral("证书文件 (*.crt *.pem);;所有文件 (*)"));
+        if (!file.isEmpty())
+            Edit_sslrootcert->setText(file);
+    });
     Spin_timeout = new QSpinBox;
     Spin_timeout->setObjectName(QStringLiteral("Spin_timeout"));
     Spin_timeout->setRange(1, MaxHeadOfficeTimeout);
@@ -65,13 +74,15 @@ TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
     Edit_user->setText(settings.user);
     Edit_dbname->setText(settings.database);
     Combo_sslmode->setCurrentText(settings.sslMode);
+    Edit_sslrootcert->setText(settings.rootCertificate);
     Spin_timeout->setValue(settings.connectTimeout);
 }
 
 void TFormZT_JK_Database::btSaveClick()
 {
     const Outcome saved = SaveHeadOfficeSettings(
-        {Edit_server->text(), Edit_user->text(), Edit_dbname->text(), Combo_sslmode->currentText(), Spin_timeout->value()},
+        {Edit_server->text(), Edit_user->text(), Edit_dbname->text(), Combo_sslmode->currentText(), Spin_timeout->value(),
+         Edit_sslrootcert->text()},
         Edit_password->text());
     if (!saved) {
         ui::ShowMsg(this, saved.message(), ui::DefaultCaption, ui::IconError);

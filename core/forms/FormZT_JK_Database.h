@@ -19,6 +19,7 @@ public:
     QLineEdit *Edit_password = nullptr;
     QLineEdit *Edit_dbname = nullptr;
     QComboBox *Combo_sslmode = nullptr;
+    QLineEdit *Edit_sslrootcert = nullptr; // the root certificate verify-full checks against
     QSpinBox *Spin_timeout = nullptr;
     QPushButton *btSave = nullptr;
     QPushButton *btExit = nullptr;

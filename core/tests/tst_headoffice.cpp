@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QtTest>
 
 class TestHeadOffice : public QObject {
@@ -126,6 +127,49 @@ private slots:
         QCOMPARE(again.Spin_timeout->value(), 25);
         if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOT"))
             again.grab().save(qEnvironmentVariable("KV_SCREENSHOT"));
+    }
+
+    // A root certificate typed in the dialog is kept and goes quoted into the client options; a
+    // file that is not there, or a name with the options' separator, is refused.
+    void rootCertificate_data()
+    {
+        QTest::addColumn<QString>("name"); // below the temporary folder; empty: no certificate
+        QTest::addColumn<bool>("created");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("option"); // after the folder, empty: none
+        QTest::newRow("none") << "" << false << "保存成功！" << "";
+        QTest::newRow("plain") << "/root.crt" << true << "保存成功！" << "/root.crt'";
+        QTest::newRow("space and quote") << "/总店 o'k.crt" << true << "保存成功！" << "/总店 o\\'k.crt'";
+        QTest::newRow("missing") << "/gone.crt" << false << "保存失败！原因：根证书文件[%1/gone.crt]无效" << "";
+        QTest::newRow("separator") << "/a;sslmode=disable" << true << "保存失败！原因：根证书文件[%1/a;sslmode=disable]无效" << "";
+    }
+    void rootCertificate()
+    {
+        QFETCH(QString, name);
+        QFETCH(bool, created);
+        QFETCH(QString, option);
+        testing::ProgramFolder folder;
+        QTemporaryDir certificates;
+        const QString path = name.isEmpty() ? QString() : certificates.path() + name;
+        if (created) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        {
+            TFormZT_JK_Database dialog;
+            dialog.Combo_sslmode->setCurrentText("verify-full");
+            dialog.Edit_sslrootcert->insert(path); // as a file name is pasted
+            dialog.btSave->click();
+        }
+        QFETCH(QString, message);
+        QCOMPARE(folder.ui().lastText(), message.contains("%1") ? message.arg(certificates.path()) : message);
+        const QString options = HeadOfficeTlsOptions(ReadHeadOfficeSettings());
+        if (message != "保存成功！")
+            return;
+        QCOMPARE(options, option.isEmpty() ? QString("sslmode=verify-full")
+                                           : "sslmode=verify-full;sslrootcert='" + certificates.path() + option);
+        TFormZT_JK_Database again;
+        QCOMPARE(again.Edit_sslrootcert->text(), path);
     }
 
     void withoutServiceTheLookupFails()

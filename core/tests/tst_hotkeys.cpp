@@ -63,6 +63,7 @@ struct Editor {
         grid->edit(index);
         auto *combo = grid->viewport()->findChild<QComboBox *>();
         QVERIFY(combo);
+        QCOMPARE(combo->maxVisibleItems(), 20);
         combo->setCurrentIndex(combo->findText(name));
         QTest::keyClick(combo, Qt::Key_Tab); // leaves the cell: the choice is written
     }

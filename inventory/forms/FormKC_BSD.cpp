@@ -417,13 +417,19 @@ void TFormKC_BSD::FillLineGoods(const QString &text, bool exact, bool fromBarcod
         return;
     const QString warehouse = SQL_ZB[QStringLiteral("CKBM")].asString();
     (void)OpenStockDocGoods(m_kind, SQL_SP, text, exact, m_stockDept, warehouse);
+    const bool typedIntoGrid = !exact && !fromBarcode;
     if (SQL_SP.isEmpty()) {
         ui::ShowMsg(this, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
+        if (typedIntoGrid)
+            StepBackOneField(this);
         SQL_SP.close();
         return;
     }
-    if (PickProductFromList(SQL_SP, QString(), this))
+    if (PickProductFromList(SQL_SP, QString(), this)) {
+        if (typedIntoGrid)
+            StepBackOneField(this);
         return;
+    }
     const QString code = SQL_SP[QStringLiteral("BM")].asString();
     if (fromBarcode && m_kind.addUp && CheckBox_AddUp->isChecked() && SQL_MX.locate(QStringLiteral("SPBM"), {code})) {
         SQL_MX.edit();

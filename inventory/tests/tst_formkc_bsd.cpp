@@ -2,6 +2,7 @@
 // loss report entered by barcode, refused and then approved, reopened and reversed; an other
 // receipt with its partner box, type and print variable "LX".
 #include "inventory/forms/FormKC_BSD.h"
+#include "masterdata/tests/WindowDriving.h"
 
 #include "core/DocumentOpener.h"
 #include "core/Pickers.h"
@@ -144,6 +145,37 @@ private slots:
         window->RunHotKey(701);
         QCOMPARE(window->Edit_ID->text(), id);
         QCOMPARE(window->SQL_MX["SPMC"].asString(), QString("可乐"));
+    }
+
+    // A goods code typed into the grid that finds nothing, or whose match list is cancelled,
+    // sends the focus back one field; one found stays in its cell.
+    void typedCodeNotFoundStepsBack_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("stepsBack");
+        QTest::newRow("not found") << "nothing" << "无符合条件的商品！" << true;
+        QTest::newRow("match list cancelled") << "KL" << "" << true; // the initials of both goods
+        QTest::newRow("found") << "690001" << "" << false;
+    }
+    void typedCodeNotFoundStepsBack()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(bool, stepsBack);
+        Fixture f(db::SQLite);
+        f.set.insert("BM_SP", {{"BM", "G2"}, {"TM", "690002"}, {"MC", "可可"}, {"JP", "KL2"}, {"QY_FLAG", "T"}, {"JJ", 4}});
+        f.set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"CKMC", "一号仓"}, {"SPBM", "G2"}, {"KCSL", 2}, {"KYSL", 2}});
+        RegisterPicker(ProductMatchList, [](QWidget *, const DatasetQuery &) -> std::optional<Confirmed> { return std::nullopt; });
+        std::unique_ptr<TFormKC_BSD> window(f.open("BSD", "报损单"));
+        windowtests::showActive(*window);
+        f.set.ui().clear();
+        windowtests::typeIntoCell(window->DBGridEh1, "SPBM", typed);
+        QCoreApplication::processEvents(); // the step back is posted
+        RegisterPicker(ProductMatchList, {});
+        QCOMPARE(f.set.ui().texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        const int goodsColumn = window->DBGridEh1->columnOf("SPBM");
+        QCOMPARE(window->DBGridEh1->currentIndex().column(), stepsBack ? goodsColumn - 1 : goodsColumn);
     }
 
     // The goods picker of each kind (stock-bound kinds ask for the stock department and warehouse)

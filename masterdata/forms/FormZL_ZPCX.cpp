@@ -36,6 +36,7 @@ QList<grid::GridColumn> planColumns()
     };
     columns[2].checkedValue = columns[3].uncheckedValue = QStringLiteral("0");
     columns[2].uncheckedValue = columns[3].checkedValue = QStringLiteral("1");
+    columns[4].editMask = columns[5].editMask = QStringLiteral("9999/99/99;1;_");
     return columns;
 }
 

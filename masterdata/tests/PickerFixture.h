@@ -4,10 +4,13 @@
 // and member levels.
 #include "core/Registry.h"
 #include "core/Settings.h"
+#include "core/forms/FormImportData.h"
 #include "testing/AccountSet.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QMap>
+#include <QPushButton>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QtTest>
@@ -55,6 +58,28 @@ inline void onModal(std::function<void(QDialog *)> act)
         act(dialog);
         if (dialog->isVisible()) // a failed check inside act: leave the dialog
             dialog->reject();
+    });
+}
+
+// The import dialog that the next call opens takes the workbook: the fields of the map ticked and
+// tied to their sheet columns (field -> column title), the others not; the import confirmed.
+inline void importThroughDialog(testing::AccountSet &set, const QString &path, const QMap<QString, QString> &columns)
+{
+    onModal([&set, path, columns](QDialog *dialog) {
+        set.ui().file(path);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btnBrowse"), Qt::LeftButton);
+        db::Dataset &mapping = static_cast<TFormImportData *>(dialog)->SQL_Import;
+        for (int row = 0; row < mapping.recordCount(); ++row) {
+            mapping.setRecNo(row + 1);
+            const QString field = mapping.field("ZD").asString().toUpper();
+            mapping.field("XZ").setValue(columns.contains(field) ? "T" : "F");
+            if (columns.contains(field))
+                mapping.field("BL").setValue(columns.value(field));
+        }
+        mapping.post();
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(dialog->findChild<QPushButton *>("btnImport"), Qt::LeftButton);
+        dialog->accept();
     });
 }
 

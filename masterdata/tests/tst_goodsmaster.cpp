@@ -473,23 +473,7 @@ private slots:
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         windowtests::chooseNode(window.tree(), "0103");
-        pickertests::onModal([&](QDialog *dialog) {
-            set.ui().file(path);
-            QTest::mouseClick(dialog->findChild<QPushButton *>("btnBrowse"), Qt::LeftButton);
-            db::Dataset &mapping = static_cast<TFormImportData *>(dialog)->SQL_Import;
-            const QMap<QString, QString> columns{{"BM", "商品编码"}, {"MC", "商品名称"}, {"LSJ", "零售价"}};
-            for (int row = 0; row < mapping.recordCount(); ++row) {
-                mapping.setRecNo(row + 1);
-                const QString field = mapping.field("ZD").asString().toUpper();
-                mapping.field("XZ").setValue(columns.contains(field) ? "T" : "F");
-                if (columns.contains(field))
-                    mapping.field("BL").setValue(columns.value(field));
-            }
-            mapping.post();
-            set.ui().answer(ui::Answer::Yes);
-            QTest::mouseClick(dialog->findChild<QPushButton *>("btnImport"), Qt::LeftButton);
-            dialog->accept();
-        });
+        pickertests::importThroughDialog(set, path, {{"BM", "商品编码"}, {"MC", "商品名称"}, {"LSJ", "零售价"}});
         click(window, "tbImport");
         QVERIFY2(set.ui().texts().contains("导入成功！"), qPrintable(set.ui().texts().join('|')));
         QCOMPARE(pickertests::shownCodes(window.list()), QStringList({"01030001", "01030002"}));

@@ -72,7 +72,19 @@ private slots:
         QCOMPARE(plans->list().field("QSSJ").asDate(), ServerToday);
         typeIntoCell(plans->grid(), "BM", "07");
         typeIntoCell(plans->grid(), "MC", "春节");
-        typeIntoCell(plans->grid(), "JZSJ", "2026/05/20");
+        // The dates are typed as digits into the mask, starting from the date shown.
+        const QModelIndex lastDay = cell(plans->grid(), "JZSJ");
+        plans->grid()->setCurrentIndex(lastDay);
+        plans->grid()->edit(lastDay);
+        auto *dayEditor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(dayEditor);
+        QCOMPARE(dayEditor->text(), QString("2026/05/01"));
+        QCOMPARE(dayEditor->displayText(), QString("2026/05/01"));
+        dayEditor->home(false);
+        QTest::keyClicks(dayEditor, "20260520");
+        QCOMPARE(dayEditor->displayText(), QString("2026/05/20"));
+        QTest::keyClick(dayEditor, Qt::Key_Return);
+        QCoreApplication::processEvents();
         QCOMPARE(plans->list().field("JZSJ").asDate(), QDate(2026, 5, 20));
         typeIntoCell(plans->grid(), "JZSJ", "2026/13/45");
         QCOMPARE(set.ui().lastText(), QString("[截止日期]不是有效的日期！"));

@@ -174,11 +174,14 @@ Result<QString> ContactlessSectorKey()
 
 Outcome StoreCardKeys(const QString &chipSecurityCode, const QString &contactlessSectorKey)
 {
-    if (!isKeyText(chipSecurityCode, 6) || !isKeyText(contactlessSectorKey, 12))
+    const auto acceptable = [](const QString &key, qsizetype digits) { return key.isEmpty() || isKeyText(key, digits); };
+    if (!acceptable(chipSecurityCode, 6) || !acceptable(contactlessSectorKey, 12))
         return Outcome::failure(QStringLiteral("卡密码必须是十六进制数字：IC卡6位，非接触卡12位！"));
-    if (!DefaultIni || !WriteIniSecret(*DefaultIni, QStringLiteral("Public"), ChipKeySetting, chipSecurityCode) ||
-        !WriteIniSecret(*DefaultIni, QStringLiteral("Public"), RfKeySetting, contactlessSectorKey))
+    if (!DefaultIni)
         return Outcome::failure(QStringLiteral("保存卡密码失败！"));
+    for (const auto &[setting, key] : {std::pair{ChipKeySetting, chipSecurityCode}, std::pair{RfKeySetting, contactlessSectorKey}})
+        if (!key.isEmpty() && !WriteIniSecret(*DefaultIni, QStringLiteral("Public"), setting, key))
+            return Outcome::failure(QStringLiteral("保存卡密码失败！"));
     return {};
 }
 

@@ -62,8 +62,8 @@ bool WriteCard(const QString &cardNumber, const QString &memberCode, QWidget *wi
 // up one of the few wrong tries a chip card allows before it locks itself.
 Result<QString> ChipCardSecurityCode();   // default "FFFFFF"
 Result<QString> ContactlessSectorKey();   // default "FFFFFFFFFFFF"
-// Stores the workstation's keys protected; refused, with nothing stored, unless the chip code has
-// 6 and the sector key 12 hexadecimal digits.
+// Stores the workstation's keys protected; an empty key keeps the one stored. Refused, with
+// nothing stored, unless the chip code has 6 and the sector key 12 hexadecimal digits.
 Outcome StoreCardKeys(const QString &chipSecurityCode, const QString &contactlessSectorKey);
 
 // Test double of every model: while alive MakeCardReaderBinding gives bindings that record each

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "members/forms/FormDJQ_Add.h"
+#include "members/forms/MemberListFooter.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -49,7 +50,13 @@ TFormDJQ_Main::TFormDJQ_Main(QWidget *owner)
     setUpGrids();
     auto *batches = new QSplitter(Qt::Horizontal, this);
     batches->addWidget(DBGridEh1);
-    batches->addWidget(DBGridEh2);
+    auto *vouchers = new QWidget(batches);
+    auto *voucherLayout = new QVBoxLayout(vouchers);
+    voucherLayout->setContentsMargins(0, 0, 0, 0);
+    voucherLayout->addWidget(DBGridEh2, 1);
+    VoucherPages = new ListPagingRow(vouchers, objectName(), m_voucherPaging, [this](int page) { showVoucherPage(page); });
+    voucherLayout->addWidget(VoucherPages);
+    batches->addWidget(vouchers);
     batches->setStretchFactor(0, 3);
     batches->setStretchFactor(1, 1);
     auto *layout = new QVBoxLayout(this);
@@ -196,22 +203,26 @@ void TFormDJQ_Main::listBatches()
 
 void TFormDJQ_Main::showVouchers()
 {
+    m_voucherPaging.cursor.reset(); // another batch or kind
+    showVoucherPage(1);
+}
+
+void TFormDJQ_Main::showVoucherPage(int page)
+{
     if (!SQL_ZB.isActive() || SQL_ZB.isEmpty()) {
         SQL_MX.close();
         lbTotal->clear();
         return;
     }
-    QString sql = QStringLiteral("select HM,ID from DJQ_MX where PH=:PH");
-    db::Params params{{QStringLiteral("PH"), SQL_ZB[QStringLiteral("PH")].asString()}};
-    if (!rb_all->isChecked()) {
-        sql += QStringLiteral(" and ZT=:ZT");
-        params.insert(QStringLiteral("ZT"), rb1->isChecked() ? VoucherUsed : VoucherFree);
-    }
-    if (!SQL_MX.open(sql + QStringLiteral(" order by HM"), params)) {
-        ui::ShowError(this, QStringLiteral("查询失败！"), SQL_MX.lastError());
+    m_voucherPaging.page = page;
+    const QString state = rb_all->isChecked() ? QString() : rb1->isChecked() ? VoucherUsed : VoucherFree;
+    const Result<int> listed = LoadVoucherPage(SQL_MX, m_voucherPaging, SQL_ZB[QStringLiteral("PH")].asString(), state);
+    if (!listed) {
+        ui::ShowError(this, QStringLiteral("查询失败！"), listed.message());
         return;
     }
-    lbTotal->setText(VoucherListSummary(SQL_MX.recordCount(), SQL_ZB[QStringLiteral("MZ")].asFloat()));
+    lbTotal->setText(VoucherListSummary(listed.value(), SQL_ZB[QStringLiteral("MZ")].asFloat()));
+    VoucherPages->showPageInfo();
 }
 
 void TFormDJQ_Main::addBatch()
@@ -324,6 +335,7 @@ void TFormDJQ_Main::closeEvent(QCloseEvent *event)
         event->ignore();
         return;
     }
+    VoucherPages->storePageSize();
     QWidget::closeEvent(event);
 }
 

@@ -2,6 +2,7 @@
 // "代金券管理": the voucher batches issued in a period, the vouchers of the current batch (all,
 // unused or used, with the sale that used each), new and edited batches (TFormDJQ_Add), the
 // deletion of an unused batch, and the voucher promotion rules of the counter, saved at close.
+#include "masterdata/PickerRules.h"
 #include "members/Vouchers.h"
 #include "platform/db/Dataset.h"
 
@@ -14,6 +15,7 @@ class QLabel;
 class QLineEdit;
 class QRadioButton;
 class QToolButton;
+class ListPagingRow;
 namespace grid { class DataGrid; }
 
 class TFormDJQ_Main : public QWidget {
@@ -40,6 +42,7 @@ public:
     QToolButton *tbExit = nullptr;
     grid::DataGrid *DBGridEh1 = nullptr;
     grid::DataGrid *DBGridEh2 = nullptr;
+    ListPagingRow *VoucherPages = nullptr; // the voucher list's page size and paging bar
     QCheckBox *cb_QY = nullptr;
     QCheckBox *cb_DZ = nullptr;
     QCheckBox *cb_HY = nullptr;
@@ -49,7 +52,8 @@ public:
     QLineEdit *Edit_DKJE = nullptr;
 
     void listBatches(); // 汇总
-    void showVouchers(); // the current batch's vouchers of the chosen kind
+    void showVouchers(); // the current batch's vouchers of the chosen kind, from the first page
+    void showVoucherPage(int page);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -69,6 +73,7 @@ private:
     VoucherPromotion shownPromotion() const;
     bool savePromotion();
 
+    PageState m_voucherPaging;
     VoucherPromotion m_loadedPromotion;
     bool m_promotionLoaded = false;
 };

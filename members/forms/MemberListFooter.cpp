@@ -26,8 +26,7 @@ Widget *named(Widget *widget, const char *name)
 
 } // namespace
 
-MemberListFooter::MemberListFooter(QWidget *parent, const QString &form, PageState &paging,
-                                   std::function<void(int)> setPage, std::function<void()> refresh)
+ListPagingRow::ListPagingRow(QWidget *parent, const QString &form, PageState &paging, std::function<void(int)> setPage)
     : QWidget(parent), m_form(form), m_paging(paging)
 {
     pageSize = named(new QLineEdit(this), "Edit_PageSize");
@@ -39,6 +38,39 @@ MemberListFooter::MemberListFooter(QWidget *parent, const QString &form, PageSta
     named(pages->nextButton(), "spNext");
     named(pages->lastButton(), "spLast");
     named(pages->label(), "lbPageTotal");
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("每页显示行数："), this));
+    row->addWidget(pageSize);
+    row->addWidget(pages);
+
+    m_paging.pageSize = MemberListPageSize(m_form);
+    pageSize->setText(QString::number(m_paging.pageSize));
+    connect(pageSize, &QLineEdit::editingFinished, this, [this, setPage] {
+        m_paging.pageSize = std::max(SafeStrToInt(pageSize->text().trimmed()), 0);
+        pageSize->setText(QString::number(m_paging.pageSize));
+        setPage(1);
+    });
+    connect(pages, &PagingBar::pageRequested, this, setPage);
+}
+
+void ListPagingRow::showPageInfo() const
+{
+    pages->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+}
+
+void ListPagingRow::storePageSize() const
+{
+    StorePickerPageSize(m_form, m_paging.pageSize);
+}
+
+MemberListFooter::MemberListFooter(QWidget *parent, const QString &form, PageState &paging,
+                                   std::function<void(int)> setPage, std::function<void()> refresh)
+    : QWidget(parent)
+{
+    pagingRow = new ListPagingRow(this, form, paging, std::move(setPage));
+    pageSize = pagingRow->pageSize;
+    pages = pagingRow->pages;
     sums = named(new QCheckBox(QStringLiteral("显示合计"), this), "CheckBox2");
     birthdays = named(new QCheckBox(QStringLiteral("过生日的会员(提前"), this), "CheckBox1");
     birthdayDays = named(new QLineEdit(this), "Edit_Birthdy_Alert_Dates");
@@ -46,26 +78,15 @@ MemberListFooter::MemberListFooter(QWidget *parent, const QString &form, PageSta
 
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(QStringLiteral("每页显示行数："), this));
-    row->addWidget(pageSize);
-    row->addWidget(pages);
+    row->addWidget(pagingRow);
     row->addStretch();
     row->addWidget(sums);
     row->addWidget(birthdays);
     row->addWidget(birthdayDays);
     row->addWidget(new QLabel(QStringLiteral("天)"), this));
 
-    m_paging.pageSize = MemberListPageSize(m_form);
-    pageSize->setText(QString::number(m_paging.pageSize));
     birthdayDays->setText(DefaultIni ? DefaultIni->readString(PublicSection, BirthdayDaysKey, QStringLiteral("0"))
                                      : QStringLiteral("0"));
-
-    connect(pageSize, &QLineEdit::editingFinished, this, [this, setPage] {
-        m_paging.pageSize = std::max(SafeStrToInt(pageSize->text().trimmed()), 0);
-        pageSize->setText(QString::number(m_paging.pageSize));
-        setPage(1);
-    });
-    connect(pages, &PagingBar::pageRequested, this, setPage);
     for (QCheckBox *box : {birthdays, sums})
         connect(box, &QCheckBox::clicked, this, refresh);
 }
@@ -79,7 +100,7 @@ std::optional<QDate> MemberListFooter::birthdayDay(const QDate &today) const
 
 void MemberListFooter::storeChoices() const
 {
-    StorePickerPageSize(m_form, m_paging.pageSize);
+    pagingRow->storePageSize();
     if (DefaultIni)
         DefaultIni->writeString(PublicSection, BirthdayDaysKey, birthdayDays->text());
 }

@@ -17,6 +17,22 @@ class QLineEdit;
 // A row of controls without margins (bar), for the bars above and below a member list.
 QHBoxLayout *NewRowBar(QWidget *parent, QWidget *&bar);
 
+// "每页显示行数：" with the page size of the window's section (MemberListPageSize, read into
+// paging) and the paging bar: a page size typed goes to page 1, a page asked for goes there.
+class ListPagingRow : public QWidget {
+public:
+    ListPagingRow(QWidget *parent, const QString &form, PageState &paging, std::function<void(int)> setPage);
+    void showPageInfo() const;   // the bar for the page just read
+    void storePageSize() const;  // on closing the window
+
+    QLineEdit *pageSize = nullptr; // Edit_PageSize
+    PagingBar *pages = nullptr;    // Panel_Page with spFirst, spPrior, spNext, spLast, lbPageTotal
+
+private:
+    QString m_form;
+    PageState &m_paging;
+};
+
 class MemberListFooter : public QWidget {
 public:
     // Reads the window's page size (MemberListPageSize) into paging and the birthday days. A page
@@ -29,13 +45,10 @@ public:
     // Writes the page size and the birthday days back, on closing the window.
     void storeChoices() const;
 
-    QLineEdit *pageSize = nullptr;     // Edit_PageSize
-    PagingBar *pages = nullptr;        // Panel_Page with spFirst, spPrior, spNext, spLast, lbPageTotal
+    ListPagingRow *pagingRow = nullptr;
+    QLineEdit *pageSize = nullptr;     // the paging row's
+    PagingBar *pages = nullptr;        // the paging row's
     QCheckBox *sums = nullptr;         // CheckBox2
     QCheckBox *birthdays = nullptr;    // CheckBox1
     QLineEdit *birthdayDays = nullptr; // Edit_Birthdy_Alert_Dates
-
-private:
-    QString m_form;
-    PageState &m_paging;
 };

@@ -7,11 +7,14 @@
 #include "members/forms/MembersModule.h"
 #include "members/forms/FormHY.h"
 #include "members/forms/FormZL_HYJB.h"
+#include "masterdata/tests/PickerFixture.h"
 #include "members/tests/MemberFixture.h"
+#include "platform/files/Workbook.h"
 #include "platform/settings/IniFile.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 
@@ -186,6 +189,35 @@ private slots:
         QCOMPARE(shownCodes(window.SQL_HY), QStringList({"0202"}));
         window.close();
         QCOMPARE(DefaultIni->readString("Public", "Birthdy_Alert_Days"), QStringLiteral("3"));
+    }
+
+    // Members from a workbook: the rows take the chosen category, the member type and the enabled
+    // flag, and are stored by the save with their initials.
+    void importFromWorkbook_data() { testing::addKindRows(); }
+    void importFromWorkbook()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        fillMembers(set);
+        QTemporaryDir dir;
+        files::RecordSet sheet;
+        sheet.fields = {{"会员编码"}, {"会员名称"}};
+        sheet.rows = {{"01010001", "张三"}, {"01010002", "李四"}};
+        const QString path = dir.filePath("members.xlsx");
+        QString error;
+        QVERIFY2(files::writeWorkbookFile(path, sheet, "Sheet1", &error), qPrintable(error));
+        TFormHY window;
+        windowtests::showActive(window);
+        chooseNode(window, "0101");
+        pickertests::importThroughDialog(set, path, {{"BM", "会员编码"}, {"MC", "会员名称"}});
+        click(&window, "tbImport");
+        QVERIFY2(set.ui().texts().contains("导入成功！"), qPrintable(set.ui().texts().join('|')));
+        QCOMPARE(shownCodes(window.SQL_HY), QStringList({"01010001", "01010002"}));
+        click(&window, "tbSave");
+        QCOMPARE(set.ui().lastText(), QStringLiteral("保存成功！"));
+        for (const auto &[column, value] : {std::pair{"LB", QVariant("0101")}, {"DWLX", 3}, {"QY_FLAG", "T"}, {"JP", "ZS"}})
+            QCOMPARE(memberValue(set, "01010001", column).toString(), value.toString());
+        QCOMPARE(memberValue(set, "01010002", "MC").toString(), QStringLiteral("李四"));
     }
 
     // The member operations go through the registry: absent, "该功能尚未提供。"; registered, they

@@ -115,6 +115,7 @@ private slots:
             QTest::newRow(qPrintable(prefix + "sign")) << kind << "P2" << 10 << "-5" << "[起止号码]必须为数字！";
             QTest::newRow(qPrintable(prefix + "past 20 digits")) << kind << "P2" << 10 << "99999999999999999999" << "[起止号码]必须为数字！";
             QTest::newRow(qPrintable(prefix + "no vouchers")) << kind << "P2" << 0 << "1" << "[发行数量]不能为零！";
+            QTest::newRow(qPrintable(prefix + "past the bound")) << kind << "P2" << MaxVouchersPerBatch + 1 << "1" << "[发行数量]不能大于100000！";
             QTest::newRow(qPrintable(prefix + "code used")) << kind << "P1" << 10 << "900" << "该批号已经使用！";
             QTest::newRow(qPrintable(prefix + "no code")) << kind << " " << 10 << "900" << "请先填写[批号]！";
             QTest::newRow(qPrintable(prefix + "overlaps the end")) << kind << "P2" << 10 << "595" << "代金券编号(595)已在批次[P1]中使用！";

@@ -5,6 +5,8 @@
 #include "members/Vouchers.h"
 #include "members/forms/FormDJQ_Add.h"
 #include "members/forms/FormDJQ_Main.h"
+#include "members/forms/MemberListFooter.h"
+#include "core/Paging.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
@@ -187,6 +189,50 @@ private slots:
         QCOMPARE(set.scalar("select count(*) from DJQ_ZB where PH='P2'").toInt(), 0);
         QCOMPARE(set.scalar("select count(*) from DJQ_MX where PH='P2'").toInt(), 0);
         QCOMPARE(window.SQL_ZB.recordCount(), 1);
+    }
+
+    // The vouchers of a batch are listed a page at a time; the label counts every page, and the
+    // page size typed is kept for the next opening.
+    void vouchersArePaged_data() { testing::addKindRows(); }
+    void vouchersArePaged()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        ServerToday = Today;
+        addBatch("P1", 5, "1", Today);
+        addBatch("P2", 3, "11", Today);
+        VERIFY_OK(RedeemVouchers(set.connection(), "S1", {"2", "4", "5"}, Today));
+        {
+            QPointer<TFormDJQ_Main> alive(new TFormDJQ_Main);
+            TFormDJQ_Main &window = *alive;
+            windowtests::showActive(window);
+            type(window.VoucherPages->pageSize, "2");
+            windowtests::click(window, "tbHZ");
+            QCOMPARE(window.SQL_MX.recordCount(), 2);
+            QCOMPARE(window.SQL_MX["HM"].asString(), QString("1"));
+            QCOMPARE(window.lbTotal->text(), QString("( 共5 张 ; 面值 250 )"));
+            QTest::mouseClick(window.VoucherPages->pages->lastButton(), Qt::LeftButton);
+            QCOMPARE(window.SQL_MX.recordCount(), 1);
+            QCOMPARE(window.SQL_MX["HM"].asString(), QString("5"));
+            QTest::mouseClick(window.VoucherPages->pages->priorButton(), Qt::LeftButton);
+            QCOMPARE(window.SQL_MX["HM"].asString(), QString("3"));
+            // Another kind starts from its own first page.
+            QTest::mouseClick(window.rb1, Qt::LeftButton);
+            QCOMPARE(window.lbTotal->text(), QString("( 共3 张 ; 面值 150 )"));
+            QCOMPARE(window.SQL_MX["HM"].asString(), QString("2"));
+            QTest::mouseClick(window.VoucherPages->pages->nextButton(), Qt::LeftButton);
+            QCOMPARE(window.SQL_MX["HM"].asString(), QString("5"));
+            // Another batch too.
+            window.SQL_ZB.last();
+            QCOMPARE(window.SQL_MX.recordCount(), 0);
+            QTest::mouseClick(window.rb_all, Qt::LeftButton);
+            QCOMPARE(window.SQL_MX["HM"].asString(), QString("11"));
+            QCOMPARE(window.lbTotal->text(), QString("( 共3 张 ; 面值 150 )"));
+            window.close(); // deletes the window
+            QTRY_VERIFY(alive.isNull());
+        }
+        TFormDJQ_Main again;
+        QCOMPARE(again.VoucherPages->pageSize->text(), QString("2"));
     }
 
     // 新增 opens the empty dialog; after the save the list holds the new batch, selected; 编辑

@@ -33,6 +33,11 @@ struct GridColumn {
     Qt::Alignment titleAlignment = Qt::AlignLeft | Qt::AlignVCenter;
     CellKind kind = CellKind::Text;
     QStringList pickList;   // the choices of a drop-down cell
+    int dropDownRows = 0;   // rows a drop-down shows before it scrolls; 0 keeps the style's
+    // A text cell's edit mask in the classic form "mask;keep literals;blank" ("9999/99/99;1;_":
+    // 0 a digit required, 9 a digit allowed, L/l a letter, A/a a letter or digit, C/c any
+    // character; others stand as they are). The editor starts from the cell's shown text.
+    QString editMask;
     // The stored values of a ticked and an unticked check-box cell; two columns over one field
     // with each other's values act as a pair of choices.
     QString checkedValue = QStringLiteral("T");

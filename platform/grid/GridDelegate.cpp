@@ -3,7 +3,9 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QHash>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -12,10 +14,37 @@ namespace grid {
 GridDelegate::GridDelegate(DataGrid *grid) : QStyledItemDelegate(grid), m_grid(grid) {}
 
 namespace {
+const GridColumn *columnOf(const DataGrid *grid, const QModelIndex &index)
+{
+    return index.column() < grid->gridColumnCount() ? &grid->gridColumn(index.column()) : nullptr;
+}
+
 CellKind kindOf(const DataGrid *grid, const QModelIndex &index)
 {
-    return index.column() < grid->gridColumnCount() ? grid->gridColumn(index.column()).kind : CellKind::Text;
+    const GridColumn *column = columnOf(grid, index);
+    return column ? column->kind : CellKind::Text;
 }
+
+// Qt's input mask of a classic edit mask: each character class takes Qt's letter (Qt's required
+// and optional digits are the other way round), literals Qt would read as classes are escaped.
+QString inputMaskOf(const QString &editMask)
+{
+    const QStringList parts = editMask.split(QLatin1Char(';'));
+    static const QHash<QChar, QChar> classes = {{u'0', u'9'}, {u'9', u'0'}, {u'L', u'A'}, {u'l', u'a'},
+                                                {u'A', u'N'}, {u'a', u'n'}, {u'C', u'X'}, {u'c', u'x'},
+                                                {u'#', u'#'}, {u'>', u'>'}, {u'<', u'<'}};
+    static const QString qtMeta = QStringLiteral("AaNnXx90Dd#HhBb><!\\[]{}");
+    QString mask;
+    for (const QChar c : parts.value(0)) {
+        if (classes.contains(c))
+            mask += classes.value(c);
+        else
+            mask += qtMeta.contains(c) ? QStringLiteral("\\") + c : QString(c);
+    }
+    const QString blank = parts.value(2);
+    return blank.isEmpty() ? mask : mask + QLatin1Char(';') + blank.at(0);
+}
+
 } // namespace
 
 QRect GridDelegate::buttonRect(const QRect &cell)
@@ -105,17 +134,31 @@ bool GridDelegate::editorEvent(QEvent *event, QAbstractItemModel *model, const Q
 
 QWidget *GridDelegate::createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const
 {
-    if (kindOf(m_grid, index) != CellKind::DropDown)
-        return QStyledItemDelegate::createEditor(parent, option, index);
-    auto *combo = new QComboBox(parent);
-    combo->addItems(m_grid->gridColumn(index.column()).pickList);
-    return combo;
+    const GridColumn *column = columnOf(m_grid, index);
+    if (column && column->kind == CellKind::DropDown) {
+        auto *combo = new QComboBox(parent);
+        combo->addItems(column->pickList);
+        if (column->dropDownRows > 0)
+            combo->setMaxVisibleItems(column->dropDownRows);
+        return combo;
+    }
+    if (column && !column->editMask.isEmpty()) {
+        auto *line = new QLineEdit(parent);
+        line->setFrame(false);
+        line->setInputMask(inputMaskOf(column->editMask));
+        return line;
+    }
+    return QStyledItemDelegate::createEditor(parent, option, index);
 }
 
 void GridDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
     if (auto *combo = qobject_cast<QComboBox *>(editor)) {
         combo->setCurrentIndex(combo->findText(index.data(Qt::EditRole).toString()));
+        return;
+    }
+    if (const GridColumn *column = columnOf(m_grid, index); column && !column->editMask.isEmpty()) {
+        qobject_cast<QLineEdit *>(editor)->setText(index.data(Qt::DisplayRole).toString());
         return;
     }
     QStyledItemDelegate::setEditorData(editor, index);

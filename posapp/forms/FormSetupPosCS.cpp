@@ -19,6 +19,7 @@
 #include <QTableView>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -43,6 +44,17 @@ QCheckBox *switchBox(const char *name, const QString &text, QWidget *parent)
 
 } // namespace
 
+QLineEdit *CardKeyBox(const char *name, int digits, QWidget *parent)
+{
+    auto *box = new QLineEdit(parent);
+    box->setObjectName(QLatin1String(name));
+    box->setEchoMode(QLineEdit::Password);
+    box->setMaxLength(digits);
+    box->setPlaceholderText(QStringLiteral("不修改请留空"));
+    box->setEnabled(IsAdministrator());
+    return box;
+}
+
 TFormSetupPosCS::TFormSetupPosCS(QWidget *parent) : QDialog(parent), SQL_JSFS(&FormDM->MainConnection)
 {
     setObjectName(QStringLiteral("FormSetupPosCS"));
@@ -52,8 +64,14 @@ TFormSetupPosCS::TFormSetupPosCS(QWidget *parent) : QDialog(parent), SQL_JSFS(&F
     auto *devices = new QHBoxLayout;
     devices->addWidget(createDevice(QStringLiteral("顾显配置"), "ComboBox_GX_XH", "ComboBox_GX_DK", ComboBox_GX_XH,
                                     ComboBox_GX_DK));
-    devices->addWidget(createDevice(QStringLiteral("磁卡.IC卡读写器配置"), "ComboBox_Card_XH", "ComboBox_Card_DK",
-                                    ComboBox_Card_XH, ComboBox_Card_DK));
+    QWidget *cardReader = createDevice(QStringLiteral("磁卡.IC卡读写器配置"), "ComboBox_Card_XH", "ComboBox_Card_DK",
+                                       ComboBox_Card_XH, ComboBox_Card_DK);
+    Edit_CardChipKey = CardKeyBox("Edit_CardChipKey", 6, cardReader);
+    Edit_CardRfKey = CardKeyBox("Edit_CardRfKey", 12, cardReader);
+    auto *cardForm = qobject_cast<QFormLayout *>(cardReader->layout());
+    cardForm->addRow(QStringLiteral("IC卡密码(6位)："), Edit_CardChipKey);
+    cardForm->addRow(QStringLiteral("非接触卡密码(12位)："), Edit_CardRfKey);
+    devices->addWidget(cardReader);
     ComboBox_GX_XH->addItems(DisplayModels());
     ComboBox_GX_DK->addItems(DisplayPorts());
     ComboBox_Card_XH->addItems(CardReaderModels());
@@ -188,7 +206,8 @@ CounterDevices TFormSetupPosCS::shownDevices() const
 {
     return {ComboBox_QX_FS->currentText(),   ComboBox_QX_BTL->currentText(),  ComboBox_QX_KZF->currentText(),
             ComboBox_GX_XH->currentText(),   ComboBox_GX_DK->currentText(),   ComboBox_Card_XH->currentText(),
-            ComboBox_Card_DK->currentText(), DBLookupComboboxEh_JSFS->currentText(), ComboBox_srf->currentText()};
+            ComboBox_Card_DK->currentText(), DBLookupComboboxEh_JSFS->currentText(), ComboBox_srf->currentText(),
+            Edit_CardChipKey->text(),        Edit_CardRfKey->text()};
 }
 
 void TFormSetupPosCS::showSettlementName()
@@ -204,6 +223,8 @@ void TFormSetupPosCS::save()
         ui::ShowMsg(this, saved.message(), ui::DefaultCaption, ui::IconWarning);
         return;
     }
+    Edit_CardChipKey->clear();
+    Edit_CardRfKey->clear();
     const CounterSwitches switches{CheckBox1->isChecked(), CheckBox2->isChecked(), CheckBox3->isChecked(),
                                    CheckBox4->isChecked(), CheckBox5->isChecked()};
     if (!WriteCounterSwitches(switches)) {

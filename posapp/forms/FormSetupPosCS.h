@@ -11,8 +11,13 @@
 class QCheckBox;
 class QComboBox;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 struct CounterDevices;
+
+// A box for one of the card reader's keys: typed hidden, never filled from the stored key, open to
+// the administrator alone.
+QLineEdit *CardKeyBox(const char *name, int digits, QWidget *parent);
 
 class TFormSetupPosCS : public QDialog {
     Q_OBJECT
@@ -34,6 +39,8 @@ public:
     QComboBox *ComboBox_GX_DK = nullptr;
     QComboBox *ComboBox_Card_XH = nullptr;
     QComboBox *ComboBox_Card_DK = nullptr;
+    QLineEdit *Edit_CardChipKey = nullptr; // Public/CardChipKey
+    QLineEdit *Edit_CardRfKey = nullptr;   // Public/CardRfKey
     QComboBox *DBLookupComboboxEh_JSFS = nullptr;
     QComboBox *ComboBox_srf = nullptr;
     QLabel *st_jsfsmc = nullptr;

@@ -3,7 +3,9 @@
 
 #include "core/DataModule.h"
 #include "core/Paging.h"
+#include "masterdata/tests/PickerFixture.h"
 #include "members/MemberWindows.h"
+#include "platform/files/Workbook.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
@@ -11,6 +13,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
 #include <QtTest>
@@ -82,6 +85,36 @@ private slots:
 
     // Insert: refused at the root and above a sub-category; in a leaf the next code of the
     // category with the last member's sex and level, 360 days and today.
+    // Members from a workbook at the counter: the rows take the chosen category, the member type
+    // and the enabled flag, and the save stores them.
+    void importFromWorkbook_data() { testing::addKindRows(); }
+    void importFromWorkbook()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        set.loginAdmin();
+        addMembersFixture(set);
+        QTemporaryDir dir;
+        files::RecordSet sheet;
+        sheet.fields = {{"会员编码"}, {"会员名称"}};
+        sheet.rows = {{"3020010", "赵敏"}, {"3020011", "周强"}};
+        const QString path = dir.filePath("members.xlsx");
+        QString error;
+        QVERIFY2(files::writeWorkbookFile(path, sheet, "Sheet1", &error), qPrintable(error));
+        TFormHY_POS window;
+        window.show();
+        window.tv_lb->setCurrentItem(node(window, "302"));
+        pickertests::importThroughDialog(set, path, {{"BM", "会员编码"}, {"MC", "会员名称"}});
+        window.button("tbImport")->click();
+        QVERIFY2(set.ui().texts().contains("导入成功！"), qPrintable(set.ui().texts().join('|')));
+        QVERIFY(locate(window, "3020010") && locate(window, "3020011"));
+        window.button("tbSave")->click();
+        QCOMPARE(set.ui().lastText(), QString("保存成功！"));
+        QCOMPARE(memberCount(set, "3020011"), 1);
+        for (const auto &[column, value] : {std::pair{"LB", "302"}, {"DWLX", "3"}, {"QY_FLAG", "T"}, {"MC", "赵敏"}})
+            QCOMPARE(set.scalar(QString("select %1 from BM_WLDW where BM='3020010'").arg(column)).toString(), QString(value));
+    }
+
     void insertDefaults_data() { testing::addKindRows(); }
     void insertDefaults()
     {

@@ -31,6 +31,80 @@
 
 namespace {
 
+// Runs the program to its end; false, its errors logged, when it fails.
+bool runProgram(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.start(program, arguments);
+    if (process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0)
+        return true;
+    qWarning("%s: %s", qPrintable(program), process.readAllStandardError().constData());
+    return false;
+}
+
+// A server of its own speaking TLS with a certificate for 127.0.0.1 signed by the authority
+// "ca.crt" of its folder; "other.crt" is an authority that signed nothing of it.
+class TlsServer {
+public:
+    bool start()
+    {
+        const QString dir = m_dir.path();
+        QFile extension(dir + "/san.ext");
+        if (!extension.open(QIODevice::WriteOnly) || extension.write("subjectAltName=IP:127.0.0.1\n") < 0)
+            return false;
+        extension.close();
+        const QString openssl = QStringLiteral("openssl");
+        for (const char *authority : {"ca", "other"})
+            if (!runProgram(openssl, {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "2", "-subj", QString("/CN=") + authority,
+                                      "-keyout", dir + "/" + authority + ".key", "-out", dir + "/" + authority + ".crt"}))
+                return false;
+        if (!runProgram(openssl, {"req", "-newkey", "rsa:2048", "-nodes", "-subj", "/CN=127.0.0.1", "-keyout", dir + "/server.key",
+                                  "-out", dir + "/server.csr"})
+            || !runProgram(openssl, {"x509", "-req", "-in", dir + "/server.csr", "-CA", dir + "/ca.crt", "-CAkey", dir + "/ca.key",
+                                     "-CAcreateserial", "-days", "2", "-extfile", dir + "/san.ext", "-out", dir + "/server.crt"}))
+            return false;
+        m_bin = QFileInfo::exists("/usr/lib/postgresql/15/bin/initdb") ? QString("/usr/lib/postgresql/15/bin") : QString();
+        if (m_bin.isEmpty())
+            return false;
+        if (::getuid() == 0) { // the server does not run as root
+            m_runAs = {"runuser", "-u", "postgres", "--"};
+            if (!runProgram("chown", {"-R", "postgres", dir}))
+                return false;
+        }
+        QFile::setPermissions(dir + "/server.key", QFile::ReadOwner | QFile::WriteOwner);
+        QTcpServer probe;
+        if (!probe.listen(QHostAddress::LocalHost))
+            return false;
+        m_port = probe.serverPort();
+        probe.close();
+        const QString options = QString("-k %1 -p %2 -c listen_addresses=127.0.0.1 -c ssl=on -c ssl_cert_file=%1/server.crt "
+                                        "-c ssl_key_file=%1/server.key").arg(dir).arg(m_port);
+        m_started = tool("initdb", {"-D", dir + "/data", "-A", "trust", "-U", "postgres", "-E", "UTF8", "--locale=C"})
+                    && tool("pg_ctl", {"-D", dir + "/data", "-l", dir + "/server.log", "-w", "-o", options, "start"});
+        return m_started;
+    }
+    ~TlsServer()
+    {
+        if (m_started)
+            tool("pg_ctl", {"-D", m_dir.path() + "/data", "-m", "immediate", "stop"});
+    }
+    QString file(const QString &name) const { return m_dir.path() + "/" + name; }
+    int port() const { return m_port; }
+
+private:
+    bool tool(const QString &name, const QStringList &arguments) const
+    {
+        const QString program = m_bin + "/" + name;
+        return m_runAs.isEmpty() ? runProgram(program, arguments) : runProgram(m_runAs.first(), m_runAs.mid(1) + QStringList{program} + arguments);
+    }
+
+    QTemporaryDir m_dir;
+    QString m_bin;
+    QStringList m_runAs;
+    int m_port = 0;
+    bool m_started = false;
+};
+
 const QString Sales = QStringLiteral("XSD_ZB");
 // Head-office values a test expects: the query and its number.
 using Checks = QList<QPair<QString, double>>;
@@ -687,6 +761,26 @@ private slots:
     // The connection: missing settings, the MD5 digest, the TLS mode; a head office that does not
     // answer ends in the message within the time-out, the store's database stays free to sell,
     // and a later run sends the sale.
+    // verify-full with the head office's root certificate reaches the server over TLS; a server
+    // whose certificate another authority signed is refused.
+    void verifyFullChecksTheServer()
+    {
+        TlsServer server;
+        if (!server.start())
+            QSKIP("no PostgreSQL 15 server programs or no openssl to make a TLS server");
+        testing::ProgramFolder folder;
+        const QString address = QStringLiteral("127.0.0.1,%1").arg(server.port());
+        VERIFY_OK(SaveHeadOfficeSettings({address, "postgres", "postgres", "verify-full", 10, server.file("ca.crt")}, ""));
+        db::Connection link;
+        VERIFY_OK(ConnectHeadOffice(link));
+        QCOMPARE(link.scalar("select ssl from pg_stat_ssl where pid = pg_backend_pid()").toString(), QString("true"));
+        link.close();
+        VERIFY_OK(SaveHeadOfficeSettings({address, "postgres", "postgres", "verify-full", 10, server.file("other.crt")}, ""));
+        const Outcome refused = ConnectHeadOffice(link);
+        QVERIFY(!refused);
+        QVERIFY2(refused.message().contains("certificate verify failed"), qPrintable(refused.message()));
+    }
+
     void connection()
     {
         Chain chain(db::SQLite);

@@ -2,7 +2,10 @@
 #include "posapp/CounterSettings.h"
 #include "posapp/forms/FormSetupPosCS.h"
 
+#include "core/Secrets.h"
 #include "core/Settings.h"
+#include "members/devices/CardReader.h"
+#include "members/tests/VendorLibraryDoubles.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 
@@ -10,6 +13,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
 
@@ -113,6 +117,63 @@ private slots:
         window.BitBtn1->click();
         QCOMPARE(set.ui().lastText(), QString("保存成功！"));
         QCOMPARE(DefaultIni->readString("Public", "CardPort"), QString("USB"));
+    }
+
+    void cardKeysAreStoredProtected_data()
+    {
+        QTest::addColumn<bool>("administrator");
+        QTest::addColumn<QString>("chipKey");
+        QTest::addColumn<QString>("rfKey");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<QString>("chipPresented");
+        QTest::addColumn<QString>("rfPresented");
+        QTest::newRow("both keys") << true << "A1B2C3" << "0123456789AB" << "保存成功！" << "a1b2c3" << "0123456789AB";
+        QTest::newRow("chip key alone") << true << "a1b2c3" << "" << "保存成功！" << "a1b2c3" << "FFFFFFFFFFFF";
+        QTest::newRow("not hexadecimal") << true << "A1B2CX" << "0123456789AB"
+                                         << "卡密码必须是十六进制数字：IC卡6位，非接触卡12位！" << "ffffff" << "FFFFFFFFFFFF";
+        QTest::newRow("cashier") << false << "A1B2C3" << "0123456789AB" << "保存成功！" << "ffffff" << "FFFFFFFFFFFF";
+    }
+    // The keys typed are stored protected, never shown back, and are what the readers present.
+    void cardKeysAreStoredProtected()
+    {
+        QFETCH(bool, administrator);
+        QFETCH(QString, chipKey);
+        QFETCH(QString, rfKey);
+        testing::AccountSet set(db::SQLite);
+        if (administrator)
+            set.loginAdmin();
+        else
+            set.loginEmployee("0101", "张三", "01", "'QT_CSPZ'");
+        {
+            TFormSetupPosCS window;
+            QCOMPARE(window.Edit_CardChipKey->echoMode(), QLineEdit::Password);
+            QCOMPARE(window.Edit_CardChipKey->isEnabled(), administrator);
+            QTest::keyClicks(window.Edit_CardChipKey, chipKey);
+            QTest::keyClicks(window.Edit_CardRfKey, rfKey);
+            window.BitBtn1->click();
+            QTEST(set.ui().lastText(), "message");
+            window.reject();
+        }
+        QFile ini(DefaultIni->path()); // none when nothing was stored
+        const QString stored = ini.open(QIODevice::ReadOnly) ? QString::fromUtf8(ini.readAll()) : QString();
+        for (const QString &key : {chipKey, rfKey})
+            QVERIFY(key.isEmpty() || !stored.contains(key, Qt::CaseInsensitive));
+        TFormSetupPosCS reopened;
+        QVERIFY(reopened.Edit_CardChipKey->text().isEmpty());
+        QVERIFY(reopened.Edit_CardRfKey->text().isEmpty());
+
+        ScriptedVendorLibraries libraries;
+        installLibraries(libraries);
+        journal.clear();
+        for (const char *model : {"YLE4442", "URF-R330"}) {
+            CardReaderModel = QLatin1String(model);
+            CardReaderPort = "1";
+            ReadCard();
+        }
+        QFETCH(QString, chipPresented);
+        QFETCH(QString, rfPresented);
+        QVERIFY2(journal.contains("csc_4442 3 " + chipPresented), qPrintable(journal.join(", ")));
+        QVERIFY2(journal.contains("rf_load_key_hex 0 1 " + rfPresented), qPrintable(journal.join(", ")));
     }
 
     void installedInputMethods()

@@ -506,12 +506,14 @@ void TFormCG_DHD::FillLineGoods(const QString &text, GoodsEntry entry)
     (void)OpenGoodsWithStock(SQL_SP, text, entry, m_stockDept, false);
     if (SQL_SP.isEmpty()) {
         SQL_SP.close();
-        if (const QString added = OfferNewGoods(this); !added.isEmpty())
+        if (const QString added = OfferNewGoods(this, entry); !added.isEmpty())
             FillLineGoods(added, GoodsEntry::Picked);
         return;
     }
-    if (PickProductFromList(SQL_SP, QString(), this))
+    if (PickProductFromList(SQL_SP, QString(), this)) {
+        StepBackFromTypedCode(this, entry);
         return;
+    }
     fillLines([this] {
         if (SQL_MX.isEmpty())
             SQL_MX.append();

@@ -206,7 +206,7 @@ QWidget *TFormCG_RKD::buildCodebarStrip()
     DBEdit_SPMC = box(strip, QStringLiteral("DBEdit_SPMC"), true);
     row->addWidget(DBEdit_SPMC, 1);
     for (auto [check, name, caption] :
-         {std::tuple{&CheckBox_Price1, "CheckBox_Price1", "使用当前供货商最近一次供货价格"},
+         {std::tuple{&CheckBox_Price1, receipt() ? "CheckBox_Price1" : "CheckBox_Price", "使用当前供货商最近一次供货价格"},
           std::tuple{&CheckBox_Price2, "CheckBox_Price2", "分部门填写售价"}, std::tuple{&CheckBox_AddUp, "CheckBox_AddUp", "相同商品自动累加"}}) {
         *check = new QCheckBox(QString::fromUtf8(caption), strip);
         (*check)->setObjectName(QLatin1String(name));
@@ -229,8 +229,9 @@ QWidget *TFormCG_RKD::buildFooter()
     };
     DBEdit_HJ = box(panel, QStringLiteral("DBEdit_HJ"), true);
     DBEdit_TJ = box(panel, QStringLiteral("DBEdit_TJ"), false, LockedTag);
-    DBEdit_YF = box(panel, QStringLiteral("DBEdit_YF"), true);
-    DBEdit_XF = box(panel, QStringLiteral("DBEdit_XF"), false, LockedTag);
+    // The return's balance boxes are its receivable and cash received.
+    DBEdit_YF = box(panel, receipt() ? QStringLiteral("DBEdit_YF") : QStringLiteral("DBEdit_YS"), true);
+    DBEdit_XF = box(panel, receipt() ? QStringLiteral("DBEdit_XF") : QStringLiteral("DBEdit_XS"), false, LockedTag);
     labelled(0, QStringLiteral("总 合 计："), DBEdit_HJ);
     labelled(0, QStringLiteral("调减："), DBEdit_TJ);
     labelled(0, receipt() ? QStringLiteral("应付：") : QStringLiteral("应收："), DBEdit_YF);
@@ -281,10 +282,13 @@ void TFormCG_RKD::connectControls()
     ConnectVoucherButton(btDYPZ);
     connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormCG_RKD::Edit_CodebarKeyPress);
     BindTypedBox(DBEdit_DW, [this](const QString &text) { SupplierTyped(text); });
-    connect(CheckBox_Price1, &QCheckBox::clicked, this, [this] {
+    const auto supplierAgain = [this] {
         if (ready())
             supplierByProgram(SQL_ZB[QStringLiteral("DWBM")].asString());
-    });
+    };
+    connect(CheckBox_Price1, &QCheckBox::clicked, this, supplierAgain);
+    if (!receipt()) // the return's two boxes share the handler
+        connect(CheckBox_AddUp, &QCheckBox::clicked, this, supplierAgain);
     BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
     BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
     BindHeaderCombo(DBLookupComboboxEh_JSFS, QStringLiteral("JSFSBM"));
@@ -309,7 +313,9 @@ void TFormCG_RKD::connectControls()
             edit->setModified(false);
             SQL_ZB.edit();
             SetDecimalFieldText(SQL_ZB[field], edit->text().trimmed(),
-                                field == QLatin1String("TJE") ? QStringLiteral("调减") : QStringLiteral("本次现付"));
+                                field == QLatin1String("TJE") ? QStringLiteral("调减")
+                                : receipt()                   ? QStringLiteral("本次现付")
+                                                              : QStringLiteral("本次现收"));
             showHeader();
         });
     }
@@ -557,8 +563,7 @@ void TFormCG_RKD::FillLineGoods(const QString &text, GoodsEntry entry)
         (void)OpenGoodsWithStock(SQL_SP, text, entry, m_stockDept, !AllowNegativeStock);
         if (SQL_SP.isEmpty()) {
             ui::ShowMsg(this, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
-            if (entry == GoodsEntry::TypedCode)
-                focusPreviousChild();
+            StepBackFromTypedCode(this, entry);
             SQL_SP.close();
             return;
         }
@@ -567,12 +572,14 @@ void TFormCG_RKD::FillLineGoods(const QString &text, GoodsEntry entry)
     }
     if (SQL_SP.isEmpty()) {
         SQL_SP.close();
-        if (const QString added = OfferNewGoods(this); !added.isEmpty())
+        if (const QString added = OfferNewGoods(this, entry); !added.isEmpty())
             FillLineGoods(added, GoodsEntry::Picked);
         return;
     }
-    if (PickProductFromList(SQL_SP, QString(), this))
+    if (PickProductFromList(SQL_SP, QString(), this)) {
+        StepBackFromTypedCode(this, entry);
         return;
+    }
     const QString code = SQL_SP[QStringLiteral("BM")].asString();
     m_calc = false;
     if (!TakeLineForGoods(SQL_MX, code, entry, CheckBox_AddUp->isChecked())) {

@@ -154,6 +154,12 @@ SupplierRow TypedSupplier(QWidget *window, db::Dataset &partners, const QString 
     return SupplierOfRow(partners);
 }
 
+void StepBackFromTypedCode(QWidget *window, GoodsEntry entry)
+{
+    if (entry == GoodsEntry::TypedCode)
+        document_form::StepBackOneField(window);
+}
+
 bool RequireHeader(QWidget *window, db::Dataset &header, QWidget *supplier, QWidget *dept, QWidget *handler, QWidget *method)
 {
     const std::pair<QWidget *, std::pair<const char *, const char *>> required[] = {
@@ -167,11 +173,13 @@ bool RequireHeader(QWidget *window, db::Dataset &header, QWidget *supplier, QWid
     return true;
 }
 
-QString OfferNewGoods(QWidget *window)
+QString OfferNewGoods(QWidget *window, GoodsEntry entry)
 {
     if (ui::ShowMsg(window, QStringLiteral("无符合条件的商品,您打算现在添加吗?"), ui::DefaultCaption,
-                    ui::YesNo | ui::IconQuestion | ui::DefaultButton2) != ui::Answer::Yes)
+                    ui::YesNo | ui::IconQuestion | ui::DefaultButton2) != ui::Answer::Yes) {
+        StepBackFromTypedCode(window, entry);
         return {};
+    }
     QStringList codes;
     return ChooseProducts({AddNewProductsMarker, true}, codes, window) ? codes.value(0) : QString();
 }

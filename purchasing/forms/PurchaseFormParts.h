@@ -93,7 +93,11 @@ SupplierRow TypedSupplier(QWidget *window, db::Dataset &partners, const QString 
 // The header check before a save: supplier, department, handler and settlement method filled,
 // else the message and the focus on the box at fault. True when all are.
 bool RequireHeader(QWidget *window, db::Dataset &header, QWidget *supplier, QWidget *dept, QWidget *handler, QWidget *method);
-// No goods matched: the offer to add goods; the code of the goods added, empty when none.
-QString OfferNewGoods(QWidget *window);
+// No goods matched: the offer to add goods; the code of the goods added, empty when none. A typed
+// code answered No steps back one field.
+QString OfferNewGoods(QWidget *window, GoodsEntry entry);
+// The step back one field after a typed goods code that found nothing or whose match list was
+// cancelled.
+void StepBackFromTypedCode(QWidget *window, GoodsEntry entry);
 
 } // namespace purchase_form

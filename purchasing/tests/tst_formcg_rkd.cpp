@@ -11,6 +11,7 @@
 #include "core/WindowControls.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/ReferenceDocRules.h"
+#include "masterdata/tests/WindowDriving.h"
 #include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
@@ -337,6 +338,62 @@ private slots:
         RegisterPicker(PartnerMatchList, {});
         RegisterPicker(ProductMatchList, {});
         RegisterPicker(ProductPicker, {});
+    }
+
+    // A goods code typed into the grid that finds nothing (answered No) or whose match list is
+    // cancelled sends the focus back one field, from the goods code to the line number.
+    void typedCodeNotFoundStepsBack_data()
+    {
+        QTest::addColumn<QString>("windowClass");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("message");
+        QTest::addColumn<bool>("stepsBack");
+        QTest::newRow("receipt, not found, No") << "TFormCG_RKD" << "nothing" << "无符合条件的商品,您打算现在添加吗?" << true;
+        QTest::newRow("receipt, match list cancelled") << "TFormCG_RKD" << "6900" << "" << true;
+        QTest::newRow("receipt, found") << "TFormCG_RKD" << "690001" << "" << false;
+        QTest::newRow("return, not found") << "TFormCG_THD" << "nothing" << "无符合条件的商品！" << true;
+    }
+    void typedCodeNotFoundStepsBack()
+    {
+        QFETCH(QString, windowClass);
+        QFETCH(QString, typed);
+        Fixture f(db::SQLite);
+        f.set.insert("BM_SP", {{"BM", "G2"}, {"TM", "690002"}, {"MC", "可可"}, {"QY_FLAG", "T"}, {"JJ", 4}});
+        RegisterPicker(ProductMatchList, [](QWidget *, const DatasetQuery &) -> std::optional<Confirmed> { return std::nullopt; });
+        std::unique_ptr<TFormCG_RKD> window(f.open(windowClass));
+        windowtests::showActive(*window);
+        typeInto(window->DBEdit_DW, "S1");
+        f.set.ui().clear();
+        QFETCH(QString, message);
+        if (message.endsWith("?"))
+            f.set.ui().answer(ui::Answer::No);
+        windowtests::typeIntoCell(window->DBGridEh1, "SPBM", typed);
+        QCoreApplication::processEvents(); // the step back is posted
+        RegisterPicker(ProductMatchList, {});
+        QCOMPARE(f.set.ui().texts(), message.isEmpty() ? QStringList() : QStringList{message});
+        QFETCH(bool, stepsBack);
+        QCOMPARE(window->DBGridEh1->currentIndex().column(), window->DBGridEh1->columnOf(stepsBack ? "XH" : "SPBM"));
+    }
+
+    // The return's boxes go by its own names; either check box runs the supplier routine again,
+    // which sets the term back to the supplier's credit days.
+    void returnBoxesRunTheSupplierRoutine()
+    {
+        Fixture f(db::SQLite);
+        f.set.connection().exec("update BM_WLDW set XYTS=30 where BM='S1'");
+        std::unique_ptr<TFormCG_RKD> window(f.open("TFormCG_THD"));
+        QCOMPARE(window->DBEdit_YF->objectName(), QString("DBEdit_YS"));
+        QCOMPARE(window->DBEdit_XF->objectName(), QString("DBEdit_XS"));
+        QCOMPARE(window->CheckBox_Price1->objectName(), QString("CheckBox_Price"));
+        typeInto(window->DBEdit_DW, "S1");
+        for (QCheckBox *box : {window->CheckBox_AddUp, window->CheckBox_Price1}) {
+            typeInto(window->DBComboBox_QX->lineEdit(), "50");
+            QCOMPARE(window->SQL_ZB["SKQX"].asInteger(), 50);
+            box->click();
+            QCOMPARE(window->SQL_ZB["SKQX"].asInteger(), 30);
+        }
+        typeInto(window->DBEdit_XF, "x");
+        QCOMPARE(f.set.ui().lastText(), QString("[本次现收]的值[x]不是合法的数字！"));
     }
 
     // The supplier picker button, the warehouse column's button and the previous-document hot key.
