@@ -137,7 +137,6 @@ private:
     void followCustomer(bool reprice);
     void typeTendered();
     void typeDeduction();
-    void followAmountDue();
     void fillDepartmentBox();
     void fillEmployeeBox();
     void fillSettlementBox();
