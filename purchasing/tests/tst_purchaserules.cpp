@@ -319,6 +319,51 @@ private slots:
         QCOMPARE(set.scalar("select count(*) from RKD_MX where ID=:ID", {{"ID", id}}).toInt(), 2);
     }
 
+    // A line inserted with its amount left to the column's default holds the stored 0, so editing
+    // that amount and saving again without reloading is no conflict; another workstation's change
+    // of the row in between still is.
+    void insertedLineHoldsItsDefaults_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("changedElsewhere");
+        forEachKind([](int kind, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "saved again")) << kind << false;
+            QTest::newRow(qPrintable(prefix + "changed by another workstation")) << kind << true;
+        });
+    }
+    void insertedLineHoldsItsDefaults()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, changedElsewhere);
+        testing::AccountSet set(kind);
+        const QString id = NextDocNumber(set.connection(), "RKD");
+        Document doc(set.connection(), id);
+        newHeader(doc, id);
+        QVERIFY(doc.lines.append());
+        doc.lines["SPBM"].setValue("G1");
+        doc.lines["CKBM"].setValue("01");
+        doc.lines["SL"].setValue(2);
+        QVERIFY(doc.lines.post());
+        VERIFY_OK(CheckLines(ReceiptKind(), doc.header, doc.lines));
+        VERIFY_OK(SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, true).outcome());
+        COMPARE_EXACT(doc.lines["JE"].asFloat(), 0);
+        QVERIFY(!doc.lines["ZK"].isNull());
+        if (changedElsewhere) {
+            db::Connection other;
+            QVERIFY(other.open(set.database().params()));
+            Document there(other, id);
+            there.lines.edit();
+            there.lines["JE"].setValue(7);
+            QVERIFY(there.lines.post() && there.lines.updateBatch());
+        }
+        doc.lines.edit();
+        doc.lines["JE"].setValue(30);
+        doc.lines.post();
+        const Outcome saved = SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, false).outcome();
+        QCOMPARE(saved.message(), changedElsewhere ? QString("记录已被其他用户修改或删除，请重新打开后再保存") : QString());
+        QCOMPARE(set.scalar("select JE from RKD_MX where ID=:ID", {{"ID", id}}).toDouble(), changedElsewhere ? 7.0 : 30.0);
+    }
+
     void saveDeleteAndApprovalRefusals_data()
     {
         QTest::addColumn<int>("kind");
