@@ -4,6 +4,7 @@
 #include "core/Lookups.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
+#include "core/TextWidths.h"
 #include "platform/ui/Messages.h"
 
 #include <QRandomGenerator>
@@ -568,6 +569,10 @@ void StampApproval(db::Dataset &header, bool approving)
 
 bool WriteBatch(db::Dataset &dataset)
 {
+    if (const Outcome fits = CheckTextWidths(dataset); !fits) {
+        dataset.connection()->setLastError(fits.message());
+        return false;
+    }
     if (dataset.updateBatch())
         return true;
     dataset.connection()->setLastError(dataset.lastError());

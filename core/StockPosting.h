@@ -101,7 +101,8 @@ bool ForEachLineBackward(db::Dataset &lines, bool skipCostItems, const std::func
 // The header's approval flag SH ("T" on approval, "F" on reversal) and approver SHR.
 void StampApproval(db::Dataset &header, bool approving);
 
-// Writes the dataset's pending changes; a refusal's reason goes to its connection's lastError().
+// Writes the dataset's pending changes, refusing a text wider than its column (CheckTextWidths);
+// a refusal's reason goes to its connection's lastError().
 bool WriteBatch(db::Dataset &dataset);
 // The same after posting the record being edited.
 bool PostAndWriteBatch(db::Dataset &dataset);

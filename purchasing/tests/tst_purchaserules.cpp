@@ -4,6 +4,7 @@
 
 #include "core/DataModule.h"
 #include "core/Numbering.h"
+#include "core/Registry.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
@@ -317,6 +318,46 @@ private slots:
         VERIFY_OK(SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, true).outcome());
         QCOMPARE(set.scalar("select count(*) from RKD_ZB where ID=:ID", {{"ID", id}}).toInt(), 1);
         QCOMPARE(set.scalar("select count(*) from RKD_MX where ID=:ID", {{"ID", id}}).toInt(), 2);
+    }
+
+    // A text wider than its column is refused on both kinds with the master data's message, the
+    // header's field by its label, and nothing is written; a text as wide as the column is saved.
+    void textWiderThanItsColumn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("inHeader");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("message");
+        forEachKind([](int kind, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "remark of 251")) << kind << true << 251 << "当前行的[备注]超过了250个字符，请改短！";
+            QTest::newRow(qPrintable(prefix + "remark of 250")) << kind << true << 250 << "";
+            QTest::newRow(qPrintable(prefix + "goods name of 51")) << kind << false << 51 << "当前行的[商品名称]超过了50个字符，请改短！";
+        });
+    }
+    void textWiderThanItsColumn()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, inHeader);
+        QFETCH(int, length);
+        QFETCH(QString, message);
+        testing::AccountSet set(kind);
+        QString error;
+        QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+        const QString id = NextDocNumber(set.connection(), "RKD");
+        Document doc(set.connection(), id);
+        newReceipt(doc, id);
+        db::Dataset &rows = inHeader ? doc.header : doc.lines;
+        rows.edit();
+        rows[inHeader ? "BZ" : "SPMC"].setValue(QString(length, QChar(u'字')));
+        rows.post();
+        VERIFY_OK(CheckLines(ReceiptKind(), doc.header, doc.lines));
+        const Result<QString> saved = SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, true);
+        QCOMPARE(saved.message(), message);
+        const int stored = message.isEmpty() ? 1 : 0;
+        QCOMPARE(set.scalar("select count(*) from RKD_ZB").toInt(), stored);
+        QCOMPARE(set.scalar("select count(*) from RKD_MX").toInt(), stored);
+        if (stored)
+            QCOMPARE(set.scalar("select BZ from RKD_ZB").toString().size(), length);
     }
 
     // A line inserted with its amount left to the column's default holds the stored 0, so editing
