@@ -7,6 +7,10 @@
 TextColumns TextColumnWidths(db::Connection &connection, const QString &table)
 {
     TextColumns columns;
+    // A login that may not read the dictionary (a store's upload login) lists no such table; a
+    // refused read would end the transaction the write runs in.
+    if (!connection.tableExists(QStringLiteral("GG_TB_MX")))
+        return columns;
     connection.forEachRow(QStringLiteral("select MC, KD, BZ from GG_TB_MX where TableName=:t and LX='varchar'"), {{"t", table}},
                           [&](const QSqlQuery &row) {
                               if (row.value(1).toInt() > 0)
