@@ -65,7 +65,7 @@ const QStringList &SizeColumnTables()
 
 const QString &DemoTablesText()
 {
-    static const QString text = QStringLiteral("BM_SP,BM_CP,BM_YP,BM_SCCJ,BM_WLDW,BM_GHS,BM_DWLB,BM_GHSLB,BM_SPLB,BM_CPLB,BM_YPLB");
+    static const QString text = QStringLiteral("BM_SP,BM_CP,BM_YP,BM_SCCJ,BM_WLDW,BM_GHS,BM_DWLB,BM_GHSLB,BM_SPLB,BM_CPLB,BM_YPLB,BM_YG");
     return text;
 }
 

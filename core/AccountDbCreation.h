@@ -28,8 +28,8 @@ bool CreateSQLServerDB(QWidget *parent, const AccountSetRow &row, const QString 
 bool CreateTable(QWidget *parent, db::Connection &target, db::Connection &registry, int sizeColumns);
 // The create-table statement of one table of the registry's dictionary.
 QString GetSQL(db::Connection &registry, const QString &table, int kind);
-// Base data from AppDir + "ShareDATA" (a formal database skips goods, partners and their
-// categories), the shipped templates of AppDir + "data/reports" into the GG_PZ / GG_BB rows that
+// Base data from AppDir + "ShareDATA" (a formal database skips goods, partners, their categories
+// and the demo cashier), the shipped templates of AppDir + "data/reports" into the GG_PZ / GG_BB rows that
 // name them, and the copy of the dictionary into GG_TB_ZB / GG_TB_MX.
 bool InputData(QWidget *parent, db::Connection &target, db::Connection &registry, bool demo);
 

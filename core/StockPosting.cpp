@@ -4,6 +4,7 @@
 #include "core/Lookups.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
+#include "core/TextWidths.h"
 #include "platform/ui/Messages.h"
 
 #include <QRandomGenerator>
@@ -356,16 +357,20 @@ StockKey reservationKey(const QString &dept, const QString &goods)
     return {dept, QString(), goods};
 }
 
-// Moves the reserved quantity of the department's reservation row; its available quantity moves the
-// opposite way. A missing row is created unless create is false, when nothing changes.
-bool reserve(db::Connection &connection, const QString &dept, const QString &goods, double quantity, bool create)
+// Moves the reserved quantities of the department's reservation rows, line by line; their available
+// quantities move the opposite way. The rows are locked together in key order. Missing rows are
+// created unless create is false, when they change nothing.
+bool reserve(db::Connection &connection, const QString &dept, const QList<ReservedLine> &moves, bool create)
 {
-    const StockKey key = reservationKey(dept, goods);
-    return postRows(connection, {{key, {ReservationName, {}}}}, create, [&](StockRows &rows) {
-        if (const auto row = rows.find(key); row != rows.end()) {
-            row->ydsl() = RoundStored(row->ydsl() + quantity);
-            row->kysl() = RoundStored(row->kysl() - quantity);
-        }
+    RowPlans plans;
+    for (const ReservedLine &move : moves)
+        plans.insert(reservationKey(dept, move.goods), {ReservationName, {}});
+    return postRows(connection, plans, create, [&](StockRows &rows) {
+        for (const ReservedLine &move : moves)
+            if (const auto row = rows.find(reservationKey(dept, move.goods)); row != rows.end()) {
+                row->ydsl() = RoundStored(row->ydsl() + move.quantity);
+                row->kysl() = RoundStored(row->kysl() - move.quantity);
+            }
         return QString();
     });
 }
@@ -397,13 +402,31 @@ bool readOrderLine(db::Connection &connection, const OrderColumns &columns, cons
     });
 }
 
+// The first line of each goods of the order, all of the order's lines locked in line order.
+bool readFirstOrderLines(db::Connection &connection, const OrderColumns &columns, const QString &orderId,
+                         QHash<QString, OrderLine> &lines)
+{
+    const QString sql = QStringLiteral("select XH,SPBM,%1,%2 from %3 where ID=:id order by XH").arg(columns.done, columns.open, columns.table)
+        + connection.forUpdateSql();
+    return connection.forEachRow(sql, {{QStringLiteral("id"), orderId}}, [&](const QSqlQuery &row) {
+        const QString goods = row.value(1).toString();
+        if (!lines.contains(goods))
+            lines.insert(goods, OrderLine{row.value(0), row.value(2).toDouble(), row.value(3).toDouble()});
+    });
+}
+
 // The order line's done quantity rises by quantity and its open quantity falls by it.
-bool moveOrderLine(db::Connection &connection, const OrderColumns &columns, const QString &orderId, const OrderLine &line,
-                   double quantity)
+void moveOrderLine(OrderLine &line, double quantity)
+{
+    line.done = RoundStored(line.done + quantity);
+    line.open = RoundStored(line.open - quantity);
+}
+
+bool writeOrderLine(db::Connection &connection, const OrderColumns &columns, const QString &orderId, const OrderLine &line)
 {
     const QString sql = QStringLiteral("update %1 set %2=:done,%3=:open where ID=:id and XH=:xh").arg(columns.table, columns.done, columns.open);
-    return connection.exec(sql, {{QStringLiteral("done"), RoundStored(line.done + quantity)},
-                                 {QStringLiteral("open"), RoundStored(line.open - quantity)},
+    return connection.exec(sql, {{QStringLiteral("done"), line.done},
+                                 {QStringLiteral("open"), line.open},
                                  {QStringLiteral("id"), orderId},
                                  {QStringLiteral("xh"), line.number}});
 }
@@ -504,24 +527,40 @@ bool PostStockLines(const QList<StockMove> &moves, const QString &action, db::Co
     });
 }
 
-bool PostReservation(const QString &dept, const QString &goods, double quantity, bool approving, db::Connection &connection)
+bool PostReservation(const QString &dept, const QList<ReservedLine> &lines, bool approving, db::Connection &connection)
 {
-    return reserve(connection, dept, goods, approving ? quantity : -quantity, true);
+    QList<ReservedLine> moves = lines;
+    if (!approving)
+        for (ReservedLine &move : moves)
+            move.quantity = -move.quantity;
+    return reserve(connection, dept, moves, true);
 }
 
-bool ReleaseReservation(const QString &dept, const QString &orderId, const QString &goods, double delivered, bool approving,
+bool ReleaseReservation(const QString &dept, const QString &orderId, const QList<ReservedLine> &delivered, bool approving,
                         db::Connection &connection)
 {
     TransactionIfNone transaction(connection);
-    std::optional<OrderLine> line;
-    if (!transaction.active() || !readOrderLine(connection, SalesOrderLines, orderId, goods, line))
+    QHash<QString, OrderLine> orderLines;
+    if (!transaction.active() || !readFirstOrderLines(connection, SalesOrderLines, orderId, orderLines))
         return false;
-    if (!line)
-        return transaction.commit();
-    const double released = releasedQuantity(*line, delivered, approving);
-    if (released > 0 && !reserve(connection, dept, goods, approving ? -released : released, false))
+    QList<ReservedLine> releases;
+    QList<QString> moved; // goods whose order line moved, in the order of their first move
+    for (const ReservedLine &line : delivered) {
+        const auto orderLine = orderLines.find(line.goods);
+        if (orderLine == orderLines.end())
+            continue;
+        if (const double released = releasedQuantity(*orderLine, line.quantity, approving); released > 0)
+            releases << ReservedLine{line.goods, approving ? -released : released};
+        moveOrderLine(*orderLine, approving ? line.quantity : -line.quantity);
+        if (!moved.contains(line.goods))
+            moved << line.goods;
+    }
+    if (!releases.isEmpty() && !reserve(connection, dept, releases, false))
         return false;
-    return moveOrderLine(connection, SalesOrderLines, orderId, *line, approving ? delivered : -delivered) && transaction.commit();
+    for (const QString &goods : moved)
+        if (!writeOrderLine(connection, SalesOrderLines, orderId, orderLines[goods]))
+            return false;
+    return transaction.commit();
 }
 
 bool ReceiveOnPurchaseOrder(const QString &orderId, const QString &goods, double received, bool approving,
@@ -533,7 +572,8 @@ bool ReceiveOnPurchaseOrder(const QString &orderId, const QString &goods, double
         return false;
     if (!line)
         return transaction.commit();
-    return moveOrderLine(connection, PurchaseOrderLines, orderId, *line, approving ? received : -received) && transaction.commit();
+    moveOrderLine(*line, approving ? received : -received);
+    return writeOrderLine(connection, PurchaseOrderLines, orderId, *line) && transaction.commit();
 }
 
 bool ApplyStockLines(const QString &dept, const QString &action, db::Dataset &lines, bool outOfStock, db::Connection &connection)
@@ -568,6 +608,10 @@ void StampApproval(db::Dataset &header, bool approving)
 
 bool WriteBatch(db::Dataset &dataset)
 {
+    if (const Outcome fits = CheckTextWidths(dataset); !fits) {
+        dataset.connection()->setLastError(fits.message());
+        return false;
+    }
     if (dataset.updateBatch())
         return true;
     dataset.connection()->setLastError(dataset.lastError());

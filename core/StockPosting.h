@@ -66,19 +66,27 @@ bool PostStockLine(const StockMove &move, const QString &action, db::Connection 
 // them, with the rows read together: the first refusal writes nothing at all.
 bool PostStockLines(const QList<StockMove> &moves, const QString &action, db::Connection &connection = FormDM->MainConnection);
 
-// A sales order line reserves its quantity on the department's reservation row (created with CKMC
-// "预定"): approval YDSL + quantity and KYSL - quantity, reversal the opposite; no negative check.
-bool PostReservation(const QString &dept, const QString &goods, double quantity, bool approving,
+// A document line's goods (SPBM) and quantity (SL), for the reservation rows.
+struct ReservedLine {
+    QString goods;
+    double quantity = 0;
+};
+
+// A sales order's lines reserve their quantities on the department's reservation rows (created with
+// CKMC "预定"): approval YDSL + quantity and KYSL - quantity, reversal the opposite; no negative
+// check. The rows are locked together in key order, as PostStockLines locks the stock rows.
+bool PostReservation(const QString &dept, const QList<ReservedLine> &lines, bool approving,
                      db::Connection &connection = FormDM->MainConnection);
 
-// A sales delivery line drawn on sales order orderId, after the line's stock posting: the order's first
-// line of the goods (XDD_MX) gives the released quantity r, on approval the delivered quantity or the
-// order line's WFSL when that is smaller, on reversal the quantity that approval released. When r > 0
-// and the reservation row exists, approval moves its YDSL by -r and its KYSL by +r, reversal the
-// opposite (so KYSL stays at -YDSL and the reversal restores the row exactly). The order line's YFSL
-// rises and its WFSL falls by the delivered quantity on approval, the opposite on reversal. Goods
-// that the order does not hold change nothing.
-bool ReleaseReservation(const QString &dept, const QString &orderId, const QString &goods, double delivered, bool approving,
+// A sales delivery's lines drawn on sales order orderId, in the order given, after the lines' stock
+// posting. For each line the order's first line of the goods (XDD_MX) gives the released quantity
+// r, on approval the delivered quantity or the order line's WFSL when that is smaller, on reversal
+// the quantity that approval released. When r > 0 and the reservation row exists, approval moves
+// its YDSL by -r and its KYSL by +r, reversal the opposite (so KYSL stays at -YDSL and the reversal
+// restores the row exactly). The order line's YFSL rises and its WFSL falls by the delivered
+// quantity on approval, the opposite on reversal. Goods that the order does not hold change
+// nothing. The order's lines are locked first, then the reservation rows together in key order.
+bool ReleaseReservation(const QString &dept, const QString &orderId, const QList<ReservedLine> &delivered, bool approving,
                         db::Connection &connection = FormDM->MainConnection);
 
 // A purchase receipt line drawn on purchase order orderId: the order's first line of the goods
@@ -101,7 +109,8 @@ bool ForEachLineBackward(db::Dataset &lines, bool skipCostItems, const std::func
 // The header's approval flag SH ("T" on approval, "F" on reversal) and approver SHR.
 void StampApproval(db::Dataset &header, bool approving);
 
-// Writes the dataset's pending changes; a refusal's reason goes to its connection's lastError().
+// Writes the dataset's pending changes, refusing a text wider than its column (CheckTextWidths);
+// a refusal's reason goes to its connection's lastError().
 bool WriteBatch(db::Dataset &dataset);
 // The same after posting the record being edited.
 bool PostAndWriteBatch(db::Dataset &dataset);

@@ -28,7 +28,7 @@ const QString No = QStringLiteral("F");
 // The widths of BM and ID, from the column dictionary when it has them.
 int columnWidth(const QString &column, int fallback)
 {
-    return TextColumnWidths(AccountTable).value(column, fallback);
+    return TextColumnWidths(AccountTable).value(column, {fallback, {}}).width;
 }
 
 QString pathOf(const AccountNode &parent, const QString &code)

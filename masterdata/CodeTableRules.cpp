@@ -31,10 +31,10 @@ Outcome OpenCodeTable(db::Dataset &list, const QString &table)
     list.setConnection(&FormDM->MainConnection);
     if (!list.open(QStringLiteral("select * from ") + table + QStringLiteral(" order by BM")))
         return Outcome::failure(list.lastError());
-    const QHash<QString, int> widths = TextColumnWidths(table);
+    const TextColumns widths = TextColumnWidths(table);
     const QList<std::pair<QString, int>> defaults = {{"BM", 10}, {"MC", 50}, {"JP", 10}, {"QY_FLAG", 1}};
     for (const auto &[field, width] : defaults)
-        list.field(field).info().size = widths.value(field, width);
+        list.field(field).info().size = widths.value(field, {width, {}}).width;
     const QList<std::pair<QString, QString>> labels = {{"BM", "编码"}, {"MC", "名称"}, {"JP", "简拼"}, {"QY_FLAG", "启用"}};
     for (int f = 0; f < list.fieldCount(); ++f)
         list.fieldInfo(f).visible = CodeColumns.contains(list.fieldInfo(f).name.toUpper());

@@ -3,17 +3,6 @@
 #include "core/DataModule.h"
 #include "platform/ui/Messages.h"
 
-QHash<QString, int> TextColumnWidths(const QString &table)
-{
-    QHash<QString, int> widths;
-    FormDM->MainConnection.forEachRow(QStringLiteral("select MC, KD from GG_TB_MX where TableName=:t and LX='varchar'"),
-                                      {{"t", table}}, [&](const QSqlQuery &row) {
-                                          if (row.value(1).toInt() > 0)
-                                              widths.insert(row.value(0).toString().toUpper(), row.value(1).toInt());
-                                      });
-    return widths;
-}
-
 namespace {
 
 QString missingValue(const db::Dataset &rows, int row, const QList<RequiredValue> &required)
@@ -25,31 +14,18 @@ QString missingValue(const db::Dataset &rows, int row, const QList<RequiredValue
     return {};
 }
 
-QString tooWideValue(const db::Dataset &rows, int row, const QHash<QString, int> &widths)
-{
-    if (rows.rowStateAt(row) == db::RowState::Unchanged)
-        return {};
-    for (int f = 0; f < rows.fieldCount(); ++f) {
-        const int width = widths.value(rows.fieldInfo(f).name.toUpper());
-        const QVariant value = rows.valueAt(row, f);
-        if (width > 0 && value.typeId() == QMetaType::QString && value.toString().size() > width)
-            return QStringLiteral("当前行的[%1]超过了%2个字符，请改短！").arg(rows.fieldInfo(f).label()).arg(width);
-    }
-    return {};
-}
-
 } // namespace
 
 int FirstFailingRow(db::Dataset &rows, const QString &table, const QList<RequiredValue> &required, QString &message,
                     const RowCheck &rowCheck)
 {
-    const QHash<QString, int> widths = TextColumnWidths(table);
+    const TextColumns widths = TextColumnWidths(table);
     for (int row = 0; row < rows.recordCount(); ++row) {
         message = missingValue(rows, row, required);
         if (message.isEmpty() && rowCheck)
             message = rowCheck(rows, row);
         if (message.isEmpty())
-            message = tooWideValue(rows, row, widths);
+            message = TooWideText(rows, row, widths);
         if (!message.isEmpty())
             return row;
     }

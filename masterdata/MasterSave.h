@@ -1,6 +1,7 @@
 #pragma once
 // The save of every master-data list: the rows are checked in order and the first failing row
 // stops the save with its message, then every pending change is written in one transaction.
+#include "core/TextWidths.h"
 #include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
@@ -34,10 +35,6 @@ struct SaveChecks {
     BeforeWrite beforeWrite;
     CompanionWrite companionWrite = {};
 };
-
-// Widths in characters of the text columns of a table, from the column dictionary GG_TB_MX, by
-// upper-case column name. The embedded kind keeps any text, so the save checks them itself.
-QHash<QString, int> TextColumnWidths(const QString &table);
 
 // The first row (from 0) of the shown rows that fails, with its message: a required value
 // missing ("当前行的[label]还没有填呢！", the first missing one in the list's order), the row

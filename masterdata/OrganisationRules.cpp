@@ -260,7 +260,7 @@ void SetNewEmployeeDefaults(db::Dataset &list, const QString &proposal, const QS
 void HookEmployeeFieldRules(db::Dataset &list, QWidget *window)
 {
     HookCodeRule(list, EmployeeTable, window);
-    const int width = TextColumnWidths(EmployeeTable).value(LoginField);
+    const int width = TextColumnWidths(EmployeeTable).value(LoginField).width;
     list.field(QStringLiteral("MC")).info().onChange = [width](db::Field &field) {
         const QString initials = PinyinInitials(field.asString());
         field.dataset()->field(LoginField).setValue(width > 0 ? initials.left(width) : initials);

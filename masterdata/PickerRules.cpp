@@ -48,7 +48,7 @@ void HookCodeRule(db::Dataset &list, const QString &table, QWidget *window)
 void HookCodeAndInitialsRules(db::Dataset &list, const QString &table, QWidget *window)
 {
     HookCodeRule(list, table, window);
-    const int initialsWidth = TextColumnWidths(table).value(QStringLiteral("JP"));
+    const int initialsWidth = TextColumnWidths(table).value(QStringLiteral("JP")).width;
     list.field(QStringLiteral("MC")).info().onChange = [initialsWidth](db::Field &field) {
         const QString initials = PinyinInitials(field.asString());
         field.dataset()->field(QStringLiteral("JP")).setValue(initialsWidth > 0 ? initials.left(initialsWidth) : initials);

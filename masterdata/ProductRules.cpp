@@ -235,7 +235,7 @@ void FillMissingInitials(db::Dataset &list)
 {
     const int name = list.fieldIndex(QStringLiteral("MC"));
     const int initials = list.fieldIndex(QStringLiteral("JP"));
-    const int width = TextColumnWidths(QStringLiteral("BM_SP")).value(QStringLiteral("JP"));
+    const int width = TextColumnWidths(QStringLiteral("BM_SP")).value(QStringLiteral("JP")).width;
     for (int row = 0; row < list.recordCount(); ++row) {
         if (list.rowStateAt(row) != db::RowState::Inserted || !list.valueAt(row, initials).toString().isEmpty())
             continue;

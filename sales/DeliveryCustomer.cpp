@@ -234,3 +234,16 @@ void FollowAmountDue(db::Dataset &header, db::Dataset &settlement)
     setField(header, QStringLiteral("WJS"), due);
     header.post();
 }
+
+void FollowAmountDueOnChange(db::Dataset &header, db::Dataset &settlement, const bool &opening, std::function<void()> followed)
+{
+    const auto follow = [&header, &settlement, &opening, followed = std::move(followed)](db::Field &) {
+        if (opening || !HeaderOpen(header) || DeliveryApproved(header))
+            return;
+        FollowAmountDue(header, settlement);
+        if (followed)
+            followed();
+    };
+    for (const char *field : {"ZHJ", "TJE"})
+        header[QString::fromLatin1(field)].info().onChange = follow;
+}

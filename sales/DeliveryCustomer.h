@@ -8,6 +8,8 @@
 #include "platform/db/Dataset.h"
 #include "sales/SalesDelivery.h"
 
+#include <functional>
+
 
 // --- the customer ------------------------------------------------------------------------------
 
@@ -71,3 +73,9 @@ void SetTendered(db::Dataset &header, db::Dataset &settlement, double tendered);
 // After ZHJ or TJE changed: YJS := ZHJ - TJE; a tendered amount is reset to 0 (and distributed),
 // else nothing is paid and all of YJS is open.
 void FollowAmountDue(db::Dataset &header, db::Dataset &settlement);
+// Runs FollowAmountDue after every change of the header's ZHJ or TJE, whichever routine made it
+// (typing, the totals, an amount promotion, a kit), while the document is open and not approved
+// and `opening` is clear (an opened document keeps its stored payment); then `followed`. The
+// datasets and the flag must outlive the header's fields.
+void FollowAmountDueOnChange(db::Dataset &header, db::Dataset &settlement, const bool &opening,
+                             std::function<void()> followed = {});

@@ -114,9 +114,12 @@ bool releaseOrder(db::Connection &connection, db::Dataset &lines, const QString 
 {
     if (order.isEmpty())
         return true;
-    return ForEachLineBackward(lines, true, [&] {
-        return ReleaseReservation(stockDept, order, text(lines, "SPBM"), number(lines, "SL"), approving, connection);
+    QList<ReservedLine> delivered;
+    (void)ForEachLineBackward(lines, true, [&] {
+        delivered << ReservedLine{text(lines, "SPBM"), number(lines, "SL")};
+        return true;
     });
+    return ReleaseReservation(stockDept, order, delivered, approving, connection);
 }
 
 } // namespace

@@ -469,8 +469,8 @@ void TFormXS_XSD_POS::prepareDatasets()
     (void)ApplyFieldFormats(SQL_ZB);
     (void)ApplyFieldFormats(SQL_MX);
     m_entry->hookFields();
-    for (const char *field : {"ZHJ", "TJE"})
-        SQL_ZB[QString::fromLatin1(field)].info().onChange = [this](db::Field &) { followAmountDue(); };
+    // The amount due goes to the customer display as it changes.
+    FollowAmountDueOnChange(SQL_ZB, SQL_JS, m_opening, [this] { sendToDisplay(2, SQL_ZB[QStringLiteral("YJS")].asFloat()); });
     AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
     (void)ApplyGridLayout(*DBGridEh1, CounterSaleScope);
     CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
@@ -874,15 +874,6 @@ void TFormXS_XSD_POS::typeReduction()
     SetDecimalFieldText(SQL_ZB[QStringLiteral("TJE")], DBEdit_TJ->text().trimmed(), QStringLiteral("调减"));
     SQL_ZB.post();
     showHeader();
-}
-
-// ZHJ or TJE changed on an unposted sale: the amount due follows and goes to the customer display.
-void TFormXS_XSD_POS::followAmountDue()
-{
-    if (m_opening || !headerOpen() || posted())
-        return;
-    FollowAmountDue(SQL_ZB, SQL_JS);
-    sendToDisplay(2, SQL_ZB[QStringLiteral("YJS")].asFloat());
 }
 
 void TFormXS_XSD_POS::showHeader()

@@ -138,7 +138,6 @@ private:
     void salespersonChosen(int index);
     void saleTypeChanged(const QString &text);
     void reenterCustomer();
-    void followAmountDue();
     void typeReduction();
     void showHeader();
     void showCurrentLine();

@@ -12,6 +12,7 @@
 #include "core/forms/FormOperatorDialogs.h"
 #include "members/MemberWindows.h"
 #include "platform/devices/RawPort.h"
+#include "sales/DeliveryCustomer.h"
 #include "testing/DocumentTables.h"
 #include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
@@ -112,6 +113,52 @@ private slots:
         QVERIFY(screen.Edit_ID->text() != id);
         QCOMPARE(screen.Edit_YS->text(), QString("8.85"));
         QCOMPARE(screen.Edit_ZL->text(), QString("1.15"));
+    }
+
+    // On the shipped base data, with 营业员必选 off, a sale in the cashier's department needs no
+    // salesperson chosen: logged in as the shipped cashier it is the cashier's, and the
+    // administrator's sale takes the cashier as the department's first employee.
+    void shippedCashierSells_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("cashierLoggedIn");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString prefix = kind == db::SQLite ? "sqlite: " : "postgresql: ";
+            QTest::newRow(qPrintable(prefix + "cashier")) << kind << true;
+            QTest::newRow(qPrintable(prefix + "administrator")) << kind << false;
+        }
+    }
+    void shippedCashierSells()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, cashierLoggedIn);
+        testing::AccountSet set(kind);
+        useSettings();
+        for (const char *table : {"GG_KEY_HOT", "GG_QX", "BM_BM", "BM_CK", "BM_YG", "BM_JSFS", "BM_SP"})
+            testing::LoadShippedRows(set, table);
+        testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
+        const QString cashier = set.scalar("select BM from BM_YG").toString();
+        const QString cashierDept = set.scalar("select BMBM from BM_YG").toString();
+        const QString goods = set.scalar("select BM from BM_SP order by BM").toString();
+        const QString storeDept = set.scalar("select FL from BM_BM where BM=:bm", {{"bm", cashierDept}}).toString();
+        set.insert("KC_KCDTB", {{"BMBM", storeDept}, {"CKBM", set.scalar("select min(BM) from BM_CK where BMBM=:d", {{"d", storeDept}})},
+                                {"CKMC", "仓库"}, {"SPBM", goods}, {"KCSL", 10}, {"KYSL", 10}, {"KCJE", 20}, {"CBJJ", 2}});
+        DefaultCustomer = WalkInCustomerCode; // the walk-in customer, made at the first sale
+        DefaultIni->writeBool("POS", "BX", false);
+        usePaymentStandIn();
+        if (cashierLoggedIn)
+            set.loginEmployee(cashier, set.scalar("select MC from BM_YG").toString(), {}, {}, "'XSD1','XSD2','XSD6'");
+        CurrentOperatorDept = cashierDept; // the till's department
+        auto screen = std::make_unique<TFormXS_XSD_POS>(nullptr);
+        screen->show();
+        typeInto(screen->Edit_Codebar, set.scalar("select TM from BM_SP where BM=:bm", {{"bm", goods}}).toString());
+        QCOMPARE(screen->SQL_MX.recordCount(), 1);
+        const QString id = screen->Edit_ID->text();
+        NextPayment = QList<Tender>{{"01", 100}};
+        screen->btLD->click();
+        QVERIFY2(set.ui().texts().isEmpty(), qPrintable(set.ui().texts().join('\n')));
+        QCOMPARE(set.scalar("select SH from XSD_ZB where ID=:id", {{"id", id}}).toString(), QString("T"));
+        QCOMPARE(set.scalar("select JBRBM from XSD_ZB where ID=:id", {{"id", id}}).toString(), cashier);
     }
 
     void holdAndRecall_data() { testing::addKindRows(); }

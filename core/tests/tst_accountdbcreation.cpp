@@ -126,6 +126,7 @@ void checkShippedBaseData(db::Connection &c)
     QCOMPARE(c.scalar("select count(*) from GG_QX where ZJF='SEE_ALL_DJ' or ZJF='SetupHotKey' or ZJF='JZSY'").toInt(), 3);
     QCOMPARE(c.scalar("select count(*) from BM_JSFS where QY_FLAG='T' and LX in (0,1)").toInt(), 4);
     QCOMPARE(c.scalar("select KMQC from BM_JSFS where MC='现金'").toString(), QString("库存现金"));
+    QCOMPARE(DefaultSettlement, c.scalar("select BM from BM_JSFS where LX=0 and QY_FLAG='T'").toString()); // a new document's method
     QCOMPARE(c.scalar("select MC from BM_HYJB order by ZK desc, BM").toString(), QString("普通会员"));
     QCOMPARE(c.scalar("select XH from GG_KEY_HOT where KEY_LIST='Ctrl+Alt+L' and RANGE like '%XSD_POS,%'").toInt(), 490);
     QCOMPARE(c.scalar("select SX01 from GG_SX").toString(), QString("规格"));
@@ -201,6 +202,7 @@ private slots:
         QCOMPARE(c.scalar("select count(*) from BM_SPLB").toInt(), demo ? 1 : 0);
         QCOMPARE(c.scalar("select count(*) from BM_SP").toInt(), demo ? 4 : 0);       // the shipped demo goods
         QCOMPARE(c.scalar("select count(*) from BM_CK").toInt(), 2);                  // not a demo table
+        QCOMPARE(c.scalar("select count(*) from BM_YG where BMBM='010101' and QY_FLAG='T'").toInt(), demo ? 1 : 0); // the cashier
         QCOMPARE(c.scalar("select count(*) from GG_TB_ZB").toInt(), FormDM->ZTConnection.scalar("select count(*) from TB_ZB").toInt());
         QVERIFY(c.scalar("select count(*) from GG_TB_MX").toInt() > 10);
         checkTablesMatchDictionary(c);

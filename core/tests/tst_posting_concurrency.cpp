@@ -6,6 +6,7 @@
 #include "core/StockPosting.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/DocumentTables.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -213,6 +214,51 @@ private slots:
         });
         QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
         QCOMPARE(set.scalar("select count(*) from KC_KCDTB where KCSL=13 and KCJE=130").toInt(), lines);
+    }
+
+    // Two orders of 300 lines reserving the same goods, and then two deliveries releasing them,
+    // each pair at once in opposite orders without the frame's retry: neither deadlocks.
+    void reservationsLockInKeyOrder()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::AccountSet set(db::PostgreSQL);
+        testing::CreateDocumentTables(set, {"XDD_MX"});
+        const int lines = 300, rounds = 4;
+        QList<ReservedLine> document;
+        for (int l = 0; l < lines; ++l) {
+            document << ReservedLine{QString("G%1").arg(l, 4, 10, QChar('0')), 1};
+            for (const char *order : {"X0", "X1"})
+                set.insert("XDD_MX", {{"ID", order}, {"XH", l + 1}, {"SPBM", document.last().goods}, {"SL", rounds},
+                                      {"YFSL", 0}, {"WFSL", rounds}});
+        }
+        QVERIFY(PostReservation(Dept, document, true, set.connection())); // the reservation rows exist
+        std::barrier roundStart(2);
+        const auto inOpposingOrders = [&](const std::function<bool(db::Connection &, const QList<ReservedLine> &, int)> &post) {
+            return onWorkstations(set, 2, [&](db::Connection &connection, int w, QStringList &failed) {
+                QList<ReservedLine> mine = document;
+                if (w)
+                    std::reverse(mine.begin(), mine.end());
+                for (int r = 0; r < rounds; ++r) {
+                    roundStart.arrive_and_wait();
+                    db::Transaction transaction(connection);
+                    if (!post(connection, mine, w) || !transaction.commit())
+                        failed << connection.lastError();
+                }
+            });
+        };
+        QStringList failures = inOpposingOrders([](db::Connection &connection, const QList<ReservedLine> &mine, int) {
+            return PostReservation(Dept, mine, true, connection);
+        });
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(set.scalar("select count(*) from KC_KCDTB where CKBM='' and YDSL=:r and KYSL=:k",
+                            {{"r", 2 * rounds + 1}, {"k", -(2 * rounds + 1)}}).toInt(), lines);
+        failures = inOpposingOrders([](db::Connection &connection, const QList<ReservedLine> &mine, int w) {
+            return ReleaseReservation(Dept, QString("X%1").arg(w), mine, true, connection);
+        });
+        QVERIFY2(failures.isEmpty(), qPrintable(failures.join('\n')));
+        QCOMPARE(set.scalar("select count(*) from KC_KCDTB where CKBM='' and YDSL=1 and KYSL=-1").toInt(), lines);
+        QCOMPARE(set.scalar("select count(*) from XDD_MX where YFSL=:r and WFSL=0", {{"r", rounds}}).toInt(), 2 * lines);
     }
 
     // Two transactions that lock two rows in opposite orders: the server refuses one of them as a

@@ -260,10 +260,10 @@ private slots:
         for (const ReservationStep &step : steps) {
             const bool approving = step.event == OrderEvent::ApproveOrder || step.event == OrderEvent::ApproveDelivery;
             if (step.event == OrderEvent::ApproveOrder || step.event == OrderEvent::ReverseOrder) {
-                QVERIFY2(PostReservation(Dept, "G1", step.quantity, approving, c), qPrintable(c.lastError()));
+                QVERIFY2(PostReservation(Dept, {{"G1", step.quantity}}, approving, c), qPrintable(c.lastError()));
             } else {
                 QVERIFY(post(set, "G1", approving ? -step.quantity : step.quantity, approving ? -step.quantity * 10 : step.quantity * 10));
-                QVERIFY2(ReleaseReservation(Dept, "X1", "G1", step.quantity, approving, c), qPrintable(c.lastError()));
+                QVERIFY2(ReleaseReservation(Dept, "X1", {{"G1", step.quantity}}, approving, c), qPrintable(c.lastError()));
             }
             const StockValues reserved = stockRow(set, "G1", "");
             QCOMPARE(reserved.name, QString("预定"));
@@ -284,11 +284,11 @@ private slots:
         testing::CreateDocumentTables(set, {"XDD_MX"});
         set.insert("XDD_MX", {{"ID", "X1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 5}, {"YFSL", 0}, {"WFSL", 5}});
         // No reservation row: none is made, the order line still follows.
-        QVERIFY(ReleaseReservation(Dept, "X1", "G1", 3, true, c));
+        QVERIFY(ReleaseReservation(Dept, "X1", {{"G1", 3}}, true, c));
         QVERIFY(!stockRow(set, "G1", "").exists);
         QCOMPARE(scalarOf(set, "select WFSL from XDD_MX"), 2.0);
         // Goods that the order does not hold change nothing.
-        QVERIFY(ReleaseReservation(Dept, "X1", "G2", 3, true, c));
+        QVERIFY(ReleaseReservation(Dept, "X1", {{"G2", 3}}, true, c));
         QCOMPARE(scalarOf(set, "select count(*) from KC_KCDTB"), 0.0);
         QCOMPARE(scalarOf(set, "select WFSL from XDD_MX"), 2.0);
     }

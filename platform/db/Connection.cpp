@@ -529,7 +529,7 @@ void Connection::loadTableSchema(const QString &table)
     TableSchema schema;
     QSqlQuery query;
     if (isSQLite()) {
-        if (run(query, QStringLiteral("select name, pk, type from pragma_table_info(:t) order by cid"), {{"t", table}})) {
+        if (run(query, QStringLiteral("select name, pk, type, dflt_value from pragma_table_info(:t) order by cid"), {{"t", table}})) {
             QMap<int, QString> keyByPosition;
             static const QRegularExpression typeWithScale(QStringLiteral("^\\s*([^(]*?)\\s*(?:\\(\\s*\\d+\\s*(?:,\\s*(\\d+)\\s*)?\\))?\\s*$"));
             while (query.next()) {
@@ -543,6 +543,8 @@ void Connection::loadTableSchema(const QString &table)
                     schema.scales.insert(column.toLower(), type.captured(2).toInt());
                 if (query.value(1).toInt() > 0)
                     keyByPosition.insert(query.value(1).toInt(), column);
+                if (!query.value(3).isNull())
+                    schema.defaulted.insert(column.toLower());
             }
             schema.key = keyByPosition.values();
         }
@@ -565,6 +567,8 @@ void Connection::loadTableSchema(const QString &table)
                     schema.scales.insert(column.toLower(), query.value(4).toInt());
                 if (query.value(1).toString() == QLatin1String("YES") || query.value(2).toString().startsWith(QLatin1String("nextval")))
                     schema.autoIncrement << column;
+                if (!query.value(2).isNull())
+                    schema.defaulted.insert(column.toLower());
             }
         }
         if (schema.exists && run(query, QStringLiteral(
@@ -617,6 +621,12 @@ int Connection::declaredScale(const QString &table, const QString &column)
 {
     loadTableSchema(table);
     return m_schema.value(table.toLower()).scales.value(column.toLower(), -1);
+}
+
+bool Connection::hasDefault(const QString &table, const QString &column)
+{
+    loadTableSchema(table);
+    return m_schema.value(table.toLower()).defaulted.contains(column.toLower());
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)

@@ -2,6 +2,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -121,6 +122,7 @@ public:
     bool isAutoIncrement(const QString &table, const QString &column);
     QString declaredType(const QString &table, const QString &column); // upper case without "(p,s)", "" when unknown
     int declaredScale(const QString &table, const QString &column);    // decimals of numeric(p,s); -1 when none
+    bool hasDefault(const QString &table, const QString &column);      // the table fills it when an insert leaves it out
     void invalidateSchema();
 
     // The value as the database stores it: dates become 'yyyy-mm-dd hh:mm:ss' text.
@@ -144,6 +146,7 @@ private:
         QStringList autoIncrement;
         QHash<QString, QString> types; // lower-case column -> declared type
         QHash<QString, int> scales;    // lower-case column -> declared decimals, where declared
+        QSet<QString> defaulted;       // lower-case columns with a default
         bool exists = false;
     };
 

@@ -1,4 +1,5 @@
 #include "platform/db/Dataset.h"
+#include "platform/db/BoundStatements.h"
 #include "platform/db/SqlText.h"
 #include "platform/text/Decimal.h"
 
@@ -783,11 +784,16 @@ void Dataset::setUpdateTable(const QString &table, const QStringList &keyFields)
     m_updateKeys = keyFields;
 }
 
+QString Dataset::updateTable() const
+{
+    return m_updateTable.isEmpty() ? firstTableOf(m_sql) : m_updateTable;
+}
+
 bool Dataset::resolveUpdateTarget(WriteTarget &target)
 {
     if (!m_connection)
         return fail(QStringLiteral("数据集没有连接"));
-    target.table = m_updateTable.isEmpty() ? firstTableOf(m_sql) : m_updateTable;
+    target.table = updateTable();
     if (target.table.isEmpty() || !m_connection->tableExists(target.table))
         return fail(QStringLiteral("无法确定要保存的表"));
     const QStringList keys = m_updateKeys.isEmpty() ? m_connection->primaryKey(target.table) : m_updateKeys;
@@ -796,12 +802,14 @@ bool Dataset::resolveUpdateTarget(WriteTarget &target)
     // Only fields that are columns of the table are written; joined and computed fields are not.
     target.scales = QList<int>(fieldCount(), -1);
     target.isKey = QList<bool>(fieldCount(), false);
+    target.defaulted = QList<bool>(fieldCount(), false);
     for (const QString &column : m_connection->tableColumns(target.table)) {
         const int field = fieldIndex(column);
         if (field < 0)
             continue;
         target.columns << field;
         target.scales[field] = m_connection->declaredScale(target.table, column);
+        target.defaulted[field] = m_connection->hasDefault(target.table, column);
     }
     std::sort(target.columns.begin(), target.columns.end());
     for (const QString &key : keys) {
@@ -809,8 +817,10 @@ bool Dataset::resolveUpdateTarget(WriteTarget &target)
         if (field < 0 || !target.columns.contains(field))
             return fail(QStringLiteral("数据集缺少主键字段%1").arg(key));
         target.isKey[field] = true;
-        if (m_connection->isAutoIncrement(target.table, key))
+        if (m_connection->isAutoIncrement(target.table, key)) {
             target.generatedKey = field;
+            target.defaulted[field] = true;
+        }
     }
     return true;
 }
@@ -851,6 +861,16 @@ QString halfUnitSql(int scale)
     return QString::number(0.5 * std::pow(10.0, -scale), 'g', 3);
 }
 
+// A value an insert read back, typed as the field's values are.
+QVariant storedValue(const BoundRow &row, int column, FieldType type)
+{
+    switch (type) {
+    case FieldType::Float: return row.number(column);
+    case FieldType::Integer: return qlonglong(row.number(column));
+    default: return row.text(column);
+    }
+}
+
 } // namespace
 
 // A row's statement as its shape (the operation, then per column whether it is written and how its
@@ -879,9 +899,20 @@ Dataset::RowStatement Dataset::rowStatement(const WriteTarget &target, const Row
         if (test == Equal || test == AtScale)
             statement.values << row.original[field];
     }
-    if (operation == 'I' && target.generatedKey >= 0 && row.values[target.generatedKey].isNull())
+    if (operation == 'I' && !storedByTable(target, statement.shape).isEmpty())
         statement.shape += ReturningMark;
     return statement;
+}
+
+// The fields an insert of the shape leaves to the table (a default or the generated key), which it
+// reads back in this order.
+QList<int> Dataset::storedByTable(const WriteTarget &target, const QByteArray &shape)
+{
+    QList<int> fields;
+    for (int i = 0; i < target.columns.size(); ++i)
+        if (shape[1 + 2 * i] != SetMark && target.defaulted[target.columns[i]])
+            fields << target.columns[i];
+    return fields;
 }
 
 QString Dataset::statementSql(const WriteTarget &target, const QByteArray &shape) const
@@ -909,13 +940,17 @@ QString Dataset::statementSql(const WriteTarget &target, const QByteArray &shape
         ? QStringLiteral("insert into %1 default values").arg(target.table)
         : QStringLiteral("insert into %1 (%2) values (%3)")
               .arg(target.table, written.join(QLatin1Char(',')), QStringList(written.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-    if (shape.endsWith(ReturningMark))
-        sql += QStringLiteral(" returning ") + columnSql(m_fields[size_t(target.generatedKey)].name);
+    if (shape.endsWith(ReturningMark)) {
+        QStringList stored;
+        for (int field : storedByTable(target, shape))
+            stored << columnSql(m_fields[size_t(field)].name);
+        sql += QStringLiteral(" returning ") + stored.join(QLatin1Char(','));
+    }
     return sql;
 }
 
 bool Dataset::writeRow(const WriteTarget &target, const RowStatement &statement, QHash<QByteArray, QString> &sqlByShape,
-                       QVariant *generatedKey)
+                       QVariantList *stored)
 {
     const char operation = statement.shape[0];
     if (operation == 'U' && !statement.shape.contains(SetMark))
@@ -923,7 +958,14 @@ bool Dataset::writeRow(const WriteTarget &target, const RowStatement &statement,
     auto sql = sqlByShape.find(statement.shape);
     if (sql == sqlByShape.end())
         sql = sqlByShape.insert(statement.shape, statementSql(target, statement.shape));
-    if (!m_connection->execPositional(*sql, statement.values, generatedKey))
+    const bool readsBack = stored && statement.shape.endsWith(ReturningMark);
+    const bool ran = !readsBack ? m_connection->execPositional(*sql, statement.values)
+                                : m_connection->execPositional(*sql, statement.values, [&](const BoundRow &row) {
+                                      const QList<int> fields = storedByTable(target, statement.shape);
+                                      for (int i = 0; i < fields.size(); ++i)
+                                          stored->append(storedValue(row, i, m_fields[size_t(fields[i])].type));
+                                  });
+    if (!ran)
         return fail(m_connection->lastError());
     // An update or delete that finds no row with the originals met another workstation's change.
     if (operation != 'I' && m_connection->lastRowsAffected() != 1)
@@ -971,14 +1013,14 @@ bool Dataset::updateBatch()
     struct Written {
         size_t row;
         RowStatement statement;
-        QVariant generatedKey;
+        QVariantList storedByTable; // an insert's values the table gave
     };
     std::vector<Written> written;
     for (size_t i = 0; i < m_rows.size(); ++i) {
         if (m_rows[i].state == RowState::Unchanged)
             continue;
         written.push_back({i, rowStatement(target, m_rows[i], false), {}});
-        if (!writeRow(target, written.back().statement, sqlByShape, &written.back().generatedKey))
+        if (!writeRow(target, written.back().statement, sqlByShape, &written.back().storedByTable))
             return false;
     }
     if (!transaction.commit())
@@ -990,8 +1032,10 @@ bool Dataset::updateBatch()
     for (const Written &w : written) {
         Row &row = m_rows[w.row];
         shownChanged = takeWrittenValues(target, w.statement, row) || shownChanged;
-        if (!w.generatedKey.isNull()) {
-            row.values[target.generatedKey] = w.generatedKey;
+        if (!w.storedByTable.isEmpty()) {
+            const QList<int> fields = storedByTable(target, w.statement.shape);
+            for (int i = 0; i < fields.size(); ++i)
+                row.values[fields[i]] = w.storedByTable.value(i);
             shownChanged = true;
         }
         row.original = row.values;

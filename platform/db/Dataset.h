@@ -169,6 +169,7 @@ public:
 
     // Where updateBatch() writes: by default the first table after "from" and its primary key.
     void setUpdateTable(const QString &table, const QStringList &keyFields = {});
+    QString updateTable() const;
     bool updateBatch();  // false with lastError(): nothing written, pending changes kept
     void cancelBatch();  // drops every pending change
     // The rows with their pending changes as they stand, to put back when an outer transaction
@@ -227,6 +228,7 @@ private:
         QList<int> scales;     // by field: the column's declared decimals, -1 when none
         QList<bool> isKey;     // by field
         int generatedKey = -1; // the key field the database numbers, -1 when none
+        QList<bool> defaulted; // by field: the table fills the column when an insert leaves it out
     };
     struct RowStatement {
         QByteArray shape;      // rows of one shape share one statement
@@ -235,8 +237,9 @@ private:
     bool resolveUpdateTarget(WriteTarget &target);
     RowStatement rowStatement(const WriteTarget &target, const Row &row, bool deleting) const;
     QString statementSql(const WriteTarget &target, const QByteArray &shape) const;
+    static QList<int> storedByTable(const WriteTarget &target, const QByteArray &shape);
     bool writeRow(const WriteTarget &target, const RowStatement &statement, QHash<QByteArray, QString> &sqlByShape,
-                  QVariant *generatedKey);
+                  QVariantList *stored);
     static bool takeWrittenValues(const WriteTarget &target, const RowStatement &statement, Row &row);
     static void loadFieldInfo(FieldInfo &info, const class QSqlField &field);
     void markDateColumns();

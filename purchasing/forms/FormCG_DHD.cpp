@@ -409,8 +409,6 @@ void TFormCG_DHD::startNewDocument(const QString &id)
     SQL_ZB[QStringLiteral("LXDH")].setValue(m_lastPhone);
     SQL_ZB[QStringLiteral("SH")].setValue(QStringLiteral("F"));
     SQL_ZB[QStringLiteral("ZZ")].setValue(QStringLiteral("F"));
-    for (const char *amount : {"YJS", "XJS", "EJS", "WJS"}) // as the table's defaults store them
-        SQL_ZB[QLatin1String(amount)].setValue(0);
     SQL_ZB[QStringLiteral("JSFSBM")].setValue(DefaultSettlement);
     supplierByProgram(DefaultSupplier);
     SQL_ZB.post();

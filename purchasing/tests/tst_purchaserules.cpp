@@ -4,6 +4,7 @@
 
 #include "core/DataModule.h"
 #include "core/Numbering.h"
+#include "core/Registry.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
@@ -317,6 +318,91 @@ private slots:
         VERIFY_OK(SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, true).outcome());
         QCOMPARE(set.scalar("select count(*) from RKD_ZB where ID=:ID", {{"ID", id}}).toInt(), 1);
         QCOMPARE(set.scalar("select count(*) from RKD_MX where ID=:ID", {{"ID", id}}).toInt(), 2);
+    }
+
+    // A text wider than its column is refused on both kinds with the master data's message, the
+    // header's field by its label, and nothing is written; a text as wide as the column is saved.
+    void textWiderThanItsColumn_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("inHeader");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QString>("message");
+        forEachKind([](int kind, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "remark of 251")) << kind << true << 251 << "当前行的[备注]超过了250个字符，请改短！";
+            QTest::newRow(qPrintable(prefix + "remark of 250")) << kind << true << 250 << "";
+            QTest::newRow(qPrintable(prefix + "goods name of 51")) << kind << false << 51 << "当前行的[商品名称]超过了50个字符，请改短！";
+        });
+    }
+    void textWiderThanItsColumn()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, inHeader);
+        QFETCH(int, length);
+        QFETCH(QString, message);
+        testing::AccountSet set(kind);
+        QString error;
+        QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+        const QString id = NextDocNumber(set.connection(), "RKD");
+        Document doc(set.connection(), id);
+        newReceipt(doc, id);
+        db::Dataset &rows = inHeader ? doc.header : doc.lines;
+        rows.edit();
+        rows[inHeader ? "BZ" : "SPMC"].setValue(QString(length, QChar(u'字')));
+        rows.post();
+        VERIFY_OK(CheckLines(ReceiptKind(), doc.header, doc.lines));
+        const Result<QString> saved = SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, true);
+        QCOMPARE(saved.message(), message);
+        const int stored = message.isEmpty() ? 1 : 0;
+        QCOMPARE(set.scalar("select count(*) from RKD_ZB").toInt(), stored);
+        QCOMPARE(set.scalar("select count(*) from RKD_MX").toInt(), stored);
+        if (stored)
+            QCOMPARE(set.scalar("select BZ from RKD_ZB").toString().size(), length);
+    }
+
+    // A line inserted with its amount left to the column's default holds the stored 0, so editing
+    // that amount and saving again without reloading is no conflict; another workstation's change
+    // of the row in between still is.
+    void insertedLineHoldsItsDefaults_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("changedElsewhere");
+        forEachKind([](int kind, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "saved again")) << kind << false;
+            QTest::newRow(qPrintable(prefix + "changed by another workstation")) << kind << true;
+        });
+    }
+    void insertedLineHoldsItsDefaults()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, changedElsewhere);
+        testing::AccountSet set(kind);
+        const QString id = NextDocNumber(set.connection(), "RKD");
+        Document doc(set.connection(), id);
+        newHeader(doc, id);
+        QVERIFY(doc.lines.append());
+        doc.lines["SPBM"].setValue("G1");
+        doc.lines["CKBM"].setValue("01");
+        doc.lines["SL"].setValue(2);
+        QVERIFY(doc.lines.post());
+        VERIFY_OK(CheckLines(ReceiptKind(), doc.header, doc.lines));
+        VERIFY_OK(SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, true).outcome());
+        COMPARE_EXACT(doc.lines["JE"].asFloat(), 0);
+        QVERIFY(!doc.lines["ZK"].isNull());
+        if (changedElsewhere) {
+            db::Connection other;
+            QVERIFY(other.open(set.database().params()));
+            Document there(other, id);
+            there.lines.edit();
+            there.lines["JE"].setValue(7);
+            QVERIFY(there.lines.post() && there.lines.updateBatch());
+        }
+        doc.lines.edit();
+        doc.lines["JE"].setValue(30);
+        doc.lines.post();
+        const Outcome saved = SaveDocument(set.connection(), ReceiptKind(), doc.header, doc.lines, doc.settlement, false).outcome();
+        QCOMPARE(saved.message(), changedElsewhere ? QString("记录已被其他用户修改或删除，请重新打开后再保存") : QString());
+        QCOMPARE(set.scalar("select JE from RKD_MX where ID=:ID", {{"ID", id}}).toDouble(), changedElsewhere ? 7.0 : 30.0);
     }
 
     void saveDeleteAndApprovalRefusals_data()

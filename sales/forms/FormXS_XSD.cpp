@@ -379,8 +379,7 @@ void TFormXS_XSD::prepareDatasets()
     (void)ApplyFieldFormats(SQL_ZB);
     (void)ApplyFieldFormats(SQL_MX);
     m_entry->hookFields();
-    for (const char *field : {"ZHJ", "TJE"})
-        SQL_ZB[QString::fromLatin1(field)].info().onChange = [this](db::Field &) { followAmountDue(); };
+    FollowAmountDueOnChange(SQL_ZB, SQL_JS, m_opening);
     AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
     (void)ApplyGridLayout(*DBGridEh1, DeliveryKind);
     CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
@@ -697,14 +696,6 @@ void TFormXS_XSD::typeDeduction()
     SQL_ZB.edit();
     SetDecimalFieldText(SQL_ZB[QStringLiteral("TJE")], DBEdit_TJE->text().trimmed(), QStringLiteral("调减"));
     SQL_ZB.post();
-}
-
-// ZHJ or TJE changed: the amount due follows and what was tendered is taken back.
-void TFormXS_XSD::followAmountDue()
-{
-    if (m_opening || !m_state.linesLive || !headerOpen() || approved())
-        return;
-    FollowAmountDue(SQL_ZB, SQL_JS);
 }
 
 void TFormXS_XSD::followDepartment()

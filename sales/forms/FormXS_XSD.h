@@ -138,7 +138,6 @@ private:
     void choosePriceColumn();
     void typeTendered();
     void typeDeduction();
-    void followAmountDue();
     void fillDepartmentBox();
     void fillEmployeeBox();
     void fillSettlementBox();

@@ -26,7 +26,7 @@ struct Payment {
 
     Payment(double due, int lines)
     {
-        declare(header, {"ZHJ", "TJE", "YJS", "SK", "XJS", "EJS", "WJS", "ZL"});
+        declare(header, {"ZHJ", "TJE", "YJS", "SK", "XJS", "EJS", "WJS", "ZL"}, {"SH"});
         declare(settlement, {"SK", "ZL", "JSJE", "DXJF"}, {"PH"});
         header.append();
         header["ZHJ"].setValue(due);
@@ -158,6 +158,42 @@ private slots:
         COMPARE_EXACT(payment.header["WJS"].asFloat(), 90);
         COMPARE_EXACT(payment.line(1, "SK"), 0);
         COMPARE_EXACT(payment.line(1, "JSJE"), 0);
+    }
+
+    // Once hooked, every change of ZHJ or TJE moves the amount due, by whatever routine it came;
+    // a document being opened or already approved keeps what it holds.
+    void amountDueFollowsEveryChange_data()
+    {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<bool>("opening");
+        QTest::addColumn<QString>("approved");
+        QTest::addColumn<double>("due");
+        QTest::addColumn<int>("followed");
+        QTest::newRow("total") << "ZHJ" << false << "F" << 55.5 << 1;
+        QTest::newRow("deduction") << "TJE" << false << "F" << 94.5 << 1;
+        QTest::newRow("while opening") << "ZHJ" << true << "F" << 100.0 << 0;
+        QTest::newRow("approved") << "ZHJ" << false << "T" << 100.0 << 0;
+    }
+    void amountDueFollowsEveryChange()
+    {
+        QFETCH(QString, field);
+        QFETCH(bool, opening);
+        QFETCH(QString, approved);
+        QFETCH(double, due);
+        QFETCH(int, followed);
+        Payment payment(100, 1);
+        payment.header.edit();
+        payment.header["SH"].setValue(approved);
+        payment.header.post();
+        bool openingFlag = opening;
+        int calls = 0;
+        FollowAmountDueOnChange(payment.header, payment.settlement, openingFlag, [&] { ++calls; });
+        payment.header.edit();
+        payment.header[field].setValue(field == "ZHJ" ? 55.5 : 5.5);
+        payment.header.post();
+        COMPARE_EXACT(payment.header["YJS"].asFloat(), due);
+        COMPARE_EXACT(payment.header["WJS"].asFloat(), followed ? due : 0);
+        QCOMPARE(calls, followed);
     }
 
     // The price column and discount new lines take.

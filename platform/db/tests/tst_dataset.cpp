@@ -228,6 +228,42 @@ private slots:
         QVERIFY2(third.updateBatch(), qPrintable(third.lastError()));
     }
 
+    // An inserted row takes what the table filled in (number, text and time defaults), so it is
+    // edited and saved again without a reload; a column given a value keeps it.
+    void insertedRowHoldsTheDefaults_data() { testing::addKindRows(); }
+    void insertedRowHoldsTheDefaults()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        const QString now = c->isSQLite() ? "(datetime('now','localtime'))" : "localtimestamp(0)";
+        QVERIFY2(c->exec("create table GG_MR (ID varchar(10) not null primary key, SL numeric(16,4) default 0, "
+                         "ZK numeric(16,2) default 100, SH varchar(1) default 'F', N int default 3, RQ "
+                         + QString(c->isSQLite() ? "DATETIME" : "timestamp(0)") + " default " + now + ", BZ varchar(20))"),
+                 qPrintable(c->lastError()));
+        Dataset ds(c.get());
+        QVERIFY(ds.open("select * from GG_MR"));
+        ds.append();
+        ds["ID"].setValue("A");
+        ds["ZK"].setValue(90);
+        ds.post();
+        QVERIFY2(ds.updateBatch(), qPrintable(ds.lastError()));
+        QCOMPARE(ds["SL"].asFloat(), 0.0);
+        QCOMPARE(ds["ZK"].asFloat(), 90.0);
+        QCOMPARE(ds["SH"].asString(), QString("F"));
+        QCOMPARE(ds["N"].asInteger(), 3);
+        QVERIFY(!ds["RQ"].isNull());
+        QVERIFY(ds["BZ"].isNull());
+        for (const char *field : {"SL", "SH", "N", "RQ"}) {
+            ds.edit();
+            ds[field].setValue(QString(field) == "RQ" ? QVariant(QDateTime(QDate(2026, 1, 2), QTime(3, 4))) : QVariant(1));
+            ds.post();
+            QVERIFY2(ds.updateBatch(), qPrintable(QString(field) + ": " + ds.lastError()));
+        }
+        QCOMPARE(c->scalar("select SL + N from GG_MR").toDouble(), 2.0);
+        QCOMPARE(c->scalar("select SH from GG_MR").toString(), QString("1"));
+    }
+
     // A row edited and saved on one workstation, then deleted on another that loaded it before:
     // the delete tests every original, as an update does, and is refused.
     void deleteAfterAnotherEditIsRefused_data() { testing::addKindRows(); }
