@@ -16,6 +16,7 @@
 #include "core/Settings.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -41,14 +42,6 @@ void prepare(testing::AccountSet &set, const QString &enabled = "F")
     QDir().mkpath(DefaultBackupFolder());
 }
 
-// With KV_SCREENSHOT_DIR set, the window's picture is kept there for a look at its layout.
-void keepPicture(QWidget &window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        window.grab().save(folder + "/" + name + ".png");
-}
-
 } // namespace
 
 class TestAccountSetWindows : public QObject {
@@ -61,7 +54,7 @@ private slots:
         prepare(set);
         TFormZT_Backup window;
         window.show();
-        keepPicture(window, "FormZT_Backup");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_Backup"));
         // An embedded set offers the local mode only.
         QVERIFY(window.RadioLocal->isChecked());
         QVERIFY(!window.RadioRemote->isEnabled());
@@ -102,7 +95,7 @@ private slots:
 
         TFormZT_Restore window;
         window.show();
-        keepPicture(window, "FormZT_Restore");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_Restore"));
         QCOMPARE(window.DBGridEh1->rowCount(), 1);
         QCOMPARE(window.DBGridEh1->item(0, 2)->text(), path);
         QTest::mouseClick(window.ButtonRestore, Qt::LeftButton);
@@ -131,7 +124,7 @@ private slots:
         prepare(set);
         TFormZT_QY window;
         window.show();
-        keepPicture(window, "FormZT_QY-enable");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_QY-enable"));
         QCOMPARE(window.PageControl1->count(), 1);
         QCOMPARE(window.PageControl1->tabText(0), QString("帐套启用"));
         QVERIFY(!window.Edit_Year->isReadOnly());
@@ -145,7 +138,7 @@ private slots:
         QCOMPARE(window.PageControl1->tabText(0), QString("帐套取消启用"));
         QVERIFY(window.Edit_Year->isReadOnly());
         QCOMPARE(window.Edit_CurrentMonth->text(), QString("3"));
-        keepPicture(window, "FormZT_QY-cancel");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_QY-cancel"));
 
         // Without the right to cancel, nothing changes.
         set.loginEmployee("E01", "张三", "E01", {}, {}, {}, "'ZTQY'");
@@ -161,7 +154,7 @@ private slots:
         set.insert("BM_JLDW", {{"BM", "01"}, {"MC", "个"}});
         TFormZT_Clear window;
         window.show();
-        keepPicture(window, "FormZT_Clear");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_Clear"));
         QVERIFY(window.Tables->tableCount() > 20);
 
         // Nothing ticked: nothing done, no backup.
@@ -201,7 +194,7 @@ private slots:
         set.insert("BM_JLDW", {{"BM", "01"}, {"MC", "个"}});
         TFormZT_InOut window;
         window.show();
-        keepPicture(window, "FormZT_InOut");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_InOut"));
         QVERIFY(window.Operations[2]->isChecked()); // 导出
         QVERIFY(window.FileTypes[2]->isChecked());  // Dat
         QCOMPARE(window.Edit_Path->text(), AppDir + "backup");
@@ -236,7 +229,7 @@ private slots:
             testing::LoadShippedRows(set, table);
         TFormZT_Option window;
         window.show();
-        keepPicture(window, "FormZT_Option");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_Option"));
         QCOMPARE(window.PageControl1->tabText(0), QString("常规"));
         for (int page = 0; page < window.PageControl1->count(); ++page)
             QVERIFY(window.PageControl1->tabText(page) != "会计科目"); // not enabled
@@ -299,7 +292,7 @@ private slots:
         ServerToday = QDate(2024, 1, 10);
         TFormZT_JZ window;
         window.show();
-        keepPicture(window, "FormZT_JZ");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_JZ"));
         QCOMPARE(window.DBNumberEditEh1->text(), QString("2023"));
         set.insert("XSD_ZB", {{"ID", "X1"}, {"RQ", QDateTime(QDate(2023, 5, 1), QTime(9, 0))}, {"SH", "T"}, {"WJS", 40}, {"DWBM", "C01"}});
 

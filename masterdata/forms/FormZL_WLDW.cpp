@@ -217,7 +217,7 @@ QWidget *TFormZL_WLDW::createToolBar()
             MakeSearchInitials(this, QStringLiteral("MC"), QStringLiteral("JP"), SQL_WLDW);
     });
     connect(tbBL, &QToolButton::clicked, this,
-            [this] { RunPicker(GridLayoutEditor, GridLayoutQuery{DBGrid1, PartnerWindowForm, {}}, this); });
+            [this] { ShowDisplayStyle(*DBGrid1, PartnerWindowForm); });
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     return ui::ToolBarRow(this, {tbSave, tbImport, tbExport, tbPrint, tbJP, tbBL, tbExit});
 }

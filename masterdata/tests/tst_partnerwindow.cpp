@@ -8,6 +8,7 @@
 #include "masterdata/forms/FormZL_WLDW.h"
 #include "masterdata/tests/PickerFixture.h"
 #include "masterdata/tests/WindowDriving.h"
+#include "testing/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -519,12 +520,11 @@ private slots:
         QVERIFY(!DefaultIni->readBool(PartnerWindowForm, "MoreProperty", true));
     }
 
-    // The window as the operator sees it, for the record (KV_SCREENSHOT names the file).
+    // The window as the operator sees it, for the record (KV_SCREENSHOT_DIR names the folder).
     void screenshot()
     {
-        const QString path = qEnvironmentVariable("KV_SCREENSHOT_WLDW");
-        if (path.isEmpty())
-            QSKIP("KV_SCREENSHOT_WLDW not set");
+        if (testing::ScreenshotFolder().isEmpty())
+            QSKIP("KV_SCREENSHOT_DIR not set");
         testing::AccountSet set(db::SQLite);
         fillPartners(set);
         approveDelivery(set.connection(), "1020101", 300);
@@ -533,7 +533,7 @@ private slots:
         window.resize(1280, 720);
         showActive(window);
         chooseNode(window, "10201");
-        QVERIFY(window.grab().save(path));
+        QVERIFY(testing::SaveScreenshot(window, "FormZL_WLDW"));
     }
 };
 

@@ -169,7 +169,7 @@ QWidget *TFormHY::createToolBar()
             PrintGrid(ListTitle, {}, {}, 0, 1, 1, 9, SQL_HY, this);
     });
     connect(tbBL, &QToolButton::clicked, this,
-            [this] { RunPicker(GridLayoutEditor, GridLayoutQuery{DBGridEh1, MemberWindowForm, {}}, this); });
+            [this] { ShowDisplayStyle(*DBGridEh1, MemberWindowForm); });
     connect(tbTJ, &QToolButton::clicked, this, &TFormHY::chooseCondition);
     connect(tbHZ, &QToolButton::clicked, this, &TFormHY::tbHZClick);
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
