@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Paging.h"
 #include "core/Rounding.h"
+#include "masterdata/forms/ListBars.h"
 #include "members/MemberRows.h"
 #include "platform/settings/IniFile.h"
 
@@ -30,10 +31,11 @@ MemberListFooter::MemberListFooter(QWidget *parent, const QString &form, PageSta
                                    std::function<void(int)> setPage, std::function<void()> refresh)
     : QWidget(parent), m_form(form), m_paging(paging)
 {
-    pageSize = named(new QLineEdit(this), "Edit_PageSize");
-    pageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
-    pageSize->setMaximumWidth(60);
-    pages = named(new PagingBar(this), "Panel_Page");
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    const PagingControls controls = AddPagingControls(this, *row);
+    pageSize = controls.pageSize;
+    pages = controls.pages;
     named(pages->firstButton(), "spFirst");
     named(pages->priorButton(), "spPrior");
     named(pages->nextButton(), "spNext");
@@ -44,11 +46,6 @@ MemberListFooter::MemberListFooter(QWidget *parent, const QString &form, PageSta
     birthdayDays = named(new QLineEdit(this), "Edit_Birthdy_Alert_Dates");
     birthdayDays->setMaximumWidth(40);
 
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(QStringLiteral("每页显示行数："), this));
-    row->addWidget(pageSize);
-    row->addWidget(pages);
     row->addStretch();
     row->addWidget(sums);
     row->addWidget(birthdays);
@@ -82,12 +79,4 @@ void MemberListFooter::storeChoices() const
     StorePickerPageSize(m_form, m_paging.pageSize);
     if (DefaultIni)
         DefaultIni->writeString(PublicSection, BirthdayDaysKey, birthdayDays->text());
-}
-
-QHBoxLayout *NewRowBar(QWidget *parent, QWidget *&bar)
-{
-    bar = new QWidget(parent);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    return row;
 }

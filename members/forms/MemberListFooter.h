@@ -11,11 +11,7 @@
 
 class PagingBar;
 class QCheckBox;
-class QHBoxLayout;
 class QLineEdit;
-
-// A row of controls without margins (bar), for the bars above and below a member list.
-QHBoxLayout *NewRowBar(QWidget *parent, QWidget *&bar);
 
 class MemberListFooter : public QWidget {
 public:
