@@ -37,8 +37,7 @@ void prepare(testing::AccountSet &set, const QString &enabled = "F")
 {
     set.insert("GG_XTBL", {{"DWMC", "测试公司"}, {"QYBJ", enabled}, {"QYND", 2023}, {"QYYF", 1}, {"DQYF", 1}});
     VERIFY_OK(LoadEnablingState(set.connection()));
-    QString error;
-    QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+    VERIFY_OK(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX"));
     QDir().mkpath(DefaultBackupFolder());
 }
 
