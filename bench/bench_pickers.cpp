@@ -291,10 +291,10 @@ void BM_GoodsDataCheck(benchmark::State &state)
     const int kind = int(state.range(0));
     if (!useKind(state, kind))
         return;
-    QString error;
-    if (!accountSet->scalar(QStringLiteral("select count(*) from GG_TB_MX")).toInt() &&
-        !StoreDictionary(accountSet->connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error))
-        qFatal("dictionary: %s", qPrintable(error));
+    if (!accountSet->scalar(QStringLiteral("select count(*) from GG_TB_MX")).toInt())
+        if (const Outcome stored = StoreDictionary(accountSet->connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX");
+            !stored)
+            qFatal("dictionary: %s", qPrintable(stored.message()));
     QElapsedTimer clock;
     clock.start();
     for (auto _ : state) {

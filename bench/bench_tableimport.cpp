@@ -130,9 +130,11 @@ void BM_ReplaceImport(benchmark::State &state)
         return;
     }
     testing::AccountSet ours(kind);
+    if (const Outcome stored = StoreDictionary(ours.connection(), testing::ShippedDictionary(), QStringLiteral("GG_TB_ZB"),
+                                               QStringLiteral("GG_TB_MX"));
+        !stored)
+        qFatal("dictionary: %s", qPrintable(stored.message()));
     QString error;
-    if (!StoreDictionary(ours.connection(), testing::ShippedDictionary(), QStringLiteral("GG_TB_ZB"), QStringLiteral("GG_TB_MX"), &error))
-        qFatal("dictionary: %s", qPrintable(error));
     const std::vector<std::vector<std::string>> rows = goodsRows();
     const QString folder = DefaultTransferFolder();
     QDir().mkpath(folder);

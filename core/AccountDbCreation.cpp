@@ -238,8 +238,8 @@ bool InputData(QWidget *parent, db::Connection &target, db::Connection &registry
             return false;
     }
     // The copy holds every row of the dictionary, used or not.
-    if (!StoreDictionary(target, dictionary, QStringLiteral("GG_TB_ZB"), QStringLiteral("GG_TB_MX"), &error)) {
-        ui::ShowMsg(parent, QStringLiteral("导入GG_TB_ZB失败！原因：") + error, Caption, ui::IconError);
+    if (const Outcome stored = StoreDictionary(target, dictionary, QStringLiteral("GG_TB_ZB"), QStringLiteral("GG_TB_MX")); !stored) {
+        ui::ShowMsg(parent, QStringLiteral("导入GG_TB_ZB失败！原因：") + stored.message(), Caption, ui::IconError);
         return false;
     }
     return true;

@@ -21,12 +21,6 @@ QString quotedName(const QString &column)
     return QLatin1Char('"') + column + QLatin1Char('"');
 }
 
-bool failed(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 } // namespace
 
@@ -74,7 +68,7 @@ void KeepSingleDefault(db::Dataset &sets)
     sets.setRecNo(current); // posts the last row changed
 }
 
-bool SaveAccountSets(db::Connection &registry, db::Dataset &sets, QString *error)
+Outcome SaveAccountSets(db::Connection &registry, db::Dataset &sets)
 {
     QStringList columns, names, markers;
     for (const QString &column : registry.tableColumns(QStringLiteral("GG_ZT"))) {
@@ -88,17 +82,17 @@ bool SaveAccountSets(db::Connection &registry, db::Dataset &sets, QString *error
                                .arg(names.join(QLatin1Char(',')), markers.join(QLatin1Char(',')));
     db::Transaction transaction(registry);
     if (!registry.exec(QStringLiteral("delete from GG_ZT")))
-        return failed(error, registry.lastError());
+        return Outcome::failure(registry.lastError());
     for (int row = 0; row < sets.recordCount(); ++row) {
         db::Params values;
         for (int c = 0; c < columns.size(); ++c)
             values.insert(QStringLiteral("c%1").arg(c), sets.valueAt(row, sets.fieldIndex(columns[c])));
         if (!registry.exec(insert, values))
-            return failed(error, registry.lastError());
+            return Outcome::failure(registry.lastError());
     }
     if (!transaction.commit())
-        return failed(error, registry.lastError());
-    return true;
+        return Outcome::failure(registry.lastError());
+    return {};
 }
 
 QString MissingServerField(const AccountSetRow &row)

@@ -3,6 +3,7 @@
 // the administrator check before the window opens, and the upkeep of an account database
 // (compacting an embedded file, tidying a server database).
 #include "core/Registry.h"
+#include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
 #include <QDate>
@@ -21,7 +22,7 @@ void RenumberAccountSets(db::Dataset &sets);
 void KeepSingleDefault(db::Dataset &sets);
 // Writes the list, an unposted edit of the current row included, into GG_ZT in one transaction,
 // replacing its rows. Values are written as loaded, so untouched rows keep them exactly.
-bool SaveAccountSets(db::Connection &registry, db::Dataset &sets, QString *error);
+Outcome SaveAccountSets(db::Connection &registry, db::Dataset &sets);
 
 // The server fields of a row are tested in the order database, login, server; the label of the
 // last empty one ("数据库", "用户名", "服务器"), or empty when all are filled.

@@ -5,19 +5,14 @@
 
 #include <QSqlQuery>
 
-bool PrepareAccountSetList(db::Connection &registry, QString *error)
+Outcome PrepareAccountSetList(db::Connection &registry)
 {
-    auto failed = [&] {
-        if (error)
-            *error = registry.lastError();
-        return false;
-    };
     if (!registry.tableColumns(QStringLiteral("GG_ZT")).contains(QStringLiteral("ZTType"), Qt::CaseInsensitive)) {
         if (!registry.exec(QStringLiteral("alter table GG_ZT add ZTType int null")) || !registry.exec(QStringLiteral("update GG_ZT set ZTType=0")))
-            return failed();
+            return Outcome::failure(registry.lastError());
         registry.invalidateSchema();
     }
-    return true;
+    return {};
 }
 
 int PreselectedAccountSet(const QList<AccountSetRow> &rows)
@@ -29,16 +24,14 @@ int PreselectedAccountSet(const QList<AccountSetRow> &rows)
     return selected;
 }
 
-bool EnsureAdministratorLogin(db::Connection &registry, QString *error)
+Outcome EnsureAdministratorLogin(db::Connection &registry)
 {
     if (registry.scalar(QStringLiteral("select count(*) from GG_DL")).toInt() > 0)
-        return true;
+        return {};
     if (registry.exec(QStringLiteral("insert into GG_DL (BM, MC, DLMC, MM, JZMM) values ('000', '管理员', 'admin', :mm, 'T')"),
                       {{"mm", ProtectSecret(DefaultAdminPassword()).value_or(QString())}}))
-        return true;
-    if (error)
-        *error = registry.lastError();
-    return false;
+        return {};
+    return Outcome::failure(registry.lastError());
 }
 
 namespace {
@@ -113,8 +106,8 @@ void ApplyOperator(const OperatorRow &row, const QString &loginName, const QStri
     OtherRights = row.otherRights;
 }
 
-bool RememberLogin(db::Connection &registry, const OperatorRow &row, const QString &loginName,
-                   const QString &password, bool remember, QString *error)
+Outcome RememberLogin(db::Connection &registry, const OperatorRow &row, const QString &loginName,
+                      const QString &password, bool remember)
 {
     const db::Params p{{"bm", row.code}, {"mc", row.name}, {"dl", loginName},
                        {"mm", remember ? ProtectSecret(password).value_or(QString()) : QString()}, {"jz", remember ? "T" : "F"}};
@@ -124,10 +117,8 @@ bool RememberLogin(db::Connection &registry, const OperatorRow &row, const QStri
         ? registry.exec(QStringLiteral("update GG_DL set MC=:mc, DLMC=:dl, MM=:mm, JZMM=:jz where BM=:bm"), p)
         : registry.exec(QStringLiteral("insert into GG_DL (BM, MC, DLMC, MM, JZMM) values (:bm, :mc, :dl, :mm, :jz)"), p);
     if (ok && transaction.commit())
-        return true;
-    if (error)
-        *error = registry.lastError();
-    return false;
+        return {};
+    return Outcome::failure(registry.lastError());
 }
 
 QString RememberedPassword(const QString &stored)

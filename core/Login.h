@@ -2,18 +2,19 @@
 // The rules of the login dialog: the registry lists, the operator check, the login state and
 // the remembered logins. The dialog (forms/FormLogin) is a view over these.
 #include "core/Registry.h"
+#include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
 #include <QString>
 
 // Prepares the registry's account-set list: a registry without ZTType gets the column (0
 // everywhere). Stored dates are left as they are.
-bool PrepareAccountSetList(db::Connection &registry, QString *error);
+Outcome PrepareAccountSetList(db::Connection &registry);
 // The index of the preselected account set: the last row with Default 1, else 0.
 int PreselectedAccountSet(const QList<AccountSetRow> &rows);
 
 // A registry without remembered logins gets the administrator's row.
-bool EnsureAdministratorLogin(db::Connection &registry, QString *error);
+Outcome EnsureAdministratorLogin(db::Connection &registry);
 
 struct OperatorRow {
     QString code;   // BM, "000" for the administrator
@@ -34,8 +35,8 @@ LoginResult CheckOperator(db::Connection &account, const QString &loginName, con
 void ApplyOperator(const OperatorRow &row, const QString &loginName, const QString &password);
 
 // Stores the login in GG_DL: the password in the protected reversible form when remembered.
-bool RememberLogin(db::Connection &registry, const OperatorRow &row, const QString &loginName,
-                   const QString &password, bool remember, QString *error);
+Outcome RememberLogin(db::Connection &registry, const OperatorRow &row, const QString &loginName,
+                      const QString &password, bool remember);
 
 // The remembered password of a GG_DL row, in clear ("" when none or unreadable).
 QString RememberedPassword(const QString &stored);

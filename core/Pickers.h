@@ -108,14 +108,6 @@ inline const PickerKey<Confirmed, GoodsWindowQuery> BorrowedGoodsWindow{"TFormKc
 inline const PickerKey<Confirmed, GoodsWindowQuery> LentGoodsWindow{"TFormKc104"};
 inline const PickerKey<Confirmed, GoodsWindowQuery> StockSpreadWindow{"TFormKc006"};
 
-// The column-layout editor of a grid under its layout name; the caller reapplies what it hides.
-struct GridLayoutQuery {
-    QWidget *grid = nullptr;
-    QString layoutName;
-    QString hiddenColumns; // "[SL][PFJ]..." kept hidden whatever the layout says
-};
-inline const PickerKey<Confirmed, GridLayoutQuery> GridLayoutEditor{"TFormBLSZ"};
-
 inline const QString NotProvidedText = QStringLiteral("该功能尚未提供。");
 
 // --- the routines callers use --------------------------------------------------------------------

@@ -29,16 +29,12 @@ QString ResolveEmbeddedPath(const QString &name)
     return path;
 }
 
-bool StoreDictionary(db::Connection &connection, const Dictionary &dictionary, const QString &tableDict,
-                     const QString &columnDict, QString *error)
+Outcome StoreDictionary(db::Connection &connection, const Dictionary &dictionary, const QString &tableDict,
+                        const QString &columnDict)
 {
     const bool withIsUse = connection.tableColumns(tableDict).contains(QStringLiteral("IsUse"), Qt::CaseInsensitive);
     db::Transaction transaction(connection);
-    auto failed = [&] {
-        if (error)
-            *error = connection.lastError();
-        return false;
-    };
+    const auto failed = [&] { return Outcome::failure(connection.lastError()); };
     if (!connection.exec(QStringLiteral("delete from ") + tableDict) || !connection.exec(QStringLiteral("delete from ") + columnDict))
         return failed();
     const QString insertTable = QStringLiteral("insert into %1 (TableName, IsType, %2IsExecute, IsEnd, UpDownFlag, BillName, DisplayName, ID) "
@@ -62,7 +58,7 @@ bool StoreDictionary(db::Connection &connection, const Dictionary &dictionary, c
     }
     if (!transaction.commit())
         return failed();
-    return true;
+    return {};
 }
 
 namespace {
@@ -141,9 +137,13 @@ Outcome OpenRegistry()
     if (dictionaryCurrent(registry, digest))
         return {};
     Dictionary dictionary;
-    if (!dictionary.loadFolder(DictionaryFolder(), &error) || !StoreDictionary(registry, dictionary, "TB_ZB", "TB_MX", &error)) {
+    if (!dictionary.loadFolder(DictionaryFolder(), &error)) {
         registry.close();
         return Outcome::failure(error);
+    }
+    if (const Outcome stored = StoreDictionary(registry, dictionary, "TB_ZB", "TB_MX"); !stored) {
+        registry.close();
+        return stored;
     }
     storeDigest(registry, digest); // not stored: the rows are simply rewritten at the next opening
     return {};

@@ -19,8 +19,8 @@ Outcome OpenRegistry();
 
 // Writes the dictionary into TB_ZB / TB_MX of the registry (or GG_TB_ZB / GG_TB_MX of an
 // account database, which has no IsUse column) in one transaction, replacing their rows.
-bool StoreDictionary(db::Connection &connection, const Dictionary &dictionary, const QString &tableDict,
-                     const QString &columnDict, QString *error);
+Outcome StoreDictionary(db::Connection &connection, const Dictionary &dictionary, const QString &tableDict,
+                        const QString &columnDict);
 
 // The path rules of embedded account files: a name without a folder lies in AppDir + "DATA",
 // a name without an extension gets ".db". Empty stays empty.

@@ -92,6 +92,21 @@ bool OtherRightDenied(QWidget *window, const QString &right)
     return true;
 }
 
+QString FrontRightRefusal(const QString &loginName, const QString &menuRights, const QString &rightKey,
+                          const QString &caption)
+{
+    if (rightKey.isEmpty() || loginName.toLower() == QLatin1String("admin") || RightHeld(menuRights, rightKey))
+        return {};
+    return QStringLiteral("对不起，您没有[") + caption + QStringLiteral("]权！") + TwoLines
+           + QStringLiteral("请在[系统维护->权限设置->菜单->前台]中设置！");
+}
+
+bool FrontRightDenied(QWidget *window, const QString &rightKey, const QString &caption)
+{
+    const QString refusal = FrontRightRefusal(CurrentLoginName, MenuRights, rightKey, caption);
+    return !refusal.isEmpty() && refuse(window, refusal);
+}
+
 bool DocRightDenied(const QString &kindOrTable, const QString &action)
 {
     if (IsAdministrator())

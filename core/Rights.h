@@ -17,6 +17,15 @@ bool RightHeld(const QString &rights, const QString &item);
 // by its MC; without one the check is silent (for callers that only adjust their controls).
 bool OtherRightDenied(QWidget *window, const QString &right);
 
+// The refusal of a front-desk right (a key of the counter's menu items), empty when the operator
+// may: the administrator (login "admin" in any case) may do everything, anyone else needs the
+// quoted key in his menu rights; an empty key needs no right, an empty rights list grants nothing.
+QString FrontRightRefusal(const QString &loginName, const QString &menuRights, const QString &rightKey,
+                          const QString &caption);
+// The check of the front-desk right for the operator (CurrentLoginName, MenuRights); the refusal
+// names the function by its caption.
+bool FrontRightDenied(QWidget *window, const QString &rightKey, const QString &caption);
+
 // A document right in DocRights: the kind (a header table name such as "XSD_ZB" or a scope such as
 // "XSD_POS" is cut at its first "_") followed by the digit of the action word "See", "Add",
 // "Delete", "Export", "Print", "OK" or "Not OK". Another word is refused as an error.

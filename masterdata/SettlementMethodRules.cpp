@@ -34,11 +34,14 @@ bool hasDefaultAccount(const db::Dataset &rows, int row)
 
 } // namespace
 
-bool OpenSettlementMethodList(db::Dataset &list)
+Outcome OpenSettlementMethods(db::Dataset &list, SettlementMethodScope scope)
 {
     list.setUpdateTable(SettlementMethodTable, {QStringLiteral("BM")});
-    if (!list.open(QStringLiteral("select BM_JSFS.*, '' as LXMC from BM_JSFS order by BM")))
-        return false;
+    const bool enabledOnly = scope == SettlementMethodScope::Enabled;
+    const QString sql = QStringLiteral("select BM_JSFS.*, '' as LXMC from BM_JSFS") +
+                        (enabledOnly ? QStringLiteral(" where QY_FLAG=:QY") : QString()) + QStringLiteral(" order by BM");
+    if (!list.open(sql, enabledOnly ? db::Params{{QStringLiteral("QY"), QStringLiteral("T")}} : db::Params{}))
+        return Outcome::failure(list.lastError());
     for (const auto &[field, label] : {std::pair{"BM", "编码"}, {"MC", "名称"}, {"KMBM", "科目编码"}, {"KMQC", "科目全称"}})
         list.field(QLatin1String(field)).info().displayLabel = QString::fromUtf8(label);
     const int kind = list.fieldIndex(KindField);
@@ -46,7 +49,7 @@ bool OpenSettlementMethodList(db::Dataset &list)
     list.fieldInfo(kindName).readOnly = true;
     for (int row = 0; row < list.recordCount(); ++row)
         list.setCalculatedValue(row, kindName, PaymentKindName(list.valueAt(row, kind).toString()));
-    return true;
+    return {};
 }
 
 bool OpenAccountList(db::Dataset &accounts)

@@ -2,6 +2,7 @@
 // The settlement methods (BM_JSFS): a kind each (PaymentKindCodes) and a default account of the
 // chart of accounts, kept as its code KMBM, its full name KMQC and the codes of its path
 // KM1BM .. KM3BM. A multi-account method (kind 9) has no default account.
+#include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
 #include <QString>
@@ -15,8 +16,11 @@ inline const QString SettlementMethodLayout = QStringLiteral("FormZL_JSFS");
 inline const QString KindNameField = QStringLiteral("LXMC");
 inline constexpr int MultiAccountKind = 9;
 
-// Every method in code order, with the kind's name LXMC.
-bool OpenSettlementMethodList(db::Dataset &list);
+// Which methods a list holds: the enabled ones (QY_FLAG "T"), offered on documents, or all of
+// them, for the window that edits them.
+enum class SettlementMethodScope { Enabled, All };
+// The methods of the scope in code order, with the kind's name LXMC; saved to BM_JSFS by BM.
+Outcome OpenSettlementMethods(db::Dataset &methods, SettlementMethodScope scope = SettlementMethodScope::Enabled);
 // The accounts below the classes (ID, BM, MC, QC, CC) in code order, MC indented two blanks per
 // level; a lookup list, never written back.
 bool OpenAccountList(db::Dataset &accounts);

@@ -1,7 +1,6 @@
 #include "posapp/FrontDesk.h"
 
 #include "core/MemberBirthdays.h"
-#include "core/Rights.h"
 #include "core/Settings.h"
 
 #include <QCoreApplication>
@@ -27,15 +26,6 @@ const FrontDeskFunction &FrontDeskFunctionOf(int digit)
 {
     const QList<FrontDeskFunction> &functions = FrontDeskFunctions();
     return functions.at(digit == 0 ? functions.size() - 1 : digit - 1);
-}
-
-QString FrontRightRefusal(const QString &loginName, const QString &menuRights, const QString &rightKey,
-                          const QString &caption)
-{
-    if (rightKey.isEmpty() || loginName.toLower() == QLatin1String("admin") || RightHeld(menuRights, rightKey))
-        return {};
-    return QStringLiteral("对不起，您没有[") + caption + QStringLiteral("]权！\n\n") +
-           QStringLiteral("请在[系统维护->权限设置->菜单->前台]中设置！");
 }
 
 QString FrontDeskCaption()

@@ -1,6 +1,6 @@
 #pragma once
-// Rules of the counter program's front desk: its numbered functions with their right keys, the
-// rights check, the window caption and the birthday notice's count.
+// Rules of the counter program's front desk: its numbered functions with their right keys (checked
+// by FrontRightDenied of core/Rights.h), the window caption and the birthday notice's count.
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
@@ -21,12 +21,6 @@ struct FrontDeskFunction {
 // Buttons 1 .. 9 and 0, in that order.
 const QList<FrontDeskFunction> &FrontDeskFunctions();
 const FrontDeskFunction &FrontDeskFunctionOf(int digit);
-
-// The refusal of a front-desk right, empty when the operator may: the administrator (login
-// "admin" in any case) may do everything, anyone else needs the quoted key in his menu rights.
-// An empty rights list grants nothing.
-QString FrontRightRefusal(const QString &loginName, const QString &menuRights, const QString &rightKey,
-                          const QString &caption);
 
 inline const QString HeadOfficeExchangeRefusal =
     QStringLiteral("您当前使用的是[总店帐套],禁止使用[上传下载]功能！");

@@ -158,13 +158,6 @@ Outcome OpenActivePromotions(db::Dataset &promotions, const QDateTime &now)
     return {};
 }
 
-Outcome OpenSettlementMethods(db::Dataset &methods)
-{
-    if (!methods.open(QStringLiteral("select * from BM_JSFS where QY_FLAG=:QY order by BM"), {{QStringLiteral("QY"), QStringLiteral("T")}}))
-        return Outcome::failure(methods.lastError());
-    return {};
-}
-
 Result<WeighedBarcodeLayout> ReadScaleBarcodeLayout(db::Connection &connection)
 {
     db::Dataset row(&connection);

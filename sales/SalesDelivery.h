@@ -5,6 +5,7 @@
 // The counter sale writes the same three tables.
 #include "core/Lookups.h"
 #include "masterdata/ScaleRules.h"
+#include "masterdata/SettlementMethodRules.h" // the delivery's methods: OpenSettlementMethods
 #include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
@@ -95,8 +96,6 @@ double WholeDocumentDiscount(const QString &text);
 // The enabled promotion plans in force at the moment: begun (QSSJ) and not past their last day
 // (JZSJ counts until its midnight).
 Outcome OpenActivePromotions(db::Dataset &promotions, const QDateTime &now);
-// The enabled settlement methods by code.
-Outcome OpenSettlementMethods(db::Dataset &methods);
 // The one GG_DZC row; an empty layout when there is none.
 Result<WeighedBarcodeLayout> ReadScaleBarcodeLayout(db::Connection &connection);
 

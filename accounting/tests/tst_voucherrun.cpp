@@ -5,6 +5,7 @@
 #include "testing/Compare.h"
 #include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
+#include "testing/Screenshots.h"
 
 #include "accounting/forms/FormZW_MakeJzpz.h"
 #include "core/StockPosting.h"
@@ -283,8 +284,8 @@ private slots:
         QCOMPARE(f.pzh("RKD_ZB", "R1"), Day31 + "00001");
         QCOMPARE(f.pzh("XSD_ZB", "X1"), QString());
         QCOMPARE(window.DateTimePicker_rq2->date(), ServerToday);
-        if (const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !folder.isEmpty() && kind == db::SQLite)
-            QVERIFY(window.grab().save(folder + "/FormZW_MakeJzpz.png")); // for the record
+        if (kind == db::SQLite)
+            QVERIFY(testing::SaveScreenshot(window, "FormZW_MakeJzpz")); // for the record
 
         window.findChild<QPushButton *>("BitBtn1")->click(); // 全选
         f.set.ui().answer(ui::Answer::No);

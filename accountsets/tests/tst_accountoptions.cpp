@@ -10,8 +10,7 @@ namespace {
 
 void prepare(testing::AccountSet &set)
 {
-    QString error;
-    QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+    VERIFY_OK(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX"));
     set.insert("GG_ZD", {{"XH", 1}, {"MC", "DEF1"}, {"SM", "自定义1"}, {"LX", "字符型"}, {"KD", 50}});
     set.insert("XSD_MX", {{"ID", "X1"}, {"XH", 1}, {"SPBM", "G1"}, {"DEF1", "12.5"}});
     set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"SPBM", "G1"}, {"DEF1", "abc"}});

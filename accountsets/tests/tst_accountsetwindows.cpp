@@ -18,6 +18,7 @@
 #include "core/Settings.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -39,17 +40,8 @@ void prepare(testing::AccountSet &set, const QString &enabled = "F")
 {
     set.insert("GG_XTBL", {{"DWMC", "测试公司"}, {"QYBJ", enabled}, {"QYND", 2023}, {"QYYF", 1}, {"DQYF", 1}});
     VERIFY_OK(LoadEnablingState(set.connection()));
-    QString error;
-    QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+    VERIFY_OK(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX"));
     QDir().mkpath(DefaultBackupFolder());
-}
-
-// With KV_SCREENSHOT_DIR set, the window's picture is kept there for a look at its layout.
-void keepPicture(QWidget &window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-    if (!folder.isEmpty())
-        window.grab().save(folder + "/" + name + ".png");
 }
 
 } // namespace
@@ -64,7 +56,7 @@ private slots:
         prepare(set);
         TFormZT_Backup window;
         window.show();
-        keepPicture(window, "FormZT_Backup");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_Backup"));
         // An embedded set offers the local mode only.
         QVERIFY(window.RadioLocal->isChecked());
         QVERIFY(!window.RadioRemote->isEnabled());
@@ -105,7 +97,7 @@ private slots:
 
         TFormZT_Restore window;
         window.show();
-        keepPicture(window, "FormZT_Restore");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_Restore"));
         QCOMPARE(window.DBGridEh1->rowCount(), 1);
         QCOMPARE(window.DBGridEh1->item(0, 2)->text(), path);
         QTest::mouseClick(window.ButtonRestore, Qt::LeftButton);
@@ -134,7 +126,7 @@ private slots:
         prepare(set);
         TFormZT_QY window;
         window.show();
-        keepPicture(window, "FormZT_QY-enable");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_QY-enable"));
         QCOMPARE(window.PageControl1->count(), 1);
         QCOMPARE(window.PageControl1->tabText(0), QString("帐套启用"));
         QVERIFY(!window.Edit_Year->isReadOnly());
@@ -148,7 +140,7 @@ private slots:
         QCOMPARE(window.PageControl1->tabText(0), QString("帐套取消启用"));
         QVERIFY(window.Edit_Year->isReadOnly());
         QCOMPARE(window.Edit_CurrentMonth->text(), QString("3"));
-        keepPicture(window, "FormZT_QY-cancel");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_QY-cancel"));
 
         // Without the right to cancel, nothing changes.
         set.loginEmployee("E01", "张三", "E01", {}, {}, {}, "'ZTQY'");
@@ -164,7 +156,7 @@ private slots:
         set.insert("BM_JLDW", {{"BM", "01"}, {"MC", "个"}});
         TFormZT_Clear window;
         window.show();
-        keepPicture(window, "FormZT_Clear");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_Clear"));
         QVERIFY(window.Tables->tableCount() > 20);
 
         // Nothing ticked: nothing done, no backup.
@@ -204,7 +196,7 @@ private slots:
         set.insert("BM_JLDW", {{"BM", "01"}, {"MC", "个"}});
         TFormZT_InOut window;
         window.show();
-        keepPicture(window, "FormZT_InOut");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_InOut"));
         QVERIFY(window.Operations[2]->isChecked()); // 导出
         QVERIFY(window.FileTypes[2]->isChecked());  // Dat
         QCOMPARE(window.Edit_Path->text(), AppDir + "backup");
@@ -239,7 +231,7 @@ private slots:
             testing::LoadShippedRows(set, table);
         TFormZT_Option window;
         window.show();
-        keepPicture(window, "FormZT_Option");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_Option"));
         QCOMPARE(window.PageControl1->tabText(0), QString("常规"));
         for (int page = 0; page < window.PageControl1->count(); ++page)
             QVERIFY(window.PageControl1->tabText(page) != "会计科目"); // not enabled
@@ -328,7 +320,7 @@ private slots:
         ServerToday = QDate(2024, 1, 10);
         TFormZT_JZ window;
         window.show();
-        keepPicture(window, "FormZT_JZ");
+        QVERIFY(testing::SaveScreenshot(window, "FormZT_JZ"));
         QCOMPARE(window.DBNumberEditEh1->text(), QString("2023"));
         set.insert("XSD_ZB", {{"ID", "X1"}, {"RQ", QDateTime(QDate(2023, 5, 1), QTime(9, 0))}, {"SH", "T"}, {"WJS", 40}, {"DWBM", "C01"}});
 

@@ -10,8 +10,7 @@ namespace {
 
 void prepare(testing::AccountSet &set)
 {
-    QString error;
-    QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+    VERIFY_OK(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX"));
     set.insert("BM_JLDW", {{"BM", "01"}, {"MC", "个"}});
     set.insert("XSD_ZB", {{"ID", "X1"}, {"RQ", QDateTime(QDate(2024, 1, 2), QTime(9, 0))}});
     set.insert("XSD_MX", {{"ID", "X1"}, {"XH", 1}, {"SPBM", "G9"}});

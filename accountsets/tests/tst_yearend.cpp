@@ -22,8 +22,7 @@ struct Year2023 {
     explicit Year2023(int kind) : set(kind)
     {
         db::Connection &c = set.connection();
-        QString error;
-        QVERIFY2(StoreDictionary(c, testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+        VERIFY_OK(StoreDictionary(c, testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX"));
         set.insert("GG_XTBL", {{"DWMC", "测试公司"}, {"QYBJ", "T"}, {"QYND", 2023}, {"QYYF", 1}, {"DQYF", 12}});
         VERIFY_OK(LoadEnablingState(c));
         set.insert("BM_BM", {{"BM", "01"}, {"MC", "门店"}, {"QY_FLAG", "T"}});

@@ -59,17 +59,6 @@ QPushButton *button(QWidget *parent, const QString &name, const QString &caption
     return push;
 }
 
-// The front-desk right of the key in the operator's menu rights; the administrator has them all.
-bool FrontRightDenied(QWidget *window, const QString &key, const QString &name)
-{
-    if (IsAdministrator() || RightHeld(MenuRights, key))
-        return false;
-    ui::ShowMsg(window,
-                QStringLiteral("对不起，您没有[") + name + QStringLiteral("]权！\n\n请在[系统维护->权限设置->菜单->前台]中设置！"),
-                ui::DefaultCaption, ui::IconWarning);
-    return true;
-}
-
 } // namespace
 
 TFormXS_JBD *TFormXS_JBD::CreateForRole(QWidget *owner, const QString &role)

@@ -4,6 +4,7 @@
 #include "checkout/tests/ShiftFixture.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "platform/grid/DataGrid.h"
+#include "testing/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,8 +78,7 @@ private slots:
         QCOMPARE(set.scalar("select CSJE from BM_YG where BM='E2'").toDouble(), 200.0);
         QCOMPARE(set.scalar("select BBYE from JBD_ZB").toDouble(), 200.0);
         QCOMPARE(set.scalar("select count(*) from XSD_ZB where ID_JBD=:id", {{"id", window->Edit_ID->text()}}).toInt(), 1);
-        if (const QString folder = qEnvironmentVariable("KV_SCREENSHOTS"); !folder.isEmpty())
-            window->grab().save(folder + "/handover-done.png");
+        QVERIFY(testing::SaveScreenshot(*window, "handover-done"));
 
         press(*window, "btTC");
         QCOMPARE(window->result(), int(QDialog::Accepted));

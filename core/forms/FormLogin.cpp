@@ -50,9 +50,8 @@ TFormLogin::TFormLogin(QWidget *parent, const QString &captionSuffix) : QDialog(
             ui::ShowMsg(this, QStringLiteral("读取帐套配置信息失败！原因：") + opened.message(), Caption, ui::IconWarning);
         return;
     }
-    QString error;
-    if (!EnsureAdministratorLogin(FormDM->ZTConnection, &error))
-        ui::ShowMsg(this, QStringLiteral("读取帐套配置信息失败！原因：") + error, Caption, ui::IconWarning);
+    if (const Outcome ensured = EnsureAdministratorLogin(FormDM->ZTConnection); !ensured)
+        ui::ShowMsg(this, QStringLiteral("读取帐套配置信息失败！原因：") + ensured.message(), Caption, ui::IconWarning);
     loadRememberedLogins();
     const QString last = DefaultIni->readString(QStringLiteral("Public"), QStringLiteral("LoginName"), QStringLiteral("admin"));
     const int index = DBLookupComboboxEh_LoginName->findData(last, Qt::UserRole + 1);
@@ -134,9 +133,8 @@ bool TFormLogin::ShowZT()
 {
     m_connected = false;
     lbMsg->clear();
-    QString error;
-    if (!PrepareAccountSetList(FormDM->ZTConnection, &error)) {
-        ui::ShowMsg(this, QStringLiteral("读取帐套配置信息失败！原因：") + error, Caption, ui::IconWarning);
+    if (const Outcome prepared = PrepareAccountSetList(FormDM->ZTConnection); !prepared) {
+        ui::ShowMsg(this, QStringLiteral("读取帐套配置信息失败！原因：") + prepared.message(), Caption, ui::IconWarning);
         return false;
     }
     m_sets = ReadAccountSets(FormDM->ZTConnection);
@@ -226,9 +224,9 @@ void TFormLogin::onLogin()
     if (!AcceptOperator(this, result, message, m_wrongPasswords, 3, [this] { reject(); }))
         return;
     ApplyOperator(row, name, password);
-    QString error;
-    if (!RememberLogin(FormDM->ZTConnection, row, name, password, CheckBox_Password->isChecked(), &error)) {
-        ui::ShowMsg(this, error, LoginCaption, ui::IconWarning);
+    if (const Outcome remembered = RememberLogin(FormDM->ZTConnection, row, name, password, CheckBox_Password->isChecked());
+        !remembered) {
+        ui::ShowMsg(this, remembered.message(), LoginCaption, ui::IconWarning);
         ResetLoginState();
         return;
     }

@@ -374,10 +374,9 @@ QLineEdit *TFormZT_Setup::bindEdit(const char *name, const QString &field, int m
 
 void TFormZT_Setup::openList(int currentSet)
 {
-    QString error;
-    if (!PrepareAccountSetList(FormDM->ZTConnection, &error)
-        || !SQL_GG_ZT.open(QStringLiteral("select * from GG_ZT order by XH"))) {
-        ui::ShowError(this, QStringLiteral("读取帐套配置信息失败！"), error.isEmpty() ? SQL_GG_ZT.lastError() : error);
+    const Outcome prepared = PrepareAccountSetList(FormDM->ZTConnection);
+    if (!prepared || !SQL_GG_ZT.open(QStringLiteral("select * from GG_ZT order by XH"))) {
+        ui::ShowError(this, QStringLiteral("读取帐套配置信息失败！"), prepared ? SQL_GG_ZT.lastError() : prepared.message());
         return;
     }
     QStringList fields;
@@ -482,11 +481,10 @@ void TFormZT_Setup::ShowDatabase()
 
 bool TFormZT_Setup::saveList()
 {
-    QString error;
-    if (SaveAccountSets(FormDM->ZTConnection, SQL_GG_ZT, &error))
-        return true;
-    ui::ShowError(this, QStringLiteral("保存帐套配置失败！"), error);
-    return false;
+    const Outcome saved = SaveAccountSets(FormDM->ZTConnection, SQL_GG_ZT);
+    if (!saved)
+        ui::ShowError(this, QStringLiteral("保存帐套配置失败！"), saved.message());
+    return saved.ok();
 }
 
 bool TFormZT_Setup::postRow()

@@ -48,8 +48,7 @@ void openList(db::Dataset &sets)
 
 void save(db::Dataset &sets)
 {
-    QString error;
-    QVERIFY2(SaveAccountSets(registry(), sets, &error), qPrintable(error));
+    VERIFY_OK(SaveAccountSets(registry(), sets));
 }
 
 // A program folder with its registry open.

@@ -1,5 +1,6 @@
 #include "core/Settings.h"
 #include "core/forms/FormChart.h"
+#include "testing/Screenshots.h"
 
 #include <QChartView>
 #include <QPushButton>
@@ -84,8 +85,7 @@ private slots:
             QCOMPARE(chart.chartView()->chart()->series().size(), 1);
             chart.show();
             QVERIFY(QTest::qWaitForWindowExposed(&chart));
-            if (const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !folder.isEmpty())
-                QVERIFY(chart.grab().save(folder + "/FormChart.png")); // for the record
+            QVERIFY(testing::SaveScreenshot(chart, "FormChart")); // for the record
             QTest::mouseClick(chart.typeButton(TFormChart::Pie), Qt::LeftButton);
             QCOMPARE(chart.chartView()->chart()->title(), QStringLiteral("采购订货情况饼状图"));
             QTest::mouseClick(chart.findChild<QPushButton *>("btnExit"), Qt::LeftButton);

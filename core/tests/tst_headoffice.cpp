@@ -5,6 +5,7 @@
 #include "core/forms/FormZT_JK_Database.h"
 #include "testing/AccountSet.h"
 #include "testing/LocalHttpServer.h"
+#include "testing/Screenshots.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -125,8 +126,7 @@ private slots:
         TFormZT_JK_Database again;
         QCOMPARE(again.Combo_sslmode->currentText(), QString("verify-full"));
         QCOMPARE(again.Spin_timeout->value(), 25);
-        if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOT"))
-            again.grab().save(qEnvironmentVariable("KV_SCREENSHOT"));
+        QVERIFY(testing::SaveScreenshot(again, "FormZT_JK_Database"));
     }
 
     // A root certificate typed in the dialog is kept and goes quoted into the client options; a

@@ -82,36 +82,34 @@ private slots:
     void rememberedLogins()
     {
         testing::ProgramFolder folder;
-        QString error;
         VERIFY_OK(OpenRegistry());
         db::Connection &zt = FormDM->ZTConnection;
-        QVERIFY(EnsureAdministratorLogin(zt, &error));
+        VERIFY_OK(EnsureAdministratorLogin(zt));
         QCOMPARE(zt.scalar("select JZMM from GG_DL where BM='000'").toString(), QString("T"));
         const QString stored = zt.scalar("select MM from GG_DL where BM='000'").toString();
         QVERIFY(IsProtectedSecret(stored));
         QCOMPARE(RememberedPassword(stored), QString("946"));
 
         OperatorRow row{"002", "02", "李四", "01", {}, {}, {}, {}};
-        QVERIFY(RememberLogin(zt, row, "lisi", "pw1", true, &error));
+        VERIFY_OK(RememberLogin(zt, row, "lisi", "pw1", true));
         QCOMPARE(RememberedPassword(zt.scalar("select MM from GG_DL where BM='002'").toString()), QString("pw1"));
-        QVERIFY(RememberLogin(zt, row, "lisi", "pw1", false, &error));
+        VERIFY_OK(RememberLogin(zt, row, "lisi", "pw1", false));
         QCOMPARE(zt.scalar("select MM from GG_DL where BM='002'").toString(), QString());
         QCOMPARE(zt.scalar("select JZMM from GG_DL where BM='002'").toString(), QString("F"));
         QCOMPARE(zt.scalar("select count(*) from GG_DL").toInt(), 2);
-        QVERIFY(EnsureAdministratorLogin(zt, &error)); // not empty: nothing added
+        VERIFY_OK(EnsureAdministratorLogin(zt)); // not empty: nothing added
         QCOMPARE(zt.scalar("select count(*) from GG_DL").toInt(), 2);
     }
 
     void accountSetListAndSite()
     {
         testing::ProgramFolder folder;
-        QString error;
         VERIFY_OK(OpenRegistry());
         db::Connection &zt = FormDM->ZTConnection;
         QVERIFY(zt.exec("insert into GG_ZT (XH, MC, RQ, DBType, \"Default\") values (1, 'A', '2009-05-01 00:00:00', 0, 1)"));
         QVERIFY(zt.exec("insert into GG_ZT (XH, MC, RQ, DBType, \"Default\") values (2, 'B', '2020-05-01 00:00:00', 1, 1)"));
         QVERIFY(zt.exec("insert into GG_ZT (XH, MC, RQ, DBType, \"Default\") values (3, 'C', '2020-05-01 00:00:00', 0, 0)"));
-        QVERIFY(PrepareAccountSetList(zt, &error));
+        VERIFY_OK(PrepareAccountSetList(zt));
         QCOMPARE(zt.scalar("select RQ from GG_ZT where MC='A'").toString().left(10), QString("2009-05-01")); // kept
         const QList<AccountSetRow> rows = ReadAccountSets(zt);
         QCOMPARE(PreselectedAccountSet(rows), 1); // the last one marked

@@ -8,6 +8,7 @@
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -280,8 +281,8 @@ private Q_SLOTS:
             QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, grid->visualRect(grid->model()->index(5, 0)).center());
             d.click("btRemove");
 
-            if (const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !folder.isEmpty() && kind == db::SQLite)
-                QVERIFY(d.form->grab().save(QDir(folder).filePath("FormCX_TJ.png")));
+            if (kind == db::SQLite)
+                QVERIFY(testing::SaveScreenshot(*d.form, "FormCX_TJ"));
 
             QTest::mouseClick(d.control<QCheckBox>("cbAutoSave"), Qt::LeftButton);
             d.click("btOk");

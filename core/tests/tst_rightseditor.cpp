@@ -4,6 +4,7 @@
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QComboBox>
 #include <QPushButton>
@@ -124,12 +125,12 @@ private slots:
         QCOMPARE(saved.dept, QString("'02'"));
         QCOMPARE(saved.other, QString("'XG_DJ'"));
 
-        if (const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !folder.isEmpty() && kind == db::SQLite) {
+        if (!testing::ScreenshotFolder().isEmpty() && kind == db::SQLite) {
             editor.PageControl1->setCurrentIndex(0);
             menu->expandAll();
-            QVERIFY(editor.grab().save(folder + "/rights-editor.png"));
+            QVERIFY(testing::SaveScreenshot(editor, "rights-editor"));
             editor.PageControl1->setCurrentIndex(1);
-            QVERIFY(editor.grab().save(folder + "/rights-editor-documents.png"));
+            QVERIFY(testing::SaveScreenshot(editor, "rights-editor-documents"));
         }
 
         // Nothing ticked: four empty strings, the group unassigned.

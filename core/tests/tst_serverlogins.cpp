@@ -4,6 +4,7 @@
 #include "core/forms/FormUserManager.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QFile>
 #include <QLineEdit>
@@ -151,8 +152,7 @@ private slots:
         manager.LabeledEdit_N3->setText(" " + name + " ");
         manager.BitBtn31->click();
         QCOMPARE(folder.ui().lastText(), QString("授予门店上传权限成功！"));
-        if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOT"))
-            manager.grab().save(qEnvironmentVariable("KV_SCREENSHOT"));
+        QVERIFY(testing::SaveScreenshot(manager, "FormServerLogins"));
 
         db::ConnectionParams asStore = server.admin->params();
         asStore.login = name;

@@ -15,6 +15,7 @@
 #include "testing/AccountSet.h"
 #include "testing/PrintedPage.h"
 #include "testing/TestDb.h"
+#include "testing/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -137,9 +138,9 @@ private slots:
         // A new line takes the reason last entered.
         window->tbADD->click();
         QCOMPARE(window->SQL_MX["BSYY"].asString(), QString("过期变质"));
-        if (const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !folder.isEmpty() && kind == db::SQLite) {
+        if (!testing::ScreenshotFolder().isEmpty() && kind == db::SQLite) {
             typeInto(window->Edit_Codebar, "690001");
-            QVERIFY(window->grab().save(folder + "/FormKC_BSD.png")); // for the record
+            QVERIFY(testing::SaveScreenshot(*window, "FormKC_BSD")); // for the record
         }
         // The previous document is the stored one, loaded.
         window->RunHotKey(701);

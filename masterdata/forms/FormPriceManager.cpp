@@ -4,7 +4,6 @@
 #include "core/DataModule.h"
 #include "core/GridLayout.h"
 #include "core/ListFillers.h"
-#include "core/Pickers.h"
 #include "core/Rights.h"
 #include "core/Settings.h"
 #include "masterdata/PriceManagerRules.h"
@@ -151,7 +150,7 @@ TFormPriceManager::TFormPriceManager(QWidget *parent)
     connect(btAdjust, &QToolButton::clicked, this, &TFormPriceManager::adjust);
     connect(btSave, &QToolButton::clicked, this, &TFormPriceManager::save);
     connect(btColumn, &QToolButton::clicked, this,
-            [this] { RunPicker(GridLayoutEditor, GridLayoutQuery{m_grid, Layout, {}}, this); });
+            [this] { ShowDisplayStyle(*m_grid, Layout); });
     connect(btExit, &QToolButton::clicked, this, &QWidget::close);
 
     if (DefaultIni) {

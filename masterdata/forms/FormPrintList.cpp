@@ -75,7 +75,7 @@ PrintListWindow::PrintListWindow(QWidget *parent, const QString &key, const QStr
     connect(tbPrint, &QToolButton::clicked, this, &PrintListWindow::print);
     connect(tbPrintFormat, &QToolButton::clicked, this, &PrintListWindow::choosePrintFormat);
     connect(tbSZBL, &QToolButton::clicked, this,
-            [this] { RunPicker(GridLayoutEditor, GridLayoutQuery{m_grid, m_key, {}}, this); });
+            [this] { ShowDisplayStyle(*m_grid, m_key); });
     connect(tbHotKey, &QToolButton::clicked, this, [this] {
         TFormHotKeyDef(this, m_key).exec();
         (void)LoadHotKeys(m_key, m_hotKeys);

@@ -2,9 +2,7 @@
 
 #include "core/DataModule.h"
 #include "core/GridLayout.h"
-#include "core/Pickers.h"
 #include "core/Rights.h"
-#include "core/WindowRegistry.h"
 #include "masterdata/DisplayStyleRules.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -152,18 +150,9 @@ void TFormSetDisplayStyle::done(int result)
 
 void RegisterDisplayStyleWindow()
 {
-    const auto run = [](grid::DataGrid &grid, const QString &layoutName, const QString &extraCostFields) {
+    RegisterDisplayStyleEditor([](grid::DataGrid &grid, const QString &layoutName, const QString &extraCostFields) {
         std::unique_ptr<TFormSetDisplayStyle> editor(
             TFormSetDisplayStyle::CreateForGrid(grid.window(), extraCostFields, layoutName, grid));
         editor->exec();
-    };
-    RegisterDisplayStyleEditor(run);
-    RegisterPicker(GridLayoutEditor, PickerKey<Confirmed, GridLayoutQuery>::Function(
-                                         [run](QWidget *, const GridLayoutQuery &query) -> std::optional<Confirmed> {
-                                             auto *grid = qobject_cast<grid::DataGrid *>(query.grid);
-                                             if (!grid)
-                                                 return std::nullopt;
-                                             run(*grid, query.layoutName, {});
-                                             return Confirmed{};
-                                         }));
+    });
 }

@@ -38,5 +38,5 @@ private:
     QLineEdit *m_frozenEdit;
 };
 
-// ShowDisplayStyle and the GridLayoutEditor picker open the editor.
+// ShowDisplayStyle (core/GridLayout.h), the one way every window opens the editor, opens this one.
 void RegisterDisplayStyleWindow();

@@ -1,7 +1,6 @@
 #include "masterdata/forms/FormZL_InputPrice.h"
 
 #include "core/GridLayout.h"
-#include "core/Pickers.h"
 #include "masterdata/GoodsSubTableRules.h"
 #include "platform/ui/ToolBar.h"
 
@@ -39,7 +38,7 @@ TFormZL_InputPrice::TFormZL_InputPrice(QWidget *parent, db::Dataset &goods)
     auto *tbLayout = ui::ToolButton("tbBL", QStringLiteral("表栏[&B]"), this);
     addCommand(tbLayout);
     connect(tbLayout, &QToolButton::clicked, this,
-            [this] { RunPicker(GridLayoutEditor, GridLayoutQuery{grid(), PriceLayoutName, {}}, this); });
+            [this] { ShowDisplayStyle(*grid(), PriceLayoutName); });
     ApplyGridLayout(*grid(), PriceLayoutName);
 }
 

@@ -43,8 +43,8 @@ TFormZL_JSFS::TFormZL_JSFS(QWidget *parent)
         ui::ShowError(this, QStringLiteral("读取数据失败！"), m_accounts.lastError());
     setUpGrid(methodColumns(AccountDropDownItems(m_accounts)));
     ApplyGridLayout(*grid(), SettlementMethodLayout);
-    if (!OpenSettlementMethodList(list())) {
-        ui::ShowError(this, QStringLiteral("读取数据失败！"), list().lastError());
+    if (const Outcome opened = OpenSettlementMethods(list(), SettlementMethodScope::All); !opened) {
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), opened.message());
         return;
     }
     ApplyFieldFormats(list());
@@ -80,5 +80,5 @@ bool TFormZL_JSFS::saveRows()
 
 void TFormZL_JSFS::editLayout()
 {
-    RunPicker(GridLayoutEditor, GridLayoutQuery{grid(), SettlementMethodLayout, {}}, this);
+    ShowDisplayStyle(*grid(), SettlementMethodLayout);
 }

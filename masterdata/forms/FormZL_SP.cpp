@@ -473,7 +473,7 @@ void TFormZL_SP::import()
 
 void TFormZL_SP::editLayout()
 {
-    RunPicker(GridLayoutEditor, GridLayoutQuery{DBGrid1, GoodsMasterForm, {}}, this);
+    ShowDisplayStyle(*DBGrid1, GoodsMasterForm);
 }
 
 void TFormZL_SP::copyRow()

@@ -1,22 +1,20 @@
 #include "masterdata/forms/FormZL_WLDW.h"
 
+#include "masterdata/forms/ListBars.h"
 #include "masterdata/forms/MasterList.h"
+#include "masterdata/forms/PartnerTreeList.h"
 
-#include "core/CategoryTree.h"
 #include "core/Codes.h"
 #include "core/DataModule.h"
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
 #include "core/ListFillers.h"
 #include "core/Paging.h"
-#include "core/Pickers.h"
 #include "core/PrintVariables.h"
 #include "core/Rights.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
 #include "core/WindowControls.h"
-#include "core/WindowRegistry.h"
-#include "core/forms/FormImportData.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -28,16 +26,13 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
-#include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QTabWidget>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -46,7 +41,6 @@ const QString ListColumns = QStringLiteral(
     "BM,MC,DZ,DH,SJ,CZ,XB,SR,SFZ,LXR,XQAH,DWZY,NSBH,ZYYW,KHYH,YHZH,WEBSITE,EMAIL,YUSYE,YUFYE,YINSYE,YINFYE,WLYE,XYTS,"
     "XYJE,DWLX,HYJB,SYJG,SYZK,DJRQ,LLBM,LLR,BZ,JP,LB,SB_FLAG,SJ_FLAG,QY_FLAG");
 const QString CorrectableBalanceFields = QStringLiteral("YUSYE,YUFYE,YINSYE,YINFYE");
-const QString AskCaption = QStringLiteral("提示");
 const QString DateShown = QStringLiteral("yyyy/MM/dd");
 
 const char *const UsageNotes =
@@ -118,19 +112,10 @@ QList<grid::GridColumn> partnerColumns()
     return result;
 }
 
-// A bar whose controls stand in one row.
-QHBoxLayout *newRowBar(QWidget *parent, QWidget *&bar)
-{
-    bar = new QWidget(parent);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    return row;
-}
-
 QWidget *labelled(QWidget *parent, const QString &text, QWidget *field)
 {
     QWidget *box = nullptr;
-    QHBoxLayout *row = newRowBar(parent, box);
+    QHBoxLayout *row = NewRowBar(parent, box);
     row->addWidget(new QLabel(text, box));
     row->addWidget(field, 1);
     return box;
@@ -139,8 +124,12 @@ QWidget *labelled(QWidget *parent, const QString &text, QWidget *field)
 } // namespace
 
 TFormZL_WLDW::TFormZL_WLDW(QWidget *parent)
-    : QWidget(parent), SQL_WLDW(&FormDM->MainConnection), m_memberLevel(ReadMemberLevelDefaults()),
-      m_departments(&FormDM->MainConnection), m_employees(&FormDM->MainConnection)
+    : QWidget(parent), SQL_WLDW(&FormDM->MainConnection),
+      m_list(new PartnerTreeList(this, SQL_WLDW,
+                                 {QStringLiteral("DBGrid1"), 0, 1, true, false, [this] { LoadPartnerList(); },
+                                  [this] { insertRow(); }, [this] { deleteRow(); }})),
+      m_paging(m_list->paging()), m_memberLevel(ReadMemberLevelDefaults()), m_departments(&FormDM->MainConnection),
+      m_employees(&FormDM->MainConnection)
 {
     setObjectName(PartnerWindowForm);
     setWindowTitle(QStringLiteral("往来单位"));
@@ -148,26 +137,13 @@ TFormZL_WLDW::TFormZL_WLDW(QWidget *parent)
     FillDeptList(m_departments, false, true, false);
     FillEmployeeList(m_employees, AllCode, false);
 
-    DBGrid1 = new grid::DataGrid(this);
-    DBGrid1->setObjectName(QStringLiteral("DBGrid1"));
-    tv_lb = new QTreeWidget(this);
-    tv_lb->setObjectName(QStringLiteral("tv_lb"));
-    tv_lb->setHeaderHidden(true);
-    auto *right = new QWidget(this);
-    auto *rightLayout = new QVBoxLayout(right);
-    rightLayout->setContentsMargins(0, 0, 0, 0);
-    rightLayout->addWidget(createFilterBar());
-    rightLayout->addWidget(DBGrid1, 1);
-    rightLayout->addWidget(createDetailPages());
-    rightLayout->addWidget(createFooter());
-    auto *splitter = new QSplitter(this);
-    splitter->addWidget(tv_lb);
-    splitter->addWidget(right);
-    splitter->setStretchFactor(1, 1);
-    splitter->setSizes({180, 900});
+    DBGrid1 = m_list->grid();
+    m_list->addToFilterBar(createTypeButtons());
+    m_list->addBelowGrid(createDetailPages());
+    m_list->addBelowGrid(createFooter());
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(createToolBar());
-    layout->addWidget(splitter, 1);
+    layout->addWidget(m_list, 1);
     resize(1100, 700);
 
     m_paging.pageSize = PickerPageSize(PartnerWindowForm, PageSizes[PartnerWindowPageSizeOption]);
@@ -175,13 +151,9 @@ TFormZL_WLDW::TFormZL_WLDW(QWidget *parent)
     CheckBox1->setChecked(DefaultIni && DefaultIni->readBool(PartnerWindowForm, QStringLiteral("ShowSum"), false));
     CheckBox2->setChecked(!DefaultIni || DefaultIni->readBool(PartnerWindowForm, QStringLiteral("MoreProperty"), true));
     PC->setVisible(CheckBox2->isChecked());
-    FillPartnerSearchFields(*ComboBox_FilterItems, 0);
     setUpList();
     setUpGrid();
 
-    connect(tv_lb, &QTreeWidget::currentItemChanged, this, &TFormZL_WLDW::onTreeNodeChosen);
-    connect(tv_lb, &QTreeWidget::itemExpanded, this,
-            [this](QTreeWidgetItem *node) { ExpandPartnerCategory(node, false, m_type, 1); });
     connect(&SQL_WLDW, &db::Dataset::currentChanged, this, &TFormZL_WLDW::refreshEditors);
     connect(&SQL_WLDW, &db::Dataset::layoutReset, this, &TFormZL_WLDW::refreshEditors);
     connect(&SQL_WLDW, &db::Dataset::rowChanged, this, [this](int row) {
@@ -217,35 +189,19 @@ QWidget *TFormZL_WLDW::createToolBar()
             MakeSearchInitials(this, QStringLiteral("MC"), QStringLiteral("JP"), SQL_WLDW);
     });
     connect(tbBL, &QToolButton::clicked, this,
-            [this] { RunPicker(GridLayoutEditor, GridLayoutQuery{DBGrid1, PartnerWindowForm, {}}, this); });
+            [this] { ShowDisplayStyle(*DBGrid1, PartnerWindowForm); });
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     return ui::ToolBarRow(this, {tbSave, tbImport, tbExport, tbPrint, tbJP, tbBL, tbExit});
 }
 
-QWidget *TFormZL_WLDW::createFilterBar()
+QWidget *TFormZL_WLDW::createTypeButtons()
 {
     QWidget *bar = nullptr;
-    QHBoxLayout *row = newRowBar(this, bar);
-    ComboBox_FilterItems = new QComboBox(bar);
-    ComboBox_FilterItems->setObjectName(QStringLiteral("ComboBox_FilterItems"));
-    Edit_FilterContent = new QLineEdit(bar);
-    Edit_FilterContent->setObjectName(QStringLiteral("Edit_FilterContent"));
-    Edit_FilterContent->setProperty("Tag", KeepEnterTag);
-    Edit_FilterContent->installEventFilter(this);
-    row->addWidget(new QLabel(QStringLiteral("过滤："), bar));
-    row->addWidget(ComboBox_FilterItems);
-    row->addWidget(Edit_FilterContent, 1);
+    QHBoxLayout *row = NewRowBar(this, bar);
     QButtonGroup *types = PartnerTypeButtons(bar, *row, m_typeButtons);
-    row->addWidget(ListNavigator(bar, SQL_WLDW, [this] { insertRow(); }, [this] { deleteRow(); }));
-
     connect(types, &QButtonGroup::idToggled, this, [this](int type, bool checked) {
         if (checked)
             setPartnerType(type);
-    });
-    connect(ComboBox_FilterItems, &QComboBox::currentIndexChanged, Edit_FilterContent, &QLineEdit::clear);
-    connect(Edit_FilterContent, &QLineEdit::textChanged, this, [this] {
-        if (m_paging.pageSize == 0)
-            setPage(1);
     });
     return bar;
 }
@@ -326,20 +282,14 @@ QWidget *TFormZL_WLDW::createMemberPage()
 QWidget *TFormZL_WLDW::createFooter()
 {
     QWidget *bar = nullptr;
-    QHBoxLayout *row = newRowBar(this, bar);
-    Edit_PageSize = new QLineEdit(bar);
-    Edit_PageSize->setObjectName(QStringLiteral("Edit_PageSize"));
-    Edit_PageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
-    Edit_PageSize->setMaximumWidth(60);
-    m_pagingBar = new PagingBar(bar);
-    m_pagingBar->setObjectName(QStringLiteral("Panel_Page"));
+    QHBoxLayout *row = NewRowBar(this, bar);
+    const PagingControls paging = AddPagingControls(bar, *row);
+    Edit_PageSize = paging.pageSize;
+    m_pagingBar = paging.pages;
     CheckBox1 = new QCheckBox(QStringLiteral("显示合计"), bar);
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     CheckBox2 = new QCheckBox(QStringLiteral("显示更多属性"), bar);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
-    row->addWidget(new QLabel(QStringLiteral("每页显示行数："), bar));
-    row->addWidget(Edit_PageSize);
-    row->addWidget(m_pagingBar);
     row->addStretch();
     row->addWidget(CheckBox1);
     row->addWidget(CheckBox2);
@@ -497,58 +447,22 @@ void TFormZL_WLDW::setPartnerType(int type)
 
 void TFormZL_WLDW::loadCategoryTree()
 {
-    // The root is selected with the signals on, which lists its partners.
-    LoadPartnerCategoryTree(*tv_lb, PartnerTypeCaption(m_type) + QStringLiteral("类别"), m_type, 1);
-}
-
-void TFormZL_WLDW::onTreeNodeChosen(QTreeWidgetItem *node, QTreeWidgetItem *previous)
-{
-    if (!node)
-        return;
-    const QString data = CategoryNodeData(node);
-    if (data == AddNewCodeNode || data == RefreshTreeNode) {
-        // The command runs once the tree has finished changing its current node.
-        QMetaObject::invokeMethod(
-            this,
-            [this, data, previous] {
-                if (previous) {
-                    const QSignalBlocker blocker(tv_lb);
-                    tv_lb->setCurrentItem(previous);
-                }
-                if (data == RefreshTreeNode) {
-                    if (ui::AskYesNo(this, QStringLiteral("您确信要刷新列表吗?")))
-                        loadCategoryTree();
-                } else if (ui::AskYesNo(this, QStringLiteral("您确信要新增类别吗?"))) {
-                    const MenuOpener *categories = FindMenuOpener(QStringLiteral("ZL_DWLB"));
-                    if (!categories || !ShowChildWindow(categories->windowClass))
-                        ui::ShowMsg(this, NotProvidedText);
-                }
-            },
-            Qt::QueuedConnection);
-        return;
-    }
-    m_category = data;
-    if (node->parent())
-        ExpandPartnerCategory(node, false, m_type, 1);
-    setPage(1);
+    m_list->loadTree(m_type, PartnerTypeCaption(m_type) + QStringLiteral("类别"));
 }
 
 void TFormZL_WLDW::setPage(int page)
 {
-    m_paging.page = std::max(page, 1);
-    LoadPartnerList();
+    m_list->setPage(page);
 }
 
 void TFormZL_WLDW::LoadPartnerList()
 {
-    // A save the operator asked for that fails keeps the rows and the page as they are.
-    if (rowsEditable() && HasUnsavedChanges(SQL_WLDW) &&
-        ui::AskYesNo(this, QStringLiteral("数据没有保存，现在保存吗？"), AskCaption, true) && !saveList(false))
+    if (!m_list->offerSave(rowsEditable(), [this] { return saveList(false); }))
         return;
     const ui::WaitCursor wait;
     DBGrid1->setFooterVisible(false);
-    const QString condition =
-        PartnerWindowCondition(m_type, m_category, ComboBox_FilterItems->currentText(), Edit_FilterContent->text());
+    const QString condition = PartnerWindowCondition(m_type, currentCategory(), filterItems()->currentText(),
+                                                     filterContent()->text());
     if (!LoadPartnerPage(SQL_WLDW, m_paging, condition, ListColumns))
         ui::ShowError(this, QStringLiteral("读取数据失败！"), SQL_WLDW.lastError());
     m_pagingBar->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
@@ -567,14 +481,10 @@ bool TFormZL_WLDW::saveList(bool silent)
 
 void TFormZL_WLDW::insertRow()
 {
-    if (!rowsEditable() ||
-        InsertRefusedOutsideLeaf(this, tv_lb->currentItem(), [this](QTreeWidgetItem *node) { return ExpandPartnerCategory(node, false, m_type, 1); }))
-        return;
-    QString proposal;
-    if (SQL_WLDW.last())
-        proposal = SQL_WLDW.field(QStringLiteral("BM")).asString();
-    if (SQL_WLDW.append())
-        SetNewPartnerDefaults(SQL_WLDW, proposal, m_category, m_type, m_memberLevel);
+    if (rowsEditable())
+        m_list->appendRow([this](const QString &proposal) {
+            SetNewPartnerDefaults(SQL_WLDW, proposal, currentCategory(), m_type, m_memberLevel);
+        });
 }
 
 void TFormZL_WLDW::deleteRow()
@@ -585,11 +495,8 @@ void TFormZL_WLDW::deleteRow()
 
 void TFormZL_WLDW::importRows()
 {
-    if (!rowsEditable())
-        return;
-    SQL_WLDW.onNewRecord = [this](db::Dataset &list) { SetImportedPartnerDefaults(list, m_category, m_type); };
-    ExecAndFree(TFormImportData::CreateForGrid(this, QStringLiteral("WLDW"), DBGrid1));
-    SQL_WLDW.onNewRecord = nullptr;
+    if (rowsEditable())
+        m_list->importRows();
 }
 
 QString TFormZL_WLDW::listTitle() const
@@ -597,33 +504,34 @@ QString TFormZL_WLDW::listTitle() const
     return windowTitle() + QLatin1Char('-') + PartnerTypeCaption(m_type);
 }
 
-bool TFormZL_WLDW::eventFilter(QObject *watched, QEvent *event)
+QString TFormZL_WLDW::currentCategory() const
 {
-    if (watched == Edit_FilterContent && event->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(event)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            if (m_paging.pageSize > 0)
-                setPage(1);
-            else
-                focusNextChild();
-            return true;
-        }
-    }
-    return QWidget::eventFilter(watched, event);
+    return m_list->category();
 }
 
-void TFormZL_WLDW::keyPressEvent(QKeyEvent *event)
+const PageState &TFormZL_WLDW::paging() const
 {
-    if (event->key() == Qt::Key_Escape) {
-        close();
-        return;
-    }
-    QWidget::keyPressEvent(event);
+    return m_paging;
+}
+
+QTreeWidget *TFormZL_WLDW::tree() const
+{
+    return m_list->tree();
+}
+
+QComboBox *TFormZL_WLDW::filterItems() const
+{
+    return m_list->filterItems();
+}
+
+QLineEdit *TFormZL_WLDW::filterContent() const
+{
+    return m_list->filterContent();
 }
 
 void TFormZL_WLDW::closeEvent(QCloseEvent *event)
 {
-    if (HasUnsavedChanges(SQL_WLDW) && !ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？"), AskCaption)) {
+    if (!m_list->mayClose()) {
         event->ignore();
         return;
     }

@@ -11,6 +11,7 @@
 #include <array>
 
 class PagingBar;
+class PartnerTreeList;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -31,13 +32,13 @@ public:
     db::Dataset SQL_WLDW; // the list of the current type and category
 
     int partnerType() const { return m_type; }
-    QString currentCategory() const { return m_category; }
-    const PageState &paging() const { return m_paging; }
+    QString currentCategory() const;
+    const PageState &paging() const;
     QRadioButton *typeButton(int type) const { return m_typeButtons[size_t(type - 1)]; }
     grid::DataGrid *grid() const { return DBGrid1; }
-    QTreeWidget *tree() const { return tv_lb; }
-    QComboBox *filterItems() const { return ComboBox_FilterItems; }
-    QLineEdit *filterContent() const { return Edit_FilterContent; }
+    QTreeWidget *tree() const;
+    QComboBox *filterItems() const;
+    QLineEdit *filterContent() const;
     QLineEdit *pageSizeEdit() const { return Edit_PageSize; }
     PagingBar *pagingBar() const { return m_pagingBar; }
     QCheckBox *showSumBox() const { return CheckBox1; }
@@ -52,8 +53,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
-    void keyPressEvent(QKeyEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     struct FieldEditor {
@@ -62,7 +61,7 @@ private:
     };
 
     QWidget *createToolBar();
-    QWidget *createFilterBar();
+    QWidget *createTypeButtons();
     QWidget *createDetailPages();
     QWidget *createCompanyPage();
     QWidget *createMemberPage();
@@ -79,7 +78,6 @@ private:
 
     void setPartnerType(int type);
     void loadCategoryTree();
-    void onTreeNodeChosen(QTreeWidgetItem *node, QTreeWidgetItem *previous);
     void setPage(int page);
     bool rowsEditable() const;
     bool saveList(bool silent);
@@ -89,8 +87,8 @@ private:
     QString listTitle() const;
 
     int m_type = CustomerType;
-    QString m_category = QStringLiteral("%");
-    PageState m_paging;
+    PartnerTreeList *m_list = nullptr;
+    PageState &m_paging;
     MemberLevelDefaults m_memberLevel;
     db::Dataset m_departments;
     db::Dataset m_employees;
@@ -99,9 +97,6 @@ private:
 
     std::array<QRadioButton *, 4> m_typeButtons{};
     grid::DataGrid *DBGrid1 = nullptr;
-    QTreeWidget *tv_lb = nullptr;
-    QComboBox *ComboBox_FilterItems = nullptr;
-    QLineEdit *Edit_FilterContent = nullptr;
     QLineEdit *Edit_PageSize = nullptr;
     PagingBar *m_pagingBar = nullptr;
     QCheckBox *CheckBox1 = nullptr; // 显示合计

@@ -4,7 +4,6 @@
 #include "core/DataModule.h"
 #include "core/Fingerprints.h"
 #include "core/GridLayout.h"
-#include "core/Pickers.h"
 #include "core/forms/FormMain.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -203,7 +202,7 @@ void TFormZL_YG::setPassword()
 
 void TFormZL_YG::editLayout()
 {
-    RunPicker(GridLayoutEditor, GridLayoutQuery{grid(), EmployeeLayoutName, {}}, this);
+    ShowDisplayStyle(*grid(), EmployeeLayoutName);
     if (!IsAdministrator())
         SetColumnsReadOnly(*grid(), QStringLiteral("CSJE"), true, QColor());
 }

@@ -250,7 +250,7 @@ void PagedPicker::rebuildInitials()
 
 void PagedPicker::editLayout()
 {
-    RunPicker(GridLayoutEditor, GridLayoutQuery{m_grid, m_formName, hiddenLayoutColumns()}, this);
+    ShowDisplayStyle(*m_grid, m_formName);
     afterLayout();
 }
 

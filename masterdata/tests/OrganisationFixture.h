@@ -5,6 +5,7 @@
 #include "core/Dictionary.h"
 #include "core/Registry.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 
 #include <QtTest>
 
@@ -12,8 +13,7 @@ namespace organisationtests {
 
 inline void storeDictionary(testing::AccountSet &set)
 {
-    QString error;
-    QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+    VERIFY_OK(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX"));
 }
 
 inline void insertDepartments(testing::AccountSet &set)

@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 #include "core/forms/FormImportData.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -20,8 +21,7 @@ namespace pickertests {
 
 inline void fillMasterData(testing::AccountSet &set)
 {
-    QString error;
-    QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+    VERIFY_OK(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX"));
     for (const auto &[bm, mc, fl] : {std::tuple{"01", "食品", "*"}, {"0101", "饮料", "01"}, {"0102", "零食", "01"}, {"02", "日用", "*"}})
         set.insert("BM_SPLB", {{"BM", bm}, {"MC", mc}, {"FL", fl}, {"QY_FLAG", "T"}});
     for (int i = 1; i <= 7; ++i)

@@ -8,6 +8,7 @@
 #include "masterdata/tests/OrganisationFixture.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QDir>
 #include <QMenu>
@@ -351,11 +352,39 @@ private slots:
         QVERIFY(window.close());
     }
 
+    // Documents are offered the enabled methods, the window lists every one; both with the kind's name.
+    void methodScopes_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("scope");
+        QTest::addColumn<QStringList>("listed");
+        for (const db::Kind kind : {db::SQLite, db::PostgreSQL}) {
+            const char *name = kind == db::SQLite ? "sqlite" : "postgresql";
+            QTest::addRow("%s enabled", name) << int(kind) << int(SettlementMethodScope::Enabled) << QStringList{"2现金"};
+            QTest::addRow("%s all", name) << int(kind) << int(SettlementMethodScope::All) << QStringList{"1现金", "2现金"};
+        }
+    }
+    void methodScopes()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(int, scope);
+        QFETCH(QStringList, listed);
+        testing::AccountSet set(kind);
+        set.connection().exec("delete from BM_JSFS");
+        set.insert("BM_JSFS", {{"BM", "2"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}});
+        set.insert("BM_JSFS", {{"BM", "1"}, {"MC", "旧卡"}, {"LX", 0}, {"QY_FLAG", "F"}});
+        db::Dataset methods(&set.connection());
+        VERIFY_OK(OpenSettlementMethods(methods, SettlementMethodScope(scope)));
+        QStringList rows;
+        for (methods.first(); !methods.eof(); methods.next())
+            rows << methods["BM"].asString() + methods["LXMC"].asString();
+        QCOMPARE(rows, listed);
+    }
+
     // The chart as the operator sees it, for the record (KV_SCREENSHOT_DIR names the folder).
     void screenshot()
     {
-        const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-        if (folder.isEmpty())
+        if (testing::ScreenshotFolder().isEmpty())
             QSKIP("KV_SCREENSHOT_DIR not set");
         testing::AccountSet set(db::SQLite);
         fillChart(set);
@@ -363,7 +392,7 @@ private slots:
         window.resize(900, 480);
         showActive(window);
         chooseNode(window.tree(), "1001");
-        QVERIFY(window.grab().save(QDir(folder).filePath("accounts-chart.png")));
+        QVERIFY(testing::SaveScreenshot(window, "accounts-chart"));
     }
 };
 

@@ -12,6 +12,7 @@
 #include "masterdata/tests/PickerFixture.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QTabBar>
 
@@ -183,11 +184,11 @@ private slots:
         click(window, "navInsert");
         QCOMPARE(value(window, "BM"), QString("04"));
         window.list().cancel();
-        if (qEnvironmentVariableIsSet("KV_CATEGORIES_SCREENSHOT")) {
+        if (!testing::ScreenshotFolder().isEmpty()) {
             chooseNode(window.tree(), "01");
             window.resize(1180, 620);
             QApplication::processEvents();
-            window.grab().save(qEnvironmentVariable("KV_CATEGORIES_SCREENSHOT"));
+            QVERIFY(testing::SaveScreenshot(window, "FormZL_SPLB"));
         }
         QVERIFY(window.close());
     }

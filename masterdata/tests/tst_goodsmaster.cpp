@@ -8,6 +8,7 @@
 #include "masterdata/tests/WindowDriving.h"
 #include "platform/files/Workbook.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -401,13 +402,13 @@ private slots:
         QTest::keyClick(window.filterContent(), Qt::Key_Return);
         QCOMPARE(pickertests::shownCodes(window.list()), QStringList{"01010005"});
 
-        if (qEnvironmentVariableIsSet("KV_GOODS_SCREENSHOT")) {
+        if (!testing::ScreenshotFolder().isEmpty()) {
             window.morePropertiesBox()->setChecked(true);
             window.filterContent()->clear();
             QTest::keyClick(window.filterContent(), Qt::Key_Return);
             window.resize(1280, 760);
             QApplication::processEvents();
-            window.grab().save(qEnvironmentVariable("KV_GOODS_SCREENSHOT"));
+            QVERIFY(testing::SaveScreenshot(window, "FormZL_SP"));
         }
         // The extra-barcode dialog's main barcode becomes the row's, saved with the next save.
         RegisterPicker(GoodsBarcodeDialog, PickerKey<GoodsSubTableResult, DatasetQuery>::Function(

@@ -6,6 +6,7 @@
 #include "masterdata/tests/WindowDriving.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QLabel>
 #include <QTemporaryDir>
@@ -127,8 +128,7 @@ private slots:
             set.ui().file(large);
             click(window, "btChoose");
             QCOMPARE(storedImage(set, 2).size(), QSize(1600, 800));
-            if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOTS"))
-                window.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/FormShowPicture.png");
+            QVERIFY(testing::SaveScreenshot(window, "FormShowPicture"));
 
             window.showSlot(4);
             set.ui().file(notImage);

@@ -8,6 +8,7 @@
 #include "masterdata/forms/FormZL_ZW.h"
 #include "masterdata/tests/OrganisationFixture.h"
 #include "masterdata/tests/WindowDriving.h"
+#include "testing/Screenshots.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -213,9 +214,7 @@ private slots:
         QCOMPARE(window.list().recordCount(), 1);
         QCOMPARE(value(window, "BM"), QString("010201"));
 
-        const QString shots = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-        if (!shots.isEmpty())
-            QVERIFY(window.grab().save(QDir(shots).filePath(QString("employees-%1.png").arg(kind))));
+        QVERIFY(testing::SaveScreenshot(window, QString("employees-%1").arg(kind)));
         QVERIFY(window.close());
     }
 

@@ -8,6 +8,8 @@
 #include "masterdata/forms/FormZL_WLDW.h"
 #include "masterdata/tests/PickerFixture.h"
 #include "masterdata/tests/WindowDriving.h"
+#include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -26,8 +28,7 @@ const QString ChangedUnderneath = QStringLiteral("记录已被其他用户修改
 // the supplier 1020101 with receivable 100 and advance 50, two dealers and a customer.
 void fillPartners(testing::AccountSet &set)
 {
-    QString error;
-    QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+    VERIFY_OK(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX"));
     const QList<std::tuple<const char *, const char *, const char *, int>> categories = {
         {"101", "原料", "*", 1}, {"102", "包装", "*", 1}, {"10201", "纸箱", "102", 1},
         {"201", "一类", "*", 2}, {"301", "一类", "*", 3}, {"401", "一类", "*", 4}};
@@ -519,12 +520,11 @@ private slots:
         QVERIFY(!DefaultIni->readBool(PartnerWindowForm, "MoreProperty", true));
     }
 
-    // The window as the operator sees it, for the record (KV_SCREENSHOT names the file).
+    // The window as the operator sees it, for the record (KV_SCREENSHOT_DIR names the folder).
     void screenshot()
     {
-        const QString path = qEnvironmentVariable("KV_SCREENSHOT_WLDW");
-        if (path.isEmpty())
-            QSKIP("KV_SCREENSHOT_WLDW not set");
+        if (testing::ScreenshotFolder().isEmpty())
+            QSKIP("KV_SCREENSHOT_DIR not set");
         testing::AccountSet set(db::SQLite);
         fillPartners(set);
         approveDelivery(set.connection(), "1020101", 300);
@@ -533,7 +533,7 @@ private slots:
         window.resize(1280, 720);
         showActive(window);
         chooseNode(window, "10201");
-        QVERIFY(window.grab().save(path));
+        QVERIFY(testing::SaveScreenshot(window, "FormZL_WLDW"));
     }
 };
 

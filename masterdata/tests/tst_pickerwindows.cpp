@@ -6,6 +6,7 @@
 #include "masterdata/forms/FormMatchList.h"
 #include "masterdata/tests/PickerFixture.h"
 #include "masterdata/tests/WindowDriving.h"
+#include "testing/Screenshots.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -389,12 +390,11 @@ private slots:
         QCOMPARE(set.ui().lastText(), QString("该功能尚未提供。"));
     }
 
-    // The goods picker as the operator sees it, for the record (KV_SCREENSHOT names the file).
+    // The goods picker as the operator sees it, for the record (KV_SCREENSHOT_DIR names the folder).
     void screenshot()
     {
-        const QString path = qEnvironmentVariable("KV_SCREENSHOT");
-        if (path.isEmpty())
-            QSKIP("KV_SCREENSHOT not set");
+        if (testing::ScreenshotFolder().isEmpty())
+            QSKIP("KV_SCREENSHOT_DIR not set");
         testing::AccountSet set(db::SQLite);
         pickertests::fillMasterData(set);
         TFormChoiceSP picker(nullptr, ProductQuery{});
@@ -404,7 +404,7 @@ private slots:
         chooseCategory(picker, "0101");
         picker.list().setRecNo(2);
         picker.toggleCurrentRow();
-        QVERIFY(picker.grab().save(path));
+        QVERIFY(testing::SaveScreenshot(picker, "PagedPicker"));
     }
 };
 

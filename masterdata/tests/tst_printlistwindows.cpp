@@ -13,6 +13,7 @@
 #include "platform/report/ReportOutput.h"
 #include "testing/Compare.h"
 #include "testing/ShippedRows.h"
+#include "testing/Screenshots.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -98,8 +99,7 @@ private slots:
         QCOMPARE(window.report().prepared().pageTexts(0).count("2050700000006"), 3);
         const QStringList read = decoded(png);
         QVERIFY2(!read.isEmpty() && read.count("EAN-13:2050700000006") == read.size(), qPrintable(read.join(',')));
-        if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOTS"))
-            window.grab().save(qEnvironmentVariable("KV_SCREENSHOTS") + "/FormPrintTM.png");
+        QVERIFY(testing::SaveScreenshot(window, "FormPrintTM"));
 
         set.ui().answer(ui::Answer::No); // unsaved edits are not dropped without consent
         window.list().edit();

@@ -3,6 +3,7 @@
 #include "platform/text/TextCodec.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
+#include "testing/Screenshots.h"
 
 #include <QButtonGroup>
 #include <QComboBox>
@@ -61,8 +62,7 @@ private slots:
         QTest::mouseClick(window.button("btSave"), Qt::LeftButton);
         QCOMPARE(set.ui().lastText(), QString("保存成功！"));
         QCOMPARE(set.scalar("select CZTMBZ || '|' || BMW || '|' || HJW from GG_DZC").toString(), QString("23|3,5|8,5"));
-        if (qEnvironmentVariableIsSet("KV_SCALE_SCREENSHOT"))
-            QVERIFY(window.grab().save(qEnvironmentVariable("KV_SCALE_SCREENSHOT")));
+        QVERIFY(testing::SaveScreenshot(window, "FormSetupDZC"));
     }
 };
 

@@ -4,6 +4,7 @@
 #include "masterdata/StockGoodsRules.h"
 #include "masterdata/forms/FormChoiceSP_KC.h"
 #include "masterdata/tests/PickerFixture.h"
+#include "testing/Screenshots.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -194,12 +195,11 @@ private slots:
         QCOMPARE(DefaultIni->readInteger(StockProductPickerForm, "PageSize"), 1);
     }
 
-    // The stock picker as the operator sees it (KV_SCREENSHOT names the file).
+    // The stock picker as the operator sees it (KV_SCREENSHOT_DIR names the folder).
     void screenshot()
     {
-        const QString path = qEnvironmentVariable("KV_SCREENSHOT");
-        if (path.isEmpty())
-            QSKIP("KV_SCREENSHOT not set");
+        if (testing::ScreenshotFolder().isEmpty())
+            QSKIP("KV_SCREENSHOT_DIR not set");
         testing::AccountSet set(db::SQLite);
         fillStock(set);
         AllowNegativeStock = true;
@@ -211,7 +211,7 @@ private slots:
         picker.toggleCurrentRow();
         picker.list().setRecNo(1);
         picker.toggleCurrentRow();
-        QVERIFY(picker.grab().save(path));
+        QVERIFY(testing::SaveScreenshot(picker, "FormPickStock"));
     }
 };
 

@@ -8,6 +8,7 @@
 #include "core/PrintVariables.h"
 #include "core/Rights.h"
 #include "core/Rounding.h"
+#include "masterdata/forms/ListBars.h"
 #include "masterdata/forms/MasterList.h"
 #include "members/MemberCards.h"
 #include "members/devices/CardReader.h"
@@ -87,36 +88,25 @@ QWidget *TFormHY_Card_List::createToolBar()
 
 QWidget *TFormHY_Card_List::createFilterBar()
 {
-    QWidget *bar = nullptr;
-    QHBoxLayout *row = NewRowBar(this, bar);
-    ComboBox_FilterItems = new QComboBox(bar);
-    ComboBox_FilterItems->setObjectName(QStringLiteral("ComboBox_FilterItems"));
-    Edit_FilterContent = new QLineEdit(bar);
-    Edit_FilterContent->setObjectName(QStringLiteral("Edit_FilterContent"));
-    row->addWidget(new QLabel(QStringLiteral("过滤："), bar));
-    row->addWidget(ComboBox_FilterItems);
-    row->addWidget(Edit_FilterContent, 1);
-    QWidget *navigator = ListNavigator(bar, SQL_CARD, [] {}, [this] { deleteCard(); });
+    const FilterBar filter = NewFilterBar(this);
+    ComboBox_FilterItems = filter.items;
+    Edit_FilterContent = filter.content;
+    QWidget *navigator = ListNavigator(filter.bar, SQL_CARD, [] {}, [this] { deleteCard(); });
     // Cards are issued in the issue window.
     navigator->findChild<QToolButton *>(QStringLiteral("navInsert"))->hide();
-    row->addWidget(navigator);
-    connect(ComboBox_FilterItems, &QComboBox::currentIndexChanged, Edit_FilterContent, &QLineEdit::clear);
+    filter.row->addWidget(navigator);
     connect(Edit_FilterContent, &QLineEdit::textChanged, this, [this] { listPage(1); });
-    return bar;
+    return filter.bar;
 }
 
 QWidget *TFormHY_Card_List::createPagingRow()
 {
     QWidget *bar = nullptr;
     QHBoxLayout *row = NewRowBar(this, bar);
-    Edit_PageSize = new QLineEdit(bar);
-    Edit_PageSize->setObjectName(QStringLiteral("Edit_PageSize"));
-    Edit_PageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
-    Edit_PageSize->setMaximumWidth(60);
-    m_pages = new PagingBar(bar);
-    row->addWidget(new QLabel(QStringLiteral("每页显示行数："), bar));
-    row->addWidget(Edit_PageSize);
-    row->addWidget(m_pages, 1);
+    const PagingControls paging = AddPagingControls(bar, *row);
+    Edit_PageSize = paging.pageSize;
+    m_pages = paging.pages;
+    row->setStretchFactor(m_pages, 1);
     connect(Edit_PageSize, &QLineEdit::textChanged, this, [this](const QString &text) {
         m_paging.pageSize = std::max(SafeStrToInt(text), 0);
         listPage(1);

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Paging.h"
 #include "core/Rounding.h"
+#include "masterdata/forms/ListBars.h"
 #include "members/MemberRows.h"
 #include "platform/settings/IniFile.h"
 
@@ -29,20 +30,16 @@ Widget *named(Widget *widget, const char *name)
 ListPagingRow::ListPagingRow(QWidget *parent, const QString &form, PageState &paging, std::function<void(int)> setPage)
     : QWidget(parent), m_form(form), m_paging(paging)
 {
-    pageSize = named(new QLineEdit(this), "Edit_PageSize");
-    pageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
-    pageSize->setMaximumWidth(60);
-    pages = named(new PagingBar(this), "Panel_Page");
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    const PagingControls controls = AddPagingControls(this, *row);
+    pageSize = controls.pageSize;
+    pages = controls.pages;
     named(pages->firstButton(), "spFirst");
     named(pages->priorButton(), "spPrior");
     named(pages->nextButton(), "spNext");
     named(pages->lastButton(), "spLast");
     named(pages->label(), "lbPageTotal");
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(QStringLiteral("每页显示行数："), this));
-    row->addWidget(pageSize);
-    row->addWidget(pages);
 
     m_paging.pageSize = MemberListPageSize(m_form);
     pageSize->setText(QString::number(m_paging.pageSize));
@@ -103,12 +100,4 @@ void MemberListFooter::storeChoices() const
     pagingRow->storePageSize();
     if (DefaultIni)
         DefaultIni->writeString(PublicSection, BirthdayDaysKey, birthdayDays->text());
-}
-
-QHBoxLayout *NewRowBar(QWidget *parent, QWidget *&bar)
-{
-    bar = new QWidget(parent);
-    auto *row = new QHBoxLayout(bar);
-    row->setContentsMargins(0, 0, 0, 0);
-    return row;
 }

@@ -11,11 +11,7 @@
 
 class PagingBar;
 class QCheckBox;
-class QHBoxLayout;
 class QLineEdit;
-
-// A row of controls without margins (bar), for the bars above and below a member list.
-QHBoxLayout *NewRowBar(QWidget *parent, QWidget *&bar);
 
 // "每页显示行数：" with the page size of the window's section (MemberListPageSize, read into
 // paging) and the paging bar: a page size typed goes to page 1, a page asked for goes there.

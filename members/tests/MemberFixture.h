@@ -3,6 +3,7 @@
 // and 02, levels 1 (ZK 95), 2 and 3 (both ZK 100), and members of category 02.
 #include "core/Registry.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 
 #include <QtTest>
 
@@ -10,8 +11,7 @@ namespace membertests {
 
 inline void fillMembers(testing::AccountSet &set)
 {
-    QString error;
-    QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+    VERIFY_OK(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX"));
     for (const auto &[bm, mc, fl] : {std::tuple{"01", "金卡", "*"}, {"0101", "新会员", "01"}, {"02", "银卡", "*"}})
         set.insert("BM_DWLB", {{"BM", bm}, {"MC", QString::fromUtf8(mc)}, {"FL", fl}, {"LX", 3}, {"QY_FLAG", "T"}});
     set.insert("BM_HYJB", {{"BM", "1"}, {"MC", "普通"}, {"JG", "会员价"}, {"ZK", 95}, {"SB_FLAG", "F"}, {"SJ_FLAG", "T"}});

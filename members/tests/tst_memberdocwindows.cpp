@@ -12,6 +12,7 @@
 #include "members/forms/FormJS_CZD.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
+#include "testing/Screenshots.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -42,13 +43,6 @@ void press(QWidget &window, const char *name)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// A grab of the window for the report, when KV_SCREENSHOTS names a folder.
-void keepScreenshot(QWidget &window, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KV_SCREENSHOTS");
-    if (!folder.isEmpty())
-        window.grab().save(folder + '/' + name + ".png");
-}
 
 double member(testing::AccountSet &set, const char *column)
 {
@@ -79,7 +73,7 @@ private slots:
         QVERIFY(window->DBEdit_JE->isReadOnly());
         QCOMPARE(window->DBEdit_ZS->text(), QString("50.00"));
         QCOMPARE(window->DBLookupComboboxEh_JSFS->currentText(), QString("现金"));
-        keepScreenshot(*window, "recharge-new");
+        QVERIFY(testing::SaveScreenshot(*window, "recharge-new"));
 
         press(*window, "btOK");
         QCOMPARE(set.ui().texts().value(0), QString("审核通过成功！"));
@@ -91,7 +85,7 @@ private slots:
         QVERIFY(!window->btOK->isEnabled());
         QVERIFY(window->btNotOK->isEnabled());
         QVERIFY(!window->DBLookupComboboxEh_LX->isEnabled());
-        keepScreenshot(*window, "recharge-approved");
+        QVERIFY(testing::SaveScreenshot(*window, "recharge-approved"));
 
         set.ui().clear();
         windowtests::click(*window, "tbDelete");
@@ -163,7 +157,7 @@ private slots:
         QCOMPARE(member(set, "DXJF"), 300.0);
         QCOMPARE(window->DBEdit_SYJF->text(), QString("0"));
         QCOMPARE(set.scalar("select DXNR from DFD_ZB where DWBM='M1'").toString(), QString("毛巾"));
-        keepScreenshot(*window, "redemption-approved");
+        QVERIFY(testing::SaveScreenshot(*window, "redemption-approved"));
 
         TFormHY_Dxjf history(window.get(), "会员甲", "M1");
         QCOMPARE(history.windowTitle(), QString("兑现积分历程 - 会员甲"));
@@ -194,7 +188,7 @@ private slots:
         QCOMPARE(window.SQL_MX["SPMC"].asString(), QString("商品一"));
         window.rows.setRecNo(1);
         QVERIFY(!window.SQL_MX.isActive());
-        keepScreenshot(window, "consumption-history");
+        QVERIFY(testing::SaveScreenshot(window, "consumption-history"));
     }
 };
 

@@ -22,7 +22,7 @@ QPushButton *PushButton(const char *name, const QString &text, QWidget *parent)
     return button;
 }
 
-QWidget *ToolBarRow(QWidget *parent, std::initializer_list<QToolButton *> buttons)
+QWidget *ToolBarRow(QWidget *parent, const QList<QToolButton *> &buttons)
 {
     auto *bar = new QWidget(parent);
     auto *row = new QHBoxLayout(bar);

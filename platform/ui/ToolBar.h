@@ -1,10 +1,10 @@
 #pragma once
 // The command row of a window: named text buttons in a line, as the list windows have them; and
 // the named push button of a dialog.
+#include <QList>
 #include <QPushButton>
 #include <QString>
 #include <QToolButton>
-#include <initializer_list>
 
 namespace ui {
 
@@ -13,6 +13,6 @@ QToolButton *ToolButton(const char *name, const QString &text, QWidget *parent);
 // controls of the system's windows).
 QPushButton *PushButton(const char *name, const QString &text, QWidget *parent);
 // A row holding the buttons, left-aligned.
-QWidget *ToolBarRow(QWidget *parent, std::initializer_list<QToolButton *> buttons);
+QWidget *ToolBarRow(QWidget *parent, const QList<QToolButton *> &buttons);
 
 } // namespace ui

@@ -2,21 +2,12 @@
 // "VIP会员管理" of the counter: the members of a category, paged and filtered, edited in place and
 // saved in one batch, with the card issue, top-up, points redemption, card list and consumption
 // history of the members subsystem.
-#include "core/QueryConditions.h"
-#include "masterdata/PickerRules.h"
-#include "platform/db/Dataset.h"
-#include "platform/grid/DataGrid.h"
+#include "members/forms/MemberTreeList.h"
 
 #include <QDialog>
 
-class MemberListFooter;
 class PagingBar;
 class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QToolButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
 // The window's own section of "Default.ini" (PageSize) and name of its grid layout.
 inline const QString CounterMemberForm = QStringLiteral("FormHY_POS");
@@ -34,9 +25,9 @@ public:
     void insertMember();
     void deleteMember();
 
-    const PageState &paging() const { return m_paging; }
-    QString currentCategory() const { return m_category; }
-    const ConditionSql &queryCondition() const { return m_condition; }
+    const PageState &paging() const;
+    QString currentCategory() const;
+    const ConditionSql &queryCondition() const;
     QToolButton *button(const QString &objectName) const;
 
     grid::DataGrid *DBGridEh1 = nullptr;
@@ -51,29 +42,10 @@ public:
 
     void done(int result) override; // asks before unsaved edits are dropped, keeps the choices
 
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
 private:
     QWidget *createToolBar();
-    QWidget *createFilterBar();
-    void setUpList();
     void setUpGrid();
-    void setPage(int page);
-    void onNodeChosen(QTreeWidgetItem *node);
-    void rememberRowDefaults();
-    void importMembers();
-    void chooseConditions();
-    void openMemberWindow(const char *right, int window);
-    void openHistory();
-    QString currentCode();
 
-    QString m_category = QStringLiteral("%");
-    QString m_sex;
-    QString m_level;
-    QString m_defaultLevel;
-    MemberListFooter *m_footer = nullptr;
-    ConditionSql m_condition;
-    PageState m_paging;
+    MemberTreeList *m_list = nullptr;
     bool m_closed = false;
 };

@@ -8,6 +8,7 @@
 #include "core/DataModule.h"
 #include "core/MemberBirthdays.h"
 #include "core/OperationLog.h"
+#include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "core/forms/FormChangeZT.h"
@@ -157,15 +158,6 @@ void TFormPosMain::RefreshPosInfo()
     WriteLog(QStringLiteral("进入系统(前台)"));
 }
 
-bool TFormPosMain::CheckFrontRight(const QString &rightKey, const QString &caption)
-{
-    const QString refusal = FrontRightRefusal(CurrentLoginName, MenuRights, rightKey, caption);
-    if (refusal.isEmpty())
-        return false;
-    ui::ShowMsg(this, refusal, ui::DefaultCaption, ui::IconWarning);
-    return true;
-}
-
 void TFormPosMain::pressButton(int digit)
 {
     m_buttons[size_t(digit)]->click();
@@ -174,7 +166,7 @@ void TFormPosMain::pressButton(int digit)
 void TFormPosMain::runFunction(int digit)
 {
     const FrontDeskFunction &function = FrontDeskFunctionOf(digit);
-    if (CheckFrontRight(function.rightKey, function.caption))
+    if (FrontRightDenied(this, function.rightKey, function.caption))
         return;
     switch (digit) {
     case 1: OpenCounterWindow(CounterSaleWindow, this); break;

@@ -19,8 +19,6 @@ public:
 
     // Labels and status bar afresh, and the entry log line.
     void RefreshPosInfo();
-    // True when refused (the message has been shown).
-    bool CheckFrontRight(const QString &rightKey, const QString &caption);
     // Runs the function of the numbered button, its right check first.
     void pressButton(int digit);
 

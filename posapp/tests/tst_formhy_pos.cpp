@@ -9,6 +9,7 @@
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
+#include "testing/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -314,8 +315,7 @@ private slots:
     // The member window as the cashier sees it, for the record (KV_SCREENSHOT_DIR names the folder).
     void screenshot()
     {
-        const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-        if (folder.isEmpty())
+        if (testing::ScreenshotFolder().isEmpty())
             QSKIP("KV_SCREENSHOT_DIR not set");
         testing::AccountSet set(db::SQLite);
         set.loginAdmin();
@@ -324,7 +324,7 @@ private slots:
         window.CheckBox2->click();
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(window.grab().save(folder + "/FormHY_POS.png"));
+        QVERIFY(testing::SaveScreenshot(window, "FormHY_POS"));
         window.SQL_BM_WLDW.cancelBatch();
     }
 };

@@ -6,11 +6,13 @@
 
 #include "core/DataModule.h"
 #include "core/Passwords.h"
+#include "core/Rights.h"
 #include "core/forms/FormChangeZT.h"
 #include "core/forms/FormOperatorDialogs.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
+#include "testing/Screenshots.h"
 
 #include <QAction>
 #include <QLabel>
@@ -288,8 +290,7 @@ private slots:
     // The front desk as the cashier sees it, for the record (KV_SCREENSHOT_DIR names the folder).
     void screenshot()
     {
-        const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-        if (folder.isEmpty())
+        if (testing::ScreenshotFolder().isEmpty())
             QSKIP("KV_SCREENSHOT_DIR not set");
         testing::AccountSet set(db::SQLite);
         set.loginEmployee("0101", "张三", "01", "'QT_XS'");
@@ -302,7 +303,7 @@ private slots:
         TFormPosMain desk;
         desk.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
-        QVERIFY(desk.grab().save(folder + "/FormPosMain.png"));
+        QVERIFY(testing::SaveScreenshot(desk, "FormPosMain"));
     }
 };
 

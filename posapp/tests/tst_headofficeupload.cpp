@@ -15,6 +15,7 @@
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
+#include "testing/Screenshots.h"
 
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -843,8 +844,7 @@ private slots:
         QCOMPARE(chain.store.ui().lastText(), QStringLiteral("上传成功！"));
         QVERIFY(window.Memo1->toPlainText().contains(QStringLiteral("销售出库单: 1 条")));
         QCOMPARE(chain.stock("KCSL"), 6.0);
-        if (!qEnvironmentVariableIsEmpty("KV_SCREENSHOT"))
-            window.grab().save(qEnvironmentVariable("KV_SCREENSHOT"));
+        QVERIFY(testing::SaveScreenshot(window, "FormUpload"));
         window.PageControl1->setCurrentIndex(1);
         window.BitBtn21->click();
         QCOMPARE(chain.store.ui().lastText(), QStringLiteral("该功能尚未提供。"));

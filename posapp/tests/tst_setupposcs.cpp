@@ -8,6 +8,7 @@
 #include "members/tests/VendorLibraryDoubles.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -193,8 +194,7 @@ private slots:
     // The window as the administrator sees it, for the record (KV_SCREENSHOT_DIR names the folder).
     void screenshot()
     {
-        const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-        if (folder.isEmpty())
+        if (testing::ScreenshotFolder().isEmpty())
             QSKIP("KV_SCREENSHOT_DIR not set");
         testing::AccountSet set(db::SQLite);
         set.loginAdmin();
@@ -205,7 +205,7 @@ private slots:
         TFormSetupPosCS window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
-        QVERIFY(window.grab().save(folder + "/FormSetupPosCS.png"));
+        QVERIFY(testing::SaveScreenshot(window, "FormSetupPosCS"));
     }
 };
 

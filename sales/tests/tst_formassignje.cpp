@@ -11,6 +11,7 @@
 #include "testing/AccountSet.h"
 #include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
+#include "testing/Screenshots.h"
 
 #include <QComboBox>
 #include <QLabel>
@@ -109,12 +110,6 @@ double lineValue(db::Dataset &lines, const QString &method, const char *field)
     return db::RowView(lines, rowOf(lines, method)).number(field);
 }
 
-void saveScreenshot(QWidget &dialog, const QString &name)
-{
-    const QString folder = qEnvironmentVariable("KV_SCREENSHOTS");
-    if (!folder.isEmpty())
-        dialog.grab().save(folder + "/" + name + ".png");
-}
 
 PaymentQuery QueryOf(Document &doc, db::Dataset *options = nullptr)
 {
@@ -165,7 +160,7 @@ private slots:
         QCOMPARE(dialog.DBGridEh1->currentIndex().column(), dialog.DBGridEh1->columnOf("SK"));
         QCOMPARE(lineValue(doc.lines, "01", "ZL"), 10.0);
         QCOMPARE(lineValue(doc.lines, "01", "JSJE"), 40.0);
-        saveScreenshot(dialog, "payment-backoffice");
+        QVERIFY(testing::SaveScreenshot(dialog, "payment-backoffice"));
         QCOMPARE(doc.head("SK"), 110.0);
         QCOMPARE(doc.head("ZL"), 10.0);
         QCOMPARE(doc.head("XJS"), 100.0);
@@ -229,7 +224,7 @@ private slots:
         QCOMPARE(doc.head("WJS"), 0.0);
         QCOMPARE(dialog.lbZL->text(), QString("11.50"));
         QCOMPARE(shown.last(), std::make_pair(3, 100.0));
-        saveScreenshot(dialog, "payment-counter");
+        QVERIFY(testing::SaveScreenshot(dialog, "payment-counter"));
 
         set.ui().clear();
         typeInto(dialog.DBGridEh1, "05", "SK", "10");
@@ -315,7 +310,7 @@ private slots:
         showActive(dialog);
         QCOMPARE(dialog.PanelMessage->text(), QString(" 消费已满200元，可抵扣代金券20元。"));
         QVERIFY(dialog.btVoucher->isEnabled());
-        saveScreenshot(dialog, "payment-counter-vouchers");
+        QVERIFY(testing::SaveScreenshot(dialog, "payment-counter-vouchers"));
 
         for (const QString number : {"A001", "A001", "C001", "A002", "A003"})
             set.ui().input(number);
@@ -438,7 +433,7 @@ private slots:
         grid::DataGrid &grid = *dialog.DBGridEh1;
         QCOMPARE(grid.footerText(grid.columnOf("MC")), QString("合计\n余款"));
         if (docKind == "XTD")
-            saveScreenshot(dialog, "split");
+            QVERIFY(testing::SaveScreenshot(dialog, "split"));
         set.ui().clear();
         dialog.btOK->click();
         QCOMPARE(dialog.confirmed(), accepted);

@@ -14,6 +14,7 @@
 #include "testing/PrintedPage.h"
 #include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
+#include "testing/Screenshots.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -562,9 +563,7 @@ private slots:
         QCOMPARE(number(set, "select ZJE from SKD_ZB"), 400.0);
         QCOMPARE(number(set, "select TJE from SKD_ZB"), 20.0);
         QCOMPARE(set.scalar("select count(*) from SKD_MX").toInt(), 2); // the untouched line is dropped
-        const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR");
-        if (!folder.isEmpty())
-            QVERIFY(window.grab().save(folder + "/FormJS_SKD.png"));
+        QVERIFY(testing::SaveScreenshot(window, "FormJS_SKD"));
     }
 };
 
