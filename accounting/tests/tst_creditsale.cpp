@@ -3,7 +3,7 @@
 #include "accounting/VoucherRun.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
-#include "sales/SalesModule.h"
+#include "sales/forms/SalesModule.h"
 #include "sales/forms/FormXS_XSD.h"
 #include "testing/AccountSet.h"
 #include "testing/ShippedRows.h"
