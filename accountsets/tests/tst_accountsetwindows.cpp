@@ -59,6 +59,7 @@ private slots:
     {
         testing::AccountSet set(db::SQLite);
         prepare(set);
+        QVERIFY(QDir(DefaultBackupFolder()).removeRecursively()); // a fresh program folder has none
         TFormZT_Backup window;
         window.show();
         keepPicture(window, "FormZT_Backup");
