@@ -240,6 +240,7 @@ KindRunResult VoucherRun::runKind(const VoucherKindRow &kind)
         for (const Voucher &voucher : vouchers.value())
             AppendVoucher(voucher, date, headers, lines);
         ++result.vouchered;
+        result.vouchers += int(vouchers.value().size());
     }
     if (!headers.write(m_connection) || !lines.write(m_connection) || !transaction.commit())
         return Failed(Failure(m_connection), result.refused);

@@ -38,6 +38,7 @@ std::optional<AccountingPeriod> CurrentAccountingPeriod(); // none while the boo
 struct KindRunResult {
     Outcome outcome;       // the kind's failure: nothing of it stored
     int vouchered = 0;     // documents given vouchers
+    int vouchers = 0;      // vouchers stored (a document may have several)
     QStringList refused;   // "<ID>：<reason>" of documents the rules refused; they stay unvouchered
 };
 

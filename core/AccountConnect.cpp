@@ -118,7 +118,8 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         if (const Outcome indexed = CreateSearchIndexes(connection); !indexed)
             qWarning("search indexes: %s", qPrintable(indexed.message()));
         connection.tryExec(StockLookupIndex);
-        if (!connection.tryExec(VoucherNumberIndex)) // numbers stored twice before the index existed
+        // A database being created has no tables yet; its creation makes the index with the others.
+        if (connection.tableExists(QStringLiteral("DJQ_MX")) && !connection.tryExec(VoucherNumberIndex))
             qWarning("voucher number index: %s", qPrintable(connection.lastError()));
     }
     return true;

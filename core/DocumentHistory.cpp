@@ -92,6 +92,20 @@ Result<QStringList> VoucherIdsOf(db::Connection &connection, const QString &vouc
     return ids;
 }
 
+QString CurrentVoucherNumber(db::Dataset &header, const QString &headerTable)
+{
+    const int field = header.fieldIndex(QStringLiteral("PZH"));
+    if (field < 0 || header.isEmpty())
+        return {};
+    QSqlQuery query;
+    if (!header.connection()->run(query, QStringLiteral("select PZH from %1 where ID=:id").arg(headerTable),
+                                  {{QStringLiteral("id"), header[QStringLiteral("ID")].asString()}}) ||
+        !query.next())
+        return header[QStringLiteral("PZH")].asString();
+    header.setCalculatedValue(header.recNo() - 1, field, query.value(0));
+    return query.value(0).toString();
+}
+
 bool OpenVoucherLines(db::Dataset &lines, const QString &voucherId)
 {
     return lines.open(QStringLiteral("select * from JZPZ_MX where ID=:ID order by XH"), {{QStringLiteral("ID"), voucherId}});

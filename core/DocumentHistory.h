@@ -11,6 +11,10 @@
 // The IDs of the vouchers made under the number, in ID order: one, or several when a document's
 // vouchers were split. None for an empty number (manual vouchers carry no number).
 Result<QStringList> VoucherIdsOf(db::Connection &connection, const QString &voucherNumber);
+// The voucher number the open document bears now (headerTable: the kind's header table, never
+// input): a voucher run may have stamped it after the window read the header, which then shows
+// it too. The header's own number when the row cannot be read.
+QString CurrentVoucherNumber(db::Dataset &header, const QString &headerTable);
 // Opens the lines of one voucher in line order.
 bool OpenVoucherLines(db::Dataset &lines, const QString &voucherId);
 

@@ -8,9 +8,13 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace {
 
 const QString Yes = QStringLiteral("T");
+const QString BarcodeFields = QStringLiteral("TM,SPTM");
+constexpr int CellPadding = 16; // the cell's margins and grid line
 
 // One row of GG_TB_XS: the decimals of the fields listed in FW (",SL,SS,").
 struct DecimalsRow {
@@ -102,6 +106,10 @@ void shapeColumnField(grid::DataGrid &grid, int column, const QList<DecimalsRow>
     } else if (info.type == db::FieldType::DateTime) {
         info.displayFormat = QStringLiteral("yyyy-mm-dd");
     }
+    if (FieldInList(info.name, BarcodeFields)) { // an EAN-13 code shows whole
+        const int thirteenDigits = grid.fontMetrics().horizontalAdvance(QString(13, QLatin1Char('8'))) + CellPadding;
+        grid.setColumnWidth(column, std::max(grid.columnWidth(column), thirteenDigits));
+    }
 }
 
 } // namespace
@@ -131,6 +139,16 @@ bool ApplyFieldFormats(db::Dataset &dataset)
             formatDecimalField(info, *decimals, true);
     }
     return true;
+}
+
+bool ApplyDictionaryCaptions(db::Dataset &dataset, const QString &table)
+{
+    return FormDM->MainConnection.forEachRow(
+        QStringLiteral("select MC, BZ from GG_TB_MX where TableName=:t"), {{"t", table}}, [&dataset](const QSqlQuery &row) {
+            const int field = dataset.fieldIndex(row.value(0).toString());
+            if (field >= 0 && dataset.fieldInfo(field).displayLabel.isEmpty())
+                dataset.fieldInfo(field).displayLabel = row.value(1).toString();
+        });
 }
 
 bool ApplyGridLayout(grid::DataGrid &grid, const QString &layoutName, const QString &extraCostFields)

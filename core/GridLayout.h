@@ -32,6 +32,10 @@ bool FieldInList(const QString &field, const QString &list);
 // False with the connection's error when the decimals cannot be read.
 bool ApplyFieldFormats(db::Dataset &dataset);
 
+// The data dictionary's captions (GG_TB_MX) on the fields of a dataset read from the table, where
+// a field has no caption of its own. False with the connection's error.
+bool ApplyDictionaryCaptions(db::Dataset &dataset, const QString &table);
+
 // Formats, attribute captions and date format of the grid's fields, and a field without a label
 // takes its column's title (the entry checks' messages name it so); with a layout name the
 // operator's widths, visibility, captions and frozen columns of that name; cost columns (the

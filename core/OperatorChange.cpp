@@ -2,8 +2,13 @@
 #include "core/DataModule.h"
 #include "core/OperationLog.h"
 #include "core/Passwords.h"
+#include "core/Registry.h"
 #include "core/Rights.h"
+#include "core/Secrets.h"
 #include "core/Settings.h"
+
+#include <QDebug>
+#include <QFileInfo>
 
 LoginResult HandOverOperator(db::Connection &account, const QString &loginName, const QString &password,
                              QString &message)
@@ -34,9 +39,33 @@ Result<QString> storedOwnPassword(db::Connection &account)
     return IsAdministrator() && stored.isEmpty() ? DefaultAdminPassword() : stored;
 }
 
+// The registry's remembered password of the operator's login follows the change, so that the next
+// login offers the new one. The login window closes the registry when it is done, so the forced
+// change after a login finds it closed: it is opened for this one update then.
+void updateRememberedPassword(const QString &newTyped)
+{
+    db::Connection own;
+    db::Connection *registry = &FormDM->ZTConnection;
+    if (!registry->isOpen()) {
+        if (!QFileInfo::exists(RegistryPath()))
+            return;
+        if (!own.open(db::ConnectionParams::sqliteFile(RegistryPath()))) {
+            qWarning().noquote() << "remembered login:" << own.lastError();
+            return;
+        }
+        registry = &own;
+    }
+    const std::optional<QString> stored = ProtectSecret(newTyped);
+    const bool written = stored
+        ? registry->exec(QStringLiteral("update GG_DL set MM=:mm where BM=:bm and JZMM='T'"), {{"mm", *stored}, {"bm", CurrentOperatorCode}})
+        : registry->exec(QStringLiteral("update GG_DL set MM='', JZMM='F' where BM=:bm"), {{"bm", CurrentOperatorCode}});
+    if (!written)
+        qWarning().noquote() << "remembered login:" << registry->lastError();
+}
+
 } // namespace
 
-Outcome ChangeOwnPassword(db::Connection &account, db::Connection &registry, const QString &oldTyped,
+Outcome ChangeOwnPassword(db::Connection &account, const QString &oldTyped,
                           const QString &newTyped, const QString &verify)
 {
     const Result<QString> stored = storedOwnPassword(account);
@@ -57,8 +86,7 @@ Outcome ChangeOwnPassword(db::Connection &account, db::Connection &registry, con
     if (account.lastRowsAffected() != 1)
         return Outcome::failure(QStringLiteral("密码更改失败！原因：没有找到当前操作员的记录"));
     CurrentPassword = params.value("mm").toString();
-    if (IsAdministrator() && registry.isOpen())
-        registry.tryExec(QStringLiteral("update GG_DL set MM='', JZMM='F' where lower(DLMC)='admin'"));
+    updateRememberedPassword(newTyped);
     return {};
 }
 

@@ -13,10 +13,11 @@ LoginResult HandOverOperator(db::Connection &account, const QString &loginName, 
 
 // Changes the logged-in operator's own password after the old one matched the stored one (the
 // administrator's empty AdminPassword stands for the initial password). The new one is stored
-// protected and becomes the login state's password. After the administrator's change the
-// registry's remembered administrator password (the initial one at first) is dropped.
-Outcome ChangeOwnPassword(db::Connection &account, db::Connection &registry, const QString &oldTyped,
-                          const QString &newTyped, const QString &verify);
+// protected and becomes the login state's password. A password the registry remembers for the
+// operator's login is replaced by the new one (dropped when it cannot be protected), whether or
+// not the registry is open.
+Outcome ChangeOwnPassword(db::Connection &account, const QString &oldTyped, const QString &newTyped,
+                          const QString &verify);
 
 // The administrator has never chosen a password: the initial password of the installation
 // still applies.

@@ -34,16 +34,21 @@ const LineSection TitleLines{QStringLiteral("Title"), QStringLiteral("T")};
 const LineSection DataLines{QStringLiteral("Data"), QStringLiteral("D")};
 const LineSection FooterLines{QStringLiteral("Footer"), QStringLiteral("F")};
 // Numbers of the header always show two decimals, and so do the line's amounts.
-constexpr int HeaderDecimals = 2;
+const int HeaderDecimals = 2;
 const int TwoDecimals = 2;
 
 using Value = std::function<QString(db::Dataset &header, db::Dataset &line)>;
+using Number = std::function<double(db::Dataset &header, db::Dataset &line)>;
 
+// A text variable gives its text; a number variable its value, formatted with its decimals (a zero
+// shown only when zeroShown) and right-aligned.
 struct Variable {
     const char *name;
     const char *meaning;
-    bool number; // right-aligned in its width
-    Value value;
+    Value text;
+    Number number = {};
+    const int *decimals = &HeaderDecimals;
+    bool zeroShown = true;
 };
 
 bool has(db::Dataset &dataset, const QString &field)
@@ -63,33 +68,40 @@ double numberOf(db::Dataset &dataset, const QString &field)
 
 Variable headerText(const char *name, const char *meaning, const char *field)
 {
-    return {name, meaning, false, [field](db::Dataset &header, db::Dataset &) { return textOf(header, field); }};
+    return {name, meaning, [field](db::Dataset &header, db::Dataset &) { return textOf(header, field); }};
 }
 
 Variable lineText(const char *name, const char *meaning, const char *field)
 {
-    return {name, meaning, false, [field](db::Dataset &, db::Dataset &line) { return textOf(line, field); }};
+    return {name, meaning, [field](db::Dataset &, db::Dataset &line) { return textOf(line, field); }};
 }
 
+// A total of the header reads 0.00 when it is zero: a blank reads as a figure left out.
 Variable headerNumber(const char *name, const char *meaning, const char *field)
 {
-    return {name, meaning, true, [field](db::Dataset &header, db::Dataset &) {
-                return FormatNumber(HeaderDecimals, false, numberOf(header, field));
-            }};
+    return {name, meaning, {}, [field](db::Dataset &header, db::Dataset &) { return numberOf(header, field); }};
 }
 
 // The decimals are read when the line is filled: they are settings of the account set.
 Variable lineNumber(const char *name, const char *meaning, const char *field, const int *decimals)
 {
-    return {name, meaning, true, [field, decimals](db::Dataset &, db::Dataset &line) {
-                return FormatNumber(*decimals, false, numberOf(line, field));
-            }};
+    return {name, meaning, {}, [field](db::Dataset &, db::Dataset &line) { return numberOf(line, field); }, decimals, false};
+}
+
+// A number in its width: fewer decimals while it is too wide. A number wider than its width even
+// without decimals keeps its digits: cut, it would read as another number.
+QString fittedNumber(double value, int decimals, bool zeroShown, int width)
+{
+    QString text = FormatNumber(decimals, zeroShown, value);
+    for (int fewer = decimals - 1; width > 0 && text.size() > width && fewer >= 0; --fewer)
+        text = FormatNumber(fewer, zeroShown, value);
+    return text.size() > width ? text : PadText(text, width, QStringLiteral("R"));
 }
 
 // A variable the document templates print as well, under the template's name.
 Variable shared(const char *name, const char *meaning, const char *templateName)
 {
-    return {name, meaning, false, [templateName](db::Dataset &header, db::Dataset &line) {
+    return {name, meaning, [templateName](db::Dataset &header, db::Dataset &line) {
                 const QString value = GetPrintVariable(&header, &line, QLatin1String(templateName), 0, {});
                 return value == report::NoValue ? QString() : value;
             }};
@@ -116,7 +128,7 @@ const QList<Variable> &variables()
     static const QList<Variable> list = {
         headerText("id", "单据编号", "ID"),
         shared("czybm", "操作员编码", "CZYBM"),
-        {"czymc", "操作员名称", false, [](db::Dataset &, db::Dataset &) { return CurrentOperatorName; }},
+        {"czymc", "操作员名称", [](db::Dataset &, db::Dataset &) { return CurrentOperatorName; }},
         headerText("jbrbm", "经办人编码", "JBRBM"),
         headerText("jbrmc", "经办人名称", "JBRMC"),
         headerText("dwbm", "往来单位编码", "DWBM"),
@@ -148,8 +160,8 @@ const QList<Variable> &variables()
         headerNumber("wjs", "未结算", "WJS"),
         headerNumber("zzk", "总折扣", "ZZK"),
         headerNumber("yhe", "优惠额", "YHE"),
-        {"zk_add_tj", "总折扣+调整金额", true, [](db::Dataset &header, db::Dataset &) {
-             return FormatNumber(HeaderDecimals, false, numberOf(header, "ZZK") + numberOf(header, "TJE"));
+        {"zk_add_tj", "总折扣+调整金额", {}, [](db::Dataset &header, db::Dataset &) {
+             return numberOf(header, "ZZK") + numberOf(header, "TJE");
          }},
         headerNumber("sk", "收款", "SK"),
         headerNumber("zl", "找零", "ZL"),
@@ -175,7 +187,7 @@ const QList<Variable> &variables()
         headerNumber("bcjf", "本次积分", "BCJF"),
         shared("ljjf", "会员累计积分", "BM_WLDW.\"LJJF\""),
         shared("syjf", "会员剩余积分", "BM_WLDW.\"SYJF\""),
-        {"hwbh", "货位编号", false, shelfPosition},
+        {"hwbh", "货位编号", shelfPosition},
         shared("kcsl", "库存数量", "KCSL"),
         shared("dwlb", "往来单位类别", "DWLB"),
         shared("hyjb", "会员级别", "HYJB"),
@@ -214,7 +226,9 @@ Result<QString> variableText(db::Dataset &header, db::Dataset &line, const QStri
     const Variable *variable = findVariable(name);
     if (!variable)
         return name;
-    return PadText(variable->value(header, line), width, variable->number ? QStringLiteral("R") : QStringLiteral("L"));
+    if (variable->number)
+        return fittedNumber(variable->number(header, line), *variable->decimals, variable->zeroShown, width);
+    return PadText(variable->text(header, line), width, QStringLiteral("L"));
 }
 
 // Settings files drop the blanks around a value, which centre receipt lines: such a line is kept

@@ -24,9 +24,10 @@ class IniFile;
 inline const QString ReceiptDriverPort = QStringLiteral("驱动");
 inline const QString DefaultReceiptPort = QStringLiteral("LPT1");
 
-// The line with every variable replaced: a text value is left-aligned in its width, a number
-// right-aligned, a double-byte character that the width would cut becomes a blank; a name that is
-// no variable stands for itself. Fails when a width is not a number.
+// The line with every variable replaced: a text value is left-aligned in its width (a double-byte
+// character that the width would cut becomes a blank), a number right-aligned, with fewer decimals
+// when it is too wide and never cut (a header's zero reads 0.00, a line's is blank); a name that
+// is no variable stands for itself. Fails when a width is not a number.
 Result<QString> FillReceiptLine(db::Dataset &header, db::Dataset &line, const QString &text);
 
 // The whole receipt as the printer takes it. Title lines are filled on the line where the line

@@ -354,13 +354,16 @@ void FillLineWarehouse(db::Dataset &goods, db::Dataset &lines, const LineDefault
 
 void FillLineFromGoods(db::Dataset &header, db::Dataset &goods, db::Dataset &lines, const LineDefaults &defaults)
 {
+    // A quantity typed on the line before its goods stays; otherwise the line counts one.
+    const double typedQuantity = lines[QStringLiteral("SPBM")].asString().isEmpty() ? lines[QStringLiteral("SL")].asFloat() : 0;
+    const double quantity = typedQuantity > 0 ? typedQuantity : 1;
     for (const char *field : {"SPTM:TM", "SPMC:MC", "SX01:SX01", "SX02:SX02", "SX03:SX03", "SX04:SX04", "JLDW:JLDW", "MJSL:MJSL"}) {
         const QStringList pair = QString::fromLatin1(field).split(QLatin1Char(':'));
         lines[pair[0]].setValue(goods[pair[1]].value());
     }
     lines[QStringLiteral("SPBM")].setValue(goods[QStringLiteral("BM")].value());
-    lines[QStringLiteral("SL")].setValue(1);
-    lines[QStringLiteral("SS")].setValue(1);
+    lines[QStringLiteral("SL")].setValue(quantity);
+    lines[QStringLiteral("SS")].setValue(quantity);
     const double rate = goods[QStringLiteral("RT")].asFloat();
     lines[QStringLiteral("RT")].setValue(rate == 0 && DefaultTaxRate > 0 ? DefaultTaxRate : rate);
     lines[QStringLiteral("YJ")].clear();

@@ -122,8 +122,9 @@ struct LineDefaults {
     bool deptSalePrices = false;     // CheckBox_Price2: the department's own sale prices
     std::optional<double> stockCost; // a return: the chosen stock row's CBJJ, the price when the goods has none
 };
-// Fills the current line (in edit) from the goods row: codes and names, SL 1, SS 1, the tax rate
-// (DefaultTaxRate when the goods has none), the sale prices, the warehouse (the fixed one, else the
+// Fills the current line (in edit) from the goods row: codes and names, SL and SS 1 (or the
+// quantity typed on a line without goods), the tax rate (DefaultTaxRate when the goods has none),
+// the sale prices, the warehouse (the fixed one, else the
 // department's for the goods' storage condition, else the last set), and the price: the
 // supplier's last approved receipt prices when asked and found, else the tracking price GZJ (the
 // purchase price JJ when 0) in the field PurchasePriceRule names with the document discount; a

@@ -13,7 +13,7 @@ cmake -S "$root" -B "$build" -G Ninja >/dev/null
 # that makes the demo set; the tests and benchmarks are built by run-tests.sh.
 cmake --build "$build" --target Kavrel Tillora Morvane kv_newset
 
-mkdir -p "$folder"
+mkdir -p "$folder" "$folder/backup" # backup/: where 数据备份 writes by default
 cp -r "$build/app/." "$folder/"
 # A fresh folder gets an embedded account set with the demo goods and partners.
 "$build/tools/kv_newset" "$folder" "演示帐套" demo demo

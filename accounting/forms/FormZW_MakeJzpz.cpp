@@ -172,12 +172,15 @@ void TFormZW_MakeJzpz::btJGClick()
     if (!insidePeriod(compileDate, QStringLiteral("编制日期")))
         return;
     setBusy(true);
+    QStringList made; // "采购入库单 2 张" per kind run
     {
         ui::WaitCursor wait;
         VoucherRun run(FormDM->MainConnection, compileDate, m_codes);
         for (const VoucherKindRow &kind : tickedKinds()) {
             lbTS->setText(QStringLiteral("正在编制") + kind.name + QStringLiteral("..."));
             const KindRunResult result = run.runKind(kind);
+            if (result.outcome)
+                made << kind.name + QStringLiteral(" %1 张").arg(result.vouchers);
             if (!result.outcome)
                 ui::ShowError(this, QStringLiteral("根据[") + kind.name + QStringLiteral("]编制记帐凭证失败！"),
                               result.outcome.message(), ui::IconWarning);
@@ -189,7 +192,8 @@ void TFormZW_MakeJzpz::btJGClick()
         }
         ShowLastCompileDate();
     }
-    lbTS->setText(QStringLiteral("完成！！"));
+    lbTS->setText(made.isEmpty() ? QStringLiteral("完成！！")
+                                 : QStringLiteral("完成！！生成记帐凭证：") + made.join(QStringLiteral("，")));
     setBusy(false);
 }
 

@@ -280,7 +280,7 @@ private slots:
         kinds["IsMake"].setValue("T");
         kinds.post();
         window.findChild<QPushButton *>("btJG")->click();
-        QCOMPARE(window.lbTS->text(), QString("完成！！"));
+        QCOMPARE(window.lbTS->text(), QString("完成！！生成记帐凭证：采购入库单 1 张"));
         QCOMPARE(f.pzh("RKD_ZB", "R1"), Day31 + "00001");
         QCOMPARE(f.pzh("XSD_ZB", "X1"), QString());
         QCOMPARE(window.DateTimePicker_rq2->date(), ServerToday);

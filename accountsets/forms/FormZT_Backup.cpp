@@ -78,7 +78,7 @@ void TFormZT_Backup::buildControls()
     names->addRow(QStringLiteral("备件文件名称："), Edit_FileName);
     layout->addLayout(names);
 
-    RadioLocal = new QRadioButton(QStringLiteral("本地备份。当数据库在本地时使用，适用于SQLServer、Access数据库。"), this);
+    RadioLocal = new QRadioButton(QStringLiteral("本地备份。备份文件写在本机，适用于嵌入式帐套和服务器帐套。"), this);
     RadioLocal->setObjectName(QStringLiteral("RadioLocal"));
     layout->addWidget(RadioLocal);
     layout->addWidget(new QLabel(QStringLiteral("    系统默认的备份文件存放位置是 ") + DefaultBackupFolder(), this));
@@ -93,7 +93,7 @@ void TFormZT_Backup::buildControls()
     local->addRow(QStringLiteral("备份文件存放位置："), pathRow);
     layout->addLayout(local);
 
-    RadioRemote = new QRadioButton(QStringLiteral("异地备份。当数据库不在本地时使用，仅适用于SQLServer数据库。"), this);
+    RadioRemote = new QRadioButton(QStringLiteral("异地备份。当数据库服务器不在本机时使用，仅适用于服务器帐套。"), this);
     RadioRemote->setObjectName(QStringLiteral("RadioRemote"));
     layout->addWidget(RadioRemote);
     LabelRemote = new QLabel(QStringLiteral("    备份文件写入数据库服务器共享的Backup目录（该共享须已挂载到本机）。"), this);
@@ -101,7 +101,7 @@ void TFormZT_Backup::buildControls()
     auto *remote = new QFormLayout;
     Edit_Server = limitedBox(this, QStringLiteral("Edit_Server"));
     Edit_Share = limitedBox(this, QStringLiteral("Edit_Share"));
-    remote->addRow(QStringLiteral("SQLServer服务器名称："), Edit_Server);
+    remote->addRow(QStringLiteral("数据库服务器名称："), Edit_Server);
     remote->addRow(QStringLiteral("Backup 目录共享名称："), Edit_Share);
     layout->addLayout(remote);
     CheckCopy = new QCheckBox(QStringLiteral("同时将备份文件复制到本机 ") + DefaultBackupFolder(), this);
@@ -147,7 +147,7 @@ QString TFormZT_Backup::targetFolder(QString *refusal) const
     if (!RadioRemote->isChecked())
         return LocalBackupFolder(Edit_Path->text());
     if (Edit_Server->text().trimmed().isEmpty())
-        *refusal = QStringLiteral("[SQLServer服务器名称]还没有填写呢！");
+        *refusal = QStringLiteral("[数据库服务器名称]还没有填写呢！");
     else if (Edit_Share->text().trimmed().isEmpty())
         *refusal = QStringLiteral("[Backup 目录共享名称]还没有填写呢！");
     return RemoteBackupFolder(Edit_Server->text(), Edit_Share->text());
@@ -162,6 +162,9 @@ void TFormZT_Backup::BitBtn1Click()
     }
     QString refusal;
     const QString folder = targetFolder(&refusal);
+    // The program's own default place is made at its first use; a folder the operator typed must exist.
+    if (refusal.isEmpty() && folder == DefaultBackupFolder())
+        QDir().mkpath(folder);
     if (refusal.isEmpty() && !QFileInfo(folder).isDir())
         refusal = QStringLiteral("备份文件存放位置[") + folder + QStringLiteral("]不存在。");
     if (!refusal.isEmpty()) {

@@ -54,6 +54,7 @@ private slots:
     {
         testing::AccountSet set(db::SQLite);
         prepare(set);
+        QVERIFY(QDir(DefaultBackupFolder()).removeRecursively()); // a fresh program folder has none
         TFormZT_Backup window;
         window.show();
         QVERIFY(testing::SaveScreenshot(window, "FormZT_Backup"));

@@ -578,6 +578,10 @@ void TFormXS_XSD_POS::fillEmployeeBox()
 void TFormXS_XSD_POS::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // The grid's price and amount columns need the whole screen. Set once the window is shown: a
+    // state set before is not applied by every platform.
+    if (!event->spontaneous())
+        QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() | Qt::WindowMaximized); }, Qt::QueuedConnection);
     layoutButtons();
     if (Edit_ID->text().isEmpty() && !event->spontaneous())
         StartNextSale();

@@ -22,6 +22,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
+#include <QScreen>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -428,6 +430,42 @@ private slots:
         QTest::keyClick(window->Edit_Codebar, Qt::Key_Escape);
         QVERIFY(!window->isVisible());
         QCOMPARE(DefaultIni->readBool("XSD_POS", "SearchFast", false), true);
+    }
+
+    // Opened from the back office's menu and from the front desk's key alike, the screen fills
+    // the available screen: the grid's price and amount columns are in view.
+    void shownMaximised_data()
+    {
+        QTest::addColumn<bool>("fromTheMenu");
+        QTest::newRow("back-office menu") << true;
+        QTest::newRow("front-desk key") << false;
+    }
+    void shownMaximised()
+    {
+        QFETCH(bool, fromTheMenu);
+        Till till(db::SQLite);
+        QRect frame, available;
+        bool maximised = false;
+        QTimer watch; // the screen's making runs the event loop: it is looked at once it runs modally
+        int shownFor = 0;
+        connect(&watch, &QTimer::timeout, [&] {
+            auto *screen = qobject_cast<TFormXS_XSD_POS *>(QApplication::activeModalWidget());
+            if (!screen || ++shownFor < 5) // the window system's answers come in first
+                return;
+            watch.stop();
+            maximised = screen->isMaximized();
+            frame = screen->frameGeometry();
+            available = screen->screen()->availableGeometry();
+            till.set.ui().answer(ui::Answer::Yes); // leaving the screen asks first
+            screen->reject();
+        });
+        watch.start(20);
+        if (fromTheMenu)
+            FindMenuOpener("FZ_XS")->runDialog(nullptr);
+        else
+            RunPicker(CounterSaleWindow, QVariantMap(), nullptr);
+        QVERIFY(maximised);
+        QCOMPARE(frame, available);
     }
 
     // The finishing commands check the sale first: without a salesperson each says so, stores

@@ -1,4 +1,5 @@
 #include "core/forms/DocumentFrame.h"
+#include "core/DocumentHistory.h"
 
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
@@ -190,7 +191,7 @@ void DocumentFrame::ConnectVoucherButton(QAbstractButton *button)
 {
     QObject::connect(button, &QAbstractButton::clicked, m_window, [this] {
         if (documentOpen())
-            RunPicker(VoucherViewer, VoucherQuery{m_header[QStringLiteral("PZH")].asString()}, m_window);
+            RunPicker(VoucherViewer, VoucherQuery{CurrentVoucherNumber(m_header, m_kind + QStringLiteral("_ZB"))}, m_window);
     });
 }
 

@@ -12,7 +12,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
+
+constexpr int FullNameWidth = 200; // 科目全称 at least
 
 grid::DataGrid *readOnlyGrid(QWidget *parent, db::Dataset &dataset)
 {
@@ -55,7 +59,7 @@ TFormCX_JZPZ::TFormCX_JZPZ(QWidget *owner, const QString &voucherNumber)
     DBGridEh1 = readOnlyGrid(this, SQL_MX);
     DBGridEh1->addColumn(QStringLiteral("ZY"), QStringLiteral("摘要"), 200);
     DBGridEh1->addColumn(QStringLiteral("KMBM"), QStringLiteral("科目编码"), 100);
-    DBGridEh1->addColumn(QStringLiteral("KMQC"), QStringLiteral("科目全称"), 200);
+    DBGridEh1->addColumn(QStringLiteral("KMQC"), QStringLiteral("科目全称"), FullNameWidth);
     DBGridEh1->addColumn(QStringLiteral("JFJE"), QStringLiteral("借方金额"), 100);
     DBGridEh1->addColumn(QStringLiteral("DFJE"), QStringLiteral("贷方金额"), 100);
 
@@ -88,6 +92,10 @@ void TFormCX_JZPZ::showVoucher(const QString &voucherId)
     for (const char *amount : {"JFJE", "DFJE"})
         if (const int field = SQL_MX.fieldIndex(QLatin1String(amount)); field >= 0)
             SQL_MX.fieldInfo(field).displayFormat = QStringLiteral("0.00");
+    // A full account name of three levels is longer than the designed width: it is shown whole.
+    const int fullName = DBGridEh1->columnOf(QStringLiteral("KMQC"));
+    DBGridEh1->resizeColumnToContents(fullName);
+    DBGridEh1->setColumnWidth(fullName, std::max(DBGridEh1->columnWidth(fullName), FullNameWidth));
     DBGridEh1->viewport()->update();
 }
 

@@ -93,13 +93,15 @@ TFormChangePass::TFormChangePass(QWidget *parent, bool mustChoose) : QDialog(par
     layout->addLayout(form);
     addButtons(this, layout, btOK, btExit);
     connect(btOK, &QPushButton::clicked, this, &TFormChangePass::onOK);
+    // Enter moves from box to box; in the last box it confirms.
+    Edit_Verify->setProperty("Tag", KeepEnterTag);
+    connect(Edit_Verify, &QLineEdit::returnPressed, btOK, &QPushButton::click);
     InstallEnterToTab(this);
 }
 
 void TFormChangePass::onOK()
 {
-    const Outcome changed = ChangeOwnPassword(FormDM->MainConnection, FormDM->ZTConnection, Edit_Old->text(), Edit_New->text(),
-                                              Edit_Verify->text());
+    const Outcome changed = ChangeOwnPassword(FormDM->MainConnection, Edit_Old->text(), Edit_New->text(), Edit_Verify->text());
     if (!changed) {
         ui::ShowMsg(this, changed.message(), Caption, ui::IconWarning);
         return;

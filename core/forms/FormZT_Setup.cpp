@@ -61,7 +61,7 @@ const QList<GridColumn> &gridColumns()
 }
 
 // The registry grid over the list's model: the designed titles, the yes/no columns as check
-// boxes and the date as "yyyy/MM/dd".
+// boxes and the date without its time, as yyyy-MM-dd like every grid's.
 class RegistryGridModel : public QIdentityProxyModel {
 public:
     RegistryGridModel(db::DatasetModel *source, QObject *parent) : QIdentityProxyModel(parent), m_source(source)
@@ -81,7 +81,7 @@ public:
         if (role == Qt::DisplayRole && qstrcmp(column.field, "RQ") == 0) {
             const QString stored = QIdentityProxyModel::data(index, Qt::EditRole).toString();
             const QDate date = QDate::fromString(stored.left(10), QStringLiteral("yyyy-MM-dd"));
-            return date.isValid() ? date.toString(QStringLiteral("yyyy/MM/dd")) : stored;
+            return date.isValid() ? date.toString(QStringLiteral("yyyy-MM-dd")) : stored;
         }
         return QIdentityProxyModel::data(index, role);
     }

@@ -190,6 +190,7 @@ private slots:
         const AccountSetRow row = rowOf(kind);
         if (kind == db::PostgreSQL)
             folder.ui().answer(ui::Answer::Yes); // 您确信要新建数据库吗?
+        QTest::failOnWarning(QRegularExpression("index")); // none is made before its table
         QVERIFY(CreateAccountDatabase(nullptr, row, {}, demo, 3, demo ? "创建演示数据库" : "创建正式数据库"));
         QCOMPARE(folder.ui().lastText(), QString(demo ? "创建演示数据库成功！" : "创建正式数据库成功！"));
 

@@ -128,6 +128,9 @@ private slots:
                                {"JFJE", 0}, {"DFJE", 100}});
         set.insert("JZPZ_MX", {{"ID", "XSD-1-1"}, {"XH", 1}, {"ZY", "销售收入"}, {"KMBM", "1001"}, {"KMQC", "现金"},
                                {"JFJE", 100}, {"DFJE", 0}});
+        const QString longName = "应交税费－应交增值税－销项税额（一般计税方法）";
+        set.insert("JZPZ_MX", {{"ID", "XSD-1-1"}, {"XH", 3}, {"ZY", "销项税"}, {"KMBM", "22210102"}, {"KMQC", longName},
+                               {"JFJE", 0}, {"DFJE", 0}});
         set.insert("JZPZ_MX", {{"ID", "XSD-1-2"}, {"XH", 1}, {"ZY", "销售成本"}, {"KMBM", "5401"}, {"KMQC", "主营业务成本"},
                                {"JFJE", 60.5}, {"DFJE", 0}});
         set.insert("JZPZ_MX", {{"ID", "JZPZ-9"}, {"XH", 1}, {"ZY", "手工"}, {"KMBM", "1002"}, {"KMQC", "银行存款"},
@@ -141,7 +144,10 @@ private slots:
         QCOMPARE(ids->itemText(0), QString("XSD-1-1"));
         QCOMPARE(ids->itemText(1), QString("XSD-1-2"));
         auto *model = viewer->findChild<grid::DataGrid *>("DBGridEh1")->model();
-        QCOMPARE(rowsOf(model), QStringList({"销售收入/1001/现金/100.00/0.00", "销售收入/5101/主营业务收入/0.00/100.00"}));
+        QCOMPARE(rowsOf(model), QStringList({"销售收入/1001/现金/100.00/0.00", "销售收入/5101/主营业务收入/0.00/100.00",
+                                             "销项税/22210102/" + longName + "/0.00/0.00"}));
+        auto *grid = viewer->findChild<grid::DataGrid *>("DBGridEh1");
+        QVERIFY(grid->columnWidth(grid->columnOf("KMQC")) > grid->fontMetrics().horizontalAdvance(longName)); // not cut
         ids->setCurrentIndex(1);
         QCOMPARE(rowsOf(model), QStringList({"销售成本/5401/主营业务成本/60.50/0.00"}));
 

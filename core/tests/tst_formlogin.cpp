@@ -1,6 +1,9 @@
 #include "core/AccountDbCreation.h"
 #include "core/Passwords.h"
+#include "core/Processes.h"
+#include "core/Registry.h"
 #include "core/forms/FormLogin.h"
+#include "core/forms/FormOperatorDialogs.h"
 #include "testing/Compare.h"
 #include "testing/AccountSet.h"
 
@@ -80,6 +83,56 @@ private slots:
         TFormLogin again;
         QCOMPARE(again.DBLookupComboboxEh_LoginName->currentText(), QString("lisi"));
         QCOMPARE(again.Edit_Password->text(), QString("pw1"));
+    }
+
+    // The administrator logs in with the remembered initial password and must choose his own;
+    // the next start offers the new one, whether the registry was open at the change or not, in
+    // the back office and at the front desk alike.
+    void forcedChangeReplacesTheRememberedPassword_data()
+    {
+        QTest::addColumn<QString>("captionSuffix");
+        QTest::addColumn<bool>("registryOpen");
+        QTest::newRow("back office") << QString() << false;
+        QTest::newRow("front desk") << QString("-前台销售") << false;
+        QTest::newRow("registry open at the change") << QString() << true;
+    }
+    void forcedChangeReplacesTheRememberedPassword()
+    {
+        QFETCH(QString, captionSuffix);
+        QFETCH(bool, registryOpen);
+        ShopFolder shop;
+        {
+            TFormLogin login(nullptr, captionSuffix);
+            QCOMPARE(login.Edit_Password->text(), QString("946"));
+            login.btLogin->click();
+            QCOMPARE(login.result(), int(QDialog::Accepted));
+        }
+        QVERIFY(!FormDM->ZTConnection.isOpen());
+        if (registryOpen)
+            VERIFY_OK(OpenRegistry());
+        TFormChangePass choose(nullptr, true);
+        choose.show();
+        QTest::keyClicks(choose.Edit_Old, "946");
+        QTest::keyClick(choose.Edit_Old, Qt::Key_Return);
+        QTest::keyClicks(choose.Edit_New, "n1'x");
+        QTest::keyClick(choose.Edit_New, Qt::Key_Return);
+        QTest::keyClicks(choose.Edit_Verify, "n1'x");
+        QTest::keyClick(choose.Edit_Verify, Qt::Key_Return); // Enter in the last box confirms
+        QCOMPARE(shop.folder.ui().texts(), QStringList{"密码更改成功！"});
+        QCOMPARE(choose.result(), int(QDialog::Accepted));
+        CloseConnections(); // the program ends
+
+        shop.folder.ui().clear();
+        TFormLogin again(nullptr, captionSuffix);
+        QCOMPARE(again.DBLookupComboboxEh_LoginName->currentText(), QString("admin"));
+        QCOMPARE(again.Edit_Password->text(), QString("n1'x"));
+        const QString remembered = FormDM->ZTConnection.scalar("select MM from GG_DL where BM='000'").toString();
+        QVERIFY(!remembered.isEmpty() && !remembered.contains("n1"));
+        again.btLogin->click();
+        QCOMPARE(again.result(), int(QDialog::Accepted));
+        QCOMPARE(shop.folder.ui().texts(), QStringList());
+        const QString stored = FormDM->MainConnection.scalar("select AdminPassword from GG_XTBL").toString();
+        QVERIFY(PasswordMatches("n1'x", stored));
     }
 
     void threeWrongPasswordsEndTheDialog()

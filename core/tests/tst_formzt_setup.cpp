@@ -214,7 +214,7 @@ private slots:
         {
             TFormZT_Setup form;
             form.show();
-            QCOMPARE(form.DBGridEh1->model()->index(0, 2).data().toString(), QString("2009/05/01"));
+            QCOMPARE(form.DBGridEh1->model()->index(0, 2).data().toString(), QString("2009-05-01"));
             QCOMPARE(form.DBEdit_UserPass->text(), QString("legacy"));
             QCOMPARE(checkState(form, 0, DefaultColumn), Qt::Checked);
             click(form.BitBtn1);

@@ -12,6 +12,7 @@
 #include "testing/DatasetRows.h"
 #include "testing/PseudoTerminal.h"
 
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -131,12 +132,13 @@ QStringList expectedCounterReceipt()
             "单号:XS-0001                   ",
             "日期:2024-05-01 10:30:00       ",
             "收银:李四       机号:POS-01     ",
-            "编码           数量  单价   金额",
+            "编码          品名",
+            "     数量       单价        金额",
             rule,
-            "可口可乐                        ",
-            "6901234567890  2.00  3.50   7.00",
-            "康师傅红烧牛肉面                ",
-            "6909876543210  1.00  6.50   6.50",
+            "6901234567890 可口可乐          ",
+            "     2.00       3.50        7.00",
+            "6909876543210 康师傅红烧牛肉面  ",
+            "     1.00       6.50        6.50",
             rule,
             "合计:     13.50 优惠:      0.50",
             "应收:     13.50 实收:     20.00",
@@ -172,7 +174,9 @@ private slots:
         QTest::addColumn<QString>("result");
         QTest::newRow("quantity right-aligned") << "[sl,6]" << 2.5 << "  2.50";
         QTest::newRow("zero quantity is blank") << "[sl,6]" << 0.0 << "      ";
-        QTest::newRow("number cut to its last bytes") << "[je,3]" << 1.0 << ".00";
+        QTest::newRow("a number too wide loses decimals") << "[je,3]" << 1.0 << "7.0";
+        QTest::newRow("down to none") << "[sl,2]|[je,2]" << 12.0 << "12| 7";
+        QTest::newRow("too wide without decimals: every digit kept") << "[sl,2]|" << 123.0 << "123|";
         QTest::newRow("no such variable") << "[abc]" << 1.0 << "abc";
         QTest::newRow("names are lower case") << "[SPMC]" << 1.0 << "SPMC";
         QTest::newRow("an unknown name drops its width") << "[SPMC,10]" << 1.0 << "SPMC";
@@ -185,7 +189,7 @@ private slots:
         QTest::newRow("unclosed after a variable") << "[spmc] [spmc" << 1.0 << "可口可乐 [spmc";
         QTest::newRow("a value holding brackets is not read") << "[sx01][spbm,3]" << 1.0 << "[spmc]690";
         QTest::newRow("header numbers take two decimals") << "[kdsl]|[zhj,7]" << 1.0 << "3.00|  13.50";
-        QTest::newRow("zero header number is blank") << "[yhe,4]|" << 1.0 << "    |";
+        QTest::newRow("zero header number reads 0.00") << "[yhe,5]|[zk_add_tj]|" << 1.0 << " 0.00|0.75|";
         QTest::newRow("discount plus adjustment") << "[zk_add_tj]" << 1.0 << "0.75";
         QTest::newRow("header and operator") << "[id] [czymc] [jqh]" << 1.0 << "XS-0001 李四 POS-01";
         QTest::newRow("field the document lacks") << "<[jbr]>" << 1.0 << "<>";
@@ -284,6 +288,57 @@ private slots:
         QVERIFY(PrintReceipt(sale.header, sale.lines, serial));
         QCOMPARE(pty.read(bytes.size()).toHex(' '), bytes.toHex(' '));
         QVERIFY(set.ui().shown().isEmpty());
+    }
+
+    // The shipped counter format at the decimals of the shipped base data (quantity 3, price 4)
+    // and at two, with wide figures: every line within 32 columns, the numbers of a line apart and
+    // readable as the sale's own, the zero discount and points as 0.00.
+    void shippedCounterFormatKeepsFieldsApart_data()
+    {
+        QTest::addColumn<int>("quantityDecimals");
+        QTest::addColumn<int>("priceDecimals");
+        QTest::newRow("shipped decimals") << 3 << 4;
+        QTest::newRow("two decimals") << 2 << 2;
+    }
+    void shippedCounterFormatKeepsFieldsApart()
+    {
+        QFETCH(int, quantityDecimals);
+        QFETCH(int, priceDecimals);
+        useSettings();
+        QtyDecimals = quantityDecimals;
+        PriceDecimals = priceDecimals;
+        Sale sale;
+        testing::SetValues(sale.header, {{"ZZK", 0}, {"BCJF", 0}});
+        testing::SetValues(sale.lines, {{"SL", 1}, {"DJ", 9.9}, {"JE", 9.9}});
+        sale.lines.next();
+        testing::SetValues(sale.lines, {{"SL", 1250.125}, {"DJ", 12345.6789}, {"JE", 154331049.44}});
+        sale.lines.first();
+        const Result<QByteArray> receipt = BuildReceipt(sale.header, sale.lines, IniFile(shippedCounterFormat()));
+        VERIFY_OK(receipt);
+        const QStringList decoded = decodeEscPos(receipt.value());
+        for (const QString &line : decoded)
+            QVERIFY2(text::gbkLength(line) <= 32, qPrintable(line));
+        const qsizetype firstLine = decoded.indexOf("6901234567890 可口可乐          ");
+        QVERIFY(firstLine > 0);
+        const QList<QList<double>> figures = {{1, 9.9, 9.9}, {1250.125, 12345.6789, 154331049.44}};
+        for (int row = 0; row < 2; ++row) {
+            const QStringList fields = decoded[firstLine + 2 * row + 1].split(' ', Qt::SkipEmptyParts);
+            QCOMPARE(fields.size(), 3);
+            for (int at = 0; at < 3; ++at) {
+                bool number = false;
+                const double value = fields[at].toDouble(&number);
+                QVERIFY2(number, qPrintable(fields[at]));
+                QVERIFY2(qAbs(value - figures[row][at]) < 0.5, qPrintable(fields[at])); // shortened by decimals only
+            }
+        }
+        QVERIFY(decoded.contains("合计:     13.50 优惠:      0.00"));
+        QVERIFY(decoded.contains("积分:      0.00"));
+        if (const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !folder.isEmpty()) {
+            QPlainTextEdit paper(decoded.join('\n')); // the receipt as the printer prints it
+            paper.setFont(QFont("monospace"));
+            paper.resize(420, 720);
+            QVERIFY(paper.grab().save(folder + "/receipt-" + QTest::currentDataTag() + ".png"));
+        }
     }
 
     void failuresPrintNothing_data()

@@ -1,6 +1,7 @@
 #include "masterdata/forms/FormCX_CKDJ.h"
 
 #include "core/DataModule.h"
+#include "core/GridLayout.h"
 #include "core/ListFillers.h"
 #include "core/Periods.h"
 #include "core/WindowControls.h"
@@ -9,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDebug>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -139,6 +141,8 @@ void TFormCX_CKDJ::showTotals()
 {
     if (!m_header.isActive())
         return;
+    if (!ApplyDictionaryCaptions(m_header, m_query.headerTable) || !ApplyGridLayout(*m_grid))
+        qWarning().noquote() << "reference documents' captions:" << FormDM->MainConnection.lastError();
     ShowReferenceTotals(m_header, m_query.headerTable);
     for (const char *total : {"ZJE", "ZSE", "ZHJ"})
         if (const int field = m_header.fieldIndex(QLatin1String(total)); field >= 0)

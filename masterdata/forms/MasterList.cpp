@@ -15,6 +15,7 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QKeyEvent>
+#include <QMdiSubWindow>
 #include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -167,7 +168,7 @@ MasterList::MasterList(QWidget *parent, const QString &objectName, const QString
     connect(tbSave, &QToolButton::clicked, this, &MasterList::save);
     connect(tbExport, &QToolButton::clicked, this, &MasterList::exportList);
     connect(tbPrint, &QToolButton::clicked, this, &MasterList::printList);
-    connect(tbExit, &QToolButton::clicked, this, [this] { window()->close(); });
+    connect(tbExit, &QToolButton::clicked, this, &MasterList::closeOwnWindow);
     InstallEnterToTab(this);
 }
 
@@ -269,10 +270,20 @@ void MasterList::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+void MasterList::closeOwnWindow()
+{
+    // A list in the main window's child area is that frame's window; window() would be the main
+    // window itself. A list placed inside a dialog closes the dialog.
+    QWidget *own = this;
+    while (!own->isWindow() && !qobject_cast<QMdiSubWindow *>(own->parentWidget()))
+        own = own->parentWidget();
+    own->close();
+}
+
 void MasterList::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        window()->close();
+        closeOwnWindow();
         return;
     }
     QWidget::keyPressEvent(event);

@@ -93,6 +93,7 @@ private:
     void deleteRow();
     void exportList();
     void printList();
+    void closeOwnWindow(); // 退出 and Esc, as the frame's close button
 
     db::Dataset m_list;
     grid::DataGrid *m_grid = nullptr;

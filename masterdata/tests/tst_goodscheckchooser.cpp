@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTextEdit>
 #include <QTimer>
 
@@ -202,10 +203,19 @@ private slots:
         }
         db::Dataset deliveries(&set.connection());
         {
+            organisationtests::storeDictionary(set);
             TFormCX_CKDJ chooser(nullptr, {0, &deliveries, "销售出库单", "XSD_ZB", {}, {}});
             showActive(chooser);
             QCOMPARE(listed(deliveries), QStringList({"X1"}));
             QVERIFY(chooser.grid()->isColumnVisible(chooser.grid()->columnOf("ZJE")));
+            // The dictionary's captions over the columns, the date as yyyy-mm-dd.
+            grid::DataGrid *grid = chooser.grid();
+            for (const auto &[field, caption] : {std::pair{"ID", "单号"}, {"RQ", "日期"}, {"DWMC", "客户名称"}})
+                QCOMPARE(grid->columnTitle(grid->columnOf(field)), QString(caption));
+            const QString date = grid->model()->index(0, grid->columnOf("RQ")).data().toString();
+            QVERIFY2(QRegularExpression("^\\d{4}-\\d{2}-\\d{2}$").match(date).hasMatch(), qPrintable(date));
+            if (const QString folder = qEnvironmentVariable("KV_SCREENSHOT_DIR"); !folder.isEmpty() && kind == db::SQLite)
+                QVERIFY(chooser.grab().save(folder + "/FormCX_CKDJ.png"));
         }
         db::Dataset transfers(&set.connection());
         {

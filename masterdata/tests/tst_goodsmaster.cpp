@@ -352,6 +352,8 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCOMPARE(window.list().recordCount(), 10);
         QVERIFY(window.hideDisabledBox()->isChecked());
+        grid::DataGrid *goods = window.grid();
+        QVERIFY(goods->columnWidth(goods->columnOf("TM")) > goods->fontMetrics().horizontalAdvance("6901234567890")); // 13 digits whole
         QCOMPARE(window.propertyPanel()->tabText(window.propertyPanel()->currentIndex()), QString("增强属性"));
 
         click(window, "navInsert");

@@ -193,7 +193,7 @@ private slots:
         QCOMPARE(row["SYJG"].value().isNull() ? QVariant() : QVariant(row["SYJG"].asString()), priceType);
         QCOMPARE(row["SYZK"].value().isNull() ? QVariant() : QVariant(row["SYZK"].asFloat()), discount);
         QCOMPARE(row["HYJB"].value().isNull() ? QVariant() : QVariant(row["HYJB"].asString()), level);
-        QCOMPARE(cellText(window.grid(), row.recNo() - 1, "DJRQ"), ServerToday.toString("yyyy/MM/dd"));
+        QCOMPARE(cellText(window.grid(), row.recNo() - 1, "DJRQ"), ServerToday.toString("yyyy-MM-dd"));
         // Typed into the grid: the name's initials, then the save writes the row.
         typeIntoCell(window.grid(), row.recNo() - 1, "MC", "新单位");
         QCOMPARE(row["JP"].asString(), QString("XDW"));

@@ -1,6 +1,7 @@
 #include "members/forms/FormJS_CZD.h"
 
 #include "core/DocumentDialogs.h"
+#include "core/DocumentHistory.h"
 #include "core/EntryChecks.h"
 #include "core/PartnerBalances.h"
 #include "core/Rounding.h"
@@ -69,8 +70,10 @@ TFormJS_CZD::TFormJS_CZD(QWidget *owner, const QString &number, const QString &m
     connect(DBLookupComboboxEh_JSFS, &QComboBox::currentIndexChanged, this, &TFormJS_CZD::methodChosen);
     connect(DBEdit_JE, &QLineEdit::editingFinished, this, &TFormJS_CZD::amountTyped);
     connect(btDYPZ, &QPushButton::clicked, this, [this] {
-        if (document.isApproved() && !document.header[QStringLiteral("PZH")].asString().isEmpty())
-            RunPicker(VoucherViewer, VoucherQuery{document.header[QStringLiteral("PZH")].asString()}, this);
+        if (!document.isApproved())
+            return;
+        if (const QString voucher = CurrentVoucherNumber(document.header, document.kind().headerTable()); !voucher.isEmpty())
+            RunPicker(VoucherViewer, VoucherQuery{voucher}, this);
     });
     start(number, memberCode);
 }

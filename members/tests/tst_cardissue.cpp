@@ -113,7 +113,7 @@ private slots:
         window.SQL_HY["HYJB"].setValue("3");
         const testing::PrintedPage page = testing::PrintFirstPage(window.button("tbPrint"), set.ui());
         QVERIFY2(page.printed, qPrintable(page.text));
-        for (const char *shown : {"会员卡", "会员0201", "会员级别：金卡", "0201", "7700", "2026/05/09"})
+        for (const char *shown : {"会员卡", "会员0201", "会员级别：金卡", "0201", "7700", "2026-05-09"})
             QVERIFY2(page.text.contains(QString::fromUtf8(shown)), qPrintable(QString::fromUtf8(shown) + " not in " + page.text));
         window.close();
         QCOMPARE(DefaultIni->readInteger("HY", "YXQX"), 730);

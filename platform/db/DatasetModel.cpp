@@ -217,8 +217,10 @@ QString DatasetModel::displayText(const FieldInfo &info, const QVariant &value)
         format.replace(QLatin1String("nn"), QLatin1String("mm"), Qt::CaseSensitive); // minutes
         if (format.isEmpty())
             format = shown.toDateTime().time() == QTime(0, 0) ? QStringLiteral("yyyy-MM-dd") : QStringLiteral("yyyy-MM-dd hh:mm:ss");
-        else
-            format.replace(QLatin1String("mm-"), QLatin1String("MM-")).replace(QLatin1String("-mm"), QLatin1String("-MM"));
+        else // "/" stands for the date separator, which is "-" throughout the system
+            format.replace(QLatin1Char('/'), QLatin1Char('-'))
+                .replace(QLatin1String("mm-"), QLatin1String("MM-"))
+                .replace(QLatin1String("-mm"), QLatin1String("-MM"));
         return shown.toDateTime().toString(format);
     }
     const bool numeric = type == QMetaType::Double || type == QMetaType::Int || type == QMetaType::LongLong;

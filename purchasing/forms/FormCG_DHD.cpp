@@ -52,7 +52,7 @@ const QStringList FooterFields = {"SL", "JE", "SE", "HJ", "JS", "SS", "YDSL", "W
 const QStringList QuantityFooters = {"SL", "YDSL", "WDSL"};
 
 const ColumnDesign Columns[] = {
-    {"XH", "序号", true, false},         {"SPBM", "商品编码", true, true},   {"SPTM", "商品条码", true, false},
+    {"XH", "序号", true, false},         {"SPBM", "商品编码", true, true},   {"SPTM", "商品条码", true, true},
     {"SPMC", "商品名称", true, false},   {"SX01", "", true, false},          {"SX02", "", true, false},
     {"SX03", "", true, false},           {"SX04", "", false, false},         {"JLDW", "单位", true, false},
     {"SL", "数量", true, true},          {"YJ", "原价", false, true},        {"YJ_HS", "含税原价", false, true},

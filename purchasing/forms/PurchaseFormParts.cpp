@@ -61,6 +61,7 @@ QHBoxLayout *BalanceLabels(QWidget *parent, QLabel *&prepaid, QLabel *&payable, 
     auto *row = new QHBoxLayout;
     for (auto [label, name, hint] : {std::tuple{&prepaid, "stYUFYE", "预付余额"}, std::tuple{&payable, "stYINFYE", "应付余额"},
                                       std::tuple{&receivable, "stYINSYE", "应收余额"}}) {
+        row->addWidget(new QLabel(QString::fromUtf8(hint) + QStringLiteral("："), parent));
         *label = new QLabel(parent);
         (*label)->setObjectName(QLatin1String(name));
         (*label)->setToolTip(QString::fromUtf8(hint));
@@ -125,10 +126,12 @@ void HookLineFields(db::Dataset &lines, const bool &calc, const std::function<vo
         if (!BadDecimalText(field, text) && lines[QStringLiteral("MJSL")].asFloat() > 0)
             SetDecimalFieldText(field, text);
     };
-    lines[QStringLiteral("SPBM")].info().onSetText = [typedGoods](db::Field &, const QString &text) {
-        if (!text.trimmed().isEmpty())
-            typedGoods(text.trimmed());
-    };
+    // A code typed into the goods code or the barcode column finds its goods alike.
+    for (const char *name : {"SPBM", "SPTM"})
+        lines[QLatin1String(name)].info().onSetText = [typedGoods](db::Field &, const QString &text) {
+            if (!text.trimmed().isEmpty())
+                typedGoods(text.trimmed());
+        };
 }
 
 void FillChosenGoods(db::Dataset &lines, const QStringList &codes, const std::function<void(const QString &code)> &fill)

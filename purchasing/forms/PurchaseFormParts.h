@@ -67,7 +67,8 @@ using namespace document_form;
 // A money field as two decimals, empty when null.
 QString money(const db::Field &field);
 
-// The partner's balance labels stYUFYE (预付余额), stYINFYE (应付余额), stYINSYE (应收余额) in a row.
+// The partner's balance labels stYUFYE (预付余额), stYINFYE (应付余额), stYINSYE (应收余额) in a row, each
+// after its caption.
 QHBoxLayout *BalanceLabels(QWidget *parent, QLabel *&prepaid, QLabel *&payable, QLabel *&receivable);
 // The partner's balances in them, two decimals, empty for 0 and without a partner.
 void ShowBalances(const QString &partner, QLabel *prepaid, QLabel *payable, QLabel *receivable);

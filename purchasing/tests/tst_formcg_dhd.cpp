@@ -9,6 +9,7 @@
 #include "core/PrintFormats.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
+#include "masterdata/tests/WindowDriving.h"
 #include "masterdata/ReferenceDocRules.h"
 #include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
@@ -80,6 +81,34 @@ class TestFormCG_DHD : public QObject {
     Q_OBJECT
 private slots:
     void initTestCase() { RegisterPurchasing(); }
+
+    // The grid as the operator types into it: a quantity typed before the goods stays; a barcode
+    // typed into 商品条码 finds its goods as a code typed into 商品编码 does; one that names
+    // nothing says so and leaves the line.
+    void typingIntoTheGrid_data() { addKinds(); }
+    void typingIntoTheGrid()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        std::unique_ptr<TFormCG_DHD> window = f.open();
+        QVERIFY(window);
+        windowtests::showActive(*window);
+        typeInto(window->DBEdit_DW, "S1");
+        grid::DataGrid *grid = window->DBGridEh1;
+        windowtests::typeIntoCell(grid, "SL", "12");
+        windowtests::typeIntoCell(grid, "SPTM", "690001");
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G1"));
+        QCOMPARE(window->SQL_MX["SPTM"].asString(), QString("690001"));
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 12.0);
+        QCOMPARE(window->SQL_MX["WDSL"].asFloat(), 12.0);
+        QCOMPARE(window->SQL_MX["JE"].asFloat(), 30.0);
+        f.set.ui().clear();
+        f.set.ui().answer(ui::Answer::No);
+        windowtests::typeIntoCell(grid, "SPTM", "999999");
+        QCOMPARE(f.set.ui().texts(), QStringList{"无符合条件的商品,您打算现在添加吗?"});
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G1"));
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 12.0);
+    }
 
     void enterSaveApproveReverse_data() { addKinds(); }
     void enterSaveApproveReverse()

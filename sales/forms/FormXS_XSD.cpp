@@ -201,8 +201,10 @@ void TFormXS_XSD::buildControls()
     place("制单人：", DBEdit_ZDR);
     place("审核人：", DBEdit_SHR);
     auto *balances = new QHBoxLayout;
-    for (QLineEdit *box : {Edit_YUSYE, Edit_YINSYE, Edit_YINFYE})
+    for (auto [box, caption] : {std::pair{Edit_YUSYE, "预收"}, std::pair{Edit_YINSYE, "应收"}, std::pair{Edit_YINFYE, "应付"}}) {
+        balances->addWidget(new QLabel(QString::fromUtf8(caption), this));
         balances->addWidget(box);
+    }
     header->addWidget(new QLabel(QStringLiteral("余额："), this), row, column * 3);
     header->addLayout(balances, row, column * 3 + 1, 1, 2);
     layout->addLayout(header);

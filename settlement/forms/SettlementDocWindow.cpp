@@ -1,6 +1,7 @@
 #include "settlement/forms/SettlementDocWindow.h"
 
 #include "core/DocumentDialogs.h"
+#include "core/DocumentHistory.h"
 #include "core/EntryChecks.h"
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
@@ -681,7 +682,7 @@ void SettlementDocWindow::btDYPZClick()
 {
     if (!document.isOpen())
         return;
-    RunPicker(VoucherViewer, VoucherQuery{document.header[QStringLiteral("PZH")].asString()}, this);
+    RunPicker(VoucherViewer, VoucherQuery{CurrentVoucherNumber(document.header, document.kind().headerTable())}, this);
 }
 
 // --- printing and export ---------------------------------------------------------------------

@@ -606,6 +606,11 @@ private slots:
         typeInto(window.Edit_ID, "N-1");
         window.btDYPZ->click();
         QCOMPARE(shown, QString("voucher V9"));
+        // A voucher run stamps the open document meanwhile: the viewer opens the voucher it bears now.
+        QVERIFY(set.connection().exec("update CSD_ZB set PZH='V10' where ID='N-1'"));
+        window.btDYPZ->click();
+        QCOMPARE(shown, QString("voucher V10"));
+        QVERIFY(!HasUnsavedChanges(window.document.header));
         window.btJSLC->click();
         QCOMPARE(shown, QString("history CSD N-1"));
         RegisterPickerFunction(VoucherViewer.name, {});

@@ -495,7 +495,7 @@ private slots:
         QCOMPARE(titles, QStringList({"序号", "开单日期", "单据编号", "摘要", "应结算金额", "已结算金额", "未结算金额",
                                       receipt ? "本次收款" : "本次付款", "经办人", "制单人", "审核人", "备注"}));
         const QAbstractItemModel &model = *grid.model();
-        QCOMPARE(model.data(model.index(0, grid.columnOf("DJRQ"))).toString(), QString("2026/03/02"));
+        QCOMPARE(model.data(model.index(0, grid.columnOf("DJRQ"))).toString(), QString("2026-03-02"));
         QVERIFY(!grid.isColumnReadOnly(grid.columnOf("XJS")) && grid.isColumnReadOnly(grid.columnOf("WJS")));
 
         const testing::PrintedPage page = testing::PrintFirstPage(window->tbPrint, set.ui());

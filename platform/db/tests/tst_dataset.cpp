@@ -43,6 +43,28 @@ int count(Connection &c, const QString &where = "1=1")
 class TestDataset : public QObject {
     Q_OBJECT
 private slots:
+    // Display formats of dates as the windows set them: "/" is the date separator, "-" here.
+    void dateDisplayFormats_data()
+    {
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("none, midnight") << "" << "2026-12-27";
+        QTest::newRow("dashes") << "yyyy-mm-dd" << "2026-12-27";
+        QTest::newRow("slashes, months") << "yyyy/MM/dd" << "2026-12-27";
+        QTest::newRow("slashes, minutes letters") << "yyyy/mm/dd" << "2026-12-27";
+        QTest::newRow("with the time") << "yyyy-mm-dd hh:nn:ss" << "2026-12-27 00:00:00";
+    }
+    void dateDisplayFormats()
+    {
+        QFETCH(QString, format);
+        QFETCH(QString, shown);
+        FieldInfo info;
+        info.type = FieldType::DateTime;
+        info.displayFormat = format;
+        QCOMPARE(DatasetModel::displayText(info, QDateTime(QDate(2026, 12, 27), QTime(0, 0))), shown);
+        QCOMPARE(DatasetModel::displayText(info, QString("2026-12-27")), shown); // as the embedded kind keeps it
+    }
+
     void openReadAndNavigate_data() { testing::addKindRows(); }
     void openReadAndNavigate()
     {

@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QDialogButtonBox>
+#include <QFileIconProvider>
 #include <QtTest>
 
 using ui::Answer;
@@ -47,6 +48,9 @@ private slots:
         QVERIFY(ui::LoadQtTranslations());
         QDialogButtonBox buttons(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
         QCOMPARE(buttons.button(QDialogButtonBox::Cancel)->text(), QString("取消"));
+        // The type column of the file dialogs' lists.
+        QFileIconProvider icons;
+        QCOMPARE(icons.type(QFileInfo(QDir::tempPath())), QString("文件夹"));
     }
 
     void recordsEveryBoxInOrder()
