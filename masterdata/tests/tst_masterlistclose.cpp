@@ -1,6 +1,6 @@
 // The master lists opened from the main window's menu and closed by their own 退出 and by Esc:
 // the list's child window goes, the main window stays and asks nothing.
-#include "core/CoreModule.h"
+#include "core/forms/CoreModule.h"
 #include "core/WindowRegistry.h"
 #include "core/forms/FormMain.h"
 #include "masterdata/MasterDataModule.h"
