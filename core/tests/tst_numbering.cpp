@@ -314,7 +314,6 @@ private slots:
     {
         testing::AccountSet set(db::SQLite);
         prepare(set);
-        testing::CreateDocumentTables(set, {"ASS_ZB", "ZZD_ZB"});
         addDocument(set, "ASS_ZB", own("0001"));
         addDocument(set, "ZZD_ZB", own("0002"));
         QCOMPARE(NextDocNumber("ZZD", {"ASS_ZB", "ZZD_ZB"}), own("0003"));
