@@ -1,4 +1,5 @@
 #include "core/AccountConnect.h"
+#include "core/BaseDataMending.h"
 #include "core/SetPresence.h"
 #include "core/AccountDbCreation.h"
 #include "core/DataModule.h"
@@ -120,6 +121,8 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         connection.tryExec(StockLookupIndex);
         if (!connection.tryExec(VoucherNumberIndex)) // numbers stored twice before the index existed
             qWarning("voucher number index: %s", qPrintable(connection.lastError()));
+        if (const Outcome mended = MendBaseData(connection); !mended)
+            qWarning("base data: %s", qPrintable(mended.message()));
     }
     return true;
 }
