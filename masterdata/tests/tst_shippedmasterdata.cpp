@@ -21,17 +21,12 @@ using windowtests::click;
 using windowtests::showActive;
 using windowtests::typeIntoCell;
 
-QString value(MasterList &window, const char *field)
-{
-    return window.list().field(QLatin1String(field)).asString();
-}
-
 // A new row under the node with the window's proposed code and the typed name, saved: the code.
 QString addUnder(MasterList &window, testing::AccountSet &set, const QString &node, const QString &name)
 {
     chooseNode(window.tree(), node);
     click(window, "navInsert");
-    const QString code = value(window, "BM");
+    const QString code = window.list().field("BM").asString();
     typeIntoCell(window.grid(), "MC", name);
     click(window, "tbSave");
     [&] { QCOMPARE(set.ui().lastText(), QString("保存成功！")); }();
@@ -83,7 +78,7 @@ private slots:
             QCOMPARE(addUnder(window, set, "01", "果汁"), QString("0103"));
             chooseNode(window.tree(), "*");
             click(window, "navInsert");
-            QCOMPARE(value(window, "BM"), QString("03"));
+            QCOMPARE(window.list().field("BM").asString(), QString("03"));
             typeIntoCell(window.grid(), "MC", "日用品");
             set.insert("BM_SPLB", {{"BM", "03"}, {"MC", "别处"}, {"FL", "*"}, {"CC", 0}, {"QY_FLAG", "T"}});
             click(window, "tbSave");
