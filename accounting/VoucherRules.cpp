@@ -3,6 +3,7 @@
 #include "core/Lookups.h"
 #include "platform/text/Decimal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -395,6 +396,12 @@ QString amountText(qint64 units)
     return QString::number(double(units) / AmountScale, 'f', 2);
 }
 
+bool onlyZeroLines(const Voucher &voucher)
+{
+    return std::all_of(voucher.lines.cbegin(), voucher.lines.cend(),
+                       [](const VoucherLine &line) { return line.debit == 0 && line.credit == 0; });
+}
+
 Outcome CheckVoucher(const Voucher &voucher, const QString &document)
 {
     qint64 debits = 0, credits = 0;
@@ -522,6 +529,8 @@ Result<QList<Voucher>> BuildDocumentVouchers(const DocumentSnapshot &document, c
         Voucher voucher{stamp.number + QLatin1String(voucherRule.suffix), stamp.number, stamp.date,
                         QString::fromUtf8(rule->word), document.kind, documentId, stamp.documentName, stamp.maker,
                         writer.write(voucherRule.lines)};
+        if (onlyZeroLines(voucher))
+            continue; // nothing to book, such as an order without prepayment
         if (const Outcome checked = CheckVoucher(voucher, documentId); !checked)
             return checked;
         vouchers.append(voucher);

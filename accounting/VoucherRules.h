@@ -86,6 +86,7 @@ struct VoucherStamp {
 
 // The document's vouchers by its kind's rule. Refused, naming the document: a kind without rules;
 // a line without posting code (an unmapped name or a copied row without KMBM); a voucher whose
-// debits and credits differ by a cent or more.
+// debits and credits differ by a cent or more. A voucher whose lines are all 0 is left out, so a
+// document may have none.
 Result<QList<Voucher>> BuildDocumentVouchers(const DocumentSnapshot &document, const VoucherAccountCodes &codes,
                                              const VoucherStamp &stamp);

@@ -55,6 +55,8 @@ public:
     Result<QList<DocumentSnapshot>> load()
     {
         const ColumnsRead read = VoucherColumnsRead(m_kind);
+        if (const Outcome present = schemaPresent(read); !present)
+            return present;
         QList<QVariantMap> headers, settlement, lines, sums;
         const QString selected = QStringLiteral(" where ID in (select ID from ") + table("ZB") + m_where + u')';
         const auto rows = [&](const QStringList &columns, const char *part, QList<QVariantMap> &into) {
@@ -95,6 +97,27 @@ public:
     QString table(const char *part) const { return m_kind + u'_' + QLatin1String(part); }
 
 private:
+    // A set made before a table or column was defined is told so in words, not by the server's text.
+    Outcome schemaPresent(const ColumnsRead &read)
+    {
+        QStringList lineColumns = read.lines;
+        if (m_kind == QLatin1String("GBD"))
+            lineColumns << QStringLiteral("ID") << QStringLiteral("BMBM") << QStringLiteral("BMMC") << QStringLiteral("JE");
+        for (const auto &[part, columns] : {std::pair{"ZB", read.header}, {"JS", read.settlement}, {"MX", lineColumns}}) {
+            if (columns.isEmpty())
+                continue;
+            const QString name = table(part);
+            if (!m_connection.tableExists(name))
+                return Outcome::failure(QStringLiteral("数据库中没有数据表[") + name + QStringLiteral("]！"));
+            const QStringList present = m_connection.tableColumns(name);
+            for (const QString &column : columns)
+                if (!present.contains(column, Qt::CaseInsensitive))
+                    return Outcome::failure(QStringLiteral("数据表[") + name + QStringLiteral("]中没有字段[") + column
+                                            + QStringLiteral("]！"));
+        }
+        return {};
+    }
+
     db::Connection &m_connection;
     QString m_kind;
     QString m_where;
@@ -228,6 +251,8 @@ KindRunResult VoucherRun::runKind(const VoucherKindRow &kind)
             result.refused << vouchers.message();
             continue;
         }
+        if (vouchers.value().isEmpty())
+            continue; // nothing to book: the document keeps no number
         const Result<QString> number = numbers.value().next();
         if (!number)
             return Failed(number.outcome());

@@ -1,4 +1,5 @@
 #include "core/AccountConnect.h"
+#include "core/BaseDataMending.h"
 #include "core/SetPresence.h"
 #include "core/AccountDbCreation.h"
 #include "core/DataModule.h"
@@ -121,6 +122,8 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         // A database being created has no tables yet; its creation makes the index with the others.
         if (connection.tableExists(QStringLiteral("DJQ_MX")) && !connection.tryExec(VoucherNumberIndex))
             qWarning("voucher number index: %s", qPrintable(connection.lastError()));
+        if (const Outcome mended = MendBaseData(connection); !mended)
+            qWarning("base data: %s", qPrintable(mended.message()));
     }
     return true;
 }

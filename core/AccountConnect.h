@@ -34,7 +34,8 @@ QString ServerPasswordFor(const QString &login, const QString &password);
 // (SetCommandTimeouts). `password` is the row's server password in clear.
 // False with *error (the database's reason) when it fails, and *lookupFailed set when the server
 // lookup failed (*error is then the text to show as it stands). An account set opened that lacks
-// its search indexes (made before them) gets them, or goes on with the plain search when it cannot.
+// its search indexes (made before them) gets them, or goes on with the plain search when it cannot;
+// its base data is mended (MendBaseData).
 bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password,
                        ServerTarget target, QString *error, bool *lookupFailed = nullptr);
 // The box text of a failed ConnectAccountSet.

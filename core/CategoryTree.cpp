@@ -98,6 +98,13 @@ QString categorySql(const QString &table, const QString &condition)
     return QStringLiteral("select BM,MC from ") + table + where + QStringLiteral(" order by BM");
 }
 
+bool typeHasCategories(int partnerType)
+{
+    db::Connection &connection = FormDM->MainConnection;
+    return !connection.scalar(connection.limitSql(QStringLiteral("select 1 from BM_DWLB where LX=:lx"), 1), {{"lx", partnerType}})
+                .isNull();
+}
+
 } // namespace
 
 QString CategoryNodeData(const QTreeWidgetItem *node)
@@ -150,7 +157,9 @@ bool LoadPartnerCategoryTree(QTreeWidget &tree, const QString &rootCaption, int 
         tree.setUpdatesEnabled(false);
         root = resetTree(tree, rootCaption, mode > 0 ? QStringLiteral("%") : QStringLiteral("*"));
         ok = addCategoryNodes(root, topLevel, type);
-        if (ok && root->childCount() == 0) { // a type's first category; a failure leaves the tree empty
+        // A type's first category, only where it has none at all (not where top-level rows lack their
+        // mark); a failure leaves the tree empty.
+        if (ok && root->childCount() == 0 && !typeHasCategories(partnerType)) {
             FormDM->MainConnection.tryExec(QStringLiteral("insert into BM_DWLB (BM, MC, LX, FL, QY_FLAG) values (:bm, '第一类', :lx, '*', 'T')"),
                                            {{"bm", QString(QString::number(partnerType) + QStringLiteral("01"))}, {"lx", partnerType}});
             ok = addCategoryNodes(root, topLevel, type);

@@ -226,10 +226,10 @@ QString NextCode(const QString &proposal, const QString &prefix, const QString &
     const QString largest = connection.scalar(QStringLiteral("select max(BM) from ") + table + scope->condition, params).toString();
     const bool proposalAfter = proposal.compare(largest) > 0 || proposal.size() > largest.size();
     const QString base = proposalAfter ? proposal : largest;
-    if (base.isEmpty())
-        return prefix == QLatin1String("*") ? firstSuffix : prefix + firstSuffix;
     QString next;
-    if (!prefix.isEmpty() && base.startsWith(prefix)) {
+    if (base.isEmpty()) {
+        next = prefix == QLatin1String("*") ? firstSuffix : prefix + firstSuffix;
+    } else if (!prefix.isEmpty() && base.startsWith(prefix)) {
         const QString serial = IncrementDecimalText(base.mid(prefix.size()));
         next = serial.isEmpty() ? QString() : prefix + serial;
     } else {

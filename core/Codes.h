@@ -19,7 +19,8 @@ bool IsPlainName(const QString &name);
 // scope and is kept in front of the serial. Kinds: empty (whole table), "lx", "dwlx" (numeric
 // value), "fl", "ck", "dq", "smz", "cmz", "ssks", "bmbm" (equal to the value), "ssbm", "lb"
 // (starting with the value). An empty scope gives the prefix (none for "*") and the first
-// suffix. Empty when no code can be proposed: a serial that is no number, or a taken code.
+// suffix. Empty when no code can be proposed: a serial that is no number, or a code taken
+// anywhere in the table (the first one too).
 QString NextCode(const QString &proposal, const QString &prefix, const QString &firstSuffix, const QString &kind,
                  const QString &table);
 // A decimal text plus one, left-padded with "0" to its length ("0009" -> "0010", "99" -> "100");

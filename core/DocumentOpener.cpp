@@ -45,8 +45,10 @@ const DocumentKind *FindDocumentKind(const QString &kindText)
 {
     if (kindText.isEmpty())
         return nullptr;
+    // The kind names of GG_PZ, which vouchers carry, write "取现、存款、转帐单" where the keys have "."
+    const QString text = QString(kindText).replace(u'、', u'.');
     for (const DocumentKind &kind : DocumentKinds())
-        if (kind.key.contains(kindText))
+        if (kind.key.contains(text))
             return &kind;
     return nullptr;
 }

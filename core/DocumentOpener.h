@@ -15,7 +15,7 @@ struct DocumentKind {
 
 // The kinds, in the order they are tried.
 const QList<DocumentKind> &DocumentKinds();
-// The first kind whose key contains the text; nullptr when none does or the text is empty.
+// The first kind whose key contains the text ("、" read as "."); nullptr when none does or the text is empty.
 const DocumentKind *FindDocumentKind(const QString &kindText);
 
 // Opens the document: nothing for an empty argument or an unknown kind; refused (with its message)

@@ -24,6 +24,8 @@ QString ResolveEmbeddedPath(const QString &name)
     path.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (!path.contains(QLatin1Char('/')))
         path = AppDir + QStringLiteral("DATA/") + path;
+    else if (QDir::isRelativePath(path)) // inside the program folder, wherever the program was started
+        path = AppDir + path;
     if (!QFileInfo(path).fileName().contains(QLatin1Char('.')))
         path += QStringLiteral(".db");
     return path;

@@ -23,7 +23,7 @@ Outcome StoreDictionary(db::Connection &connection, const Dictionary &dictionary
                         const QString &columnDict);
 
 // The path rules of embedded account files: a name without a folder lies in AppDir + "DATA",
-// a name without an extension gets ".db". Empty stays empty.
+// another relative path below AppDir, a name without an extension gets ".db". Empty stays empty.
 QString ResolveEmbeddedPath(const QString &name);
 
 // Where an account set of a registry row lives.

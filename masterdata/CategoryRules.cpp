@@ -151,7 +151,7 @@ bool OpenPartnerCategories(db::Dataset &list, int partnerType, const CategoryLev
 namespace {
 
 // The type followed by the serial after the larger of the proposal and the type's highest
-// top-level code; empty when that code is taken or its serial is no number. The type's
+// top-level code (01 for the first); empty when that code is taken or its serial is no number. The type's
 // sub-categories do not count: 10101 sorts after 101, and a code after it would be a child's.
 QString nextTopLevelPartnerCategory(const QString &proposal, int partnerType)
 {
@@ -160,11 +160,12 @@ QString nextTopLevelPartnerCategory(const QString &proposal, int partnerType)
                                 .scalar(QStringLiteral("select max(BM) from BM_DWLB where LX=:lx and FL='*'"), {{"lx", partnerType}})
                                 .toString();
     const QString base = proposal.compare(largest) > 0 ? proposal : largest;
-    if (base.isEmpty())
-        return prefix + QStringLiteral("01");
-    const bool prefixed = base.startsWith(prefix);
-    const QString serial = IncrementDecimalText(prefixed ? base.mid(prefix.size()) : base);
-    const QString next = serial.isEmpty() ? QString() : prefixed ? prefix + serial : serial;
+    QString next = prefix + QStringLiteral("01");
+    if (!base.isEmpty()) {
+        const bool prefixed = base.startsWith(prefix);
+        const QString serial = IncrementDecimalText(prefixed ? base.mid(prefix.size()) : base);
+        next = serial.isEmpty() ? QString() : prefixed ? prefix + serial : serial;
+    }
     if (next.isEmpty() || anyRow(QStringLiteral("select 1 from BM_DWLB where BM=:bm"), {{"bm", next}}))
         return {};
     return next;

@@ -50,6 +50,43 @@ Outcome writeBatch(db::Dataset &rows, const CompanionWrite &companionWrite)
     return transaction.commit() ? Outcome() : Outcome::failure(connection.lastError());
 }
 
+// The field's label, else its caption in the column dictionary, else its name.
+QString columnCaption(db::Dataset &rows, int field, const QString &table)
+{
+    const db::FieldInfo &info = rows.fieldInfo(field);
+    if (!info.displayLabel.isEmpty())
+        return info.displayLabel;
+    const QString caption = rows.connection()
+                                ->scalar(QStringLiteral("select BZ from GG_TB_MX where TableName=:t and upper(MC)=:c"),
+                                         {{"t", table}, {"c", info.name.toUpper()}})
+                                .toString();
+    return caption.isEmpty() ? info.name : caption;
+}
+
+// Names the key of the first new row that a stored row or another shown row already holds: the
+// code BM where the list has one ("编码[01]已存在！"), else the table's first key column by its label.
+QString takenKeyMessage(db::Dataset &rows, const QString &table)
+{
+    const bool coded = rows.fieldIndex(QStringLiteral("BM")) >= 0;
+    const QString column = coded ? QStringLiteral("BM") : rows.connection()->primaryKey(table).value(0);
+    const int key = column.isEmpty() ? -1 : rows.fieldIndex(column);
+    const QString label = coded || key < 0 ? QStringLiteral("编码") : columnCaption(rows, key, table);
+    for (int row = 0; key >= 0 && row < rows.recordCount(); ++row) {
+        if (rows.rowStateAt(row) != db::RowState::Inserted)
+            continue;
+        const QString value = rows.valueAt(row, key).toString();
+        bool taken = !rows.connection()
+                          ->scalar(QStringLiteral("select 1 from ") + table + QStringLiteral(" where ") + column + QStringLiteral("=:v"),
+                                   {{"v", value}})
+                          .isNull();
+        for (int other = 0; !taken && other < rows.recordCount(); ++other)
+            taken = other != row && rows.valueAt(other, key).toString() == value;
+        if (taken)
+            return label + u'[' + value + QStringLiteral("]已存在！");
+    }
+    return label + QStringLiteral("已存在！");
+}
+
 } // namespace
 
 bool SaveMasterRows(QWidget *window, db::Dataset &rows, const QString &table, const QList<RequiredValue> &required,
@@ -77,7 +114,10 @@ bool SaveMasterRows(QWidget *window, db::Dataset &rows, const QString &table, co
     const Outcome written = writeBatch(rows, checks.companionWrite);
     rows.setRecNo(current);
     if (!written) {
-        ui::ShowError(window, QStringLiteral("保存失败！"), written.message());
+        if (rows.connection()->lastFailureKeyViolation())
+            ui::ShowMsg(window, takenKeyMessage(rows, table), ui::DefaultCaption, ui::IconWarning);
+        else
+            ui::ShowError(window, QStringLiteral("保存失败！"), written.message());
         return false;
     }
     if (!silent)

@@ -44,7 +44,8 @@ int FirstFailingRow(db::Dataset &rows, const QString &table, const QList<Require
 
 // Posts a pending edit, checks the rows, and writes the batch in one transaction of the rows'
 // connection. A failing row becomes current and its message is shown; a write error shows
-// "保存失败！原因：" with the database's text and keeps every pending change. Unless silent,
+// "保存失败！原因：" with the database's text and keeps every pending change, except a key another
+// row holds, which is named in words ("编码[01]已存在！", other keys by their label). Unless silent,
 // "保存成功！" follows a successful write. The current row stays current.
 bool SaveMasterRows(QWidget *window, db::Dataset &rows, const QString &table, const QList<RequiredValue> &required,
                     bool silent = false, const SaveChecks &checks = {});

@@ -1,4 +1,5 @@
 #include "testing/AccountSet.h"
+#include "testing/SetRow.h"
 
 #include "core/AccountDbCreation.h"
 #include "core/Processes.h"
@@ -6,6 +7,18 @@
 #include <QtTest>
 
 namespace testing {
+
+AccountSetRow RowOf(const db::ConnectionParams &params)
+{
+    AccountSetRow row;
+    row.name = QStringLiteral("测试帐套");
+    row.dbType = params.kind;
+    row.dbName1 = params.filePath;
+    row.dbName2 = params.database;
+    row.serverName = params.server;
+    row.userId = params.login;
+    return row;
+}
 
 const Dictionary &ShippedDictionary()
 {
@@ -20,6 +33,28 @@ const Dictionary &ShippedDictionary()
 }
 
 namespace {
+
+void copyTree(const QString &from, const QString &to)
+{
+    QDir().mkpath(to);
+    const QDir source(from);
+    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        if (entry.isDir())
+            copyTree(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+        else
+            QFile::copy(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
+    }
+}
+
+// The data dictionary, registry schema, base data and shipped settings of the build's staged folder.
+void copyInstallation(const QString &folder)
+{
+    const QString staged = qEnvironmentVariable("KV_APP_DIR");
+    const QString root = folder + QLatin1Char('/');
+    copyTree(staged + QStringLiteral("/data"), root + QStringLiteral("data"));
+    copyTree(staged + QStringLiteral("/ShareDATA"), root + QStringLiteral("ShareDATA"));
+    QFile::copy(staged + QStringLiteral("/Default.ini.shipped"), root + QStringLiteral("Default.ini"));
+}
 
 // The globals a program folder sets: AppDir, the settings files and the data module.
 void enterProgramFolder(const QString &folder, std::unique_ptr<TFormDM> &dm)
@@ -44,9 +79,26 @@ void leaveProgramFolder(std::unique_ptr<TFormDM> &dm)
 
 } // namespace
 
-AccountSet::AccountSet(int kind) : m_database(std::make_unique<TempDatabase>(kind))
+AccountSet::AccountSet(int kind, BaseData baseData) : m_database(std::make_unique<TempDatabase>(kind))
 {
-    enterProgramFolder(m_appDir.path(), m_dm);
+    if (baseData == BaseData::None) {
+        enterProgramFolder(m_appDir.path(), m_dm);
+        createDictionaryTables(kind);
+    } else {
+        copyInstallation(m_appDir.path());
+        enterProgramFolder(m_appDir.path(), m_dm);
+        createShippedSet(kind, baseData == BaseData::Demo);
+    }
+    CurrentDbType = kind;
+    CurrentDatabase = kind == db::SQLite ? m_database->params().filePath : m_database->params().database;
+    CurrentAccountSet = QStringLiteral("测试帐套");
+    DocNumberSite = QString::number(kind) + QLatin1Char('0');
+    ServerToday = QDate::currentDate();
+    loginAdmin();
+}
+
+void AccountSet::createDictionaryTables(int kind)
+{
     db::Connection &c = connection();
     if (!c.open(m_database->params()))
         qFatal("account set: %s", qPrintable(c.lastError()));
@@ -60,12 +112,21 @@ AccountSet::AccountSet(int kind) : m_database(std::make_unique<TempDatabase>(kin
     if (!c.exec(VoucherNumberIndex))
         qFatal("account set: %s", qPrintable(c.lastError()));
     transaction.commit();
-    CurrentDbType = kind;
-    CurrentDatabase = kind == db::SQLite ? m_database->params().filePath : m_database->params().database;
-    CurrentAccountSet = QStringLiteral("测试帐套");
-    DocNumberSite = QString::number(kind) + QLatin1Char('0');
-    ServerToday = QDate::currentDate();
-    loginAdmin();
+}
+
+void AccountSet::createShippedSet(int kind, bool demo)
+{
+    if (const Outcome opened = OpenRegistry(); !opened)
+        qFatal("account set: registry: %s", qPrintable(opened.message()));
+    const db::ConnectionParams &params = m_database->params();
+    const AccountSetRow row = RowOf(params);
+    if (kind == db::PostgreSQL) { // 您确信要新建数据库吗? and the replacement of the empty test database
+        m_ui.answer(ui::Answer::Yes);
+        m_ui.answer(ui::Answer::Yes);
+    }
+    if (!CreateAccountDatabase(nullptr, row, params.password, demo, 0, {}))
+        qFatal("account set: %s", qPrintable(m_ui.texts().join(u'\n')));
+    m_ui.clear();
 }
 
 AccountSet::~AccountSet()
@@ -120,29 +181,9 @@ QVariant AccountSet::scalar(const QString &sql, const db::Params &params)
 
 namespace testing {
 
-namespace {
-
-void copyTree(const QString &from, const QString &to)
-{
-    QDir().mkpath(to);
-    const QDir source(from);
-    for (const QFileInfo &entry : source.entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
-        if (entry.isDir())
-            copyTree(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
-        else
-            QFile::copy(entry.filePath(), to + QLatin1Char('/') + entry.fileName());
-    }
-}
-
-} // namespace
-
 ProgramFolder::ProgramFolder()
 {
-    const QString staged = qEnvironmentVariable("KV_APP_DIR");
-    const QString root = m_dir.path() + QLatin1Char('/');
-    copyTree(staged + QStringLiteral("/data"), root + QStringLiteral("data"));
-    copyTree(staged + QStringLiteral("/ShareDATA"), root + QStringLiteral("ShareDATA"));
-    QFile::copy(staged + QStringLiteral("/Default.ini.shipped"), root + QStringLiteral("Default.ini"));
+    copyInstallation(m_dir.path());
     enterProgramFolder(m_dir.path(), m_dm);
 }
 

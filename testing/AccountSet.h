@@ -1,7 +1,9 @@
 #pragma once
 // A fresh account set for tests: a temporary database of either kind with every table of the
 // data dictionary, the data module pointing at it, settings files in a temporary program folder,
-// the administrator logged in and the message service scripted.
+// the administrator logged in and the message service scripted. With base data the set is made
+// as a shop gets it: by CreateAccountDatabase in a program folder laid out like an installation,
+// with the shipped base data of a formal or a demo set.
 #include "core/DataModule.h"
 #include "core/Dictionary.h"
 #include "platform/ui/ScriptedUi.h"
@@ -16,9 +18,11 @@ namespace testing {
 // The shipped dictionary (data/dictionary of the source tree), read once per process.
 const Dictionary &ShippedDictionary();
 
+enum class BaseData { None, Formal, Demo };
+
 class AccountSet {
 public:
-    explicit AccountSet(int kind);
+    explicit AccountSet(int kind, BaseData baseData = BaseData::None);
     ~AccountSet();
     AccountSet(const AccountSet &) = delete;
     AccountSet &operator=(const AccountSet &) = delete;
@@ -40,6 +44,9 @@ public:
     QVariant scalar(const QString &sql, const db::Params &params = {});
 
 private:
+    void createDictionaryTables(int kind);
+    void createShippedSet(int kind, bool demo);
+
     std::unique_ptr<TempDatabase> m_database;
     QTemporaryDir m_appDir;
     std::unique_ptr<TFormDM> m_dm;

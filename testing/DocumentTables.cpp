@@ -8,25 +8,6 @@ namespace testing {
 
 namespace {
 
-const QString PlainHeader = QStringLiteral("ID varchar(30) not null primary key, ZDR varchar(20), BMBM varchar(10)");
-// Receipts, payments and write-offs: the columns the settlement history reads.
-const QString SettlingHeader = QStringLiteral(
-    "ID varchar(30) not null primary key, RQ timestamp(0), JBRMC varchar(20), BZ varchar(250), SH varchar(1)");
-const QString SettlingLine = QStringLiteral(
-    "ID varchar(30) not null, XH int not null, DJLX varchar(10), DJID varchar(30), XJS numeric(16,4), primary key (ID, XH)");
-
-// Other receipts and issues: the columns the borrowed-goods and lent-goods lists read.
-const QString LoanHeader = QStringLiteral(
-    "ID varchar(30) not null primary key, RQ timestamp(0), DWMC varchar(50), BMBM varchar(10), BMMC varchar(50), "
-    "CKBM varchar(10), JBRMC varchar(20), BZ varchar(250), SH varchar(1), LX varchar(1)");
-const QString LoanLine = QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), SL numeric(16,4), primary key (ID, XH)");
-
-QString orderLine(const QString &done, const QString &open)
-{
-    return QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), SL numeric(16,4), "
-                          "%1 numeric(16,4), %2 numeric(16,4), primary key (ID, XH)").arg(done, open);
-}
-
 const QHash<QString, QString> &definitions()
 {
     static const QHash<QString, QString> columns{
@@ -36,19 +17,6 @@ const QHash<QString, QString> &definitions()
         {QStringLiteral("TJD_MX"),
          QStringLiteral("ID varchar(30) not null, XH int not null, SPBM varchar(30), LSJ numeric(16,4), HYJ numeric(16,4), "
                         "primary key (ID, XH)")},
-        {QStringLiteral("XDD_MX"), orderLine(QStringLiteral("YFSL"), QStringLiteral("WFSL"))},
-        {QStringLiteral("SKD_ZB"), SettlingHeader},
-        {QStringLiteral("SKD_MX"), SettlingLine},
-        {QStringLiteral("FKD_ZB"), SettlingHeader},
-        {QStringLiteral("FKD_MX"), SettlingLine},
-        {QStringLiteral("HXD_ZB"), SettlingHeader},
-        {QStringLiteral("HXD_MX"), SettlingLine},
-        // Vouchers have no department.
-        {QStringLiteral("ZZD_ZB"), PlainHeader},
-        {QStringLiteral("ORD_ZB"), LoanHeader},
-        {QStringLiteral("ORD_MX"), LoanLine},
-        {QStringLiteral("OCD_ZB"), LoanHeader},
-        {QStringLiteral("OCD_MX"), LoanLine},
     };
     return columns;
 }

@@ -52,6 +52,7 @@ void TFormZW_MakeJzpz::buildControls()
     DateTimePicker_rq1 = DateBox("DateTimePicker_rq1", this);
     DateTimePicker_rq2 = DateBox("DateTimePicker_rq2", this);
     DateTimePicker_rq2->setEnabled(false);
+    DateTimePicker_rq2->setSpecialValueText(QStringLiteral(" ")); // no run yet: the zero date reads empty
     DBGridEh1 = new grid::DataGrid(this);
     DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
     lbTS = new QLabel(this);

@@ -105,7 +105,8 @@ private slots:
             {"#-1", "D|1122C01|应收账款 - " + Partner + "170.00|C01|01", "D|1001|库存现金|1000.00||01",
              "C|500101|主营业务收入 - 商品销售收入|1000.00||01", "C|22210105|应交税金 - 增值税 - 销项税额|170.00||01",
              "#-2", "D|5401|主营业务成本|600.00||01", "C|" + stock01 + "600.00||01"});
-        row("XSD all zero", Document("XSD", {{"YJS", 0}, {"XJS", 0}, {"ZJE", 0}, {"ZSE", 0}, {"ZCB", 0}}), {"#-1"});
+        row("XSD all zero: no voucher", Document("XSD", {{"YJS", 0}, {"XJS", 0}, {"ZJE", 0}, {"ZSE", 0}, {"ZCB", 0}}), {});
+        row("DHD without prepayment: no voucher", Document("DHD", {{"YJS", 0}, {"XJS", 0}}), {});
         row("XTD paid back in full", Document("XTD", {{"ZJE", 100}, {"ZSE", 17}, {"YJS", 117}, {"XJS", 117}, {"ZCB", 0}}, Cash(117)),
             {"#-1", "D|500101|主营业务收入 - 商品销售收入|100.00||01", "D|22210105|应交税金 - 增值税 - 销项税额|17.00||01",
              "C|1001|库存现金|117.00||01"});
@@ -121,7 +122,7 @@ private slots:
         row("BYD", Document("BYD", {{"ZJE", 30}}), {"#", "D|" + stock01 + "30.00||01", "C|" + pending + "30.00||01"});
         row("LLD", Document("LLD", {{"ZJE", 40}}), {"#", "D|4001|生产成本|40.00||01", "C|1403|原材料|40.00||01"});
         row("PDD loss", Document("PDD", {{"ZJE", -150}}), {"#", "C|" + stock01 + "150.00||01", "D|" + pending + "150.00||01"});
-        row("PDD zero", Document("PDD", {{"ZJE", 0}}), {"#", "C|" + stock01 + "0.00||01", "D|" + pending + "0.00||01"});
+        row("PDD zero: no voucher", Document("PDD", {{"ZJE", 0}}), {});
         row("PDD gain", Document("PDD", {{"ZJE", 80}}), {"#", "D|" + stock01 + "80.00||01", "C|" + pending + "80.00||01"});
         row("TZD", Document("TZD", {{"ZJE", 25}}), {"#", "D|5401|主营业务成本|25.00||01", "C|" + stock01 + "25.00||01"});
         row("ASS fee first", Document("ASS", {{"FY", 15}}),

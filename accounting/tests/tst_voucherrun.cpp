@@ -3,7 +3,6 @@
 #include "core/Settings.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
-#include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 #include "testing/Screenshots.h"
 
@@ -16,6 +15,7 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QDateEdit>
+#include <QHash>
 #include <QLabel>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -24,35 +24,12 @@
 
 namespace {
 
-// Headers and settlement lines of the kinds the tests run that the dictionary does not define yet.
-const QString Header = QStringLiteral(
-    "ID varchar(30) not null primary key, RQ timestamp(0), ZY varchar(200), BMBM varchar(10), BMMC varchar(60), "
-    "DWBM varchar(20), DWMC varchar(60), SH varchar(1), PZH varchar(30), QR varchar(1), LX int, YJS numeric(16,2), "
-    "XJS numeric(16,2), TJE numeric(16,2), ZJE numeric(16,2), ZSE numeric(16,2), ZCB numeric(16,2), ZCE numeric(16,2), "
-    "DRBMBM varchar(10), DRBMMC varchar(60), DCBMBM varchar(10), DCBMMC varchar(60)");
-const QString Settlement = QStringLiteral(
-    "ID varchar(30) not null, XH int not null, KM1BM varchar(20), KM2BM varchar(20), KM3BM varchar(20), KMBM varchar(20), "
-    "KMQC varchar(100), JSJE numeric(16,2), primary key (ID, XH)");
-
+// A formal set as a shop gets it: its chart mapping and its document kinds.
 struct Fixture {
-    explicit Fixture(int kind) : set(kind)
-    {
-        for (const char *table : {"GG_KM", "GG_PZ"})
-            testing::LoadShippedRows(set, table);
-        for (const char *kindCode : {"XSD", "DBD", "HXD"}) {
-            ensure(QString(kindCode) + "_ZB", Header);
-            ensure(QString(kindCode) + "_JS", Settlement);
-        }
-        codes = LookUpVoucherAccountCodes();
-    }
-    void ensure(const QString &table, const QString &columns)
-    {
-        if (!set.connection().tableExists(table))
-            QVERIFY2(set.connection().exec("create table " + table + " (" + columns + ")"), qPrintable(set.connection().lastError()));
-        set.connection().invalidateSchema();
-    }
+    explicit Fixture(int kind) : set(kind, testing::BaseData::Formal) { codes = LookUpVoucherAccountCodes(); }
     // An approved document of 100 in cash; a sales delivery also carries its cost.
-    void document(const QString &kind, const QString &id, const QString &when, const QVariantMap &extra = {})
+    void document(const QString &kind, const QString &id, const QString &when, const QVariantMap &extra = {},
+                  const QList<QVariantMap> &lines = {})
     {
         QVariantMap header{{"ID", id}, {"RQ", QDateTime::fromString(when, "yyyy-MM-dd hh:mm")}, {"ZY", "摘要"}, {"BMBM", "01"},
                            {"BMMC", "门店"}, {"DWBM", "C01"}, {"DWMC", "张三"}, {"SH", "T"}, {"YJS", 100}, {"XJS", 100},
@@ -65,7 +42,13 @@ struct Fixture {
             if (!columns.contains(name, Qt::CaseInsensitive))
                 header.remove(name);
         set.insert(kind + "_ZB", header);
-        set.insert(kind + "_JS", {{"ID", id}, {"XH", 1}, {"KM1BM", "1001"}, {"KMBM", "1001"}, {"KMQC", "库存现金"}, {"JSJE", 100}});
+        if (set.connection().tableExists(kind + "_JS")) // kinds without settlement lines have none
+            set.insert(kind + "_JS", {{"ID", id}, {"XH", 1}, {"KM1BM", "1001"}, {"KMBM", "1001"}, {"KMQC", "库存现金"}, {"JSJE", 100}});
+        for (int i = 0; i < lines.size(); ++i) {
+            QVariantMap line = lines[i];
+            line.insert({{"ID", id}, {"XH", i + 1}});
+            set.insert(kind + "_MX", line);
+        }
     }
     QStringList run(const QDate &date, const QStringList &kinds, QStringList *messages = nullptr)
     {
@@ -229,13 +212,17 @@ private slots:
         QCOMPARE(f.vouchers(), before);
     }
 
-    // A kind without its tables fails alone; unconfirmed transfers and write-offs of kind 3 are not
-    // taken; a document the rules refuse gets no number and stays unvouchered.
+    // A kind without its tables (a rule-only kind) or a set made before a column was defined fails
+    // alone, saying so in words on both kinds; unconfirmed transfers and write-offs of kind 3 are
+    // not taken; a document the rules refuse gets no number and stays unvouchered.
     void kindsFailAlone_data() { addKinds(); }
     void kindsFailAlone()
     {
         KV_FETCH_KIND(kind);
         Fixture f(kind);
+        QVERIFY(f.set.connection().exec("alter table XTD_ZB drop column ZSE")); // as an older set's table
+        f.set.connection().invalidateSchema();
+        f.document("XTD", "T1", "2024-03-01 00:00");
         f.document("DBD", "D1", "2024-03-01 00:00", {{"QR", "F"}, {"ZCB", 100}, {"ZCE", 0}, {"DRBMBM", "02"}, {"DCBMBM", "01"}});
         f.document("DBD", "D2", "2024-03-01 00:00", {{"QR", "T"}, {"ZCB", 100}, {"ZCE", 0}, {"DRBMBM", "02"}, {"DCBMBM", "01"}});
         f.document("HXD", "H3", "2024-03-01 00:00", {{"LX", 3}});
@@ -243,14 +230,14 @@ private slots:
         f.document("RKD", "R1", "2024-03-01 00:00", {{"XJS", 90}}); // settlement 100 of 90 paid now: unbalanced
         f.document("RKD", "R2", "2024-03-02 00:00");
         QStringList refused;
-        const QStringList failures = f.run(QDate(2024, 3, 31), {"LLD", "DBD", "HXD", "RKD"}, &refused);
-        QCOMPARE(failures.size(), 1);
-        QVERIFY(failures.first().startsWith("LLD:"));
+        const QStringList failures = f.run(QDate(2024, 3, 31), {"LLD", "XTD", "DBD", "HXD", "RKD"}, &refused);
+        QCOMPARE(failures, (QStringList{"LLD:数据库中没有数据表[LLD_ZB]！", "XTD:数据表[XTD_ZB]中没有字段[ZSE]！"}));
         QCOMPARE(refused.size(), 1);
         QVERIFY2(refused.first().startsWith("单据[R1]的凭证借贷不平衡"), qPrintable(refused.first()));
         QCOMPARE(f.pzh("DBD_ZB", "D1"), QString());
         QCOMPARE(f.pzh("HXD_ZB", "H3"), QString());
         QCOMPARE(f.pzh("RKD_ZB", "R1"), QString());
+        QCOMPARE(f.pzh("XTD_ZB", "T1"), QString());
         // LLD failed but its serial is not reused; R1 drew none.
         QCOMPARE(f.pzh("DBD_ZB", "D2"), Day31 + "00001");
         QCOMPARE(f.pzh("HXD_ZB", "H1"), Day31 + "00002");
@@ -270,6 +257,7 @@ private slots:
         TFormZW_MakeJzpz window;
         QCOMPARE(window.DateTimePicker_rq1->date(), ServerToday);
         QCOMPARE(window.DateTimePicker_rq2->date(), ZeroDate);
+        QCOMPARE(window.DateTimePicker_rq2->text().trimmed(), QString()); // no run yet, not "1899-12-30"
         QCOMPARE(window.lbTS->text(), QString());
         db::Dataset &kinds = *window.DBGridEh1->dataset();
         QCOMPARE(kinds.recordCount(), 22);
@@ -298,6 +286,68 @@ private slots:
         QCOMPARE(f.set.scalar("select count(*) from JZPZ_ZB").toInt(), 0);
         QCOMPARE(window.DateTimePicker_rq2->date(), ZeroDate);
         QCOMPARE(window.lbTS->text(), QString("完成！！"));
+    }
+
+    // A fresh set's every offered kind, one approved document each, all ticked: one run vouchers
+    // them all, with no failure and no refusal shown.
+    void everyOfferedKindInOneRun_data() { addKinds(); }
+    void everyOfferedKindInOneRun()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        ServerToday = QDate(2024, 3, 31);
+        const auto account = [](const char *code, const char *name, const char *prefix = "") {
+            const QString p = QString::fromLatin1(prefix);
+            return QVariantMap{{p + "KM1BM", QString(code).left(4)}, {p + "KMBM", code}, {p + "KMQC", QString::fromUtf8(name)}};
+        };
+        const auto with = [](QVariantMap first, const QVariantMap &second) {
+            first.insert(second);
+            return first;
+        };
+        const QHash<QString, QVariantMap> headers{
+            {"DBD", {{"QR", "T"}, {"ZCB", 100}, {"ZCE", 0}, {"DRBMBM", "02"}, {"DRBMMC", "分店"}, {"DCBMBM", "01"}, {"DCBMMC", "门店"}}},
+            {"ASS", {{"FY", 100}}},
+            {"SKD", {{"YSE", 100}}},
+            {"FKD", {{"YFE", 100}}},
+            {"HXD", {{"LX", 0}}},
+            {"CZD", {{"HJ", 100}, {"ZS", 0}}},
+            {"ZZD", with(with(account("1001", "库存现金", "ZR_"), account("1002", "银行存款", "ZC_")), {{"JE", 100}})},
+            {"TXD", account("5602", "管理费用")},
+        };
+        const QHash<QString, QList<QVariantMap>> lines{
+            {"SRD", {with(account("5101", "其他业务收入"), {{"JE", 100}})}},
+            {"ZCD", {with(account("5602", "管理费用"), {{"JE", 100}})}},
+            {"FSD", {with(account("1801", "待摊费用"), {{"DTX", 100}})}},
+            {"TXD", {with(account("1801", "待摊费用"), {{"XTX", 100}})}},
+        };
+        const Result<QList<VoucherKindRow>> offered = LoadVoucherKinds(f.set.connection());
+        QVERIFY(offered);
+        QCOMPARE(offered.value().size(), 22);
+        for (const VoucherKindRow &row : offered.value())
+            f.document(row.code, row.code + "1", "2024-03-30 10:00", headers.value(row.code), lines.value(row.code));
+
+        TFormZW_MakeJzpz window;
+        window.findChild<QPushButton *>("BitBtn1")->click(); // 全选
+        window.findChild<QPushButton *>("btJG")->click();
+        for (const QString &text : f.set.ui().texts())
+            QVERIFY2(!text.contains("编制记帐凭证失败") && !text.contains("没有生成凭证") && !text.contains("ERROR"), qPrintable(text));
+        for (const VoucherKindRow &row : offered.value())
+            QVERIFY2(!f.pzh(row.code + "_ZB", row.code + "1").isEmpty(), qPrintable(row.code));
+        QCOMPARE(window.DateTimePicker_rq2->date(), ServerToday);
+    }
+
+    // A voucher of zero lines only is no voucher: an order without prepayment keeps no number.
+    void zeroLinesMakeNoVoucher_data() { addKinds(); }
+    void zeroLinesMakeNoVoucher()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        f.set.insert("DHD_ZB", {{"ID", "D0"}, {"RQ", QDateTime(QDate(2024, 3, 1), QTime())}, {"BMBM", "01"}, {"DWBM", "G01"},
+                                {"DWMC", "供应商"}, {"SH", "T"}, {"YJS", 0}, {"XJS", 0}});
+        f.document("DHD", "D1", "2024-03-01 00:00");
+        QCOMPARE(f.run(QDate(2024, 3, 31), {"DHD"}), QStringList());
+        QCOMPARE(f.pzh("DHD_ZB", "D0"), QString());
+        QCOMPARE(f.vouchers(), QStringList{Day31 + "00001 " + Day31 + "00001 DHD D1"});
     }
 
     // On an enabled set the dates must lie in the current period: nothing runs otherwise.

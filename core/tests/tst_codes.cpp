@@ -63,6 +63,7 @@ private slots:
             row("empty serial") << "" << "0201" << "0001" << "lb" << "BM_SP" << "";
             row("next taken by another category") << "" << "0301" << "0001" << "lb" << "BM_SP" << "";
             row("top-level category") << "" << "*" << "01" << "fl" << "BM_SPLB" << "06";
+            row("first of a scope, taken elsewhere") << "" << "07" << "01" << "fl" << "BM_SPLB" << "";
             row("sub-category") << "" << "05" << "01" << "fl" << "BM_SPLB" << "0502";
             row("code table without scope") << "" << "" << "01" << "" << "BM_HYJB" << "10";
             row("partner type, numeric") << "" << "3" << "0001" << "dwlx" << "BM_WLDW" << "30006";
@@ -88,6 +89,7 @@ private slots:
         for (const char *bm : {"01", "05"})
             set.insert("BM_SPLB", {{"BM", bm}, {"FL", "*"}});
         set.insert("BM_SPLB", {{"BM", "0501"}, {"FL", "05"}});
+        set.insert("BM_SPLB", {{"BM", "0701"}, {"FL", "09"}}); // filed under another parent
         for (const char *bm : {"01", "09"})
             set.insert("BM_HYJB", {{"BM", bm}});
         set.insert("BM_WLDW", {{"BM", "30005"}, {"DWLX", 3}});

@@ -2,7 +2,6 @@
 #include "core/forms/FormDocumentHistory.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
-#include "testing/DocumentTables.h"
 
 #include <QComboBox>
 #include <QtTest>
@@ -76,7 +75,6 @@ private slots:
         QFETCH(QString, documentKind);
         QFETCH(QStringList, expected);
         testing::AccountSet set(kind);
-        testing::CreateDocumentTables(set, {"SKD_ZB", "SKD_MX", "FKD_ZB", "FKD_MX", "HXD_ZB", "HXD_MX"});
         addSettling(set, "HXD", "HX-1", Day.addDays(5), true, documentKind, "D-1", 50);
         addSettling(set, "SKD", "SK-2", Day.addDays(2), true, documentKind, "D-1", 200);
         addSettling(set, "SKD", "SK-3", Day.addDays(1), false, documentKind, "D-1", 70);  // not approved

@@ -76,6 +76,9 @@ private slots:
         QCOMPARE(FindDocumentKind("_ZB")->headerTable(), QString("QCKCD_ZB"));
         QCOMPARE(FindDocumentKind("ZZD")->headerTable(), QString("ZZD_ZB"));
         QCOMPARE(FindDocumentKind("组装")->menuItem, QString("KC_ZZD"));
+        // Both spellings of the transfer: the key's and the kind name its vouchers carry.
+        for (const char *name : {"取现.存款.转帐单", "取现、存款、转帐单"})
+            QCOMPARE(FindDocumentKind(QString::fromUtf8(name))->headerTable(), QString("ZZD_ZB"));
     }
 
     void opensTheKindsWindow_data()

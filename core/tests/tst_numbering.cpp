@@ -1,6 +1,5 @@
 #include "core/Numbering.h"
 #include "testing/AccountSet.h"
-#include "testing/DocumentTables.h"
 
 #include <QApplication>
 #include <QProcess>
@@ -314,7 +313,6 @@ private slots:
     {
         testing::AccountSet set(db::SQLite);
         prepare(set);
-        testing::CreateDocumentTables(set, {"ASS_ZB", "ZZD_ZB"});
         addDocument(set, "ASS_ZB", own("0001"));
         addDocument(set, "ZZD_ZB", own("0002"));
         QCOMPARE(NextDocNumber("ZZD", {"ASS_ZB", "ZZD_ZB"}), own("0003"));
@@ -476,7 +474,6 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepare(set);
-        testing::CreateDocumentTables(set, {"JZPZ_ZB"}); // vouchers have no department
         set.insert("JZPZ_ZB", {{"ID", own("0003")}, {"ZDR", "张三"}});
         DeptRights = "'01'";
         QCOMPARE(AdjacentDocId("JZPZ", own("0001"), DocStep::Next), own("0003"));
@@ -488,7 +485,6 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         prepare(set);
-        testing::CreateDocumentTables(set, {"DBD_ZB"}); // transfers have no BMBM
         set.insert("DBD_ZB", {{"ID", own("0002")}, {"ZDR", "张三"}, {"DCBMBM", "02"}, {"DRBMBM", "01"}});
         set.insert("DBD_ZB", {{"ID", own("0003")}, {"ZDR", "张三"}, {"DCBMBM", "01"}, {"DRBMBM", "02"}});
         DeptRights = "'01'";

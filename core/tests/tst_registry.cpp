@@ -72,7 +72,9 @@ private slots:
         QTest::newRow("bare") << "shop" << "@DATA/shop.db";
         QTest::newRow("extension") << "shop.mdb" << "@DATA/shop.mdb";
         QTest::newRow("folder") << "/srv/books/shop" << "/srv/books/shop.db";
-        QTest::newRow("backslash") << "C:\\books\\shop.db" << "C:/books/shop.db";
+        QTest::newRow("backslash") << "\\srv\\books\\shop.db" << "/srv/books/shop.db";
+        QTest::newRow("relative folder") << "books/shop" << "@books/shop.db";
+        QTest::newRow("relative, backslash") << "books\\shop.db" << "@books/shop.db";
     }
     void embeddedPathRules()
     {

@@ -2,7 +2,6 @@
 #include "core/Settings.h"
 #include "core/StockPosting.h"
 #include "testing/AccountSet.h"
-#include "testing/DocumentTables.h"
 #include "testing/Compare.h"
 
 #include <QtTest>
@@ -251,7 +250,6 @@ private slots:
         QFETCH(QList<ReservationStep>, steps);
         testing::AccountSet set(kind);
         db::Connection &c = set.connection();
-        testing::CreateDocumentTables(set, {"XDD_MX"});
         set.insert("XDD_MX", {{"ID", "X1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 5}, {"YFSL", 0}, {"WFSL", 5}});
         if (reservedBefore >= 0)
             set.insert("KC_KCDTB", {{"BMBM", Dept}, {"CKBM", ""}, {"CKMC", "预定"}, {"SPBM", "G1"}, {"YDSL", reservedBefore},
@@ -281,7 +279,6 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         db::Connection &c = set.connection();
-        testing::CreateDocumentTables(set, {"XDD_MX"});
         set.insert("XDD_MX", {{"ID", "X1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 5}, {"YFSL", 0}, {"WFSL", 5}});
         // No reservation row: none is made, the order line still follows.
         QVERIFY(ReleaseReservation(Dept, "X1", {{"G1", 3}}, true, c));

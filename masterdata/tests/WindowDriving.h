@@ -1,5 +1,6 @@
 #pragma once
 // Driving master-data windows offscreen: showing one active and choosing a tree node by its data.
+#include "core/CategoryTree.h"
 #include "platform/grid/DataGrid.h"
 
 #include <QApplication>
@@ -36,6 +37,15 @@ inline void chooseNode(QTreeWidget *tree, const QString &code)
         node = find(tree->topLevelItem(i));
     QVERIFY2(node, qPrintable(code));
     tree->setCurrentItem(node);
+}
+
+// The codes of the node's children, in tree order.
+inline QStringList childCodes(QTreeWidgetItem *node)
+{
+    QStringList codes;
+    for (int i = 0; i < node->childCount(); ++i)
+        codes << CategoryNodeData(node->child(i));
+    return codes;
 }
 
 // Clicks the window's button with that object name.

@@ -18,6 +18,7 @@
 
 namespace {
 
+using windowtests::childCodes;
 using windowtests::chooseNode;
 using windowtests::click;
 using windowtests::showActive;
@@ -31,14 +32,6 @@ QString value(MasterList &window, const char *field)
 bool locate(MasterList &window, const QString &code)
 {
     return window.list().locate("BM", {code});
-}
-
-QStringList childCodes(QTreeWidgetItem *node)
-{
-    QStringList codes;
-    for (int i = 0; i < node->childCount(); ++i)
-        codes << CategoryNodeData(node->child(i));
-    return codes;
 }
 
 // The goods categories of the picker fixture with a third level 010101 holding goods, a
@@ -339,7 +332,7 @@ private slots:
         typeIntoCell(list.grid(), "HZ", "丂");
         typeIntoCell(list.grid(), "SZM", "X");
         click(list, "tbSave");
-        QVERIFY2(set.ui().lastText().startsWith("保存失败！原因："), qPrintable(set.ui().lastText()));
+        QCOMPARE(set.ui().lastText(), QString("汉字[丂]已存在！")); // the key in words, not the driver's text
         QCOMPARE(list.list().recordCount(), 2);
         QVERIFY(list.list().hasUnsavedChanges());
         QCOMPARE(set.scalar("select SZM from GG_HZ where HZ='丂'").toString(), QString("B"));

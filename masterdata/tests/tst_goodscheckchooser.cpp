@@ -8,7 +8,6 @@
 #include "masterdata/tests/OrganisationFixture.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "testing/Compare.h"
-#include "testing/DocumentTables.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -61,7 +60,6 @@ const QStringList ExpectedReport = {
 void fillDocuments(testing::AccountSet &set)
 {
     organisationtests::fillOrganisation(set);
-    testing::CreateDocumentTables(set, {"XSD_ZB", "DBD_ZB"});
     ServerToday = QDate(2024, 5, 10);
     const QDateTime today(ServerToday, QTime(15, 30));
     for (const auto &[id, dept, partner, approved, at] :

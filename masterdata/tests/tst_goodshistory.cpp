@@ -8,7 +8,6 @@
 #include "masterdata/forms/FormKc006.h"
 #include "masterdata/forms/FormKc103.h"
 #include "testing/AccountSet.h"
-#include "testing/DocumentTables.h"
 #include "testing/TestDb.h"
 
 #include <QComboBox>
@@ -27,7 +26,6 @@ const QDate LastDay(2026, 6, 30);
 // Sales and receipts of 0101001 in departments 01, 02 and 03; one sale at 18:00 of the last day.
 void fillHistory(testing::AccountSet &set)
 {
-    testing::CreateDocumentTables(set, {"QCKCD_MX", "ORD_ZB", "ORD_MX", "OCD_ZB", "OCD_MX"});
     const QList<std::tuple<QString, QString, QDateTime>> documents{
         {"XS01", "01", QDateTime(LastDay, QTime(18, 0))},
         {"XS02", "02", QDateTime(LastDay.addDays(-3), QTime(9, 0))},

@@ -307,7 +307,7 @@ private slots:
         QCOMPARE(second.field("BM").asString(), QString("01030001"));
         QVERIFY(SaveProducts(&window, first, true));
         QVERIFY(!SaveProducts(&window, second, true));
-        QVERIFY(set.ui().lastText().startsWith("保存失败！"));
+        QCOMPARE(set.ui().lastText(), QString("编码[01030001]已存在！"));
         QVERIFY(second.hasUnsavedChanges());
         QCOMPARE(set.scalar("select MC from BM_SP where BM='01030001'").toString(), QString("甲"));
     }

@@ -108,7 +108,7 @@ private slots:
         typeIntoCell(dialog->grid(), "BMBM", "02 二店"); // already listed: the key refuses the save
         QCOMPARE(rows.field("BMMC").asString(), QString("二店"));
         click(*dialog, "tbSave");
-        QVERIFY2(item.set.ui().lastText().startsWith("保存失败！原因："), qPrintable(item.set.ui().lastText()));
+        QCOMPARE(item.set.ui().lastText(), QString("部门编码[02]已存在！"));
         QCOMPARE(item.set.scalar("select count(*) from " + table).toInt(), 0);
         QCOMPARE(rows.recordCount(), 5);
         click(*dialog, "navDelete");
@@ -232,7 +232,7 @@ private slots:
         typeIntoCell(dialog->grid(), "SPTM", "690100"); // its own barcode, twice in the grid
         QVERIFY(item.set.ui().shown().isEmpty());
         click(*dialog, "tbSave");
-        QVERIFY2(item.set.ui().lastText().startsWith("保存失败！原因："), qPrintable(item.set.ui().lastText()));
+        QCOMPARE(item.set.ui().lastText(), QString("商品条码[690001]已存在！"));
         QCOMPARE(item.holderOf("690001"), QString("01010002"));
         QCOMPARE(rows.recordCount(), 3);
         click(*dialog, "navDelete");

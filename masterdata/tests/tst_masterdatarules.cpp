@@ -99,7 +99,7 @@ private slots:
         QCOMPARE(pickertests::shownCodes(list).mid(7), QStringList({"01010008", "01010009"}));
         set.insert("BM_SP", {{"BM", "01010009"}, {"LB", "0101"}}); // the other workstation
         QVERIFY(!SaveProducts(nullptr, list, false));
-        QVERIFY(set.ui().lastText().startsWith("保存失败！原因："));
+        QCOMPARE(set.ui().lastText(), QString("编码[01010009]已存在！"));
         QCOMPARE(set.scalar("select count(*) from BM_SP where BM='01010008'").toInt(), 0);
         QVERIFY(list.hasUnsavedChanges());
     }

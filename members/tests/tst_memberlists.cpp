@@ -106,7 +106,7 @@ private slots:
         levels.field("BM").setValue("1"); // the code of a saved level
         QVERIFY(levels.post());
         QVERIFY(!UpdateMembersFromLevels(nullptr, levels));
-        QVERIFY(set.ui().lastText().startsWith(QStringLiteral("保存失败！")));
+        QCOMPARE(set.ui().lastText(), QString("编码[1]已存在！"));
         QCOMPARE(memberValue(set, "0201", "SYZK").toDouble(), 88.0);
     }
 

@@ -105,6 +105,12 @@ bool Connection::lastFailureRetryable() const
     return !isSQLite() && retryable.contains(m_lastErrorState);
 }
 
+bool Connection::lastFailureKeyViolation() const
+{
+    // The embedded driver reports every constraint under one code; its text names the kind.
+    return isSQLite() ? m_lastError.contains(QLatin1String("UNIQUE constraint failed")) : m_lastErrorState == QLatin1String("23505");
+}
+
 void Connection::setDepth(int depth)
 {
     openTransactions += int(depth > 0) - int(m_depth > 0);

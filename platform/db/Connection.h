@@ -84,6 +84,8 @@ public:
     // The last failed statement met a deadlock or a serialization failure (server kind): the
     // transaction was lost to a concurrent one and may be run again whole.
     bool lastFailureRetryable() const;
+    // The last failed statement would have stored a key value that another row holds.
+    bool lastFailureKeyViolation() const;
 
     // Transactions nest: the outermost level is a real transaction, inner levels savepoints.
     // On SQLite the outer level takes the write lock at once, so two processes never interleave.

@@ -166,7 +166,7 @@ private slots:
         list.field("LB").setText("302");
         set.insert("BM_WLDW", {{"BM", "3020003"}, {"MC", "别处"}, {"DWLX", 3}, {"LB", "302"}});
         window.button("tbSave")->click();
-        QVERIFY(set.ui().lastText().startsWith("保存失败！原因："));
+        QCOMPARE(set.ui().lastText(), QString("编码[3020003]已存在！"));
         QVERIFY(list.hasUnsavedChanges());
         QVERIFY(locate(window, "3020003"));
         QCOMPARE(list.field("MC").asString(), QString("新会员"));

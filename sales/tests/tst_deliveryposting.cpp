@@ -9,7 +9,6 @@
 #include "sales/SalesDelivery.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
-#include "testing/DocumentTables.h"
 #include "testing/TestDb.h"
 #include "testing/Workstations.h"
 
@@ -458,7 +457,6 @@ private slots:
         set.connection().exec("update KC_KCDTB set KCSL=20, KYSL=20, KCJE=110");
         set.connection().exec("update XSD_MX set SL=12, XSCB=66");
         set.connection().exec("update XSD_ZB set ID_DHD='O1'");
-        testing::CreateDocumentTables(set, {"XDD_MX"});
         set.insert("XDD_MX", {{"ID", "O1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 10}, {"YFSL", 0}, {"WFSL", 10}});
         if (reserved)
             set.insert("KC_KCDTB", {{"BMBM", Dept}, {"CKBM", ""}, {"CKMC", "预定"}, {"SPBM", "G1"}, {"KCSL", 0}, {"KYSL", -10},
