@@ -3,6 +3,7 @@
 // bare sqlite3 keyset query, and a grid of 100,000 rows against a plain QTableView over a plain
 // QAbstractTableModel (time and memory growth). The table at the end gives each ratio (of the
 // medians with --benchmark_repetitions; the machine's load makes single runs noisy).
+#include "bench/BenchRun.h"
 #include "core/DataModule.h"
 #include "core/Paging.h"
 #include "platform/grid/DataGrid.h"
@@ -21,7 +22,7 @@ namespace {
 
 constexpr int PageSize = 20;
 constexpr int DeepPage = 50;
-constexpr int GridRows = 100000;
+const int GridRows = bench::size(100000, 1000);
 const char *const PinyinText = "kq";
 
 // Two-letter initials cycling through the alphabet, so a pinyin search hits one row in 676.
@@ -74,9 +75,11 @@ struct GoodsDatabase {
     ~GoodsDatabase() { sqlite3_close(bare); }
 };
 
+// Made on first use of each size; closed before the application object goes (QtSql needs it).
+std::map<int, std::unique_ptr<GoodsDatabase>> databases;
+
 GoodsDatabase &goods(int rows)
 {
-    static std::map<int, std::unique_ptr<GoodsDatabase>> databases;
     auto &database = databases[rows];
     if (!database)
         database = std::make_unique<GoodsDatabase>(rows);
@@ -377,11 +380,11 @@ void BM_PlainViewMemory(benchmark::State &state)
 // --- the table of ratios ---------------------------------------------------------------------
 
 // Prints as the console does, then each figure beside its baseline with the ratio.
-class RatioReporter final : public benchmark::ConsoleReporter {
+class RatioReporter final : public bench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             // With --benchmark_repetitions the median stands for the run.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
@@ -415,14 +418,19 @@ private:
     std::map<std::string, double> m_figures;
 };
 
+void goodsCounts(benchmark::internal::Benchmark *b)
+{
+    bench::sizes(b->Unit(benchmark::kMillisecond), {1000, 100000, 600000});
+}
+
 } // namespace
 
-BENCHMARK(BM_ListNextPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListRepeatPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListJumpPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareKeysetPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinyinFirstPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePinyinFirstPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListNextPage)->Apply(goodsCounts);
+BENCHMARK(BM_ListRepeatPage)->Apply(goodsCounts);
+BENCHMARK(BM_ListJumpPage)->Apply(goodsCounts);
+BENCHMARK(BM_BareKeysetPage)->Apply(goodsCounts);
+BENCHMARK(BM_PinyinFirstPage)->Apply(goodsCounts);
+BENCHMARK(BM_BarePinyinFirstPage)->Apply(goodsCounts);
 BENCHMARK(BM_GridShow)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainViewShow)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridReset)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -434,9 +442,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int status = bench::run(argc, argv, reporter);
+    FormDM = nullptr;
+    databases.clear();
+    return status;
 }

@@ -10,6 +10,7 @@
 // import of 10,000 goods with its checked save, beside the raw inserts of the same rows in one
 // transaction.
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
+#include "bench/BenchRun.h"
 #include "core/AccountDbCreation.h"
 #include "core/SearchIndex.h"
 #include "core/forms/FormImportData.h"
@@ -30,9 +31,11 @@
 
 namespace {
 
-constexpr int GoodsRows = 600000;
+const int GoodsRows = bench::size(600000, 20000);
 constexpr int PageRows = 100;
 const char *const RawPage = "select * from BM_SP where BM>%1 order by BM limit 100";
+// The raw page starts in the middle of the goods.
+const QByteArray RawPageStart = QByteArray::number(GoodsRows / 2).rightJustified(8, '0');
 
 // One account set at a time (the data module is process-wide): made on first use of its kind.
 std::unique_ptr<testing::AccountSet> accountSet;
@@ -108,7 +111,7 @@ void rawSqlitePage(benchmark::State &state)
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(handle, qPrintable(QString::fromLatin1(RawPage).arg("?1")), -1, &statement, nullptr);
     for (auto _ : state) {
-        sqlite3_bind_text(statement, 1, "00300000", -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 1, RawPageStart.constData(), -1, SQLITE_STATIC);
         int rows = 0;
         while (sqlite3_step(statement) == SQLITE_ROW) {
             for (int col = 0; col < sqlite3_column_count(statement); ++col)
@@ -127,7 +130,7 @@ void rawPostgresPage(benchmark::State &state)
 {
     PGconn *conn = connectRaw();
     PQclear(PQprepare(conn, "page", qPrintable(QString::fromLatin1(RawPage).arg("$1")), 1, nullptr));
-    const char *last = "00300000";
+    const char *last = RawPageStart.constData();
     for (auto _ : state) {
         PGresult *result = PQexecPrepared(conn, "page", 1, &last, nullptr, nullptr, 0);
         for (int row = 0; row < PQntuples(result); ++row)
@@ -310,7 +313,7 @@ void BM_GoodsDataCheck(benchmark::State &state)
                                               "where TM is not null and TM<>'' group by TM having count(*)>1) D on BM_SP.TM=D.TM"});
 }
 
-constexpr int ImportRows = 10000;
+const int ImportRows = bench::size(10000, 50);
 double rawInsertSeconds[2] = {0, 0};
 
 QString importCode(int row)
@@ -469,9 +472,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = bench::run(argc, argv);
     accountSet.reset();
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }
