@@ -17,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
@@ -144,6 +145,9 @@ void BM_ListJumpPage(benchmark::State &state)
     List list(goods(int(state.range(0))));
     if (!list.open(state, 1, {}, &list.cursor))
         return;
+    list.cursor.pendingTotal().waitForFinished();
+    if (!list.open(state, 1, {}, &list.cursor)) // takes the total
+        return;
     const PageCursor afterFirstPage = list.cursor;
     const int deep = std::min(DeepPage, list.pages);
     for (auto _ : state) {
@@ -153,7 +157,8 @@ void BM_ListJumpPage(benchmark::State &state)
     }
 }
 
-// A pinyin search on a fresh list: its first page and the count of the rows found.
+// A pinyin search on a fresh list: its first page (the rows found are counted in the background,
+// waited for outside the timing).
 void BM_PinyinFirstPage(benchmark::State &state)
 {
     List list(goods(int(state.range(0))));
@@ -162,9 +167,32 @@ void BM_PinyinFirstPage(benchmark::State &state)
         list.cursor.reset();
         if (!list.open(state, 1, condition, &list.cursor))
             break;
+        state.PauseTiming();
+        list.cursor.pendingTotal().waitForFinished();
+        state.ResumeTiming();
     }
-    if (list.query.recordCount() != std::min(PageSize, list.total))
+    const int total = list.total >= 0 ? list.total : list.cursor.pendingTotal().result();
+    if (list.query.recordCount() != std::min(PageSize, total))
         state.SkipWithError("the first page is not filled");
+}
+
+// A list session over every goods item: page 1, "next" to the deep page, that page again and the
+// last page once the total is counted; "peak_MB" is the process's peak resident size after it
+// (of the whole run until then, so it errs against the list).
+void BM_ListSessionPeak(benchmark::State &state)
+{
+    List list(goods(int(state.range(0))));
+    for (auto _ : state) {
+        list.cursor.reset();
+        if (!list.walkToDeepPage(state))
+            break;
+        list.cursor.pendingTotal().waitForFinished();
+        if (!list.open(state, list.page, {}, &list.cursor) || !list.open(state, list.pages, {}, &list.cursor))
+            break;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
 }
 
 // --- bare sqlite3 baselines ------------------------------------------------------------------
@@ -207,11 +235,8 @@ void BM_BarePinyinFirstPage(benchmark::State &state)
 {
     GoodsDatabase &database = goods(int(state.range(0)));
     Statement page(database.bare, "select * from BM_SP where JP like '%kq%' order by BM limit 20");
-    Statement count(database.bare, "select count(*) from BM_SP where JP like '%kq%'");
-    for (auto _ : state) {
+    for (auto _ : state)
         readAll(page.handle);
-        readAll(count.handle);
-    }
 }
 
 // --- grid ------------------------------------------------------------------------------------
@@ -431,6 +456,7 @@ BENCHMARK(BM_ListJumpPage)->Apply(goodsCounts);
 BENCHMARK(BM_BareKeysetPage)->Apply(goodsCounts);
 BENCHMARK(BM_PinyinFirstPage)->Apply(goodsCounts);
 BENCHMARK(BM_BarePinyinFirstPage)->Apply(goodsCounts);
+BENCHMARK(BM_ListSessionPeak)->Apply(goodsCounts);
 BENCHMARK(BM_GridShow)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainViewShow)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridReset)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -1,9 +1,12 @@
 // The goods picker over 600,000 goods: a typed code fragment (编码), two to four initials (简拼)
-// or any field (全部) and Enter give page 1 (100 rows) with its exact total, through the rule the
-// picker runs, on an account set with its search indexes (built over the goods, as at upgrade). Each figure is printed beside the raw keyset page of the bare API (sqlite3,
-// libpq: "where BM>:last order by BM limit 100") measured in the same run, as the ratio x_raw.
+// or any field (全部) and Enter give page 1 (100 rows) through the rule the picker runs, on an
+// account set with its search indexes (built over the goods, as at upgrade); the exact total is
+// counted in the background (waited for outside the timing, and checked against count(*)). Each
+// figure is printed beside the raw keyset page of the bare API (sqlite3, libpq: "where BM>:last
+// order by BM limit 100") measured in the same run, as the ratio x_raw.
 // The goods picker with stock runs over the same goods, every one stocked in department 01 and a
-// tenth of them reserved: page 1 and a filtered page 1 with their totals.
+// tenth of them reserved: page 1 and a filtered page 1, beside the same page statement on the bare
+// API (x_raw) and the raw keyset page (x_key); "counted" reads page 1 again with the total known.
 // The goods master over the same goods: page 1 of every goods item and a filtered page (a
 // category, enabled goods only, a name fragment), each beside the raw count and page of its
 // condition; the goods data check beside its two statements on the bare API; and an .xlsx
@@ -22,10 +25,12 @@
 #include "testing/AccountSet.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 
@@ -154,6 +159,31 @@ void BM_RawKeysetPage(benchmark::State &state)
     rawSeconds[kind] = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
+// The first page read again and again as for a newly typed text (the cursor reset, the count
+// started afresh); the background count of each is waited for outside the timing. Seconds per page.
+double firstPageSeconds(benchmark::State &state, PageState &paging, const std::function<bool()> &load)
+{
+    qint64 spent = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        paging.cursor.reset();
+        clock.start();
+        if (!load())
+            state.SkipWithError("page not read");
+        spent += clock.nsecsElapsed();
+        state.PauseTiming();
+        paging.cursor.pendingTotal().waitForFinished();
+        state.ResumeTiming();
+    }
+    return spent / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// The total of the list's condition: as the page gave it, or as the background count ended.
+int countedTotal(const PageState &paging)
+{
+    return paging.rowTotal >= 0 ? paging.rowTotal : paging.cursor.pendingTotal().result();
+}
+
 // Page 1 of the picker for the search field and text, with the total checked against count(*):
 // through the search indexes, or (scan) with the condition of the plain scan. On PostgreSQL the
 // GIN index serves the plain condition of three characters or more too: "_scan" scans there only
@@ -168,23 +198,28 @@ void BM_PickerSearchPage(benchmark::State &state, const QString &choice, const Q
     const int expected = accountSet->scalar(QStringLiteral("select count(*) from BM_SP where ") + condition).toInt();
     PageState paging;
     paging.pageSize = PageRows;
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state) {
-        paging.cursor.reset(); // a newly typed text: its rows are counted again
-        if (!LoadProductPage(list, paging, condition, false))
-            state.SkipWithError(qPrintable(list.lastError()));
-    }
-    const double seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    if (paging.rowTotal != expected || list.recordCount() != std::min(expected, PageRows))
+    const double seconds = firstPageSeconds(state, paging, [&] { return LoadProductPage(list, paging, condition, false); });
+    if (countedTotal(paging) != expected || list.recordCount() != std::min(expected, PageRows))
         state.SkipWithError("wrong page or total");
     state.counters["total"] = expected;
     if (rawSeconds[kind] > 0)
         state.counters["x_raw"] = seconds / rawSeconds[kind];
 }
 
-// Page 1 of the goods picker with stock (department 01, every warehouse) for the filter text, with
-// its row total or, counted, with the total the cursor kept from the first read.
+double rawStatementsSeconds(int kind, const QList<QByteArray> &statements);
+
+// The stock picker's page 1 statement with its values written in, for the bare API.
+QByteArray stockPageSql(const StockGoodsQuery &query)
+{
+    const StockGoodsSql sql = BuildStockGoodsSql(query);
+    QString text = PagedSelectSql(accountSet->connection(), sql.from, QStringLiteral("BM"), 1, PageRows, sql.condition, StockGoodsColumns);
+    for (auto value = sql.params.cbegin(); value != sql.params.cend(); ++value)
+        text.replace(QRegularExpression(QLatin1Char(':') + value.key() + QStringLiteral("\\b")), db::Connection::quoted(value.value().toString()));
+    return text.toUtf8();
+}
+
+// Page 1 of the goods picker with stock (department 01, every warehouse) for the filter text, as
+// for a newly chosen text or, counted, again with the total the cursor kept.
 void BM_StockPickerPage(benchmark::State &state, const QString &choice, const QString &text, bool counted)
 {
     const int kind = int(state.range(0));
@@ -194,22 +229,27 @@ void BM_StockPickerPage(benchmark::State &state, const QString &choice, const QS
     const StockGoodsQuery query{QStringLiteral("01"), {}, QStringLiteral("XSD"), QStringLiteral("%"), choice, text};
     PageState paging;
     paging.pageSize = PageRows;
-    if (counted && !LoadStockGoodsPage(list, paging, query))
-        state.SkipWithError(qPrintable(list.lastError()));
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state) {
-        if (!counted)
-            paging.cursor.reset();
+    double seconds = 0;
+    if (counted) {
         if (!LoadStockGoodsPage(list, paging, query))
             state.SkipWithError(qPrintable(list.lastError()));
+        paging.cursor.pendingTotal().waitForFinished();
+        QElapsedTimer clock;
+        clock.start();
+        for (auto _ : state)
+            if (!LoadStockGoodsPage(list, paging, query))
+                state.SkipWithError(qPrintable(list.lastError()));
+        seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    } else {
+        seconds = firstPageSeconds(state, paging, [&] { return LoadStockGoodsPage(list, paging, query); });
     }
-    const double seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    if (list.recordCount() != std::min(paging.rowTotal, PageRows) || paging.rowTotal == 0)
+    const int total = countedTotal(paging);
+    if (list.recordCount() != std::min(total, PageRows) || total <= 0)
         state.SkipWithError("wrong page");
-    state.counters["total"] = paging.rowTotal;
+    state.counters["total"] = total;
+    state.counters["x_raw"] = seconds / rawStatementsSeconds(kind, {stockPageSql(query)});
     if (rawSeconds[kind] > 0)
-        state.counters["x_raw"] = seconds / rawSeconds[kind];
+        state.counters["x_key"] = seconds / rawSeconds[kind];
 }
 
 // The statements on the bare API, every column of every row read; seconds per run over a few runs.
@@ -250,16 +290,14 @@ double rawStatementsSeconds(int kind, const QList<QByteArray> &statements)
     return seconds;
 }
 
-// The same work as a goods-master page on the bare API: the count of the condition's rows and its
-// first 100 rows in key order.
-double rawCountAndPage(int kind, const QString &condition)
+// The same page of the goods master on the bare API: the condition's first 100 rows in key order.
+double rawPage(int kind, const QString &condition)
 {
-    return rawStatementsSeconds(kind, {("select count(*) from BM_SP where " + condition).toUtf8(),
-                                       ("select * from BM_SP where " + condition + " order by BM limit 100").toUtf8()});
+    return rawStatementsSeconds(kind, {("select * from BM_SP where " + condition + " order by BM limit 100").toUtf8()});
 }
 
 // Page 1 of the goods master (100 rows a page) for the category, the box and a name fragment,
-// beside the raw count and page of the same condition (x_raw) and the raw keyset page (x_key).
+// beside the raw page of the same condition (x_raw) and the raw keyset page (x_key).
 void BM_GoodsMasterPage(benchmark::State &state, const QString &category, const QString &nameText)
 {
     const int kind = int(state.range(0));
@@ -270,18 +308,11 @@ void BM_GoodsMasterPage(benchmark::State &state, const QString &category, const 
     const int expected = accountSet->scalar(QStringLiteral("select count(*) from BM_SP where ") + condition).toInt();
     PageState paging;
     paging.pageSize = PageRows;
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state) {
-        paging.cursor.reset(); // a newly chosen category: its rows are counted again
-        if (!LoadGoodsPage(list, paging, condition))
-            state.SkipWithError(qPrintable(list.lastError()));
-    }
-    const double seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    if (paging.rowTotal != expected || list.recordCount() != std::min(expected, PageRows))
+    const double seconds = firstPageSeconds(state, paging, [&] { return LoadGoodsPage(list, paging, condition); });
+    if (countedTotal(paging) != expected || list.recordCount() != std::min(expected, PageRows))
         state.SkipWithError("wrong page or total");
     state.counters["total"] = expected;
-    state.counters["x_raw"] = seconds / rawCountAndPage(kind, condition);
+    state.counters["x_raw"] = seconds / rawPage(kind, condition);
     if (rawSeconds[kind] > 0)
         state.counters["x_key"] = seconds / rawSeconds[kind];
 }

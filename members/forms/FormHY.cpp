@@ -291,7 +291,7 @@ void TFormHY::tbHZClick()
     DBGridEh1->setFooterVisible(false);
     if (!LoadMemberPage(SQL_HY, m_paging, query))
         ui::ShowError(this, QStringLiteral("读取数据失败！"), SQL_HY.lastError());
-    m_footer->pages->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+    m_footer->pages->setPageInfo(m_paging);
     if (m_footer->sums->isChecked())
         SetupGridFooter(*DBGridEh1, QStringLiteral("MC"), MemberSumFields);
 }

@@ -34,11 +34,6 @@ MemberListFooter::MemberListFooter(QWidget *parent, const QString &form, PageSta
     pageSize->setToolTip(QStringLiteral("值为[0]时不分页"));
     pageSize->setMaximumWidth(60);
     pages = named(new PagingBar(this), "Panel_Page");
-    named(pages->firstButton(), "spFirst");
-    named(pages->priorButton(), "spPrior");
-    named(pages->nextButton(), "spNext");
-    named(pages->lastButton(), "spLast");
-    named(pages->label(), "lbPageTotal");
     sums = named(new QCheckBox(QStringLiteral("显示合计"), this), "CheckBox2");
     birthdays = named(new QCheckBox(QStringLiteral("过生日的会员(提前"), this), "CheckBox1");
     birthdayDays = named(new QLineEdit(this), "Edit_Birthdy_Alert_Dates");

@@ -296,7 +296,7 @@ void TFormHY_POS::tbHZClick()
     DBGridEh1->setFooterVisible(false);
     if (!LoadMemberPage(SQL_BM_WLDW, m_paging, query))
         ui::ShowError(this, QStringLiteral("读取数据失败！"), SQL_BM_WLDW.lastError());
-    Panel_Page->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+    Panel_Page->setPageInfo(m_paging);
     if (CheckBox2->isChecked())
         SetupGridFooter(*DBGridEh1, QStringLiteral("MC"), MemberSumFields);
     rememberRowDefaults();
