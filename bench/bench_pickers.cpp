@@ -474,25 +474,32 @@ void kinds(benchmark::internal::Benchmark *b)
     b->ArgName("kind")->Unit(benchmark::kMillisecond);
 }
 
+// A first page waits, untimed, for its background count: a fixed number of pages, so that
+// slow counts behind fast pages do not stretch the run.
+void firstPages(benchmark::internal::Benchmark *b)
+{
+    kinds(b->Iterations(20));
+}
+
 } // namespace
 
 // SQLite first, then PostgreSQL: each kind's goods are made once.
 #define KV_PICKER_SEARCH(name, choice, text, kind)                                                                  \
-    BENCHMARK_CAPTURE(BM_PickerSearchPage, name, QStringLiteral(choice), QStringLiteral(text), false)->Arg(kind)->Apply(kinds); \
-    BENCHMARK_CAPTURE(BM_PickerSearchPage, name##_scan, QStringLiteral(choice), QStringLiteral(text), true)->Arg(kind)->Apply(kinds);
+    BENCHMARK_CAPTURE(BM_PickerSearchPage, name, QStringLiteral(choice), QStringLiteral(text), false)->Arg(kind)->Apply(firstPages); \
+    BENCHMARK_CAPTURE(BM_PickerSearchPage, name##_scan, QStringLiteral(choice), QStringLiteral(text), true)->Arg(kind)->Apply(firstPages);
 #define KV_PICKER_BENCH(kind)                                  \
     BENCHMARK(BM_RawKeysetPage)->Arg(kind)->Apply(kinds);      \
     KV_PICKER_SEARCH(code_fragment, "编码", "12345", kind)     \
     KV_PICKER_SEARCH(initials_2, "简拼", "GC", kind)           \
     KV_PICKER_SEARCH(initials_4, "简拼", "GCNV", kind)         \
     KV_PICKER_SEARCH(all_fields, "全部", "12345", kind)     \
-    BENCHMARK_CAPTURE(BM_StockPickerPage, page_1, QString(), QString(), false)->Arg(kind)->Apply(kinds);   \
+    BENCHMARK_CAPTURE(BM_StockPickerPage, page_1, QString(), QString(), false)->Arg(kind)->Apply(firstPages); \
     BENCHMARK_CAPTURE(BM_StockPickerPage, page_1_counted, QString(), QString(), true)->Arg(kind)->Apply(kinds); \
     BENCHMARK_CAPTURE(BM_StockPickerPage, code_fragment, QStringLiteral("编码"), QStringLiteral("12345"), false) \
-        ->Arg(kind)->Apply(kinds);                                                                      \
-    BENCHMARK_CAPTURE(BM_GoodsMasterPage, every_goods_item, QStringLiteral("%"), QString())->Arg(kind)->Apply(kinds); \
+        ->Arg(kind)->Apply(firstPages);                                                                 \
+    BENCHMARK_CAPTURE(BM_GoodsMasterPage, every_goods_item, QStringLiteral("%"), QString())->Arg(kind)->Apply(firstPages); \
     BENCHMARK_CAPTURE(BM_GoodsMasterPage, category_and_name, QStringLiteral("0101"), QStringLiteral("12345"))    \
-        ->Arg(kind)->Apply(kinds);                                                                      \
+        ->Arg(kind)->Apply(firstPages);                                                                 \
     BENCHMARK(BM_GoodsDataCheck)->Arg(kind)->Apply(kinds)->Iterations(3);                               \
     BENCHMARK(BM_RawInsertImport)->Arg(kind)->Apply(kinds)->Iterations(3);                              \
     BENCHMARK(BM_GoodsImportAndSave)->Arg(kind)->Apply(kinds)->Iterations(3);
