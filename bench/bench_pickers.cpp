@@ -163,6 +163,11 @@ void BM_RawKeysetPage(benchmark::State &state)
 // started afresh); the background count of each is waited for outside the timing. Seconds per page.
 double firstPageSeconds(benchmark::State &state, PageState &paging, const std::function<bool()> &load)
 {
+    // One page read before (its count ended), as the bare side's first runs warm its reads too.
+    paging.cursor.reset();
+    if (!load())
+        state.SkipWithError("page not read");
+    paging.cursor.pendingTotal().waitForFinished();
     qint64 spent = 0;
     QElapsedTimer clock;
     for (auto _ : state) {
