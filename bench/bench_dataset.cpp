@@ -5,6 +5,7 @@
 // quotient; batch_ms the updateBatch call alone, bare_write_ms the bare program's writing
 // transaction alone, batch_ratio their quotient. SQLite always; PostgreSQL when KV_TEST_PG names a
 // server.
+#include "bench/BenchRun.h"
 #include "platform/db/Dataset.h"
 #include "testing/TestDb.h"
 
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr int Lines = 10000;
+const int Lines = bench::size(10000, 100);
 
 // The statements the dataset writes for these rows, in the marker form of each API.
 const char *const InsertSql = "insert into XSD_MX (ID,XH,SPBM,SPMC,SL,DJ,JE) values (?,?,?,?,?,?,?)";
@@ -326,8 +327,5 @@ BENCHMARK(BM_LoadAndUpdateAll)->Apply(kinds);
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

@@ -7,6 +7,7 @@
 // The same scan runs through the counter sale's goods condition, without 检索加速 (barcodes ending
 // with the text, through the index of reversed barcodes) and with it (barcode or code equal).
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
+#include "bench/BenchRun.h"
 #include "checkout/CounterSale.h"
 #include "core/AccountDbCreation.h"
 #include "core/GridLayout.h"
@@ -27,7 +28,7 @@
 
 namespace {
 
-constexpr int GoodsRows = 600000;
+const int GoodsRows = bench::size(600000, 2000);
 constexpr int DocumentLines = 50;
 const char *const RawLookup = "select * from BM_SP where TM=%1";
 
@@ -218,9 +219,7 @@ BENCHMARK(BM_ScanOntoDocument)->ArgsProduct({{db::PostgreSQL}, {DeliveryScan, Co
 int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = bench::run(argc, argv);
     accountSet.reset();
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

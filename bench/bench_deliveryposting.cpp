@@ -5,8 +5,10 @@
 // same run on a second database of the kind (bench/interleaved.h gives "bare_ms", "ratio" and
 // "us_per_line"). The baseline leaves out the two voucher rows and the member counters, so the
 // ratio errs against us. PostgreSQL runs when KV_TEST_PG names a server.
+#include "bench/BenchRun.h"
 #include "bench/bare_kind.h"
 #include "bench/interleaved.h"
+#include "core/DataModule.h"
 #include "core/Dictionary.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
@@ -71,6 +73,8 @@ void BM_ApproveMemberDelivery(benchmark::State &state, int kind)
     testing::AccountSet ours(kind);
     fillRows(ours.connection(), count, true);
     must(ours.connection(), QStringLiteral("insert into XSD_JS (ID,XH,BM,LX,JSJE,PH) values ('S1',1,'04',4,100,'V1,V2')"));
+    must(ours.connection(), QStringLiteral("insert into DJQ_ZB (PH,MC,SL,MZ,QQ,ZQ) values ('B1','五十元券',2,50,:from,:to)"),
+         {{QStringLiteral("from"), ServerToday.addDays(-1)}, {QStringLiteral("to"), ServerToday.addDays(1)}});
     for (const char *number : {"V1", "V2"})
         must(ours.connection(), QStringLiteral("insert into DJQ_MX (PH,HM,ZT) values ('B1',:hm,'0')"),
              {{QStringLiteral("hm"), QString::fromLatin1(number)}});
@@ -109,7 +113,7 @@ void BM_ApproveMemberDelivery(benchmark::State &state, int kind)
 void registerFor(const char *kindName, int kind)
 {
     benchmark::RegisterBenchmark((std::string("BM_ApproveMemberDelivery/") + kindName).c_str(), BM_ApproveMemberDelivery, kind)
-        ->Arg(500)
+        ->Arg(bench::size(500, 5))
         ->UseManualTime()
         ->Unit(benchmark::kMillisecond);
 }
@@ -121,13 +125,11 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
     PriceDecimals = 2;
+    ServerToday = QDate::currentDate();
     CurrentOperatorCode = QStringLiteral("000");
     CurrentOperatorName = QStringLiteral("管理员");
     registerFor("sqlite", db::SQLite);
     if (testing::postgresAvailable())
         registerFor("postgresql", db::PostgreSQL);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

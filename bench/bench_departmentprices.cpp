@@ -3,6 +3,7 @@
 // own interface (sqlite3, or libpq on the server kind when KV_TEST_PG names one) inserting the same
 // rows with one prepared statement in one transaction. Each round runs both on an empty department.
 // Counters in milliseconds per round: project_ms, bare_ms and their ratio.
+#include "bench/BenchRun.h"
 #include "masterdata/PriceManagerRules.h"
 #include "testing/TestDb.h"
 
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int Goods = 10000;
+const int Goods = bench::size(10000, 100);
 
 double milliseconds(std::chrono::steady_clock::time_point since)
 {
@@ -151,8 +152,5 @@ BENCHMARK(BM_DepartmentPriceSavePostgres)->UseManualTime()->Unit(benchmark::kMil
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

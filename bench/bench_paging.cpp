@@ -3,6 +3,7 @@
 // bare sqlite3 keyset query, and a grid of 100,000 rows against a plain QTableView over a plain
 // QAbstractTableModel (time and memory growth). The table at the end gives each ratio (of the
 // medians with --benchmark_repetitions; the machine's load makes single runs noisy).
+#include "bench/BenchRun.h"
 #include "core/DataModule.h"
 #include "core/Paging.h"
 #include "platform/grid/DataGrid.h"
@@ -16,12 +17,13 @@
 #include <map>
 #include <memory>
 #include <sqlite3.h>
+#include <sys/resource.h>
 
 namespace {
 
 constexpr int PageSize = 20;
 constexpr int DeepPage = 50;
-constexpr int GridRows = 100000;
+const int GridRows = bench::size(100000, 1000);
 const char *const PinyinText = "kq";
 
 // Two-letter initials cycling through the alphabet, so a pinyin search hits one row in 676.
@@ -74,9 +76,11 @@ struct GoodsDatabase {
     ~GoodsDatabase() { sqlite3_close(bare); }
 };
 
+// Made on first use of each size; closed before the application object goes (QtSql needs it).
+std::map<int, std::unique_ptr<GoodsDatabase>> databases;
+
 GoodsDatabase &goods(int rows)
 {
-    static std::map<int, std::unique_ptr<GoodsDatabase>> databases;
     auto &database = databases[rows];
     if (!database)
         database = std::make_unique<GoodsDatabase>(rows);
@@ -141,6 +145,9 @@ void BM_ListJumpPage(benchmark::State &state)
     List list(goods(int(state.range(0))));
     if (!list.open(state, 1, {}, &list.cursor))
         return;
+    list.cursor.pendingTotal().waitForFinished();
+    if (!list.open(state, 1, {}, &list.cursor)) // takes the total
+        return;
     const PageCursor afterFirstPage = list.cursor;
     const int deep = std::min(DeepPage, list.pages);
     for (auto _ : state) {
@@ -150,7 +157,8 @@ void BM_ListJumpPage(benchmark::State &state)
     }
 }
 
-// A pinyin search on a fresh list: its first page and the count of the rows found.
+// A pinyin search on a fresh list: its first page (the rows found are counted in the background,
+// waited for outside the timing).
 void BM_PinyinFirstPage(benchmark::State &state)
 {
     List list(goods(int(state.range(0))));
@@ -159,9 +167,32 @@ void BM_PinyinFirstPage(benchmark::State &state)
         list.cursor.reset();
         if (!list.open(state, 1, condition, &list.cursor))
             break;
+        state.PauseTiming();
+        list.cursor.pendingTotal().waitForFinished();
+        state.ResumeTiming();
     }
-    if (list.query.recordCount() != std::min(PageSize, list.total))
+    const int total = list.total >= 0 ? list.total : list.cursor.pendingTotal().result();
+    if (list.query.recordCount() != std::min(PageSize, total))
         state.SkipWithError("the first page is not filled");
+}
+
+// A list session over every goods item: page 1, "next" to the deep page, that page again and the
+// last page once the total is counted; "peak_MB" is the process's peak resident size after it
+// (of the whole run until then, so it errs against the list).
+void BM_ListSessionPeak(benchmark::State &state)
+{
+    List list(goods(int(state.range(0))));
+    for (auto _ : state) {
+        list.cursor.reset();
+        if (!list.walkToDeepPage(state))
+            break;
+        list.cursor.pendingTotal().waitForFinished();
+        if (!list.open(state, list.page, {}, &list.cursor) || !list.open(state, list.pages, {}, &list.cursor))
+            break;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    state.counters["peak_MB"] = usage.ru_maxrss / 1024.0;
 }
 
 // --- bare sqlite3 baselines ------------------------------------------------------------------
@@ -204,11 +235,8 @@ void BM_BarePinyinFirstPage(benchmark::State &state)
 {
     GoodsDatabase &database = goods(int(state.range(0)));
     Statement page(database.bare, "select * from BM_SP where JP like '%kq%' order by BM limit 20");
-    Statement count(database.bare, "select count(*) from BM_SP where JP like '%kq%'");
-    for (auto _ : state) {
+    for (auto _ : state)
         readAll(page.handle);
-        readAll(count.handle);
-    }
 }
 
 // --- grid ------------------------------------------------------------------------------------
@@ -377,11 +405,11 @@ void BM_PlainViewMemory(benchmark::State &state)
 // --- the table of ratios ---------------------------------------------------------------------
 
 // Prints as the console does, then each figure beside its baseline with the ratio.
-class RatioReporter final : public benchmark::ConsoleReporter {
+class RatioReporter final : public bench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             // With --benchmark_repetitions the median stands for the run.
             if (run.run_type == Run::RT_Aggregate && run.aggregate_name != "median")
@@ -415,14 +443,20 @@ private:
     std::map<std::string, double> m_figures;
 };
 
+void goodsCounts(benchmark::internal::Benchmark *b)
+{
+    bench::sizes(b->Unit(benchmark::kMillisecond), {1000, 100000, 600000});
+}
+
 } // namespace
 
-BENCHMARK(BM_ListNextPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListRepeatPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListJumpPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BareKeysetPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PinyinFirstPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BarePinyinFirstPage)->Arg(1000)->Arg(100000)->Arg(600000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListNextPage)->Apply(goodsCounts);
+BENCHMARK(BM_ListRepeatPage)->Apply(goodsCounts);
+BENCHMARK(BM_ListJumpPage)->Apply(goodsCounts);
+BENCHMARK(BM_BareKeysetPage)->Apply(goodsCounts);
+BENCHMARK(BM_PinyinFirstPage)->Apply(goodsCounts);
+BENCHMARK(BM_BarePinyinFirstPage)->Apply(goodsCounts);
+BENCHMARK(BM_ListSessionPeak)->Apply(goodsCounts);
 BENCHMARK(BM_GridShow)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainViewShow)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridReset)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
@@ -434,9 +468,9 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
     RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
-    return 0;
+    const int status = bench::run(argc, argv, reporter);
+    FormDM = nullptr;
+    databases.clear();
+    return status;
 }

@@ -1,15 +1,19 @@
 // The goods picker over 600,000 goods: a typed code fragment (编码), two to four initials (简拼)
-// or any field (全部) and Enter give page 1 (100 rows) with its exact total, through the rule the
-// picker runs, on an account set with its search indexes (built over the goods, as at upgrade). Each figure is printed beside the raw keyset page of the bare API (sqlite3,
-// libpq: "where BM>:last order by BM limit 100") measured in the same run, as the ratio x_raw.
+// or any field (全部) and Enter give page 1 (100 rows) through the rule the picker runs, on an
+// account set with its search indexes (built over the goods, as at upgrade); the exact total is
+// counted in the background (waited for outside the timing, and checked against count(*)). Each
+// figure is printed beside the raw keyset page of the bare API (sqlite3, libpq: "where BM>:last
+// order by BM limit 100") measured in the same run, as the ratio x_raw.
 // The goods picker with stock runs over the same goods, every one stocked in department 01 and a
-// tenth of them reserved: page 1 and a filtered page 1 with their totals.
+// tenth of them reserved: page 1 and a filtered page 1, beside the same page statement on the bare
+// API (x_raw) and the raw keyset page (x_key); "counted" reads page 1 again with the total known.
 // The goods master over the same goods: page 1 of every goods item and a filtered page (a
 // category, enabled goods only, a name fragment), each beside the raw count and page of its
 // condition; the goods data check beside its two statements on the bare API; and an .xlsx
 // import of 10,000 goods with its checked save, beside the raw inserts of the same rows in one
 // transaction.
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
+#include "bench/BenchRun.h"
 #include "core/AccountDbCreation.h"
 #include "core/SearchIndex.h"
 #include "core/forms/FormImportData.h"
@@ -21,18 +25,22 @@
 #include "testing/AccountSet.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
 #include <libpq-fe.h>
+#include <functional>
 #include <memory>
 #include <sqlite3.h>
 
 namespace {
 
-constexpr int GoodsRows = 600000;
+const int GoodsRows = bench::size(600000, 20000);
 constexpr int PageRows = 100;
 const char *const RawPage = "select * from BM_SP where BM>%1 order by BM limit 100";
+// The raw page starts in the middle of the goods.
+const QByteArray RawPageStart = QByteArray::number(GoodsRows / 2).rightJustified(8, '0');
 
 // One account set at a time (the data module is process-wide): made on first use of its kind.
 std::unique_ptr<testing::AccountSet> accountSet;
@@ -108,7 +116,7 @@ void rawSqlitePage(benchmark::State &state)
     sqlite3_stmt *statement = nullptr;
     sqlite3_prepare_v2(handle, qPrintable(QString::fromLatin1(RawPage).arg("?1")), -1, &statement, nullptr);
     for (auto _ : state) {
-        sqlite3_bind_text(statement, 1, "00300000", -1, SQLITE_STATIC);
+        sqlite3_bind_text(statement, 1, RawPageStart.constData(), -1, SQLITE_STATIC);
         int rows = 0;
         while (sqlite3_step(statement) == SQLITE_ROW) {
             for (int col = 0; col < sqlite3_column_count(statement); ++col)
@@ -127,7 +135,7 @@ void rawPostgresPage(benchmark::State &state)
 {
     PGconn *conn = connectRaw();
     PQclear(PQprepare(conn, "page", qPrintable(QString::fromLatin1(RawPage).arg("$1")), 1, nullptr));
-    const char *last = "00300000";
+    const char *last = RawPageStart.constData();
     for (auto _ : state) {
         PGresult *result = PQexecPrepared(conn, "page", 1, &last, nullptr, nullptr, 0);
         for (int row = 0; row < PQntuples(result); ++row)
@@ -151,6 +159,36 @@ void BM_RawKeysetPage(benchmark::State &state)
     rawSeconds[kind] = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
 }
 
+// The first page read again and again as for a newly typed text (the cursor reset, the count
+// started afresh); the background count of each is waited for outside the timing. Seconds per page.
+double firstPageSeconds(benchmark::State &state, PageState &paging, const std::function<bool()> &load)
+{
+    // One page read before (its count ended), as the bare side's first runs warm its reads too.
+    paging.cursor.reset();
+    if (!load())
+        state.SkipWithError("page not read");
+    paging.cursor.pendingTotal().waitForFinished();
+    qint64 spent = 0;
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        paging.cursor.reset();
+        clock.start();
+        if (!load())
+            state.SkipWithError("page not read");
+        spent += clock.nsecsElapsed();
+        state.PauseTiming();
+        paging.cursor.pendingTotal().waitForFinished();
+        state.ResumeTiming();
+    }
+    return spent / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+}
+
+// The total of the list's condition: as the page gave it, or as the background count ended.
+int countedTotal(const PageState &paging)
+{
+    return paging.rowTotal >= 0 ? paging.rowTotal : paging.cursor.pendingTotal().result();
+}
+
 // Page 1 of the picker for the search field and text, with the total checked against count(*):
 // through the search indexes, or (scan) with the condition of the plain scan. On PostgreSQL the
 // GIN index serves the plain condition of three characters or more too: "_scan" scans there only
@@ -165,23 +203,28 @@ void BM_PickerSearchPage(benchmark::State &state, const QString &choice, const Q
     const int expected = accountSet->scalar(QStringLiteral("select count(*) from BM_SP where ") + condition).toInt();
     PageState paging;
     paging.pageSize = PageRows;
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state) {
-        paging.cursor.reset(); // a newly typed text: its rows are counted again
-        if (!LoadProductPage(list, paging, condition, false))
-            state.SkipWithError(qPrintable(list.lastError()));
-    }
-    const double seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    if (paging.rowTotal != expected || list.recordCount() != std::min(expected, PageRows))
+    const double seconds = firstPageSeconds(state, paging, [&] { return LoadProductPage(list, paging, condition, false); });
+    if (countedTotal(paging) != expected || list.recordCount() != std::min(expected, PageRows))
         state.SkipWithError("wrong page or total");
     state.counters["total"] = expected;
     if (rawSeconds[kind] > 0)
         state.counters["x_raw"] = seconds / rawSeconds[kind];
 }
 
-// Page 1 of the goods picker with stock (department 01, every warehouse) for the filter text, with
-// its row total or, counted, with the total the cursor kept from the first read.
+double rawStatementsSeconds(int kind, const QList<QByteArray> &statements);
+
+// The stock picker's page 1 statement with its values written in, for the bare API.
+QByteArray stockPageSql(const StockGoodsQuery &query)
+{
+    const StockGoodsSql sql = BuildStockGoodsSql(query);
+    QString text = PagedSelectSql(accountSet->connection(), sql.from, QStringLiteral("BM"), 1, PageRows, sql.condition, StockGoodsColumns);
+    for (auto value = sql.params.cbegin(); value != sql.params.cend(); ++value)
+        text.replace(QRegularExpression(QLatin1Char(':') + value.key() + QStringLiteral("\\b")), db::Connection::quoted(value.value().toString()));
+    return text.toUtf8();
+}
+
+// Page 1 of the goods picker with stock (department 01, every warehouse) for the filter text, as
+// for a newly chosen text or, counted, again with the total the cursor kept.
 void BM_StockPickerPage(benchmark::State &state, const QString &choice, const QString &text, bool counted)
 {
     const int kind = int(state.range(0));
@@ -191,22 +234,27 @@ void BM_StockPickerPage(benchmark::State &state, const QString &choice, const QS
     const StockGoodsQuery query{QStringLiteral("01"), {}, QStringLiteral("XSD"), QStringLiteral("%"), choice, text};
     PageState paging;
     paging.pageSize = PageRows;
-    if (counted && !LoadStockGoodsPage(list, paging, query))
-        state.SkipWithError(qPrintable(list.lastError()));
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state) {
-        if (!counted)
-            paging.cursor.reset();
+    double seconds = 0;
+    if (counted) {
         if (!LoadStockGoodsPage(list, paging, query))
             state.SkipWithError(qPrintable(list.lastError()));
+        paging.cursor.pendingTotal().waitForFinished();
+        QElapsedTimer clock;
+        clock.start();
+        for (auto _ : state)
+            if (!LoadStockGoodsPage(list, paging, query))
+                state.SkipWithError(qPrintable(list.lastError()));
+        seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    } else {
+        seconds = firstPageSeconds(state, paging, [&] { return LoadStockGoodsPage(list, paging, query); });
     }
-    const double seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    if (list.recordCount() != std::min(paging.rowTotal, PageRows) || paging.rowTotal == 0)
+    const int total = countedTotal(paging);
+    if (list.recordCount() != std::min(total, PageRows) || total <= 0)
         state.SkipWithError("wrong page");
-    state.counters["total"] = paging.rowTotal;
+    state.counters["total"] = total;
+    state.counters["x_raw"] = seconds / rawStatementsSeconds(kind, {stockPageSql(query)});
     if (rawSeconds[kind] > 0)
-        state.counters["x_raw"] = seconds / rawSeconds[kind];
+        state.counters["x_key"] = seconds / rawSeconds[kind];
 }
 
 // The statements on the bare API, every column of every row read; seconds per run over a few runs.
@@ -247,16 +295,14 @@ double rawStatementsSeconds(int kind, const QList<QByteArray> &statements)
     return seconds;
 }
 
-// The same work as a goods-master page on the bare API: the count of the condition's rows and its
-// first 100 rows in key order.
-double rawCountAndPage(int kind, const QString &condition)
+// The same page of the goods master on the bare API: the condition's first 100 rows in key order.
+double rawPage(int kind, const QString &condition)
 {
-    return rawStatementsSeconds(kind, {("select count(*) from BM_SP where " + condition).toUtf8(),
-                                       ("select * from BM_SP where " + condition + " order by BM limit 100").toUtf8()});
+    return rawStatementsSeconds(kind, {("select * from BM_SP where " + condition + " order by BM limit 100").toUtf8()});
 }
 
 // Page 1 of the goods master (100 rows a page) for the category, the box and a name fragment,
-// beside the raw count and page of the same condition (x_raw) and the raw keyset page (x_key).
+// beside the raw page of the same condition (x_raw) and the raw keyset page (x_key).
 void BM_GoodsMasterPage(benchmark::State &state, const QString &category, const QString &nameText)
 {
     const int kind = int(state.range(0));
@@ -267,18 +313,11 @@ void BM_GoodsMasterPage(benchmark::State &state, const QString &category, const 
     const int expected = accountSet->scalar(QStringLiteral("select count(*) from BM_SP where ") + condition).toInt();
     PageState paging;
     paging.pageSize = PageRows;
-    QElapsedTimer clock;
-    clock.start();
-    for (auto _ : state) {
-        paging.cursor.reset(); // a newly chosen category: its rows are counted again
-        if (!LoadGoodsPage(list, paging, condition))
-            state.SkipWithError(qPrintable(list.lastError()));
-    }
-    const double seconds = clock.nsecsElapsed() / 1e9 / double(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    if (paging.rowTotal != expected || list.recordCount() != std::min(expected, PageRows))
+    const double seconds = firstPageSeconds(state, paging, [&] { return LoadGoodsPage(list, paging, condition); });
+    if (countedTotal(paging) != expected || list.recordCount() != std::min(expected, PageRows))
         state.SkipWithError("wrong page or total");
     state.counters["total"] = expected;
-    state.counters["x_raw"] = seconds / rawCountAndPage(kind, condition);
+    state.counters["x_raw"] = seconds / rawPage(kind, condition);
     if (rawSeconds[kind] > 0)
         state.counters["x_key"] = seconds / rawSeconds[kind];
 }
@@ -310,7 +349,7 @@ void BM_GoodsDataCheck(benchmark::State &state)
                                               "where TM is not null and TM<>'' group by TM having count(*)>1) D on BM_SP.TM=D.TM"});
 }
 
-constexpr int ImportRows = 10000;
+const int ImportRows = bench::size(10000, 50);
 double rawInsertSeconds[2] = {0, 0};
 
 QString importCode(int row)
@@ -440,25 +479,32 @@ void kinds(benchmark::internal::Benchmark *b)
     b->ArgName("kind")->Unit(benchmark::kMillisecond);
 }
 
+// A first page waits, untimed, for its background count: a fixed number of pages, so that
+// slow counts behind fast pages do not stretch the run.
+void firstPages(benchmark::internal::Benchmark *b)
+{
+    kinds(b->Iterations(20));
+}
+
 } // namespace
 
 // SQLite first, then PostgreSQL: each kind's goods are made once.
 #define KV_PICKER_SEARCH(name, choice, text, kind)                                                                  \
-    BENCHMARK_CAPTURE(BM_PickerSearchPage, name, QStringLiteral(choice), QStringLiteral(text), false)->Arg(kind)->Apply(kinds); \
-    BENCHMARK_CAPTURE(BM_PickerSearchPage, name##_scan, QStringLiteral(choice), QStringLiteral(text), true)->Arg(kind)->Apply(kinds);
+    BENCHMARK_CAPTURE(BM_PickerSearchPage, name, QStringLiteral(choice), QStringLiteral(text), false)->Arg(kind)->Apply(firstPages); \
+    BENCHMARK_CAPTURE(BM_PickerSearchPage, name##_scan, QStringLiteral(choice), QStringLiteral(text), true)->Arg(kind)->Apply(firstPages);
 #define KV_PICKER_BENCH(kind)                                  \
     BENCHMARK(BM_RawKeysetPage)->Arg(kind)->Apply(kinds);      \
     KV_PICKER_SEARCH(code_fragment, "编码", "12345", kind)     \
     KV_PICKER_SEARCH(initials_2, "简拼", "GC", kind)           \
     KV_PICKER_SEARCH(initials_4, "简拼", "GCNV", kind)         \
     KV_PICKER_SEARCH(all_fields, "全部", "12345", kind)     \
-    BENCHMARK_CAPTURE(BM_StockPickerPage, page_1, QString(), QString(), false)->Arg(kind)->Apply(kinds);   \
+    BENCHMARK_CAPTURE(BM_StockPickerPage, page_1, QString(), QString(), false)->Arg(kind)->Apply(firstPages); \
     BENCHMARK_CAPTURE(BM_StockPickerPage, page_1_counted, QString(), QString(), true)->Arg(kind)->Apply(kinds); \
     BENCHMARK_CAPTURE(BM_StockPickerPage, code_fragment, QStringLiteral("编码"), QStringLiteral("12345"), false) \
-        ->Arg(kind)->Apply(kinds);                                                                      \
-    BENCHMARK_CAPTURE(BM_GoodsMasterPage, every_goods_item, QStringLiteral("%"), QString())->Arg(kind)->Apply(kinds); \
+        ->Arg(kind)->Apply(firstPages);                                                                 \
+    BENCHMARK_CAPTURE(BM_GoodsMasterPage, every_goods_item, QStringLiteral("%"), QString())->Arg(kind)->Apply(firstPages); \
     BENCHMARK_CAPTURE(BM_GoodsMasterPage, category_and_name, QStringLiteral("0101"), QStringLiteral("12345"))    \
-        ->Arg(kind)->Apply(kinds);                                                                      \
+        ->Arg(kind)->Apply(firstPages);                                                                 \
     BENCHMARK(BM_GoodsDataCheck)->Arg(kind)->Apply(kinds)->Iterations(3);                               \
     BENCHMARK(BM_RawInsertImport)->Arg(kind)->Apply(kinds)->Iterations(3);                              \
     BENCHMARK(BM_GoodsImportAndSave)->Arg(kind)->Apply(kinds)->Iterations(3);
@@ -469,9 +515,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
+    const int status = bench::run(argc, argv);
     accountSet.reset();
-    benchmark::Shutdown();
-    return 0;
+    return status;
 }

@@ -3,6 +3,7 @@
 // bare sqlite3 or libpq API (bench/bare_posting) in the same run: "bare_ms" is the baseline's time,
 // "ratio" the figure over it, "us_per_line" the cost per line. The two run interleaved, iteration
 // by iteration, on two databases of the same kind. SQLite always; PostgreSQL when KV_TEST_PG names a server.
+#include "bench/BenchRun.h"
 #include "core/PartnerBalances.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
@@ -150,7 +151,7 @@ void registerFor(const char *kindName, int kind)
     for (auto *benchmark : {benchmark::RegisterBenchmark(("BM_ApproveDelivery" + suffix).c_str(), BM_ApproveDelivery, kind),
                             benchmark::RegisterBenchmark(("BM_ApproveReceiptIntoNewRows" + suffix).c_str(),
                                                          BM_ApproveReceiptIntoNewRows, kind)})
-        benchmark->Arg(50)->Arg(500)->Arg(5000)->UseManualTime()->Unit(benchmark::kMillisecond);
+        bench::sizes(benchmark->UseManualTime()->Unit(benchmark::kMillisecond), {50, 500, 5000});
 }
 
 } // namespace
@@ -163,8 +164,5 @@ int main(int argc, char **argv)
     registerFor("sqlite", db::SQLite);
     if (testing::postgresAvailable())
         registerFor("postgresql", db::PostgreSQL);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

@@ -4,6 +4,7 @@
 // Ours and the baseline post their own receipt, order, goods and supplier in one account set;
 // each iteration approves again an unapproved copy (the stock rows exist from the first). SQLite
 // always; PostgreSQL when KV_TEST_PG names a server.
+#include "bench/BenchRun.h"
 #include "bench/interleaved.h"
 #include "core/DataModule.h"
 #include "core/Settings.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int Lines = 500;
+const int Lines = bench::size(500, 5);
 
 QString goodsCode(const QString &prefix, int line)
 {
@@ -285,8 +286,5 @@ int main(int argc, char **argv)
     if (testing::postgresAvailable())
         benchmark::RegisterBenchmark("BM_ApproveReceipt500/postgresql", BM_ApproveReceipt, int(db::PostgreSQL))
             ->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

@@ -4,6 +4,7 @@
 // the bare sqlite3 or libpq API in the same run on a second database of the kind (bench/interleaved.h
 // gives "bare_ms", "ratio" and "us_per_line").
 // PostgreSQL runs when KV_TEST_PG names a server.
+#include "bench/BenchRun.h"
 #include "bench/interleaved.h"
 #include "core/Dictionary.h"
 #include "core/Numbering.h"
@@ -348,11 +349,11 @@ void BM_ApproveSettlingReceipt(benchmark::State &state, int kind)
 
 void registerFor(const char *kindName, int kind)
 {
-    benchmark::RegisterBenchmark((std::string("BM_ApproveSettlingReceipt/") + kindName).c_str(), BM_ApproveSettlingReceipt, kind)
-        ->Arg(50)
-        ->Arg(500)
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    bench::sizes(benchmark::RegisterBenchmark((std::string("BM_ApproveSettlingReceipt/") + kindName).c_str(),
+                                              BM_ApproveSettlingReceipt, kind)
+                     ->UseManualTime()
+                     ->Unit(benchmark::kMillisecond),
+                 {50, 500});
 }
 
 } // namespace
@@ -366,8 +367,5 @@ int main(int argc, char **argv)
     registerFor("sqlite", db::SQLite);
     if (testing::postgresAvailable())
         registerFor("postgresql", db::PostgreSQL);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

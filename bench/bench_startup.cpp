@@ -2,6 +2,8 @@
 // there), beside a Qt hello-world dialog started and ended the same way, in interleaved rounds
 // of whole processes. The program runs in a copy of the staged program folder with the demo
 // account set registered; the first run (registry made) is left out.
+#include "bench/BenchRun.h"
+
 #include <QDir>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -13,7 +15,7 @@
 
 namespace {
 
-constexpr int Rounds = 21;
+const int Rounds = bench::size(21, 1);
 
 struct Folder {
     QTemporaryDir dir;
@@ -34,7 +36,7 @@ QProcessEnvironment offscreen()
     return env;
 }
 
-// Milliseconds from starting the program to its end.
+// Milliseconds from starting the program to its end; negative when it failed.
 double runMs(const QString &program)
 {
     QProcess process;
@@ -43,8 +45,9 @@ double runMs(const QString &program)
     QElapsedTimer timer;
     timer.start();
     process.start(program, {});
-    process.waitForFinished(30000);
-    return timer.nsecsElapsed() / 1e6;
+    const bool ended = process.waitForFinished(30000);
+    const double ms = timer.nsecsElapsed() / 1e6;
+    return ended && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0 ? ms : -1;
 }
 
 double median(std::vector<double> values)
@@ -63,6 +66,8 @@ void BM_StartToLogin(benchmark::State &state)
         for (int round = 0; round < Rounds; ++round) {
             baseline.push_back(runMs(hello));
             program.push_back(runMs(folder.kavrel));
+            if (baseline.back() < 0 || program.back() < 0)
+                state.SkipWithError("a program did not start and end cleanly");
         }
     }
     const double p = median(program), b = median(baseline);
@@ -76,4 +81,7 @@ BENCHMARK(BM_StartToLogin)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char **argv)
+{
+    return bench::run(argc, argv);
+}

@@ -4,6 +4,7 @@
 // sqlite3 (one prepared statement) or libpq (inserts of 300 rows), in the same run on a second
 // database of the kind: "bare_ms" is the baseline, "ratio" the import over it, "us_per_line" per
 // goods row. PostgreSQL runs when KV_TEST_PG names a server.
+#include "bench/BenchRun.h"
 #include "accountsets/TableTransfer.h"
 #include "bench/interleaved.h"
 #include "core/DataModule.h"
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr int Goods = 200000;
+const int Goods = bench::size(200000, 1000);
 const char *const Columns = "BM,TM,MC,JP,LB,JLDW,SX01,JJ,PFJ,LSJ,QY_FLAG";
 constexpr size_t ColumnCount = 11;
 
@@ -166,8 +167,5 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

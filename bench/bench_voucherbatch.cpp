@@ -3,6 +3,7 @@
 // one transaction, in the same run (bench/interleaved.h). Both write into the one account set's
 // DJQ_MX with its unique number index; each iteration first deletes both batches (untimed).
 // SQLite always; PostgreSQL when KV_TEST_PG names a server.
+#include "bench/BenchRun.h"
 #include "bench/bare_kind.h"
 #include "bench/interleaved.h"
 #include "members/Vouchers.h"
@@ -18,7 +19,7 @@
 
 namespace {
 
-constexpr int Vouchers = 100000;
+const int Vouchers = bench::size(100000, 100);
 constexpr long long OurFirst = 1000000, BareFirst = 2000000;
 
 class SqliteBare {
@@ -116,8 +117,5 @@ int main(int argc, char **argv)
     if (testing::postgresAvailable())
         benchmark::RegisterBenchmark("BM_SaveVoucherBatch100k/postgresql", BM_SaveVoucherBatch, int(db::PostgreSQL))
             ->UseManualTime()->Unit(benchmark::kMillisecond);
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

@@ -3,6 +3,7 @@
 // in one transaction on sqlite3 (statements prepared once) or libpq (inserts of 300 rows, one
 // prepared update per document), in the same run on a second database of the kind: "bare_ms" is
 // the baseline, "ratio" the run over it. PostgreSQL runs when KV_TEST_PG names a server.
+#include "bench/BenchRun.h"
 #include "accounting/VoucherRun.h"
 #include "core/DataModule.h"
 #include "core/Dictionary.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-constexpr int Documents = 10000;
+const int Documents = bench::size(10000, 20);
 const QDate CompileDate(2024, 3, 31);
 
 void must(db::Connection &connection, const QString &sql, const db::Params &params = {})
@@ -246,8 +247,5 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
     CurrentOperatorCode = QStringLiteral("000");
     CurrentOperatorName = QStringLiteral("管理员");
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
+    return bench::run(argc, argv);
 }

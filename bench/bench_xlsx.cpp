@@ -3,6 +3,7 @@
 // date formats, column widths) in the same run; the ratio of their medians is printed last.
 // Rows stream to disk as they are written, so the peak memory of the process must stay flat
 // from 100,000 to 1,000,000 rows: the counters give the growth of the peak resident size.
+#include "bench/BenchRun.h"
 #include "platform/files/XlsxWriter.h"
 
 #include <QDate>
@@ -122,11 +123,11 @@ void BM_BareLibxlsxwriter(benchmark::State &state)
 
 // Keeps every run's CPU time by benchmark and row count, for the medians and the ratio
 // (CPU time: the machine may be shared, which shows in the wall-clock time of either).
-class RatioReporter : public benchmark::ConsoleReporter {
+class RatioReporter : public bench::CheckedReporter {
 public:
     void ReportRuns(const std::vector<Run> &runs) override
     {
-        ConsoleReporter::ReportRuns(runs);
+        CheckedReporter::ReportRuns(runs);
         for (const Run &run : runs) {
             const std::string name = run.benchmark_name();
             times[name.substr(0, name.find(" round"))].push_back(run.GetAdjustedCPUTime());
@@ -156,7 +157,8 @@ public:
 int main(int argc, char **argv)
 {
     benchmark::Initialize(&argc, argv);
-    const std::vector<std::pair<int, int>> sizes{{100000, 5}, {1000000, 3}}; // rows, rounds
+    const std::vector<std::pair<int, int>> sizes = bench::smallRun() ? std::vector<std::pair<int, int>>{{100, 1}}
+                                                                     : std::vector<std::pair<int, int>>{{100000, 5}, {1000000, 3}}; // rows, rounds
     for (const auto &[rows, rounds] : sizes) {
         for (int round = 1; round <= rounds; ++round) {
             using Function = void (*)(benchmark::State &);
@@ -177,5 +179,5 @@ int main(int argc, char **argv)
                     reporter.medianRatio(project, bare));
     }
     benchmark::Shutdown();
-    return 0;
+    return reporter.failed() ? 1 : 0;
 }

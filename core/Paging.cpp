@@ -5,10 +5,14 @@
 #include "platform/db/SqlText.h"
 
 #include <QComboBox>
+#include <QFutureWatcher>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPromise>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QToolButton>
+#include <memory>
 
 namespace {
 
@@ -139,6 +143,36 @@ QString keysetSql(const db::Connection &connection, const QString &table, const 
 
 } // namespace
 
+namespace {
+
+// The count of the rows on a connection of its own, on a pool thread: -1 when it failed.
+QFuture<int> countInBackground(const db::ConnectionParams &connectionParams, const QString &sql, const db::Params &params)
+{
+    auto promise = std::make_shared<QPromise<int>>();
+    QFuture<int> future = promise->future();
+    promise->start();
+    // The application's end waits for the pool, so the connection closes while QtSql is there.
+    QThreadPool::globalInstance()->start([promise, connectionParams, sql, params] {
+        db::Connection counting;
+        const QVariant total = counting.open(connectionParams) ? counting.scalar(sql, params) : QVariant();
+        promise->addResult(total.isNull() ? -1 : total.toInt());
+        promise->finish();
+    });
+    return future;
+}
+
+// Whether rows of the condition follow the key.
+bool rowsAfter(db::Connection &connection, const QString &table, const QString &key, const QString &condition,
+               const QVariant &last, db::Params params)
+{
+    params.insert(QStringLiteral("bound"), last);
+    const QString sql = QStringLiteral("select 1 from ") + table + whereCondition(condition) +
+                        (condition.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + key + QStringLiteral(">:bound");
+    return !connection.scalar(connection.limitSql(sql, 1), params).isNull();
+}
+
+} // namespace
+
 bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, int &rowTotal, int &pageCount,
                  int page, int pageSize, const QString &condition, const QString &columns, PageCursor *cursor,
                  const db::Params &conditionParams)
@@ -175,9 +209,27 @@ bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, i
     const int keyField = query.fieldIndex(key);
     if (cursor && keyField >= 0)
         cursor->m_bounds.insert(page, {query.valueAt(0, keyField), query.valueAt(query.recordCount() - 1, keyField)});
+    const QString countSql = QStringLiteral("select count(*) from ") + table + whereCondition(condition);
+    if (cursor && cursor->m_rowTotal < 0) {
+        // Page p holds the rows after the first n * (p - 1): a page that ends the rows gives the total.
+        const int rowsBefore = pageSize * (page - 1), rows = query.recordCount();
+        if (cursor->m_countStarted && cursor->m_counting.isFinished()) {
+            cursor->m_rowTotal = cursor->m_counting.result(); // -1 when it failed: counted here below
+        } else if (rows < pageSize
+                   || (keyField >= 0 && !rowsAfter(connection, table, key, condition, query.valueAt(rows - 1, keyField), conditionParams))) {
+            cursor->m_rowTotal = rowsBefore + rows;
+        } else {
+            if (!cursor->m_countStarted) {
+                cursor->m_countStarted = true;
+                cursor->m_counting = countInBackground(connection.params(), countSql, conditionParams);
+            }
+            rowTotal = -1;
+            pageCount = page + 1;
+            return true;
+        }
+    }
     if (!cursor || cursor->m_rowTotal < 0) {
-        const QVariant total =
-            connection.scalar(QStringLiteral("select count(*) from ") + table + whereCondition(condition), conditionParams);
+        const QVariant total = connection.scalar(countSql, conditionParams);
         if (total.isNull()) {
             query.close();
             return false;
@@ -196,36 +248,48 @@ void ShowPageInfo(QAbstractButton *first, QAbstractButton *prior, QAbstractButto
                   int page, int pageSize, QLabel *label, QAbstractButton *last)
 {
     const bool paging = pageSize != 0;
+    const bool counted = rowTotal >= 0;
     label->setVisible(paging);
     if (paging)
-        label->setText(QStringLiteral("第%1页 共%2页 记录总数：%3").arg(page).arg(pageCount).arg(rowTotal));
+        label->setText(counted ? QStringLiteral("第%1页 共%2页 记录总数：%3").arg(page).arg(pageCount).arg(rowTotal)
+                               : QStringLiteral("第%1页 共?页 记录总数：?").arg(page));
     const bool several = paging && pageCount > 1;
     const bool back = several && page > 1;
     const bool forward = several && page < pageCount;
     first->setEnabled(back);
     prior->setEnabled(back);
     next->setEnabled(forward);
-    last->setEnabled(forward);
+    last->setEnabled(forward && counted);
 }
 
-PagingBar::PagingBar(QWidget *parent) : QWidget(parent)
+PagingBar::PagingBar(QWidget *parent) : QWidget(parent), m_counting(new QFutureWatcher<int>(this))
 {
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    auto button = [this, layout](const QString &text, auto target) {
+    auto button = [this, layout](const char *name, const QString &text, auto target) {
         auto *b = new QToolButton(this);
+        b->setObjectName(QLatin1String(name));
         b->setText(text);
         layout->addWidget(b);
         connect(b, &QToolButton::clicked, this, [this, target] { Q_EMIT pageRequested(target(*this)); });
         return b;
     };
-    m_first = button(QStringLiteral("首页"), [](const PagingBar &) { return 1; });
-    m_prior = button(QStringLiteral("上页"), [](const PagingBar &bar) { return bar.m_page - 1; });
-    m_next = button(QStringLiteral("下页"), [](const PagingBar &bar) { return bar.m_page + 1; });
-    m_last = button(QStringLiteral("末页"), [](const PagingBar &bar) { return bar.m_pageCount; });
+    m_first = button("spFirst", QStringLiteral("首页"), [](const PagingBar &) { return 1; });
+    m_prior = button("spPrior", QStringLiteral("上页"), [](const PagingBar &bar) { return bar.m_page - 1; });
+    m_next = button("spNext", QStringLiteral("下页"), [](const PagingBar &bar) { return bar.m_page + 1; });
+    m_last = button("spLast", QStringLiteral("尾页"), [](const PagingBar &bar) { return bar.m_pageCount; });
     m_label = new QLabel(this);
+    m_label->setObjectName(QStringLiteral("lbPageTotal"));
     layout->addWidget(m_label);
     layout->addStretch();
+    connect(m_counting, &QFutureWatcher<int>::finished, this, [this] {
+        const int total = m_counting->future().resultCount() > 0 ? m_counting->result() : -1;
+        if (total < 0 || !m_counted || m_pageSize <= 0)
+            return;
+        m_counted->rowTotal = total;
+        m_counted->pageCount = (total + m_pageSize - 1) / m_pageSize;
+        setPageInfo(total, m_counted->pageCount, m_page, m_pageSize);
+    });
     setPageInfo(0, 0, 1, 0);
 }
 
@@ -233,7 +297,19 @@ void PagingBar::setPageInfo(int rowTotal, int pageCount, int page, int pageSize)
 {
     m_page = page;
     m_pageCount = pageCount;
+    m_pageSize = pageSize;
+    m_counted = nullptr; // a position given whole ends following a count
+    m_counting->setFuture(QFuture<int>());
     ShowPageInfo(m_first, m_prior, m_next, rowTotal, pageCount, page, pageSize, m_label, m_last);
+}
+
+void PagingBar::setPageInfo(PageState &paging)
+{
+    setPageInfo(paging.rowTotal, paging.pageCount, paging.page, paging.pageSize);
+    if (paging.rowTotal >= 0)
+        return;
+    m_counted = &paging;
+    m_counting->setFuture(paging.cursor.pendingTotal());
 }
 
 // --- search fields ---------------------------------------------------------------------------

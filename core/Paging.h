@@ -9,6 +9,7 @@
 // (core/SearchIndex.h) where the account set has them.
 #include "platform/db/Dataset.h"
 
+#include <QFuture>
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,8 @@ class QAbstractButton;
 class QComboBox;
 class QLabel;
 class QToolButton;
+template <typename T>
+class QFutureWatcher;
 
 // The SQL of one page: with page size n > 0 the first n rows (in key order) whose key is above
 // the largest key of the first n * (page - 1) rows; with page size 0 every row.
@@ -29,10 +32,17 @@ QString PagedSelectSql(const db::Connection &connection, const QString &table, c
 // from a known key and the rows are counted once per condition; only a jump to a page whose
 // neighbours were never read walks the keys of the pages before it. A list keeps one cursor,
 // and resets it when it wrote rows, so the total and the page bounds are read again.
+//
+// A list with a cursor shows its first page before its total: the rows are counted on a
+// connection of their own in the background (pendingTotal), and the total is taken by the next
+// page read after the count ended, or shown by the paging bar as soon as it ends.
 class PageCursor {
 public:
     using Bounds = QHash<int, std::pair<QVariant, QVariant>>; // page -> its first and last key
     void reset() { *this = PageCursor(); }
+    // The background count of the condition's rows (-1 when it failed); not started when the
+    // total was known without it.
+    QFuture<int> pendingTotal() const { return m_counting; }
 
 private:
     friend bool PagedSelect(db::Dataset &, const QString &, const QString &, int &, int &, int, int, const QString &,
@@ -40,12 +50,26 @@ private:
     QString m_query;    // the table, key, condition, columns and page size the rest belongs to
     int m_rowTotal = -1;
     Bounds m_bounds;
+    bool m_countStarted = false;
+    QFuture<int> m_counting;
+};
+
+// Paging state of a paged list; rowTotal and pageCount are set by the paged query.
+struct PageState {
+    int pageSize = 0; // 0 = no paging
+    int page = 1;
+    int pageCount = 0;
+    int rowTotal = 0; // -1 while the rows are being counted
+    PageCursor cursor; // reset whenever the list wrote rows
 };
 
 // Opens the page on the query. With paging on, rowTotal and pageCount are the matching rows
 // and the pages they fill; an empty result sets both to 0; with page size 0 and rows found
 // they are left as they were. False with the query's error. The page is the same with or
 // without a cursor while the rows stay as they were; the cursor needs the key among the columns.
+// With a cursor, a full page of a condition not yet counted leaves rowTotal -1 and pageCount the
+// page plus one when rows follow it (the count goes on in the background, PageCursor); without
+// one the rows are counted before the call returns.
 // The table may be a join whose key column is unambiguous; conditionParams are the named values of
 // the table and the condition (any name but "bound").
 bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, int &rowTotal, int &pageCount,
@@ -53,16 +77,21 @@ bool PagedSelect(db::Dataset &query, const QString &table, const QString &key, i
                  PageCursor *cursor = nullptr, const db::Params &conditionParams = {});
 
 // The paging bar: "第2页 共5页 记录总数：93" and the buttons enabled by the position; with
-// paging off (page size 0) the buttons are disabled and the label hidden.
+// paging off (page size 0) the buttons are disabled and the label hidden. A total not yet known
+// (below 0) reads "第1页 共?页 记录总数：?" with the last button disabled.
 void ShowPageInfo(QAbstractButton *first, QAbstractButton *prior, QAbstractButton *next, int rowTotal, int pageCount,
                   int page, int pageSize, QLabel *label, QAbstractButton *last);
 
-// The four buttons and the label of a paged list, for windows to place above or below a grid.
+// The four buttons spFirst "首页", spPrior "上页", spNext "下页", spLast "尾页" and the label
+// lbPageTotal of a paged list, for windows to place above or below a grid.
 class PagingBar : public QWidget {
     Q_OBJECT
 public:
     explicit PagingBar(QWidget *parent = nullptr);
     void setPageInfo(int rowTotal, int pageCount, int page, int pageSize);
+    // The list's position; a total still being counted is written into the state (its total
+    // and page count) and shown when its count ends. The state is the window's, as the bar is.
+    void setPageInfo(PageState &paging);
     int page() const { return m_page; }
     QToolButton *firstButton() const { return m_first; }
     QToolButton *priorButton() const { return m_prior; }
@@ -78,6 +107,9 @@ private:
     QLabel *m_label;
     int m_page = 1;
     int m_pageCount = 0;
+    int m_pageSize = 0;
+    QFutureWatcher<int> *m_counting;
+    PageState *m_counted = nullptr; // the state a pending count ends in
 };
 
 // --- search fields ---------------------------------------------------------------------------

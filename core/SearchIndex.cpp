@@ -2,6 +2,8 @@
 #include "core/Paging.h"
 #include "platform/db/SqlText.h"
 
+#include <algorithm>
+
 namespace {
 
 const QString PairColumn = QStringLiteral("JP");
@@ -171,16 +173,58 @@ QString narrowing(db::Connection &connection, const QString &table, const QStrin
         .arg(table, db::Connection::quoted(QLatin1Char('{') + columns.join(QLatin1Char(' ')) + QStringLiteral("} : ") + phrase));
 }
 
+// --- reversed barcodes ------------------------------------------------------------------------
+
+// On the embedded kind the reversed barcode is written in SQLite's own functions, so that any
+// SQLite client can write BM_SP and its index stays right: the barcode's last characters, last
+// first, as many as TM holds (substr before the first character gives '').
+constexpr int ReversedCharacters = 50;
+
+QString sqliteReversed(const QString &column)
+{
+    QStringList characters;
+    for (int i = 1; i <= ReversedCharacters; ++i)
+        characters << QStringLiteral("substr(%1,-%2,1)").arg(column).arg(i);
+    return characters.join(QStringLiteral("||"));
+}
+
+QString reversedBarcode(const db::Connection &connection, const QString &column)
+{
+    return connection.isSQLite() ? sqliteReversed(column) : QStringLiteral("reverse(%1)").arg(column);
+}
+
+// The reversed end as the index holds it: cut to the characters kept on the embedded kind.
+QString reversedEnd(const db::Connection &connection, const QString &text)
+{
+    const QList<uint> characters = db::reversedText(text).toUcs4();
+    const qsizetype kept = connection.isSQLite() ? std::min<qsizetype>(characters.size(), ReversedCharacters) : characters.size();
+    return QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()), kept);
+}
+
+Outcome createReversedBarcodeIndex(db::Connection &connection)
+{
+    if (!connection.tableExists(QStringLiteral("BM_SP")))
+        return {};
+    // Files made before kept the index over the program's own reverse(), which other clients lack.
+    if (connection.isSQLite()
+        && connection.scalar(QStringLiteral("select count(*) from sqlite_master where type='index' and name='INDEX_BM_SP_TMR' "
+                                            "and sql like '%reverse(%'")).toInt() > 0
+        && !connection.exec(QStringLiteral("drop index INDEX_BM_SP_TMR")))
+        return Outcome::failure(connection.lastError());
+    // Byte order on both kinds, so that the range of a reversed end is exact.
+    const QString indexed = connection.isSQLite() ? sqliteReversed(QStringLiteral("TM")) : QStringLiteral("reverse(TM) text_pattern_ops");
+    if (!connection.exec(QStringLiteral("create index if not exists INDEX_BM_SP_TMR on BM_SP (%1)").arg(indexed)))
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
 } // namespace
 
 Outcome CreateSearchIndexes(db::Connection &connection)
 {
     Outcome created = connection.isSQLite() ? createSqliteIndexes(connection) : createPostgresIndexes(connection);
-    // Byte order on both kinds, so that the range of a reversed end is exact.
-    const QString reversed = connection.isSQLite() ? QStringLiteral("reverse(TM)") : QStringLiteral("reverse(TM) text_pattern_ops");
-    if (created && connection.tableExists(QStringLiteral("BM_SP"))
-        && !connection.exec(QStringLiteral("create index if not exists INDEX_BM_SP_TMR on BM_SP (%1)").arg(reversed)))
-        created = Outcome::failure(connection.lastError());
+    if (created)
+        created = createReversedBarcodeIndex(connection);
     connection.invalidateSchema();
     return created;
 }
@@ -190,15 +234,16 @@ QString BarcodeEndsWithCondition(db::Connection &connection, const QString &alia
     // Every text that starts with the reversed end lies between it and it followed by the last
     // character there is.
     static const char32_t last = 0x10ffff;
-    const QString reversed = db::reversedText(text);
+    const QString reversed = reversedEnd(connection, text);
     params.insert(QStringLiteral("tm_from"), reversed);
     params.insert(QStringLiteral("tm_to"), QString(reversed + QString::fromUcs4(&last, 1)));
     params.insert(QStringLiteral("tm_end"), QString(QLatin1Char('%') + db::likeText(text, false)));
     const QString column = alias + QStringLiteral(".TM");
+    const QString indexed = reversedBarcode(connection, column);
     const QString from = connection.isSQLite() ? QStringLiteral(">=") : QStringLiteral("~>=~");
     const QString to = connection.isSQLite() ? QStringLiteral("<") : QStringLiteral("~<~");
-    return QStringLiteral("(reverse(%1) %2 :tm_from and reverse(%1) %3 :tm_to and %1 like :tm_end%4)")
-        .arg(column, from, to, db::likeEscapeSql());
+    return QStringLiteral("(%1 %2 :tm_from and %1 %3 :tm_to and %4 like :tm_end%5)")
+        .arg(indexed, from, to, column, db::likeEscapeSql());
 }
 
 QString IndexedSearchCondition(db::Connection &connection, const QString &table, const QStringList &columns,

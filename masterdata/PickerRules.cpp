@@ -13,7 +13,8 @@ const QString PageSizeKey = QStringLiteral("PageSize");
 
 int PickerPageSize(const QString &formName, int optionPageSize)
 {
-    const int stored = DefaultIni ? DefaultIni->readInteger(formName, PageSizeKey, 0) : 0;
+    const int unset = optionPageSize > 0 ? optionPageSize : DefaultPageSize;
+    const int stored = DefaultIni ? DefaultIni->readInteger(formName, PageSizeKey, unset) : unset;
     if (ForcePaging && (stored <= 0 || stored > optionPageSize))
         return optionPageSize;
     return std::max(stored, 0);

@@ -9,21 +9,16 @@
 
 class QWidget;
 
-// Paging state of a paged picker; rowTotal and pageCount are set by the paged query.
-struct PageState {
-    int pageSize = 0; // 0 = no paging
-    int page = 1;
-    int pageCount = 0;
-    int rowTotal = 0;
-    PageCursor cursor; // reset whenever the list wrote rows
-};
-
 // Indexes into PageSizes of the pickers' option page sizes (PageSize2, PageSize4).
 inline constexpr int ProductPickerPageSizeOption = 1;
 inline constexpr int PartnerPickerPageSizeOption = 3;
 
-// "Default.ini" [formName] PageSize, default 0. Under ForcePaging a stored 0 or a size above the
-// option's becomes the option's size.
+// Rows per page of a paged list that neither its window nor the account set's options set.
+inline constexpr int DefaultPageSize = 100;
+
+// "Default.ini" [formName] PageSize; without one the option's size (DefaultPageSize when the
+// option is 0), so a long list pages from its first opening; a stored 0 shows every row. Under
+// ForcePaging a stored 0 or a size above the option's becomes the option's size.
 int PickerPageSize(const QString &formName, int optionPageSize);
 void StorePickerPageSize(const QString &formName, int pageSize);
 

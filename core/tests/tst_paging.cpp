@@ -110,6 +110,11 @@ private slots:
             QVERIFY2(PagedSelect(paged, "BM_SP", "BM", total, pages, page, pageSize, condition, "BM,MC", &cursor),
                      qPrintable(paged.lastError()));
             QCOMPARE(codes(paged), codes(plain));
+            if (total < 0) { // still being counted: at least one page follows
+                QCOMPARE(pages, page + 1);
+                QVERIFY(plainPages > page);
+                return;
+            }
             QCOMPARE(total, plainTotal);
             QCOMPARE(pages, plainPages);
         };
@@ -126,6 +131,68 @@ private slots:
         cursor.reset();
         for (int page : {1, 2, 6})
             samePage("LB='01'", page, 7);
+    }
+
+    // A list with a cursor shows its first page at once: while its rows are counted in the
+    // background the bar reads "共?页" with 下页 on and 尾页 off; then the total comes, and 尾页
+    // reads the last page. A first page that ends the rows gives the total without a count.
+    void firstPageComesBeforeItsTotal_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("condition");
+        QTest::addColumn<int>("pageSize");
+        QTest::addColumn<int>("firstTotal"); // as page 1 gives it
+        QTest::addColumn<QString>("counted");
+        QTest::addColumn<QStringList>("lastPage");
+        for (const auto &[kind, name] : {std::pair{int(db::SQLite), "sqlite"}, std::pair{int(db::PostgreSQL), "pg"}}) {
+            QTest::addRow("%s: counted later", name) << kind << "" << 20 << -1 << "第1页 共5页 记录总数：82"
+                                                     << QStringList{"0081", "0082"};
+            QTest::addRow("%s: one short page", name) << kind << "LB='01'" << 50 << 41 << "第1页 共1页 记录总数：41"
+                                                      << QStringList();
+            QTest::addRow("%s: one full page", name) << kind << "LB='01'" << 41 << 41 << "第1页 共1页 记录总数：41"
+                                                     << QStringList();
+        }
+    }
+    void firstPageComesBeforeItsTotal()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, condition);
+        QFETCH(int, pageSize);
+        QFETCH(int, firstTotal);
+        QFETCH(QString, counted);
+        QFETCH(QStringList, lastPage);
+        testing::AccountSet set(kind);
+        gridtests::ensureTables(set.connection());
+        insertGoods(set);
+        db::Dataset list(&set.connection());
+        PageState paging;
+        paging.pageSize = pageSize;
+        PagingBar bar;
+        bar.show();
+        const auto load = [&](int page) {
+            paging.page = page;
+            QVERIFY2(PagedSelect(list, "BM_SP", "BM", paging.rowTotal, paging.pageCount, page, pageSize, condition, "BM,MC", &paging.cursor),
+                     qPrintable(list.lastError()));
+            bar.setPageInfo(paging);
+        };
+        connect(&bar, &PagingBar::pageRequested, this, load);
+        load(1);
+        QCOMPARE(list.recordCount(), std::min(pageSize, 41));
+        QCOMPARE(paging.rowTotal, firstTotal);
+        if (firstTotal < 0) {
+            QCOMPARE(bar.label()->text(), QString("第1页 共?页 记录总数：?"));
+            QVERIFY(bar.nextButton()->isEnabled());
+            QVERIFY(!bar.lastButton()->isEnabled());
+        }
+        QTRY_COMPARE(bar.label()->text(), counted);
+        QCOMPARE(bar.lastButton()->isEnabled(), !lastPage.isEmpty());
+        if (lastPage.isEmpty())
+            return;
+        QTest::mouseClick(bar.lastButton(), Qt::LeftButton);
+        QCOMPARE(codes(list), lastPage);
+        QCOMPARE(paging.rowTotal, 82);
+        QCOMPARE(bar.label()->text(), QString("第5页 共5页 记录总数：82"));
+        QVERIFY(!bar.lastButton()->isEnabled());
     }
 
     void pagedSelectReportsAnError()

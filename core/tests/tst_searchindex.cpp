@@ -5,6 +5,7 @@
 #include "testing/Compare.h"
 
 #include <QtTest>
+#include <sqlite3.h>
 
 namespace {
 
@@ -56,6 +57,29 @@ void insertGoods(testing::AccountSet &set, int from, int to)
         set.insert("BM_SP", {{"BM", QString("%1").arg(i * 617 % 100000, 8, 10, QChar('0'))},
                              {"TM", QString("69%1").arg(i * 12345)}, {"MC", QString(names[i % names.size()] + QString::number(i % 7))},
                              {"JP", initials[(i / 3) % initials.size()]}, {"LB", "01"}, {"QY_FLAG", "T"}});
+}
+
+// Runs the statement on the file through the sqlite3 library alone, as an outside client does
+// (none of the program's SQL functions): its error text, empty when it ran.
+QString runOutside(const QString &file, const char *sql)
+{
+    sqlite3 *handle = nullptr;
+    QString error;
+    if (sqlite3_open_v2(qPrintable(file), &handle, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK
+        || sqlite3_exec(handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
+        error = QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_close(handle);
+    return error.isEmpty() ? QString() : error + " in " + sql;
+}
+
+// The goods codes whose barcode ends with the text, through the index of reversed barcodes.
+QString codesEndingWith(testing::AccountSet &set, const QString &text)
+{
+    db::Params params;
+    const QString sql = "select S.BM from BM_SP S where " + BarcodeEndsWithCondition(set.connection(), "S", text, params) + " order by S.BM";
+    QStringList codes;
+    set.connection().forEachRow(sql, params, [&](const QSqlQuery &q) { codes << q.value(0).toString(); });
+    return codes.join(',');
 }
 
 } // namespace
@@ -138,6 +162,43 @@ private slots:
         for (const auto &[choice, text] : {std::pair{"名称", "商品"}, std::pair{"简拼", "SP"}})
             QCOMPARE(set.scalar(QString("select max(BM) || count(*) from BM_SP where ") + ProductSearchFilter(choice, text, {})).toString(),
                      QString("00021"));
+    }
+
+    // A plain SQLite client inserts and updates goods of an embedded set, whose index of reversed
+    // barcodes stays right for the barcode-end search; a file made with the older index (over the
+    // program's own reverse()) gets the new one when its indexes are made.
+    void anOutsideClientWritesGoods_data()
+    {
+        QTest::addColumn<bool>("olderIndex");
+        QTest::newRow("new set") << false;
+        QTest::newRow("older index") << true;
+    }
+    void anOutsideClientWritesGoods()
+    {
+        QFETCH(bool, olderIndex);
+        testing::AccountSet set(db::SQLite);
+        db::Connection &c = set.connection();
+        set.insert("BM_SP", {{"BM", "0001"}, {"TM", "6901234567892"}, {"MC", "绿茶"}});
+        if (olderIndex)
+            QVERIFY2(c.exec("create index INDEX_BM_SP_TMR on BM_SP (reverse(TM))"), qPrintable(c.lastError()));
+        VERIFY_OK(CreateSearchIndexes(c));
+        const QString file = set.database().params().filePath;
+        QCOMPARE(runOutside(file, "insert into BM_SP (BM, TM, MC) values ('0002', '6909999967892', '红茶');"
+                                  "insert into BM_SP (BM, TM, MC) values ('0003', '12345', '花茶');"
+                                  "insert into BM_SP (BM, TM, MC) values ('0004', 'A' || replace(printf('%59s', ''), ' ', '3'), '长码');"
+                                  "update BM_SP set TM='6900000000' where BM='0001'"),
+                 QString());
+        QCOMPARE(codesEndingWith(set, "67892"), QString("0002"));
+        QCOMPARE(codesEndingWith(set, "0000"), QString("0001"));
+        QCOMPARE(codesEndingWith(set, "12345"), QString("0003"));
+        QCOMPARE(codesEndingWith(set, QString(55, '3')), QString("0004")); // longer than the reversed characters kept
+        QCOMPARE(codesEndingWith(set, "B" + QString(55, '3')), QString());
+        // The search reads the index, not every goods row.
+        db::Params params;
+        QString plan;
+        c.forEachRow("explain query plan select S.BM from BM_SP S where " + BarcodeEndsWithCondition(c, "S", "67892", params), params,
+                     [&](const QSqlQuery &q) { plan += q.value(3).toString(); });
+        QVERIFY2(plan.contains("INDEX_BM_SP_TMR"), qPrintable(plan));
     }
 
     // An account set made before the indexes gets them, over its rows, when it is opened.

@@ -412,7 +412,7 @@ bool TFormZL_SP::loadGoodsPage()
                                                  Edit_FilterContent->text());
     if (!LoadGoodsPage(SQL_SP, m_paging, condition))
         ui::ShowError(this, QStringLiteral("读取数据失败！"), SQL_SP.lastError());
-    Panel_Footer->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+    Panel_Footer->setPageInfo(m_paging);
     return true;
 }
 

@@ -465,7 +465,7 @@ void TFormZL_WLDW::LoadPartnerList()
                                                      filterContent()->text());
     if (!LoadPartnerPage(SQL_WLDW, m_paging, condition, ListColumns))
         ui::ShowError(this, QStringLiteral("读取数据失败！"), SQL_WLDW.lastError());
-    m_pagingBar->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+    m_pagingBar->setPageInfo(m_paging);
     if (CheckBox1->isChecked())
         SetupGridFooter(*DBGrid1, QStringLiteral("MC"), PartnerBalanceFields);
     refreshEditors();

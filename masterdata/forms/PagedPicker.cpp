@@ -172,7 +172,7 @@ bool PagedPicker::reload()
     const ui::WaitCursor wait;
     if (!loadPage())
         ui::ShowError(this, QStringLiteral("读取数据失败！"), m_list.lastError());
-    Panel_Footer->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+    Panel_Footer->setPageInfo(m_paging);
     return true;
 }
 

@@ -395,7 +395,7 @@ private slots:
         windowtests::chooseNode(window.tree(), "0101");
         window.pageSizeEdit()->setText("3");
         Q_EMIT window.pageSizeEdit()->editingFinished();
-        QCOMPARE(window.pagingBar()->label()->text(), QString("第1页 共3页 记录总数：8"));
+        QTRY_COMPARE(window.pagingBar()->label()->text(), QString("第1页 共3页 记录总数：8"));
         QTest::mouseClick(window.pagingBar()->nextButton(), Qt::LeftButton);
         QCOMPARE(pickertests::shownCodes(window.list()), QStringList({"01010004", "01010005", "01010006"}));
         window.filterContent()->setFocus();

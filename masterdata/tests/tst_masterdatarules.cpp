@@ -9,24 +9,29 @@ class TestMasterDataRules : public QObject {
 private slots:
     void pickerPageSize_data()
     {
-        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("stored"); // -1: nothing stored
+        QTest::addColumn<int>("option");
         QTest::addColumn<bool>("forcePaging");
         QTest::addColumn<int>("result");
-        QTest::newRow("0 forced") << 0 << true << 100;
-        QTest::newRow("50 under 100") << 50 << true << 50;
-        QTest::newRow("500 above 100") << 500 << true << 100;
-        QTest::newRow("500 not forced") << 500 << false << 500;
-        QTest::newRow("0 not forced") << 0 << false << 0;
+        QTest::newRow("0 forced") << 0 << 100 << true << 100;
+        QTest::newRow("50 under 100") << 50 << 100 << true << 50;
+        QTest::newRow("500 above 100") << 500 << 100 << true << 100;
+        QTest::newRow("500 not forced") << 500 << 100 << false << 500;
+        QTest::newRow("0 not forced") << 0 << 100 << false << 0;
+        QTest::newRow("unset: the option") << -1 << 30 << false << 30;
+        QTest::newRow("unset, no option: pages") << -1 << 0 << false << DefaultPageSize;
     }
     void pickerPageSize()
     {
         QFETCH(int, stored);
+        QFETCH(int, option);
         QFETCH(bool, forcePaging);
         QFETCH(int, result);
         testing::AccountSet set(db::SQLite);
-        StorePickerPageSize("FormChoiceSP", stored);
+        if (stored >= 0)
+            StorePickerPageSize("FormChoiceSP", stored);
         ForcePaging = forcePaging;
-        QCOMPARE(PickerPageSize("FormChoiceSP", 100), result);
+        QCOMPARE(PickerPageSize("FormChoiceSP", option), result);
         ForcePaging = false;
     }
 

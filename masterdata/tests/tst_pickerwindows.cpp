@@ -39,6 +39,7 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         pickertests::fillMasterData(set);
+        StorePickerPageSize(ProductPickerForm, 0);
         TFormChoiceSP picker(nullptr, ProductQuery{});
         showActive(picker);
         QCOMPARE(picker.list().recordCount(), 8);
@@ -69,9 +70,9 @@ private slots:
         QCOMPARE(picker.pageSizeEdit()->text(), QString("3"));
         QCOMPARE(picker.list().recordCount(), 3);
         QTest::keyClicks(picker.filterContent(), "KL");
-        QCOMPARE(picker.paging().rowTotal, 8);
+        QTRY_COMPARE(picker.paging().rowTotal, 8);
         QTest::keyClick(picker.filterContent(), Qt::Key_Return);
-        QCOMPARE(picker.paging().rowTotal, 7);
+        QTRY_COMPARE(picker.paging().rowTotal, 7);
         QCOMPARE(picker.pagingBar()->label()->text(), QString("第1页 共3页 记录总数：7"));
         QTest::mouseClick(picker.pagingBar()->nextButton(), Qt::LeftButton);
         QCOMPARE(pickertests::shownCodes(picker.list()), QStringList({"01010004", "01010005", "01010006"}));
@@ -245,6 +246,7 @@ private slots:
         testing::AccountSet set(kind);
         pickertests::fillMasterData(set);
         set.loginEmployee("0001", "张三", {}, {}, {}, {}, "'SEE_GHS'");
+        StorePickerPageSize(PartnerPickerForm, 0);
         TFormChoiceWldw picker(nullptr, "KH");
         showActive(picker);
         QVERIFY(picker.typeButton(CustomerType)->isChecked());

@@ -107,11 +107,15 @@ private slots:
         paging.pageSize = 2;
         QVERIFY(LoadStockGoodsPage(list, paging, query));
         QCOMPARE(pickertests::shownCodes(list), QStringList({"01010001", "01010002"}));
-        QCOMPARE(paging.rowTotal, 7);
-        QCOMPARE(paging.pageCount, 4);
+        QCOMPARE(paging.rowTotal, -1); // counted in the background
+        QCOMPARE(paging.pageCount, 2);
+        QTRY_VERIFY(paging.cursor.pendingTotal().isFinished());
+        QCOMPARE(paging.cursor.pendingTotal().result(), 7);
         paging.page = 2;
         QVERIFY(LoadStockGoodsPage(list, paging, query));
         QCOMPARE(pickertests::shownCodes(list), QStringList({"01010003", "01010004"}));
+        QCOMPARE(paging.rowTotal, 7);
+        QCOMPARE(paging.pageCount, 4);
         PageState fresh = paging;
         fresh.cursor.reset();
         QVERIFY(LoadStockGoodsPage(list, fresh, query));
@@ -178,7 +182,7 @@ private slots:
             QVERIFY(picker);
             QVERIFY(picker->grid()->isReadOnly());
             QVERIFY(picker->button("tbSave")->isHidden() && picker->button("navInsert")->isHidden());
-            QCOMPARE(picker->pagingBar()->label()->text(), QString("第1页 共2页 记录总数：2"));
+            QTRY_COMPARE(picker->pagingBar()->label()->text(), QString("第1页 共2页 记录总数：2"));
             QTest::mouseClick(picker->pagingBar()->nextButton(), Qt::LeftButton);
             QCOMPARE(pickertests::shownCodes(picker->list()), QStringList{"01010004"});
             picker->toggleCurrentRow();

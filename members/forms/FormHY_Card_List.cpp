@@ -159,7 +159,7 @@ void TFormHY_Card_List::listPage(int page)
         SQL_CARD[QStringLiteral("MC")].info().onChange = [this](db::Field &name) {
             SQL_CARD[QStringLiteral("JP")].setValue(PinyinInitials(name.asString()));
         };
-    m_pages->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+    m_pages->setPageInfo(m_paging);
 }
 
 bool TFormHY_Card_List::save()

@@ -343,7 +343,7 @@ void TFormSendSMS::list(int page)
     if (m_paging.pageSize == 0)
         m_paging.rowTotal = SQL_SMS.recordCount();
     tickAll(false);
-    m_pages->setPageInfo(m_paging.rowTotal, m_paging.pageCount, page, m_paging.pageSize);
+    m_pages->setPageInfo(m_paging);
     m_title->setText(QStringLiteral("<< 当前目录：") + m_groupCaption
                      + (m_paging.pageSize == 0 ? QStringLiteral("(共%1条记录)").arg(SQL_SMS.recordCount()) : QString())
                      + QStringLiteral(" >>"));

@@ -35,11 +35,6 @@ ListPagingRow::ListPagingRow(QWidget *parent, const QString &form, PageState &pa
     const PagingControls controls = AddPagingControls(this, *row);
     pageSize = controls.pageSize;
     pages = controls.pages;
-    named(pages->firstButton(), "spFirst");
-    named(pages->priorButton(), "spPrior");
-    named(pages->nextButton(), "spNext");
-    named(pages->lastButton(), "spLast");
-    named(pages->label(), "lbPageTotal");
 
     m_paging.pageSize = MemberListPageSize(m_form);
     pageSize->setText(QString::number(m_paging.pageSize));
@@ -53,7 +48,7 @@ ListPagingRow::ListPagingRow(QWidget *parent, const QString &form, PageState &pa
 
 void ListPagingRow::showPageInfo() const
 {
-    pages->setPageInfo(m_paging.rowTotal, m_paging.pageCount, m_paging.page, m_paging.pageSize);
+    pages->setPageInfo(m_paging);
 }
 
 void ListPagingRow::storePageSize() const

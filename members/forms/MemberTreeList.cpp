@@ -70,7 +70,7 @@ void MemberTreeList::listMembers()
     grid()->setFooterVisible(false);
     if (!LoadMemberPage(m_members, paging(), query))
         ui::ShowError(m_window, QStringLiteral("读取数据失败！"), m_members.lastError());
-    m_footer->pages->setPageInfo(paging().rowTotal, paging().pageCount, paging().page, paging().pageSize);
+    m_footer->pages->setPageInfo(paging());
     if (m_footer->sums->isChecked())
         SetupGridFooter(*grid(), QStringLiteral("MC"), MemberSumFields);
     rememberRowDefaults();

@@ -109,6 +109,7 @@ private slots:
         testing::AccountSet set(kind);
         ServerToday = QDate(2024, 3, 1);
         DefaultIni->writeString("Public", "Birthdy_Alert_Days", "3");
+        DefaultIni->writeInteger("FormSendSMS", "PageSize", 0); // every row, the count in the title
         set.insert("BM_DWLB", {{"BM", "01"}, {"MC", "金卡"}, {"FL", "*"}, {"LX", 3}, {"QY_FLAG", "T"}});
         AddPartner(set, "M1", {{"SR", "1990-03-04"}, {"LJXF", 800}, {"SJ", "13912345678"}});
         AddPartner(set, "M2", {{"SR", "19900124"}, {"LJXF", 200}, {"DH", "0571-88886666 13912345679"}});
@@ -146,7 +147,7 @@ private slots:
 
         window.pageSizeEdit()->setText("2");
         emit window.pageSizeEdit()->editingFinished();
-        QCOMPARE(window.paging().pageCount, 3);
+        QTRY_COMPARE(window.paging().pageCount, 3);
         QCOMPARE(Codes(window.SQL_SMS), (QStringList{"M1", "M2"}));
         window.tickAll(true);
         window.addTickedNumbers();

@@ -210,7 +210,7 @@ private slots:
         DefaultIni->writeInteger(CardListForm, "PageSize", 2);
         TFormHY_Card_List window(nullptr, {});
         windowtests::showActive(window);
-        QCOMPARE(window.paging().rowTotal, 5); // the orphan has no member to list
+        QTRY_COMPARE(window.paging().rowTotal, 5); // the orphan has no member to list
         QCOMPARE(window.paging().pageCount, 3);
         QCOMPARE(shownCodes(window.SQL_CARD), QStringList({"0202", "0201"}));
         window.pagingBar()->lastButton()->click();
@@ -223,7 +223,7 @@ private slots:
         for (const auto &[text, total] : {std::pair{"'", 0}, {"%", 5}, {"88' or '1'='1", 0}}) {
             window.filterContent()->setText(QString::fromUtf8(text));
             QVERIFY2(!set.ui().lastText().startsWith("读取数据失败"), qPrintable(set.ui().lastText()));
-            QCOMPARE(window.paging().rowTotal, total);
+            QTRY_COMPARE(window.paging().rowTotal, total);
         }
         window.filterContent()->setText("8803");
         QCOMPARE(window.SQL_CARD.recordCount(), 1);
@@ -237,7 +237,7 @@ private slots:
         DefaultIni->writeInteger(CardListForm, "PageSize", 0);
         TFormHY_Card_List forced(nullptr, {});
         QCOMPARE(forced.pageSizeEdit()->text(), QString("4"));
-        QCOMPARE(forced.paging().pageCount, 2);
+        QTRY_COMPARE(forced.paging().pageCount, 2);
         ForcePaging = false;
     }
 

@@ -30,8 +30,8 @@ void sqliteNow(sqlite3_context *context, int, sqlite3_value **)
     sqlite3_result_text(context, now.constData(), int(now.size()), SQLITE_TRANSIENT);
 }
 
-// reverse(text), as the server kind has it: the characters in reverse order (the index of
-// reversed barcodes serves the matches of a barcode's end).
+// reverse(text), as the server kind has it: the characters in reverse order (older account
+// files index the reversed barcodes through it until the program replaces that index).
 void sqliteReverse(sqlite3_context *context, int, sqlite3_value **values)
 {
     if (sqlite3_value_type(values[0]) == SQLITE_NULL) {

@@ -214,8 +214,8 @@ private slots:
         window.Edit_PageSize->setText("3");
         emit window.Edit_PageSize->editingFinished();
         QCOMPARE(window.SQL_BM_WLDW.recordCount(), 3);
+        QTRY_COMPARE(window.paging().rowTotal, 7); // counted after the first page
         QCOMPARE(window.paging().pageCount, 3);
-        QCOMPARE(window.paging().rowTotal, 7);
         window.findChild<QToolButton *>("spNext")->click();
         QCOMPARE(window.SQL_BM_WLDW.field("BM").asString(), QString("3020004"));
 
@@ -223,7 +223,7 @@ private slots:
         window.Edit_FilterContent->insert("会员"); // typed
         QCOMPARE(window.paging().rowTotal, 7); // not yet
         QTest::keyClick(window.Edit_FilterContent, Qt::Key_Return);
-        QCOMPARE(window.paging().rowTotal, 5);
+        QTRY_COMPARE(window.paging().rowTotal, 5);
         QCOMPARE(window.paging().page, 1);
 
         window.Edit_PageSize->setText("0");
