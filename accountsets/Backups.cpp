@@ -479,8 +479,8 @@ Outcome RestoreBackupFile(db::Connection &connection, const QString &path, QWidg
     if (!header)
         return header.outcome();
     if (header->kind != connection.kind())
-        return Outcome::failure(header->kind == db::SQLite ? QStringLiteral("备份文件是Access(SQLite)数据库的备份，不能恢复到SQLServer(PostgreSQL)帐套")
-                                                           : QStringLiteral("备份文件是SQLServer(PostgreSQL)数据库的备份，不能恢复到Access(SQLite)帐套"));
+        return Outcome::failure(header->kind == db::SQLite ? QStringLiteral("备份文件是嵌入式帐套的备份，不能恢复到服务器帐套")
+                                                           : QStringLiteral("备份文件是服务器帐套的备份，不能恢复到嵌入式帐套"));
     const Result<bool> others = OthersInAccountSet(connection);
     if (!others)
         return others.outcome();

@@ -185,7 +185,9 @@ private slots:
             QTest::newRow(qPrintable(k + "text file")) << kind << "text" << "不是本系统的备份文件";
             QTest::newRow(qPrintable(k + "cut off")) << kind << "truncate" << "已损坏或不完整";
             QTest::newRow(qPrintable(k + "a byte changed")) << kind << "flip" << "已损坏或不完整";
-            QTest::newRow(qPrintable(k + "other kind")) << kind << "otherkind" << "不能恢复到";
+            QTest::newRow(qPrintable(k + "other kind"))
+                << kind << "otherkind"
+                << (kind == db::SQLite ? "备份文件是服务器帐套的备份，不能恢复到嵌入式帐套" : "备份文件是嵌入式帐套的备份，不能恢复到服务器帐套");
             QTest::newRow(qPrintable(k + "stopped before the swap")) << kind << "interrupt" << "中断";
         }
     }

@@ -518,9 +518,10 @@ bool TFormMain::confirmClose()
 }
 
 // Each child window closes by its own rules (a window with unsaved data asks); one that stays
-// keeps the program open.
+// keeps the program open. The settings the windows keep on closing are written in one go.
 bool TFormMain::closeChildWindows()
 {
+    const IniFile::Batch settings(DefaultIni.get());
     for (QMdiSubWindow *frame : m_childArea->subWindowList())
         if (!frame->close())
             return false;

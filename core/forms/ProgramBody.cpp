@@ -55,10 +55,13 @@ ProgramSeams &BackOfficeSeams()
 
 void RunShutdown(bool updateRequested)
 {
-    if (BackOfficeSeams().beforeExit)
-        BackOfficeSeams().beforeExit();
-    EnsureUpdater(UpdaterPath(), CarriedUpdater());
-    RewriteUpdateKeys();
+    {
+        const IniFile::Batch settings(DefaultIni.get()); // the exit's keys in one write
+        if (BackOfficeSeams().beforeExit)
+            BackOfficeSeams().beforeExit();
+        EnsureUpdater(UpdaterPath(), CarriedUpdater());
+        RewriteUpdateKeys();
+    }
     CloseConnections();
     if (updateRequested)
         QProcess::startDetached(UpdaterPath(), {}, AppDir);

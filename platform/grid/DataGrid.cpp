@@ -71,6 +71,14 @@ protected:
         verticalScrollBar()->setMaximum(m_grid->verticalScrollBar()->maximum());
         verticalScrollBar()->setValue(m_grid->verticalScrollBar()->value());
     }
+    void commitData(QWidget *editor) override
+    {
+        m_grid->commitHoldingRow([&] { QTableView::commitData(editor); });
+    }
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override
+    {
+        m_grid->closeFollowingRow(hint, [&](QAbstractItemDelegate::EndEditHint h) { QTableView::closeEditor(editor, h); });
+    }
 
 private:
     DataGrid *m_grid;
@@ -528,9 +536,46 @@ void DataGrid::currentChanged(const QModelIndex &current, const QModelIndex &pre
         onDatasetCurrentChanged(m_dataset->recNo() - 1);
 }
 
+// A commit may walk the rows and come back (a document's totals, a lookup). Following each move
+// would set the current cell elsewhere, and that closes the editor under its delegate, which then
+// closes it again and loses the key's step to the next cell. The grid follows once the edit ends.
+void DataGrid::commitData(QWidget *editor)
+{
+    commitHoldingRow([&] { QTableView::commitData(editor); });
+}
+
+void DataGrid::closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint)
+{
+    closeFollowingRow(hint, [&](QAbstractItemDelegate::EndEditHint h) { QTableView::closeEditor(editor, h); });
+}
+
+void DataGrid::commitHoldingRow(const std::function<void()> &commit)
+{
+    if (m_holdingRow || !m_dataset) {
+        commit();
+        return;
+    }
+    const int row = m_dataset->recNo();
+    m_holdingRow = true;
+    commit();
+    m_holdingRow = false;
+    m_rowMovedByCommit = m_dataset && m_dataset->recNo() != row;
+}
+
+// A commit that left the dataset on another row ends the edit there, not at the next cell.
+void DataGrid::closeFollowingRow(QAbstractItemDelegate::EndEditHint hint,
+                                 const std::function<void(QAbstractItemDelegate::EndEditHint)> &close)
+{
+    const bool moved = std::exchange(m_rowMovedByCommit, false);
+    const bool stepping = hint == QAbstractItemDelegate::EditNextItem || hint == QAbstractItemDelegate::EditPreviousItem;
+    close(moved && stepping ? QAbstractItemDelegate::NoHint : hint);
+    if (moved && m_dataset)
+        onDatasetCurrentChanged(m_dataset->recNo() - 1);
+}
+
 void DataGrid::onDatasetCurrentChanged(int row)
 {
-    if (m_syncingRow || !m_model || row < 0 || row >= m_model->rowCount())
+    if (m_syncingRow || m_holdingRow || !m_model || row < 0 || row >= m_model->rowCount())
         return;
     m_syncingRow = true;
     int column = currentIndex().isValid() ? currentIndex().column() : -1;

@@ -121,9 +121,15 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     QModelIndex moveCursor(CursorAction cursorAction, Qt::KeyboardModifiers modifiers) override;
     void currentChanged(const QModelIndex &current, const QModelIndex &previous) override;
+    void commitData(QWidget *editor) override;
+    void closeEditor(QWidget *editor, QAbstractItemDelegate::EndEditHint hint) override;
 
 private:
     friend class GridModel;
+    friend class FrozenView;
+    void commitHoldingRow(const std::function<void()> &commit);
+    void closeFollowingRow(QAbstractItemDelegate::EndEditHint hint,
+                           const std::function<void(QAbstractItemDelegate::EndEditHint)> &close);
     void onLayoutReset();
     void onDatasetCurrentChanged(int row);
     void applyColumn(int column);
@@ -146,6 +152,8 @@ private:
     bool m_titleSort = true;
     RowColor m_rowForeground;
     bool m_syncingRow = false;
+    bool m_holdingRow = false;          // a cell's commit is running: the dataset's moves wait
+    bool m_rowMovedByCommit = false;    // the commit left the dataset on another row
     bool m_syncingFrozen = false;
     int m_frozenCount = 0;
     int m_sortColumn = -1;

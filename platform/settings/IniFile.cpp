@@ -95,7 +95,7 @@ bool IniFile::writeString(const QString &section, const QString &key, const QStr
 {
     if (!IniDocument::canStore(section, key, value))
         return false;
-    return modify([&](IniDocument &document) { return document.setValue(section, key, value); });
+    return modify([=](IniDocument &document) { return document.setValue(section, key, value); });
 }
 
 bool IniFile::writeInteger(const QString &section, const QString &key, int value)
@@ -116,12 +116,12 @@ bool IniFile::writeFloat(const QString &section, const QString &key, double valu
 
 bool IniFile::deleteKey(const QString &section, const QString &key)
 {
-    return modify([&](IniDocument &document) { return document.removeKey(section, key); });
+    return modify([=](IniDocument &document) { return document.removeKey(section, key); });
 }
 
 bool IniFile::eraseSection(const QString &section)
 {
-    return modify([&](IniDocument &document) { return document.removeSection(section); });
+    return modify([=](IniDocument &document) { return document.removeSection(section); });
 }
 
 bool IniFile::sectionExists(const QString &section) const
@@ -186,6 +186,8 @@ const IniDocument &IniFile::current() const
                 m_document = IniDocument::fromText(decode(bytes));
         }
     }
+    for (const auto &edit : m_batched)
+        edit(m_document);
     return m_document;
 }
 
@@ -196,6 +198,11 @@ bool IniFile::modify(const std::function<bool(IniDocument &)> &edit)
         return false;   // an unreadable file must not be overwritten with a partial copy
     if (!edit(edited))
         return true;
+    if (m_batchDepth > 0) {
+        m_batched.push_back(edit);
+        m_document = edited;
+        return true;
+    }
     if (!save(edited))
         return false;
     m_document = edited;
@@ -217,4 +224,27 @@ bool IniFile::save(const IniDocument &document)
         return false;
     m_stamp = written;
     return true;
+}
+
+IniFile::Batch::Batch(IniFile *file)
+    : m_file(file)
+{
+    if (m_file)
+        ++m_file->m_batchDepth;
+}
+
+IniFile::Batch::~Batch()
+{
+    if (m_file)
+        m_file->endBatch();
+}
+
+void IniFile::endBatch()
+{
+    if (--m_batchDepth > 0 || m_batched.empty())
+        return;
+    const IniDocument edited = current(); // the file as it is now, with the batch's edits
+    m_batched.clear();
+    if (m_loaded)
+        (void)save(edited);
 }

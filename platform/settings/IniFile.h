@@ -4,6 +4,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <vector>
 
 struct stat;
 
@@ -20,6 +21,22 @@ public:
     explicit IniFile(const QString &path);
     QString path() const;
 
+    // Writes made while a batch is open are accepted into the cached copy (reads see them at
+    // once) and reach the file in one replace when the outermost batch ends: a run of writes,
+    // such as the windows' settings at exit, costs one durable write instead of one per key.
+    // Values another process writes meanwhile are kept; the batch's own edits go over them.
+    class Batch
+    {
+    public:
+        explicit Batch(IniFile *file); // null: nothing to batch
+        ~Batch();
+        Batch(const Batch &) = delete;
+        Batch &operator=(const Batch &) = delete;
+
+    private:
+        IniFile *m_file;
+    };
+
     // A missing file, section or key, or a value of the wrong form, reads as the default.
     QString readString(const QString &section, const QString &key,
                        const QString &defaultValue = {}) const;
@@ -27,7 +44,7 @@ public:
     bool readBool(const QString &section, const QString &key, bool defaultValue = false) const;  // integer, 0 is false
     double readFloat(const QString &section, const QString &key, double defaultValue = 0.0) const;
 
-    // Each write reaches the file before returning; false when it could not be stored.
+    // Each write reaches the file before returning (outside a batch); false when it could not be stored.
     bool writeString(const QString &section, const QString &key, const QString &value);
     bool writeInteger(const QString &section, const QString &key, int value);
     bool writeBool(const QString &section, const QString &key, bool value);
@@ -58,9 +75,12 @@ private:
     const IniDocument &current() const;   // the cached document, reloaded when the file changed
     bool modify(const std::function<bool(IniDocument &)> &edit);
     bool save(const IniDocument &document);
+    void endBatch();
 
     QString m_path;
     mutable IniDocument m_document;
     mutable FileStamp m_stamp;
     mutable bool m_loaded = false;     // m_document reflects the file as of m_stamp
+    int m_batchDepth = 0;
+    std::vector<std::function<bool(IniDocument &)>> m_batched; // applied over every reload until saved
 };

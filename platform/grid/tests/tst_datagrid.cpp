@@ -170,6 +170,49 @@ private slots:
         QVERIFY(!(f.grid.model()->flags(f.grid.model()->index(2, 1)) & Qt::ItemIsEditable));
     }
 
+    // A commit that walks the rows and comes back (a document's totals) leaves the editor to its
+    // delegate: the edit ends where the keys say, without closing an editor the view no longer has.
+    void aCommitWalkingTheRowsEndsItsOwnEdit_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("frozen");
+        QTest::addColumn<int>("endColumn");
+        QTest::newRow("Enter") << int(Qt::Key_Return) << 0 << 1;
+        QTest::newRow("Tab") << int(Qt::Key_Tab) << 0 << 2;
+        QTest::newRow("Enter in a frozen column") << int(Qt::Key_Return) << 2 << 1;
+    }
+    void aCommitWalkingTheRowsEndsItsOwnEdit()
+    {
+        QFETCH(int, key);
+        QFETCH(int, frozen);
+        QFETCH(int, endColumn);
+        QTest::failOnWarning(QRegularExpression("closeEditor"));
+        Fixture f;
+        f.grid.setFrozenColumns(frozen);
+        double total = 0;
+        f.ds["MC"].info().onChange = [&](db::Field &) {
+            const int position = f.ds.recNo();
+            total = 0;
+            for (bool more = f.ds.first(); more; more = f.ds.next())
+                total += f.ds["SL"].asFloat();
+            f.ds.setRecNo(position);
+        };
+        QTableView *view = frozen > 0 ? f.grid.frozenView() : &f.grid;
+        doubleClickCell(*view, 2, 1);
+        auto *editor = view->viewport()->findChild<QLineEdit *>();
+        QVERIFY(editor);
+        editor->selectAll();
+        editor->insert("new");
+        QTest::keyClick(editor, Qt::Key(key));
+        QTRY_COMPARE(f.ds["MC"].asString(), QString("new"));
+        QCOMPARE(total, 50.0);
+        QCOMPARE(f.ds.recNo(), 3);
+        QCOMPARE(f.grid.currentIndex().row(), 2);
+        QCOMPARE(f.grid.currentIndex().column(), endColumn);
+        const QModelIndex end = f.grid.currentIndex();
+        QCOMPARE(f.grid.indexWidget(end) || f.grid.frozenView()->indexWidget(end), key == Qt::Key_Tab); // Tab edits the next cell
+    }
+
     void checkBoxCellsToggleBetweenTAndF()
     {
         Fixture f;

@@ -351,6 +351,33 @@ private slots:
         QVERIFY(!backOffice.valueExists("Public", "k"));
     }
 
+    void batchedWritesReachTheFileOnceTheBatchEnds()
+    {
+        IniFile backOffice(m_path);
+        IniFile pointOfSale(m_path);
+        QVERIFY(backOffice.writeString("DHD", "gone", "1"));
+        const QByteArray before = fileBytes();
+        {
+            IniFile::Batch outer(&backOffice);
+            QVERIFY(backOffice.writeString("DHD", "Days1", "30"));
+            {
+                IniFile::Batch inner(&backOffice);
+                QVERIFY(backOffice.writeInteger("FormZL_SP", "PageSize", 100));
+                QVERIFY(backOffice.deleteKey("DHD", "gone"));
+            }
+            QCOMPARE(fileBytes(), before); // the inner batch leaves the writing to the outer one
+            QCOMPARE(backOffice.readString("DHD", "Days1"), QString("30"));
+            QVERIFY(!backOffice.valueExists("DHD", "gone"));
+            QVERIFY(pointOfSale.writeString("Public", "other", "x")); // another process meanwhile
+            QCOMPARE(backOffice.readInteger("FormZL_SP", "PageSize"), 100);
+        }
+        QCOMPARE(pointOfSale.readString("DHD", "Days1"), QString("30"));
+        QCOMPARE(pointOfSale.readInteger("FormZL_SP", "PageSize"), 100);
+        QVERIFY(!pointOfSale.valueExists("DHD", "gone"));
+        QCOMPARE(pointOfSale.readString("Public", "other"), QString("x"));
+        IniFile::Batch nothing(nullptr);
+    }
+
     void killedWriterLeavesCompleteFile()
     {
         const QString padding(2000, QChar(u'填'));
