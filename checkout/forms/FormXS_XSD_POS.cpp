@@ -240,8 +240,10 @@ void TFormXS_XSD_POS::buildTop(QLayout *layout)
     customer->addWidget(DBEdit_DWMC, 1);
     top->addLayout(customer, 1, 1, 1, 3);
     auto *figures = new QHBoxLayout;
-    for (QLabel *box : {stYUSYE, stYINSYE, stYINFYE, stLJJF, stSYJF})
+    for (QLabel *box : {stYUSYE, stYINSYE, stYINFYE, stLJJF, stSYJF}) {
+        figures->addWidget(new QLabel(box->toolTip() + QStringLiteral("："), this)); // the figure's caption
         figures->addWidget(box);
+    }
     top->addLayout(figures, 1, 4, 1, 2);
     top->addWidget(label("部门："), 2, 0);
     auto *dept = new QHBoxLayout;
@@ -579,9 +581,16 @@ void TFormXS_XSD_POS::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
     // The grid's price and amount columns need the whole screen. Set once the window is shown: a
-    // state set before is not applied by every platform.
+    // state set before is not applied by every platform, and without a window manager the state
+    // alone changes nothing, so the window takes the available screen itself too.
     if (!event->spontaneous())
-        QMetaObject::invokeMethod(this, [this] { setWindowState(windowState() | Qt::WindowMaximized); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                setGeometry(screen()->availableGeometry());
+                setWindowState(windowState() | Qt::WindowMaximized);
+            },
+            Qt::QueuedConnection);
     layoutButtons();
     if (Edit_ID->text().isEmpty() && !event->spontaneous())
         StartNextSale();
