@@ -341,8 +341,8 @@ private slots:
         QFETCH(int, length);
         QFETCH(QString, message);
         testing::AccountSet set(kind);
-        const Outcome dictionary = StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX");
-        QVERIFY2(dictionary, qPrintable(dictionary.message()));
+        QString error;
+        QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
         const QString id = NextDocNumber(set.connection(), "RKD");
         Document doc(set.connection(), id);
         newReceipt(doc, id);
