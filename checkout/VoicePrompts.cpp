@@ -3,18 +3,12 @@
 #include "core/DataModule.h"
 #include "core/OperationLog.h"
 #include "core/PrintVariables.h"
+#include "platform/media/Media.h"
 
-#include <QAudioDevice>
-#include <QAudioOutput>
 #include <QCoreApplication>
-#include <QEventLoop>
 #include <QFileInfo>
-#include <QMediaDevices>
-#include <QMediaPlayer>
 #include <QMutex>
 #include <QThreadPool>
-#include <QTimer>
-#include <QUrl>
 
 namespace {
 
@@ -23,19 +17,8 @@ constexpr int PieceLimitMs = 10000;
 
 void playOnAudioOutput(const QString &file)
 {
-    QMediaPlayer player;
-    QAudioOutput output;
-    player.setAudioOutput(&output);
-    QEventLoop loop;
-    QObject::connect(&player, &QMediaPlayer::mediaStatusChanged, &loop, [&](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia || status == QMediaPlayer::InvalidMedia)
-            loop.quit();
-    });
-    QObject::connect(&player, &QMediaPlayer::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(PieceLimitMs, &loop, &QEventLoop::quit);
-    player.setSource(QUrl::fromLocalFile(file));
-    player.play();
-    loop.exec();
+    if (media::Backend *backend = media::Multimedia())
+        backend->playToEnd(file, PieceLimitMs);
 }
 
 QMutex playerMutex;
@@ -69,20 +52,27 @@ bool customPlayerSet()
 
 const QString SilentHint = QStringLiteral("没有音频输出设备，语音报价不发声");
 
-bool audioAvailable()
+// Empty while prompts can be heard.
+QString silence()
 {
-    return customPlayerSet() || !QMediaDevices::audioOutputs().isEmpty();
+    if (customPlayerSet())
+        return {};
+    media::Backend *backend = media::Multimedia();
+    if (!backend)
+        return media::MultimediaError() + QStringLiteral("，语音报价不发声");
+    return backend->hasAudioOutput() ? QString() : SilentHint;
 }
 
 // The first prompt of a run that cannot be heard is logged.
 bool audible()
 {
-    if (audioAvailable())
+    const QString why = silence();
+    if (why.isEmpty())
         return true;
     static bool logged = false;
     if (!logged) {
         logged = true;
-        WriteLog(SilentHint);
+        WriteLog(why);
     }
     return false;
 }
@@ -119,7 +109,7 @@ void PlayVoicePrompt(const QString &word, double amount)
 
 QString VoicePromptHint()
 {
-    return audioAvailable() ? QString() : SilentHint;
+    return silence();
 }
 
 void WaitForVoicePrompts()

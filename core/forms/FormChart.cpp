@@ -166,3 +166,7 @@ void TFormChart::done(int result)
         m_data.clearFilter();
     QDialog::done(result);
 }
+
+// Its meta-object code lives here, not in the library's shared moc unit: a program links this
+// window, and with it Qt Charts and OpenGL, only where it opens a chart.
+#include "moc_FormChart.cpp"

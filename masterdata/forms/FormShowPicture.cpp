@@ -6,35 +6,24 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/ProductRules.h"
+#include "platform/media/Media.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 
 #include <QBoxLayout>
-#include <QCamera>
-#include <QCameraDevice>
 #include <QCheckBox>
 #include <QFileInfo>
-#include <QImageCapture>
 #include <QInputDialog>
 #include <QLabel>
-#include <QMediaCaptureSession>
-#include <QMediaDevices>
 #include <QRadioButton>
 #include <QResizeEvent>
 #include <QTabWidget>
-#include <QVideoWidget>
 
 namespace {
 
 const QString SlotRight = QStringLiteral("SPTZ");
 const QString StretchKey = QStringLiteral("Capture_Stretch");
-const QSize PreferredVideoSize{640, 480};
-
-QString formatText(const QCameraFormat &format)
-{
-    return QStringLiteral("%1x%2  %3fps").arg(format.resolution().width()).arg(format.resolution().height())
-        .arg(format.maxFrameRate(), 0, 'f', 0);
-}
+const QString CaptureFailedText = QStringLiteral("拍照片失败");
 
 } // namespace
 
@@ -146,8 +135,9 @@ void TFormShowPicture::capturePicture()
 {
     if (OtherRightDenied(this, SlotRight))
         return;
-    if (QMediaDevices::videoInputs().isEmpty()) {
-        ui::ShowMsg(this, NoCameraText, ui::DefaultCaption, ui::IconWarning);
+    media::Backend *backend = media::Multimedia();
+    if (!backend || backend->cameras().isEmpty()) {
+        ui::ShowMsg(this, backend ? NoCameraText : media::MultimediaError(), ui::DefaultCaption, ui::IconWarning);
         return;
     }
     std::unique_ptr<TFormCapture> capture(TFormCapture::CreateForPicture(this, m_pictures, m_slot));
@@ -224,56 +214,32 @@ TFormCapture::TFormCapture(QWidget *parent, GoodsPictures &pictures, int slot)
     openCamera(0);
 }
 
-TFormCapture::~TFormCapture()
-{
-    if (m_camera)
-        m_camera->stop();
-}
+TFormCapture::~TFormCapture() = default;
 
+// Each camera brings its own preview, shown in place of the "no camera" text.
 void TFormCapture::openCamera(int index)
 {
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    if (m_camera)
-        m_camera->stop();
     m_camera.reset();
-    if (index >= 0 && index < cameras.size()) {
-        wireSession();
-        m_camera = std::make_unique<QCamera>(cameras[index]);
-        for (const QCameraFormat &format : cameras[index].videoFormats())
-            if (format.resolution() == PreferredVideoSize) {
-                m_camera->setCameraFormat(format);
-                break;
-            }
-        m_session->setCamera(m_camera.get());
-        m_camera->start();
+    m_cameraIndex = -1;
+    if (media::Backend *backend = media::Multimedia()) {
+        m_camera = backend->openCamera(
+            index, this, [this](const QImage &photo) { takeFrame(photo); },
+            [this] { ui::ShowMsg(this, CaptureFailedText, ui::DefaultCaption, ui::IconWarning); });
     }
+    if (m_camera) {
+        m_cameraIndex = index;
+        m_noCamera->parentWidget()->layout()->addWidget(m_camera->preview());
+    }
+    m_noCamera->setVisible(!hasCamera());
     m_grab->setEnabled(hasCamera());
     m_format->setEnabled(hasCamera());
     m_source->setEnabled(hasCamera());
 }
 
-// The preview and the still capture exist only once there is a camera to feed them.
-void TFormCapture::wireSession()
-{
-    if (m_imageCapture)
-        return;
-    m_imageCapture = new QImageCapture(this);
-    connect(m_imageCapture, &QImageCapture::imageCaptured, this, [this](int, const QImage &frame) { takeFrame(frame); });
-    connect(m_imageCapture, &QImageCapture::errorOccurred, this,
-            [this] { ui::ShowMsg(this, QStringLiteral("拍照片失败"), ui::DefaultCaption, ui::IconWarning); });
-    auto *preview = new QVideoWidget(this);
-    preview->setObjectName(QStringLiteral("VideoPreview"));
-    m_noCamera->parentWidget()->layout()->addWidget(preview);
-    m_noCamera->hide();
-    m_session = std::make_unique<QMediaCaptureSession>();
-    m_session->setImageCapture(m_imageCapture);
-    m_session->setVideoOutput(preview);
-}
-
 void TFormCapture::grabFrame()
 {
-    if (!m_camera || !m_imageCapture || !m_imageCapture->isReadyForCapture() || m_imageCapture->capture() < 0)
-        ui::ShowMsg(this, QStringLiteral("拍照片失败"), ui::DefaultCaption, ui::IconWarning);
+    if (!m_camera || !m_camera->capture())
+        ui::ShowMsg(this, CaptureFailedText, ui::DefaultCaption, ui::IconWarning);
 }
 
 void TFormCapture::takeFrame(const QImage &frame)
@@ -317,27 +283,21 @@ void TFormCapture::chooseFormat()
 {
     if (!m_camera)
         return;
-    const QList<QCameraFormat> formats = m_camera->cameraDevice().videoFormats();
-    QStringList texts;
-    for (const QCameraFormat &format : formats)
-        texts << formatText(format);
+    const QStringList texts = m_camera->formats();
     bool chosen = false;
     const QString text = QInputDialog::getItem(this, QStringLiteral("视频格式"), QStringLiteral("图像分辨率："), texts,
-                                               int(formats.indexOf(m_camera->cameraFormat())), false, &chosen);
+                                               m_camera->format(), false, &chosen);
     if (chosen && texts.contains(text))
-        m_camera->setCameraFormat(formats[texts.indexOf(text)]);
+        m_camera->setFormat(int(texts.indexOf(text)));
 }
 
 void TFormCapture::chooseSource()
 {
-    const QList<QCameraDevice> cameras = QMediaDevices::videoInputs();
-    QStringList names;
-    for (const QCameraDevice &camera : cameras)
-        names << camera.description();
+    media::Backend *backend = media::Multimedia();
+    const QStringList names = backend ? backend->cameras() : QStringList();
     bool chosen = false;
-    const int current = m_camera ? int(cameras.indexOf(m_camera->cameraDevice())) : 0;
-    const QString name = QInputDialog::getItem(this, QStringLiteral("视频来源"), QStringLiteral("摄像头："), names, qMax(0, current),
-                                               false, &chosen);
+    const QString name = QInputDialog::getItem(this, QStringLiteral("视频来源"), QStringLiteral("摄像头："), names,
+                                               qMax(0, m_cameraIndex), false, &chosen);
     if (chosen && names.contains(name))
         openCamera(int(names.indexOf(name)));
 }

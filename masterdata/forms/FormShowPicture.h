@@ -6,11 +6,12 @@
 #include <QDialog>
 #include <memory>
 
-class QCamera;
+namespace media {
+class Camera;
+}
+
 class QCheckBox;
-class QImageCapture;
 class QLabel;
-class QMediaCaptureSession;
 class QRadioButton;
 class QTabWidget;
 class QToolButton;
@@ -74,16 +75,13 @@ public:
 
 private:
     void openCamera(int index);
-    void wireSession();
     void showPhoto();
 
     GoodsPictures &m_pictures;
     int m_slot;
     QImage m_photo;
-    std::unique_ptr<QCamera> m_camera;
-    // The session, the still capture and the preview are made for the first camera.
-    std::unique_ptr<QMediaCaptureSession> m_session;
-    QImageCapture *m_imageCapture = nullptr;
+    std::unique_ptr<media::Camera> m_camera;
+    int m_cameraIndex = -1;
     QLabel *m_noCamera;
     QTabWidget *m_tabs;
     QLabel *m_photoLabel;

@@ -2,12 +2,14 @@
 
 #include <QDeadlineTimer>
 #include <QFile>
+#include <QLibrary>
 #include <QSerialPort>
 
 #include <cups/cups.h>
 #include <cerrno>
 #include <map>
 #include <memory>
+#include <type_traits>
 #include <sys/socket.h>
 #include <cstring>
 #include <fcntl.h>
@@ -122,35 +124,85 @@ SendResult sendToKeptSerialPort(const PortTarget &target, const QByteArray &byte
     return written;
 }
 
+// The print system's client library, loaded with the first job for a queue: a program that never
+// sends one does not load it, nor the TLS, Kerberos and service-discovery libraries it brings.
+struct Cups {
+    decltype(&cupsLastErrorString) lastErrorString = nullptr;
+    decltype(&cupsServer) server = nullptr;
+    decltype(&ippPort) port = nullptr;
+    decltype(&cupsEncryption) encryption = nullptr;
+    decltype(&httpConnect2) connect = nullptr;
+    decltype(&httpSetTimeout) setTimeout = nullptr;
+    decltype(&httpClose) close = nullptr;
+    decltype(&cupsGetNamedDest) namedDest = nullptr;
+    decltype(&cupsFreeDests) freeDests = nullptr;
+    decltype(&cupsCreateJob) createJob = nullptr;
+    decltype(&cupsStartDocument) startDocument = nullptr;
+    decltype(&cupsWriteRequestData) writeRequestData = nullptr;
+    decltype(&cupsFinishDocument) finishDocument = nullptr;
+    decltype(&cupsCancelJob2) cancelJob = nullptr;
+    QString error; // empty once every function is there
+};
+
+Cups loadCups()
+{
+    Cups api;
+    QLibrary library(QStringLiteral("cups"), 2);
+    const auto resolve = [&library](auto &function, const char *name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(library.resolve(name));
+        return function != nullptr;
+    };
+    const bool complete = resolve(api.lastErrorString, "cupsLastErrorString") && resolve(api.server, "cupsServer") &&
+                          resolve(api.port, "ippPort") && resolve(api.encryption, "cupsEncryption") &&
+                          resolve(api.connect, "httpConnect2") && resolve(api.setTimeout, "httpSetTimeout") &&
+                          resolve(api.close, "httpClose") && resolve(api.namedDest, "cupsGetNamedDest") &&
+                          resolve(api.freeDests, "cupsFreeDests") && resolve(api.createJob, "cupsCreateJob") &&
+                          resolve(api.startDocument, "cupsStartDocument") &&
+                          resolve(api.writeRequestData, "cupsWriteRequestData") &&
+                          resolve(api.finishDocument, "cupsFinishDocument") && resolve(api.cancelJob, "cupsCancelJob2");
+    if (!complete)
+        api.error = QStringLiteral("打印系统的库 libcups 不能加载：%1").arg(library.errorString());
+    return api;
+}
+
+const Cups &cups()
+{
+    static const Cups api = loadCups();
+    return api;
+}
+
 // One raw job on the named queue; the default queue when the name is empty or no queue has it.
 // The print system is reached over a connection of our own so that a server that does not
 // answer fails after the time-out.
 SendResult sendToQueue(const QString &name, const QByteArray &bytes, int timeoutMs)
 {
-    const auto lastError = [] { return QString::fromUtf8(cupsLastErrorString()); };
+    const Cups &api = cups();
+    if (!api.error.isEmpty())
+        return failed(SendResult::Outcome::NotOpened, api.error);
+    const auto lastError = [&api] { return QString::fromUtf8(api.lastErrorString()); };
     const std::unique_ptr<http_t, void (*)(http_t *)> http(
-        httpConnect2(cupsServer(), ippPort(), nullptr, AF_UNSPEC, cupsEncryption(), 1, timeoutMs, nullptr), httpClose);
+        api.connect(api.server(), api.port(), nullptr, AF_UNSPEC, api.encryption(), 1, timeoutMs, nullptr), api.close);
     if (!http)
         return failed(SendResult::Outcome::NotOpened, lastError());
-    httpSetTimeout(http.get(), timeoutMs / 1000.0, nullptr, nullptr);
+    api.setTimeout(http.get(), timeoutMs / 1000.0, nullptr, nullptr);
     const QByteArray queueName = name.toUtf8();
-    cups_dest_t *dest = name.isEmpty() ? nullptr : cupsGetNamedDest(http.get(), queueName.constData(), nullptr);
+    cups_dest_t *dest = name.isEmpty() ? nullptr : api.namedDest(http.get(), queueName.constData(), nullptr);
     if (!dest)
-        dest = cupsGetNamedDest(http.get(), nullptr, nullptr);
+        dest = api.namedDest(http.get(), nullptr, nullptr);
     if (!dest)
         return failed(SendResult::Outcome::NotOpened, lastError());
     const QByteArray destName = dest->name;
-    cupsFreeDests(1, dest);
-    const int job = cupsCreateJob(http.get(), destName.constData(), "receipt", 0, nullptr);
+    api.freeDests(1, dest);
+    const int job = api.createJob(http.get(), destName.constData(), "receipt", 0, nullptr);
     if (job == 0)
         return failed(SendResult::Outcome::NotOpened, lastError());
     const bool written =
-        cupsStartDocument(http.get(), destName.constData(), job, "receipt", CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE &&
-        cupsWriteRequestData(http.get(), bytes.constData(), size_t(bytes.size())) == HTTP_STATUS_CONTINUE;
-    const bool finished = cupsFinishDocument(http.get(), destName.constData()) == IPP_STATUS_OK;
+        api.startDocument(http.get(), destName.constData(), job, "receipt", CUPS_FORMAT_RAW, 1) == HTTP_STATUS_CONTINUE &&
+        api.writeRequestData(http.get(), bytes.constData(), size_t(bytes.size())) == HTTP_STATUS_CONTINUE;
+    const bool finished = api.finishDocument(http.get(), destName.constData()) == IPP_STATUS_OK;
     if (!written || !finished) {
         const QString reason = lastError();
-        cupsCancelJob2(http.get(), destName.constData(), job, 0);
+        api.cancelJob(http.get(), destName.constData(), job, 0);
         return failed(SendResult::Outcome::NotWritten, reason);
     }
     return {};
