@@ -116,7 +116,8 @@ void MemberDocWindow::buildControls()
 
     m_fields = new QGridLayout;
     DBEdit_DW = addLineEdit(QStringLiteral("DBEdit_DW"));
-    btTS = new QPushButton(QStringLiteral("..."), this);
+    auto *partnerButton = new QPushButton(QStringLiteral("..."), this);
+    btTS = partnerButton;
     btTS->setObjectName(QStringLiteral("btTS"));
     btTS->setToolTip(QStringLiteral("Alt+W 选择往来单位"));
     btTS->setProperty("Tag", EntryTag);
@@ -171,7 +172,7 @@ void MemberDocWindow::buildControls()
     connect(tbPrint, &QToolButton::clicked, this, &MemberDocWindow::tbPrintClick);
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     connect(tbHotKey, &QToolButton::clicked, this, [this] { ShowHotKeyDef(this, document.kind().code, &SQL_KEY_HOT); });
-    connect(btTS, &QPushButton::clicked, this, &MemberDocWindow::btTSClick);
+    connect(partnerButton, &QPushButton::clicked, this, &MemberDocWindow::btTSClick);
     connect(btOK, &QPushButton::clicked, this, &MemberDocWindow::btOKClick);
     connect(btNotOK, &QPushButton::clicked, this, &MemberDocWindow::btNotOKClick);
     connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
@@ -405,7 +406,7 @@ void MemberDocWindow::runPosting(bool approving)
     Outcome posted;
     {
         const ui::WaitCursor wait;
-        posted = document.post(approving, Effects());
+        posted = postDocument(approving);
     }
     MemberChanged(); // the member row as the posting left it
     showHeader();
@@ -416,6 +417,11 @@ void MemberDocWindow::runPosting(bool approving)
     }
     ui::ShowMsg(this, action + QStringLiteral("成功！"));
     Posted(approving);
+}
+
+Outcome MemberDocWindow::postDocument(bool approving)
+{
+    return document.post(approving, Effects());
 }
 
 void MemberDocWindow::ShowApprovalState()

@@ -26,16 +26,13 @@ public:
     void tbPrintClick();
     void btOKClick();
     void btNotOKClick();
-    void btTSClick();
+    void btTSClick() override;
     void RunHotKey(int action);
 
     MemberDocument document;
     db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_KEY_HOT;
 
-    QToolButton *tbHotKey = nullptr;
-    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *DBEdit_BZ = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
-    QPushButton *btTS = nullptr, *btOK = nullptr, *btNotOK = nullptr;
-    QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_JBR = nullptr;
+    QLineEdit *DBEdit_BZ = nullptr;
 
 protected:
     // --- what a kind overrides ---------------------------------------------------------------
@@ -65,6 +62,7 @@ protected:
     void startNewDocument(const QString &id) override;
     void showLoadedDocument() override;
     void refreshTotals() override {} // no line totals
+    Outcome postDocument(bool approving) override;
 
     void reject() override;
 
