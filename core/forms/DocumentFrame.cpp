@@ -540,6 +540,15 @@ void DocumentFrame::BindRemarkBox()
     });
 }
 
+bool DocumentFrame::TakeHeaderDate()
+{
+    if (!documentOpen())
+        return false;
+    m_header.edit();
+    m_header[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
+    return true;
+}
+
 bool DocumentFrame::LinesAccepted(const Outcome &checked)
 {
     if (!checked)

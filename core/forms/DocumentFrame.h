@@ -99,6 +99,9 @@ protected:
     void ConnectApprovalButtons();
     // The remark box to the header's BZ on any open document (approved ones save it too).
     void BindRemarkBox();
+    // Saving begins: with a document open, the header in edit with the date box's date. False
+    // without a document.
+    bool TakeHeaderDate();
     // Saving: the lines' check and the totals refused with their messages; save stores the
     // document, shown by ShowSaveResult, after which it is no longer new. True when saved.
     bool LinesAccepted(const Outcome &checked);

@@ -524,10 +524,8 @@ void TFormKC_BSD::ShowApprovalState()
 
 bool TFormKC_BSD::SaveDocument(bool silent)
 {
-    if (!documentOpen())
+    if (!TakeHeaderDate())
         return false;
-    SQL_ZB.edit();
-    SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
     if (m_kind.lendBorrow)
         SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
     SQL_ZB.post();

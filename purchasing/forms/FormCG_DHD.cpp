@@ -140,11 +140,7 @@ QWidget *TFormCG_DHD::buildHeader()
     DBCheckBox_Terminated = new QCheckBox(QStringLiteral("整单终止"), panel);
     DBCheckBox_Terminated->setObjectName(QStringLiteral("DBCheckBox_Terminated"));
     grid->addWidget(DBCheckBox_Terminated, 2, 4);
-    QHBoxLayout *balances = BalanceLabels(panel, stYUFYE, stYINFYE, stYINSYE);
-    grid->addLayout(balances, 2, 5);
-    DBMemo_BZ = remarkBox(panel);
-    grid->addWidget(new QLabel(QStringLiteral("备注："), panel), 3, 0);
-    grid->addWidget(DBMemo_BZ, 3, 1, 1, 5);
+    AddBalancesAndRemark(grid, panel, 3, 5);
     return panel;
 }
 
@@ -428,16 +424,8 @@ void TFormCG_DHD::FillLineGoods(const QString &text, GoodsEntry entry)
     if (!ready() || !requireSupplierAndDept())
         return;
     (void)OpenGoodsWithStock(SQL_SP, text, entry, m_stockDept, false);
-    if (SQL_SP.isEmpty()) {
-        SQL_SP.close();
-        if (const QString added = OfferNewGoods(this, entry); !added.isEmpty())
-            FillLineGoods(added, GoodsEntry::Picked);
+    if (!GoodsChosen(entry))
         return;
-    }
-    if (PickProductFromList(SQL_SP, QString(), this)) {
-        StepBackFromTypedCode(this, entry);
-        return;
-    }
     fillLines([this] {
         if (SQL_MX.isEmpty())
             SQL_MX.append();
@@ -565,15 +553,13 @@ void TFormCG_DHD::ShowApprovalState()
 
 bool TFormCG_DHD::SaveDocument(bool silent)
 {
-    if (!documentOpen())
-        return false;
-    if (approved()) { // only the remark and the termination
+    if (documentOpen() && approved()) { // only the remark and the termination
         const Outcome saved = SaveOrderNotes(FormDM->MainConnection, SQL_ZB);
         return ShowSaveResult(saved ? Result<QString>(Edit_ID->text().trimmed()) : Result<QString>(saved), Edit_ID->text().trimmed(),
                               silent);
     }
-    SQL_ZB.edit();
-    SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
+    if (!TakeHeaderDate())
+        return false;
     SQL_ZB[QStringLiteral("JHRQ")].setValue(DateTimePicker_JH->date().startOfDay());
     SQL_ZB.post();
     if (!RequireHeader(this, SQL_ZB, DBEdit_DW, DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, DBLookupComboboxEh_JSFS))

@@ -139,12 +139,8 @@ QWidget *TFormCG_RKD::buildHeader()
     grid->addWidget(new QLabel(receipt() ? QStringLiteral("付款期限：") : QStringLiteral("收款期限："), this), 1, 4);
     grid->addLayout(term, 1, 5);
 
-    QHBoxLayout *balances = BalanceLabels(this, stYUFYE, stYINFYE, stYINSYE);
-    grid->addLayout(balances, 2, 5);
-    DBMemo_BZ = remarkBox(this);
+    AddBalancesAndRemark(grid, this, 2, 4);
     DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
-    grid->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0);
-    grid->addWidget(DBMemo_BZ, 2, 1, 1, 4);
     return panel;
 }
 
@@ -502,16 +498,8 @@ void TFormCG_RKD::FillLineGoods(const QString &text, GoodsEntry entry)
     } else {
         (void)OpenGoodsMatches(SQL_SP, text, entry);
     }
-    if (SQL_SP.isEmpty()) {
-        SQL_SP.close();
-        if (const QString added = OfferNewGoods(this, entry); !added.isEmpty())
-            FillLineGoods(added, GoodsEntry::Picked);
+    if (!GoodsChosen(entry))
         return;
-    }
-    if (PickProductFromList(SQL_SP, QString(), this)) {
-        StepBackFromTypedCode(this, entry);
-        return;
-    }
     const QString code = SQL_SP[QStringLiteral("BM")].asString();
     m_calc = false;
     if (!TakeLineForGoods(SQL_MX, code, entry, CheckBox_AddUp->isChecked())) {
@@ -657,10 +645,8 @@ void TFormCG_RKD::ShowApprovalState()
 
 bool TFormCG_RKD::SaveDocument(bool silent)
 {
-    if (!documentOpen())
+    if (!TakeHeaderDate())
         return false;
-    SQL_ZB.edit();
-    SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
     const int term = SQL_ZB[m_kind.termField].asInteger();
     SQL_ZB[m_kind.dueField].setValue(PaymentDueDate(DateTimePicker_RQ->date(), term).startOfDay());
     SQL_ZB[QStringLiteral("PJLX")].setValue(ComboBox_PJLX->currentIndex());

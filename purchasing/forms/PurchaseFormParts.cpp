@@ -12,9 +12,11 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
 
@@ -80,6 +82,30 @@ void PurchaseFrame::ShowPurchaseHeader()
 {
     ShowHeaderBoxes();
     purchase_form::showCode(DBLookupComboboxEh_JSFS, documentOpen() ? SQL_ZB[QStringLiteral("JSFSBM")].asString() : QString());
+}
+
+void PurchaseFrame::AddBalancesAndRemark(QGridLayout *grid, QWidget *parent, int remarkRow, int remarkColumns)
+{
+    grid->addLayout(purchase_form::BalanceLabels(parent, stYUFYE, stYINFYE, stYINSYE), 2, 5);
+    DBMemo_BZ = purchase_form::remarkBox(parent);
+    grid->addWidget(new QLabel(QStringLiteral("备注："), parent), remarkRow, 0);
+    grid->addWidget(DBMemo_BZ, remarkRow, 1, 1, remarkColumns);
+}
+
+bool PurchaseFrame::GoodsChosen(GoodsEntry entry)
+{
+    using namespace purchase_form;
+    if (SQL_SP.isEmpty()) {
+        SQL_SP.close();
+        if (const QString added = OfferNewGoods(frameWindow(), entry); !added.isEmpty())
+            FillLineGoods(added, GoodsEntry::Picked);
+        return false;
+    }
+    if (PickProductFromList(SQL_SP, QString(), frameWindow())) {
+        StepBackFromTypedCode(frameWindow(), entry);
+        return false;
+    }
+    return true;
 }
 
 QHBoxLayout *PurchaseFrame::LineStripRow(QWidget *strip)

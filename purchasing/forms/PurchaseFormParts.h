@@ -13,6 +13,7 @@
 class QHBoxLayout;
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -74,6 +75,12 @@ protected:
     // The header's boxes and the settlement method shown.
     void ShowPurchaseHeader();
 
+    // The partner's balances at the end of the third header row, the remark (备注) on remarkRow over
+    // remarkColumns columns.
+    void AddBalancesAndRemark(QGridLayout *grid, QWidget *parent, int remarkRow, int remarkColumns);
+    // After the goods were looked up into SQL_SP: none found offers new goods (those added go on
+    // the line), a cancelled match list steps back. True when SQL_SP stands on the goods to take.
+    bool GoodsChosen(GoodsEntry entry);
     // The line strip's row: the navigator, 表栏 and 热键; AddReferenceButton adds 参考 and its menu.
     QHBoxLayout *LineStripRow(QWidget *strip);
     void AddReferenceButton(QWidget *strip, QHBoxLayout *row);
