@@ -2,8 +2,10 @@
 
 #include "core/DataModule.h"
 #include "core/HotKeys.h"
+#include "core/ListFillers.h"
 #include "core/WindowControls.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/ui/Messages.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -64,7 +66,7 @@ QPlainTextEdit *remarkBox(QWidget *parent)
     return memo;
 }
 
-void fillCombo(QComboBox *combo, db::Dataset &list)
+void fillCombo(QComboBox *combo, db::Dataset &list, bool chooseNone)
 {
     const QSignalBlocker blocker(combo);
     combo->clear();
@@ -72,12 +74,37 @@ void fillCombo(QComboBox *combo, db::Dataset &list)
         return;
     for (bool more = list.first(); more; more = list.next())
         combo->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
+    if (chooseNone)
+        combo->setCurrentIndex(-1);
 }
 
 void showCode(QComboBox *combo, const QString &code)
 {
     const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(combo->findData(code));
+}
+
+void HandlerList::fill(QComboBox *combo, const QString &dept)
+{
+    listedDept = dept;
+    if (!FillEmployeeList(employees, dept, false))
+        ui::ShowMsg(window, FormDM->MainConnection.lastError());
+    fillCombo(combo, employees, true);
+}
+
+void HandlerList::show(QComboBox *deptCombo, QComboBox *combo, bool open, const QString &dept, const QString &handler)
+{
+    showCode(deptCombo, dept);
+    if (open && dept != listedDept)
+        fill(combo, dept);
+    showCode(combo, handler);
+}
+
+std::pair<QString, QString> HandlerList::chosen(QComboBox *combo)
+{
+    const QString code = combo->currentData().toString();
+    const bool listed = employees.locate(QStringLiteral("BM"), {code});
+    return {code, listed ? employees[QStringLiteral("MC")].asString() : QString()};
 }
 
 void AddDesignedColumns(grid::DataGrid &grid, db::Dataset &dataset, std::span<const ColumnDesign> columns,

@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <functional>
 #include <span>
+#include <utility>
 
 class QComboBox;
 class QHBoxLayout;
@@ -32,10 +33,25 @@ QComboBox *comboBox(QWidget *parent, const QString &name, int tag);
 QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption);
 // The remark box DBMemo_BZ: two lines high, Tab moving on.
 QPlainTextEdit *remarkBox(QWidget *parent);
-// The list's codes as the combo's item data, its names (MC) as the items.
-void fillCombo(QComboBox *combo, db::Dataset &list);
+// The list's codes as the combo's item data, its names (MC) as the items; with chooseNone no
+// item is chosen afterwards (else the first).
+void fillCombo(QComboBox *combo, db::Dataset &list, bool chooseNone = false);
 // Shows the item of the code without signalling a choice.
 void showCode(QComboBox *combo, const QString &code);
+
+// The handler list (经办人) of a header that follows its department: the department's employees
+// (a failure shown on window), listedDept the department they are of.
+struct HandlerList {
+    QWidget *window;
+    db::Dataset &employees;
+    QString listedDept;
+
+    void fill(QComboBox *combo, const QString &dept);
+    // The codes shown, the handlers filled again first when the department is another.
+    void show(QComboBox *deptCombo, QComboBox *combo, bool open, const QString &dept, const QString &handler);
+    // The chosen handler's code and name (empty when not listed).
+    std::pair<QString, QString> chosen(QComboBox *combo);
+};
 
 // A grid column as designed: field, title (empty: the field's label), shown, editable (blue
 // title), tag (1: a sale price, 2: a field with its own typed-text check).

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/StockPosting.h"
 #include "core/WindowControls.h"
+#include "core/forms/DocumentControls.h"
 #include "core/forms/FormHotKeyDef.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -29,22 +30,6 @@
 namespace {
 
 constexpr int EntryTag = 9; // locked while the document is approved (EnableEditControls, 5)
-
-void selectCode(QComboBox *combo, const QString &code)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(code.isEmpty() ? -1 : combo->findData(code));
-}
-
-void fillCombo(QComboBox *combo, db::Dataset &list)
-{
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    if (list.isActive())
-        for (bool more = list.first(); more; more = list.next())
-            combo->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
-    combo->setCurrentIndex(-1);
-}
 
 } // namespace
 
@@ -68,7 +53,7 @@ MemberDocWindow::MemberDocWindow(QWidget *owner, const MemberDocKind &kind)
     LoadHotKeys(kind.code, SQL_KEY_HOT);
     if (!FillDeptList(SQL_BM_BM, false, true, false))
         ui::ShowMsg(this, FormDM->MainConnection.lastError());
-    fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
+    document_form::fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM, true);
     DBEdit_DW->setReadOnly(OtherRightDenied(nullptr, QStringLiteral("HY_SG")));
 }
 
@@ -281,10 +266,7 @@ void MemberDocWindow::showHeader()
     DBEdit_DW->setText(text("DWBM"));
     DBEdit_DW->setModified(false);
     DBEdit_DWMC->setText(text("DWMC"));
-    selectCode(DBLookupComboboxEh_BM, text("BMBM"));
-    if (open && text("BMBM") != m_handlersDept)
-        fillHandlers(text("BMBM"));
-    selectCode(DBLookupComboboxEh_JBR, text("JBRBM"));
+    m_handlers.show(DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, open, text("BMBM"), text("JBRBM"));
     DBEdit_BZ->setText(text("BZ"));
     DBEdit_ZDR->setText(text("ZDR"));
     DBEdit_SHR->setText(text("SHR"));
@@ -321,14 +303,6 @@ void MemberDocWindow::applyMember(const QString &text, bool typed)
     showHeader();
 }
 
-void MemberDocWindow::fillHandlers(const QString &dept)
-{
-    m_handlersDept = dept;
-    if (!FillEmployeeList(SQL_BM_YG, dept, false))
-        ui::ShowMsg(this, FormDM->MainConnection.lastError());
-    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
-}
-
 void MemberDocWindow::departmentChosen()
 {
     if (m_showing || !editable())
@@ -336,7 +310,7 @@ void MemberDocWindow::departmentChosen()
     const QString code = DBLookupComboboxEh_BM->currentData().toString();
     const bool listed = SQL_BM_BM.locate(QStringLiteral("BM"), {code});
     document.setDepartment(code, listed ? SQL_BM_BM[QStringLiteral("MC")].asString().trimmed() : QString());
-    fillHandlers(code);
+    m_handlers.fill(DBLookupComboboxEh_JBR, code);
     DepartmentChanged(code);
     showHeader();
 }
@@ -345,9 +319,8 @@ void MemberDocWindow::handlerChosen()
 {
     if (m_showing || !editable())
         return;
-    const QString code = DBLookupComboboxEh_JBR->currentData().toString();
-    const bool listed = SQL_BM_YG.locate(QStringLiteral("BM"), {code});
-    document.setHandler(code, listed ? SQL_BM_YG[QStringLiteral("MC")].asString() : QString());
+    const auto [code, name] = m_handlers.chosen(DBLookupComboboxEh_JBR);
+    document.setHandler(code, name);
 }
 
 // --- saving, deleting, approving --------------------------------------------------------------

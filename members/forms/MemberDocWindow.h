@@ -3,6 +3,7 @@
 // the toolbar, the member with its picker, department, handler, remark, maker and approver, the
 // approval buttons, hot keys, printing and the unsaved-data question (the document frame's). A kind derives from it, adds
 // its own fields (addKindRow) and overrides the hooks below; its constructor ends with start().
+#include "core/forms/DocumentControls.h"
 #include "core/forms/DocumentFrame.h"
 #include "members/MemberDocument.h"
 
@@ -71,11 +72,10 @@ private:
     void applyMember(const QString &text, bool typed);
     void departmentChosen();
     void handlerChosen();
-    void fillHandlers(const QString &dept);
     void runPosting(bool approving);
 
     QGridLayout *m_fields = nullptr;
     QHBoxLayout *m_buttons = nullptr;
     bool m_showing = false;
-    QString m_handlersDept;
+    document_form::HandlerList m_handlers{this, SQL_BM_YG, {}};
 };

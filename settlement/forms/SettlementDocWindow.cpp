@@ -19,6 +19,7 @@
 #include "core/UserFields.h"
 #include "core/WindowControls.h"
 #include "core/WindowRegistry.h"
+#include "core/forms/DocumentControls.h"
 #include "core/forms/FormHotKeyDef.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/grid/DataGrid.h"
@@ -86,25 +87,6 @@ QString money(const db::Field &field)
 QString balance(double value)
 {
     return qAbs(value) < db::MoneyEpsilon ? QString() : QString::number(value, 'f', 2);
-}
-
-// Selects the combo's item whose data is the code (none when the code is not listed).
-void selectCode(QComboBox *combo, const QString &code)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(code.isEmpty() ? -1 : combo->findData(code));
-}
-
-// The combo's items from a list dataset: the display column, the code as item data.
-void fillCombo(QComboBox *combo, db::Dataset &list, const QString &display)
-{
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    if (!list.isActive())
-        return;
-    for (bool more = list.first(); more; more = list.next())
-        combo->addItem(list[display].asString(), list[QStringLiteral("BM")].asString());
-    combo->setCurrentIndex(-1);
 }
 
 } // namespace
@@ -323,22 +305,14 @@ void SettlementDocWindow::fillDepartments()
 {
     if (!FillDeptList(SQL_BM_BM, false, true, false))
         ui::ShowMsg(this, FormDM->MainConnection.lastError());
-    fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM, QStringLiteral("MC"));
-}
-
-void SettlementDocWindow::fillHandlers(const QString &dept)
-{
-    m_handlersDept = dept;
-    if (!FillEmployeeList(SQL_BM_YG, dept, false))
-        ui::ShowMsg(this, FormDM->MainConnection.lastError());
-    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG, QStringLiteral("MC"));
+    document_form::fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM, true);
 }
 
 void SettlementDocWindow::fillSettlementMethods()
 {
     if (!SQL_BM_JSFS.open(SettlementMethodsSql))
         ui::ShowMsg(this, SQL_BM_JSFS.lastError());
-    fillCombo(DBLookupComboboxEh_JSFS, SQL_BM_JSFS, QStringLiteral("MC"));
+    document_form::fillCombo(DBLookupComboboxEh_JSFS, SQL_BM_JSFS, true);
 }
 
 // --- the number box --------------------------------------------------------------------------
@@ -451,11 +425,8 @@ void SettlementDocWindow::showHeader()
     const auto text = [&](const char *field) { return open ? header[QLatin1String(field)].asString() : QString(); };
     DBEdit_DW->setText(text("DWBM"));
     DBEdit_DWMC->setText(text("DWMC"));
-    selectCode(DBLookupComboboxEh_BM, text("BMBM"));
-    if (open && text("BMBM") != m_handlersDept)
-        fillHandlers(text("BMBM"));
-    selectCode(DBLookupComboboxEh_JBR, text("JBRBM"));
-    selectCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
+    m_handlers.show(DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, open, text("BMBM"), text("JBRBM"));
+    document_form::showCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
     for (const AmountBox &box : m_amounts)
         box.edit->setText(open ? money(header[box.field]) : QString());
     if (DBMemo_BZ->toPlainText() != text("BZ"))
@@ -525,7 +496,7 @@ void SettlementDocWindow::departmentChosen()
     document.setDepartment(code, listed ? SQL_BM_BM[QStringLiteral("MZ")].asString() : QString());
     if (!code.isEmpty() && document.lines.isActive())
         LoadLines();
-    fillHandlers(code);
+    m_handlers.fill(DBLookupComboboxEh_JBR, code);
     showHeader();
 }
 
@@ -533,9 +504,8 @@ void SettlementDocWindow::handlerChosen()
 {
     if (m_showing || !headerEditable())
         return;
-    const QString code = DBLookupComboboxEh_JBR->currentData().toString();
-    const bool listed = SQL_BM_YG.locate(QStringLiteral("BM"), {code});
-    document.setHandler(code, listed ? SQL_BM_YG[QStringLiteral("MC")].asString() : QString());
+    const auto [code, name] = m_handlers.chosen(DBLookupComboboxEh_JBR);
+    document.setHandler(code, name);
 }
 
 void SettlementDocWindow::settlementMethodChosen()
