@@ -8,8 +8,10 @@
 #include "platform/ui/Messages.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +42,21 @@ QLineEdit *box(QWidget *parent, const QString &name, bool readOnly, int tag)
     edit->setReadOnly(readOnly);
     setTag(edit, tag);
     return edit;
+}
+
+void NumberAndDateBoxes(QWidget *parent, QHBoxLayout *bar, QLineEdit *&id, QDateEdit *&date, int idLength)
+{
+    bar->addWidget(new QLabel(QStringLiteral("单号："), parent));
+    id = box(parent, QStringLiteral("Edit_ID"));
+    id->setMaxLength(idLength);
+    bar->addWidget(id);
+    bar->addWidget(new QLabel(QStringLiteral("日期："), parent));
+    date = new QDateEdit(parent);
+    date->setObjectName(QStringLiteral("DateTimePicker_RQ"));
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setTag(date, LockedTag);
+    bar->addWidget(date);
 }
 
 QComboBox *comboBox(QWidget *parent, const QString &name, int tag)

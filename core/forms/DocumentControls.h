@@ -11,6 +11,7 @@
 #include <utility>
 
 class QComboBox;
+class QDateEdit;
 class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
@@ -31,6 +32,9 @@ QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const QString &name, 
 QLineEdit *box(QWidget *parent, const QString &name, bool readOnly = false, int tag = 0);
 QComboBox *comboBox(QWidget *parent, const QString &name, int tag);
 QPushButton *pushButton(QWidget *parent, const QString &name, const QString &caption);
+// 单号 (id: Edit_ID, at most idLength characters) and 日期 (date: a calendar box locked on
+// approval) into bar.
+void NumberAndDateBoxes(QWidget *parent, QHBoxLayout *bar, QLineEdit *&id, QDateEdit *&date, int idLength);
 // The remark box DBMemo_BZ: two lines high, Tab moving on.
 QPlainTextEdit *remarkBox(QWidget *parent);
 // The list's codes as the combo's item data, its names (MC) as the items; with chooseNone no

@@ -223,17 +223,7 @@ QHBoxLayout *DocumentFrame::BuildNumberBar()
 {
     using namespace document_form;
     auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("单号："), m_window));
-    Edit_ID = box(m_window, QStringLiteral("Edit_ID"));
-    Edit_ID->setMaxLength(16);
-    bar->addWidget(Edit_ID);
-    bar->addWidget(new QLabel(QStringLiteral("日期："), m_window));
-    DateTimePicker_RQ = new QDateEdit(m_window);
-    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
-    DateTimePicker_RQ->setCalendarPopup(true);
-    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    setTag(DateTimePicker_RQ, LockedTag);
-    bar->addWidget(DateTimePicker_RQ);
+    NumberAndDateBoxes(m_window, bar, Edit_ID, DateTimePicker_RQ, 16);
     tbSave = toolButton(m_window, bar, QStringLiteral("tbSave"), QStringLiteral("保存[&S]"));
     tbADD = toolButton(m_window, bar, QStringLiteral("tbADD"), QStringLiteral("新增[&A]"));
     tbDelete = toolButton(m_window, bar, QStringLiteral("tbDelete"), QStringLiteral("删除[&D]"));

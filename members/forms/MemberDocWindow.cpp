@@ -27,12 +27,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-constexpr int EntryTag = 9; // locked while the document is approved (EnableEditControls, 5)
-
-} // namespace
-
 MemberDocWindow::MemberDocWindow(QWidget *owner, const MemberDocKind &kind)
     : QDialog(owner), DocumentFrame(this, kind.code, kind.caption, document.header, document.settlement), document(kind),
       SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection),
@@ -69,7 +63,7 @@ QLineEdit *MemberDocWindow::addLineEdit(const QString &name, bool readOnly)
     edit->setObjectName(name);
     edit->setReadOnly(readOnly);
     if (!readOnly)
-        edit->setProperty("Tag", EntryTag);
+        edit->setProperty("Tag", document_form::LockedTag);
     return edit;
 }
 
@@ -77,19 +71,8 @@ void MemberDocWindow::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("单号："), this));
-    Edit_ID = new QLineEdit(this);
-    Edit_ID->setObjectName(QStringLiteral("Edit_ID"));
-    Edit_ID->setMaxLength(30);
+    document_form::NumberAndDateBoxes(this, top, Edit_ID, DateTimePicker_RQ, 30);
     Edit_ID->setMinimumWidth(150);
-    top->addWidget(Edit_ID);
-    top->addWidget(new QLabel(QStringLiteral("日期："), this));
-    DateTimePicker_RQ = new QDateEdit(this);
-    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
-    DateTimePicker_RQ->setCalendarPopup(true);
-    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker_RQ->setProperty("Tag", EntryTag);
-    top->addWidget(DateTimePicker_RQ);
     for (auto [button, name, caption] : {std::tuple{&tbSave, "tbSave", "保存[&S]"}, {&tbADD, "tbADD", "新增[&A]"},
                                          {&tbDelete, "tbDelete", "删除[&D]"}, {&tbPrint, "tbPrint", "打印[&P]"},
                                          {&tbExit, "tbExit", "退出[&E]"}, {&tbHotKey, "tbHotKey", "热键[&H]"}}) {
@@ -105,7 +88,7 @@ void MemberDocWindow::buildControls()
     btTS = partnerButton;
     btTS->setObjectName(QStringLiteral("btTS"));
     btTS->setToolTip(QStringLiteral("Alt+W 选择往来单位"));
-    btTS->setProperty("Tag", EntryTag);
+    btTS->setProperty("Tag", document_form::LockedTag);
     DBEdit_DWMC = addLineEdit(QStringLiteral("DBEdit_DWMC"), true);
     auto *member = new QHBoxLayout;
     member->addWidget(DBEdit_DW);
@@ -121,7 +104,7 @@ void MemberDocWindow::buildControls()
     DBLookupComboboxEh_BM->setObjectName(QStringLiteral("DBLookupComboboxEh_BM"));
     DBLookupComboboxEh_JBR->setObjectName(QStringLiteral("DBLookupComboboxEh_JBR"));
     for (QComboBox *combo : {DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR})
-        combo->setProperty("Tag", EntryTag);
+        combo->setProperty("Tag", document_form::LockedTag);
     DBEdit_BZ = addLineEdit(QStringLiteral("DBEdit_BZ"));
     DBEdit_BZ->setProperty("Tag", 0); // the remark stays editable on an approved document
     DBEdit_BZ->setMaxLength(250);

@@ -43,7 +43,6 @@
 
 namespace {
 
-constexpr int HeaderInputTag = 9; // locked while the document is approved (EnableEditControls, 5)
 constexpr int RemarkLength = 250;
 
 QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const char *name, const QString &caption)
@@ -74,7 +73,7 @@ QComboBox *comboBox(QWidget *parent, const QString &name)
 {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(name);
-    combo->setProperty("Tag", HeaderInputTag);
+    combo->setProperty("Tag", document_form::LockedTag);
     return combo;
 }
 
@@ -121,17 +120,7 @@ void SettlementDocWindow::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("单号："), this));
-    Edit_ID = lineEdit(this, QStringLiteral("Edit_ID"));
-    Edit_ID->setMaxLength(16);
-    top->addWidget(Edit_ID);
-    top->addWidget(new QLabel(QStringLiteral("日期："), this));
-    DateTimePicker_RQ = new QDateEdit(this);
-    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
-    DateTimePicker_RQ->setCalendarPopup(true);
-    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker_RQ->setProperty("Tag", HeaderInputTag);
-    top->addWidget(DateTimePicker_RQ);
+    document_form::NumberAndDateBoxes(this, top, Edit_ID, DateTimePicker_RQ, 16);
     tbADD = toolButton(this, top, "tbADD", QStringLiteral("新增[&A]"));
     tbSave = toolButton(this, top, "tbSave", QStringLiteral("保存[&S]"));
     tbDelete = toolButton(this, top, "tbDelete", QStringLiteral("删除[&D]"));
@@ -142,9 +131,9 @@ void SettlementDocWindow::buildControls()
     layout->addLayout(top);
 
     auto *header = new QGridLayout;
-    DBEdit_DW = lineEdit(this, QStringLiteral("DBEdit_DW"), false, HeaderInputTag);
+    DBEdit_DW = lineEdit(this, QStringLiteral("DBEdit_DW"), false, document_form::LockedTag);
     btTS = pushButton(this, QStringLiteral("btTS"), QStringLiteral("..."));
-    btTS->setProperty("Tag", HeaderInputTag);
+    btTS->setProperty("Tag", document_form::LockedTag);
     DBEdit_DWMC = lineEdit(this, QStringLiteral("DBEdit_DWMC"), true);
     auto *partner = new QHBoxLayout;
     partner->addWidget(DBEdit_DW);
@@ -258,7 +247,7 @@ void SettlementDocWindow::connectControls()
 
 QLineEdit *SettlementDocWindow::addAmountBox(const QString &field, const QString &label, int hotKey)
 {
-    QLineEdit *edit = lineEdit(this, QStringLiteral("DBEdit_") + field, false, HeaderInputTag);
+    QLineEdit *edit = lineEdit(this, QStringLiteral("DBEdit_") + field, false, document_form::LockedTag);
     m_amountRow->insertWidget(m_amountRow->count() - 2, new QLabel(label + QStringLiteral("："), this));
     m_amountRow->insertWidget(m_amountRow->count() - 2, edit);
     m_amounts.append({field, label, hotKey, edit});
