@@ -101,6 +101,18 @@ void showCode(QComboBox *combo, const QString &code)
     combo->setCurrentIndex(combo->findData(code));
 }
 
+bool FocusForHotKey(int action, std::initializer_list<std::pair<int, QWidget *>> boxes)
+{
+    for (const auto &[key, box] : boxes) {
+        if (key == action) {
+            if (box)
+                box->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
 void HandlerList::fill(QComboBox *combo, const QString &dept)
 {
     listedDept = dept;

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 #include <span>
 #include <utility>
 
@@ -75,6 +76,9 @@ void AddDesignedColumns(grid::DataGrid &grid, db::Dataset &dataset, std::span<co
 // editor): a goods code typed into the grid that found nothing, or whose match list was
 // cancelled, sends the user back one field.
 void StepBackOneField(QWidget *window);
+
+// The box a hot key focuses (none where the window lacks it). True when the action is one of them.
+bool FocusForHotKey(int action, std::initializer_list<std::pair<int, QWidget *>> boxes);
 
 // Enter moving to the next control, and the window's hot keys (the rows of keys) running run first.
 void InstallHotKeys(QWidget *window, db::Dataset &keys, const std::function<void(int)> &run);

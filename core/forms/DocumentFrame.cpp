@@ -401,18 +401,10 @@ bool DocumentFrame::RunDocumentHotKey(int action, QAbstractButton *reverse,
     }
     if (approved())
         return true;
-    const auto focus = [](QWidget *box) {
-        if (box)
-            box->setFocus();
+    if (document_form::FocusForHotKey(action, {{102, DateTimePicker_RQ}, {111, DBLookupComboboxEh_BM}, {121, DBEdit_DW},
+                                               {161, DBLookupComboboxEh_JBR}, {301, Edit_Codebar}, {352, DBMemo_BZ}}))
         return true;
-    };
     switch (action) {
-    case 102: return focus(DateTimePicker_RQ);
-    case 111: return focus(DBLookupComboboxEh_BM);
-    case 121: return focus(DBEdit_DW);
-    case 161: return focus(DBLookupComboboxEh_JBR);
-    case 301: return focus(Edit_Codebar);
-    case 352: return focus(DBMemo_BZ);
     case 361: FocusGoodsColumn(); return true;
     case 401:
         if (btTS)

@@ -408,17 +408,12 @@ void MemberDocWindow::RunHotKey(int action)
     }
     if (!editable() || RunKindHotKey(action))
         return;
-    switch (action) {
-    case 102: DateTimePicker_RQ->setFocus(); break;
-    case 111: DBLookupComboboxEh_BM->setFocus(); break;
-    case 121: DBEdit_DW->setFocus(); break;
-    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
-    case 352: DBEdit_BZ->setFocus(); break;
-    case 401:
+    if (document_form::FocusForHotKey(action, {{102, DateTimePicker_RQ}, {111, DBLookupComboboxEh_BM}, {121, DBEdit_DW},
+                                               {161, DBLookupComboboxEh_JBR}, {352, DBEdit_BZ}}))
+        return;
+    if (action == 401) {
         DBEdit_DW->setFocus();
         btTSClick();
-        break;
-    default: break;
     }
 }
 

@@ -735,13 +735,10 @@ void SettlementDocWindow::RunHotKey(int action)
             return;
         }
     }
+    if (document_form::FocusForHotKey(action, {{102, DateTimePicker_RQ}, {111, DBLookupComboboxEh_BM}, {121, DBEdit_DW},
+                                               {161, DBLookupComboboxEh_JBR}, {341, DBLookupComboboxEh_JSFS}, {352, DBMemo_BZ}}))
+        return;
     switch (action) {
-    case 102: DateTimePicker_RQ->setFocus(); break;
-    case 111: DBLookupComboboxEh_BM->setFocus(); break;
-    case 121: DBEdit_DW->setFocus(); break;
-    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
-    case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
-    case 352: DBMemo_BZ->setFocus(); break;
     case 361:
         DBGridEh1->setFocus();
         if (const int column = DBGridEh1->columnOf(document.kind().lineAmountField); column >= 0)
