@@ -2,12 +2,16 @@
 
 #include "core/DataModule.h"
 #include "core/HotKeys.h"
+#include "core/ListFillers.h"
 #include "core/WindowControls.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/ui/Messages.h"
 
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -40,6 +44,21 @@ QLineEdit *box(QWidget *parent, const QString &name, bool readOnly, int tag)
     return edit;
 }
 
+void NumberAndDateBoxes(QWidget *parent, QHBoxLayout *bar, QLineEdit *&id, QDateEdit *&date, int idLength)
+{
+    bar->addWidget(new QLabel(QStringLiteral("单号："), parent));
+    id = box(parent, QStringLiteral("Edit_ID"));
+    id->setMaxLength(idLength);
+    bar->addWidget(id);
+    bar->addWidget(new QLabel(QStringLiteral("日期："), parent));
+    date = new QDateEdit(parent);
+    date->setObjectName(QStringLiteral("DateTimePicker_RQ"));
+    date->setCalendarPopup(true);
+    date->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    setTag(date, LockedTag);
+    bar->addWidget(date);
+}
+
 QComboBox *comboBox(QWidget *parent, const QString &name, int tag)
 {
     auto *combo = new QComboBox(parent);
@@ -64,7 +83,7 @@ QPlainTextEdit *remarkBox(QWidget *parent)
     return memo;
 }
 
-void fillCombo(QComboBox *combo, db::Dataset &list)
+void fillCombo(QComboBox *combo, db::Dataset &list, bool chooseNone)
 {
     const QSignalBlocker blocker(combo);
     combo->clear();
@@ -72,12 +91,49 @@ void fillCombo(QComboBox *combo, db::Dataset &list)
         return;
     for (bool more = list.first(); more; more = list.next())
         combo->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
+    if (chooseNone)
+        combo->setCurrentIndex(-1);
 }
 
 void showCode(QComboBox *combo, const QString &code)
 {
     const QSignalBlocker blocker(combo);
     combo->setCurrentIndex(combo->findData(code));
+}
+
+bool FocusForHotKey(int action, std::initializer_list<std::pair<int, QWidget *>> boxes)
+{
+    for (const auto &[key, box] : boxes) {
+        if (key == action) {
+            if (box)
+                box->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+void HandlerList::fill(QComboBox *combo, const QString &dept)
+{
+    listedDept = dept;
+    if (!FillEmployeeList(employees, dept, false))
+        ui::ShowMsg(window, FormDM->MainConnection.lastError());
+    fillCombo(combo, employees, true);
+}
+
+void HandlerList::show(QComboBox *deptCombo, QComboBox *combo, bool open, const QString &dept, const QString &handler)
+{
+    showCode(deptCombo, dept);
+    if (open && dept != listedDept)
+        fill(combo, dept);
+    showCode(combo, handler);
+}
+
+std::pair<QString, QString> HandlerList::chosen(QComboBox *combo)
+{
+    const QString code = combo->currentData().toString();
+    const bool listed = employees.locate(QStringLiteral("BM"), {code});
+    return {code, listed ? employees[QStringLiteral("MC")].asString() : QString()};
 }
 
 void AddDesignedColumns(grid::DataGrid &grid, db::Dataset &dataset, std::span<const ColumnDesign> columns,

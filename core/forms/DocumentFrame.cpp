@@ -15,11 +15,13 @@
 #include "core/PrintVariables.h"
 #include "core/Rights.h"
 #include "core/Settings.h"
+#include "core/StockPosting.h"
 #include "core/WindowControls.h"
 #include "core/forms/DocumentControls.h"
 #include "core/forms/FormHotKeyDef.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/WaitCursor.h"
 
 #include <QAbstractButton>
 #include <QCloseEvent>
@@ -28,6 +30,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 #include <QSignalBlocker>
 #include <QWidget>
@@ -219,17 +223,7 @@ QHBoxLayout *DocumentFrame::BuildNumberBar()
 {
     using namespace document_form;
     auto *bar = new QHBoxLayout;
-    bar->addWidget(new QLabel(QStringLiteral("单号："), m_window));
-    Edit_ID = box(m_window, QStringLiteral("Edit_ID"));
-    Edit_ID->setMaxLength(16);
-    bar->addWidget(Edit_ID);
-    bar->addWidget(new QLabel(QStringLiteral("日期："), m_window));
-    DateTimePicker_RQ = new QDateEdit(m_window);
-    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
-    DateTimePicker_RQ->setCalendarPopup(true);
-    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    setTag(DateTimePicker_RQ, LockedTag);
-    bar->addWidget(DateTimePicker_RQ);
+    NumberAndDateBoxes(m_window, bar, Edit_ID, DateTimePicker_RQ, 16);
     tbSave = toolButton(m_window, bar, QStringLiteral("tbSave"), QStringLiteral("保存[&S]"));
     tbADD = toolButton(m_window, bar, QStringLiteral("tbADD"), QStringLiteral("新增[&A]"));
     tbDelete = toolButton(m_window, bar, QStringLiteral("tbDelete"), QStringLiteral("删除[&D]"));
@@ -295,12 +289,15 @@ void DocumentFrame::Edit_IDExit()
     if (!documentOpen() || m_header[QStringLiteral("ID")].asString() != id) // refused: the box was cleared
         return;
     if (m_header.rowState() == db::RowState::Inserted) {
+        m_isNew = true;
         startNewDocument(id);
     } else {
         if (m_header[QStringLiteral("ZDR")].asString() != CurrentOperatorName && OtherRightDenied(m_window, QStringLiteral("SEE_ALL_DJ"))) {
             Edit_ID->clear();
             return;
         }
+        m_isNew = false;
+        DateTimePicker_RQ->setDate(m_header[QStringLiteral("RQ")].asDate());
         showLoadedDocument();
     }
     ShowApprovalState();
@@ -404,9 +401,23 @@ bool DocumentFrame::RunDocumentHotKey(int action, QAbstractButton *reverse,
     }
     if (approved())
         return true;
+    if (document_form::FocusForHotKey(action, {{102, DateTimePicker_RQ}, {111, DBLookupComboboxEh_BM}, {121, DBEdit_DW},
+                                               {161, DBLookupComboboxEh_JBR}, {301, Edit_Codebar}, {352, DBMemo_BZ}}))
+        return true;
     switch (action) {
-    case 102: DateTimePicker_RQ->setFocus(); return true;
     case 361: FocusGoodsColumn(); return true;
+    case 401:
+        if (btTS)
+            btTSClick();
+        return true;
+    case 402:
+        FocusGoodsColumn();
+        chooseGoods();
+        return true;
+    case 501:
+        if (btOK->isEnabled())
+            ApproveDocument();
+        return true;
     case 801:
         if (!m_lines.isEmpty()) {
             m_lines.remove();
@@ -441,6 +452,134 @@ void DocumentFrame::RunCodebarEntry(QLineEdit *codebar, const std::function<void
     if (m_lines.state() != db::DatasetState::Browse)
         m_lines.post();
     codebar->clear();
+}
+
+QWidget *DocumentFrame::BuildCodebarStrip(QHBoxLayout *&row, const std::function<void()> &enter)
+{
+    auto *strip = new QWidget(m_window);
+    row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(new QLabel(QStringLiteral("商品条码："), strip));
+    Edit_Codebar = document_form::box(strip, QStringLiteral("Edit_Codebar"), false, KeepEnterTag);
+    row->addWidget(Edit_Codebar);
+    DBEdit_SPMC = document_form::box(strip, QStringLiteral("DBEdit_SPMC"), true);
+    row->addWidget(DBEdit_SPMC, 1);
+    QObject::connect(Edit_Codebar, &QLineEdit::returnPressed, m_window, enter);
+    QObject::connect(&m_lines, &db::Dataset::currentChanged, m_window, [this] {
+        DBEdit_SPMC->setText(m_lines.isActive() && !m_lines.isEmpty() ? m_lines[QStringLiteral("SPMC")].asString() : QString());
+    });
+    return strip;
+}
+
+QWidget *DocumentFrame::BuildPartnerBox(QWidget *parent)
+{
+    using namespace document_form;
+    DBEdit_DW = box(parent, QStringLiteral("DBEdit_DW"), false, LockedTag);
+    btTS = new QToolButton(parent);
+    btTS->setObjectName(QStringLiteral("btTS"));
+    btTS->setText(QStringLiteral("..."));
+    setTag(btTS, LockedTag);
+    DBEdit_DWMC = box(parent, QStringLiteral("DBEdit_DWMC"), true);
+    auto *partner = new QWidget(parent);
+    auto *row = new QHBoxLayout(partner);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addWidget(DBEdit_DW);
+    row->addWidget(btTS);
+    row->addWidget(DBEdit_DWMC, 1);
+    return partner;
+}
+
+void DocumentFrame::ShowHeaderBoxes()
+{
+    const bool open = documentOpen();
+    const auto text = [&](const char *field) { return open ? m_header[QLatin1String(field)].asString() : QString(); };
+    if (DBEdit_DW && (!DBEdit_DW->hasFocus() || !open)) {
+        const QSignalBlocker blocker(DBEdit_DW);
+        DBEdit_DW->setText(text("DWBM"));
+    }
+    document_form::showCode(DBLookupComboboxEh_BM, text("BMBM"));
+    document_form::showCode(DBLookupComboboxEh_JBR, text("JBRBM"));
+    if (DBMemo_BZ->toPlainText() != text("BZ")) {
+        const QSignalBlocker blocker(DBMemo_BZ);
+        DBMemo_BZ->setPlainText(text("BZ"));
+    }
+}
+
+void DocumentFrame::ConnectApprovalButtons()
+{
+    QObject::connect(btOK, &QPushButton::clicked, m_window, [this] { ApproveDocument(); });
+    QObject::connect(btNotOK, &QPushButton::clicked, m_window, [this] { ReverseApproval(); });
+    ConnectVoucherButton(btDYPZ);
+}
+
+void DocumentFrame::BindRemarkBox()
+{
+    QObject::connect(DBMemo_BZ, &QPlainTextEdit::textChanged, m_window, [this] {
+        if (documentOpen() && m_header[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText()) {
+            m_header.edit();
+            m_header[QStringLiteral("BZ")].setValue(DBMemo_BZ->toPlainText());
+        }
+    });
+}
+
+bool DocumentFrame::TakeHeaderDate()
+{
+    if (!documentOpen())
+        return false;
+    m_header.edit();
+    m_header[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
+    return true;
+}
+
+bool DocumentFrame::LinesAccepted(const Outcome &checked)
+{
+    if (!checked)
+        ui::ShowMsg(m_window, checked.message(), ui::DefaultCaption, ui::IconWarning);
+    return bool(checked);
+}
+
+bool DocumentFrame::TotalsAccepted(const Outcome &totals)
+{
+    if (!totals)
+        ui::ShowError(m_window, QStringLiteral("保存失败！"), totals.message());
+    return bool(totals);
+}
+
+bool DocumentFrame::StoreDocument(const std::function<Result<QString>()> &save, bool silent)
+{
+    const QString proposed = Edit_ID->text().trimmed();
+    if (!ShowSaveResult(save(), proposed, silent))
+        return false;
+    m_isNew = false;
+    return true;
+}
+
+void DocumentFrame::ApproveDocument()
+{
+    if (documentOpen() && !DocRightDenied(m_kind, QStringLiteral("OK")) && SaveDocument(true))
+        RunPosting(true);
+}
+
+void DocumentFrame::ReverseApproval()
+{
+    if (documentOpen() && !DocRightDenied(m_kind, QStringLiteral("Not OK")) && !reversalRefused())
+        RunPosting(false);
+}
+
+void DocumentFrame::RunPosting(bool approving)
+{
+    const QString action = approving ? ApproveAction : ReverseAction;
+    Outcome posted;
+    {
+        const ui::WaitCursor wait;
+        posted = postDocument(approving);
+    }
+    if (!posted)
+        ui::ShowError(m_window, action + QStringLiteral("失败！"), posted.message());
+    ShowApprovalState();
+    postingShown();
+    if (posted)
+        ui::ShowMsg(m_window, action + QStringLiteral("成功！"));
 }
 
 bool DocumentFrame::AcceptClose(QCloseEvent *event)

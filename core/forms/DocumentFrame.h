@@ -21,6 +21,8 @@ class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
 class QLineEdit;
+class QPlainTextEdit;
+class QPushButton;
 class QToolButton;
 namespace grid {
 class DataGrid;
@@ -41,7 +43,14 @@ public:
     virtual void Edit_IDChange() = 0;
     virtual bool SaveDocument(bool silent) = 0;
     virtual void tbDeleteClick() = 0;
+    // The window's hot keys: RunDocumentHotKey's, then those only the window answers.
     virtual void RunHotKey(int action) = 0;
+    // 审核通过: the right, the silent save, then the posting. 取消审核: the right, the window's
+    // refusals (reversalRefused), then the posting reversed.
+    virtual void ApproveDocument();
+    void ReverseApproval();
+    // 供货商/往来单位 "...": the partner list (kinds with a partner box).
+    virtual void btTSClick() {}
 
     // Made by BuildNumberBar.
     QDateEdit *DateTimePicker_RQ = nullptr;
@@ -49,6 +58,17 @@ public:
                 *tbExit = nullptr;
     // Made by BuildLineGrid.
     grid::DataGrid *DBGridEh1 = nullptr;
+    // Made by BuildCodebarStrip (kinds that take barcodes).
+    QLineEdit *Edit_Codebar = nullptr, *DBEdit_SPMC = nullptr;
+    // Made by the window: the partner box and its "..." (null where the kind has no partner), the
+    // department and handler lists, the remark, the maker and approver, the approval buttons and
+    // the line strip's 表栏 and 热键.
+    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
+    QAbstractButton *btTS = nullptr;
+    QToolButton *tbSZBL = nullptr, *tbHotKey = nullptr;
+    QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_JBR = nullptr;
+    QPlainTextEdit *DBMemo_BZ = nullptr;
+    QPushButton *btOK = nullptr, *btNotOK = nullptr, *btDYPZ = nullptr;
 
 protected:
     // What the number box's loading asks of the window: the header and lines of the number opened
@@ -60,7 +80,36 @@ protected:
     virtual void documentShown() {}
     virtual void showHeader() = 0;
     virtual void refreshTotals() = 0;
+    // The goods list for the current line (hot key 402; kinds with goods lines).
+    virtual void chooseGoods() {}
+    // The approval (true) or its reversal stored; what the window shows again afterwards.
+    virtual Outcome postDocument(bool approving) = 0;
+    virtual void postingShown() { showHeader(); }
+    // A reversal the window refuses (its message shown). True when refused.
+    virtual bool reversalRefused() { return false; }
 
+    // The barcode strip: 商品条码 (Edit_Codebar, Enter to enter) and the current line's goods name
+    // (DBEdit_SPMC); the window adds its check boxes to row.
+    QWidget *BuildCodebarStrip(QHBoxLayout *&row, const std::function<void()> &enter);
+    // The partner's code box DBEdit_DW, its "..." btTS and its name DBEdit_DWMC in a row.
+    QWidget *BuildPartnerBox(QWidget *parent);
+    // The header's partner (unless it is being typed), department, handler and remark in their boxes.
+    void ShowHeaderBoxes();
+    // The approval buttons to ApproveDocument and ReverseApproval, 调阅凭证 to the voucher.
+    void ConnectApprovalButtons();
+    // The remark box to the header's BZ on any open document (approved ones save it too).
+    void BindRemarkBox();
+    // Saving begins: with a document open, the header in edit with the date box's date. False
+    // without a document.
+    bool TakeHeaderDate();
+    // Saving: the lines' check and the totals refused with their messages; save stores the
+    // document, shown by ShowSaveResult, after which it is no longer new. True when saved.
+    bool LinesAccepted(const Outcome &checked);
+    bool TotalsAccepted(const Outcome &totals);
+    bool StoreDocument(const std::function<Result<QString>()> &save, bool silent);
+    // postDocument under the wait cursor: a failure shown, the approval state and postingShown,
+    // then the action's "成功！".
+    void RunPosting(bool approving);
     // The row 单号 (Edit_ID), 日期 (DateTimePicker_RQ, locked on approval) and the buttons 保存, 新增,
     // 删除, 导出, 打印, 退出; ConnectNumberBar connects all but 导出 and 打印.
     QHBoxLayout *BuildNumberBar();
@@ -122,8 +171,10 @@ protected:
     bool OpenRefused(bool found, const QString &maker);
     // RunFrameHotKey's keys on the number box, then with a document open 403 the goods window of
     // the current line (pictureWindow, stock of pictureDept), and on an unapproved one 102 the date
-    // box, 361 the goods column and 801 the current line removed. True when nothing is left for the
-    // window to do.
+    // box, 111 the department, 121 the partner, 161 the handler, 301 the barcode box, 352 the
+    // remark (each where the window has it), 361 the goods column, 401 the partner list, 402 the
+    // goods list, 501 the approval (when enabled) and 801 the current line removed. True when
+    // nothing is left for the window to do.
     bool RunDocumentHotKey(int action, QAbstractButton *reverse, const PickerKey<Confirmed, GoodsWindowQuery> &pictureWindow,
                            const QString &pictureDept);
     // The barcode box's Enter: nothing without a document; an empty box moves on (next); on an
@@ -155,6 +206,9 @@ protected:
     bool ready() const { return documentOpen() && !approved(); } // open and not approved
 
     bool m_idChanged = false; // the number box changed since it was last loaded
+    bool m_isNew = false;     // the document shown is not stored yet
+    bool m_calc = true;       // the recalculation switch of the lines
+    QString m_stockDept;      // the stock department of the header's department
 
 private:
     void ShowEditState(bool approved);

@@ -131,17 +131,10 @@ QWidget *TFormKC_BSD::buildHeader()
     grid->addWidget(new QLabel(wide ? QStringLiteral("经 办 人：") : QStringLiteral("经办人："), this), 0, 4);
     grid->addWidget(DBLookupComboboxEh_JBR, 0, 5);
     if (m_kind.lendBorrow) {
-        DBEdit_DW = box(this, QStringLiteral("DBEdit_DW"), false, LockedTag);
+        QWidget *partner = BuildPartnerBox(this);
         DBEdit_DW->setMaxLength(15);
-        btTS = ui::ToolButton("btTS", QStringLiteral("..."), this);
-        setTag(btTS, LockedTag);
-        DBEdit_DWMC = box(this, QStringLiteral("DBEdit_DWMC"), true);
-        auto *partner = new QHBoxLayout;
-        partner->addWidget(DBEdit_DW);
-        partner->addWidget(btTS);
-        partner->addWidget(DBEdit_DWMC, 1);
         grid->addWidget(new QLabel(QStringLiteral("往来单位："), this), 1, 0);
-        grid->addLayout(partner, 1, 1, 1, 3);
+        grid->addWidget(partner, 1, 1, 1, 3);
         RadioGroup1 = new QGroupBox(m_kind.typeCaption, this);
         RadioGroup1->setObjectName(QStringLiteral("RadioGroup1"));
         auto *types = new QHBoxLayout(RadioGroup1);
@@ -171,14 +164,8 @@ void TFormKC_BSD::buildGrid()
 
 QWidget *TFormKC_BSD::buildCodebarStrip()
 {
-    auto *strip = new QWidget(this);
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(QStringLiteral("商品条码："), strip));
-    Edit_Codebar = box(strip, QStringLiteral("Edit_Codebar"), false, KeepEnterTag);
-    row->addWidget(Edit_Codebar);
-    DBEdit_SPMC = box(strip, QStringLiteral("DBEdit_SPMC"), true);
-    row->addWidget(DBEdit_SPMC, 1);
+    QHBoxLayout *row = nullptr;
+    QWidget *strip = BuildCodebarStrip(row, [this] { Edit_CodebarKeyPress(); });
     CheckBox_AddUp = new QCheckBox(QStringLiteral("相同商品自动累加"), strip);
     CheckBox_AddUp->setObjectName(QStringLiteral("CheckBox_AddUp"));
     CheckBox_AddUp->setVisible(m_kind.addUp);
@@ -215,23 +202,15 @@ void TFormKC_BSD::connectControls()
         PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
     });
     ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, CostColumns);
-    connect(btOK, &QPushButton::clicked, this, &TFormKC_BSD::btOKClick);
-    connect(btNotOK, &QPushButton::clicked, this, &TFormKC_BSD::btNotOKClick);
-    ConnectVoucherButton(btDYPZ);
-    connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormKC_BSD::Edit_CodebarKeyPress);
+    ConnectApprovalButtons();
     if (m_kind.lendBorrow) {
-        connect(btTS, &QToolButton::clicked, this, &TFormKC_BSD::btTSClick);
+        connect(btTS, &QAbstractButton::clicked, this, &TFormKC_BSD::btTSClick);
         BindTypedBox(DBEdit_DW, [this](const QString &text) { PartnerTyped(text); });
     }
     BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
     BindHeaderCombo(DBLookupComboboxEh_CK, QStringLiteral("CKBM"));
     BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
-    connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] {
-        if (documentOpen() && SQL_ZB[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText()) {
-            SQL_ZB.edit();
-            SQL_ZB[QStringLiteral("BZ")].setValue(DBMemo_BZ->toPlainText());
-        }
-    });
+    BindRemarkBox();
     connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this](int column) {
         if (DBGridEh1->fieldName(column) == QLatin1String("SPBM"))
             chooseGoods();
@@ -239,9 +218,6 @@ void TFormKC_BSD::connectControls()
             chooseReason();
     });
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
-    connect(&SQL_MX, &db::Dataset::currentChanged, this, [this] {
-        DBEdit_SPMC->setText(SQL_MX.isActive() && !SQL_MX.isEmpty() ? SQL_MX[QStringLiteral("SPMC")].asString() : QString());
-    });
 }
 
 void TFormKC_BSD::hookFields()
@@ -293,8 +269,6 @@ void TFormKC_BSD::Edit_IDChange()
 
 void TFormKC_BSD::showLoadedDocument()
 {
-    m_isNew = false;
-    DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
     if (m_kind.lendBorrow)
         RadioType[SQL_ZB[QStringLiteral("LX")].asString() == QLatin1String("0") ? 0 : 1]->setChecked(true);
     departmentChanged();
@@ -315,7 +289,6 @@ void TFormKC_BSD::openDocument(const QString &id)
 
 void TFormKC_BSD::startNewDocument(const QString &)
 {
-    m_isNew = true;
     SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
     SQL_ZB[QStringLiteral("SH")].setValue(QStringLiteral("F"));
     if (m_kind.lendBorrow) {
@@ -536,17 +509,8 @@ void TFormKC_BSD::showHeader()
         if (edit)
             edit->setText(text(field));
     }
-    if (DBEdit_DW && (!DBEdit_DW->hasFocus() || !open)) {
-        const QSignalBlocker blocker(DBEdit_DW);
-        DBEdit_DW->setText(text("DWBM"));
-    }
-    showCode(DBLookupComboboxEh_BM, text("BMBM"));
+    ShowHeaderBoxes();
     showCode(DBLookupComboboxEh_CK, text("CKBM"));
-    showCode(DBLookupComboboxEh_JBR, text("JBRBM"));
-    if (DBMemo_BZ->toPlainText() != text("BZ")) {
-        const QSignalBlocker blocker(DBMemo_BZ);
-        DBMemo_BZ->setPlainText(text("BZ"));
-    }
 }
 
 void TFormKC_BSD::ShowApprovalState()
@@ -560,10 +524,8 @@ void TFormKC_BSD::ShowApprovalState()
 
 bool TFormKC_BSD::SaveDocument(bool silent)
 {
-    if (!documentOpen())
+    if (!TakeHeaderDate())
         return false;
-    SQL_ZB.edit();
-    SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
     if (m_kind.lendBorrow)
         SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
     SQL_ZB.post();
@@ -576,20 +538,8 @@ bool TFormKC_BSD::SaveDocument(bool silent)
         box->setFocus();
         return false;
     }
-    if (const Outcome checked = CheckStockLines(m_kind, SQL_ZB, SQL_MX); !checked) {
-        ui::ShowMsg(this, checked.message(), ui::DefaultCaption, ui::IconWarning);
-        return false;
-    }
-    if (const Outcome totals = RecalcStockTotals(m_kind, SQL_ZB, SQL_MX); !totals) {
-        ui::ShowError(this, QStringLiteral("保存失败！"), totals.message());
-        return false;
-    }
-    const QString proposed = Edit_ID->text().trimmed();
-    const Result<QString> saved = SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew);
-    if (!ShowSaveResult(saved, proposed, silent))
-        return false;
-    m_isNew = false;
-    return true;
+    return LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX)) && TotalsAccepted(RecalcStockTotals(m_kind, SQL_ZB, SQL_MX))
+        && StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
 }
 
 void TFormKC_BSD::tbDeleteClick()
@@ -597,57 +547,22 @@ void TFormKC_BSD::tbDeleteClick()
     DeleteAsked(approved(), [this](const QString &id) { return DeleteStockDocument(FormDM->MainConnection, m_kind, id); });
 }
 
-void TFormKC_BSD::btOKClick()
+bool TFormKC_BSD::reversalRefused()
 {
-    if (!documentOpen() || DocRightDenied(m_kind.code, QStringLiteral("OK")))
-        return;
-    if (SaveDocument(true))
-        runPosting(true);
+    return m_kind.vouchered
+        && WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
 }
 
-void TFormKC_BSD::btNotOKClick()
+Outcome TFormKC_BSD::postDocument(bool approving)
 {
-    if (!documentOpen() || DocRightDenied(m_kind.code, QStringLiteral("Not OK")))
-        return;
-    if (m_kind.vouchered
-        && WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！")))
-        return;
-    runPosting(false);
-}
-
-void TFormKC_BSD::runPosting(bool approving)
-{
-    const QString action = approving ? ApproveAction : ReverseAction;
-    Outcome posted;
-    {
-        const ui::WaitCursor wait;
-        posted = PostStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_stockDept, approving);
-    }
-    if (!posted)
-        ui::ShowError(this, action + QStringLiteral("失败！"), posted.message());
-    ShowApprovalState();
-    showHeader();
-    if (posted)
-        ui::ShowMsg(this, action + QStringLiteral("成功！"));
+    return PostStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_stockDept, approving);
 }
 
 // --- hot keys and closing ------------------------------------------------------------------------
 
 void TFormKC_BSD::RunHotKey(int action)
 {
-    if (RunDocumentHotKey(action, btNotOK, GoodsPictureWindow, m_stockDept))
-        return;
-    switch (action) {
-    case 111: DBLookupComboboxEh_BM->setFocus(); break;
-    case 121: if (DBEdit_DW) DBEdit_DW->setFocus(); break;
-    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
-    case 301: Edit_Codebar->setFocus(); break;
-    case 352: DBMemo_BZ->setFocus(); break;
-    case 401: if (btTS) btTSClick(); break;
-    case 402: FocusGoodsColumn(); chooseGoods(); break;
-    case 501: if (btOK->isEnabled()) btOKClick(); break;
-    default: break;
-    }
+    (void)RunDocumentHotKey(action, btNotOK, GoodsPictureWindow, m_stockDept);
 }
 
 void TFormKC_BSD::closeEvent(QCloseEvent *event)

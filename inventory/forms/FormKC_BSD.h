@@ -27,9 +27,7 @@ public:
     void Edit_IDChange() override;
     bool SaveDocument(bool silent) override;
     void tbDeleteClick() override;
-    void btOKClick();
-    void btNotOKClick();
-    void btTSClick();
+    void btTSClick() override;
     void PartnerTyped(const QString &text);
     void Edit_CodebarKeyPress();
     // Looks the text up and puts the goods on a line; exact: a code chosen or found by extra barcode.
@@ -39,15 +37,10 @@ public:
     // The type chosen in RadioGroup1: 0 or 1.
     int typeIndex() const;
 
-    QToolButton *tbSZBL = nullptr, *tbHotKey = nullptr, *btTS = nullptr;
-    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *Edit_Codebar = nullptr, *DBEdit_SPMC = nullptr,
-              *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
-    QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_CK = nullptr, *DBLookupComboboxEh_JBR = nullptr;
+    QComboBox *DBLookupComboboxEh_CK = nullptr;
     QGroupBox *RadioGroup1 = nullptr;
     QRadioButton *RadioType[2] = {nullptr, nullptr};
-    QPlainTextEdit *DBMemo_BZ = nullptr;
     QCheckBox *CheckBox_AddUp = nullptr;
-    QPushButton *btOK = nullptr, *btNotOK = nullptr, *btDYPZ = nullptr;
 
     db::Dataset SQL_ZB, SQL_MX;
     db::Dataset SQL_BM_BM, SQL_BM_CK, SQL_BM_YG, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT;
@@ -69,19 +62,18 @@ private:
     void departmentChanged();
     void applyPartner();
     bool requireDeptAndWarehouse();
-    void chooseGoods();
+    void chooseGoods() override;
     void chooseReason();
     void appendLine();
     void refreshTotals() override;
     void showHeader() override;
     void ShowApprovalState() override;
-    void runPosting(bool approving);
+    // Refused once vouchered, for the kinds that are.
+    bool reversalRefused() override;
+    Outcome postDocument(bool approving) override;
     bool lossReport() const { return m_kind.code == QLatin1String("BSD"); }
 
     const StockDocKind &m_kind;
-    bool m_isNew = false;
-    bool m_calc = true; // the totals switch
-    QString m_stockDept;
     QString m_lastReason; // the loss reason last entered, for the next new line
 };
 

@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int EntryTag = 9;
-
 QString points(double value)
 {
     return QString::number(value, 'f', qMax(0, PointsDecimals));
@@ -42,7 +40,7 @@ TFormHY_DFD::TFormHY_DFD(QWidget *owner, const QString &number, const QString &m
     DBComboBox_DXNR = new QComboBox(this);
     DBComboBox_DXNR->setObjectName(QStringLiteral("DBComboBox_DXNR"));
     DBComboBox_DXNR->setEditable(true);
-    DBComboBox_DXNR->setProperty("Tag", EntryTag);
+    DBComboBox_DXNR->setProperty("Tag", document_form::LockedTag);
     addKindRow(QStringLiteral("剩余积分"), DBEdit_SYJF);
     addKindRow(QStringLiteral("兑现积分"), DBEdit_DXJF);
     addKindRow(QStringLiteral("兑现内容"), DBComboBox_DXNR);

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int EntryTag = 9;
-
 void fillList(QComboBox *combo, db::Dataset &list, const QString &sql, QWidget *window)
 {
     const QSignalBlocker blocker(combo);
@@ -54,7 +52,7 @@ TFormJS_CZD::TFormJS_CZD(QWidget *owner, const QString &number, const QString &m
     DBLookupComboboxEh_JSFS = new QComboBox(this);
     DBLookupComboboxEh_JSFS->setObjectName(QStringLiteral("DBLookupComboboxEh_JSFS"));
     for (QComboBox *combo : {DBLookupComboboxEh_LX, DBLookupComboboxEh_JSFS})
-        combo->setProperty("Tag", EntryTag);
+        combo->setProperty("Tag", document_form::LockedTag);
     DBEdit_JE = addLineEdit(QStringLiteral("DBEdit_JE"));
     DBEdit_ZS = addLineEdit(QStringLiteral("DBEdit_ZS"), true);
     addKindRow(QStringLiteral("充值类型"), DBLookupComboboxEh_LX);

@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/StockPosting.h"
 #include "core/WindowControls.h"
+#include "core/forms/DocumentControls.h"
 #include "core/forms/FormHotKeyDef.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -25,28 +26,6 @@
 #include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr int EntryTag = 9; // locked while the document is approved (EnableEditControls, 5)
-
-void selectCode(QComboBox *combo, const QString &code)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(code.isEmpty() ? -1 : combo->findData(code));
-}
-
-void fillCombo(QComboBox *combo, db::Dataset &list)
-{
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    if (list.isActive())
-        for (bool more = list.first(); more; more = list.next())
-            combo->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
-    combo->setCurrentIndex(-1);
-}
-
-} // namespace
 
 MemberDocWindow::MemberDocWindow(QWidget *owner, const MemberDocKind &kind)
     : QDialog(owner), DocumentFrame(this, kind.code, kind.caption, document.header, document.settlement), document(kind),
@@ -68,7 +47,7 @@ MemberDocWindow::MemberDocWindow(QWidget *owner, const MemberDocKind &kind)
     LoadHotKeys(kind.code, SQL_KEY_HOT);
     if (!FillDeptList(SQL_BM_BM, false, true, false))
         ui::ShowMsg(this, FormDM->MainConnection.lastError());
-    fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
+    document_form::fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM, true);
     DBEdit_DW->setReadOnly(OtherRightDenied(nullptr, QStringLiteral("HY_SG")));
 }
 
@@ -84,7 +63,7 @@ QLineEdit *MemberDocWindow::addLineEdit(const QString &name, bool readOnly)
     edit->setObjectName(name);
     edit->setReadOnly(readOnly);
     if (!readOnly)
-        edit->setProperty("Tag", EntryTag);
+        edit->setProperty("Tag", document_form::LockedTag);
     return edit;
 }
 
@@ -92,19 +71,8 @@ void MemberDocWindow::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("单号："), this));
-    Edit_ID = new QLineEdit(this);
-    Edit_ID->setObjectName(QStringLiteral("Edit_ID"));
-    Edit_ID->setMaxLength(30);
+    document_form::NumberAndDateBoxes(this, top, Edit_ID, DateTimePicker_RQ, 30);
     Edit_ID->setMinimumWidth(150);
-    top->addWidget(Edit_ID);
-    top->addWidget(new QLabel(QStringLiteral("日期："), this));
-    DateTimePicker_RQ = new QDateEdit(this);
-    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
-    DateTimePicker_RQ->setCalendarPopup(true);
-    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker_RQ->setProperty("Tag", EntryTag);
-    top->addWidget(DateTimePicker_RQ);
     for (auto [button, name, caption] : {std::tuple{&tbSave, "tbSave", "保存[&S]"}, {&tbADD, "tbADD", "新增[&A]"},
                                          {&tbDelete, "tbDelete", "删除[&D]"}, {&tbPrint, "tbPrint", "打印[&P]"},
                                          {&tbExit, "tbExit", "退出[&E]"}, {&tbHotKey, "tbHotKey", "热键[&H]"}}) {
@@ -116,10 +84,11 @@ void MemberDocWindow::buildControls()
 
     m_fields = new QGridLayout;
     DBEdit_DW = addLineEdit(QStringLiteral("DBEdit_DW"));
-    btTS = new QPushButton(QStringLiteral("..."), this);
+    auto *partnerButton = new QPushButton(QStringLiteral("..."), this);
+    btTS = partnerButton;
     btTS->setObjectName(QStringLiteral("btTS"));
     btTS->setToolTip(QStringLiteral("Alt+W 选择往来单位"));
-    btTS->setProperty("Tag", EntryTag);
+    btTS->setProperty("Tag", document_form::LockedTag);
     DBEdit_DWMC = addLineEdit(QStringLiteral("DBEdit_DWMC"), true);
     auto *member = new QHBoxLayout;
     member->addWidget(DBEdit_DW);
@@ -135,7 +104,7 @@ void MemberDocWindow::buildControls()
     DBLookupComboboxEh_BM->setObjectName(QStringLiteral("DBLookupComboboxEh_BM"));
     DBLookupComboboxEh_JBR->setObjectName(QStringLiteral("DBLookupComboboxEh_JBR"));
     for (QComboBox *combo : {DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR})
-        combo->setProperty("Tag", EntryTag);
+        combo->setProperty("Tag", document_form::LockedTag);
     DBEdit_BZ = addLineEdit(QStringLiteral("DBEdit_BZ"));
     DBEdit_BZ->setProperty("Tag", 0); // the remark stays editable on an approved document
     DBEdit_BZ->setMaxLength(250);
@@ -171,7 +140,7 @@ void MemberDocWindow::buildControls()
     connect(tbPrint, &QToolButton::clicked, this, &MemberDocWindow::tbPrintClick);
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     connect(tbHotKey, &QToolButton::clicked, this, [this] { ShowHotKeyDef(this, document.kind().code, &SQL_KEY_HOT); });
-    connect(btTS, &QPushButton::clicked, this, &MemberDocWindow::btTSClick);
+    connect(partnerButton, &QPushButton::clicked, this, &MemberDocWindow::btTSClick);
     connect(btOK, &QPushButton::clicked, this, &MemberDocWindow::btOKClick);
     connect(btNotOK, &QPushButton::clicked, this, &MemberDocWindow::btNotOKClick);
     connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
@@ -280,10 +249,7 @@ void MemberDocWindow::showHeader()
     DBEdit_DW->setText(text("DWBM"));
     DBEdit_DW->setModified(false);
     DBEdit_DWMC->setText(text("DWMC"));
-    selectCode(DBLookupComboboxEh_BM, text("BMBM"));
-    if (open && text("BMBM") != m_handlersDept)
-        fillHandlers(text("BMBM"));
-    selectCode(DBLookupComboboxEh_JBR, text("JBRBM"));
+    m_handlers.show(DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, open, text("BMBM"), text("JBRBM"));
     DBEdit_BZ->setText(text("BZ"));
     DBEdit_ZDR->setText(text("ZDR"));
     DBEdit_SHR->setText(text("SHR"));
@@ -320,14 +286,6 @@ void MemberDocWindow::applyMember(const QString &text, bool typed)
     showHeader();
 }
 
-void MemberDocWindow::fillHandlers(const QString &dept)
-{
-    m_handlersDept = dept;
-    if (!FillEmployeeList(SQL_BM_YG, dept, false))
-        ui::ShowMsg(this, FormDM->MainConnection.lastError());
-    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
-}
-
 void MemberDocWindow::departmentChosen()
 {
     if (m_showing || !editable())
@@ -335,7 +293,7 @@ void MemberDocWindow::departmentChosen()
     const QString code = DBLookupComboboxEh_BM->currentData().toString();
     const bool listed = SQL_BM_BM.locate(QStringLiteral("BM"), {code});
     document.setDepartment(code, listed ? SQL_BM_BM[QStringLiteral("MC")].asString().trimmed() : QString());
-    fillHandlers(code);
+    m_handlers.fill(DBLookupComboboxEh_JBR, code);
     DepartmentChanged(code);
     showHeader();
 }
@@ -344,9 +302,8 @@ void MemberDocWindow::handlerChosen()
 {
     if (m_showing || !editable())
         return;
-    const QString code = DBLookupComboboxEh_JBR->currentData().toString();
-    const bool listed = SQL_BM_YG.locate(QStringLiteral("BM"), {code});
-    document.setHandler(code, listed ? SQL_BM_YG[QStringLiteral("MC")].asString() : QString());
+    const auto [code, name] = m_handlers.chosen(DBLookupComboboxEh_JBR);
+    document.setHandler(code, name);
 }
 
 // --- saving, deleting, approving --------------------------------------------------------------
@@ -405,7 +362,7 @@ void MemberDocWindow::runPosting(bool approving)
     Outcome posted;
     {
         const ui::WaitCursor wait;
-        posted = document.post(approving, Effects());
+        posted = postDocument(approving);
     }
     MemberChanged(); // the member row as the posting left it
     showHeader();
@@ -416,6 +373,11 @@ void MemberDocWindow::runPosting(bool approving)
     }
     ui::ShowMsg(this, action + QStringLiteral("成功！"));
     Posted(approving);
+}
+
+Outcome MemberDocWindow::postDocument(bool approving)
+{
+    return document.post(approving, Effects());
 }
 
 void MemberDocWindow::ShowApprovalState()
@@ -446,17 +408,12 @@ void MemberDocWindow::RunHotKey(int action)
     }
     if (!editable() || RunKindHotKey(action))
         return;
-    switch (action) {
-    case 102: DateTimePicker_RQ->setFocus(); break;
-    case 111: DBLookupComboboxEh_BM->setFocus(); break;
-    case 121: DBEdit_DW->setFocus(); break;
-    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
-    case 352: DBEdit_BZ->setFocus(); break;
-    case 401:
+    if (document_form::FocusForHotKey(action, {{102, DateTimePicker_RQ}, {111, DBLookupComboboxEh_BM}, {121, DBEdit_DW},
+                                               {161, DBLookupComboboxEh_JBR}, {352, DBEdit_BZ}}))
+        return;
+    if (action == 401) {
         DBEdit_DW->setFocus();
         btTSClick();
-        break;
-    default: break;
     }
 }
 

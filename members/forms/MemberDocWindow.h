@@ -3,6 +3,7 @@
 // the toolbar, the member with its picker, department, handler, remark, maker and approver, the
 // approval buttons, hot keys, printing and the unsaved-data question (the document frame's). A kind derives from it, adds
 // its own fields (addKindRow) and overrides the hooks below; its constructor ends with start().
+#include "core/forms/DocumentControls.h"
 #include "core/forms/DocumentFrame.h"
 #include "members/MemberDocument.h"
 
@@ -26,16 +27,13 @@ public:
     void tbPrintClick();
     void btOKClick();
     void btNotOKClick();
-    void btTSClick();
+    void btTSClick() override;
     void RunHotKey(int action);
 
     MemberDocument document;
     db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_KEY_HOT;
 
-    QToolButton *tbHotKey = nullptr;
-    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *DBEdit_BZ = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
-    QPushButton *btTS = nullptr, *btOK = nullptr, *btNotOK = nullptr;
-    QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_JBR = nullptr;
+    QLineEdit *DBEdit_BZ = nullptr;
 
 protected:
     // --- what a kind overrides ---------------------------------------------------------------
@@ -65,6 +63,7 @@ protected:
     void startNewDocument(const QString &id) override;
     void showLoadedDocument() override;
     void refreshTotals() override {} // no line totals
+    Outcome postDocument(bool approving) override;
 
     void reject() override;
 
@@ -73,11 +72,10 @@ private:
     void applyMember(const QString &text, bool typed);
     void departmentChosen();
     void handlerChosen();
-    void fillHandlers(const QString &dept);
     void runPosting(bool approving);
 
     QGridLayout *m_fields = nullptr;
     QHBoxLayout *m_buttons = nullptr;
     bool m_showing = false;
-    QString m_handlersDept;
+    document_form::HandlerList m_handlers{this, SQL_BM_YG, {}};
 };

@@ -47,7 +47,6 @@ using namespace purchase_form;
 
 const QString Kind = QStringLiteral("DHD");
 const QString Section = QStringLiteral("DHD");
-const QString CostColumns = QStringLiteral("[YJ][YJ_HS][ZK][DJ][DJ_HS][JE][HJ]");
 const QStringList FooterFields = {"SL", "JE", "SE", "HJ", "JS", "SS", "YDSL", "WDSL"};
 const QStringList QuantityFooters = {"SL", "YDSL", "WDSL"};
 
@@ -122,19 +121,7 @@ QWidget *TFormCG_DHD::buildHeader()
         grid->addWidget(new QLabel(caption, panel), row, column);
         grid->addWidget(control, row, column + 1);
     };
-    DBEdit_DW = box(panel, QStringLiteral("DBEdit_DW"), false, LockedTag);
-    btTS = new QToolButton(panel);
-    btTS->setObjectName(QStringLiteral("btTS"));
-    btTS->setText(QStringLiteral("..."));
-    setTag(btTS, LockedTag);
-    DBEdit_DWMC = box(panel, QStringLiteral("DBEdit_DWMC"), true);
-    auto *supplier = new QWidget(panel);
-    auto *supplierRow = new QHBoxLayout(supplier);
-    supplierRow->setContentsMargins(0, 0, 0, 0);
-    supplierRow->addWidget(DBEdit_DW);
-    supplierRow->addWidget(btTS);
-    supplierRow->addWidget(DBEdit_DWMC, 1);
-    place(0, 0, QStringLiteral("供 货 商："), supplier);
+    place(0, 0, QStringLiteral("供 货 商："), BuildPartnerBox(panel));
     DBLookupComboboxEh_BM = comboBox(panel, QStringLiteral("DBLookupComboboxEh_BM"), LockedTag);
     place(0, 2, QStringLiteral("部    门："), DBLookupComboboxEh_BM);
     DBLookupComboboxEh_JBR = comboBox(panel, QStringLiteral("DBLookupComboboxEh_JBR"), LockedTag);
@@ -153,26 +140,15 @@ QWidget *TFormCG_DHD::buildHeader()
     DBCheckBox_Terminated = new QCheckBox(QStringLiteral("整单终止"), panel);
     DBCheckBox_Terminated->setObjectName(QStringLiteral("DBCheckBox_Terminated"));
     grid->addWidget(DBCheckBox_Terminated, 2, 4);
-    QHBoxLayout *balances = BalanceLabels(panel, stYUFYE, stYINFYE, stYINSYE);
-    grid->addLayout(balances, 2, 5);
-    DBMemo_BZ = remarkBox(panel);
-    grid->addWidget(new QLabel(QStringLiteral("备注："), panel), 3, 0);
-    grid->addWidget(DBMemo_BZ, 3, 1, 1, 5);
+    AddBalancesAndRemark(grid, panel, 3, 5);
     return panel;
 }
 
 QWidget *TFormCG_DHD::buildLineStrip()
 {
     auto *strip = new QWidget(this);
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    DBNavigator1 = LineNavigator(strip, SQL_MX, [this] { return ready(); }, [this] { RunHotKey(801); });
-    row->addWidget(DBNavigator1);
-    tbSZBL = toolButton(strip, row, QStringLiteral("tbSZBL"), QStringLiteral("表栏[&B]"));
-    tbHotKey = toolButton(strip, row, QStringLiteral("tbHotKey"), QStringLiteral("热键[&H]"));
-    tbCK = toolButton(strip, row, QStringLiteral("tbCK"), QStringLiteral("参考[&K]"));
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    QHBoxLayout *row = LineStripRow(strip);
+    AddReferenceButton(strip, row);
     PopupMenu1_DHD = PopupMenu1->addAction(QStringLiteral("采购订货单(&D)"));
     PopupMenu1_BHD = PopupMenu1->addAction(QStringLiteral("销售补货单(&B)"));
     tbCK->setMenu(PopupMenu1);
@@ -258,7 +234,7 @@ QWidget *TFormCG_DHD::buildFooter()
 
 void TFormCG_DHD::connectControls()
 {
-    ConnectNumberBar();
+    ConnectPurchaseControls();
     connect(tbDC, &QToolButton::clicked, this, [this] {
         ExportLines([this] { return SaveDocument(true); },
                     documentOpen() ? QStringLiteral("-") + SQL_ZB[QStringLiteral("DWMC")].asString() : QString());
@@ -266,16 +242,10 @@ void TFormCG_DHD::connectControls()
     connect(tbPrint, &QToolButton::clicked, this, [this] {
         PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZHJ")].asFloat() : 0);
     });
-    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, CostColumns);
     connect(PopupMenu1_DHD, &QAction::triggered, this, &TFormCG_DHD::copyFromOrder);
     connect(PopupMenu1_BHD, &QAction::triggered, this, &TFormCG_DHD::takeRequest);
     for (auto [item, source] : {std::pair{MenuItem_Model, "MX"}, std::pair{MenuItem_Sales, "XS"}, std::pair{MenuItem_Stocks, "KC"}})
         connect(item, &QAction::triggered, this, [this, source = QString::fromLatin1(source)] { takeSuggestions(source); });
-    connect(btOK, &QPushButton::clicked, this, [this] { btOKClick(true); });
-    connect(btNotOK, &QPushButton::clicked, this, [this] { btOKClick(false); });
-    connect(btTS, &QToolButton::clicked, this, [this] { btTSClick(); });
-    ConnectSettlementHistory(btJSLC);
-    ConnectVoucherButton(btDYPZ);
     connect(CheckBox_Price, &QCheckBox::clicked, this, [this] {
         if (ready())
             supplierByProgram(SQL_ZB[QStringLiteral("DWBM")].asString());
@@ -289,17 +259,12 @@ void TFormCG_DHD::connectControls()
         DBEdit_SPBMChange();
     });
     connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this] { chooseGoods(); });
-    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
     connect(&SQL_MX, &db::Dataset::currentChanged, this, &TFormCG_DHD::DBEdit_SPBMChange);
     connectHeaderBoxes();
 }
 
 void TFormCG_DHD::connectHeaderBoxes()
 {
-    BindTypedBox(DBEdit_DW, [this](const QString &text) { SupplierTyped(text); });
-    BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
-    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
-    BindHeaderCombo(DBLookupComboboxEh_JSFS, QStringLiteral("JSFSBM"));
     for (auto [edit, field] : {std::pair{DBEdit3, "HTH"}, std::pair{DBEdit1, "LXR"}, std::pair{DBEdit2, "LXDH"}, std::pair{DBEdit4, "DHDD"}})
         connect(edit, &QLineEdit::editingFinished, this,
                 [this, edit, field = QString::fromLatin1(field)] { setHeaderValue(field, edit->text().trimmed()); });
@@ -312,12 +277,7 @@ void TFormCG_DHD::connectHeaderBoxes()
         showHeader();
     });
     // The remark and the termination stay editable on an approved order, which still saves them.
-    connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] {
-        if (documentOpen() && SQL_ZB[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText()) {
-            SQL_ZB.edit();
-            SQL_ZB[QStringLiteral("BZ")].setValue(DBMemo_BZ->toPlainText());
-        }
-    });
+    BindRemarkBox();
     connect(DBCheckBox_Terminated, &QCheckBox::clicked, this, [this](bool checked) {
         if (!documentOpen())
             return;
@@ -328,11 +288,9 @@ void TFormCG_DHD::connectHeaderBoxes()
 
 void TFormCG_DHD::hookFields()
 {
-    HookLineFields(SQL_MX, m_calc, [this](const QString &field) { lineChanged(field); },
-                   [this](const QString &code) { FillLineGoods(code, GoodsEntry::TypedCode); });
+    HookPurchaseFields();
     HookBcdSetText(SQL_MX, [](db::Field &field, const QString &text) { SetDecimalFieldText(field, text); });
     HookDepartmentFields(SQL_BM_BM, [this] { departmentChanged(); });
-    SQL_ZB[QStringLiteral("JSFSBM")].info().onChange = [this](db::Field &) { settlementMethodChanged(); };
     SQL_ZB[QStringLiteral("YJS")].info().onChange = [this](db::Field &) { prepaidChanged(); };
 }
 
@@ -344,10 +302,7 @@ void TFormCG_DHD::readSettings()
     Edit_Days->setText(DefaultIni->readString(Section, QStringLiteral("Days1"), QStringLiteral("30")));
     CheckBox_Price->setChecked(DefaultIni->readBool(Section, QStringLiteral("DJ"), false));
     CheckBox_KCSL->setChecked(DefaultIni->readInteger(Section, QStringLiteral("KCSL"), 0) != 0);
-    (void)FillDeptList(SQL_BM_BM, false, true, false);
-    fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
-    (void)SQL_BM_JSFS.open(QStringLiteral("select * from BM_JSFS where QY_FLAG='T' and LX in (0,1) order by BM"));
-    fillCombo(DBLookupComboboxEh_JSFS, SQL_BM_JSFS);
+    FillHeaderLists(false);
 }
 
 void TFormCG_DHD::writeSettings()
@@ -362,18 +317,10 @@ void TFormCG_DHD::writeSettings()
 
 // --- number box -------------------------------------------------------------------------------
 
-void TFormCG_DHD::Edit_IDChange()
+void TFormCG_DHD::documentClosed()
 {
-    SQL_ZB.close();
-    SQL_MX.close();
-    SQL_JS.close();
     SQL_CGJL.close();
     m_panelGoods.clear();
-    m_idChanged = true;
-    showFooters();
-    showHeader();
-    ShowPartnerBalances();
-    ShowApprovalState();
 }
 
 void TFormCG_DHD::documentShown()
@@ -401,7 +348,6 @@ void TFormCG_DHD::openDocument(const QString &id)
 
 void TFormCG_DHD::startNewDocument(const QString &id)
 {
-    m_isNew = true;
     SQL_ZB[QStringLiteral("ID")].setValue(id);
     SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
     SQL_ZB[QStringLiteral("DHDD")].setValue(m_lastPlace);
@@ -411,28 +357,14 @@ void TFormCG_DHD::startNewDocument(const QString &id)
     SQL_ZB[QStringLiteral("ZZ")].setValue(QStringLiteral("F"));
     SQL_ZB[QStringLiteral("JSFSBM")].setValue(DefaultSettlement);
     supplierByProgram(DefaultSupplier);
-    SQL_ZB.post();
-    SQL_MX.append();
-    SQL_MX[QStringLiteral("XH")].setValue(1);
-    SQL_MX.post();
-    ShowToday();
-    departmentChanged();
-    showHeader();
-    DBGridEh1->setFocus();
-    DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(0, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+    BeginLines();
 }
 
 void TFormCG_DHD::showLoadedDocument()
 {
-    m_isNew = false;
-    DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
     if (!SQL_ZB[QStringLiteral("JHRQ")].isNull())
         DateTimePicker_JH->setDate(SQL_ZB[QStringLiteral("JHRQ")].asDate());
-    departmentChanged();
-    if (!SQL_MX.isEmpty())
-        refreshTotals();
-    showHeader();
-    ShowPartnerBalances();
+    ShowStoredDocument();
 }
 
 // --- supplier, department, settlement method ----------------------------------------------------
@@ -465,16 +397,6 @@ void TFormCG_DHD::departmentChanged()
     showHeader();
 }
 
-void TFormCG_DHD::settlementMethodChanged()
-{
-    const QString code = SQL_ZB[QStringLiteral("JSFSBM")].asString();
-    if (code.isEmpty())
-        return;
-    SQL_ZB[QStringLiteral("JSFSMC")].setValue(LookupName(QStringLiteral("BM_JSFS"), code));
-    if (SQL_JS.isActive() && !BuildSettlementLines(FormDM->MainConnection, SQL_ZB, SQL_JS, QStringLiteral("YJS")))
-        ui::ShowMsg(this, FormDM->MainConnection.lastError());
-}
-
 void TFormCG_DHD::prepaidChanged()
 {
     if (!SQL_JS.isActive() || SQL_JS.isEmpty())
@@ -502,16 +424,8 @@ void TFormCG_DHD::FillLineGoods(const QString &text, GoodsEntry entry)
     if (!ready() || !requireSupplierAndDept())
         return;
     (void)OpenGoodsWithStock(SQL_SP, text, entry, m_stockDept, false);
-    if (SQL_SP.isEmpty()) {
-        SQL_SP.close();
-        if (const QString added = OfferNewGoods(this, entry); !added.isEmpty())
-            FillLineGoods(added, GoodsEntry::Picked);
+    if (!GoodsChosen(entry))
         return;
-    }
-    if (PickProductFromList(SQL_SP, QString(), this)) {
-        StepBackFromTypedCode(this, entry);
-        return;
-    }
     fillLines([this] {
         if (SQL_MX.isEmpty())
             SQL_MX.append();
@@ -537,15 +451,10 @@ void TFormCG_DHD::chooseGoods()
     FillChosenGoods(SQL_MX, codes, [this](const QString &code) { FillLineGoods(code, GoodsEntry::Picked); });
 }
 
-void TFormCG_DHD::lineChanged(const QString &field)
+QString TFormCG_DHD::lineCalcField(const QString &field) const
 {
-    if (!m_calc)
-        return;
     // A quantity keeps the still-open quantity with it: WDSL = SL - YDSL.
-    CalcDocLine(field == QLatin1String("SL") ? QStringLiteral("SL_DH") : field, SQL_MX, m_calc, LineSide::Purchase);
-    if (field == QLatin1String("SL"))
-        SyncPackQuantities(field, SQL_MX);
-    refreshTotals();
+    return field == QLatin1String("SL") ? QStringLiteral("SL_DH") : field;
 }
 
 void TFormCG_DHD::fillLines(const std::function<bool()> &fill)
@@ -627,17 +536,7 @@ void TFormCG_DHD::showHeader()
             edit->setText(text(field));
         }
     }
-    if (!DBEdit_DW->hasFocus() || !open) {
-        const QSignalBlocker blocker(DBEdit_DW);
-        DBEdit_DW->setText(text("DWBM"));
-    }
-    showCode(DBLookupComboboxEh_BM, text("BMBM"));
-    showCode(DBLookupComboboxEh_JBR, text("JBRBM"));
-    showCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
-    if (DBMemo_BZ->toPlainText() != text("BZ")) {
-        const QSignalBlocker blocker(DBMemo_BZ);
-        DBMemo_BZ->setPlainText(text("BZ"));
-    }
+    ShowPurchaseHeader();
     DBCheckBox_Terminated->setChecked(text("ZZ") == QLatin1String("T"));
     DBEdit_HJ->setText(open && !DBEdit_HJ->property("unbound").toBool() ? money(SQL_ZB[QStringLiteral("ZHJ")]) : QString());
     DBEdit_YF->setText(open ? money(SQL_ZB[QStringLiteral("YJS")]) : QString());
@@ -654,37 +553,27 @@ void TFormCG_DHD::ShowApprovalState()
 
 bool TFormCG_DHD::SaveDocument(bool silent)
 {
-    if (!documentOpen())
-        return false;
-    if (approved()) { // only the remark and the termination
+    if (documentOpen() && approved()) { // only the remark and the termination
         const Outcome saved = SaveOrderNotes(FormDM->MainConnection, SQL_ZB);
         return ShowSaveResult(saved ? Result<QString>(Edit_ID->text().trimmed()) : Result<QString>(saved), Edit_ID->text().trimmed(),
                               silent);
     }
-    SQL_ZB.edit();
-    SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
+    if (!TakeHeaderDate())
+        return false;
     SQL_ZB[QStringLiteral("JHRQ")].setValue(DateTimePicker_JH->date().startOfDay());
     SQL_ZB.post();
     if (!RequireHeader(this, SQL_ZB, DBEdit_DW, DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, DBLookupComboboxEh_JSFS))
         return false;
-    if (const Outcome totals = RecalcTotals(SQL_ZB, SQL_MX); !totals) {
-        ui::ShowError(this, QStringLiteral("保存失败！"), totals.message());
+    if (!TotalsAccepted(RecalcTotals(SQL_ZB, SQL_MX)))
         return false;
-    }
     if (const Outcome prepaid = CheckPrepaid(SQL_ZB); !prepaid) {
         (void)WarnIf(this, true, prepaid.message());
         DBEdit_YF->setFocus();
         return false;
     }
-    if (const Outcome checked = CheckLines(OrderKind(), SQL_ZB, SQL_MX); !checked) {
-        ui::ShowMsg(this, checked.message(), ui::DefaultCaption, ui::IconWarning);
+    if (!LinesAccepted(CheckLines(OrderKind(), SQL_ZB, SQL_MX))
+        || !StoreDocument([this] { return ::SaveDocument(FormDM->MainConnection, OrderKind(), SQL_ZB, SQL_MX, SQL_JS, m_isNew); }, silent))
         return false;
-    }
-    const QString proposed = Edit_ID->text().trimmed();
-    const Result<QString> saved = ::SaveDocument(FormDM->MainConnection, OrderKind(), SQL_ZB, SQL_MX, SQL_JS, m_isNew);
-    if (!ShowSaveResult(saved, proposed, silent))
-        return false;
-    m_isNew = false;
     m_lastPlace = SQL_ZB[QStringLiteral("DHDD")].asString();
     m_lastContact = SQL_ZB[QStringLiteral("LXR")].asString();
     m_lastPhone = SQL_ZB[QStringLiteral("LXDH")].asString();
@@ -696,30 +585,21 @@ void TFormCG_DHD::tbDeleteClick()
     DeleteAsked(approved(), [](const QString &id) { return DeleteDocument(FormDM->MainConnection, OrderKind(), id); });
 }
 
-void TFormCG_DHD::btOKClick(bool approving)
+void TFormCG_DHD::ApproveDocument()
 {
-    if (!documentOpen())
-        return;
-    if (approving) {
-        // The order is saved first and stays saved when the right is refused.
-        if (!SaveDocument(true) || DocRightDenied(Kind, QStringLiteral("OK")))
-            return;
-    } else if (DocRightDenied(Kind, QStringLiteral("Not OK")) || CheckNotVouchered(this, SQL_ZB)) {
-        return;
-    }
-    const QString action = approving ? ApproveAction : ReverseAction;
-    Outcome posted;
-    {
-        const ui::WaitCursor wait;
-        posted = PostOrder(FormDM->MainConnection, SQL_ZB, approving);
-    }
-    ShowApprovalState();
-    ShowPartnerBalances();
-    showHeader();
-    if (posted)
-        ui::ShowMsg(this, action + QStringLiteral("成功！"));
-    else
-        ui::ShowError(this, action + QStringLiteral("失败！"), posted.message());
+    // The order is saved first and stays saved when the right is refused.
+    if (documentOpen() && SaveDocument(true) && !DocRightDenied(Kind, QStringLiteral("OK")))
+        RunPosting(true);
+}
+
+bool TFormCG_DHD::reversalRefused()
+{
+    return CheckNotVouchered(this, SQL_ZB);
+}
+
+Outcome TFormCG_DHD::postDocument(bool approving)
+{
+    return PostOrder(FormDM->MainConnection, SQL_ZB, approving);
 }
 
 // --- hot keys and closing ------------------------------------------------------------------------
@@ -729,14 +609,8 @@ void TFormCG_DHD::RunHotKey(int action)
     if (RunDocumentHotKey(action, btNotOK, GoodsPictureWindow, QString()))
         return;
     switch (action) {
-    case 121: DBEdit_DW->setFocus(); break;
-    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
     case 315: DBEdit_YF->setFocus(); break;
     case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
-    case 352: DBMemo_BZ->setFocus(); break;
-    case 401: btTSClick(); break;
-    case 402: FocusGoodsColumn(); chooseGoods(); break;
-    case 501: if (btOK->isEnabled()) btOKClick(true); break;
     default: break;
     }
 }

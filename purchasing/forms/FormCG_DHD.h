@@ -29,11 +29,10 @@ public:
     explicit TFormCG_DHD(QWidget *owner);
     ~TFormCG_DHD() override;
 
-    void Edit_IDChange() override;
     bool SaveDocument(bool silent) override;
     void tbDeleteClick() override;
-    void btOKClick(bool approving);
-    void FillLineGoods(const QString &text, GoodsEntry entry);
+    void ApproveDocument() override;
+    void FillLineGoods(const QString &text, GoodsEntry entry) override;
     void DBEdit_SPBMChange(); // the side panel of the current line's goods
     void RunHotKey(int action) override;
 
@@ -67,13 +66,16 @@ private:
     void startNewDocument(const QString &id) override;
     void showLoadedDocument() override;
     void documentShown() override;
+    void documentClosed() override;
+    QString lineCalcField(const QString &field) const override;
+    QString settledField() const override { return QStringLiteral("YJS"); }
+    bool reversalRefused() override;
+    Outcome postDocument(bool approving) override;
     void supplierByProgram(const QString &code) override;
     void applySupplier(const SupplierRow &row) override;
-    void departmentChanged();
-    void settlementMethodChanged();
+    void departmentChanged() override;
     void prepaidChanged();
-    void lineChanged(const QString &field);
-    void chooseGoods();
+    void chooseGoods() override;
     void copyFromOrder();
     void takeRequest();
     void takeSuggestions(const QString &source);
@@ -85,9 +87,6 @@ private:
     bool requireSupplierAndDept();
     bool requireDept();
 
-    bool m_isNew = false;
-    bool m_calc = true; // the recalculation switch
-    QString m_stockDept;
     QString m_panelGoods; // the goods the side panel shows
     QString m_lastPlace, m_lastContact, m_lastPhone; // the remembered DHDD, LXR, LXDH
 };

@@ -48,7 +48,6 @@ namespace {
 using namespace purchase_form;
 
 const QString NotProvided = QStringLiteral("该功能尚未提供。");
-const QString CostColumns = QStringLiteral("[YJ][YJ_HS][ZK][DJ][DJ_HS][JE][HJ]");
 const QStringList SalePriceFields = {"PFJ", "LSJ", "HYJ"};
 const QStringList FooterFields = {"SL", "JE", "SE", "HJ", "ZKJE", "JS", "SS"};
 
@@ -107,21 +106,11 @@ QWidget *TFormCG_RKD::buildHeader()
     const auto named = [&](QWidget *control, QLineEdit *name) {
         auto *row = new QHBoxLayout;
         row->addWidget(control);
-        if (name)
-            row->addWidget(name);
+        row->addWidget(name);
         return row;
     };
-    DBEdit_DW = box(this, QStringLiteral("DBEdit_DW"), false, LockedTag);
-    btTS = new QToolButton(this);
-    btTS->setObjectName(QStringLiteral("btTS"));
-    btTS->setText(QStringLiteral("..."));
-    setTag(btTS, LockedTag);
-    DBEdit_DWMC = box(this, QStringLiteral("DBEdit_DWMC"), true);
-    auto *supplier = named(DBEdit_DW, nullptr);
-    supplier->addWidget(btTS);
-    supplier->addWidget(DBEdit_DWMC, 1);
     grid->addWidget(new QLabel(QStringLiteral("供货商："), this), 0, 0);
-    grid->addLayout(supplier, 0, 1);
+    grid->addWidget(BuildPartnerBox(this), 0, 1);
 
     DBLookupComboboxEh_BM = comboBox(this, QStringLiteral("DBLookupComboboxEh_BM"), LockedTag);
     DBEdit_BMMC = box(this, QStringLiteral("DBEdit_BMMC"), true);
@@ -150,28 +139,17 @@ QWidget *TFormCG_RKD::buildHeader()
     grid->addWidget(new QLabel(receipt() ? QStringLiteral("付款期限：") : QStringLiteral("收款期限："), this), 1, 4);
     grid->addLayout(term, 1, 5);
 
-    QHBoxLayout *balances = BalanceLabels(this, stYUFYE, stYINFYE, stYINSYE);
-    grid->addLayout(balances, 2, 5);
-    DBMemo_BZ = remarkBox(this);
+    AddBalancesAndRemark(grid, this, 2, 4);
     DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
-    grid->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0);
-    grid->addWidget(DBMemo_BZ, 2, 1, 1, 4);
     return panel;
 }
 
 QWidget *TFormCG_RKD::buildLineStrip()
 {
     auto *strip = new QWidget(this);
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    DBNavigator1 = LineNavigator(strip, SQL_MX, [this] { return ready(); }, [this] { RunHotKey(801); });
-    row->addWidget(DBNavigator1);
-    tbSZBL = toolButton(strip, row, QStringLiteral("tbSZBL"), QStringLiteral("表栏[&B]"));
-    tbHotKey = toolButton(strip, row, QStringLiteral("tbHotKey"), QStringLiteral("热键[&H]"));
+    QHBoxLayout *row = LineStripRow(strip);
     tbImport = toolButton(strip, row, QStringLiteral("tbImport"), QStringLiteral("导入[&I]"));
-    tbCK = toolButton(strip, row, QStringLiteral("tbCK"), QStringLiteral("参考[&K]"));
-    PopupMenu1 = new QMenu(this);
-    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+    AddReferenceButton(strip, row);
     if (receipt())
         PopupMenu1_DHD = PopupMenu1->addAction(QStringLiteral("采购订货单(&D)"));
     PopupMenu1_RKD = PopupMenu1->addAction(QStringLiteral("采购入库单(&R)"));
@@ -197,14 +175,8 @@ void TFormCG_RKD::buildGrid()
 
 QWidget *TFormCG_RKD::buildCodebarStrip()
 {
-    auto *strip = new QWidget(this);
-    auto *row = new QHBoxLayout(strip);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new QLabel(QStringLiteral("商品条码："), strip));
-    Edit_Codebar = box(strip, QStringLiteral("Edit_Codebar"), false, KeepEnterTag);
-    row->addWidget(Edit_Codebar);
-    DBEdit_SPMC = box(strip, QStringLiteral("DBEdit_SPMC"), true);
-    row->addWidget(DBEdit_SPMC, 1);
+    QHBoxLayout *row = nullptr;
+    QWidget *strip = BuildCodebarStrip(row, [this] { Edit_CodebarKeyPress(); });
     for (auto [check, name, caption] :
          {std::tuple{&CheckBox_Price1, receipt() ? "CheckBox_Price1" : "CheckBox_Price", "使用当前供货商最近一次供货价格"},
           std::tuple{&CheckBox_Price2, "CheckBox_Price2", "分部门填写售价"}, std::tuple{&CheckBox_AddUp, "CheckBox_AddUp", "相同商品自动累加"}}) {
@@ -264,24 +236,16 @@ QWidget *TFormCG_RKD::buildFooter()
 
 void TFormCG_RKD::connectControls()
 {
-    ConnectNumberBar();
+    ConnectPurchaseControls();
     connect(tbDC, &QToolButton::clicked, this, &TFormCG_RKD::tbDCClick);
     connect(tbPrint, &QToolButton::clicked, this, &TFormCG_RKD::tbPrintClick);
-    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, CostColumns);
     connect(tbImport, &QToolButton::clicked, this, [this] { openLinesSource(QStringLiteral("XLS")); });
     if (PopupMenu1_DHD)
         connect(PopupMenu1_DHD, &QAction::triggered, this, [this] { openLinesSource(QStringLiteral("DHD")); });
     connect(PopupMenu1_RKD, &QAction::triggered, this, [this] { openLinesSource(QStringLiteral("RKD")); });
     if (!receipt())
         connect(tbCK, &QToolButton::clicked, PopupMenu1_RKD, &QAction::trigger);
-    connect(btOK, &QPushButton::clicked, this, &TFormCG_RKD::btOKClick);
-    connect(btNotOK, &QPushButton::clicked, this, &TFormCG_RKD::btNotOKClick);
-    connect(btTS, &QToolButton::clicked, this, [this] { btTSClick(); });
     connect(btAssignJE, &QPushButton::clicked, this, &TFormCG_RKD::btAssignJEClick);
-    ConnectSettlementHistory(btJSLC);
-    ConnectVoucherButton(btDYPZ);
-    connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormCG_RKD::Edit_CodebarKeyPress);
-    BindTypedBox(DBEdit_DW, [this](const QString &text) { SupplierTyped(text); });
     const auto supplierAgain = [this] {
         if (ready())
             supplierByProgram(SQL_ZB[QStringLiteral("DWBM")].asString());
@@ -289,9 +253,6 @@ void TFormCG_RKD::connectControls()
     connect(CheckBox_Price1, &QCheckBox::clicked, this, supplierAgain);
     if (!receipt()) // the return's two boxes share the handler
         connect(CheckBox_AddUp, &QCheckBox::clicked, this, supplierAgain);
-    BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
-    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
-    BindHeaderCombo(DBLookupComboboxEh_JSFS, QStringLiteral("JSFSBM"));
     connect(ComboBox_PJLX, &QComboBox::activated, this, [this](int index) { setHeaderValue(QStringLiteral("PJLX"), index); });
     connect(DBComboBox_QX->lineEdit(), &QLineEdit::editingFinished, this, [this] {
         int days = 0;
@@ -325,16 +286,11 @@ void TFormCG_RKD::connectControls()
         else
             chooseLineWarehouse();
     });
-    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
-    connect(&SQL_MX, &db::Dataset::currentChanged, this, [this] {
-        DBEdit_SPMC->setText(SQL_MX.isActive() && !SQL_MX.isEmpty() ? SQL_MX[QStringLiteral("SPMC")].asString() : QString());
-    });
 }
 
 void TFormCG_RKD::hookFields()
 {
-    HookLineFields(SQL_MX, m_calc, [this](const QString &field) { lineChanged(field); },
-                   [this](const QString &code) { FillLineGoods(code, GoodsEntry::TypedCode); });
+    HookPurchaseFields();
     SQL_MX[QStringLiteral("CKBM")].info().onSetText = [this](db::Field &field, const QString &text) { warehouseTyped(field, text); };
     HookBcdSetText(SQL_MX, [this](db::Field &field, const QString &text) {
         if (SalePriceFields.contains(field.name(), Qt::CaseInsensitive))
@@ -351,7 +307,6 @@ void TFormCG_RKD::hookFields()
         departmentChanged();
         AssignLineWarehouses(SQL_MX, m_stockDept, m_fixedWarehouse.code, m_fixedWarehouse.name);
     });
-    SQL_ZB[QStringLiteral("JSFSBM")].info().onChange = [this](db::Field &) { settlementMethodChanged(); };
     SQL_ZB[QStringLiteral("XJS")].info().onChange = [this](db::Field &) { paidNowChanged(); };
     for (const char *field : {"ZHJ", "TJE"})
         SQL_ZB[QLatin1String(field)].info().onChange = [this](db::Field &) { ApplySettlementAmounts(SQL_ZB); };
@@ -373,10 +328,7 @@ void TFormCG_RKD::readSettings()
     CheckBox_Price1->setChecked(receipt() && DefaultIni->readBool(section, QStringLiteral("DJ1"), false));
     CheckBox_Price2->setChecked(receipt() && DefaultIni->readBool(section, QStringLiteral("DJ2"), false));
     CheckBox_AddUp->setChecked(DefaultIni->readBool(section, QStringLiteral("AddUp"), false));
-    (void)FillDeptList(SQL_BM_BM, false, true, false);
-    fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
-    (void)SQL_BM_JSFS.open(QStringLiteral("select * from BM_JSFS where QY_FLAG='T' and LX in (0,1,9) order by BM"));
-    fillCombo(DBLookupComboboxEh_JSFS, SQL_BM_JSFS);
+    FillHeaderLists(true);
 }
 
 void TFormCG_RKD::writeSettings()
@@ -392,17 +344,9 @@ void TFormCG_RKD::writeSettings()
 
 // --- number box -------------------------------------------------------------------------------
 
-void TFormCG_RKD::Edit_IDChange()
+void TFormCG_RKD::documentClosed()
 {
-    SQL_ZB.close();
-    SQL_MX.close();
-    SQL_JS.close();
-    m_idChanged = true;
     m_salePricesTyped = false;
-    showFooters();
-    showHeader();
-    ShowPartnerBalances();
-    ShowApprovalState();
 }
 
 void TFormCG_RKD::openDocument(const QString &id)
@@ -420,7 +364,6 @@ void TFormCG_RKD::openDocument(const QString &id)
 
 void TFormCG_RKD::startNewDocument(const QString &id)
 {
-    m_isNew = true;
     m_discount = 100;
     SQL_ZB[QStringLiteral("ID")].setValue(id);
     SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
@@ -430,31 +373,17 @@ void TFormCG_RKD::startNewDocument(const QString &id)
     SQL_ZB[QStringLiteral("PJLX")].setValue(ComboBox_PJLX->currentIndex());
     if (receipt() && !DefaultSupplier.isEmpty())
         supplierByProgram(DefaultSupplier);
-    SQL_ZB.post();
-    SQL_MX.append();
-    SQL_MX[QStringLiteral("XH")].setValue(1);
-    SQL_MX.post();
-    ShowToday();
-    departmentChanged();
-    showHeader();
-    DBGridEh1->setFocus();
-    DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(0, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+    BeginLines();
 }
 
 void TFormCG_RKD::showLoadedDocument()
 {
-    m_isNew = false;
-    DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
     {
         const QSignalBlocker blocker(ComboBox_PJLX);
         ComboBox_PJLX->setCurrentIndex(std::max(0, SQL_ZB[QStringLiteral("PJLX")].asInteger()));
     }
     m_discount = SQL_ZB[QStringLiteral("ZDZK")].isNull() ? 100 : SQL_ZB[QStringLiteral("ZDZK")].asFloat();
-    departmentChanged();
-    if (!SQL_MX.isEmpty())
-        refreshTotals();
-    showHeader();
-    ShowPartnerBalances();
+    ShowStoredDocument();
 }
 
 // --- supplier, department, handler and settlement method ---------------------------------------
@@ -507,9 +436,8 @@ void TFormCG_RKD::settlementMethodChanged()
     const QString code = SQL_ZB[QStringLiteral("JSFSBM")].asString();
     if (code.isEmpty())
         return;
-    SQL_ZB[QStringLiteral("JSFSMC")].setValue(LookupName(QStringLiteral("BM_JSFS"), code));
-    if (SQL_JS.isActive() && !BuildSettlementLines(FormDM->MainConnection, SQL_ZB, SQL_JS))
-        ui::ShowMsg(this, FormDM->MainConnection.lastError());
+    PurchaseFrame::settlementMethodChanged();
+    // 结算金额分配 is reached by Tab only under a method that splits the amount.
     const bool multiAccount = LookupValue(QStringLiteral("BM_JSFS"), QStringLiteral("LX"), QStringLiteral("BM"), code).toInt() == 9;
     btAssignJE->setFocusPolicy(multiAccount ? Qt::StrongFocus : Qt::NoFocus);
 }
@@ -570,16 +498,8 @@ void TFormCG_RKD::FillLineGoods(const QString &text, GoodsEntry entry)
     } else {
         (void)OpenGoodsMatches(SQL_SP, text, entry);
     }
-    if (SQL_SP.isEmpty()) {
-        SQL_SP.close();
-        if (const QString added = OfferNewGoods(this, entry); !added.isEmpty())
-            FillLineGoods(added, GoodsEntry::Picked);
+    if (!GoodsChosen(entry))
         return;
-    }
-    if (PickProductFromList(SQL_SP, QString(), this)) {
-        StepBackFromTypedCode(this, entry);
-        return;
-    }
     const QString code = SQL_SP[QStringLiteral("BM")].asString();
     m_calc = false;
     if (!TakeLineForGoods(SQL_MX, code, entry, CheckBox_AddUp->isChecked())) {
@@ -664,16 +584,6 @@ void TFormCG_RKD::setLineWarehouse(const QString &code, const QString &name)
     SQL_MX.post();
 }
 
-void TFormCG_RKD::lineChanged(const QString &field)
-{
-    if (!m_calc)
-        return;
-    CalcDocLine(field, SQL_MX, m_calc, LineSide::Purchase);
-    if (field == QLatin1String("SL"))
-        SyncPackQuantities(field, SQL_MX);
-    refreshTotals();
-}
-
 void TFormCG_RKD::Edit_CodebarKeyPress()
 {
     RunCodebarEntry(Edit_Codebar, [this] { focusNextChild(); }, [this](const QString &text) {
@@ -712,20 +622,10 @@ void TFormCG_RKD::showHeader()
         const QSignalBlocker blocker(edit);
         edit->setText(text(field));
     }
-    if (!DBEdit_DW->hasFocus() || !open) {
-        const QSignalBlocker blocker(DBEdit_DW);
-        DBEdit_DW->setText(text("DWBM"));
-    }
-    showCode(DBLookupComboboxEh_BM, text("BMBM"));
-    showCode(DBLookupComboboxEh_JBR, text("JBRBM"));
-    showCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
+    ShowPurchaseHeader();
     {
         const QSignalBlocker blocker(DBComboBox_QX);
         DBComboBox_QX->setEditText(open ? SQL_ZB[m_kind.termField].asString() : QString());
-    }
-    if (DBMemo_BZ->toPlainText() != text("BZ")) {
-        const QSignalBlocker blocker(DBMemo_BZ);
-        DBMemo_BZ->setPlainText(text("BZ"));
     }
     for (auto [edit, field] : {std::pair{DBEdit_HJ, "ZHJ"}, std::pair{DBEdit_TJ, "TJE"}, std::pair{DBEdit_YF, "YJS"},
                                std::pair{DBEdit_XF, "XJS"}}) {
@@ -745,30 +645,16 @@ void TFormCG_RKD::ShowApprovalState()
 
 bool TFormCG_RKD::SaveDocument(bool silent)
 {
-    if (!documentOpen())
+    if (!TakeHeaderDate())
         return false;
-    SQL_ZB.edit();
-    SQL_ZB[QStringLiteral("RQ")].setValue(DateTimePicker_RQ->date().startOfDay());
     const int term = SQL_ZB[m_kind.termField].asInteger();
     SQL_ZB[m_kind.dueField].setValue(PaymentDueDate(DateTimePicker_RQ->date(), term).startOfDay());
     SQL_ZB[QStringLiteral("PJLX")].setValue(ComboBox_PJLX->currentIndex());
     SQL_ZB.post();
     if (!RequireHeader(this, SQL_ZB, DBEdit_DW, DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, DBLookupComboboxEh_JSFS))
         return false;
-    if (const Outcome checked = CheckLines(m_kind, SQL_ZB, SQL_MX); !checked) {
-        ui::ShowMsg(this, checked.message(), ui::DefaultCaption, ui::IconWarning);
-        return false;
-    }
-    if (const Outcome totals = RecalcTotals(SQL_ZB, SQL_MX); !totals) {
-        ui::ShowError(this, QStringLiteral("保存失败！"), totals.message());
-        return false;
-    }
-    const QString proposed = Edit_ID->text().trimmed();
-    const Result<QString> saved = ::SaveDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, SQL_JS, m_isNew);
-    if (!ShowSaveResult(saved, proposed, silent))
-        return false;
-    m_isNew = false;
-    return true;
+    return LinesAccepted(CheckLines(m_kind, SQL_ZB, SQL_MX)) && TotalsAccepted(RecalcTotals(SQL_ZB, SQL_MX))
+        && StoreDocument([this] { return ::SaveDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, SQL_JS, m_isNew); }, silent);
 }
 
 void TFormCG_RKD::tbDeleteClick()
@@ -776,39 +662,17 @@ void TFormCG_RKD::tbDeleteClick()
     DeleteAsked(approved(), [this](const QString &id) { return DeleteDocument(FormDM->MainConnection, m_kind, id); });
 }
 
-void TFormCG_RKD::btOKClick()
+Outcome TFormCG_RKD::postDocument(bool approving)
 {
-    if (documentOpen() && !DocRightDenied(m_kind.code, QStringLiteral("OK")) && SaveDocument(true))
-        runPosting(true);
+    const SalePriceEntry prices{m_salePricesTyped, receipt() && CheckBox_Price2->isChecked()};
+    return PostPurchase(FormDM->MainConnection, m_kind, SQL_ZB, approving, prices);
 }
 
-void TFormCG_RKD::runPosting(bool approving)
+bool TFormCG_RKD::reversalRefused()
 {
-    const QString action = approving ? ApproveAction : ReverseAction;
-    Outcome posted;
-    {
-        const ui::WaitCursor wait;
-        const SalePriceEntry prices{m_salePricesTyped, receipt() && CheckBox_Price2->isChecked()};
-        posted = PostPurchase(FormDM->MainConnection, m_kind, SQL_ZB, approving, prices);
-    }
-    if (!posted)
-        ui::ShowError(this, action + QStringLiteral("失败！"), posted.message());
-    ShowApprovalState();
-    ShowPartnerBalances();
-    showHeader();
-    if (posted)
-        ui::ShowMsg(this, action + QStringLiteral("成功！"));
-}
-
-void TFormCG_RKD::btNotOKClick()
-{
-    if (!documentOpen() || DocRightDenied(m_kind.code, QStringLiteral("Not OK")))
-        return;
-    if (WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"))
+    return WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"))
         || WarnIf(this, SQL_ZB[QStringLiteral("EJS")].asFloat() != SQL_ZB[QStringLiteral("XJS")].asFloat(),
-                  QStringLiteral("该单已有其它相关结算记录，不能取消审核！")))
-        return;
-    runPosting(false);
+                  QStringLiteral("该单已有其它相关结算记录，不能取消审核！"));
 }
 
 // --- print, export, other windows ---------------------------------------------------------------
@@ -893,19 +757,11 @@ void TFormCG_RKD::RunHotKey(int action)
         return;
     }
     switch (action) {
-    case 111: DBLookupComboboxEh_BM->setFocus(); break;
-    case 121: DBEdit_DW->setFocus(); break;
-    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
     case 191: ComboBox_PJLX->setFocus(); break;
     case 192: DBEdit_PJHM->setFocus(); break;
-    case 301: Edit_Codebar->setFocus(); break;
     case 311: DBEdit_TJ->setFocus(); break;
     case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
-    case 352: DBMemo_BZ->setFocus(); break;
-    case 401: btTSClick(); break;
-    case 402: FocusGoodsColumn(); chooseGoods(); break;
     case 409: askDocumentDiscount(); break;
-    case 501: if (btOK->isEnabled()) btOKClick(); break;
     default: break;
     }
 }

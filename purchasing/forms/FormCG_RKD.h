@@ -25,24 +25,19 @@ public:
     explicit TFormCG_RKD(QWidget *owner, const PurchaseKind &kind = ReceiptKind());
     ~TFormCG_RKD() override;
 
-    void Edit_IDChange() override;
     bool SaveDocument(bool silent) override;
     void tbDeleteClick() override;
     void tbPrintClick();
     void tbDCClick();
-    void btOKClick();
-    void btNotOKClick();
     void btAssignJEClick();
     void Edit_CodebarKeyPress();
-    // Looks the text up and puts the goods on a line (mode: how the text came).
-    void FillLineGoods(const QString &text, GoodsEntry entry);
+    void FillLineGoods(const QString &text, GoodsEntry entry) override;
     void RunHotKey(int action) override;
 
     QToolButton *tbImport = nullptr;
     QAction *PopupMenu1_RKD = nullptr;
     QLineEdit *DBEdit_BMMC = nullptr, *DBEdit_JBRMC = nullptr, *DBEdit_PJHM = nullptr;
     QComboBox *ComboBox_PJLX = nullptr, *DBComboBox_QX = nullptr;
-    QLineEdit *Edit_Codebar = nullptr, *DBEdit_SPMC = nullptr;
     QCheckBox *CheckBox_Price1 = nullptr, *CheckBox_Price2 = nullptr, *CheckBox_AddUp = nullptr;
     QLineEdit *DBEdit_TJ = nullptr, *DBEdit_XF = nullptr, *DBEdit_JSFSMC = nullptr;
     QPushButton *btAssignJE = nullptr;
@@ -66,15 +61,15 @@ private:
     void showLoadedDocument() override;
     void applySupplier(const SupplierRow &row) override;
     void supplierByProgram(const QString &code) override;
-    void departmentChanged();
-    void lineChanged(const QString &field);
-    void settlementMethodChanged();
+    void documentClosed() override;
+    void departmentChanged() override;
+    void settlementMethodChanged() override;
     void paidNowChanged();
     void showFooters() override; // the sums of SL, JE, SE, HJ, ZKJE, JS and SS, empty for 0
     void showHeader() override;
     void ShowApprovalState() override;
     bool requireSupplierAndDept();
-    void chooseGoods();
+    void chooseGoods() override;
     // A return line's stock row: the only available one, else the one chosen; its warehouse and cost.
     void chooseStockRow(const QString &goods, LineDefaults &defaults);
     void chooseLineWarehouse();
@@ -85,16 +80,15 @@ private:
     void openLinesSource(const QString &source);
     void copyReferenceLines(const QString &source);
     LineDefaults lineDefaults(); // what a goods on a line takes from the window
-    void runPosting(bool approving); // the approval or reversal, its outcome shown afterwards
+    Outcome postDocument(bool approving) override;
+    // Refused once vouchered or settled elsewhere (EJS other than XJS).
+    bool reversalRefused() override;
     bool receipt() const { return m_kind.code == QLatin1String("RKD"); }
 
     PurchaseKind m_kind;
-    bool m_isNew = false;
-    bool m_calc = true;            // the recalculation switch
     bool m_salePricesTyped = false;
     bool m_splitOpen = false;      // the split dialog holds the settlement lines
     double m_discount = 100;
-    QString m_stockDept;
     WarehouseChoice m_fixedWarehouse, m_lastWarehouse;
 };
 

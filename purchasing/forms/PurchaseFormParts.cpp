@@ -7,12 +7,17 @@
 #include "core/Pickers.h"
 #include "core/Lookups.h"
 #include "core/Settings.h"
+#include "core/ListFillers.h"
 #include "core/WindowControls.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 PurchaseFrame::PurchaseFrame(QWidget *window, const QString &kindCode, const QString &title)
@@ -42,6 +47,147 @@ void PurchaseFrame::refreshTotals()
         ui::ShowMsg(frameWindow(), totals.message(), ui::DefaultCaption, ui::IconWarning);
     showFooters();
     showHeader();
+}
+
+void PurchaseFrame::postingShown()
+{
+    ShowPartnerBalances();
+    showHeader();
+}
+
+void PurchaseFrame::Edit_IDChange()
+{
+    SQL_ZB.close();
+    SQL_MX.close();
+    SQL_JS.close();
+    documentClosed();
+    m_idChanged = true;
+    showFooters();
+    showHeader();
+    ShowPartnerBalances();
+    ShowApprovalState();
+}
+
+void PurchaseFrame::settlementMethodChanged()
+{
+    const QString code = SQL_ZB[QStringLiteral("JSFSBM")].asString();
+    if (code.isEmpty())
+        return;
+    SQL_ZB[QStringLiteral("JSFSMC")].setValue(LookupName(QStringLiteral("BM_JSFS"), code));
+    if (SQL_JS.isActive() && !BuildSettlementLines(FormDM->MainConnection, SQL_ZB, SQL_JS, settledField()))
+        ui::ShowMsg(frameWindow(), FormDM->MainConnection.lastError());
+}
+
+void PurchaseFrame::ShowPurchaseHeader()
+{
+    ShowHeaderBoxes();
+    purchase_form::showCode(DBLookupComboboxEh_JSFS, documentOpen() ? SQL_ZB[QStringLiteral("JSFSBM")].asString() : QString());
+}
+
+void PurchaseFrame::AddBalancesAndRemark(QGridLayout *grid, QWidget *parent, int remarkRow, int remarkColumns)
+{
+    grid->addLayout(purchase_form::BalanceLabels(parent, stYUFYE, stYINFYE, stYINSYE), 2, 5);
+    DBMemo_BZ = purchase_form::remarkBox(parent);
+    grid->addWidget(new QLabel(QStringLiteral("备注："), parent), remarkRow, 0);
+    grid->addWidget(DBMemo_BZ, remarkRow, 1, 1, remarkColumns);
+}
+
+bool PurchaseFrame::GoodsChosen(GoodsEntry entry)
+{
+    using namespace purchase_form;
+    if (SQL_SP.isEmpty()) {
+        SQL_SP.close();
+        if (const QString added = OfferNewGoods(frameWindow(), entry); !added.isEmpty())
+            FillLineGoods(added, GoodsEntry::Picked);
+        return false;
+    }
+    if (PickProductFromList(SQL_SP, QString(), frameWindow())) {
+        StepBackFromTypedCode(frameWindow(), entry);
+        return false;
+    }
+    return true;
+}
+
+QHBoxLayout *PurchaseFrame::LineStripRow(QWidget *strip)
+{
+    using namespace purchase_form;
+    auto *row = new QHBoxLayout(strip);
+    row->setContentsMargins(0, 0, 0, 0);
+    DBNavigator1 = LineNavigator(strip, SQL_MX, [this] { return ready(); }, [this] { RunHotKey(801); });
+    row->addWidget(DBNavigator1);
+    tbSZBL = toolButton(strip, row, QStringLiteral("tbSZBL"), QStringLiteral("表栏[&B]"));
+    tbHotKey = toolButton(strip, row, QStringLiteral("tbHotKey"), QStringLiteral("热键[&H]"));
+    return row;
+}
+
+void PurchaseFrame::AddReferenceButton(QWidget *strip, QHBoxLayout *row)
+{
+    tbCK = purchase_form::toolButton(strip, row, QStringLiteral("tbCK"), QStringLiteral("参考[&K]"));
+    PopupMenu1 = new QMenu(frameWindow());
+    PopupMenu1->setObjectName(QStringLiteral("PopupMenu1"));
+}
+
+void PurchaseFrame::ConnectPurchaseControls()
+{
+    QWidget *window = frameWindow();
+    ConnectNumberBar();
+    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, purchase_form::CostColumns);
+    QObject::connect(btTS, &QAbstractButton::clicked, window, [this] { btTSClick(); });
+    ConnectApprovalButtons();
+    ConnectSettlementHistory(btJSLC);
+    BindTypedBox(DBEdit_DW, [this](const QString &text) { SupplierTyped(text); });
+    BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
+    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
+    BindHeaderCombo(DBLookupComboboxEh_JSFS, QStringLiteral("JSFSBM"));
+    QObject::connect(DBGridEh1, &QAbstractItemView::doubleClicked, window, [this] { RunHotKey(403); });
+}
+
+void PurchaseFrame::HookPurchaseFields()
+{
+    purchase_form::HookLineFields(SQL_MX, m_calc, [this](const QString &field) { lineChanged(field); },
+                                  [this](const QString &code) { FillLineGoods(code, GoodsEntry::TypedCode); });
+    SQL_ZB[QStringLiteral("JSFSBM")].info().onChange = [this](db::Field &) { settlementMethodChanged(); };
+}
+
+void PurchaseFrame::FillHeaderLists(bool multiAccount)
+{
+    (void)FillDeptList(SQL_BM_BM, false, true, false);
+    purchase_form::fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
+    (void)SQL_BM_JSFS.open(multiAccount ? QStringLiteral("select * from BM_JSFS where QY_FLAG='T' and LX in (0,1,9) order by BM")
+                                        : QStringLiteral("select * from BM_JSFS where QY_FLAG='T' and LX in (0,1) order by BM"));
+    purchase_form::fillCombo(DBLookupComboboxEh_JSFS, SQL_BM_JSFS);
+}
+
+void PurchaseFrame::BeginLines()
+{
+    SQL_ZB.post();
+    SQL_MX.append();
+    SQL_MX[QStringLiteral("XH")].setValue(1);
+    SQL_MX.post();
+    ShowToday();
+    departmentChanged();
+    showHeader();
+    DBGridEh1->setFocus();
+    DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(0, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
+}
+
+void PurchaseFrame::ShowStoredDocument()
+{
+    departmentChanged();
+    if (!SQL_MX.isEmpty())
+        refreshTotals();
+    showHeader();
+    ShowPartnerBalances();
+}
+
+void PurchaseFrame::lineChanged(const QString &field)
+{
+    if (!m_calc)
+        return;
+    CalcDocLine(lineCalcField(field), SQL_MX, m_calc, LineSide::Purchase);
+    if (field == QLatin1String("SL"))
+        SyncPackQuantities(field, SQL_MX);
+    refreshTotals();
 }
 
 void PurchaseFrame::ShowPartnerBalances()

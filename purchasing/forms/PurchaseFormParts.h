@@ -13,6 +13,7 @@
 class QHBoxLayout;
 class QAction;
 class QComboBox;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -33,18 +34,20 @@ public:
     // The supplier typed into DBEdit_DW (see purchase_form::TypedSupplier), on an unapproved document.
     void SupplierTyped(const QString &text);
     // 供货商 "...": the partner list, the supplier chosen onto the document.
-    void btTSClick();
+    void btTSClick() override;
+    // The number box changed: the document's tables closed and the empty window shown.
+    void Edit_IDChange() override;
+    // Looks the text up and puts the goods on a line (entry: how the text came).
+    virtual void FillLineGoods(const QString &text, GoodsEntry entry) = 0;
 
-    QToolButton *btTS = nullptr, *tbSZBL = nullptr, *tbHotKey = nullptr, *tbCK = nullptr;
+    QToolButton *tbCK = nullptr;
     QMenu *PopupMenu1 = nullptr;
     QAction *PopupMenu1_DHD = nullptr;
     QWidget *DBNavigator1 = nullptr;
-    QLineEdit *DBEdit_DW = nullptr, *DBEdit_DWMC = nullptr, *DBEdit_HJ = nullptr, *DBEdit_YF = nullptr, *DBEdit_ZDR = nullptr,
-              *DBEdit_SHR = nullptr;
-    QComboBox *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_JBR = nullptr, *DBLookupComboboxEh_JSFS = nullptr;
+    QLineEdit *DBEdit_HJ = nullptr, *DBEdit_YF = nullptr;
+    QComboBox *DBLookupComboboxEh_JSFS = nullptr;
     QLabel *stYUFYE = nullptr, *stYINFYE = nullptr, *stYINSYE = nullptr;
-    QPlainTextEdit *DBMemo_BZ = nullptr;
-    QPushButton *btOK = nullptr, *btNotOK = nullptr, *btJSLC = nullptr, *btDYPZ = nullptr;
+    QPushButton *btJSLC = nullptr;
 
     db::Dataset SQL_ZB, SQL_MX, SQL_JS;
     db::Dataset SQL_BM_BM, SQL_BM_YG, SQL_BM_JSFS, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT, SQL_CKDJ;
@@ -55,9 +58,46 @@ protected:
     virtual void applySupplier(const SupplierRow &row) = 0;
     // The line grid's footers.
     virtual void showFooters() = 0;
+    // The department's change: its stock department, handlers and what else the kind keeps by it.
+    virtual void departmentChanged() = 0;
+    // What else the window lets go with a closed document.
+    virtual void documentClosed() {}
+    // The field a line's change recalculates from (the field itself unless the kind says otherwise).
+    virtual QString lineCalcField(const QString &field) const { return field; }
+    // The header field the settlement lines are paid from.
+    virtual QString settledField() const { return QStringLiteral("XJS"); }
+    // The settlement method's change: its name, the settlement lines built again.
+    virtual void settlementMethodChanged();
     // The totals recalculated (a failure shown), then the footers and the header.
     void refreshTotals() override;
+    void postingShown() override;
     void ShowPartnerBalances();
+    // The header's boxes and the settlement method shown.
+    void ShowPurchaseHeader();
+
+    // The partner's balances at the end of the third header row, the remark (备注) on remarkRow over
+    // remarkColumns columns.
+    void AddBalancesAndRemark(QGridLayout *grid, QWidget *parent, int remarkRow, int remarkColumns);
+    // After the goods were looked up into SQL_SP: none found offers new goods (those added go on
+    // the line), a cancelled match list steps back. True when SQL_SP stands on the goods to take.
+    bool GoodsChosen(GoodsEntry entry);
+    // The line strip's row: the navigator, 表栏 and 热键; AddReferenceButton adds 参考 and its menu.
+    QHBoxLayout *LineStripRow(QWidget *strip);
+    void AddReferenceButton(QWidget *strip, QHBoxLayout *row);
+    // The number bar, 表栏 and 热键, "...", the approval row, the supplier, department, handler and
+    // settlement-method boxes and the grid's double click connected alike.
+    void ConnectPurchaseControls();
+    // The lines' price, pack and typed-goods handlers and the settlement method's change.
+    void HookPurchaseFields();
+    // The department and settlement-method lists (multiAccount: with the split method, kind 9).
+    void FillHeaderLists(bool multiAccount);
+    // A new document's header stored, its first line, today's date, the department's lists, the
+    // header shown and the goods column of the first line focused.
+    void BeginLines();
+    // A stored document's department lists, totals, header and partner balances.
+    void ShowStoredDocument();
+    // A line's priced field changed: the line recalculated (packs kept with a quantity) and the totals.
+    void lineChanged(const QString &field);
 };
 
 namespace purchase_form {
@@ -66,6 +106,9 @@ using namespace document_form;
 
 // A money field as two decimals, empty when null.
 QString money(const db::Field &field);
+
+// The columns hidden from an operator who may not see costs.
+inline const QString CostColumns = QStringLiteral("[YJ][YJ_HS][ZK][DJ][DJ_HS][JE][HJ]");
 
 // The partner's balance labels stYUFYE (预付余额), stYINFYE (应付余额), stYINSYE (应收余额) in a row, each
 // after its caption.

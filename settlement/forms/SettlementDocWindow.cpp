@@ -19,6 +19,7 @@
 #include "core/UserFields.h"
 #include "core/WindowControls.h"
 #include "core/WindowRegistry.h"
+#include "core/forms/DocumentControls.h"
 #include "core/forms/FormHotKeyDef.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/grid/DataGrid.h"
@@ -42,7 +43,6 @@
 
 namespace {
 
-constexpr int HeaderInputTag = 9; // locked while the document is approved (EnableEditControls, 5)
 constexpr int RemarkLength = 250;
 
 QToolButton *toolButton(QWidget *parent, QHBoxLayout *bar, const char *name, const QString &caption)
@@ -73,7 +73,7 @@ QComboBox *comboBox(QWidget *parent, const QString &name)
 {
     auto *combo = new QComboBox(parent);
     combo->setObjectName(name);
-    combo->setProperty("Tag", HeaderInputTag);
+    combo->setProperty("Tag", document_form::LockedTag);
     return combo;
 }
 
@@ -86,25 +86,6 @@ QString money(const db::Field &field)
 QString balance(double value)
 {
     return qAbs(value) < db::MoneyEpsilon ? QString() : QString::number(value, 'f', 2);
-}
-
-// Selects the combo's item whose data is the code (none when the code is not listed).
-void selectCode(QComboBox *combo, const QString &code)
-{
-    const QSignalBlocker blocker(combo);
-    combo->setCurrentIndex(code.isEmpty() ? -1 : combo->findData(code));
-}
-
-// The combo's items from a list dataset: the display column, the code as item data.
-void fillCombo(QComboBox *combo, db::Dataset &list, const QString &display)
-{
-    const QSignalBlocker blocker(combo);
-    combo->clear();
-    if (!list.isActive())
-        return;
-    for (bool more = list.first(); more; more = list.next())
-        combo->addItem(list[display].asString(), list[QStringLiteral("BM")].asString());
-    combo->setCurrentIndex(-1);
 }
 
 } // namespace
@@ -139,17 +120,7 @@ void SettlementDocWindow::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("单号："), this));
-    Edit_ID = lineEdit(this, QStringLiteral("Edit_ID"));
-    Edit_ID->setMaxLength(16);
-    top->addWidget(Edit_ID);
-    top->addWidget(new QLabel(QStringLiteral("日期："), this));
-    DateTimePicker_RQ = new QDateEdit(this);
-    DateTimePicker_RQ->setObjectName(QStringLiteral("DateTimePicker_RQ"));
-    DateTimePicker_RQ->setCalendarPopup(true);
-    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DateTimePicker_RQ->setProperty("Tag", HeaderInputTag);
-    top->addWidget(DateTimePicker_RQ);
+    document_form::NumberAndDateBoxes(this, top, Edit_ID, DateTimePicker_RQ, 16);
     tbADD = toolButton(this, top, "tbADD", QStringLiteral("新增[&A]"));
     tbSave = toolButton(this, top, "tbSave", QStringLiteral("保存[&S]"));
     tbDelete = toolButton(this, top, "tbDelete", QStringLiteral("删除[&D]"));
@@ -160,9 +131,9 @@ void SettlementDocWindow::buildControls()
     layout->addLayout(top);
 
     auto *header = new QGridLayout;
-    DBEdit_DW = lineEdit(this, QStringLiteral("DBEdit_DW"), false, HeaderInputTag);
+    DBEdit_DW = lineEdit(this, QStringLiteral("DBEdit_DW"), false, document_form::LockedTag);
     btTS = pushButton(this, QStringLiteral("btTS"), QStringLiteral("..."));
-    btTS->setProperty("Tag", HeaderInputTag);
+    btTS->setProperty("Tag", document_form::LockedTag);
     DBEdit_DWMC = lineEdit(this, QStringLiteral("DBEdit_DWMC"), true);
     auto *partner = new QHBoxLayout;
     partner->addWidget(DBEdit_DW);
@@ -276,7 +247,7 @@ void SettlementDocWindow::connectControls()
 
 QLineEdit *SettlementDocWindow::addAmountBox(const QString &field, const QString &label, int hotKey)
 {
-    QLineEdit *edit = lineEdit(this, QStringLiteral("DBEdit_") + field, false, HeaderInputTag);
+    QLineEdit *edit = lineEdit(this, QStringLiteral("DBEdit_") + field, false, document_form::LockedTag);
     m_amountRow->insertWidget(m_amountRow->count() - 2, new QLabel(label + QStringLiteral("："), this));
     m_amountRow->insertWidget(m_amountRow->count() - 2, edit);
     m_amounts.append({field, label, hotKey, edit});
@@ -323,22 +294,14 @@ void SettlementDocWindow::fillDepartments()
 {
     if (!FillDeptList(SQL_BM_BM, false, true, false))
         ui::ShowMsg(this, FormDM->MainConnection.lastError());
-    fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM, QStringLiteral("MC"));
-}
-
-void SettlementDocWindow::fillHandlers(const QString &dept)
-{
-    m_handlersDept = dept;
-    if (!FillEmployeeList(SQL_BM_YG, dept, false))
-        ui::ShowMsg(this, FormDM->MainConnection.lastError());
-    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG, QStringLiteral("MC"));
+    document_form::fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM, true);
 }
 
 void SettlementDocWindow::fillSettlementMethods()
 {
     if (!SQL_BM_JSFS.open(SettlementMethodsSql))
         ui::ShowMsg(this, SQL_BM_JSFS.lastError());
-    fillCombo(DBLookupComboboxEh_JSFS, SQL_BM_JSFS, QStringLiteral("MC"));
+    document_form::fillCombo(DBLookupComboboxEh_JSFS, SQL_BM_JSFS, true);
 }
 
 // --- the number box --------------------------------------------------------------------------
@@ -451,11 +414,8 @@ void SettlementDocWindow::showHeader()
     const auto text = [&](const char *field) { return open ? header[QLatin1String(field)].asString() : QString(); };
     DBEdit_DW->setText(text("DWBM"));
     DBEdit_DWMC->setText(text("DWMC"));
-    selectCode(DBLookupComboboxEh_BM, text("BMBM"));
-    if (open && text("BMBM") != m_handlersDept)
-        fillHandlers(text("BMBM"));
-    selectCode(DBLookupComboboxEh_JBR, text("JBRBM"));
-    selectCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
+    m_handlers.show(DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, open, text("BMBM"), text("JBRBM"));
+    document_form::showCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
     for (const AmountBox &box : m_amounts)
         box.edit->setText(open ? money(header[box.field]) : QString());
     if (DBMemo_BZ->toPlainText() != text("BZ"))
@@ -525,7 +485,7 @@ void SettlementDocWindow::departmentChosen()
     document.setDepartment(code, listed ? SQL_BM_BM[QStringLiteral("MZ")].asString() : QString());
     if (!code.isEmpty() && document.lines.isActive())
         LoadLines();
-    fillHandlers(code);
+    m_handlers.fill(DBLookupComboboxEh_JBR, code);
     showHeader();
 }
 
@@ -533,9 +493,8 @@ void SettlementDocWindow::handlerChosen()
 {
     if (m_showing || !headerEditable())
         return;
-    const QString code = DBLookupComboboxEh_JBR->currentData().toString();
-    const bool listed = SQL_BM_YG.locate(QStringLiteral("BM"), {code});
-    document.setHandler(code, listed ? SQL_BM_YG[QStringLiteral("MC")].asString() : QString());
+    const auto [code, name] = m_handlers.chosen(DBLookupComboboxEh_JBR);
+    document.setHandler(code, name);
 }
 
 void SettlementDocWindow::settlementMethodChosen()
@@ -776,13 +735,10 @@ void SettlementDocWindow::RunHotKey(int action)
             return;
         }
     }
+    if (document_form::FocusForHotKey(action, {{102, DateTimePicker_RQ}, {111, DBLookupComboboxEh_BM}, {121, DBEdit_DW},
+                                               {161, DBLookupComboboxEh_JBR}, {341, DBLookupComboboxEh_JSFS}, {352, DBMemo_BZ}}))
+        return;
     switch (action) {
-    case 102: DateTimePicker_RQ->setFocus(); break;
-    case 111: DBLookupComboboxEh_BM->setFocus(); break;
-    case 121: DBEdit_DW->setFocus(); break;
-    case 161: DBLookupComboboxEh_JBR->setFocus(); break;
-    case 341: DBLookupComboboxEh_JSFS->setFocus(); break;
-    case 352: DBMemo_BZ->setFocus(); break;
     case 361:
         DBGridEh1->setFocus();
         if (const int column = DBGridEh1->columnOf(document.kind().lineAmountField); column >= 0)

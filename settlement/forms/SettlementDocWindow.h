@@ -5,6 +5,7 @@
 // SettlementDocument; a kind derives from the frame and overrides its checks, summary, effects and
 // line list filler, and adds its amount boxes (addAmountBox) in its constructor.
 #include "core/DocumentWindow.h"
+#include "core/forms/DocumentControls.h"
 #include "platform/db/Dataset.h"
 #include "platform/report/ReportEngine.h"
 #include "settlement/SettlementDocument.h"
@@ -111,7 +112,6 @@ private:
     void buildControls();
     void connectControls();
     void fillDepartments();
-    void fillHandlers(const QString &dept);
     void fillSettlementMethods();
     void applyPartner(const QString &text, bool typed);
     void departmentChosen();
@@ -132,5 +132,5 @@ private:
     bool m_recompute = true; // the recompute guard: cleared around programmatic changes of amounts
     bool m_showing = false;  // the boxes are being filled from the header
     bool m_formatsApplied = false;
-    QString m_handlersDept;
+    document_form::HandlerList m_handlers{this, SQL_BM_YG, {}};
 };
