@@ -88,18 +88,17 @@ void addKinds()
 
 const QString Day30 = "2403300009", Day31 = "2403310009"; // the prefixes of admin ("000")
 
-// A sale of 4.200 kg at 12.30 from a scale's barcode in a store 02 beside the shipped ones, entered by
-// the line rules of the delivery or of the counter, paid in cash, saved and approved; the goods' own
-// rate is 13%, the default 17%.
+// A sale of 4.200 kg at 12.30 from a scale's barcode, entered by the line rules of the delivery or
+// of the counter, paid in cash, saved and approved; the goods' own rate is 13%, the default 17%.
 void sellWeighedGoods(Fixture &f, const QString &id, bool counter)
 {
     testing::AccountSet &set = f.set;
-    set.insert("BM_BM", {{"BM", "02"}, {"MC", "门店"}, {"QY_FLAG", "T"}});
-    set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一库"}, {"BMBM", "02"}, {"QY_FLAG", "T"}});
+    set.insert("BM_BM", {{"BM", "01"}, {"MC", "门店"}, {"QY_FLAG", "T"}});
+    set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一库"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
     set.insert("BM_WLDW", {{"BM", "C01"}, {"MC", "张三"}, {"DWLX", 4}, {"QY_FLAG", "T"}});
     set.insert("BM_SP", {{"BM", "W1"}, {"TM", "40678"}, {"MC", "散装米"}, {"JLDW", "千克"}, {"RT", 13}, {"LSJ", 12.3},
                          {"QY_FLAG", "T"}, {"DZ_FLAG", "F"}, {"JF_FLAG", "F"}, {"ZP_FLAG", "F"}, {"KB_FLAG", "F"}});
-    set.insert("KC_KCDTB", {{"BMBM", "02"}, {"CKBM", "0101"}, {"CKMC", "一库"}, {"SPBM", "W1"}, {"KCSL", 50}, {"KYSL", 50},
+    set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"CKMC", "一库"}, {"SPBM", "W1"}, {"KCSL", 50}, {"KYSL", 50},
                             {"KCJE", 300}, {"CBJJ", 6}});
     set.insert("GG_DZC", {{"CZTMBZ", "2"}, {"BMW", "2,5"}, {"SLW", "7,5"}, {"DJW", "12,4"}});
     db::Connection &connection = set.connection();
@@ -111,14 +110,14 @@ void sellWeighedGoods(Fixture &f, const QString &id, bool counter)
     VERIFY_OK(OpenDeliveryDatasets(id, header, lines, settlement));
     VERIFY_OK(OpenSettlementMethods(methods));
     StartDeliveryHeader(header, id, RetailSale);
-    const QVariantMap filled{{"DWBM", "C01"}, {"DWMC", "张三"}, {"BMBM", "02"}, {"BMMC", "门店"}, {"JBRBM", "000"}, {"JSFSBM", "01"}};
+    const QVariantMap filled{{"DWBM", "C01"}, {"DWMC", "张三"}, {"BMBM", "01"}, {"BMMC", "门店"}, {"JBRBM", "000"}, {"JSFSBM", "01"}};
     header.edit();
     for (auto it = filled.begin(); it != filled.end(); ++it)
         header[it.key()].setValue(it.value());
     header.post();
     AppendDeliveryLine(lines, id);
     DeliveryState state;
-    state.stockDept = "02";
+    state.stockDept = "01";
     state.priceColumn = "LSJ";
     state.scaleLayout = LoadWeighedBarcodeLayout(connection);
     DeliveryLines rules(header, lines, promotions, state);
@@ -134,7 +133,7 @@ void sellWeighedGoods(Fixture &f, const QString &id, bool counter)
     const DeliveryDatasets sets{header, lines, settlement, customer};
     DeliveryInput input;
     input.date = QDate(2024, 3, 31);
-    input.stockDept = "02";
+    input.stockDept = "01";
     input.lineTotals = rules.totals();
     const DeliverySaved saved = SaveDelivery(connection, sets, input, false);
     QVERIFY2(saved.ok(), qPrintable(saved.refusal ? saved.refusal->message : saved.failure));

@@ -340,7 +340,7 @@ private slots:
         QFETCH(bool, inHeader);
         QFETCH(int, length);
         QFETCH(QString, message);
-        testing::AccountSet set(kind, testing::BaseData::Formal);
+        testing::AccountSet set(kind);
         QString error;
         QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
         const QString id = NextDocNumber(set.connection(), "RKD");
