@@ -97,8 +97,8 @@ void shapeColumnField(grid::DataGrid &grid, int column, const QList<DecimalsRow>
     applyAttributeCaption(info);
     if (attributeIndex(info.name) >= 0 && !info.displayLabel.isEmpty())
         grid.setColumnTitle(column, info.displayLabel);
-    else if (info.displayLabel.isEmpty()) // entry messages name the field as the column does
-        info.displayLabel = grid.columnTitle(column).section(QLatin1Char('|'), -1);
+    else if (info.displayLabel.isEmpty()) // entry messages name the field as its column reads ("部门|编码": 部门编码)
+        info.displayLabel = grid.columnTitle(column).remove(QLatin1Char('|'));
     if (info.type == db::FieldType::Float) {
         const bool inMemory = dataset->sql().isEmpty(); // a client dataset keeps its declared scale
         formatDecimalField(info, decimals, !inMemory);

@@ -191,7 +191,14 @@ Result<int> LoadVoucherPage(db::Dataset &vouchers, PageState &paging, const QStr
     if (!PagedSelect(vouchers, QStringLiteral("DJQ_MX"), QStringLiteral("HM"), paging.rowTotal, paging.pageCount, paging.page,
                      paging.pageSize, condition, QStringLiteral("HM,ID"), &paging.cursor, params))
         return Outcome::failure(vouchers.lastError());
-    return paging.pageSize > 0 ? paging.rowTotal : vouchers.recordCount();
+    if (paging.pageSize <= 0)
+        return vouchers.recordCount();
+    // The page's total may still be counted in the background; a batch is small enough to count here.
+    const QVariant listed =
+        vouchers.connection()->scalar(QStringLiteral("select count(*) from DJQ_MX where ") + condition, params);
+    if (!listed.isValid())
+        return Outcome::failure(vouchers.connection()->lastError());
+    return listed.toInt();
 }
 
 Result<double> FreeVoucherFaceValue(db::Connection &connection, const QString &number, const QDate &today)

@@ -93,8 +93,7 @@ const QString Day30 = "2403300009", Day31 = "2403310009"; // the prefixes of adm
 void sellWeighedGoods(Fixture &f, const QString &id, bool counter)
 {
     testing::AccountSet &set = f.set;
-    set.insert("BM_BM", {{"BM", "01"}, {"MC", "门店"}, {"QY_FLAG", "T"}});
-    set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一库"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+    set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一库"}, {"BMBM", "01"}, {"QY_FLAG", "T"}}); // under the shipped 01
     set.insert("BM_WLDW", {{"BM", "C01"}, {"MC", "张三"}, {"DWLX", 4}, {"QY_FLAG", "T"}});
     set.insert("BM_SP", {{"BM", "W1"}, {"TM", "40678"}, {"MC", "散装米"}, {"JLDW", "千克"}, {"RT", 13}, {"LSJ", 12.3},
                          {"QY_FLAG", "T"}, {"DZ_FLAG", "F"}, {"JF_FLAG", "F"}, {"ZP_FLAG", "F"}, {"KB_FLAG", "F"}});
@@ -110,7 +109,7 @@ void sellWeighedGoods(Fixture &f, const QString &id, bool counter)
     VERIFY_OK(OpenDeliveryDatasets(id, header, lines, settlement));
     VERIFY_OK(OpenSettlementMethods(methods));
     StartDeliveryHeader(header, id, RetailSale);
-    const QVariantMap filled{{"DWBM", "C01"}, {"DWMC", "张三"}, {"BMBM", "01"}, {"BMMC", "门店"}, {"JBRBM", "000"}, {"JSFSBM", "01"}};
+    const QVariantMap filled{{"DWBM", "C01"}, {"DWMC", "张三"}, {"BMBM", "01"}, {"BMMC", "总店"}, {"JBRBM", "000"}, {"JSFSBM", "01"}};
     header.edit();
     for (auto it = filled.begin(); it != filled.end(); ++it)
         header[it.key()].setValue(it.value());

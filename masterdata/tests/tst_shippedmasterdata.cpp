@@ -99,8 +99,8 @@ private slots:
             showActive(window);
             set.ui().input("ww-1"); // the new employee's password, twice
             set.ui().input("ww-1");
-            const QString code = addUnder(window, set, "0101", "王五");
-            QCOMPARE(set.scalar("select BMBM from BM_YG where BM=:bm", {{"bm", code}}).toString(), QString("0101"));
+            const QString code = addUnder(window, set, "0102", "王五"); // a shipped department without sub-departments
+            QCOMPARE(set.scalar("select BMBM from BM_YG where BM=:bm", {{"bm", code}}).toString(), QString("0102"));
         }
     }
 

@@ -211,6 +211,7 @@ private slots:
             QCOMPARE(window.SQL_MX.recordCount(), 2);
             QCOMPARE(window.SQL_MX["HM"].asString(), QString("1"));
             QCOMPARE(window.lbTotal->text(), QString("( 共5 张 ; 面值 250 )"));
+            QTRY_VERIFY(window.VoucherPages->pages->lastButton()->isEnabled()); // once the pages are counted
             QTest::mouseClick(window.VoucherPages->pages->lastButton(), Qt::LeftButton);
             QCOMPARE(window.SQL_MX.recordCount(), 1);
             QCOMPARE(window.SQL_MX["HM"].asString(), QString("5"));

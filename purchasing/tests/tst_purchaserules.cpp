@@ -341,8 +341,7 @@ private slots:
         QFETCH(int, length);
         QFETCH(QString, message);
         testing::AccountSet set(kind);
-        QString error;
-        QVERIFY2(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+        VERIFY_OK(StoreDictionary(set.connection(), testing::ShippedDictionary(), "GG_TB_ZB", "GG_TB_MX"));
         const QString id = NextDocNumber(set.connection(), "RKD");
         Document doc(set.connection(), id);
         newReceipt(doc, id);
