@@ -143,8 +143,7 @@ private slots:
         QCOMPARE(doc.header["ZHJ"].asFloat(), 27.0);
         QCOMPARE(doc.header["YJS"].asFloat(), 25.0);
         QCOMPARE(doc.header["WJS"].asFloat(), 20.0);
-        set.insert("GG_PZ", {{"ShortName", "RKD"}, {"FullName", "采购入库单"}});
-        doc.lines.edit();
+        doc.lines.edit(); // the summary's kind name from the shipped GG_PZ row of RKD
         doc.lines["SPMC"].setValue("可乐");
         addLine(doc.lines, "G2", "01", 1);
         VERIFY_OK(CheckLines(ReceiptKind(), doc.header, doc.lines));
