@@ -1,10 +1,12 @@
 #include "testing/AccountSet.h"
 #include "testing/SetRow.h"
 
+#include "core/AccountConnect.h"
 #include "core/AccountDbCreation.h"
 #include "core/Processes.h"
 
 #include <QtTest>
+#include <map>
 
 namespace testing {
 
@@ -79,15 +81,44 @@ void leaveProgramFolder(std::unique_ptr<TFormDM> &dm)
 
 } // namespace
 
-AccountSet::AccountSet(int kind, BaseData baseData) : m_database(std::make_unique<TempDatabase>(kind))
+namespace {
+
+// The shipped sets of this test program, one per kind and base data, each made once by
+// CreateAccountDatabase and copied for every test: making one costs far more than a copy.
+std::map<std::pair<int, bool>, std::unique_ptr<TempDatabase>> &stagedSets()
+{
+    static std::map<std::pair<int, bool>, std::unique_ptr<TempDatabase>> sets;
+    static const bool dropped = [] {
+        qAddPostRoutine([] { stagedSets().clear(); }); // while the database drivers are still there
+        return true;
+    }();
+    Q_UNUSED(dropped);
+    return sets;
+}
+
+} // namespace
+
+AccountSet::AccountSet(int kind, BaseData baseData)
 {
     if (baseData == BaseData::None) {
+        m_database = std::make_unique<TempDatabase>(kind);
         enterProgramFolder(m_appDir.path(), m_dm);
         createDictionaryTables(kind);
     } else {
         copyInstallation(m_appDir.path());
         enterProgramFolder(m_appDir.path(), m_dm);
-        createShippedSet(kind, baseData == BaseData::Demo);
+        const bool demo = baseData == BaseData::Demo;
+        std::unique_ptr<TempDatabase> &staged = stagedSets()[{kind, demo}];
+        if (!staged) {
+            staged = std::make_unique<TempDatabase>(kind);
+            createShippedSet(*staged, demo);
+            connection().close();
+        }
+        m_database = std::make_unique<TempDatabase>(*staged);
+        QString error;
+        if (!ConnectAccountSet(connection(), RowOf(m_database->params()), m_database->params().password,
+                               ServerTarget::AccountSet, &error))
+            qFatal("account set: %s", qPrintable(error));
     }
     CurrentDbType = kind;
     CurrentDatabase = kind == db::SQLite ? m_database->params().filePath : m_database->params().database;
@@ -114,13 +145,13 @@ void AccountSet::createDictionaryTables(int kind)
     transaction.commit();
 }
 
-void AccountSet::createShippedSet(int kind, bool demo)
+void AccountSet::createShippedSet(const TempDatabase &database, bool demo)
 {
     if (const Outcome opened = OpenRegistry(); !opened)
         qFatal("account set: registry: %s", qPrintable(opened.message()));
-    const db::ConnectionParams &params = m_database->params();
+    const db::ConnectionParams &params = database.params();
     const AccountSetRow row = RowOf(params);
-    if (kind == db::PostgreSQL) { // 您确信要新建数据库吗? and the replacement of the empty test database
+    if (params.kind == db::PostgreSQL) { // 您确信要新建数据库吗? and the replacement of the empty test database
         m_ui.answer(ui::Answer::Yes);
         m_ui.answer(ui::Answer::Yes);
     }

@@ -3,7 +3,8 @@
 // data dictionary, the data module pointing at it, settings files in a temporary program folder,
 // the administrator logged in and the message service scripted. With base data the set is made
 // as a shop gets it: by CreateAccountDatabase in a program folder laid out like an installation,
-// with the shipped base data of a formal or a demo set.
+// with the shipped base data of a formal or a demo set (made once per test program and kind, each
+// test getting its own copy).
 #include "core/DataModule.h"
 #include "core/Dictionary.h"
 #include "platform/ui/ScriptedUi.h"
@@ -45,7 +46,7 @@ public:
 
 private:
     void createDictionaryTables(int kind);
-    void createShippedSet(int kind, bool demo);
+    void createShippedSet(const TempDatabase &database, bool demo);
 
     std::unique_ptr<TempDatabase> m_database;
     QTemporaryDir m_appDir;

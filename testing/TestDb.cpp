@@ -45,6 +45,23 @@ TempDatabase::TempDatabase(int kind)
     m_params = postgresServerParams(name);
 }
 
+TempDatabase::TempDatabase(const TempDatabase &original)
+{
+    if (original.m_params.kind == db::SQLite) {
+        m_dir = std::make_unique<QTemporaryDir>();
+        m_params = db::ConnectionParams::sqliteFile(m_dir->filePath(QStringLiteral("test.db")));
+        if (!QFile::copy(original.m_params.filePath, m_params.filePath))
+            qFatal("cannot copy test database %s", qPrintable(original.m_params.filePath));
+        return;
+    }
+    const QString name = QStringLiteral("kvtest_") + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    db::Connection server;
+    if (!server.open(postgresServerParams())
+        || !server.exec(QStringLiteral("create database %1 template %2").arg(name, original.m_params.database)))
+        qFatal("cannot copy test database: %s", qPrintable(server.lastError()));
+    m_params = postgresServerParams(name);
+}
+
 TempDatabase::~TempDatabase()
 {
     if (m_params.kind == db::PostgreSQL) {

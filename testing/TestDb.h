@@ -23,8 +23,9 @@ void addKindRows();
 class TempDatabase {
 public:
     explicit TempDatabase(int kind);
+    // A fresh copy of another temporary database, which no connection may hold open.
+    explicit TempDatabase(const TempDatabase &original);
     ~TempDatabase();
-    TempDatabase(const TempDatabase &) = delete;
     TempDatabase &operator=(const TempDatabase &) = delete;
 
     const db::ConnectionParams &params() const { return m_params; }

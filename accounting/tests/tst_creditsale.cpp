@@ -6,7 +6,6 @@
 #include "sales/forms/SalesModule.h"
 #include "sales/forms/FormXS_XSD.h"
 #include "testing/AccountSet.h"
-#include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 
 #include <QPointer>
@@ -16,15 +15,13 @@
 
 namespace {
 
-// An ordinary customer of department D1, whose one warehouse holds two goods of 20.00 and 35.50,
+// On a formal set, an ordinary customer of department D1, whose one warehouse holds two goods of 20.00 and 35.50,
 // both in the amount plan 11 when the test has one (5 off from 50).
 void prepare(testing::AccountSet &set, bool promotion)
 {
     AllowNegativeStock = false;
     WarnBelowCost = false;
     PriceDecimals = 2;
-    for (const char *table : {"GG_KEY_HOT", "GG_QX", "GG_KM", "GG_PZ", "BM_KM", "BM_JSFS"})
-        testing::LoadShippedRows(set, table);
     set.insert("BM_BM", {{"BM", "D1"}, {"MC", "一部"}, {"CC", 0}, {"QY_FLAG", "T"}});
     set.insert("BM_CK", {{"BM", "C1"}, {"MC", "一库"}, {"BMBM", "D1"}, {"QY_FLAG", "T"}});
     set.insert("BM_WLDW", {{"BM", "K1"}, {"MC", "甲客户"}, {"DWLX", 4}, {"LLBM", "D1"}, {"QY_FLAG", "T"}, {"YINSYE", 0},
@@ -73,7 +70,7 @@ private slots:
         KV_FETCH_KIND(kind);
         QFETCH(bool, promotion);
         QFETCH(double, due);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set, promotion);
         QPointer<TFormXS_XSD> window = qobject_cast<TFormXS_XSD *>(ShowChildWindow("TFormXS_XSD"));
         QVERIFY(window);

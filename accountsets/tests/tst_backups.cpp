@@ -22,7 +22,7 @@
 namespace {
 
 // A set with its option row and a table of pairs: every transaction adds two rows, so a
-// consistent copy always holds an even number.
+// consistent copy always holds an even number (a table of the test's own: no account table has that rule).
 void prepare(testing::AccountSet &set)
 {
     set.insert("GG_XTBL", {{"DWMC", "测试公司"}, {"SoftVersion", "Ver18.0312"}, {"QYBJ", "F"}});

@@ -105,11 +105,12 @@ inline void prepare(testing::AccountSet &set, double available = 10)
 }
 
 // The counter's print format of that file name and content (a receipt format by default, its
-// printer on LPT1), with the copies and the preview flag.
+// printer on LPT1), with the copies and the preview flag; on a shipped set it replaces the shipped one.
 inline void addPrintFormat(testing::AccountSet &set, int copies, const QString &fileName = "pos.qmx",
                            const QByteArray &content = {}, const QString &preview = "F")
 {
     const QByteArray receipt = "[Public]\nXPPort=LPT1\n[Title]\nCount=1\nT0=[id]\n[Data]\nCount=1\nD0=[spmc]\n[Footer]\nCount=0\n";
+    QVERIFY(set.connection().exec("delete from GG_PZ where ShortName=:kind", {{"kind", CounterPrintKind}}));
     set.insert("GG_PZ", {{"ID", 1}, {"ShortName", CounterPrintKind}, {"FullName", "零售单"}, {"Attribute", ""},
                          {"FileName", fileName}, {"FileData", content.isEmpty() ? receipt : content}, {"AllCopies", copies},
                          {"AllRows", 0}, {"Preview", preview}, {"AddDate", QDateTime::currentDateTime()}});

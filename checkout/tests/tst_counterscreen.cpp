@@ -14,7 +14,6 @@
 #include "platform/devices/RawPort.h"
 #include "sales/DeliveryCustomer.h"
 #include "testing/DocumentTables.h"
-#include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 
 #include <QApplication>
@@ -28,7 +27,7 @@ using namespace counter;
 
 namespace {
 
-const QString TillDept = "01";
+const QString TillDept = "02"; // a store beside the shipped ones
 
 void typeInto(QLineEdit *edit, const QString &text)
 {
@@ -38,20 +37,17 @@ void typeInto(QLineEdit *edit, const QString &text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
-// A till of department 01 selling goods G1 (barcode 6901, 8.85) from its warehouse, cash only,
-// the walk-in customer K1, a receipt format of one copy and the [POS] switches QX, DY and DH on.
+// A till of department 02 on a formal set selling goods G1 (barcode 6901, 8.85) from its warehouse,
+// paid in the shipped cash method, the walk-in customer K1, a receipt format of one copy and the
+// [POS] switches QX, DY and DH on.
 struct Till {
-    explicit Till(int kind) : set(kind)
+    explicit Till(int kind) : set(kind, testing::BaseData::Formal)
     {
         useSettings();
-        testing::LoadShippedRows(set, "GG_KEY_HOT");
-        testing::LoadShippedRows(set, "GG_QX");
         testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
         set.insert("BM_YG", {{"BM", "E1"}, {"MC", "小王"}, {"BMBM", TillDept}, {"QY_FLAG", "T"}});
         set.insert("BM_BM", {{"BM", TillDept}, {"MC", "一店"}, {"QY_FLAG", "T"}});
         set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一店仓库"}, {"BMBM", TillDept}, {"QY_FLAG", "T"}});
-        set.connection().exec("delete from BM_JSFS");
-        set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}});
         set.insert("BM_WLDW", {{"BM", "K1"}, {"MC", "散客"}, {"DWLX", 4}, {"QY_FLAG", "T"}, {"YINSYE", 0}, {"YUSYE", 0}});
         set.insert("BM_SP", {{"BM", "G1"}, {"TM", "6901"}, {"MC", "商品一"}, {"JP", "SP1"}, {"LSJ", 8.85}, {"PFJ", 8},
                              {"RT", 0}, {"JJ", 2}, {"QY_FLAG", "T"}, {"DZ_FLAG", "T"}, {"JF_FLAG", "T"}, {"ZP_FLAG", "F"},
@@ -132,10 +128,8 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         QFETCH(bool, cashierLoggedIn);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Demo);
         useSettings();
-        for (const char *table : {"GG_KEY_HOT", "GG_QX", "BM_BM", "BM_CK", "BM_YG", "BM_JSFS", "BM_SP"})
-            testing::LoadShippedRows(set, table);
         testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
         const QString cashier = set.scalar("select BM from BM_YG").toString();
         const QString cashierDept = set.scalar("select BMBM from BM_YG").toString();

@@ -13,7 +13,6 @@
 #include "sales/DeliveryCustomer.h"
 #include "testing/AccountSet.h"
 #include "testing/DocumentTables.h"
-#include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
@@ -29,7 +28,7 @@
 
 namespace {
 
-const QString Dept = "01";
+const QString Dept = "02"; // a store beside the shipped ones
 const int Kinds[] = {db::SQLite, db::PostgreSQL};
 
 const char *kindName(int kind)
@@ -57,18 +56,14 @@ void addStock(testing::AccountSet &set, const QString &code, double available)
                             {"KYSL", available}, {"CBJJ", 4}});
 }
 
-// A till of department 01 with one warehouse, a cash method, the shipped hot keys and rights'
+// A till of department 02 on a formal set with one warehouse of its own, the shipped methods, hot keys and rights'
 // names, an ordinary customer K1 and the [POS] switches given.
 struct Till {
-    explicit Till(int kind, bool addUp = false, bool newNumber = true) : set(kind)
+    explicit Till(int kind, bool addUp = false, bool newNumber = true) : set(kind, testing::BaseData::Formal)
     {
-        testing::LoadShippedRows(set, "GG_KEY_HOT");
-        testing::LoadShippedRows(set, "GG_QX");
         testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
         set.insert("BM_BM", {{"BM", Dept}, {"MC", "一店"}, {"QY_FLAG", "T"}});
         set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一店仓库"}, {"BMBM", Dept}, {"QY_FLAG", "T"}});
-        set.connection().exec("delete from BM_JSFS");
-        set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}});
         set.insert("BM_WLDW", {{"BM", "K1"}, {"MC", "甲客户"}, {"DWLX", 4}, {"QY_FLAG", "T"}, {"YINSYE", 120.5}});
         DefaultSettlement = "01";
         DefaultCustomer = "K1";
@@ -109,7 +104,8 @@ private slots:
         KV_FETCH_KIND(kind);
         Till till(kind);
         CompanyName = "一号店";
-        till.set.insert("GG_XTBL", {{"DWMC", "一号店"}, {"Adv_Word", "欢迎光临"}, {"Adv_FontColor", "clRed"}, {"MSG", "今日特价"}});
+        QVERIFY(till.set.connection().exec("update GG_XTBL set DWMC=:mc, Adv_Word=:word, Adv_FontColor=:color, MSG=:msg", // the shipped row
+                                           {{"mc", "一号店"}, {"word", "欢迎光临"}, {"color", "clRed"}, {"msg", "今日特价"}}));
         auto window = till.open();
         QVERIFY(window->headerOpen());
         QVERIFY(!window->Edit_ID->text().isEmpty());
@@ -154,7 +150,7 @@ private slots:
         for (int scan = 0; scan < 3; ++scan)
             typeInto(window->Edit_Codebar, "6901");
         QCOMPARE(window->SQL_MX.recordCount(), scannedLines);
-        QCOMPARE(footer(*window, "SL"), QString("3.00"));
+        QCOMPARE(footer(*window, "SL"), QString("3.000")); // quantities at the shipped three decimals
         QCOMPARE(window->DBEdit_ZJ->text(), QString("30.00"));
         QCOMPARE(window->DBEdit_YS->text(), QString("30.00"));
         QCOMPARE(window->SQL_MX["KCSL"].asFloat(), 50.0);
@@ -357,7 +353,6 @@ private slots:
         QFETCH(double, discount);
         Till till(kind);
         till.set.insert("BM_WLDW", {{"BM", "M1"}, {"MC", "会员"}, {"DWLX", 3}, {"QY_FLAG", "T"}, {"SYZK", memberDiscount}, {"YUSYE", 50}});
-        till.set.insert("BM_JSFS", {{"BM", "09"}, {"MC", "储值卡"}, {"LX", 2}, {"QY_FLAG", "T"}});
         addGoods(till.set, "G1", "6901", 10);
         addStock(till.set, "G1", 5);
         auto window = till.open();
@@ -367,7 +362,7 @@ private slots:
         typeInto(window->Edit_Codebar, "6901");
         QCOMPARE(window->SQL_MX["ZK"].asFloat(), discount); // a new line takes the member's discount
         QVERIFY(window->state().member);
-        QCOMPARE(window->SQL_ZB["JSFSBM"].asString(), QString("09"));
+        QCOMPARE(window->SQL_ZB["JSFSBM"].asString(), QString("05")); // the shipped stored-value card
         QCOMPARE(window->stYUSYE->text(), QString("50.00"));
     }
 

@@ -68,6 +68,7 @@ void makeDatabase(const QString &path)
     params.createIfMissing = true;
     db::Connection c;
     QVERIFY(c.open(params));
+    // A bare file of its own: the compaction is checked on pages, not on an account set's tables.
     QVERIFY(c.exec("create table T (ID int primary key, TXT varchar(200))"));
     QVERIFY(c.begin());
     for (int i = 0; i < 3000; ++i)
@@ -366,7 +367,7 @@ private slots:
         QFETCH(bool, inTransaction);
         testing::TempDatabase database(kind);
         auto c = database.connect();
-        QVERIFY(c->exec("create table T (A int)"));
+        QVERIFY(c->exec("create table T (A int)")); // any table: the log clearing needs a database with content
         if (inTransaction)
             QVERIFY(c->begin());
         const Outcome cleared = ClearServerLog(*c);

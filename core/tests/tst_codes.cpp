@@ -7,7 +7,8 @@
 
 namespace {
 
-// A barcode library with two goods, at the default place of the program folder.
+// A barcode library with two goods, at the default place of the program folder (the library is a
+// database of its own, not an account set, so the test makes its table).
 void makeLibrary(const QString &path)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());

@@ -84,6 +84,7 @@ private slots:
         testing::AccountSet set(kind);
         db::Connection &c = set.connection();
         const QString dateType = kind == db::SQLite ? "DATETIME" : "timestamp(0)";
+        // A table of its own with one column of each kind the export converts, the date declared as each kind stores it.
         QVERIFY(c.exec("create table T_EXPORT (BM varchar(10) not null primary key, JE numeric(16,2), RQ " + dateType + ")"));
         QVERIFY(c.exec("insert into T_EXPORT values ('01', 2.5, :rq)", {{"rq", day}}));
         db::Dataset list(&c);

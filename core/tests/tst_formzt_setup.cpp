@@ -262,7 +262,7 @@ private slots:
         KV_FETCH_KIND(kind);
         RegistryFolder folder;
         testing::TempDatabase database(kind);
-        QVERIFY(database.connect()->exec("create table T (A int)"));
+        QVERIFY(database.connect()->exec("create table T (A int)")); // any table: the maintenance must keep it
         addSetFor(database, kind);
         TFormZT_Setup form;
         form.show();
@@ -285,7 +285,7 @@ private slots:
         KV_FETCH_KIND(kind);
         RegistryFolder folder;
         testing::TempDatabase database(kind);
-        QVERIFY(database.connect()->exec("create table T (A int)"));
+        QVERIFY(database.connect()->exec("create table T (A int)")); // any table: the set only has to exist
         addSetFor(database, kind);
         CurrentDbType = 1 - kind;
         TFormZT_Setup form;

@@ -23,14 +23,6 @@
 
 namespace {
 
-// Tables the shipped dictionary may not hold yet.
-void ensureTable(db::Connection &connection, const QString &table, const QString &columns)
-{
-    if (!connection.tableExists(table))
-        QVERIFY2(connection.exec(QStringLiteral("create table %1 (%2)").arg(table, columns)), qPrintable(connection.lastError()));
-    connection.invalidateSchema();
-}
-
 void insertDepartmentsAndWarehouses(testing::AccountSet &set)
 {
     set.insert("BM_BM", {{"BM", "01"}, {"MC", "总店"}, {"CC", 0}, {"FL", "*"}, {"LX", "自营"}, {"QY_FLAG", "T"}});
@@ -414,7 +406,6 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         insertDepartmentsAndWarehouses(set);
-        ensureTable(set.connection(), "GG_KM", "ID int, KMMC varchar(50), KMBM varchar(20)");
         set.insert("GG_KM", {{"ID", 1}, {"KMMC", "应收账款"}, {"KMBM", "1122"}});
         set.insert("GG_KM", {{"ID", 2}, {"KMMC", "其他应收账款"}, {"KMBM", "1221"}});
         QCOMPARE(LookupName("BM_BM", "0101"), QStringLiteral("生鲜科"));
@@ -486,12 +477,6 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
         db::Connection &c = set.connection();
-        ensureTable(c, "QCKMD_ZB", "ID varchar(30) not null primary key, RQ " + QString(kind == db::SQLite ? "text" : "timestamp(0)")
-                                       + ", SH varchar(1)");
-        ensureTable(c, "QCKMD_MX",
-                    "ID varchar(30), KMID varchar(60), KMBM varchar(20), KMMC varchar(50), FL varchar(60), FX varchar(2),"
-                    " NC_JF numeric(16,4), NC_DF numeric(16,4), LJ_JF numeric(16,4), LJ_DF numeric(16,4),"
-                    " YE_JF numeric(16,4), YE_DF numeric(16,4), DWBM varchar(15), BMBM varchar(10), YGBM varchar(10)");
         set.insert("BM_KM", {{"ID", "1"}, {"BM", "1"}, {"MC", "<<资产类>>"}, {"CC", 0}, {"FX", "借"}, {"FL", "*"}});
         set.insert("BM_KM", {{"ID", "1,1001"}, {"BM", "1001"}, {"MC", "库存现金"}, {"CC", 1}, {"FX", "借"}, {"FL", "1"}});
         set.insert("BM_KM", {{"ID", "2,2202"}, {"BM", "2202"}, {"MC", "应付账款"}, {"CC", 1}, {"FX", "贷"}, {"FL", "2"}});

@@ -6,7 +6,6 @@
 #include "core/StockPosting.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
-#include "testing/DocumentTables.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -223,7 +222,6 @@ private slots:
         if (!testing::postgresAvailable())
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
         testing::AccountSet set(db::PostgreSQL);
-        testing::CreateDocumentTables(set, {"XDD_MX"});
         const int lines = 300, rounds = 4;
         QList<ReservedLine> document;
         for (int l = 0; l < lines; ++l) {

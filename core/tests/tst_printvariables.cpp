@@ -50,15 +50,10 @@ struct Document {
     db::Dataset lines;
 };
 
-// The rows the lookups read; member tables come from their own subsystem, made here when missing.
+// The rows the lookups read.
 void addMasterRows(testing::AccountSet &set)
 {
     db::Connection &c = set.connection();
-    if (!c.tableExists("HY_CARD"))
-        QVERIFY(c.exec("create table HY_CARD (CARD varchar(30), KHBM varchar(15))"));
-    if (!c.tableExists("BM_HYJB"))
-        QVERIFY(c.exec("create table BM_HYJB (BM varchar(2), MC varchar(30))"));
-    c.invalidateSchema();
     set.insert("BM_WLDW", {{"BM", "0001"}, {"MC", "华联超市"}, {"LB", "01"}, {"HYJB", "1"}, {"WLYE", 250.75}, {"CARD_YE", 80}});
     set.insert("BM_DWLB", {{"BM", "01"}, {"MC", "批发客户"}});
     set.insert("BM_HYJB", {{"BM", "1"}, {"MC", "金卡"}});

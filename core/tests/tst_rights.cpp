@@ -137,11 +137,10 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
-        QVERIFY(set.connection().exec("create table KV_DOCS (ID varchar(20) not null primary key, BMBM varchar(10))"));
         for (const char *dept : {"01", "02", "03"})
-            set.insert("KV_DOCS", {{"ID", QString("D%1").arg(dept)}, {"BMBM", dept}});
+            set.insert("XSD_ZB", {{"ID", QString("D%1").arg(dept)}, {"BMBM", dept}});
         const auto count = [&] {
-            return set.scalar("select count(*) from KV_DOCS Z where 1=1" + DeptScopeFilter("Z.BMBM", "and")).toInt();
+            return set.scalar("select count(*) from XSD_ZB Z where 1=1" + DeptScopeFilter("Z.BMBM", "and")).toInt();
         };
         set.loginEmployee("0101", "张三", "12", {}, {}, "'01','03'");
         QCOMPARE(count(), 2);
@@ -158,12 +157,11 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
-        QVERIFY(set.connection().exec("create table KV_CODES (BM varchar(10) not null primary key)"));
-        set.insert("KV_CODES", {{"BM", "01"}});
+        set.insert("BM_JSFS", {{"BM", "01"}});
         QWidget window;
-        QVERIFY(!CodeExists(&window, "KV_CODES", "02"));
+        QVERIFY(!CodeExists(&window, "BM_JSFS", "02"));
         QVERIFY(set.ui().shown().isEmpty());
-        QVERIFY(CodeExists(&window, "KV_CODES", "01"));
+        QVERIFY(CodeExists(&window, "BM_JSFS", "01"));
         QCOMPARE(set.ui().texts(), QStringList{"该编码已存在!"});
         QCOMPARE(set.ui().shown().first().caption, QString("提示："));
         QVERIFY(set.ui().shown().first().flags & ui::IconWarning);
@@ -174,10 +172,9 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
-        QVERIFY(set.connection().exec("create table KV_CODES (BM varchar(10) not null primary key, MC varchar(20))"));
         db::Dataset codes(&set.connection());
         QVERIFY(!HasUnsavedChanges(codes)); // closed
-        QVERIFY(codes.open("select BM, MC from KV_CODES"));
+        QVERIFY(codes.open("select BM, MC from BM_JSFS"));
         QVERIFY(!HasUnsavedChanges(codes));
         codes.append();
         codes["BM"].setValue("01"); // still being inserted

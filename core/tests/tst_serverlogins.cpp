@@ -73,6 +73,7 @@ private slots:
         testing::ProgramFolder folder;
         ServerDatabase server;
         server.roles << name;
+        // Any table of the server database shows the group's data rights; the login's own table is refused.
         QVERIFY(server.admin->exec("create table GOODS (BM varchar(10))") && server.admin->exec("insert into GOODS values ('01')"));
         // The session's statements go to the server log, where the test looks for the password.
         const bool logged = server.admin->exec("set log_statement = 'all'");
@@ -134,9 +135,9 @@ private slots:
         ServerDatabase server;
         const QString name = QStringLiteral("st%1").arg(QCoreApplication::applicationPid() % 100000);
         server.roles << name << StoreUploadRole(server.admin->params().database);
-        for (const char *table : {"create table XSD_ZB (ID varchar(30), YJS numeric(16,2), EJS numeric(16,2), WJS numeric(16,2))",
-                                  "create table XSD_MX (ID varchar(30), SPBM varchar(30))", "create table BM_YG (BM varchar(10))"})
-            QVERIFY2(server.admin->exec(table), qPrintable(server.admin->lastError()));
+        for (const char *table : {"XSD_ZB", "XSD_MX", "BM_YG"})
+            QVERIFY2(server.admin->exec(CreateTableSql(*testing::ShippedDictionary().table(table), db::PostgreSQL)),
+                     qPrintable(server.admin->lastError()));
         TFormUserManager manager(nullptr, *server.admin);
         manager.LabeledEdit_N1->setText(name);
         manager.LabeledEdit_P1->setText("pw");
@@ -161,7 +162,7 @@ private slots:
             db::Connection store;
             QVERIFY2(store.open(asStore), qPrintable(store.lastError()));
             QVERIFY2(store.exec("insert into XSD_ZB (ID, YJS, EJS, WJS) values ('S1', 10, 0, 10)"), qPrintable(store.lastError()));
-            QVERIFY(store.exec("insert into XSD_MX (ID, SPBM) values ('S1', '001')"));
+            QVERIFY(store.exec("insert into XSD_MX (ID, XH, SPBM) values ('S1', 1, '001')"));
             QVERIFY(store.exec("update XSD_ZB set EJS=10, WJS=0 where ID='S1'"));
             QVERIFY(!store.exec("update XSD_ZB set YJS=0"));
             QVERIFY(!store.exec("delete from XSD_ZB"));

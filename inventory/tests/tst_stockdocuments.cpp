@@ -92,12 +92,9 @@ void stockRow(testing::AccountSet &set, const QString &goods, double quantity, d
                             {"KYSL", quantity}, {"KCJE", value}, {"CBJJ", cost}, {"JCSL", 0}, {"JRSL", 0}, {"YDSL", 0}});
 }
 
+// On a formal set (its document kinds), the goods G1 and G2.
 void baseRows(testing::AccountSet &set)
 {
-    const QStringList kinds{"BSD", "BYD", "ORD", "OCD"};
-    const QStringList names{"报损单", "报溢单", "其它入库单", "其它出库单"};
-    for (int i = 0; i < kinds.size(); ++i)
-        set.insert("GG_PZ", {{"ID", 18 + i}, {"ShortName", kinds[i]}, {"FullName", names[i]}});
     set.insert("BM_SP", {{"BM", "G1"}, {"MC", "可乐"}, {"JP", "KL"}, {"TM", "690001"}, {"LB", "01"}, {"JJ", 2.5}, {"QY_FLAG", "T"}});
     set.insert("BM_SP", {{"BM", "G2"}, {"MC", "雪碧"}, {"JP", "XB"}, {"TM", "690002"}, {"LB", "01"}, {"JJ", 3}, {"QY_FLAG", "T"}});
 }
@@ -121,7 +118,7 @@ private slots:
     void lossRefusedOnShortStock()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         baseRows(set);
         stockRow(set, "G1", 3, 30, 10);
         stockRow(set, "G2", 1, 3, 3);
@@ -171,7 +168,7 @@ private slots:
         QFETCH(double, kcsl);
         QFETCH(double, kcje);
         QFETCH(QVariant, cbjj);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         baseRows(set);
         AllowNegativeStock = !stocked;
         if (stocked)
@@ -210,7 +207,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(double, quantity);
         QFETCH(QString, refusal);
-        testing::AccountSet set(db::SQLite);
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
         baseRows(set);
         const StockDocKind &kind = code == "BSD" ? LossKind() : code == "BYD" ? OverflowKind() : OtherIssueKind();
         Document doc(set.connection(), kind, "D1");
@@ -267,7 +264,7 @@ private slots:
         QFETCH(QString, code);
         QFETCH(QString, type);
         QFETCH(QString, summary);
-        testing::AccountSet set(db::SQLite);
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
         baseRows(set);
         const StockDocKind *kind = nullptr;
         for (const StockDocKind *k : StockDocKinds())
@@ -333,7 +330,7 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QStringList, found);
         QFETCH(double, price);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         baseRows(set);
         stockRow(set, "G1", 2, 20, 10);
         AllowNegativeStock = allowNegative;
@@ -373,7 +370,7 @@ private slots:
         QFETCH(double, jrsl);
         QFETCH(double, jcsl);
         QFETCH(double, kysl);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         baseRows(set);
         stockRow(set, "G1", 10, 100, 10);
         Document doc(set.connection(), code == "ORD" ? OtherReceiptKind() : OtherIssueKind(), "D1");
@@ -400,7 +397,7 @@ private slots:
     void lendingChecksAvailableStock()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         baseRows(set);
         stockRow(set, "G1", 3, 30, 10);
         Document lend(set.connection(), OtherIssueKind(), "O1");
@@ -433,7 +430,7 @@ private slots:
 
     void voucheredNotReversed()
     {
-        testing::AccountSet set(db::SQLite);
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
         baseRows(set);
         Document doc(set.connection(), OverflowKind(), "Y1");
         doc.start("Y1");
@@ -507,7 +504,7 @@ private slots:
     {
         if (!testing::postgresAvailable())
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
-        testing::AccountSet set(db::PostgreSQL);
+        testing::AccountSet set(db::PostgreSQL, testing::BaseData::Formal);
         baseRows(set);
         constexpr int Rounds = 20;
         stockRow(set, "G1", 2 * Rounds, 20.0 * Rounds, 10);

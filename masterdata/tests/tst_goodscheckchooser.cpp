@@ -34,6 +34,7 @@ void fillGoodsData(testing::AccountSet &set)
                                         {"D", QVariant("")}, {"E", QVariant("")}, {"F", QVariant("691")}})
         set.insert("BM_SP", {{"BM", QString(code)}, {"MC", QString(QString("商品") + code)}, {"TM", barcode}});
     db::Connection &c = set.connection();
+    // Line tables of the test's own: the chooser reads any table the dictionary copy names, with or without a name column.
     QVERIFY(c.exec("create table TST_NAMED (SPBM varchar(30), SPMC varchar(50))"));
     QVERIFY(c.exec("create table TST_PLAIN (SPBM varchar(30))"));
     c.invalidateSchema();

@@ -230,6 +230,7 @@ private slots:
             QDir().mkpath(set.appDir() + "DATA");
             db::Connection library;
             QVERIFY(library.open(params));
+            // The barcode library is a database of its own, not an account set.
             QVERIFY(library.exec("create table CodeBar (TM varchar(50) primary key, MC varchar(50), JLDW varchar(10))"));
             QVERIFY(library.exec("insert into CodeBar values ('6901234567892', '矿泉水', '瓶')"));
         }

@@ -11,7 +11,6 @@
 #include "platform/settings/IniFile.h"
 #include "testing/AccountSet.h"
 #include "testing/LocalHttpServer.h"
-#include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
@@ -195,9 +194,9 @@ private slots:
     void phrases()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
-        testing::LoadShippedRows(set, "SMS_LB");
-        set.insert("GG_XTBL", {{"DWMC", "好又多商贸有限公司"}, {"DWJC", "好又多"}, {"DZ", "人民路1号"}, {"DH", "88886666"}});
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        QVERIFY(set.connection().exec("update GG_XTBL set DWMC=:mc, DWJC=:jc, DZ=:dz, DH=:dh", // the shipped option row
+                                      {{"mc", "好又多商贸有限公司"}, {"jc", "好又多"}, {"dz", "人民路1号"}, {"dh", "88886666"}}));
         TFormSendSMS window;
         window.button("保存短语")->click();
         QCOMPARE(set.ui().lastText(), QStringLiteral("请先填写[发送内容]!"));

@@ -39,7 +39,7 @@ private slots:
         KV_FETCH_KIND(kind);
         QFETCH(QVariantMap, balances);
         QFETCH(bool, deletable);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         addMember(set, "0001", balances);
         const Outcome outcome = MemberDeletable(set.connection(), "0001");
         QCOMPARE(outcome.ok(), deletable);

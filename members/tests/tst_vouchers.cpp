@@ -91,7 +91,7 @@ private slots:
         QFETCH(QString, first);
         QFETCH(QString, last);
         QFETCH(QStringList, ends);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P1", count, first)));
         QCOMPARE(set.scalar("select ZH from DJQ_ZB where PH='P1'").toString(), last);
         QCOMPARE(set.scalar("select QH from DJQ_ZB where PH='P1'").toString(), first);
@@ -129,7 +129,7 @@ private slots:
         QFETCH(int, count);
         QFETCH(QString, first);
         QFETCH(QString, message);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P1", 100, "501")));
         QCOMPARE(CreateVoucherBatch(set.connection(), batch(code, count, first)).message(), message);
         QCOMPARE(::count(set, "select count(*) from DJQ_ZB"), 1);
@@ -143,7 +143,7 @@ private slots:
     void updateKeepsNumbers()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P1", 12, "9")));
         VoucherBatch changed = batch("P1", 99, "1");
         changed.name = "二十元券";
@@ -180,7 +180,7 @@ private slots:
         QFETCH(QString, number);
         QFETCH(QDate, day);
         QFETCH(QString, message);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P1", 3, "501")));
         VERIFY_OK(RedeemVouchers(set.connection(), "S0", {"502"}, Today));
         db::Transaction transaction(set.connection());
@@ -199,7 +199,7 @@ private slots:
     void numberStoredTwice()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P1", 3, "501")));
         QVERIFY(set.connection().exec("drop index INDEX_DJQ_MX_HM"));
         set.insert("DJQ_MX", {{"PH", "P0"}, {"HM", "502"}, {"ZT", "0"}});
@@ -214,7 +214,7 @@ private slots:
     void twoWorkstationsTakeOneVoucher()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P1", 3, "501")));
         QStringList results =
             kind == db::PostgreSQL
@@ -234,7 +234,7 @@ private slots:
     void deletion()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P1", 3, "501")));
         VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P2", 3, "601")));
         VERIFY_OK(RedeemVouchers(set.connection(), "S1", {"603"}, Today));
@@ -252,7 +252,7 @@ private slots:
     {
         if (!testing::postgresAvailable())
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
-        testing::AccountSet set(db::PostgreSQL);
+        testing::AccountSet set(db::PostgreSQL, testing::BaseData::Formal);
         VERIFY_OK(CreateVoucherBatch(set.connection(), batch("P1", 3, "501")));
         const std::unique_ptr<db::Connection> till = set.database().connect();
         QVERIFY(till->begin());

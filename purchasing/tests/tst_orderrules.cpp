@@ -72,7 +72,7 @@ private slots:
     void prepaymentSaveApproveReverse()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         orderFixture(set, 0);
         {
             Order order(set.connection(), "D1");
@@ -116,7 +116,7 @@ private slots:
     void nothingPrepaidLeavesTheSupplier()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         orderFixture(set, 0);
         Order order(set.connection(), "D1");
         VERIFY_OK(PostOrder(set.connection(), order.header, true));
@@ -141,7 +141,7 @@ private slots:
         KV_FETCH_KIND(kind);
         QFETCH(bool, settled);
         QFETCH(QString, refusal);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         orderFixture(set, 400);
         {
             Order order(set.connection(), "D1");
@@ -201,7 +201,7 @@ private slots:
     {
         if (!testing::postgresAvailable())
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
-        testing::AccountSet set(db::PostgreSQL);
+        testing::AccountSet set(db::PostgreSQL, testing::BaseData::Formal);
         orderFixture(set, 400);
         {
             Order order(set.connection(), "D1");

@@ -124,7 +124,7 @@ private slots:
 
     void totalsAndSummary()
     {
-        testing::AccountSet set(db::SQLite);
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
         Document doc(set.connection(), "R1");
         newReceipt(doc, "R1");
         doc.lines.edit();
@@ -143,8 +143,7 @@ private slots:
         QCOMPARE(doc.header["ZHJ"].asFloat(), 27.0);
         QCOMPARE(doc.header["YJS"].asFloat(), 25.0);
         QCOMPARE(doc.header["WJS"].asFloat(), 20.0);
-        set.insert("GG_PZ", {{"ShortName", "RKD"}, {"FullName", "采购入库单"}});
-        doc.lines.edit();
+        doc.lines.edit(); // the summary's kind name from the shipped GG_PZ row of RKD
         doc.lines["SPMC"].setValue("可乐");
         addLine(doc.lines, "G2", "01", 1);
         VERIFY_OK(CheckLines(ReceiptKind(), doc.header, doc.lines));
@@ -153,7 +152,7 @@ private slots:
 
     void outOfRangeTotalStopsTheSave()
     {
-        testing::AccountSet set(db::SQLite);
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
         Document doc(set.connection(), "R1");
         newReceipt(doc, "R1");
         addLine(doc.lines, "G2", "01", 1, 9e11);
@@ -180,7 +179,7 @@ private slots:
         QFETCH(QStringList, goods);
         QFETCH(QString, refusal);
         QFETCH(int, remaining);
-        testing::AccountSet set(db::SQLite);
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
         Document doc(set.connection(), "R1");
         newHeader(doc, "R1");
         for (const QString &g : goods) {
@@ -219,7 +218,7 @@ private slots:
         QFETCH(QString, stored);
         QFETCH(QString, code);
         QFETCH(QString, expected);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         set.connection().exec("delete from BM_WLDW");
         for (const QString &s : stored.split(',', Qt::SkipEmptyParts))
             set.insert("BM_WLDW", {{"BM", s}, {"MC", QVariant("供" + s)}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"LLBM", QVariant("D" + s)}});
@@ -236,7 +235,7 @@ private slots:
 
     void supplierOnHeader()
     {
-        testing::AccountSet set(db::SQLite);
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
         set.insert("BM_WLDW", {{"BM", "S1"}, {"MC", "甲"}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"LLBM", "02"}, {"LLR", "E7"}, {"DH", "555123"}});
         db::Dataset partners(&set.connection());
         QVERIFY(OpenSupplierMatches(partners, "5123"));
@@ -267,7 +266,7 @@ private slots:
     {
         QFETCH(QString, method);
         QFETCH(QStringList, lines);
-        testing::AccountSet set(db::SQLite);
+        testing::AccountSet set(db::SQLite); // methods of its own, each with an account code of its own
         set.connection().exec("delete from BM_JSFS");
         for (const auto &[code, kind] : {std::pair{"01", 0}, std::pair{"02", 1}, std::pair{"09", 9}, std::pair{"05", 5}})
             set.insert("BM_JSFS", {{"BM", QString(code)}, {"MC", QVariant(QString("方式") + code)}, {"LX", kind}, {"QY_FLAG", "T"}, {"KMBM", QVariant("K" + QString(code))}});
@@ -300,7 +299,7 @@ private slots:
     // datasets unsaved, so the corrected save writes the header too.
     void failedSaveKeepsChanges()
     {
-        testing::AccountSet set(db::SQLite);
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
         const QString id = NextDocNumber(set.connection(), "RKD");
         Document doc(set.connection(), id);
         newReceipt(doc, id);
@@ -375,7 +374,7 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         QFETCH(bool, changedElsewhere);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         const QString id = NextDocNumber(set.connection(), "RKD");
         Document doc(set.connection(), id);
         newHeader(doc, id);
@@ -412,7 +411,7 @@ private slots:
     void saveDeleteAndApprovalRefusals()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         const QString id = NextDocNumber(set.connection(), "RKD");
         QVERIFY(!id.isEmpty());
         {
@@ -457,7 +456,7 @@ private slots:
     {
         if (!testing::postgresAvailable())
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
-        testing::AccountSet set(db::PostgreSQL);
+        testing::AccountSet set(db::PostgreSQL, testing::BaseData::Formal);
         set.insert("RKD_ZB", {{"ID", "R1"}, {"SH", "F"}});
         db::ConnectionParams params = set.database().params();
         db::Connection first, second;

@@ -21,17 +21,17 @@ void addKinds()
     QTest::newRow("postgresql") << int(db::PostgreSQL);
 }
 
-// Department 01 with warehouse 0101, supplier S1, the goods G1 (markups FD_LSJ 30, FD_HYJ -10)
+// On a formal set, department 02 with warehouse 0101, supplier S1, the goods G1 (markups FD_LSJ 30, FD_HYJ -10)
 // and G2, and the cost item "F01" (CostItemPrefix "F").
 struct Fixture {
-    explicit Fixture(int kind) : set(kind)
+    explicit Fixture(int kind) : set(kind, testing::BaseData::Formal)
     {
         PriceDecimals = 2;
         CostItemPrefix = QStringLiteral("F");
         PurchasePriceRule = QStringLiteral("DJ");
         AutoSalePrice = false;
         AllowNegativeStock = false;
-        set.insert("BM_BM", {{"BM", "01"}, {"MC", "采购部"}, {"QY_FLAG", "T"}, {"CC", 1}});
+        set.insert("BM_BM", {{"BM", "02"}, {"MC", "采购部"}, {"QY_FLAG", "T"}, {"CC", 1}});
         set.insert("BM_WLDW", {{"BM", "S1"}, {"MC", "甲供货商"}, {"DWLX", 1}, {"QY_FLAG", "T"}, {"YINFYE", 0}, {"YINSYE", 0}, {"WLYE", 0}});
         set.insert("BM_SP", {{"BM", "G1"}, {"MC", "可乐"}, {"QY_FLAG", "T"}, {"GZJ", 2}, {"JJ", 2}, {"PFJ", 4}, {"LSJ", 5}, {"HYJ", 4.5},
                              {"FD_LSJ", 30}, {"FD_HYJ", -10}, {"FD_PFJ", 0}});
@@ -48,7 +48,7 @@ struct Fixture {
     };
     void document(const QString &table, const QString &id, const QList<Line> &lines, double open, const QString &order = {})
     {
-        QVariantMap header{{"ID", id}, {"DWBM", "S1"}, {"DWMC", "甲供货商"}, {"BMBM", "01"}, {"SH", "F"}, {"WJS", open}, {"XJS", 0}, {"EJS", 0}};
+        QVariantMap header{{"ID", id}, {"DWBM", "S1"}, {"DWMC", "甲供货商"}, {"BMBM", "02"}, {"SH", "F"}, {"WJS", open}, {"XJS", 0}, {"EJS", 0}};
         if (!order.isEmpty())
             header.insert("ID_DHD", order);
         set.insert(table + "_ZB", header);
@@ -73,7 +73,7 @@ struct Fixture {
     QList<double> stock(const QString &goods = "G1")
     {
         QList<double> values;
-        set.connection().forEachRow("select KCSL, KYSL, KCJE, CBJJ from KC_KCDTB where BMBM='01' and CKBM='0101' and SPBM=:S",
+        set.connection().forEachRow("select KCSL, KYSL, KCJE, CBJJ from KC_KCDTB where BMBM='02' and CKBM='0101' and SPBM=:S",
                                     {{"S", goods}}, [&](const QSqlQuery &row) {
                                         for (int i = 0; i < 4; ++i)
                                             values << row.value(i).toDouble();
@@ -227,7 +227,7 @@ private slots:
         QCOMPARE(f.goods("LSJ").toDouble(), intoGoods ? 5.8 : 5.0);
         QCOMPARE(f.goods("LSJ", "G2").toDouble(), 6.0); // empty on its line: kept
         QCOMPARE(f.goods("JJ").toDouble(), 2.0);        // the upper line's price
-        QCOMPARE(f.set.scalar("select LSJ from SP_PRICE where BMBM='01' and SPBM='G1'").toDouble(), perDepartment ? 5.8 : 0.0);
+        QCOMPARE(f.set.scalar("select LSJ from SP_PRICE where BMBM='02' and SPBM='G1'").toDouble(), perDepartment ? 5.8 : 0.0);
         QCOMPARE(f.set.scalar("select BMMC from SP_PRICE where SPBM='G1'").toString(), QString(perDepartment ? "采购部" : ""));
     }
 

@@ -10,7 +10,6 @@
 #include "platform/grid/DataGrid.h"
 #include "sales/forms/SalesModule.h"
 #include "testing/AccountSet.h"
-#include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
@@ -43,14 +42,10 @@ void addDelivery(testing::AccountSet &set, const QString &id, const QString &mak
         set.insert("XSD_MX", {{"ID", id}, {"XH", xh}, {"SPBM", QString("G%1").arg(xh)}, {"SL", xh}});
 }
 
-// The base rows the window reads: hot keys, the other rights' names, a customer, a method.
+// A formal set (its hot keys, other rights' names and cash method 01) with a customer.
 void prepare(testing::AccountSet &set)
 {
-    testing::LoadShippedRows(set, "GG_KEY_HOT");
-    testing::LoadShippedRows(set, "GG_QX");
     set.insert("BM_WLDW", {{"BM", "K1"}, {"MC", "甲客户"}, {"DWLX", 4}, {"QY_FLAG", "T"}, {"YUSYE", 5}, {"YINSYE", 120.5}, {"YINFYE", 0}});
-    set.connection().exec("delete from BM_JSFS");
-    set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}});
     DefaultSettlement = "01";
     DefaultCustomer = "K1";
     HostName = "POS-7";
@@ -92,7 +87,7 @@ private slots:
     void loadsOnceAndByOpener()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         addDelivery(set, "S1", "管理员", "F", 2);
         addDelivery(set, "S2", "管理员", "F");
@@ -157,7 +152,7 @@ private slots:
         QFETCH(QString, number);
         QFETCH(QString, message);
         QFETCH(bool, loaded);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         addDelivery(set, "OWN", "李四", "F");
         addDelivery(set, "OTHER", "张三", "F");
@@ -178,7 +173,7 @@ private slots:
     void newDocument()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         ServerToday = QDate::currentDate();
         QPointer<TFormXS_XSD> window = openWindow();
@@ -221,7 +216,7 @@ private slots:
     void approvedDocument()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         ServerToday = QDate::currentDate();
         addDelivery(set, "D1", "管理员", "F");
@@ -286,7 +281,7 @@ private slots:
         QFETCH(QString, answer);
         QFETCH(int, prompts);
         QFETCH(double, discount);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         addDelivery(set, "S1", "李四", "F", 2);
         set.connection().exec("update XSD_ZB set ZDZK=90");
@@ -329,27 +324,27 @@ private slots:
     void departmentAndRemark()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         LimitEmployeesByDept = true;
-        set.insert("BM_BM", {{"BM", "01"}, {"MC", "一店"}, {"CC", 1}, {"FL", "*"}, {"LX", "门店"}, {"QY_FLAG", "T"}});
-        set.insert("BM_BM", {{"BM", "0101"}, {"MC", "家电柜"}, {"CC", 2}, {"FL", "01"}, {"LX", "科室"}, {"QY_FLAG", "T"}});
-        set.insert("BM_CK", {{"BM", "0101K"}, {"MC", "一店仓库"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
-        set.insert("BM_YG", {{"BM", "E1"}, {"MC", "王营业"}, {"BMBM", "0101"}, {"QY_FLAG", "T"}});
-        set.insert("BM_YG", {{"BM", "E2"}, {"MC", "赵会计"}, {"BMBM", "02"}, {"QY_FLAG", "T"}});
+        set.insert("BM_BM", {{"BM", "02"}, {"MC", "一店"}, {"CC", 1}, {"FL", "*"}, {"LX", "门店"}, {"QY_FLAG", "T"}});
+        set.insert("BM_BM", {{"BM", "0201"}, {"MC", "家电柜"}, {"CC", 2}, {"FL", "02"}, {"LX", "科室"}, {"QY_FLAG", "T"}});
+        set.insert("BM_CK", {{"BM", "0201K"}, {"MC", "一店仓库"}, {"BMBM", "02"}, {"QY_FLAG", "T"}});
+        set.insert("BM_YG", {{"BM", "E1"}, {"MC", "王营业"}, {"BMBM", "0201"}, {"QY_FLAG", "T"}});
+        set.insert("BM_YG", {{"BM", "E2"}, {"MC", "赵会计"}, {"BMBM", "03"}, {"QY_FLAG", "T"}});
         addDelivery(set, "S1", "管理员", "F");
         QPointer<TFormXS_XSD> window = openWindow();
         WindowCloser closer{window};
         load(*window, "S1");
 
-        const int section = window->DBLookupComboBox_BM->findData("0101");
+        const int section = window->DBLookupComboBox_BM->findData("0201");
         QVERIFY(section >= 0);
         window->DBLookupComboBox_BM->setCurrentIndex(section);
         emit window->DBLookupComboBox_BM->activated(section);
-        QCOMPARE(window->SQL_ZB["BMBM"].asString(), QString("0101"));
+        QCOMPARE(window->SQL_ZB["BMBM"].asString(), QString("0201"));
         QCOMPARE(window->SQL_ZB["BMMC"].asString(), QString("家电柜"));
-        QCOMPARE(window->state().stockDept, QString("01"));
-        QCOMPARE(window->state().fixedWarehouse.code, QString("0101K"));
+        QCOMPARE(window->state().stockDept, QString("02"));
+        QCOMPARE(window->state().fixedWarehouse.code, QString("0201K"));
         QCOMPARE(window->DBLookupComboBox_JBR->count(), 1);
         QCOMPARE(window->DBLookupComboBox_JBR->itemData(0).toString(), QString("E1"));
         LimitEmployeesByDept = false;
@@ -369,7 +364,7 @@ private slots:
     void rightsShapeTheWindow()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         addDelivery(set, "S1", "李四", "F");
         DefaultIni->writeString("XSD", "LX", "批发");
@@ -415,7 +410,7 @@ private slots:
     void settingsRestoredAndWritten()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         DefaultIni->writeInteger("XSD", "PJLX", 7);
         QPointer<TFormXS_XSD> window = openWindow();
@@ -439,7 +434,7 @@ private slots:
     void failedLoad()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         addDelivery(set, "S1", "管理员", "F");
         QPointer<TFormXS_XSD> window = openWindow();
@@ -460,17 +455,17 @@ private slots:
     void linesThroughTheBarcodeBox()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
-        set.insert("BM_BM", {{"BM", "01"}, {"MC", "一店"}, {"QY_FLAG", "T"}});
-        set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一店仓库"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
+        set.insert("BM_BM", {{"BM", "02"}, {"MC", "一店"}, {"QY_FLAG", "T"}});
+        set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一店仓库"}, {"BMBM", "02"}, {"QY_FLAG", "T"}});
         for (auto [code, barcode, discount] : {std::tuple{"G1", "6901", "T"}, std::tuple{"N1", "6902", "F"}}) {
             set.insert("BM_SP", {{"BM", code}, {"TM", barcode}, {"MC", "商品"}, {"LSJ", 10}, {"RT", 0}, {"QY_FLAG", "T"},
                                  {"DZ_FLAG", discount}, {"JF_FLAG", "T"}, {"ZP_FLAG", "F"}});
-            set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"CKMC", "一店仓库"}, {"SPBM", code}, {"KCSL", 50}, {"KYSL", 50}, {"CBJJ", 4}});
+            set.insert("KC_KCDTB", {{"BMBM", "02"}, {"CKBM", "0101"}, {"CKMC", "一店仓库"}, {"SPBM", code}, {"KCSL", 50}, {"KYSL", 50}, {"CBJJ", 4}});
         }
         addDelivery(set, "S1", "管理员", "F", 0);
-        set.connection().exec("update XSD_ZB set BMBM='01', BMMC='一店'");
+        set.connection().exec("update XSD_ZB set BMBM='02', BMMC='一店'");
         QPointer<TFormXS_XSD> window = openWindow();
         WindowCloser closer{window};
         load(*window, "S1");
@@ -508,12 +503,12 @@ private slots:
     void goodsPicker()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
-        set.insert("BM_BM", {{"BM", "01"}, {"MC", "一店"}, {"QY_FLAG", "T"}});
+        set.insert("BM_BM", {{"BM", "02"}, {"MC", "一店"}, {"QY_FLAG", "T"}});
         for (const char *code : {"G1", "G2"}) {
             set.insert("BM_SP", {{"BM", code}, {"TM", code}, {"MC", code}, {"LSJ", 5}, {"QY_FLAG", "T"}, {"DZ_FLAG", "T"}, {"JF_FLAG", "T"}});
-            set.insert("KC_KCDTB", {{"BMBM", "01"}, {"CKBM", "0101"}, {"CKMC", "库"}, {"SPBM", code}, {"KCSL", 1}, {"KYSL", 1}, {"CBJJ", 2}});
+            set.insert("KC_KCDTB", {{"BMBM", "02"}, {"CKBM", "0101"}, {"CKMC", "库"}, {"SPBM", code}, {"KCSL", 1}, {"KYSL", 1}, {"CBJJ", 2}});
         }
         StockProductQuery asked;
         RegisterPicker(StockProductPicker, [&](QWidget *, const StockProductQuery &query) -> std::optional<ProductChoice> {
@@ -529,10 +524,10 @@ private slots:
         QCOMPARE(set.ui().lastText(), QString("请先填写[部门]！"));
         QCOMPARE(window->SQL_MX.recordCount(), 1);
 
-        set.connection().exec("update XSD_ZB set BMBM='01', BMMC='一店'");
+        set.connection().exec("update XSD_ZB set BMBM='02', BMMC='一店'");
         load(*window, "S1");
         window->RunHotKey(402);
-        QCOMPARE(asked.department, QString("01"));
+        QCOMPARE(asked.department, QString("02"));
         QCOMPARE(window->SQL_MX.recordCount(), 2);
         QCOMPARE(window->SQL_ZB["ZJE"].asFloat(), 10.0);
         QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G2"));

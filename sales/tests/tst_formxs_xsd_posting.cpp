@@ -8,7 +8,6 @@
 #include "sales/DeliveryPosting.h"
 #include "sales/forms/SalesModule.h"
 #include "testing/AccountSet.h"
-#include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 
 #include <QPointer>
@@ -18,18 +17,13 @@
 
 namespace {
 
-// A member paying 10 of 40 from stored value; 4 x G1 out of a stock of 10.
+// On a formal set, a member paying 10 of 40 from stored value (the shipped method 05); 4 x G1 out of a stock of 10.
 void prepare(testing::AccountSet &set)
 {
     AllowNegativeStock = false;
     WarnBelowCost = false;
     PriceDecimals = 2;
     ServerToday = QDate(2026, 12, 20);
-    testing::LoadShippedRows(set, "GG_KEY_HOT");
-    testing::LoadShippedRows(set, "GG_QX");
-    set.connection().exec("delete from BM_JSFS");
-    set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}});
-    set.insert("BM_JSFS", {{"BM", "02"}, {"MC", "储值卡"}, {"LX", 2}, {"QY_FLAG", "T"}});
     set.insert("BM_BM", {{"BM", "D1"}, {"MC", "一部"}, {"CC", 0}, {"QY_FLAG", "T"}});
     set.insert("BM_WLDW", {{"BM", "M1"}, {"MC", "会员甲"}, {"DWLX", 3}, {"QY_FLAG", "T"}, {"YINSYE", 100}, {"YUSYE", 30},
                            {"YINFYE", 0}, {"YUFYE", 0}, {"CARD_CZ", 30}, {"CARD_XF", 0}, {"CARD_YE", 30}, {"LJJF", 0}, {"SYJF", 0}});
@@ -40,7 +34,7 @@ void prepare(testing::AccountSet &set)
                           {"ZDR", "管理员"}, {"SH", "F"}, {"ZHJ", 40}, {"YJS", 40}, {"XJS", 10}, {"EJS", 10}, {"WJS", 30}});
     set.insert("XSD_MX", {{"ID", "S1"}, {"XH", 1}, {"SPBM", "G1"}, {"SPMC", "商品一"}, {"SL", 4}, {"DJ", 10}, {"JE", 40},
                           {"XSCB", 22}, {"CKBM", "C1"}, {"CKMC", "一库"}, {"ZP", "F"}});
-    set.insert("XSD_JS", {{"ID", "S1"}, {"XH", 1}, {"BM", "02"}, {"MC", "储值卡"}, {"LX", 2}, {"JSJE", 10}, {"SK", 10}});
+    set.insert("XSD_JS", {{"ID", "S1"}, {"XH", 1}, {"BM", "05"}, {"MC", "储值卡"}, {"LX", 2}, {"JSJE", 10}, {"SK", 10}});
     DefaultSettlement = "01";
 }
 
@@ -74,7 +68,7 @@ private slots:
     void approveReverseDelete()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         int cardChecks = 0;
         DeliveryCardCheck = [&](db::Connection &, const QString &, const QString &member, const CardPasswordPrompt &) {
@@ -123,7 +117,7 @@ private slots:
     void anotherWorkstationApprovedMeanwhile()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         db::Connection other;
         QVERIFY(other.open(set.database().params()));

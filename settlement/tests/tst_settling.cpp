@@ -12,7 +12,6 @@
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/PrintedPage.h"
-#include "testing/ShippedRows.h"
 #include "testing/TestDb.h"
 #include "testing/Screenshots.h"
 
@@ -29,17 +28,13 @@ namespace {
 
 const QDateTime Day = QDateTime(QDate(2026, 3, 2), QTime());
 
+// On a formal set: the shipped head office 01, cash method 01 and document kinds, a second store.
 void fillMasterData(testing::AccountSet &set)
 {
-    set.insert("GG_PZ", {{"ShortName", "SKD"}, {"FullName", "收款单"}});
-    set.insert("GG_PZ", {{"ShortName", "FKD"}, {"FullName", "付款单"}});
-    set.insert("BM_BM", {{"BM", "01"}, {"MC", "总店"}, {"CC", 0}, {"QY_FLAG", "T"}});
     set.insert("BM_BM", {{"BM", "02"}, {"MC", "分店"}, {"CC", 0}, {"QY_FLAG", "T"}});
     set.insert("BM_YG", {{"BM", "E1"}, {"MC", "李四"}, {"BMBM", "01"}, {"QY_FLAG", "T"}});
     set.insert("BM_WLDW", {{"BM", "P1"}, {"MC", "张三"}, {"JP", "ZS"}, {"DWLX", 2}, {"QY_FLAG", "T"}, {"LLBM", "01"},
                            {"LLR", "E1"}, {"YINSYE", 1000}, {"YUFYE", 50}, {"WLYE", 1050}});
-    set.connection().exec("delete from BM_JSFS");
-    set.insert("BM_JSFS", {{"BM", "01"}, {"MC", "现金"}, {"LX", 0}, {"QY_FLAG", "T"}, {"KMBM", "1001"}});
     DefaultSettlement = "01";
 }
 
@@ -216,7 +211,7 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         QFETCH(bool, receipt);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         fillMasterData(set);
         const SettlingSide &side = receipt ? ReceiptSide() : PaymentSide();
         // the receipt settles a delivery and takes back an advance payment; the payment settles a
@@ -265,7 +260,7 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         QFETCH(bool, receipt);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         fillMasterData(set);
         const SettlingSide &side = receipt ? ReceiptSide() : PaymentSide();
         const SettlingSide &other = receipt ? PaymentSide() : ReceiptSide();
@@ -309,7 +304,7 @@ private slots:
         KV_FETCH_KIND(kind);
         QFETCH(QString, change);
         QFETCH(QString, reason);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         fillMasterData(set);
         openItem(set, "XSD_ZB", "D1", 300);
         Doc doc(ReceiptSide());
@@ -331,7 +326,7 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         QFETCH(bool, receipt);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         fillMasterData(set);
         const SettlingSide &side = receipt ? ReceiptSide() : PaymentSide();
         const QString ownOpening = receipt ? OpeningReceivableKind : OpeningPayableKind;
@@ -379,7 +374,7 @@ private slots:
         QFETCH(double, open);
         QFETCH(double, each);
         QFETCH(int, approved);
-        testing::AccountSet set(db::PostgreSQL);
+        testing::AccountSet set(db::PostgreSQL, testing::BaseData::Formal);
         fillMasterData(set);
         openItem(set, "XSD_ZB", "D1", open);
         QStringList ids;
@@ -420,11 +415,12 @@ private slots:
     void windowSwitches()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         fillMasterData(set);
         set.loginEmployee("E1", "李四", "01", {}, "'FKD1','FKD2','FKD3','FKD6','FKD7','SKD1','SKD2'", {}, {});
-        for (auto [code, key] : {std::pair{331, 49}, std::pair{332, 50}}) // Ctrl+1, Ctrl+2
-            set.insert("GG_KEY_HOT", {{"XH", code}, {"MOD_VALUE", 2}, {"KEY_VALUE", key}, {"RANGE", "SKD,FKD,"}});
+        for (auto [code, key] : {std::pair{331, 49}, std::pair{332, 50}}) // the shipped keys moved to Ctrl+1, Ctrl+2
+            QVERIFY(set.connection().exec("update GG_KEY_HOT set MOD_VALUE=2, KEY_VALUE=:key, RANGE='SKD,FKD,' where XH=:code",
+                                          {{"key", key}, {"code", code}}));
         TFormJS_FKD payment;
         payment.show();
         QVERIFY(payment.DBEdit_TJ->isReadOnly());
@@ -470,7 +466,7 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         QFETCH(bool, receipt);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         fillMasterData(set);
         const QString code = receipt ? "SKD" : "FKD", own = receipt ? "XSD" : "RKD";
         QVERIFY(set.connection().exec("update GG_PZ set FileName=:file, Preview='F' where ShortName=:code",
@@ -536,12 +532,11 @@ private slots:
     void receiptWindow()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
         fillMasterData(set);
         openItem(set, "XSD_ZB", "D1", 300);
         openItem(set, "XSD_ZB", "D2", 200);
         openItem(set, "THD_ZB", "D3", 150);
-        testing::LoadShippedRows(set, "GG_KEY_HOT");
         TFormJS_SKD window;
         window.show();
         window.tbADD->click();

@@ -1,3 +1,4 @@
+// The database layer sits below the data dictionary: its tests make tables of their own, each shaped for the case.
 #include "platform/db/BoundStatements.h"
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"

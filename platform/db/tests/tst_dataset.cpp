@@ -1,3 +1,4 @@
+// The database layer sits below the data dictionary: its tests make tables of their own, each shaped for the case.
 #include "platform/db/Dataset.h"
 #include "platform/db/DatasetModel.h"
 #include "testing/TestDb.h"

@@ -1,3 +1,4 @@
+// The database layer sits below the data dictionary: its tests make tables of their own, each shaped for the case.
 #include "platform/files/AdoXml.h"
 #include "platform/files/DatasetRecords.h"
 #include "testing/TestDb.h"

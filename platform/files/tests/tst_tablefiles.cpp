@@ -1,4 +1,5 @@
 // A table's rows through every table file form and back into a table of the same shape.
+// The file forms sit below the data dictionary, so the table is the test's own.
 #include "platform/files/AdoXml.h"
 #include "platform/files/DatasetRecords.h"
 #include "platform/files/DbfFile.h"
