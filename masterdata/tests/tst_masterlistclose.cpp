@@ -3,7 +3,7 @@
 #include "core/forms/CoreModule.h"
 #include "core/WindowRegistry.h"
 #include "core/forms/FormMain.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/tests/OrganisationFixture.h"
 
 #include <QMdiArea>

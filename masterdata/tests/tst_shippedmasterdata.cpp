@@ -1,5 +1,5 @@
 #include "core/CategoryTree.h"
-#include "masterdata/MasterDataModule.h"
+#include "masterdata/forms/MasterDataModule.h"
 #include "masterdata/forms/FormZL_BM.h"
 #include "masterdata/forms/FormZL_DWLB.h"
 #include "masterdata/forms/FormZL_KM.h"
