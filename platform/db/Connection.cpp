@@ -52,15 +52,6 @@ void registerSqliteFunctions(sqlite3 *handle)
 // Transactions open on this thread's connections.
 thread_local int openTransactions = 0;
 
-// Schema facts are kept by lower-case names and by the names as given or stored, which is how
-// callers mostly write them: a lookup by the name as written spares lowering it.
-template<typename Hash>
-typename Hash::const_iterator byName(const Hash &hash, const QString &name)
-{
-    const auto it = hash.constFind(name);
-    return it != hash.constEnd() ? it : hash.constFind(name.toLower());
-}
-
 // The value of a ":name" marker; names are not case-sensitive, QVariantMap keys are.
 const QVariant *paramValue(const Params &params, const QString &name)
 {
@@ -219,7 +210,6 @@ void Connection::close()
     if (!QSqlDatabase::contains(m_name))
         return;
     m_prepared.clear();
-    m_positional.clear();
     m_kept = QSqlQuery();
     m_bound.reset(); // before the handle closes
     {
@@ -290,11 +280,8 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
 
 bool Connection::exec(const QString &sql, const Params &params)
 {
-    if (isSQLite() && !params.isEmpty() && isOpen()) {
-        QVariantList values;
-        const QString *text = boundForm(sql, params, values);
-        return text && runBound(*text, values, nullptr, {});
-    }
+    if (isSQLite() && !params.isEmpty() && isOpen())
+        return execPrepared(sql, params);
     QSqlQuery query;
     return run(query, sql, params);
 }
@@ -436,33 +423,19 @@ bool Connection::readAll(const QString &sql, const Params &params, SelectedRows 
     }
     m_rowsAffected = 0;
     m_lastErrorState.clear();
+    const PositionalSql positional = toPositional(sql);
     QVariantList values;
-    const QString *text = boundForm(sql, params, values);
-    if (!text || !bound())
-        return false;
-    const BoundStatements::Result read = m_bound->select(*text, values, result);
-    return read.ok || fail(read.error);
-}
-
-const QString *Connection::boundForm(const QString &sql, const Params &params, QVariantList &values)
-{
-    auto it = m_positional.find(sql);
-    if (it == m_positional.end()) {
-        if (m_positional.size() >= 256)
-            m_positional.clear();
-        it = m_positional.emplace(sql, toPositional(sql)).first;
-    }
-    const PositionalSql &positional = it->second;
     values.reserve(positional.names.size());
     for (const QString &name : positional.names) {
         const QVariant *value = paramValue(params, name);
-        if (!value) {
-            fail(QStringLiteral("参数:%1没有值").arg(name));
-            return nullptr;
-        }
+        if (!value)
+            return fail(QStringLiteral("参数:%1没有值").arg(name));
         values << boundByDriver(*value);
     }
-    return &positional.text;
+    if (!bound())
+        return false;
+    const BoundStatements::Result read = m_bound->select(positional.text, values, result);
+    return read.ok || fail(read.error);
 }
 
 bool Connection::tryExec(const QString &sql, const Params &params)
@@ -480,10 +453,6 @@ bool Connection::tryExec(const QString &sql, const Params &params)
 
 QVariant Connection::scalar(const QString &sql, const Params &params)
 {
-    if (isSQLite()) {
-        SelectedRows selected;
-        return readAll(sql, params, selected) && !selected.rows.empty() ? selected.rows.front().value(0) : QVariant();
-    }
     QSqlQuery query;
     if (!run(query, sql, params) || !query.next())
         return {};
@@ -623,8 +592,6 @@ void Connection::invalidateSchema()
 
 void Connection::loadTableSchema(const QString &table)
 {
-    if (m_schema.contains(table))
-        return;
     const QString keyName = table.toLower();
     if (m_schema.contains(keyName))
         return;
@@ -683,41 +650,31 @@ void Connection::loadTableSchema(const QString &table)
                 schema.key << query.value(0).toString();
         }
     }
-    for (const QString &column : schema.columns) { // also by the names as stored (see byName)
-        const QString lower = column.toLower();
-        if (schema.types.contains(lower))
-            schema.types.insert(column, schema.types.value(lower));
-        if (schema.scales.contains(lower))
-            schema.scales.insert(column, schema.scales.value(lower));
-        if (schema.defaulted.contains(lower))
-            schema.defaulted.insert(column);
-    }
     m_schema.insert(keyName, schema);
-    m_schema.insert(table, schema);
 }
 
 bool Connection::tableExists(const QString &table)
 {
     loadTableSchema(table);
-    return byName(m_schema, table)->exists;
+    return m_schema.value(table.toLower()).exists;
 }
 
 QStringList Connection::tableColumns(const QString &table)
 {
     loadTableSchema(table);
-    return byName(m_schema, table)->columns;
+    return m_schema.value(table.toLower()).columns;
 }
 
 QStringList Connection::primaryKey(const QString &table)
 {
     loadTableSchema(table);
-    return byName(m_schema, table)->key;
+    return m_schema.value(table.toLower()).key;
 }
 
 bool Connection::isAutoIncrement(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    for (const QString &c : byName(m_schema, table)->autoIncrement)
+    for (const QString &c : m_schema.value(table.toLower()).autoIncrement)
         if (c.compare(column, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -726,24 +683,19 @@ bool Connection::isAutoIncrement(const QString &table, const QString &column)
 QString Connection::declaredType(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    const auto &types = byName(m_schema, table)->types;
-    const auto type = byName(types, column);
-    return type == types.constEnd() ? QString() : *type;
+    return m_schema.value(table.toLower()).types.value(column.toLower());
 }
 
 int Connection::declaredScale(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    const auto &scales = byName(m_schema, table)->scales;
-    const auto scale = byName(scales, column);
-    return scale == scales.constEnd() ? -1 : *scale;
+    return m_schema.value(table.toLower()).scales.value(column.toLower(), -1);
 }
 
 bool Connection::hasDefault(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    const auto &defaulted = byName(m_schema, table)->defaulted;
-    return byName(defaulted, column) != defaulted.constEnd();
+    return m_schema.value(table.toLower()).defaulted.contains(column.toLower());
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)
