@@ -231,10 +231,11 @@ bool Dataset::open()
     m_lastError.clear();
     if (!m_connection)
         return fail(QStringLiteral("数据集没有连接"));
-    SelectedRows selected;
-    if (!m_connection->readAll(m_sql, m_params, selected))
+    QSqlQuery *const kept = m_connection->runKept(m_sql, m_params);
+    if (!kept)
         return fail(m_connection->lastError());
-    const QSqlRecord &record = selected.record;
+    QSqlQuery &query = *kept;
+    const QSqlRecord record = query.record();
     m_fields.resize(size_t(record.count()));
     for (int i = 0; i < record.count(); ++i) {
         // Reopening the same fields keeps what the window set on them (labels, formats, handlers).
@@ -250,13 +251,16 @@ bool Dataset::open()
         if (info.decimals < 0)
             info.decimals = fresh.decimals;
     }
-    m_rows.reserve(selected.rows.size());
-    for (QList<QVariant> &values : selected.rows) {
+    const int columns = record.count();
+    while (query.next()) {
         Row row;
-        row.values = std::move(values);
+        row.values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.values.append(query.value(i));
         row.original = row.values;
         m_rows.push_back(std::move(row));
     }
+    query.finish();
     // SQLite reports no declared type for computed columns: take it from the values.
     for (size_t i = 0; i < m_fields.size(); ++i) {
         if (m_fields[i].type != FieldType::Unknown)
