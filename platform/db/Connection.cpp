@@ -52,6 +52,27 @@ void registerSqliteFunctions(sqlite3 *handle)
 // Transactions open on this thread's connections.
 thread_local int openTransactions = 0;
 
+// The value of a ":name" marker; names are not case-sensitive, QVariantMap keys are.
+const QVariant *paramValue(const Params &params, const QString &name)
+{
+    auto it = params.constFind(name);
+    if (it == params.constEnd())
+        for (it = params.constBegin(); it != params.constEnd(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                break;
+    return it == params.constEnd() ? nullptr : &it.value();
+}
+
+// A value as Qt's drivers bind it: null text and bytes are null.
+QVariant boundByDriver(const QVariant &value)
+{
+    const QVariant stored = Connection::toStored(value);
+    if ((stored.typeId() == QMetaType::QString && static_cast<const QString *>(stored.constData())->isNull())
+        || (stored.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(stored.constData())->isNull()))
+        return {};
+    return stored;
+}
+
 QString errorText(const QSqlError &error)
 {
     QString text = error.databaseText().trimmed();
@@ -245,16 +266,10 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
         if (!query.prepare(positional.text))
             return fail(query.lastError());
         for (const QString &name : positional.names) {
-            auto it = params.constFind(name);
-            if (it == params.constEnd()) {
-                // QVariantMap keys are case-sensitive; parameter names are not.
-                for (it = params.constBegin(); it != params.constEnd(); ++it)
-                    if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-                        break;
-                if (it == params.constEnd())
-                    return fail(QStringLiteral("参数:%1没有值").arg(name));
-            }
-            query.addBindValue(toStored(it.value()));
+            const QVariant *value = paramValue(params, name);
+            if (!value)
+                return fail(QStringLiteral("参数:%1没有值").arg(name));
+            query.addBindValue(toStored(*value));
         }
         if (!query.exec())
             return fail(query.lastError());
@@ -305,17 +320,12 @@ QSqlQuery *Connection::runPrepared(const QString &sql, const Params &params)
     QSqlQuery &query = it->second.query;
     const QStringList &names = it->second.names;
     for (int i = 0; i < names.size(); ++i) {
-        auto value = params.constFind(names[i]);
-        if (value == params.constEnd()) {
-            for (value = params.constBegin(); value != params.constEnd(); ++value)
-                if (value.key().compare(names[i], Qt::CaseInsensitive) == 0)
-                    break;
-            if (value == params.constEnd()) {
-                fail(QStringLiteral("参数:%1没有值").arg(names[i]));
-                return nullptr;
-            }
+        const QVariant *value = paramValue(params, names[i]);
+        if (!value) {
+            fail(QStringLiteral("参数:%1没有值").arg(names[i]));
+            return nullptr;
         }
-        query.bindValue(i, toStored(value.value()));
+        query.bindValue(i, toStored(*value));
     }
     if (!query.exec()) {
         const QSqlError error = query.lastError();
@@ -357,6 +367,21 @@ bool Connection::execPositional(const QString &sql, const QVariantList &values, 
     return runBound(sql, values, nullptr, row);
 }
 
+// Made at the first call, dropped when the connection closes; null with lastError() when closed.
+BoundStatements *Connection::bound()
+{
+    if (!m_bound) {
+        if (!isOpen()) {
+            fail(QStringLiteral("数据库没有连接"));
+            return nullptr;
+        }
+        void *handle = database().driver()->handle().data();
+        m_bound = isSQLite() ? std::make_unique<BoundStatements>(*static_cast<sqlite3 **>(handle))
+                             : std::make_unique<BoundStatements>(*static_cast<pg_conn **>(handle));
+    }
+    return m_bound.get();
+}
+
 bool Connection::runBound(const QString &sql, const QVariantList &values, QVariant *firstValue,
                           const std::function<void(const BoundRow &)> &row)
 {
@@ -364,13 +389,8 @@ bool Connection::runBound(const QString &sql, const QVariantList &values, QVaria
     m_lastErrorState.clear();
     if (firstValue)
         *firstValue = QVariant();
-    if (!m_bound) { // made at the first call, dropped when the connection closes
-        if (!isOpen())
-            return fail(QStringLiteral("数据库没有连接"));
-        void *handle = database().driver()->handle().data();
-        m_bound = isSQLite() ? std::make_unique<BoundStatements>(*static_cast<sqlite3 **>(handle))
-                             : std::make_unique<BoundStatements>(*static_cast<pg_conn **>(handle));
-    }
+    if (!bound())
+        return false;
     BoundStatements::Result result = m_bound->exec(sql, values, row);
     if (!result.ok) {
         m_lastErrorState = result.errorState;
@@ -380,6 +400,42 @@ bool Connection::runBound(const QString &sql, const QVariantList &values, QVaria
     if (firstValue)
         *firstValue = std::move(result.firstValue);
     return true;
+}
+
+bool Connection::readAll(const QString &sql, const Params &params, SelectedRows &result)
+{
+    result = {};
+    if (!isSQLite()) {
+        QSqlQuery *query = runKept(sql, params);
+        if (!query)
+            return false;
+        result.record = query->record();
+        const int columns = result.record.count();
+        while (query->next()) {
+            QList<QVariant> values;
+            values.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                values.append(query->value(i));
+            result.rows.push_back(std::move(values));
+        }
+        query->finish();
+        return true;
+    }
+    m_rowsAffected = 0;
+    m_lastErrorState.clear();
+    const PositionalSql positional = toPositional(sql);
+    QVariantList values;
+    values.reserve(positional.names.size());
+    for (const QString &name : positional.names) {
+        const QVariant *value = paramValue(params, name);
+        if (!value)
+            return fail(QStringLiteral("参数:%1没有值").arg(name));
+        values << boundByDriver(*value);
+    }
+    if (!bound())
+        return false;
+    const BoundStatements::Result read = m_bound->select(positional.text, values, result);
+    return read.ok || fail(read.error);
 }
 
 bool Connection::tryExec(const QString &sql, const Params &params)
@@ -403,12 +459,19 @@ QVariant Connection::scalar(const QString &sql, const Params &params)
     return query.value(0);
 }
 
+// Transaction statements are the fixed cost of every write: on SQLite they run kept on the
+// handle rather than prepared afresh by Qt's driver each time.
+bool Connection::execControl(const QString &statement)
+{
+    return isSQLite() ? runBound(statement, {}, nullptr, {}) : exec(statement);
+}
+
 bool Connection::begin()
 {
     const QString statement = m_depth == 0
         ? (isSQLite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
         : QStringLiteral("SAVEPOINT kv_level_%1").arg(m_depth);
-    if (!exec(statement))
+    if (!execControl(statement))
         return false;
     setDepth(m_depth + 1);
     return true;
@@ -420,7 +483,7 @@ bool Connection::commit()
         return fail(QStringLiteral("没有进行中的事务"));
     const QString statement = m_depth == 1 ? QStringLiteral("COMMIT")
                                            : QStringLiteral("RELEASE SAVEPOINT kv_level_%1").arg(m_depth - 1);
-    if (!exec(statement))
+    if (!execControl(statement))
         return false;
     setDepth(m_depth - 1);
     return true;
@@ -434,11 +497,11 @@ bool Connection::rollback()
     const QString errorState = m_lastErrorState;
     bool ok;
     if (m_depth == 1) {
-        ok = exec(QStringLiteral("ROLLBACK"));
+        ok = execControl(QStringLiteral("ROLLBACK"));
     } else {
         const QString savepoint = QStringLiteral("kv_level_%1").arg(m_depth - 1);
-        ok = exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint)
-            && exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        ok = execControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint)
+            && execControl(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
     }
     setDepth(m_depth - 1);
     m_lastError = error;

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace db {
 
@@ -39,6 +41,12 @@ struct ConnectionParams {
 
 // Named parameters, written ":name" in SQL text; keys are given without the colon.
 using Params = QVariantMap;
+
+// A select read whole: its fields as the driver describes them, then every row's values.
+struct SelectedRows {
+    QSqlRecord record;
+    std::vector<QList<QVariant>> rows;
+};
 
 // One database connection with the few dialect differences between the two kinds.
 class Connection {
@@ -79,6 +87,9 @@ public:
     // Runs a select and hands each row to `row`; on SQLite the prepared statement is kept for the
     // next call with the same text. `row` must not run the same statement again.
     bool forEachRow(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> &row);
+    // Runs a select and reads it whole. On SQLite the rows come straight from sqlite3 on a statement
+    // kept for the next call with the same text, fields and values typed as Qt's driver types them.
+    bool readAll(const QString &sql, const Params &params, SelectedRows &result);
     QString lastError() const { return m_lastError; }
     void setLastError(const QString &text) { m_lastError = text; }
     // The last failed statement met a deadlock or a serialization failure (server kind): the
@@ -136,8 +147,10 @@ private:
     bool fail(const QString &text);
     bool fail(const QSqlError &error);
     void setDepth(int depth);
+    BoundStatements *bound();
     bool runBound(const QString &sql, const QVariantList &values, QVariant *firstValue,
                   const std::function<void(const BoundRow &)> &row);
+    bool execControl(const QString &statement);
     bool execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row = nullptr);
     QSqlQuery *runPrepared(const QString &sql, const Params &params);
     void loadTableSchema(const QString &table);

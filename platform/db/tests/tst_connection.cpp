@@ -3,6 +3,7 @@
 #include "platform/db/SqlText.h"
 #include "testing/TestDb.h"
 
+#include <QSqlField>
 #include <QtTest>
 
 using namespace db;
@@ -133,6 +134,57 @@ private slots:
         QCOMPARE(rows, QStringList({"|-0.0001", "三|1", "四|4"}));
         QVERIFY(!c->execPositional("select nothing from T", {}));
         QCOMPARE(c->transactionDepth(), 0);
+    }
+
+    // readAll reads the embedded kind straight from sqlite3: every field and value must be what
+    // Qt's driver gives for the same select, since datasets type their fields and rows by them.
+    void readAllReadsAsTheDriver_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::newRow("declared types") << "select * from T order by ID" << QVariantMap();
+        QTest::newRow("computed columns") << "select count(*), sum(JE), max(MC), 1.5, 'x' || MC, null, ID + 1 as \"a.b\" from T group by ID"
+                                          << QVariantMap();
+        QTest::newRow("nothing found") << "select ID, count(*) as N, null as E from T where ID > 99 group by ID" << QVariantMap();
+        QTest::newRow("named, either case") << "select MC, RQ from T where ID = :id or MC = :Mc" << QVariantMap{{"ID", 1}, {"mc", "二"}};
+        QTest::newRow("null text binds null") << "select ID from T where MC = :mc or :mc is null" << QVariantMap{{"mc", QString()}};
+        QTest::newRow("dates as stored") << "select ID from T where RQ = :rq" << QVariantMap{{"rq", QDate(2026, 1, 2)}};
+    }
+    void readAllReadsAsTheDriver()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantMap, params);
+        testing::TempDatabase temp(db::SQLite);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table T (ID integer not null primary key, N int, MC varchar(20), JE numeric(16,4), R real, "
+                        "RQ datetime, F boolean, B blob, X)"));
+        QVERIFY(c->exec("insert into T values (1, 5, '一', 2.5, 0.25, '2026-01-01 00:00:00', 'T', x'00ff', 7), "
+                        "(2, null, '二', null, 3, '2026-01-02 00:00:00', null, null, 'text'), (3, 4.5, null, 1, null, null, 'F', x'', 1.5)"));
+        QSqlQuery query;
+        QVERIFY2(c->run(query, sql, params), qPrintable(c->lastError()));
+        SelectedRows read;
+        QVERIFY2(c->readAll(sql, params, read), qPrintable(c->lastError()));
+        QCOMPARE(read.record.count(), query.record().count());
+        for (int i = 0; i < read.record.count(); ++i) {
+            QCOMPARE(read.record.fieldName(i), query.record().fieldName(i));
+            QCOMPARE(read.record.field(i).metaType(), query.record().field(i).metaType());
+        }
+        size_t row = 0;
+        for (; query.next(); ++row) {
+            QVERIFY(row < read.rows.size());
+            for (int i = 0; i < read.record.count(); ++i) {
+                const QVariant &mine = read.rows[row][i], &driver = query.value(i);
+                QCOMPARE(mine.metaType(), driver.metaType());
+                QCOMPARE(mine.isNull(), driver.isNull());
+                QCOMPARE(mine, driver);
+            }
+        }
+        QCOMPARE(read.rows.size(), row);
+        QVERIFY(c->readAll(sql, params, read)); // again, from the kept statement
+        QCOMPARE(read.rows.size(), row);
+        QVERIFY(!c->readAll("select ID from T where ID = :missing", {}, read));
+        QVERIFY(c->lastError().contains("missing"));
+        QVERIFY(!c->readAll("select nothing from T", {}, read));
     }
 
     void schemaFacts_data() { testing::addKindRows(); }
