@@ -52,6 +52,15 @@ void registerSqliteFunctions(sqlite3 *handle)
 // Transactions open on this thread's connections.
 thread_local int openTransactions = 0;
 
+// Schema facts are kept by lower-case names and by the names as given or stored, which is how
+// callers mostly write them: a lookup by the name as written spares lowering it.
+template<typename Hash>
+typename Hash::const_iterator byName(const Hash &hash, const QString &name)
+{
+    const auto it = hash.constFind(name);
+    return it != hash.constEnd() ? it : hash.constFind(name.toLower());
+}
+
 // The value of a ":name" marker; names are not case-sensitive, QVariantMap keys are.
 const QVariant *paramValue(const Params &params, const QString &name)
 {
@@ -210,6 +219,7 @@ void Connection::close()
     if (!QSqlDatabase::contains(m_name))
         return;
     m_prepared.clear();
+    m_positional.clear();
     m_kept = QSqlQuery();
     m_bound.reset(); // before the handle closes
     {
@@ -280,8 +290,11 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
 
 bool Connection::exec(const QString &sql, const Params &params)
 {
-    if (isSQLite() && !params.isEmpty() && isOpen())
-        return execPrepared(sql, params);
+    if (isSQLite() && !params.isEmpty() && isOpen()) {
+        QVariantList values;
+        const QString *text = boundForm(sql, params, values);
+        return text && runBound(*text, values, nullptr, {});
+    }
     QSqlQuery query;
     return run(query, sql, params);
 }
@@ -423,19 +436,33 @@ bool Connection::readAll(const QString &sql, const Params &params, SelectedRows 
     }
     m_rowsAffected = 0;
     m_lastErrorState.clear();
-    const PositionalSql positional = toPositional(sql);
     QVariantList values;
+    const QString *text = boundForm(sql, params, values);
+    if (!text || !bound())
+        return false;
+    const BoundStatements::Result read = m_bound->select(*text, values, result);
+    return read.ok || fail(read.error);
+}
+
+const QString *Connection::boundForm(const QString &sql, const Params &params, QVariantList &values)
+{
+    auto it = m_positional.find(sql);
+    if (it == m_positional.end()) {
+        if (m_positional.size() >= 256)
+            m_positional.clear();
+        it = m_positional.emplace(sql, toPositional(sql)).first;
+    }
+    const PositionalSql &positional = it->second;
     values.reserve(positional.names.size());
     for (const QString &name : positional.names) {
         const QVariant *value = paramValue(params, name);
-        if (!value)
-            return fail(QStringLiteral("参数:%1没有值").arg(name));
+        if (!value) {
+            fail(QStringLiteral("参数:%1没有值").arg(name));
+            return nullptr;
+        }
         values << boundByDriver(*value);
     }
-    if (!bound())
-        return false;
-    const BoundStatements::Result read = m_bound->select(positional.text, values, result);
-    return read.ok || fail(read.error);
+    return &positional.text;
 }
 
 bool Connection::tryExec(const QString &sql, const Params &params)
@@ -453,6 +480,10 @@ bool Connection::tryExec(const QString &sql, const Params &params)
 
 QVariant Connection::scalar(const QString &sql, const Params &params)
 {
+    if (isSQLite()) {
+        SelectedRows selected;
+        return readAll(sql, params, selected) && !selected.rows.empty() ? selected.rows.front().value(0) : QVariant();
+    }
     QSqlQuery query;
     if (!run(query, sql, params) || !query.next())
         return {};
@@ -592,6 +623,8 @@ void Connection::invalidateSchema()
 
 void Connection::loadTableSchema(const QString &table)
 {
+    if (m_schema.contains(table))
+        return;
     const QString keyName = table.toLower();
     if (m_schema.contains(keyName))
         return;
@@ -650,31 +683,41 @@ void Connection::loadTableSchema(const QString &table)
                 schema.key << query.value(0).toString();
         }
     }
+    for (const QString &column : schema.columns) { // also by the names as stored (see byName)
+        const QString lower = column.toLower();
+        if (schema.types.contains(lower))
+            schema.types.insert(column, schema.types.value(lower));
+        if (schema.scales.contains(lower))
+            schema.scales.insert(column, schema.scales.value(lower));
+        if (schema.defaulted.contains(lower))
+            schema.defaulted.insert(column);
+    }
     m_schema.insert(keyName, schema);
+    m_schema.insert(table, schema);
 }
 
 bool Connection::tableExists(const QString &table)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).exists;
+    return byName(m_schema, table)->exists;
 }
 
 QStringList Connection::tableColumns(const QString &table)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).columns;
+    return byName(m_schema, table)->columns;
 }
 
 QStringList Connection::primaryKey(const QString &table)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).key;
+    return byName(m_schema, table)->key;
 }
 
 bool Connection::isAutoIncrement(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    for (const QString &c : m_schema.value(table.toLower()).autoIncrement)
+    for (const QString &c : byName(m_schema, table)->autoIncrement)
         if (c.compare(column, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -683,19 +726,24 @@ bool Connection::isAutoIncrement(const QString &table, const QString &column)
 QString Connection::declaredType(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).types.value(column.toLower());
+    const auto &types = byName(m_schema, table)->types;
+    const auto type = byName(types, column);
+    return type == types.constEnd() ? QString() : *type;
 }
 
 int Connection::declaredScale(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).scales.value(column.toLower(), -1);
+    const auto &scales = byName(m_schema, table)->scales;
+    const auto scale = byName(scales, column);
+    return scale == scales.constEnd() ? -1 : *scale;
 }
 
 bool Connection::hasDefault(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).defaulted.contains(column.toLower());
+    const auto &defaulted = byName(m_schema, table)->defaulted;
+    return byName(defaulted, column) != defaulted.constEnd();
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)

@@ -1,4 +1,6 @@
 #pragma once
+#include "platform/db/SqlText.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
@@ -151,6 +153,9 @@ private:
     bool runBound(const QString &sql, const QVariantList &values, QVariant *firstValue,
                   const std::function<void(const BoundRow &)> &row);
     bool execControl(const QString &statement);
+    // On SQLite: the statement's "?" text and its values in marker order, bound as Qt's driver binds
+    // them; null with lastError() when a parameter has no value.
+    const QString *boundForm(const QString &sql, const Params &params, QVariantList &values);
     bool execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row = nullptr);
     QSqlQuery *runPrepared(const QString &sql, const Params &params);
     void loadTableSchema(const QString &table);
@@ -178,6 +183,7 @@ private:
     };
     // SQLite statements with parameters, kept for reuse (a query is moved, never copied)
     std::unordered_map<QString, PreparedStatement> m_prepared;
+    std::unordered_map<QString, PositionalSql> m_positional; // boundForm's texts, by the named text
     QSqlQuery m_kept; // runKept's query where no prepared one is kept
     std::unique_ptr<BoundStatements> m_bound; // execPositional's statements, on the driver's handle
 };

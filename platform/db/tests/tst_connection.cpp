@@ -136,8 +136,31 @@ private slots:
         QCOMPARE(c->transactionDepth(), 0);
     }
 
-    // readAll reads the embedded kind straight from sqlite3: every field and value must be what
-    // Qt's driver gives for the same select, since datasets type their fields and rows by them.
+    // Named parameters on SQLite run kept on the handle: a null text is stored as a null, as Qt's
+    // driver binds it, and a missing value is refused.
+    void namedParametersBindAsTheDriver_data() { testing::addKindRows(); }
+    void namedParametersBindAsTheDriver()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table T (ID int not null primary key, MC varchar(20), RQ " + QString(c->isSQLite() ? "datetime" : "timestamp(0)") + ")"));
+        const QString insert = "insert into T (ID, MC, RQ) values (:id, :mc, :rq)";
+        QVERIFY2(c->exec(insert, {{"id", 1}, {"mc", QString()}, {"rq", QDate(2026, 1, 2)}}), qPrintable(c->lastError()));
+        QVERIFY(c->exec(insert, {{"ID", 2}, {"Mc", ""}, {"rq", QDateTime()}}));
+        QCOMPARE(c->lastRowsAffected(), 1);
+        QCOMPARE(c->scalar("select count(*) from T where MC is null").toInt(), 1);
+        QCOMPARE(c->scalar("select ID from T where RQ = :rq", {{"rq", QDate(2026, 1, 2)}}).toInt(), 1);
+        QVERIFY(c->scalar("select RQ from T where ID = 2").isNull());
+        QVERIFY(!c->exec(insert, {{"id", 3}, {"mc", "三"}}));
+        QVERIFY(c->lastError().contains("rq"));
+        QVERIFY(!c->exec(insert, {{"id", 1}, {"mc", "重复"}, {"rq", QDate()}}));
+        QVERIFY(c->lastFailureKeyViolation());
+        QCOMPARE(c->scalar("select count(*) from T").toInt(), 2);
+    }
+
+    // readAll (and scalar) read the embedded kind straight from sqlite3: every field and value must
+    // be what Qt's driver gives for the same select, since datasets type their fields and rows by them.
     void readAllReadsAsTheDriver_data()
     {
         QTest::addColumn<QString>("sql");
@@ -170,7 +193,10 @@ private slots:
             QCOMPARE(read.record.field(i).metaType(), query.record().field(i).metaType());
         }
         size_t row = 0;
+        QVariant driverFirst; // of the first row
         for (; query.next(); ++row) {
+            if (row == 0)
+                driverFirst = query.value(0);
             QVERIFY(row < read.rows.size());
             for (int i = 0; i < read.record.count(); ++i) {
                 const QVariant &mine = read.rows[row][i], &driver = query.value(i);
@@ -180,6 +206,10 @@ private slots:
             }
         }
         QCOMPARE(read.rows.size(), row);
+        const QVariant scalar = c->scalar(sql, params);
+        QCOMPARE(scalar.metaType(), driverFirst.metaType());
+        QCOMPARE(scalar.isNull(), driverFirst.isNull());
+        QCOMPARE(scalar, driverFirst);
         QVERIFY(c->readAll(sql, params, read)); // again, from the kept statement
         QCOMPARE(read.rows.size(), row);
         QVERIFY(!c->readAll("select ID from T where ID = :missing", {}, read));
