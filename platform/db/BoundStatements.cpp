@@ -2,6 +2,7 @@
 #include "platform/db/Connection.h"
 
 #include <QLocale>
+#include <QSqlField>
 #include <cstdlib>
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -70,6 +71,92 @@ QVariant sqliteColumn(sqlite3_stmt *statement, int column)
     default:
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(statement, column)),
                                  sqlite3_column_bytes(statement, column));
+    }
+}
+
+// Binds the values to the statement's markers; texts keeps the bound bytes (bound without a copy)
+// until the bindings are cleared after the step.
+void bindSqlite(sqlite3_stmt *statement, const QVariantList &values, std::vector<QByteArray> &texts)
+{
+    QVariant spare;
+    texts.reserve(size_t(values.size()));
+    const auto bindText = [&](int at, QByteArray text) {
+        texts.push_back(std::move(text));
+        sqlite3_bind_text(statement, at, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
+    };
+    for (int i = 0; i < values.size(); ++i) {
+        const QVariant &value = storedForm(values[i], spare);
+        const int at = i + 1;
+        if (value.isNull()) {
+            sqlite3_bind_null(statement, at);
+        } else if (isInteger(value)) {
+            sqlite3_bind_int64(statement, at, value.toLongLong());
+        } else if (isDouble(value)) {
+            sqlite3_bind_double(statement, at, value.toDouble());
+        } else if (value.typeId() == QMetaType::QByteArray) {
+            const QByteArray bytes = value.toByteArray();
+            sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+        } else if (value.typeId() == QMetaType::QString) {
+            bindText(at, static_cast<const QString *>(value.constData())->toUtf8());
+        } else {
+            bindText(at, value.toString().toUtf8());
+        }
+    }
+}
+
+QString utf16Text(const void *text)
+{
+    return QString(static_cast<const QChar *>(text));
+}
+
+// The type Qt's SQLite driver gives a declared column type.
+QMetaType::Type driverType(const QString &declared)
+{
+    const QString type = declared.toLower();
+    if (type == QLatin1String("integer") || type == QLatin1String("int"))
+        return QMetaType::Int;
+    if (type == QLatin1String("double") || type == QLatin1String("float") || type == QLatin1String("real")
+        || type.startsWith(QLatin1String("numeric")))
+        return QMetaType::Double;
+    if (type == QLatin1String("blob"))
+        return QMetaType::QByteArray;
+    if (type == QLatin1String("boolean") || type == QLatin1String("bool"))
+        return QMetaType::Bool;
+    return QMetaType::QString;
+}
+
+// A result column as Qt's SQLite driver describes it: a computed column takes the type of its
+// value in the first row, none when there is no row.
+QSqlField driverField(sqlite3_stmt *statement, int column, bool hasRow)
+{
+    const QString declared = utf16Text(sqlite3_column_decltype16(statement, column));
+    QMetaType::Type type = QMetaType::UnknownType;
+    if (!declared.isEmpty()) {
+        type = driverType(declared);
+    } else if (hasRow) {
+        switch (sqlite3_column_type(statement, column)) {
+        case SQLITE_INTEGER: type = QMetaType::Int; break;
+        case SQLITE_FLOAT: type = QMetaType::Double; break;
+        case SQLITE_BLOB: type = QMetaType::QByteArray; break;
+        case SQLITE_TEXT: type = QMetaType::QString; break;
+        default: break;
+        }
+    }
+    return QSqlField(utf16Text(sqlite3_column_name16(statement, column)).remove(QLatin1Char('"')), QMetaType(type));
+}
+
+// A value as Qt's SQLite driver gives it (a null is a null text).
+QVariant driverValue(sqlite3_stmt *statement, int column)
+{
+    switch (sqlite3_column_type(statement, column)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(statement, column));
+    case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+    case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)), sqlite3_column_bytes(statement, column));
+    default:
+        return QString(static_cast<const QChar *>(sqlite3_column_text16(statement, column)),
+                       sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
     }
 }
 
@@ -145,61 +232,36 @@ bool BoundStatements::prepare(const QString &sql, Statement &statement, QString 
     return ok;
 }
 
-BoundStatements::Result BoundStatements::exec(const QString &sql, const QVariantList &values, const BoundRowHandler &row)
+bool BoundStatements::use(const QString &sql, QString &error)
 {
     // A batch runs the same text row after row: the last statement is found without hashing it.
-    const bool sameAsLast = sql.constData() == m_lastSql.constData() && sql.size() == m_lastSql.size();
-    if (!sameAsLast) {
-        auto it = m_statements.find(sql);
-        if (it == m_statements.end()) {
-            if (m_statements.size() >= MaxStatements)
-                clear();
-            Statement statement;
-            Result failed;
-            if (!prepare(sql, statement, failed.error))
-                return failed;
-            it = m_statements.insert(sql, statement);
-        }
-        m_last = *it;
-        m_lastSql = sql;
+    if (sql.constData() == m_lastSql.constData() && sql.size() == m_lastSql.size())
+        return true;
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        if (m_statements.size() >= MaxStatements)
+            clear();
+        Statement statement;
+        if (!prepare(sql, statement, error))
+            return false;
+        it = m_statements.insert(sql, statement);
     }
+    m_last = *it;
+    m_lastSql = sql;
+    return true;
+}
+
+BoundStatements::Result BoundStatements::exec(const QString &sql, const QVariantList &values, const BoundRowHandler &row)
+{
+    Result failed;
+    if (!use(sql, failed.error))
+        return failed;
     return m_sqlite ? execSqlite(m_last.sqlite, values, row) : execPostgres(m_last.pgName, values, row);
 }
 
-BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, const QVariantList &values, const BoundRowHandler &row)
+BoundStatements::Result BoundStatements::sqliteOutcome(sqlite3_stmt *statement, int rc)
 {
     Result result;
-    QVariant spare;
-    std::vector<QByteArray> texts; // bound without a copy: they outlive the step, the bindings are cleared after it
-    texts.reserve(size_t(values.size()));
-    const auto bindText = [&](int at, QByteArray text) {
-        texts.push_back(std::move(text));
-        sqlite3_bind_text(statement, at, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
-    };
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant &value = storedForm(values[i], spare);
-        const int at = i + 1;
-        if (value.isNull()) {
-            sqlite3_bind_null(statement, at);
-        } else if (isInteger(value)) {
-            sqlite3_bind_int64(statement, at, value.toLongLong());
-        } else if (isDouble(value)) {
-            sqlite3_bind_double(statement, at, value.toDouble());
-        } else if (value.typeId() == QMetaType::QByteArray) {
-            const QByteArray bytes = value.toByteArray();
-            sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        } else if (value.typeId() == QMetaType::QString) {
-            bindText(at, static_cast<const QString *>(value.constData())->toUtf8());
-        } else {
-            bindText(at, value.toString().toUtf8());
-        }
-    }
-    int rc = sqlite3_step(statement);
-    if (rc == SQLITE_ROW)
-        result.firstValue = sqliteColumn(statement, 0);
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement))
-        if (row)
-            row(SqliteRow(statement));
     result.ok = rc == SQLITE_DONE;
     if (result.ok)
         result.rowsAffected = sqlite3_changes(m_sqlite);
@@ -208,6 +270,46 @@ BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, con
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     return result;
+}
+
+BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, const QVariantList &values, const BoundRowHandler &row)
+{
+    std::vector<QByteArray> texts;
+    bindSqlite(statement, values, texts);
+    int rc = sqlite3_step(statement);
+    QVariant firstValue;
+    if (rc == SQLITE_ROW)
+        firstValue = sqliteColumn(statement, 0);
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement))
+        if (row)
+            row(SqliteRow(statement));
+    Result result = sqliteOutcome(statement, rc);
+    result.firstValue = std::move(firstValue);
+    return result;
+}
+
+BoundStatements::Result BoundStatements::select(const QString &sql, const QVariantList &values, SelectedRows &rows)
+{
+    Result failed;
+    if (!use(sql, failed.error))
+        return failed;
+    sqlite3_stmt *statement = m_last.sqlite;
+    std::vector<QByteArray> texts;
+    bindSqlite(statement, values, texts);
+    int rc = sqlite3_step(statement);
+    const int columns = sqlite3_column_count(statement);
+    rows.record.clear();
+    for (int i = 0; i < columns; ++i)
+        rows.record.append(driverField(statement, i, rc == SQLITE_ROW));
+    rows.rows.clear();
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
+        QList<QVariant> values;
+        values.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            values.append(driverValue(statement, i));
+        rows.rows.push_back(std::move(values));
+    }
+    return sqliteOutcome(statement, rc);
 }
 
 BoundStatements::Result BoundStatements::execPostgres(const QByteArray &name, const QVariantList &values, const BoundRowHandler &row)

@@ -11,6 +11,8 @@ struct pg_conn;
 
 namespace db {
 
+struct SelectedRows;
+
 // One result row of a bound statement.
 class BoundRow {
 public:
@@ -41,6 +43,9 @@ public:
     };
     // sql has "?" markers, one per value; each row returned goes to row when given.
     Result exec(const QString &sql, const QVariantList &values, const BoundRowHandler &row = {});
+    // The embedded kind only: reads a select whole, its columns and values typed as Qt's SQLite
+    // driver types them, so that either way of reading yields the same rows.
+    Result select(const QString &sql, const QVariantList &values, SelectedRows &rows);
 
 private:
     struct Statement {
@@ -48,6 +53,8 @@ private:
         QByteArray pgName;
     };
     bool prepare(const QString &sql, Statement &statement, QString &error);
+    bool use(const QString &sql, QString &error); // makes m_last the statement of sql
+    Result sqliteOutcome(sqlite3_stmt *statement, int rc);
     Result execSqlite(sqlite3_stmt *statement, const QVariantList &values, const BoundRowHandler &row);
     Result execPostgres(const QByteArray &name, const QVariantList &values, const BoundRowHandler &row);
     void release(Statement &statement);

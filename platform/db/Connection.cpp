@@ -52,6 +52,36 @@ void registerSqliteFunctions(sqlite3 *handle)
 // Transactions open on this thread's connections.
 thread_local int openTransactions = 0;
 
+// Schema facts are kept by lower-case names and by the names as given or stored, which is how
+// callers mostly write them: a lookup by the name as written spares lowering it.
+template<typename Hash>
+typename Hash::const_iterator byName(const Hash &hash, const QString &name)
+{
+    const auto it = hash.constFind(name);
+    return it != hash.constEnd() ? it : hash.constFind(name.toLower());
+}
+
+// The value of a ":name" marker; names are not case-sensitive, QVariantMap keys are.
+const QVariant *paramValue(const Params &params, const QString &name)
+{
+    auto it = params.constFind(name);
+    if (it == params.constEnd())
+        for (it = params.constBegin(); it != params.constEnd(); ++it)
+            if (it.key().compare(name, Qt::CaseInsensitive) == 0)
+                break;
+    return it == params.constEnd() ? nullptr : &it.value();
+}
+
+// A value as Qt's drivers bind it: null text and bytes are null.
+QVariant boundByDriver(const QVariant &value)
+{
+    const QVariant stored = Connection::toStored(value);
+    if ((stored.typeId() == QMetaType::QString && static_cast<const QString *>(stored.constData())->isNull())
+        || (stored.typeId() == QMetaType::QByteArray && static_cast<const QByteArray *>(stored.constData())->isNull()))
+        return {};
+    return stored;
+}
+
 QString errorText(const QSqlError &error)
 {
     QString text = error.databaseText().trimmed();
@@ -189,6 +219,7 @@ void Connection::close()
     if (!QSqlDatabase::contains(m_name))
         return;
     m_prepared.clear();
+    m_positional.clear();
     m_kept = QSqlQuery();
     m_bound.reset(); // before the handle closes
     {
@@ -245,16 +276,10 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
         if (!query.prepare(positional.text))
             return fail(query.lastError());
         for (const QString &name : positional.names) {
-            auto it = params.constFind(name);
-            if (it == params.constEnd()) {
-                // QVariantMap keys are case-sensitive; parameter names are not.
-                for (it = params.constBegin(); it != params.constEnd(); ++it)
-                    if (it.key().compare(name, Qt::CaseInsensitive) == 0)
-                        break;
-                if (it == params.constEnd())
-                    return fail(QStringLiteral("参数:%1没有值").arg(name));
-            }
-            query.addBindValue(toStored(it.value()));
+            const QVariant *value = paramValue(params, name);
+            if (!value)
+                return fail(QStringLiteral("参数:%1没有值").arg(name));
+            query.addBindValue(toStored(*value));
         }
         if (!query.exec())
             return fail(query.lastError());
@@ -265,8 +290,11 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
 
 bool Connection::exec(const QString &sql, const Params &params)
 {
-    if (isSQLite() && !params.isEmpty() && isOpen())
-        return execPrepared(sql, params);
+    if (isSQLite() && !params.isEmpty() && isOpen()) {
+        QVariantList values;
+        const QString *text = boundForm(sql, params, values);
+        return text && runBound(*text, values, nullptr, {});
+    }
     QSqlQuery query;
     return run(query, sql, params);
 }
@@ -305,17 +333,12 @@ QSqlQuery *Connection::runPrepared(const QString &sql, const Params &params)
     QSqlQuery &query = it->second.query;
     const QStringList &names = it->second.names;
     for (int i = 0; i < names.size(); ++i) {
-        auto value = params.constFind(names[i]);
-        if (value == params.constEnd()) {
-            for (value = params.constBegin(); value != params.constEnd(); ++value)
-                if (value.key().compare(names[i], Qt::CaseInsensitive) == 0)
-                    break;
-            if (value == params.constEnd()) {
-                fail(QStringLiteral("参数:%1没有值").arg(names[i]));
-                return nullptr;
-            }
+        const QVariant *value = paramValue(params, names[i]);
+        if (!value) {
+            fail(QStringLiteral("参数:%1没有值").arg(names[i]));
+            return nullptr;
         }
-        query.bindValue(i, toStored(value.value()));
+        query.bindValue(i, toStored(*value));
     }
     if (!query.exec()) {
         const QSqlError error = query.lastError();
@@ -357,6 +380,21 @@ bool Connection::execPositional(const QString &sql, const QVariantList &values, 
     return runBound(sql, values, nullptr, row);
 }
 
+// Made at the first call, dropped when the connection closes; null with lastError() when closed.
+BoundStatements *Connection::bound()
+{
+    if (!m_bound) {
+        if (!isOpen()) {
+            fail(QStringLiteral("数据库没有连接"));
+            return nullptr;
+        }
+        void *handle = database().driver()->handle().data();
+        m_bound = isSQLite() ? std::make_unique<BoundStatements>(*static_cast<sqlite3 **>(handle))
+                             : std::make_unique<BoundStatements>(*static_cast<pg_conn **>(handle));
+    }
+    return m_bound.get();
+}
+
 bool Connection::runBound(const QString &sql, const QVariantList &values, QVariant *firstValue,
                           const std::function<void(const BoundRow &)> &row)
 {
@@ -364,13 +402,8 @@ bool Connection::runBound(const QString &sql, const QVariantList &values, QVaria
     m_lastErrorState.clear();
     if (firstValue)
         *firstValue = QVariant();
-    if (!m_bound) { // made at the first call, dropped when the connection closes
-        if (!isOpen())
-            return fail(QStringLiteral("数据库没有连接"));
-        void *handle = database().driver()->handle().data();
-        m_bound = isSQLite() ? std::make_unique<BoundStatements>(*static_cast<sqlite3 **>(handle))
-                             : std::make_unique<BoundStatements>(*static_cast<pg_conn **>(handle));
-    }
+    if (!bound())
+        return false;
     BoundStatements::Result result = m_bound->exec(sql, values, row);
     if (!result.ok) {
         m_lastErrorState = result.errorState;
@@ -380,6 +413,56 @@ bool Connection::runBound(const QString &sql, const QVariantList &values, QVaria
     if (firstValue)
         *firstValue = std::move(result.firstValue);
     return true;
+}
+
+bool Connection::readAll(const QString &sql, const Params &params, SelectedRows &result)
+{
+    result = {};
+    if (!isSQLite()) {
+        QSqlQuery *query = runKept(sql, params);
+        if (!query)
+            return false;
+        result.record = query->record();
+        const int columns = result.record.count();
+        while (query->next()) {
+            QList<QVariant> values;
+            values.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                values.append(query->value(i));
+            result.rows.push_back(std::move(values));
+        }
+        query->finish();
+        return true;
+    }
+    m_rowsAffected = 0;
+    m_lastErrorState.clear();
+    QVariantList values;
+    const QString *text = boundForm(sql, params, values);
+    if (!text || !bound())
+        return false;
+    const BoundStatements::Result read = m_bound->select(*text, values, result);
+    return read.ok || fail(read.error);
+}
+
+const QString *Connection::boundForm(const QString &sql, const Params &params, QVariantList &values)
+{
+    auto it = m_positional.find(sql);
+    if (it == m_positional.end()) {
+        if (m_positional.size() >= 256)
+            m_positional.clear();
+        it = m_positional.emplace(sql, toPositional(sql)).first;
+    }
+    const PositionalSql &positional = it->second;
+    values.reserve(positional.names.size());
+    for (const QString &name : positional.names) {
+        const QVariant *value = paramValue(params, name);
+        if (!value) {
+            fail(QStringLiteral("参数:%1没有值").arg(name));
+            return nullptr;
+        }
+        values << boundByDriver(*value);
+    }
+    return &positional.text;
 }
 
 bool Connection::tryExec(const QString &sql, const Params &params)
@@ -397,10 +480,21 @@ bool Connection::tryExec(const QString &sql, const Params &params)
 
 QVariant Connection::scalar(const QString &sql, const Params &params)
 {
+    if (isSQLite()) {
+        SelectedRows selected;
+        return readAll(sql, params, selected) && !selected.rows.empty() ? selected.rows.front().value(0) : QVariant();
+    }
     QSqlQuery query;
     if (!run(query, sql, params) || !query.next())
         return {};
     return query.value(0);
+}
+
+// Transaction statements are the fixed cost of every write: on SQLite they run kept on the
+// handle rather than prepared afresh by Qt's driver each time.
+bool Connection::execControl(const QString &statement)
+{
+    return isSQLite() ? runBound(statement, {}, nullptr, {}) : exec(statement);
 }
 
 bool Connection::begin()
@@ -408,7 +502,7 @@ bool Connection::begin()
     const QString statement = m_depth == 0
         ? (isSQLite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"))
         : QStringLiteral("SAVEPOINT kv_level_%1").arg(m_depth);
-    if (!exec(statement))
+    if (!execControl(statement))
         return false;
     setDepth(m_depth + 1);
     return true;
@@ -420,7 +514,7 @@ bool Connection::commit()
         return fail(QStringLiteral("没有进行中的事务"));
     const QString statement = m_depth == 1 ? QStringLiteral("COMMIT")
                                            : QStringLiteral("RELEASE SAVEPOINT kv_level_%1").arg(m_depth - 1);
-    if (!exec(statement))
+    if (!execControl(statement))
         return false;
     setDepth(m_depth - 1);
     return true;
@@ -434,11 +528,11 @@ bool Connection::rollback()
     const QString errorState = m_lastErrorState;
     bool ok;
     if (m_depth == 1) {
-        ok = exec(QStringLiteral("ROLLBACK"));
+        ok = execControl(QStringLiteral("ROLLBACK"));
     } else {
         const QString savepoint = QStringLiteral("kv_level_%1").arg(m_depth - 1);
-        ok = exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint)
-            && exec(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
+        ok = execControl(QStringLiteral("ROLLBACK TO SAVEPOINT ") + savepoint)
+            && execControl(QStringLiteral("RELEASE SAVEPOINT ") + savepoint);
     }
     setDepth(m_depth - 1);
     m_lastError = error;
@@ -529,6 +623,8 @@ void Connection::invalidateSchema()
 
 void Connection::loadTableSchema(const QString &table)
 {
+    if (m_schema.contains(table))
+        return;
     const QString keyName = table.toLower();
     if (m_schema.contains(keyName))
         return;
@@ -587,31 +683,41 @@ void Connection::loadTableSchema(const QString &table)
                 schema.key << query.value(0).toString();
         }
     }
+    for (const QString &column : schema.columns) { // also by the names as stored (see byName)
+        const QString lower = column.toLower();
+        if (schema.types.contains(lower))
+            schema.types.insert(column, schema.types.value(lower));
+        if (schema.scales.contains(lower))
+            schema.scales.insert(column, schema.scales.value(lower));
+        if (schema.defaulted.contains(lower))
+            schema.defaulted.insert(column);
+    }
     m_schema.insert(keyName, schema);
+    m_schema.insert(table, schema);
 }
 
 bool Connection::tableExists(const QString &table)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).exists;
+    return byName(m_schema, table)->exists;
 }
 
 QStringList Connection::tableColumns(const QString &table)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).columns;
+    return byName(m_schema, table)->columns;
 }
 
 QStringList Connection::primaryKey(const QString &table)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).key;
+    return byName(m_schema, table)->key;
 }
 
 bool Connection::isAutoIncrement(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    for (const QString &c : m_schema.value(table.toLower()).autoIncrement)
+    for (const QString &c : byName(m_schema, table)->autoIncrement)
         if (c.compare(column, Qt::CaseInsensitive) == 0)
             return true;
     return false;
@@ -620,19 +726,24 @@ bool Connection::isAutoIncrement(const QString &table, const QString &column)
 QString Connection::declaredType(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).types.value(column.toLower());
+    const auto &types = byName(m_schema, table)->types;
+    const auto type = byName(types, column);
+    return type == types.constEnd() ? QString() : *type;
 }
 
 int Connection::declaredScale(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).scales.value(column.toLower(), -1);
+    const auto &scales = byName(m_schema, table)->scales;
+    const auto scale = byName(scales, column);
+    return scale == scales.constEnd() ? -1 : *scale;
 }
 
 bool Connection::hasDefault(const QString &table, const QString &column)
 {
     loadTableSchema(table);
-    return m_schema.value(table.toLower()).defaulted.contains(column.toLower());
+    const auto &defaulted = byName(m_schema, table)->defaulted;
+    return byName(defaulted, column) != defaulted.constEnd();
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)

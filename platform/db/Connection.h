@@ -1,10 +1,13 @@
 #pragma once
+#include "platform/db/SqlText.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
 #include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -12,6 +15,7 @@
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <vector>
 
 namespace db {
 
@@ -39,6 +43,12 @@ struct ConnectionParams {
 
 // Named parameters, written ":name" in SQL text; keys are given without the colon.
 using Params = QVariantMap;
+
+// A select read whole: its fields as the driver describes them, then every row's values.
+struct SelectedRows {
+    QSqlRecord record;
+    std::vector<QList<QVariant>> rows;
+};
 
 // One database connection with the few dialect differences between the two kinds.
 class Connection {
@@ -79,6 +89,9 @@ public:
     // Runs a select and hands each row to `row`; on SQLite the prepared statement is kept for the
     // next call with the same text. `row` must not run the same statement again.
     bool forEachRow(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> &row);
+    // Runs a select and reads it whole. On SQLite the rows come straight from sqlite3 on a statement
+    // kept for the next call with the same text, fields and values typed as Qt's driver types them.
+    bool readAll(const QString &sql, const Params &params, SelectedRows &result);
     QString lastError() const { return m_lastError; }
     void setLastError(const QString &text) { m_lastError = text; }
     // The last failed statement met a deadlock or a serialization failure (server kind): the
@@ -136,8 +149,13 @@ private:
     bool fail(const QString &text);
     bool fail(const QSqlError &error);
     void setDepth(int depth);
+    BoundStatements *bound();
     bool runBound(const QString &sql, const QVariantList &values, QVariant *firstValue,
                   const std::function<void(const BoundRow &)> &row);
+    bool execControl(const QString &statement);
+    // On SQLite: the statement's "?" text and its values in marker order, bound as Qt's driver binds
+    // them; null with lastError() when a parameter has no value.
+    const QString *boundForm(const QString &sql, const Params &params, QVariantList &values);
     bool execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row = nullptr);
     QSqlQuery *runPrepared(const QString &sql, const Params &params);
     void loadTableSchema(const QString &table);
@@ -165,6 +183,7 @@ private:
     };
     // SQLite statements with parameters, kept for reuse (a query is moved, never copied)
     std::unordered_map<QString, PreparedStatement> m_prepared;
+    std::unordered_map<QString, PositionalSql> m_positional; // boundForm's texts, by the named text
     QSqlQuery m_kept; // runKept's query where no prepared one is kept
     std::unique_ptr<BoundStatements> m_bound; // execPositional's statements, on the driver's handle
 };

@@ -231,11 +231,10 @@ bool Dataset::open()
     m_lastError.clear();
     if (!m_connection)
         return fail(QStringLiteral("数据集没有连接"));
-    QSqlQuery *const kept = m_connection->runKept(m_sql, m_params);
-    if (!kept)
+    SelectedRows selected;
+    if (!m_connection->readAll(m_sql, m_params, selected))
         return fail(m_connection->lastError());
-    QSqlQuery &query = *kept;
-    const QSqlRecord record = query.record();
+    const QSqlRecord &record = selected.record;
     m_fields.resize(size_t(record.count()));
     for (int i = 0; i < record.count(); ++i) {
         // Reopening the same fields keeps what the window set on them (labels, formats, handlers).
@@ -251,16 +250,13 @@ bool Dataset::open()
         if (info.decimals < 0)
             info.decimals = fresh.decimals;
     }
-    const int columns = record.count();
-    while (query.next()) {
+    m_rows.reserve(selected.rows.size());
+    for (QList<QVariant> &values : selected.rows) {
         Row row;
-        row.values.reserve(columns);
-        for (int i = 0; i < columns; ++i)
-            row.values.append(query.value(i));
+        row.values = std::move(values);
         row.original = row.values;
         m_rows.push_back(std::move(row));
     }
-    query.finish();
     // SQLite reports no declared type for computed columns: take it from the values.
     for (size_t i = 0; i < m_fields.size(); ++i) {
         if (m_fields[i].type != FieldType::Unknown)

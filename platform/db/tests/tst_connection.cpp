@@ -4,6 +4,7 @@
 #include "platform/db/SqlText.h"
 #include "testing/TestDb.h"
 
+#include <QSqlField>
 #include <QtTest>
 
 using namespace db;
@@ -134,6 +135,87 @@ private slots:
         QCOMPARE(rows, QStringList({"|-0.0001", "三|1", "四|4"}));
         QVERIFY(!c->execPositional("select nothing from T", {}));
         QCOMPARE(c->transactionDepth(), 0);
+    }
+
+    // Named parameters on SQLite run kept on the handle: a null text is stored as a null, as Qt's
+    // driver binds it, and a missing value is refused.
+    void namedParametersBindAsTheDriver_data() { testing::addKindRows(); }
+    void namedParametersBindAsTheDriver()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table T (ID int not null primary key, MC varchar(20), RQ " + QString(c->isSQLite() ? "datetime" : "timestamp(0)") + ")"));
+        const QString insert = "insert into T (ID, MC, RQ) values (:id, :mc, :rq)";
+        QVERIFY2(c->exec(insert, {{"id", 1}, {"mc", QString()}, {"rq", QDate(2026, 1, 2)}}), qPrintable(c->lastError()));
+        QVERIFY(c->exec(insert, {{"ID", 2}, {"Mc", ""}, {"rq", QDateTime()}}));
+        QCOMPARE(c->lastRowsAffected(), 1);
+        QCOMPARE(c->scalar("select count(*) from T where MC is null").toInt(), 1);
+        QCOMPARE(c->scalar("select ID from T where RQ = :rq", {{"rq", QDate(2026, 1, 2)}}).toInt(), 1);
+        QVERIFY(c->scalar("select RQ from T where ID = 2").isNull());
+        QVERIFY(!c->exec(insert, {{"id", 3}, {"mc", "三"}}));
+        QVERIFY(c->lastError().contains("rq"));
+        QVERIFY(!c->exec(insert, {{"id", 1}, {"mc", "重复"}, {"rq", QDate()}}));
+        QVERIFY(c->lastFailureKeyViolation());
+        QCOMPARE(c->scalar("select count(*) from T").toInt(), 2);
+    }
+
+    // readAll (and scalar) read the embedded kind straight from sqlite3: every field and value must
+    // be what Qt's driver gives for the same select, since datasets type their fields and rows by them.
+    void readAllReadsAsTheDriver_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::newRow("declared types") << "select * from T order by ID" << QVariantMap();
+        QTest::newRow("computed columns") << "select count(*), sum(JE), max(MC), 1.5, 'x' || MC, null, ID + 1 as \"a.b\" from T group by ID"
+                                          << QVariantMap();
+        QTest::newRow("nothing found") << "select ID, count(*) as N, null as E from T where ID > 99 group by ID" << QVariantMap();
+        QTest::newRow("named, either case") << "select MC, RQ from T where ID = :id or MC = :Mc" << QVariantMap{{"ID", 1}, {"mc", "二"}};
+        QTest::newRow("null text binds null") << "select ID from T where MC = :mc or :mc is null" << QVariantMap{{"mc", QString()}};
+        QTest::newRow("dates as stored") << "select ID from T where RQ = :rq" << QVariantMap{{"rq", QDate(2026, 1, 2)}};
+    }
+    void readAllReadsAsTheDriver()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantMap, params);
+        testing::TempDatabase temp(db::SQLite);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table T (ID integer not null primary key, N int, MC varchar(20), JE numeric(16,4), R real, "
+                        "RQ datetime, F boolean, B blob, X)"));
+        QVERIFY(c->exec("insert into T values (1, 5, '一', 2.5, 0.25, '2026-01-01 00:00:00', 'T', x'00ff', 7), "
+                        "(2, null, '二', null, 3, '2026-01-02 00:00:00', null, null, 'text'), (3, 4.5, null, 1, null, null, 'F', x'', 1.5)"));
+        QSqlQuery query;
+        QVERIFY2(c->run(query, sql, params), qPrintable(c->lastError()));
+        SelectedRows read;
+        QVERIFY2(c->readAll(sql, params, read), qPrintable(c->lastError()));
+        QCOMPARE(read.record.count(), query.record().count());
+        for (int i = 0; i < read.record.count(); ++i) {
+            QCOMPARE(read.record.fieldName(i), query.record().fieldName(i));
+            QCOMPARE(read.record.field(i).metaType(), query.record().field(i).metaType());
+        }
+        size_t row = 0;
+        QVariant driverFirst; // of the first row
+        for (; query.next(); ++row) {
+            if (row == 0)
+                driverFirst = query.value(0);
+            QVERIFY(row < read.rows.size());
+            for (int i = 0; i < read.record.count(); ++i) {
+                const QVariant &mine = read.rows[row][i], &driver = query.value(i);
+                QCOMPARE(mine.metaType(), driver.metaType());
+                QCOMPARE(mine.isNull(), driver.isNull());
+                QCOMPARE(mine, driver);
+            }
+        }
+        QCOMPARE(read.rows.size(), row);
+        const QVariant scalar = c->scalar(sql, params);
+        QCOMPARE(scalar.metaType(), driverFirst.metaType());
+        QCOMPARE(scalar.isNull(), driverFirst.isNull());
+        QCOMPARE(scalar, driverFirst);
+        QVERIFY(c->readAll(sql, params, read)); // again, from the kept statement
+        QCOMPARE(read.rows.size(), row);
+        QVERIFY(!c->readAll("select ID from T where ID = :missing", {}, read));
+        QVERIFY(c->lastError().contains("missing"));
+        QVERIFY(!c->readAll("select nothing from T", {}, read));
     }
 
     void schemaFacts_data() { testing::addKindRows(); }
