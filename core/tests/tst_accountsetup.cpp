@@ -365,9 +365,8 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         QFETCH(bool, inTransaction);
-        testing::TempDatabase database(kind);
-        auto c = database.connect();
-        QVERIFY(c->exec("create table T (A int)")); // any table: the log clearing needs a database with content
+        testing::AccountSet set(kind, testing::BaseData::Formal); // the log of a set as a shop has it
+        db::Connection *c = &set.connection();
         if (inTransaction)
             QVERIFY(c->begin());
         const Outcome cleared = ClearServerLog(*c);

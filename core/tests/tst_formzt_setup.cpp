@@ -262,7 +262,8 @@ private slots:
         KV_FETCH_KIND(kind);
         RegistryFolder folder;
         testing::TempDatabase database(kind);
-        QVERIFY(database.connect()->exec("create table T (A int)")); // any table: the maintenance must keep it
+        QVERIFY(database.connect()->exec("create table T (A int)")); // a marker the maintenance must keep: the set is
+                                                                    // registered in this test's own program folder
         addSetFor(database, kind);
         TFormZT_Setup form;
         form.show();
@@ -285,7 +286,7 @@ private slots:
         KV_FETCH_KIND(kind);
         RegistryFolder folder;
         testing::TempDatabase database(kind);
-        QVERIFY(database.connect()->exec("create table T (A int)")); // any table: the set only has to exist
+        QVERIFY(database.connect()->exec("create table T (A int)")); // a marker of the set: only its connection is looked at
         addSetFor(database, kind);
         CurrentDbType = 1 - kind;
         TFormZT_Setup form;

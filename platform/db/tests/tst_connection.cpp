@@ -145,6 +145,7 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::TempDatabase temp(kind);
         auto c = temp.connect();
+        // The connection layer sits below the dictionary: its tests make the columns they bind.
         QVERIFY(c->exec("create table T (ID int not null primary key, MC varchar(20), RQ " + QString(c->isSQLite() ? "datetime" : "timestamp(0)") + ")"));
         const QString insert = "insert into T (ID, MC, RQ) values (:id, :mc, :rq)";
         QVERIFY2(c->exec(insert, {{"id", 1}, {"mc", QString()}, {"rq", QDate(2026, 1, 2)}}), qPrintable(c->lastError()));
@@ -180,6 +181,7 @@ private slots:
         QFETCH(QVariantMap, params);
         testing::TempDatabase temp(db::SQLite);
         auto c = temp.connect();
+        // One column of each storage kind the driver types, an untyped one too: no account table has them all.
         QVERIFY(c->exec("create table T (ID integer not null primary key, N int, MC varchar(20), JE numeric(16,4), R real, "
                         "RQ datetime, F boolean, B blob, X)"));
         QVERIFY(c->exec("insert into T values (1, 5, '一', 2.5, 0.25, '2026-01-01 00:00:00', 'T', x'00ff', 7), "
