@@ -253,24 +253,39 @@ bool MatchLossReasons(db::Connection &connection, const QString &text, QStringLi
                                  [&](const QSqlQuery &row) { names << row.value(0).toString(); });
 }
 
-bool OpenStockDocGoods(const StockDocKind &kind, db::Dataset &goods, const QString &text, bool exact,
-                       const QString &stockDept, const QString &warehouse)
+namespace {
+
+bool openGoods(db::Dataset &goods, const QString &from, const QString &text, bool exact, const QString &stockDept,
+               const QString &warehouse)
 {
     const QString condition = exact ? QStringLiteral("S.BM=:text")
                                     : QStringLiteral("(S.TM=:text or S.BM=:text or S.JP ") + LikeOperator(*goods.connection())
             + QStringLiteral(" :pattern") + db::likeEscapeSql() + QLatin1Char(')');
-    QString from = QStringLiteral("select S.*, K.KYSL as SL from BM_SP S ");
-    if (!kind.stockBound)
-        from = QStringLiteral("select S.*, null as SL from BM_SP S ");
-    else if (AllowNegativeStock)
-        from += QStringLiteral("left join KC_KCDTB K on K.SPBM=S.BM and K.BMBM=:dept and K.CKBM=:warehouse ");
-    else
-        from += QStringLiteral("join KC_KCDTB K on K.SPBM=S.BM and K.BMBM=:dept and K.CKBM=:warehouse and K.KYSL>0 ");
     return goods.open(from + QStringLiteral("where S.QY_FLAG='T' and ") + condition + QStringLiteral(" order by S.LB, S.BM"),
                       {{QStringLiteral("text"), text},
                        {QStringLiteral("pattern"), containsPattern(text)},
                        {QStringLiteral("dept"), stockDept},
                        {QStringLiteral("warehouse"), warehouse}});
+}
+
+} // namespace
+
+bool OpenEnabledGoods(db::Dataset &goods, const QString &text, bool exact)
+{
+    return openGoods(goods, QStringLiteral("select S.*, null as SL from BM_SP S "), text, exact, {}, {});
+}
+
+bool OpenStockDocGoods(const StockDocKind &kind, db::Dataset &goods, const QString &text, bool exact,
+                       const QString &stockDept, const QString &warehouse)
+{
+    if (!kind.stockBound)
+        return OpenEnabledGoods(goods, text, exact);
+    QString from = QStringLiteral("select S.*, K.KYSL as SL from BM_SP S ");
+    if (AllowNegativeStock)
+        from += QStringLiteral("left join KC_KCDTB K on K.SPBM=S.BM and K.BMBM=:dept and K.CKBM=:warehouse ");
+    else
+        from += QStringLiteral("join KC_KCDTB K on K.SPBM=S.BM and K.BMBM=:dept and K.CKBM=:warehouse and K.KYSL>0 ");
+    return openGoods(goods, from, text, exact, stockDept, warehouse);
 }
 
 double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, const QString &stockDept,

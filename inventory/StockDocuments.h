@@ -68,6 +68,8 @@ Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, 
 // the stock department and warehouse, every goods item when AllowNegativeStock. False on a database error.
 bool OpenStockDocGoods(const StockDocKind &kind, db::Dataset &goods, const QString &text, bool exact,
                        const QString &stockDept, const QString &warehouse);
+// The same for a kind not bound to stock: every enabled goods item the text names, SL null.
+bool OpenEnabledGoods(db::Dataset &goods, const QString &text, bool exact);
 // The unit price a goods item enters a line with: stock-bound kinds the stock row's CBJJ, the
 // purchase price JJ when that is 0 (the loss report only while AllowNegativeStock); the others JJ.
 double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, const QString &stockDept,

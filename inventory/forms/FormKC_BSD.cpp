@@ -1,4 +1,5 @@
 #include "inventory/forms/FormKC_BSD.h"
+#include "inventory/forms/FoundGoods.h"
 
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
@@ -390,19 +391,8 @@ void TFormKC_BSD::FillLineGoods(const QString &text, bool exact, bool fromBarcod
         return;
     const QString warehouse = SQL_ZB[QStringLiteral("CKBM")].asString();
     (void)OpenStockDocGoods(m_kind, SQL_SP, text, exact, m_stockDept, warehouse);
-    const bool typedIntoGrid = !exact && !fromBarcode;
-    if (SQL_SP.isEmpty()) {
-        ui::ShowMsg(this, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
-        if (typedIntoGrid)
-            StepBackOneField(this);
-        SQL_SP.close();
+    if (!TakeFoundGoods(this, SQL_SP, !exact && !fromBarcode))
         return;
-    }
-    if (PickProductFromList(SQL_SP, QString(), this)) {
-        if (typedIntoGrid)
-            StepBackOneField(this);
-        return;
-    }
     const QString code = SQL_SP[QStringLiteral("BM")].asString();
     if (fromBarcode && m_kind.addUp && CheckBox_AddUp->isChecked() && SQL_MX.locate(QStringLiteral("SPBM"), {code})) {
         SQL_MX.edit();

@@ -27,6 +27,18 @@ constexpr qint64 secondsPerDay = 86400;
 
 // ---------------------------------------------------------------- cells to records
 
+FieldKind kindOf(int typeId)
+{
+    switch (typeId) {
+    case QMetaType::Double: return FieldKind::Float;
+    case QMetaType::Bool: return FieldKind::Boolean;
+    case QMetaType::QDateTime: return FieldKind::DateTime;
+    default: return FieldKind::String;
+    }
+}
+
+} // namespace
+
 QString cellText(const QVariant &v)
 {
     switch (v.typeId()) {
@@ -47,18 +59,6 @@ QString cellText(const QVariant &v)
         return v.toString();
     }
 }
-
-FieldKind kindOf(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Double: return FieldKind::Float;
-    case QMetaType::Bool: return FieldKind::Boolean;
-    case QMetaType::QDateTime: return FieldKind::DateTime;
-    default: return FieldKind::String;
-    }
-}
-
-} // namespace
 
 // ---------------------------------------------------------------- dates
 
@@ -230,6 +230,16 @@ RecordSet recordSetFromCells(const SheetCells &cells)
 bool readWorkbookFile(const QString &path, const QString &sheetName, RecordSet &out, QString *error)
 {
     out = {};
+    SheetCells cells;
+    if (!readWorkbookCells(path, sheetName, cells, error))
+        return false;
+    out = recordSetFromCells(cells);
+    return true;
+}
+
+bool readWorkbookCells(const QString &path, const QString &sheetName, SheetCells &out, QString *error)
+{
+    out = {};
     QFile file(path);
     if (!file.exists())
         return fail(error, QStringLiteral("文件[%1]不存在").arg(path));
@@ -239,17 +249,11 @@ bool readWorkbookFile(const QString &path, const QString &sheetName, RecordSet &
     const QByteArray magic = file.read(8);
     file.close();
 
-    SheetCells cells;
-    bool read = false;
     if (magic.startsWith("PK\x03\x04"))
-        read = readXlsxSheet(path, sheetName, cells, error);
-    else if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) // OLE compound file
-        read = readXlsSheet(path, sheetName, cells, error);
-    else
-        return fail(error, QStringLiteral("文件[%1]不是Excel工作簿，或已损坏").arg(path));
-    if (read)
-        out = recordSetFromCells(cells);
-    return read;
+        return readXlsxSheet(path, sheetName, out, error);
+    if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) // OLE compound file
+        return readXlsSheet(path, sheetName, out, error);
+    return fail(error, QStringLiteral("文件[%1]不是Excel工作簿，或已损坏").arg(path));
 }
 
 // ---------------------------------------------------------------- writing

@@ -42,6 +42,11 @@ bool readXlsSheet(const QString &path, const QString &sheetName, SheetCells &out
 // left out), every later row is a record. A column whose values are all numbers is Float, all
 // dates DateTime, all booleans Boolean; any other column is String with the values as text.
 bool readWorkbookFile(const QString &path, const QString &sheetName, RecordSet &out, QString *error);
+// The worksheet's cells, the file's kind told by its content as readWorkbookFile tells it.
+bool readWorkbookCells(const QString &path, const QString &sheetName, SheetCells &out, QString *error);
+// A cell value as the record set's text: a whole number as its integer digits ("6901234567890",
+// never an exponent or ".0"), a date "yyyy-MM-dd" (with " hh:mm:ss" for a time), TRUE or FALSE.
+QString cellText(const QVariant &value);
 RecordSet recordSetFromCells(const SheetCells &cells);
 
 // Writes the record set as an .xlsx workbook with one sheet: the field names in row 1, one

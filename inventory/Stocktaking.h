@@ -1,0 +1,79 @@
+#pragma once
+// Rules of the stocktake: the preparation sheet PDD_FB of a warehouse (the counted goods, kept until
+// cleared), the counting device's workbook, and the goods of a warehouse nobody counted. None shows
+// a box: each returns the reason, which the window shows after the transaction has ended.
+#include "platform/Outcome.h"
+#include "platform/db/Connection.h"
+#include "platform/db/Dataset.h"
+
+#include <QList>
+#include <QString>
+
+// How FillSheetGoods found the goods it puts on the sheet.
+enum class SheetGoodsMode {
+    PickedCode = 1,   // a code chosen in the goods picker: onto the current row
+    TypedText = 2,    // text typed into the goods-code cell: onto the current row
+    ScannedText = 3,  // text scanned into the barcode box
+    ExtraBarcode = 4, // the code of an extra barcode (SP_YPDM) scanned into the barcode box
+};
+
+// Opens the preparation sheet of the warehouse, rows in their order XH; a new row is numbered
+// with the rows on the sheet, itself included.
+bool OpenStocktakeSheet(db::Dataset &sheet, const QString &warehouse);
+
+// The barcode box looks a scanned text up in the extra barcodes first (ExtraBarcodeGoods of
+// purchasing/PurchaseRules.h).
+// Opens the enabled goods the text names for the mode: the exact code for a picked code or an
+// extra barcode, else barcode TM or code BM equal to the text or initials JP containing it; by
+// category LB, then code. False on a database error.
+bool OpenSheetGoods(db::Dataset &goods, const QString &text, SheetGoodsMode mode);
+
+// Puts the goods row the dataset stands on onto the sheet. A picked or typed goods goes onto the
+// current row and keeps its count. A scanned goods already on the sheet (code, letter case aside)
+// is counted once more; otherwise it takes the last row while that has no goods yet, else a new row,
+// with the count 1. The bin is BinNumber of the stock department and warehouse.
+void PutGoodsOnSheet(db::Dataset &sheet, db::Dataset &goods, SheetGoodsMode mode, const QString &stockDept,
+                     const QString &warehouse);
+
+// The count of a row after the quantity box was left: the box's value when it was entered is
+// replaced by the typed one, so a scanned row (counted 1) takes the typed quantity.
+double CountAfterQuantityBox(double count, double entered, double typed);
+
+// One data row of the counting device's workbook.
+struct DeviceCount {
+    QString barcode;
+    double quantity = 1;
+    bool operator==(const DeviceCount &) const = default;
+};
+// The counting device's workbook (.xls or .xlsx, told by content): worksheet "Sheet1", a title row,
+// then the barcode in column A (a number gives its integer digits) and the quantity in column B
+// (empty, not a number or 0 counts 1); rows without a barcode are passed over. The reader's text
+// when the file cannot be read.
+Result<QList<DeviceCount>> ReadCountingDeviceFile(const QString &path);
+
+// Replaces the sheet's rows (pending until saved) by the device's counts in their order: a barcode
+// counted again raises its row; a new one is found by its extra barcode's code or by TM, disabled
+// goods too. A barcode no goods has stops the import with "[" + barcode + "],该条码无符合条件的商品与之对应！",
+// the rows taken so far kept.
+Outcome ImportDeviceCounts(db::Dataset &sheet, const QList<DeviceCount> &counts, const QString &stockDept,
+                           const QString &warehouse);
+
+// Saves the sheet in one transaction: rows without goods removed, the rest numbered XH 1..n in
+// their order with CKBM the warehouse. Only this sheet's own inserts, changes and deletes are
+// written (by ID), so another workstation's rows of the warehouse stay. On failure nothing is
+// written and the dataset keeps every row as it was.
+Outcome SaveStocktakeSheet(db::Dataset &sheet, const QString &warehouse);
+
+// What the missed-goods list compares the stock rows of a department and warehouse with.
+enum class MissedGoodsMode { CountSheet = 0, PreparationSheet = 1 };
+struct MissedGoodsQuery {
+    MissedGoodsMode mode = MissedGoodsMode::PreparationSheet;
+    QString warehouse;
+    QString stockDept;
+    QString countSheet; // the count sheet's number (PDD_MX.ID) in the CountSheet mode
+    QString bin;        // prefix of the goods' own bin BM_SP.HWBH; empty: every bin
+    QString category;   // prefix of the category LB; "%" or empty: every category
+};
+// Opens the goods with a stock row there (any quantity) that the stored sheet or count sheet does
+// not hold: the goods' columns with the stock row's quantities, by category and code.
+bool OpenMissedGoods(db::Dataset &rows, const MissedGoodsQuery &query);

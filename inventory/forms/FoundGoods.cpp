@@ -1,0 +1,18 @@
+#include "inventory/forms/FoundGoods.h"
+
+#include "core/Pickers.h"
+#include "core/forms/DocumentControls.h"
+#include "platform/ui/Messages.h"
+
+bool TakeFoundGoods(QWidget *window, db::Dataset &goods, bool typedIntoGrid)
+{
+    if (goods.isEmpty()) {
+        ui::ShowMsg(window, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
+        goods.close();
+    } else if (!PickProductFromList(goods, QString(), window)) {
+        return true;
+    }
+    if (typedIntoGrid)
+        document_form::StepBackOneField(window);
+    return false;
+}

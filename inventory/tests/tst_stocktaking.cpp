@@ -1,0 +1,316 @@
+// Rules of the stocktake on both database kinds: goods put on the preparation sheet by scans, the
+// counting device's workbook, the sheet's save (with another workstation at the same sheet) and
+// the goods nobody counted.
+#include "inventory/Stocktaking.h"
+#include "purchasing/PurchaseRules.h"
+
+#include "core/DataModule.h"
+#include "platform/files/Workbook.h"
+#include "testing/AccountSet.h"
+#include "testing/Compare.h"
+#include "testing/TestDb.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+#include <thread>
+
+namespace {
+
+// The shipped department 01 and its warehouse 010101.
+const QString Dept = QStringLiteral("01");
+const QString Warehouse = QStringLiteral("010101");
+
+void addKindRows()
+{
+    QTest::addColumn<int>("kind");
+    for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+        QTest::newRow(kind == db::SQLite ? "sqlite" : "postgresql") << kind;
+}
+
+// Goods A and B (category 01), N with a 13-digit barcode (category 02), D disabled; A also has the
+// extra barcode "EXTRA-A" and a department bin "S9" in the warehouse.
+struct Fixture {
+    explicit Fixture(int kind) : set(kind, testing::BaseData::Formal)
+    {
+        goods("A", "690A", "可乐", "0101", "A1", "T");
+        goods("B", "690B", "雪碧", "0102", "A2", "T");
+        goods("N", "6901234567890", "矿泉水", "02", "B1", "T");
+        goods("D", "690D", "停用品", "02", "B2", "F");
+        set.insert("SP_YPDM", {{"SPTM", "EXTRA-A"}, {"SPBM", "A"}});
+        set.insert("SP_HWBH", {{"BMBM", Dept}, {"CKBM", Warehouse}, {"SPBM", "A"}, {"HWBH", "S9"}});
+    }
+    void goods(const QString &code, const QString &barcode, const QString &name, const QString &category,
+               const QString &bin, const QString &enabled)
+    {
+        set.insert("BM_SP", {{"BM", code}, {"TM", barcode}, {"MC", name}, {"JP", QString("JP" + code)}, {"LB", category},
+                             {"JLDW", "瓶"}, {"HWBH", bin}, {"QY_FLAG", enabled}});
+    }
+    void stock(const QString &code, double quantity)
+    {
+        set.insert("KC_KCDTB", {{"BMBM", Dept}, {"CKBM", Warehouse}, {"SPBM", code}, {"KCSL", quantity}, {"KYSL", quantity},
+                                {"KCJE", 0}, {"CBJJ", 0}, {"JCSL", 0}, {"JRSL", 0}, {"YDSL", 0}});
+    }
+    // The stored sheet's goods and counts in their order.
+    QStringList stored()
+    {
+        QStringList rows;
+        (void)set.connection().forEachRow("select XH, SPBM, SPSL, CKBM from PDD_FB order by XH, ID", {}, [&](const QSqlQuery &row) {
+            rows << QString("%1 %2 %3 %4").arg(row.value(0).toInt()).arg(row.value(1).toString()).arg(row.value(2).toDouble())
+                        .arg(row.value(3).toString());
+        });
+        return rows;
+    }
+    testing::AccountSet set;
+};
+
+// The sheet's goods and counts as the window shows them.
+QStringList shown(db::Dataset &sheet)
+{
+    QStringList rows;
+    for (int row = 1; row <= sheet.recordCount(); ++row) {
+        sheet.setRecNo(row);
+        rows << sheet["SPBM"].asString() + " " + QString::number(sheet["SPSL"].asFloat());
+    }
+    return rows;
+}
+
+// A scan of the barcode box; false unless the text names one goods item.
+bool putScanned(db::Dataset &sheet, const QString &text)
+{
+    db::Dataset goods(sheet.connection());
+    const QString code = ExtraBarcodeGoods(*sheet.connection(), text);
+    const SheetGoodsMode mode = code.isEmpty() ? SheetGoodsMode::ScannedText : SheetGoodsMode::ExtraBarcode;
+    if (!OpenSheetGoods(goods, code.isEmpty() ? text : code, mode) || goods.recordCount() != 1)
+        return false;
+    PutGoodsOnSheet(sheet, goods, mode, Dept, Warehouse);
+    return true;
+}
+
+void scan(db::Dataset &sheet, const QString &text)
+{
+    QVERIFY2(putScanned(sheet, text), qPrintable(text));
+}
+
+// A device workbook of Sheet1 (titles, then the rows as given: barcode, quantity cell).
+QString deviceFile(const QTemporaryDir &dir, const QList<QVariantList> &rows)
+{
+    files::RecordSet set;
+    set.fields = {{"条码"}, {"数量"}};
+    for (const QVariantList &row : rows)
+        set.rows.append(row);
+    const QString path = dir.filePath("device.xlsx");
+    QString error;
+    if (!files::writeWorkbookFile(path, set, "Sheet1", &error))
+        qWarning("%s", qPrintable(error));
+    return path;
+}
+
+} // namespace
+
+class TestStocktaking : public QObject {
+    Q_OBJECT
+private slots:
+    void scansCountOneRowPerGoods_data() { addKindRows(); }
+    void scansCountOneRowPerGoods()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        db::Dataset sheet(&f.set.connection());
+        QVERIFY(OpenStocktakeSheet(sheet, Warehouse));
+        for (const char *text : {"690A", "A", "jpa", "EXTRA-A", "690B"})
+            scan(sheet, text);
+        QCOMPARE(shown(sheet), (QStringList{"A 4", "B 1"}));
+        sheet.first();
+        QCOMPARE(sheet["HWBH"].asString(), QString("S9")); // the department's bin before the goods' own
+        QCOMPARE(sheet["XH"].asInteger(), 1);
+        sheet.last();
+        QCOMPARE(sheet["HWBH"].asString(), QString("A2"));
+        QCOMPARE(sheet["XH"].asInteger(), 2);
+
+        // Disabled goods are not found by a scan; a picked code goes onto the current row, uncounted.
+        db::Dataset goods(&f.set.connection());
+        QVERIFY(OpenSheetGoods(goods, "690D", SheetGoodsMode::ScannedText));
+        QVERIFY(goods.isEmpty());
+        QVERIFY(sheet.append());
+        QVERIFY(OpenSheetGoods(goods, "N", SheetGoodsMode::PickedCode));
+        PutGoodsOnSheet(sheet, goods, SheetGoodsMode::PickedCode, Dept, Warehouse);
+        QCOMPARE(sheet["SPBM"].asString(), QString("N"));
+        QVERIFY(sheet["SPSL"].isNull());
+        QCOMPARE(sheet.recordCount(), 3);
+        COMPARE_EXACT(CountAfterQuantityBox(1, 1, 12), 12.0); // a scanned row takes the typed count
+        COMPARE_EXACT(CountAfterQuantityBox(13, 1, 12), 24.0);
+    }
+
+    void deviceFileRows_data()
+    {
+        QTest::addColumn<QList<QVariantList>>("rows");
+        QTest::addColumn<QList<DeviceCount>>("counts");
+        QTest::newRow("quantities") << QList<QVariantList>{{"690A", {}}, {"690A", 5.0}, {"690B", 0.0}, {"690B", "两个"}, {"690A", "2.5"}}
+                                    << QList<DeviceCount>{{"690A", 1}, {"690A", 5}, {"690B", 1}, {"690B", 1}, {"690A", 2.5}};
+        QTest::newRow("number barcode") << QList<QVariantList>{{6901234567890.0, 3.0}}
+                                        << QList<DeviceCount>{{"6901234567890", 3}};
+        QTest::newRow("no barcode passed over") << QList<QVariantList>{{{}, 4.0}, {" ", 4.0}, {"690B", -2.0}}
+                                                << QList<DeviceCount>{{"690B", -2}};
+    }
+    void deviceFileRows()
+    {
+        QFETCH(QList<QVariantList>, rows);
+        QFETCH(QList<DeviceCount>, counts);
+        QTemporaryDir dir;
+        const Result<QList<DeviceCount>> read = ReadCountingDeviceFile(deviceFile(dir, rows));
+        VERIFY_OK(read.outcome());
+        QCOMPARE(read.value(), counts);
+    }
+
+    void deviceFileOfOtherKinds()
+    {
+        // An Excel 97-2003 workbook (made by another program): its Sheet1 holds codes and names.
+        const Result<QList<DeviceCount>> xls = ReadCountingDeviceFile(qEnvironmentVariable("KV_SOURCE_DIR") + "/testing/fuzz/corpus/xls/xlwt.xls");
+        VERIFY_OK(xls.outcome());
+        QCOMPARE(xls.value().value(0), (DeviceCount{"001", 1}));
+        // A damaged file and a workbook without Sheet1 are refused with the reader's text.
+        QTemporaryDir dir;
+        QFile damaged(dir.filePath("damaged.xls"));
+        QVERIFY(damaged.open(QIODevice::WriteOnly));
+        damaged.write(QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(600, '\x7f'));
+        damaged.close();
+        QVERIFY(!ReadCountingDeviceFile(damaged.fileName()).message().isEmpty());
+        files::RecordSet other;
+        other.fields = {{"条码"}};
+        other.rows = {{"690A"}};
+        QString error;
+        QVERIFY(files::writeWorkbookFile(dir.filePath("other.xlsx"), other, "盘点", &error));
+        QVERIFY(!ReadCountingDeviceFile(dir.filePath("other.xlsx")).message().isEmpty());
+    }
+
+    void deviceImport_data() { addKindRows(); }
+    void deviceImport()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        db::Dataset sheet(&f.set.connection());
+        QVERIFY(OpenStocktakeSheet(sheet, Warehouse));
+        scan(sheet, "690B");
+        VERIFY_OK(SaveStocktakeSheet(sheet, Warehouse));
+        const QList<DeviceCount> counts{{"690A", 1}, {"690A", 5}, {"690B", 1}, {"EXTRA-A", 2}, {"6901234567890", 1}, {"690D", 3}};
+        VERIFY_OK(ImportDeviceCounts(sheet, counts, Dept, Warehouse));
+        QCOMPARE(shown(sheet), (QStringList{"A 8", "B 1", "N 1", "D 3"})); // disabled goods taken too
+        QCOMPARE(f.stored(), QStringList{"1 B 1 010101"});                  // until saved
+
+        // A barcode no goods has stops the import on its row; the rows before stay in the window only.
+        const Outcome stopped = ImportDeviceCounts(sheet, {{"690A", 1}, {"690B", 2}, {"NOPE", 1}, {"690D", 1}}, Dept, Warehouse);
+        QCOMPARE(stopped.message(), QString("[NOPE],该条码无符合条件的商品与之对应！"));
+        QCOMPARE(shown(sheet), (QStringList{"A 1", "B 2"}));
+        QCOMPARE(f.stored(), QStringList{"1 B 1 010101"});
+    }
+
+    void saveRenumbersAndKeepsOthersRows_data() { addKindRows(); }
+    void saveRenumbersAndKeepsOthersRows()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        db::Dataset here(&f.set.connection());
+        QVERIFY(OpenStocktakeSheet(here, Warehouse));
+        for (const char *text : {"690A", "690B", "6901234567890"})
+            scan(here, text);
+        here.setRecNo(2);
+        here.edit();
+        here["SPBM"].setValue(QString()); // the goods code cleared: dropped at the save
+        QVERIFY(here.post());
+        QVERIFY(here.append());
+        VERIFY_OK(SaveStocktakeSheet(here, Warehouse));
+        QCOMPARE(f.stored(), (QStringList{"1 A 1 010101", "2 N 1 010101"}));
+        QVERIFY(!here.hasUnsavedChanges());
+
+        // A second workstation at the same sheet: each writes only its own changes.
+        const std::unique_ptr<db::Connection> other = f.set.database().connect();
+        db::Dataset there(other.get());
+        QVERIFY(OpenStocktakeSheet(there, Warehouse));
+        scan(there, "690B");
+        scan(here, "690A");
+        VERIFY_OK(SaveStocktakeSheet(there, Warehouse));
+        VERIFY_OK(SaveStocktakeSheet(here, Warehouse));
+        QCOMPARE(f.stored(), (QStringList{"1 A 2 010101", "2 N 1 010101", "3 B 1 010101"}));
+
+        // There the row of N is deleted; here it is counted again: that save fails whole and keeps its rows.
+        there.setRecNo(2);
+        QVERIFY(there.remove());
+        VERIFY_OK(SaveStocktakeSheet(there, Warehouse));
+        scan(here, "690A");
+        scan(here, "6901234567890");
+        QVERIFY(!SaveStocktakeSheet(here, Warehouse).message().isEmpty());
+        QCOMPARE(f.stored(), (QStringList{"1 A 2 010101", "2 B 1 010101"}));
+        QCOMPARE(shown(here), (QStringList{"A 3", "N 2"}));
+        QVERIFY(here.hasUnsavedChanges());
+    }
+
+    void concurrentSaves()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        Fixture f(db::PostgreSQL);
+        const auto scanAndSave = [&](const QStringList &barcodes, QString *fault) {
+            const std::unique_ptr<db::Connection> c = f.set.database().connect();
+            db::Dataset sheet(c.get());
+            if (!OpenStocktakeSheet(sheet, Warehouse))
+                return void(*fault = sheet.lastError());
+            for (const QString &barcode : barcodes) {
+                if (!putScanned(sheet, barcode))
+                    return void(*fault = barcode);
+                if (const Outcome saved = SaveStocktakeSheet(sheet, Warehouse); !saved)
+                    return void(*fault = saved.message());
+            }
+        };
+        QString first, second;
+        std::thread a(scanAndSave, QStringList{"690A", "690A", "690B"}, &first);
+        std::thread b(scanAndSave, QStringList{"6901234567890", "6901234567890"}, &second);
+        a.join();
+        b.join();
+        QVERIFY2(first.isEmpty() && second.isEmpty(), qPrintable(first + second));
+        QCOMPARE(f.set.scalar("select sum(SPSL) from PDD_FB where SPBM='A'").toDouble(), 2.0);
+        QCOMPARE(f.set.scalar("select sum(SPSL) from PDD_FB where SPBM='B'").toDouble(), 1.0);
+        QCOMPARE(f.set.scalar("select sum(SPSL) from PDD_FB where SPBM='N'").toDouble(), 2.0);
+    }
+
+    void missedGoods_data() { addKindRows(); }
+    void missedGoods()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        f.stock("A", 5);
+        f.stock("B", 0);
+        f.stock("N", -2);
+        f.stock("D", 1);
+        db::Dataset sheet(&f.set.connection()), rows(&f.set.connection());
+        QVERIFY(OpenStocktakeSheet(sheet, Warehouse));
+        scan(sheet, "690A");
+        scan(sheet, "690B");
+        VERIFY_OK(SaveStocktakeSheet(sheet, Warehouse));
+        scan(sheet, "6901234567890"); // unsaved: not counted
+        const auto listed = [&](const MissedGoodsQuery &query) {
+            QStringList codes;
+            if (!OpenMissedGoods(rows, query))
+                return QStringList{rows.lastError()};
+            for (rows.first(); !rows.eof(); rows.next())
+                codes << rows["BM"].asString() + " " + QString::number(rows["KCSL"].asFloat());
+            return codes;
+        };
+        MissedGoodsQuery query{MissedGoodsMode::PreparationSheet, Warehouse, Dept, {}, {}, "%"};
+        QCOMPARE(listed(query), (QStringList{"D 1", "N -2"}));
+
+        // Against a stored count sheet's lines; the bin is the goods' own, the category a prefix.
+        f.set.insert("PDD_MX", {{"ID", "P1"}, {"XH", 1}, {"SPBM", "D"}});
+        query = {MissedGoodsMode::CountSheet, Warehouse, Dept, "P1", {}, "%"};
+        QCOMPARE(listed(query), (QStringList{"A 5", "B 0", "N -2"}));
+        query.bin = "A1";
+        QCOMPARE(listed(query), QStringList{"A 5"}); // not A's department bin S9
+        query.bin = "S9";
+        QCOMPARE(listed(query), QStringList{});
+        query.bin.clear();
+        query.category = "01";
+        QCOMPARE(listed(query), (QStringList{"A 5", "B 0"}));
+    }
+};
+
+QTEST_MAIN(TestStocktaking)
+#include "tst_stocktaking.moc"
