@@ -205,7 +205,8 @@ void BM_DeviceImport(benchmark::State &state)
 // The list's select as OpenMissedGoods runs it for the whole warehouse against the sheet.
 std::string missedSelect(bool sqlite)
 {
-    return "select S.*, K.KCSL, K.KYSL, K.CBJJ, K.KCJE from BM_SP S, KC_KCDTB K where S.BM=K.SPBM and K.BMBM="
+    return "select S.BM, S.TM, S.MC, S.SX01, S.SX02, S.SX03, S.SX04, S.JLDW, S.HWBH, S.LB, K.KCSL, K.CBJJ, K.KCJE "
+           "from BM_SP S, KC_KCDTB K where S.BM=K.SPBM and K.BMBM="
         + marker(sqlite, 1) + " and K.CKBM=" + marker(sqlite, 2)
         + " and not exists(select 1 from PDD_FB F where F.CKBM=" + marker(sqlite, 2) + " and F.SPBM=K.SPBM) order by S.LB, S.BM";
 }

@@ -6,11 +6,11 @@
 #include "inventory/StockDocuments.h"
 #include "purchasing/PurchaseRules.h"
 #include "platform/db/BatchGuard.h"
+#include "platform/db/BoundStatements.h"
 #include "platform/db/SqlText.h"
 #include "platform/files/Workbook.h"
 
 #include <QHash>
-#include <QSqlQuery>
 #include <optional>
 
 namespace {
@@ -59,14 +59,14 @@ std::optional<SheetGoods> goodsForDevice(db::Connection &connection, const QStri
     static const QString select = QStringLiteral("select ") + GoodsColumns.join(QLatin1Char(','))
         + QStringLiteral(",HWBH from BM_SP where ");
     std::optional<SheetGoods> found;
-    const QString sql = select + (code.isEmpty() ? QStringLiteral("TM=:key") : QStringLiteral("BM=:key"));
-    (void)connection.forEachRow(sql, {{QStringLiteral("key"), code.isEmpty() ? barcode : code}}, [&](const QSqlQuery &row) {
+    const QString sql = select + (code.isEmpty() ? QStringLiteral("TM=?") : QStringLiteral("BM=?"));
+    (void)connection.execPositional(sql, {code.isEmpty() ? barcode : code}, [&](const db::BoundRow &row) {
         if (found)
             return;
         SheetGoods goods;
         for (int i = 0; i < GoodsColumns.size(); ++i)
-            goods.values << row.value(i);
-        goods.ownBin = row.value(int(GoodsColumns.size())).toString();
+            goods.values << row.text(i);
+        goods.ownBin = row.text(int(GoodsColumns.size()));
         found = goods;
     });
     return found;
@@ -209,7 +209,8 @@ Outcome SaveStocktakeSheet(db::Dataset &sheet, const QString &warehouse)
 
 bool OpenMissedGoods(db::Dataset &rows, const MissedGoodsQuery &query)
 {
-    QString sql = QStringLiteral("select S.*, K.KCSL, K.KYSL, K.CBJJ, K.KCJE from BM_SP S, KC_KCDTB K "
+    QString sql = QStringLiteral("select S.BM, S.TM, S.MC, S.SX01, S.SX02, S.SX03, S.SX04, S.JLDW, S.HWBH, S.LB, "
+                                 "K.KCSL, K.CBJJ, K.KCJE from BM_SP S, KC_KCDTB K "
                                  "where S.BM=K.SPBM and K.BMBM=:dept and K.CKBM=:warehouse");
     db::Params params{{QStringLiteral("dept"), query.stockDept}, {QStringLiteral("warehouse"), query.warehouse}};
     const QString like = LikeOperator(*rows.connection());

@@ -75,5 +75,6 @@ struct MissedGoodsQuery {
     QString category;   // prefix of the category LB; "%" or empty: every category
 };
 // Opens the goods with a stock row there (any quantity) that the stored sheet or count sheet does
-// not hold: the goods' columns with the stock row's quantities, by category and code.
+// not hold: the goods' code, barcode, name, attributes, unit, bin and category with the stock row's
+// KCSL, CBJJ and KCJE, by category and code.
 bool OpenMissedGoods(db::Dataset &rows, const MissedGoodsQuery &query);

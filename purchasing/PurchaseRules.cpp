@@ -280,7 +280,7 @@ bool OpenAvailableStockRows(db::Dataset &rows, const QString &stockDept, const Q
 
 QString ExtraBarcodeGoods(db::Connection &connection, const QString &text)
 {
-    return connection.scalar(QStringLiteral("select SPBM from SP_YPDM where SPTM=:T"), {{QStringLiteral("T"), text}}).toString();
+    return FirstTextOf(connection, QStringLiteral("select SPBM from SP_YPDM where SPTM=?"), {text});
 }
 
 bool TakeLineForGoods(db::Dataset &lines, const QString &goodsCode, GoodsEntry entry, bool addUp)
