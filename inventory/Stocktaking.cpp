@@ -2,6 +2,7 @@
 
 #include "core/LineArithmetic.h"
 #include "core/Paging.h"
+#include "core/Rounding.h"
 #include "core/StockPosting.h"
 #include "inventory/StockDocuments.h"
 #include "purchasing/PurchaseRules.h"
@@ -11,6 +12,8 @@
 #include "platform/files/Workbook.h"
 
 #include <QHash>
+#include <QSqlQuery>
+#include <cmath>
 #include <optional>
 
 namespace {
@@ -207,21 +210,34 @@ Outcome SaveStocktakeSheet(db::Dataset &sheet, const QString &warehouse)
     return {};
 }
 
+namespace {
+
+// " and <column> like <prefix>%" (the prefix's own wildcards kept) under the parameter name.
+QString prefixCondition(const db::Connection &connection, const QString &column, const QString &prefix, const QString &name,
+                        db::Params &params)
+{
+    params.insert(name, QString(db::likeText(prefix, true) + QLatin1Char('%')));
+    return column + LikeOperator(connection) + QLatin1Char(':') + name + db::likeEscapeSql();
+}
+
+bool everyCategory(const QString &category)
+{
+    return category.isEmpty() || category == QLatin1String("%");
+}
+
+} // namespace
+
 bool OpenMissedGoods(db::Dataset &rows, const MissedGoodsQuery &query)
 {
     QString sql = QStringLiteral("select S.BM, S.TM, S.MC, S.SX01, S.SX02, S.SX03, S.SX04, S.JLDW, S.HWBH, S.LB, "
                                  "K.KCSL, K.CBJJ, K.KCJE from BM_SP S, KC_KCDTB K "
                                  "where S.BM=K.SPBM and K.BMBM=:dept and K.CKBM=:warehouse");
     db::Params params{{QStringLiteral("dept"), query.stockDept}, {QStringLiteral("warehouse"), query.warehouse}};
-    const QString like = LikeOperator(*rows.connection());
-    if (!query.bin.isEmpty()) {
-        sql += QStringLiteral(" and S.HWBH") + like + QStringLiteral(":bin") + db::likeEscapeSql();
-        params.insert(QStringLiteral("bin"), QString(db::likeText(query.bin, true) + QLatin1Char('%')));
-    }
-    if (!query.category.isEmpty() && query.category != QLatin1String("%")) {
-        sql += QStringLiteral(" and S.LB") + like + QStringLiteral(":category") + db::likeEscapeSql();
-        params.insert(QStringLiteral("category"), QString(db::likeText(query.category, true) + QLatin1Char('%')));
-    }
+    const db::Connection &connection = *rows.connection();
+    if (!query.bin.isEmpty())
+        sql += QStringLiteral(" and ") + prefixCondition(connection, QStringLiteral("S.HWBH"), query.bin, QStringLiteral("bin"), params);
+    if (!everyCategory(query.category))
+        sql += QStringLiteral(" and ") + prefixCondition(connection, QStringLiteral("S.LB"), query.category, QStringLiteral("category"), params);
     if (query.mode == MissedGoodsMode::PreparationSheet) {
         sql += QStringLiteral(" and not exists(select 1 from PDD_FB F where F.CKBM=:warehouse and F.SPBM=K.SPBM)");
     } else {
@@ -229,4 +245,172 @@ bool OpenMissedGoods(db::Dataset &rows, const MissedGoodsQuery &query)
         params.insert(QStringLiteral("sheet"), query.countSheet);
     }
     return rows.open(sql + QStringLiteral(" order by S.LB, S.BM"), params);
+}
+
+// --- count sheet lines ---------------------------------------------------------------------------
+
+namespace {
+
+const QStringList CountPriceFields = {QStringLiteral("CBJJ"), QStringLiteral("PFJ"), QStringLiteral("LSJ"), QStringLiteral("HYJ"),
+                                      QStringLiteral("P1"),   QStringLiteral("P2"),  QStringLiteral("P3"),  QStringLiteral("P4"),
+                                      QStringLiteral("P5")};
+
+// A count line as generated: the goods columns of SheetColumns and HWBH, the book quantity and
+// stock value (none without a book quantity), the count, the price and whether it is selected.
+struct CountLine {
+    QVariantList goods; // SheetColumns, then HWBH
+    std::optional<double> book, stockValue;
+    double counted = 0;
+    double price = 0;
+    bool selected = false;
+};
+
+void appendCountLine(db::Dataset &lines, const CountLine &line)
+{
+    lines.append();
+    lines[QStringLiteral("XH")].setValue(lines.recordCount());
+    for (int i = 0; i < SheetColumns.size(); ++i)
+        lines[SheetColumns[i]].setValue(line.goods[i]);
+    lines[QStringLiteral("HWBH")].setValue(line.goods.value(int(SheetColumns.size())));
+    if (line.book)
+        lines[QStringLiteral("ZMSL")].setValue(*line.book);
+    if (line.stockValue)
+        lines[QStringLiteral("KCJE")].setValue(*line.stockValue);
+    lines[QStringLiteral("SPSL")].setValue(line.counted);
+    lines[QStringLiteral("DJ")].setValue(line.price);
+    if (line.selected) {
+        const double gain = line.counted - line.book.value_or(0);
+        lines[QStringLiteral("SL")].setValue(gain);
+        lines[QStringLiteral("JE")].setValue(RoundMoney(QStringLiteral("盈亏金额"), line.price * gain));
+    }
+    lines[QStringLiteral("FLAG")].setValue(line.selected ? QStringLiteral("T") : QStringLiteral("F"));
+    lines.post();
+}
+
+void removeAllLines(db::Dataset &lines)
+{
+    while (lines.last())
+        lines.remove();
+}
+
+Outcome knownPriceField(const QString &field)
+{
+    if (CountPriceFields.contains(field))
+        return {};
+    return Outcome::failure(QStringLiteral("盘点单价取值[%1]无效").arg(field));
+}
+
+struct BookRow {
+    double quantity = 0, value = 0, cost = 0;
+};
+
+} // namespace
+
+QString CountPriceField(db::Connection &connection)
+{
+    return PriceFieldOfName(connection.scalar(QStringLiteral("select DJ_PDD from GG_XTBL")).toString(), QStringLiteral("CBJJ"));
+}
+
+Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource &source)
+{
+    if (const Outcome known = knownPriceField(source.priceField); !known)
+        return known;
+    db::Connection &connection = *lines.connection();
+    const db::Params params{{QStringLiteral("dept"), source.stockDept}, {QStringLiteral("warehouse"), source.warehouse}};
+    const QString onSheet = QStringLiteral(" in (select SPBM from PDD_FB where CKBM=:warehouse)");
+    // One line per goods: a goods on several rows of the sheet is counted once, its counts summed.
+    QList<CountLine> counted;
+    QHash<QString, int> lineOf;
+    bool read = connection.forEachRow(QStringLiteral("select ") + SheetColumns.join(QLatin1Char(','))
+                                          + QStringLiteral(",HWBH,SPSL from PDD_FB where CKBM=:warehouse order by XH, ID"),
+                                      params, [&](const QSqlQuery &row) {
+                                          const QString code = row.value(0).toString();
+                                          if (code.isEmpty())
+                                              return;
+                                          const double count = row.value(int(SheetColumns.size()) + 1).toDouble();
+                                          if (const auto at = lineOf.constFind(code); at != lineOf.constEnd()) {
+                                              counted[*at].counted += count;
+                                              return;
+                                          }
+                                          CountLine line;
+                                          for (int i = 0; i <= SheetColumns.size(); ++i)
+                                              line.goods << row.value(i);
+                                          line.counted = count;
+                                          line.selected = true;
+                                          lineOf.insert(code, int(counted.size()));
+                                          counted.append(line);
+                                      });
+    QHash<QString, BookRow> books;
+    read = read && connection.forEachRow(QStringLiteral("select SPBM, KCSL, KCJE, CBJJ from KC_KCDTB where BMBM=:dept and CKBM=:warehouse and SPBM") + onSheet,
+                                         params, [&](const QSqlQuery &row) {
+                                             books.insert(row.value(0).toString(), {row.value(1).toDouble(), row.value(2).toDouble(), row.value(3).toDouble()});
+                                         });
+    QHash<QString, double> prices; // the department's price, else the goods' own
+    if (source.priceField != QLatin1String("CBJJ"))
+        read = read && connection.forEachRow(QStringLiteral("select S.BM, P.%1, S.%1 from BM_SP S left join SP_PRICE P on P.SPBM=S.BM and P.BMBM=:dept "
+                                                            "where S.BM").arg(source.priceField) + onSheet,
+                                             params, [&](const QSqlQuery &row) {
+                                                 const double own = row.value(1).toDouble();
+                                                 prices.insert(row.value(0).toString(), own != 0 ? own : row.value(2).toDouble());
+                                             });
+    if (!read)
+        return Outcome::failure(connection.lastError());
+    removeAllLines(lines);
+    for (CountLine &line : counted) {
+        const QString code = line.goods.value(0).toString();
+        const BookRow book = books.value(code);
+        if (std::abs(line.counted - book.quantity) < db::MoneyEpsilon)
+            continue;
+        if (book.quantity != 0) {
+            line.book = book.quantity;
+            line.stockValue = book.value;
+        }
+        line.price = source.priceField == QLatin1String("CBJJ") ? book.cost : prices.value(code);
+        appendCountLine(lines, line);
+    }
+    lines.first();
+    return lines.recordCount();
+}
+
+Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source)
+{
+    if (const Outcome known = knownPriceField(source.priceField); !known)
+        return known;
+    db::Connection &connection = *lines.connection();
+    db::Params params{{QStringLiteral("dept"), source.stockDept}, {QStringLiteral("warehouse"), source.warehouse}};
+    const QString price = source.priceField == QLatin1String("CBJJ") ? QStringLiteral("K.CBJJ") : QStringLiteral("S.") + source.priceField;
+    QString sql = QStringLiteral("select S.BM, S.TM, S.MC, S.SX01, S.SX02, S.SX03, S.SX04, S.JLDW, "
+                                 "case when H.HWBH is null or H.HWBH='' then S.HWBH else H.HWBH end, K.KCSL, K.KCJE, ")
+        + price
+        + QStringLiteral(" from BM_SP S join KC_KCDTB K on S.BM=K.SPBM "
+                         "left join SP_HWBH H on H.BMBM=K.BMBM and H.CKBM=K.CKBM and H.SPBM=K.SPBM "
+                         "where K.BMBM=:dept and K.CKBM=:warehouse");
+    if (!source.withNegativeStock)
+        sql += QStringLiteral(" and K.KCSL>0");
+    if (!source.bin.isEmpty()) {
+        const QString own = prefixCondition(connection, QStringLiteral("S.HWBH"), source.bin, QStringLiteral("bin"), params);
+        sql += QStringLiteral(" and (") + own + QStringLiteral(" or exists(select 1 from SP_HWBH B where B.BMBM=:dept and B.CKBM=:warehouse "
+                                                              "and B.SPBM=S.BM and ")
+            + prefixCondition(connection, QStringLiteral("B.HWBH"), source.bin, QStringLiteral("bin"), params) + QStringLiteral("))");
+    }
+    if (!everyCategory(source.category))
+        sql += QStringLiteral(" and ") + prefixCondition(connection, QStringLiteral("S.LB"), source.category, QStringLiteral("category"), params);
+    QList<CountLine> rows;
+    const bool read = connection.forEachRow(sql + QStringLiteral(" order by S.LB, S.BM"), params, [&](const QSqlQuery &row) {
+        CountLine line;
+        for (int i = 0; i <= SheetColumns.size(); ++i)
+            line.goods << row.value(i);
+        line.book = row.value(9).toDouble();
+        line.counted = *line.book;
+        line.stockValue = row.value(10).toDouble();
+        line.price = row.value(11).toDouble();
+        rows.append(line);
+    });
+    if (!read)
+        return Outcome::failure(connection.lastError());
+    removeAllLines(lines);
+    for (const CountLine &line : rows)
+        appendCountLine(lines, line);
+    lines.first();
+    return lines.recordCount();
 }

@@ -78,3 +78,32 @@ struct MissedGoodsQuery {
 // not hold: the goods' code, barcode, name, attributes, unit, bin and category with the stock row's
 // KCSL, CBJJ and KCJE, by category and code.
 bool OpenMissedGoods(db::Dataset &rows, const MissedGoodsQuery &query);
+
+// --- count sheet lines (PDD_MX) ------------------------------------------------------------------
+
+// The field of the count price: the option DJ_PDD of GG_XTBL by its name (PriceFieldOfName), CBJJ
+// by default.
+QString CountPriceField(db::Connection &connection);
+
+// What a generation of count lines starts from: the stock department and warehouse of the header,
+// the count price field and, from the book stock, its filters.
+struct CountLineSource {
+    QString stockDept;
+    QString warehouse;
+    QString priceField = QStringLiteral("CBJJ");
+    bool withNegativeStock = false; // 含负库存商品: rows with KCSL <= 0 too
+    QString bin;                    // prefix of the goods' own bin or its bin in SP_HWBH there
+    QString category;               // prefix of the category LB; "%" or empty: every category
+};
+
+// Replaces the lines (pending until saved) by the warehouse's stored preparation sheet: one line per
+// goods, the counts of its rows summed, for each goods whose count differs from the book quantity
+// KCSL of its stock row (0 without one), selected, priced by the count price (the stock row's CBJJ,
+// else the department's price of SP_PRICE, else the goods' own) with its gain or loss. ZMSL and
+// KCJE stay empty for a book quantity of 0. The number of lines made, or the database's reason.
+Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource &source);
+
+// Replaces the lines by the stock rows of the warehouse (KCSL > 0 unless withNegativeStock, the bin
+// and category filters), unselected, counted at their book quantity and priced by the stock row's
+// CBJJ or the goods' field. The number of lines made, or the database's reason.
+Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source);

@@ -45,10 +45,14 @@ struct Fixture {
         set.insert("BM_SP", {{"BM", code}, {"TM", barcode}, {"MC", name}, {"JP", QString("JP" + code)}, {"LB", category},
                              {"JLDW", "瓶"}, {"HWBH", bin}, {"QY_FLAG", enabled}});
     }
-    void stock(const QString &code, double quantity)
+    void stock(const QString &code, double quantity, double value = 0, double cost = 0)
     {
         set.insert("KC_KCDTB", {{"BMBM", Dept}, {"CKBM", Warehouse}, {"SPBM", code}, {"KCSL", quantity}, {"KYSL", quantity},
-                                {"KCJE", 0}, {"CBJJ", 0}, {"JCSL", 0}, {"JRSL", 0}, {"YDSL", 0}});
+                                {"KCJE", value}, {"CBJJ", cost}, {"JCSL", 0}, {"JRSL", 0}, {"YDSL", 0}});
+    }
+    void sheetRow(const QString &code, double count)
+    {
+        set.insert("PDD_FB", {{"CKBM", Warehouse}, {"XH", 1}, {"SPBM", code}, {"SPMC", code}, {"SPSL", count}});
     }
     // The stored sheet's goods and counts in their order.
     QStringList stored()
@@ -84,6 +88,19 @@ bool putScanned(db::Dataset &sheet, const QString &text)
         return false;
     PutGoodsOnSheet(sheet, goods, mode, Dept, Warehouse);
     return true;
+}
+
+// Each count line as "goods book count gain price amount stock-value selected", "-" for empty.
+QStringList countLines(db::Dataset &lines)
+{
+    const auto number = [&](const char *field) {
+        return lines[field].isNull() ? QString("-") : QString::number(lines[field].asFloat());
+    };
+    QStringList shown;
+    for (lines.first(); !lines.eof(); lines.next())
+        shown << QStringList{lines["SPBM"].asString(), number("ZMSL"), number("SPSL"), number("SL"), number("DJ"),
+                             number("JE"), number("KCJE"), lines["FLAG"].asString()}.join(' ');
+    return shown;
 }
 
 void scan(db::Dataset &sheet, const QString &text)
@@ -309,6 +326,91 @@ private slots:
         query.bin.clear();
         query.category = "01";
         QCOMPARE(listed(query), (QStringList{"A 5", "B 0"}));
+    }
+    void countLinesFromPreparationSheet_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("priceName");
+        QTest::addColumn<QStringList>("lines");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString prefix = kind == db::SQLite ? "sqlite: " : "postgresql: ";
+            // goods book count gain price amount stock-value selected
+            QTest::newRow(qPrintable(prefix + "cost")) << kind << "成本价"
+                                                       << QStringList{"A 10 8 -2 5 -10 50 T", "B 5 7 2 1 2 5 T", "N - 7 7 0 0 - T"};
+            QTest::newRow(qPrintable(prefix + "retail")) << kind << "零售价"
+                                                         << QStringList{"A 10 8 -2 3 -6 50 T", "B 5 7 2 0 0 5 T", "N - 7 7 2.5 17.5 - T"};
+        }
+    }
+    void countLinesFromPreparationSheet()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, priceName);
+        QFETCH(QStringList, lines);
+        Fixture f(kind);
+        f.stock("A", 10, 50, 5);
+        f.stock("B", 5, 5, 1);
+        f.stock("D", 1, 1, 1);
+        f.sheetRow("A", 8);
+        f.sheetRow("B", 3); // one goods on two rows: one line with the counts summed
+        f.sheetRow("B", 4);
+        f.sheetRow("N", 7); // no stock row
+        f.sheetRow("D", 1); // counted as booked: no line
+        f.set.insert("SP_PRICE", {{"BMBM", Dept}, {"SPBM", "A"}, {"LSJ", 3}});
+        QVERIFY(f.set.connection().exec("update BM_SP set LSJ=3.5 where BM='A'"));
+        QVERIFY(f.set.connection().exec("update BM_SP set LSJ=2.5 where BM='N'"));
+        QVERIFY(f.set.connection().exec("update GG_XTBL set DJ_PDD=:name", {{"name", priceName}}));
+        db::Dataset sheet(&f.set.connection());
+        QVERIFY(sheet.open("select * from PDD_MX where ID='P1' order by XH"));
+        const CountLineSource source{Dept, Warehouse, CountPriceField(f.set.connection())};
+        const Result<int> made = LinesFromPreparationSheet(sheet, source);
+        VERIFY_OK(made.outcome());
+        QCOMPARE(made.value(), 3);
+        QCOMPARE(countLines(sheet), lines);
+
+        QVERIFY(f.set.connection().exec("delete from PDD_FB where SPBM<>'D'"));
+        QCOMPARE(LinesFromPreparationSheet(sheet, source).value(), 0); // everything as booked
+        QVERIFY(sheet.isEmpty());
+    }
+
+    void countLinesFromBookStock_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("negative");
+        QTest::addColumn<QString>("bin");
+        QTest::addColumn<QString>("category");
+        QTest::addColumn<QStringList>("lines");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString prefix = kind == db::SQLite ? "sqlite: " : "postgresql: ";
+            QTest::newRow(qPrintable(prefix + "on hand")) << kind << false << "" << "%"
+                                                          << QStringList{"A 10 10 - 5 - 50 F", "D 1 1 - 1 - 1 F"};
+            QTest::newRow(qPrintable(prefix + "with negative")) << kind << true << "" << "%"
+                                                                << QStringList{"A 10 10 - 5 - 50 F", "B 0 0 - 0 - 0 F",
+                                                                               "D 1 1 - 1 - 1 F", "N -2 -2 - 0 - 0 F"};
+            QTest::newRow(qPrintable(prefix + "department bin")) << kind << true << "S" << "%" << QStringList{"A 10 10 - 5 - 50 F"};
+            QTest::newRow(qPrintable(prefix + "own bin")) << kind << true << "B1" << "" << QStringList{"N -2 -2 - 0 - 0 F"};
+            QTest::newRow(qPrintable(prefix + "category")) << kind << true << "" << "01"
+                                                           << QStringList{"A 10 10 - 5 - 50 F", "B 0 0 - 0 - 0 F"};
+        }
+    }
+    void countLinesFromBookStock()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, negative);
+        QFETCH(QString, bin);
+        QFETCH(QString, category);
+        QFETCH(QStringList, lines);
+        Fixture f(kind);
+        f.stock("A", 10, 50, 5);
+        f.stock("B", 0);
+        f.stock("N", -2);
+        f.stock("D", 1, 1, 1);
+        db::Dataset sheet(&f.set.connection());
+        QVERIFY(sheet.open("select * from PDD_MX where ID='P1' order by XH"));
+        CountLineSource source{Dept, Warehouse, "CBJJ", negative, bin, category};
+        VERIFY_OK(LinesFromBookStock(sheet, source).outcome());
+        QCOMPARE(countLines(sheet), lines);
+        sheet.first();
+        QCOMPARE(sheet["HWBH"].asString(), QString(lines.first().startsWith("A") ? "S9" : "B1"));
     }
 };
 
