@@ -8,12 +8,35 @@
 #include "platform/db/BatchGuard.h"
 #include "platform/db/SqlText.h"
 
+#include <QSet>
+
 namespace {
 
 // A LIKE pattern for "contains the typed text", its wildcards taken literally.
 QString containsPattern(const QString &text)
 {
     return QLatin1Char('%') + db::likeText(text, false) + QLatin1Char('%');
+}
+
+bool lineSelected(db::Dataset &lines)
+{
+    return lines[QStringLiteral("FLAG")].asString() == QLatin1String("T");
+}
+
+// A count sheet posts a goods once: two selected lines of it would each count its book quantity.
+Outcome eachGoodsSelectedOnce(db::Dataset &lines)
+{
+    QSet<QString> seen;
+    for (bool more = lines.first(); more; more = lines.next()) {
+        const QString goods = lines[QStringLiteral("SPBM")].asString().trimmed();
+        if (goods.isEmpty() || !lineSelected(lines))
+            continue;
+        if (seen.contains(goods))
+            return Outcome::failure(QStringLiteral("盘点单中商品[") + lines[QStringLiteral("SPMC")].asString()
+                                    + QStringLiteral("]重复，请只保留一行！"));
+        seen.insert(goods);
+    }
+    return {};
 }
 
 StockDocKind makeKind(const QString &code, const QString &caption, int direction)
@@ -83,6 +106,17 @@ const StockDocKind &OtherIssueKind()
     return kind;
 }
 
+const StockDocKind &CountSheetKind()
+{
+    static const StockDocKind kind = [] {
+        StockDocKind k = makeKind(QStringLiteral("PDD"), QStringLiteral("盘点单"), 1);
+        k.vouchered = true;
+        k.countSheet = true;
+        return k;
+    }();
+    return kind;
+}
+
 const QList<const StockDocKind *> &StockDocKinds()
 {
     static const QList<const StockDocKind *> kinds{&LossKind(), &OverflowKind(), &OtherReceiptKind(), &OtherIssueKind()};
@@ -94,6 +128,8 @@ Outcome RecalcStockTotals(const StockDocKind &kind, db::Dataset &header, db::Dat
     double quantity = 0, amount = 0;
     const int position = lines.recNo();
     for (bool more = lines.first(); more; more = lines.next()) {
+        if (kind.countSheet && !lineSelected(lines))
+            continue;
         quantity += lines[QStringLiteral("SL")].asFloat();
         amount += lines[QStringLiteral("JE")].asFloat();
     }
@@ -120,14 +156,17 @@ Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Datas
     const QString id = header[QStringLiteral("ID")].asString();
     if (lines.state() != db::DatasetState::Browse)
         lines.post();
+    if (kind.countSheet)
+        if (const Outcome once = eachGoodsSelectedOnce(lines); !once)
+            return once;
     lines.first();
     while (!lines.eof()) {
-        if (lines[QStringLiteral("SPBM")].asString().trimmed().isEmpty()) {
+        if (lines[QStringLiteral("SPBM")].asString().trimmed().isEmpty() || (kind.countSheet && !lineSelected(lines))) {
             lines.remove();
             continue;
         }
         const double quantity = lines[QStringLiteral("SL")].asFloat();
-        if (kind.positiveQuantity ? quantity <= 0 : quantity == 0)
+        if (!kind.countSheet && (kind.positiveQuantity ? quantity <= 0 : quantity == 0))
             return Outcome::failure(QStringLiteral("当前行的[数量]还没有填写呢！"));
         lines.edit();
         lines[QStringLiteral("XH")].setValue(lines.recNo());
@@ -141,7 +180,7 @@ Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Datas
         lines.next();
     }
     if (lines.isEmpty())
-        return Outcome::failure(QStringLiteral("还没有填写商品明细呢！"));
+        return Outcome::failure(kind.countSheet ? QStringLiteral("还没有填写盘点商品明细呢！") : QStringLiteral("还没有填写商品明细呢！"));
     return {};
 }
 
@@ -185,7 +224,7 @@ Outcome DeleteStockDocument(db::Connection &connection, const StockDocKind &kind
 }
 
 QList<StockMove> StockDocumentMoves(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines,
-                                    const QString &stockDept, bool approving)
+                                    const QString &stockDept, bool approving, bool verifyBook)
 {
     const int sign = approving ? kind.direction : -kind.direction;
     const bool firstType = !kind.lendBorrow || header[QStringLiteral("LX")].asString() == QStringLiteral("0");
@@ -209,6 +248,8 @@ QList<StockMove> StockDocumentMoves(const StockDocKind &kind, db::Dataset &heade
         } else {
             move.quantity = sign * quantity;
             move.value = sign * lines[QStringLiteral("JE")].asFloat();
+            if (approving && verifyBook)
+                move.bookQuantity = lines[QStringLiteral("ZMSL")].asFloat();
         }
         moves.append(move);
         return true;
@@ -217,7 +258,7 @@ QList<StockMove> StockDocumentMoves(const StockDocKind &kind, db::Dataset &heade
 }
 
 Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, db::Dataset &header,
-                          db::Dataset &lines, const QString &stockDept, bool approving)
+                          db::Dataset &lines, const QString &stockDept, bool approving, bool verifyBook)
 {
     const QString id = header[QStringLiteral("ID")].asString();
     const QString action = approving ? ApproveAction : ReverseAction;
@@ -232,7 +273,7 @@ Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, 
             connection.setLastError(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
             return false;
         }
-        if (!PostStockLines(StockDocumentMoves(kind, header, lines, stockDept, approving), action, connection))
+        if (!PostStockLines(StockDocumentMoves(kind, header, lines, stockDept, approving, verifyBook), action, connection))
             return false;
         header.edit();
         StampApproval(header, approving);

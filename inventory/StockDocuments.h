@@ -20,6 +20,9 @@ struct StockDocKind {
     bool addUp = false;      // CheckBox_AddUp, setting AddUp in the kind's section
     bool positiveQuantity = false; // SL > 0 at save (else SL != 0)
     bool roundedTotals = true;     // ZSL, ZJE rounded to cents (else the plain sums)
+    // PDD: only selected lines (FLAG 'T') count and are kept by the save's line check, each goods
+    // on one of them; SL, the gain or loss, may be 0.
+    bool countSheet = false;
     QString typeCaption;   // RadioGroup1's caption
     QStringList typeTexts; // RadioGroup1's items, LX '0' and '1'
     QString headerTable() const { return code + QStringLiteral("_ZB"); }
@@ -32,13 +35,18 @@ const StockDocKind &OverflowKind();
 const StockDocKind &OtherReceiptKind();
 const StockDocKind &OtherIssueKind();
 const QList<const StockDocKind *> &StockDocKinds();
+// The count sheet PDD ("盘点单"): gains and losses SL, JE into stock on approval; vouchered.
+const StockDocKind &CountSheetKind();
 
-// ZSL and ZJE from the lines' SL and JE (rounded to cents with "总数量"/"总金额" where the kind rounds).
+// ZSL and ZJE from the lines' SL and JE (rounded to cents with "总数量"/"总金额" where the kind rounds);
+// on a count sheet from its selected lines.
 Outcome RecalcStockTotals(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines);
 
 // Before a save: lines without goods removed, the rest numbered XH 1..n with the header's ID and the
 // summary ZY set from the first line; the first line failing the kind's quantity rule stops on it with
-// "当前行的[数量]还没有填写呢！"; no line left: "还没有填写商品明细呢！".
+// "当前行的[数量]还没有填写呢！"; no line left: "还没有填写商品明细呢！". A count sheet also drops its
+// unselected lines, refuses a goods on two selected lines ("盘点单中商品[" + SPMC + "]重复，请只保留一行！",
+// nothing dropped) and says "还没有填写盘点商品明细呢！" when none is left.
 Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines);
 
 // The header values a save needs, in order (partner first in ORD/OCD): the label of the first empty
@@ -55,12 +63,13 @@ Outcome DeleteStockDocument(db::Connection &connection, const StockDocKind &kind
 // The stock moves of the document's lines (stock department, header warehouse), signed for the
 // approval or its reversal.
 QList<StockMove> StockDocumentMoves(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines,
-                                    const QString &stockDept, bool approving);
+                                    const QString &stockDept, bool approving, bool verifyBook = false);
 // Approval or reversal in one transaction with retry: the stored header locked, its state checked,
 // the moves posted together (PostStockLines), SH and SHR stamped. A vouchered document (PZH set) is
-// not reversed. The header is reloaded on failure.
+// not reversed. The header is reloaded on failure. With verifyBook (count sheets) an approval is
+// refused when a line's book quantity ZMSL (0 when empty) is no longer its stock row's KCSL.
 Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, db::Dataset &header,
-                          db::Dataset &lines, const QString &stockDept, bool approving);
+                          db::Dataset &lines, const QString &stockDept, bool approving, bool verifyBook = false);
 
 // Opens the enabled goods (every column of BM_SP plus the available quantity SL of the warehouse)
 // the text names, by category LB, then code: exact code when exact, else barcode TM or code BM equal

@@ -278,12 +278,10 @@ void appendCountLine(db::Dataset &lines, const CountLine &line)
         lines[QStringLiteral("KCJE")].setValue(*line.stockValue);
     lines[QStringLiteral("SPSL")].setValue(line.counted);
     lines[QStringLiteral("DJ")].setValue(line.price);
-    if (line.selected) {
-        const double gain = line.counted - line.book.value_or(0);
-        lines[QStringLiteral("SL")].setValue(gain);
-        lines[QStringLiteral("JE")].setValue(RoundMoney(QStringLiteral("盈亏金额"), line.price * gain));
-    }
-    lines[QStringLiteral("FLAG")].setValue(line.selected ? QStringLiteral("T") : QStringLiteral("F"));
+    if (line.selected)
+        RecountLine(lines);
+    else
+        lines[QStringLiteral("FLAG")].setValue(QStringLiteral("F"));
     lines.post();
 }
 
@@ -413,4 +411,24 @@ Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source
         appendCountLine(lines, line);
     lines.first();
     return lines.recordCount();
+}
+
+void RecountLine(db::Dataset &lines)
+{
+    const double gain = lines[QStringLiteral("SPSL")].asFloat() - lines[QStringLiteral("ZMSL")].asFloat();
+    lines[QStringLiteral("FLAG")].setValue(QStringLiteral("T"));
+    lines[QStringLiteral("SL")].setValue(gain);
+    lines[QStringLiteral("JE")].setValue(RoundMoney(QStringLiteral("盈亏金额"), lines[QStringLiteral("DJ")].asFloat() * gain));
+}
+
+void NumberCountLines(db::Dataset &header, db::Dataset &lines)
+{
+    lines.post();
+    for (int row = 1; row <= lines.recordCount(); ++row) {
+        lines.setRecNo(row);
+        lines.edit();
+        lines[QStringLiteral("XH")].setValue(row);
+        lines.post();
+    }
+    SetDocumentId(lines, header[QStringLiteral("ID")].asString());
 }

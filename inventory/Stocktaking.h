@@ -107,3 +107,10 @@ Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource 
 // and category filters), unselected, counted at their book quantity and priced by the stock row's
 // CBJJ or the goods' field. The number of lines made, or the database's reason.
 Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source);
+
+// The current line (in edit) after its count SPSL changed: selected, SL := SPSL − ZMSL (an empty
+// book quantity counts 0), JE := DJ × SL rounded by RoundMoney ("盈亏金额").
+void RecountLine(db::Dataset &lines);
+// Before the explicit save: every line kept, selected or not, numbered XH := its position, with the
+// header's number.
+void NumberCountLines(db::Dataset &header, db::Dataset &lines);

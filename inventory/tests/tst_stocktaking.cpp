@@ -2,6 +2,7 @@
 // counting device's workbook, the sheet's save (with another workstation at the same sheet) and
 // the goods nobody counted.
 #include "inventory/Stocktaking.h"
+#include "inventory/StockDocuments.h"
 #include "purchasing/PurchaseRules.h"
 
 #include "core/DataModule.h"
@@ -102,6 +103,38 @@ QStringList countLines(db::Dataset &lines)
                              number("JE"), number("KCJE"), lines["FLAG"].asString()}.join(' ');
     return shown;
 }
+
+// A count sheet of the department and warehouse, saved as the window's silent save does.
+struct CountSheet {
+    CountSheet(db::Connection &c, const QString &id) : header(&c), lines(&c)
+    {
+        const db::Params params{{"ID", id}};
+        QVERIFY(header.open("select * from PDD_ZB where ID=:ID", params));
+        QVERIFY(lines.open("select * from PDD_MX where ID=:ID order by XH", params));
+        if (!header.isEmpty())
+            return;
+        QVERIFY(header.append());
+        header["ID"].setValue(id);
+        header["SH"].setValue("F");
+        header["BMBM"].setValue(Dept);
+        header["CKBM"].setValue(Warehouse);
+        header["JBRBM"].setValue("E1");
+        QVERIFY(header.post());
+    }
+    Outcome saveSilently(bool isNew = true)
+    {
+        if (const Outcome checked = CheckStockLines(CountSheetKind(), header, lines); !checked)
+            return checked;
+        if (const Outcome totals = RecalcStockTotals(CountSheetKind(), header, lines); !totals)
+            return totals;
+        return SaveStockDocument(*header.connection(), CountSheetKind(), header, lines, isNew).outcome();
+    }
+    Outcome post(bool approving, bool verify = true)
+    {
+        return PostStockDocument(*header.connection(), CountSheetKind(), header, lines, Dept, approving, verify);
+    }
+    db::Dataset header, lines;
+};
 
 void scan(db::Dataset &sheet, const QString &text)
 {
@@ -372,6 +405,101 @@ private slots:
         QVERIFY(sheet.isEmpty());
     }
 
+    void countSheetApproval_data() { addKindRows(); }
+    void countSheetApproval()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        f.stock("A", 10, 50, 5);
+        f.sheetRow("A", 8);
+        f.sheetRow("N", 7); // without a stock row
+        const auto numbers = [&](const QString &goods) {
+            QStringList values;
+            (void)f.set.connection().forEachRow("select KCSL, KYSL, KCJE from KC_KCDTB where SPBM=:g", {{"g", goods}}, [&](const QSqlQuery &row) {
+                for (int i = 0; i < 3; ++i)
+                    values << QString::number(row.value(i).toDouble());
+            });
+            return values.join(' ');
+        };
+        CountSheet sheet(f.set.connection(), "P1");
+        VERIFY_OK(LinesFromPreparationSheet(sheet.lines, {Dept, Warehouse, "CBJJ"}).outcome());
+        VERIFY_OK(sheet.saveSilently());
+        COMPARE_EXACT(sheet.header["ZSL"].asFloat(), 5.0);
+        COMPARE_EXACT(sheet.header["ZJE"].asFloat(), -10.0);
+        VERIFY_OK(sheet.post(true));
+        QCOMPARE(numbers("A"), QString("8 8 40"));
+        QCOMPARE(numbers("N"), QString("7 7 0"));
+        VERIFY_OK(sheet.post(false));
+        QCOMPARE(numbers("A"), QString("10 10 50"));
+        QCOMPARE(numbers("N"), QString("0 0 0"));
+
+        // Sold one after the generation: verified, the approval fails naming the new on-hand and
+        // changes nothing; unverified, the recorded difference goes on top.
+        QVERIFY(f.set.connection().exec("update KC_KCDTB set KCSL=9, KYSL=9 where SPBM='A'"));
+        QCOMPARE(sheet.post(true).message(), QString("当前行商品的[帐面数量]发生变化，其值(即当前库存数量)为9。\n\n"
+                                                     "建议在该盘点单中取消选择该商品或重新生成盘点单。"));
+        QCOMPARE(numbers("A"), QString("9 9 50"));
+        QCOMPARE(f.set.scalar("select SH from PDD_ZB where ID='P1'").toString(), QString("F"));
+        VERIFY_OK(sheet.post(true, false));
+        QCOMPARE(numbers("A"), QString("7 7 40"));
+    }
+
+    void countSheetSilentSave_data() { addKindRows(); }
+    void countSheetSilentSave()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        for (int i = 0; i < 50; ++i) {
+            const QString code = QString("G%1").arg(i, 2, 10, QLatin1Char('0'));
+            f.goods(code, "69" + code, "商品" + code, "01", "", "T");
+            f.stock(code, 10, 20, 2);
+        }
+        CountSheet sheet(f.set.connection(), "P2");
+        QCOMPARE(LinesFromBookStock(sheet.lines, {Dept, Warehouse, "CBJJ"}).value(), 50);
+        for (int line : {3, 20, 41}) { // counts typed on three lines
+            sheet.lines.setRecNo(line);
+            sheet.lines.edit();
+            sheet.lines["SPSL"].setValue(7);
+            RecountLine(sheet.lines);
+            QVERIFY(sheet.lines.post());
+        }
+        QCOMPARE(sheet.lines["JE"].asFloat(), -6.0);
+        // An explicit save keeps every line; the silent one keeps the three.
+        NumberCountLines(sheet.header, sheet.lines);
+        VERIFY_OK(SaveStockDocument(f.set.connection(), CountSheetKind(), sheet.header, sheet.lines, true).outcome());
+        QCOMPARE(f.set.scalar("select count(*) from PDD_MX where ID='P2'").toInt(), 50);
+        VERIFY_OK(sheet.saveSilently(false));
+        QCOMPARE(f.set.scalar("select count(*) from PDD_MX where ID='P2'").toInt(), 3);
+        QCOMPARE(f.set.scalar("select max(XH) from PDD_MX where ID='P2'").toInt(), 3);
+        VERIFY_OK(sheet.post(true));
+        QCOMPARE(f.set.scalar("select sum(KCSL) from KC_KCDTB where SPBM like 'G%'").toDouble(), 491.0);
+
+        // A goods on two selected lines is refused at the silent save; nothing is dropped or written.
+        CountSheet twice(f.set.connection(), "P3");
+        for (int i = 0; i < 3; ++i) {
+            QVERIFY(twice.lines.append());
+            twice.lines["SPBM"].setValue(i == 1 ? "G05" : "G01");
+            twice.lines["SPMC"].setValue(i == 1 ? "商品G05" : "商品G01");
+            twice.lines["FLAG"].setValue(i == 1 ? "F" : "T");
+            QVERIFY(twice.lines.post());
+        }
+        QCOMPARE(twice.saveSilently().message(), QString("盘点单中商品[商品G01]重复，请只保留一行！"));
+        QCOMPARE(twice.lines.recordCount(), 3);
+        QCOMPARE(f.set.scalar("select count(*) from PDD_ZB where ID='P3'").toInt(), 0);
+        twice.lines.first();
+        QVERIFY(twice.lines.edit());
+        twice.lines["FLAG"].setValue("F");
+        QVERIFY(twice.lines.post());
+        twice.lines.setRecNo(2);
+        QVERIFY(twice.lines.edit());
+        twice.lines["FLAG"].setValue("F");
+        QVERIFY(twice.lines.post());
+        twice.lines.last();
+        QVERIFY(twice.lines.edit());
+        twice.lines["FLAG"].setValue("F");
+        QVERIFY(twice.lines.post());
+        QCOMPARE(twice.saveSilently().message(), QString("还没有填写盘点商品明细呢！"));
+    }
     void countLinesFromBookStock_data()
     {
         QTest::addColumn<int>("kind");
