@@ -1,7 +1,8 @@
 // The stocktake over 600,000 goods, each with an extra barcode, and 300,000 stock rows in one
 // warehouse: a counting device's 20,000 rows read onto the preparation sheet (ImportDeviceCounts),
-// and the missed-goods list of that warehouse once half its goods are on the stored sheet
-// (OpenMissedGoods). Each is timed beside a bare sqlite3 or libpq program doing the same lookups
+// the missed-goods list of that warehouse once half its goods are on the stored sheet
+// (OpenMissedGoods), and the count lines generated from the book stock of a second warehouse of
+// 50,000 stock rows (LinesFromBookStock). Each is timed beside a bare sqlite3 or libpq program doing the same lookups
 // by key, or running the same select and reading every value, in the same run ("ratio").
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
 #include "bench/BenchRun.h"
@@ -25,6 +26,7 @@ namespace {
 const int GoodsRows = bench::size(600000, 2000);
 const int StockRows = bench::size(300000, 1000);
 const int DeviceRows = bench::size(20000, 200);
+const int CountedRows = bench::size(50000, 300);
 const QString Dept = QStringLiteral("01");
 const QString Warehouse = QStringLiteral("0101");
 
@@ -49,6 +51,8 @@ void fill(db::Connection &c)
                        "from BM_SP where BM < '%1'").arg(StockRows, 8, 10, QLatin1Char('0')),
         QStringLiteral("insert into PDD_FB (CKBM, XH, SPBM, SPSL) select '0101', 1, SPBM, 5 from KC_KCDTB where ")
             + (c.isSQLite() ? QStringLiteral("cast(SPBM as integer) % 2 = 0") : QStringLiteral("SPBM::integer % 2 = 0")),
+        QStringLiteral("insert into KC_KCDTB (BMBM, CKBM, SPBM, KCSL, KYSL, CBJJ, KCJE) select '01', '0102', BM, 3, 3, 2, 6 "
+                       "from BM_SP where BM < '%1'").arg(CountedRows, 8, 10, QLatin1Char('0')),
         QStringLiteral("Create index INDEX_BM_SP_TM on BM_SP(TM)"),
         QStringLiteral("Create index INDEX_PDD_FB_CKBM on PDD_FB(CKBM,SPBM)"),
         QStringLiteral("analyze"),
@@ -227,13 +231,39 @@ void BM_MissedGoods(benchmark::State &state)
         [&] { return bare.query(select, {"01", "0101"}, [](const char *) {}) == expected; });
 }
 
+// The generation's select for the second warehouse, every value read.
+std::string bookStockSelect(bool sqlite)
+{
+    return "select S.BM, S.TM, S.MC, S.SX01, S.SX02, S.SX03, S.SX04, S.JLDW, "
+           "case when H.HWBH is null or H.HWBH='' then S.HWBH else H.HWBH end, K.KCSL, K.KCJE, K.CBJJ "
+           "from BM_SP S join KC_KCDTB K on S.BM=K.SPBM left join SP_HWBH H on H.BMBM=K.BMBM and H.CKBM=K.CKBM and H.SPBM=K.SPBM "
+           "where K.BMBM=" + marker(sqlite, 1) + " and K.CKBM=" + marker(sqlite, 2) + " and K.KCSL>0 order by S.LB, S.BM";
+}
+
+void BM_LinesFromBookStock(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    if (!useKind(state, kind))
+        return;
+    db::Dataset lines(&accountSet->connection());
+    BareDb bare(accountSet->database().params());
+    const std::string select = bookStockSelect(kind == db::SQLite);
+    const CountLineSource source{Dept, QStringLiteral("0102"), QStringLiteral("CBJJ")};
+    interleaved(
+        state, CountedRows, [&] { (void)lines.open(QStringLiteral("select * from PDD_MX where ID='B1'")); },
+        [&] { return LinesFromBookStock(lines, source).ok() && lines.recordCount() == CountedRows; },
+        [&] { return bare.query(select, {"01", "0102"}, [](const char *) {}) == CountedRows; });
+}
+
 } // namespace
 
 // One kind after the other: its account set is made once.
 BENCHMARK(BM_DeviceImport)->Arg(db::SQLite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissedGoods)->Arg(db::SQLite)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesFromBookStock)->Arg(db::SQLite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeviceImport)->Arg(db::PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissedGoods)->Arg(db::PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LinesFromBookStock)->Arg(db::PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

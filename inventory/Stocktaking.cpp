@@ -265,23 +265,37 @@ struct CountLine {
     bool selected = false;
 };
 
-void appendCountLine(db::Dataset &lines, const CountLine &line)
+// The fields a generated line is written into, looked up once per generation.
+struct CountFields {
+    explicit CountFields(db::Dataset &lines)
+    {
+        for (const QString &column : SheetColumns)
+            goods << lines.fieldIndex(column);
+        goods << lines.fieldIndex(QStringLiteral("HWBH"));
+        for (auto [index, name] : {std::pair{&xh, "XH"}, {&book, "ZMSL"}, {&stockValue, "KCJE"}, {&counted, "SPSL"},
+                                   {&price, "DJ"}, {&flag, "FLAG"}})
+            *index = lines.fieldIndex(QLatin1String(name));
+    }
+    QList<int> goods;
+    int xh = -1, book = -1, stockValue = -1, counted = -1, price = -1, flag = -1;
+};
+
+void appendCountLine(db::Dataset &lines, const CountFields &fields, const CountLine &line)
 {
     lines.append();
-    lines[QStringLiteral("XH")].setValue(lines.recordCount());
-    for (int i = 0; i < SheetColumns.size(); ++i)
-        lines[SheetColumns[i]].setValue(line.goods[i]);
-    lines[QStringLiteral("HWBH")].setValue(line.goods.value(int(SheetColumns.size())));
+    lines.field(fields.xh).setValue(lines.recordCount());
+    for (int i = 0; i < fields.goods.size(); ++i)
+        lines.field(fields.goods[i]).setValue(line.goods[i]);
     if (line.book)
-        lines[QStringLiteral("ZMSL")].setValue(*line.book);
+        lines.field(fields.book).setValue(*line.book);
     if (line.stockValue)
-        lines[QStringLiteral("KCJE")].setValue(*line.stockValue);
-    lines[QStringLiteral("SPSL")].setValue(line.counted);
-    lines[QStringLiteral("DJ")].setValue(line.price);
+        lines.field(fields.stockValue).setValue(*line.stockValue);
+    lines.field(fields.counted).setValue(line.counted);
+    lines.field(fields.price).setValue(line.price);
     if (line.selected)
         RecountLine(lines);
     else
-        lines[QStringLiteral("FLAG")].setValue(QStringLiteral("F"));
+        lines.field(fields.flag).setValue(QStringLiteral("F"));
     lines.post();
 }
 
@@ -354,6 +368,7 @@ Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource 
     if (!read)
         return Outcome::failure(connection.lastError());
     removeAllLines(lines);
+    const CountFields fields(lines);
     for (CountLine &line : counted) {
         const QString code = line.goods.value(0).toString();
         const BookRow book = books.value(code);
@@ -364,7 +379,7 @@ Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource 
             line.stockValue = book.value;
         }
         line.price = source.priceField == QLatin1String("CBJJ") ? book.cost : prices.value(code);
-        appendCountLine(lines, line);
+        appendCountLine(lines, fields, line);
     }
     lines.first();
     return lines.recordCount();
@@ -393,22 +408,20 @@ Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source
     }
     if (!everyCategory(source.category))
         sql += QStringLiteral(" and ") + prefixCondition(connection, QStringLiteral("S.LB"), source.category, QStringLiteral("category"), params);
-    QList<CountLine> rows;
-    const bool read = connection.forEachRow(sql + QStringLiteral(" order by S.LB, S.BM"), params, [&](const QSqlQuery &row) {
+    db::SelectedRows rows;
+    if (!connection.readAll(sql + QStringLiteral(" order by S.LB, S.BM"), params, rows))
+        return Outcome::failure(connection.lastError());
+    removeAllLines(lines);
+    const CountFields fields(lines);
+    for (const QList<QVariant> &row : rows.rows) {
         CountLine line;
-        for (int i = 0; i <= SheetColumns.size(); ++i)
-            line.goods << row.value(i);
+        line.goods = row.mid(0, SheetColumns.size() + 1);
         line.book = row.value(9).toDouble();
         line.counted = *line.book;
         line.stockValue = row.value(10).toDouble();
         line.price = row.value(11).toDouble();
-        rows.append(line);
-    });
-    if (!read)
-        return Outcome::failure(connection.lastError());
-    removeAllLines(lines);
-    for (const CountLine &line : rows)
-        appendCountLine(lines, line);
+        appendCountLine(lines, fields, line);
+    }
     lines.first();
     return lines.recordCount();
 }
