@@ -97,6 +97,11 @@ private slots:
         Fixture f(kind);
         std::unique_ptr<TFormKC_Pdzbb> window = f.open();
         QCOMPARE(window->windowTitle(), QString("登记盘点准备表  [ 部门：总店 ] [ 仓库：一号仓 ]"));
+        f.set.ui().clear();
+        windowtests::click(*window, "tbHotKey");
+        QCOMPARE(f.set.ui().texts(), QStringList{"F1-输入焦点定位[商品编码] F2-输入焦点定位[商品条码] F3-选择商品 F4-搜索商品"});
+        QTest::keyClick(window->DBGridEh1, Qt::Key_F2);
+        QVERIFY(window->Edit_Codebar->hasFocus());
         for (int i = 0; i < 3; ++i)
             scan(*window, "690A");
         QCOMPARE(shown(window->SQL_ZB), QStringList{"A 3"});
