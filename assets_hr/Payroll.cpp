@@ -2,8 +2,10 @@
 
 #include "core/DataModule.h"
 #include "core/Rounding.h"
+#include "core/Settings.h"
 #include "core/StockPosting.h"
 #include "platform/db/BatchGuard.h"
+#include "platform/report/ReportExpression.h"
 #include "platform/text/Decimal.h"
 
 #include <QRegularExpression>
@@ -543,6 +545,15 @@ Outcome PayrollSheet::paste(const QString &fromYear, const QString &fromMonth)
         m_lines.post();
     }
     return {};
+}
+
+QString PayrollSheet::rollVariable(const QString &name) const
+{
+    if (name == QLatin1String("title"))
+        return CompanyName + QStringLiteral("《工资花名册》");
+    if (name == QStringLiteral("年度"))
+        return m_year;
+    return name == QStringLiteral("月份") ? m_month : report::NoValue;
 }
 
 void PayrollSheet::clearAmounts()

@@ -18,8 +18,6 @@ inline constexpr int MaxDeductionItems = 20;
 inline constexpr double TaxAllowance = 3500.0; // subtracted from gross less deductions before the tax
 inline const QString ManagementExpense = QStringLiteral("管理费用");
 inline const QString SalesExpense = QStringLiteral("营业费用");
-// The close question of the payroll windows while rows are unsaved.
-inline const QString PayrollCloseQuestion = QStringLiteral("数据没有保存，您确信要退出吗");
 
 // --- salary items ----------------------------------------------------------------------------
 
@@ -134,6 +132,9 @@ public:
     Outcome appendEmployees();                 // enabled employees but the login "sa", by BM
     bool hasRows() const { return !m_lines.isEmpty(); }
     Outcome paste(const QString &fromYear, const QString &fromMonth);
+    // The salary roll's print variables: "title" (CompanyName + "《工资花名册》"), "年度" and "月份";
+    // report::NoValue for any other name.
+    QString rollVariable(const QString &name) const;
     // 清除本月数据 keeps ND, YF, BM, MC, FYLX of every row; 清除本月所有数据 deletes every row.
     void clearAmounts();
     void clearRows();

@@ -1,5 +1,6 @@
 #include "assets_hr/forms/FormGZ_Main.h"
 
+#include "assets_hr/CloseQuestion.h"
 #include "assets_hr/forms/FormGZ_SL.h"
 #include "assets_hr/forms/FormGZ_XM.h"
 #include "core/DataModule.h"
@@ -367,14 +368,7 @@ void TFormGZ_Main::printRoll()
     if (m_printFormat.isEmpty())
         return;
     engine.setDataset(QStringLiteral("SQL_MX"), &m_sheet.lines());
-    const QString year = m_sheet.year(), month = m_sheet.month();
-    engine.setValueCallback([year, month](const QString &name) -> QString {
-        if (name == QLatin1String("title"))
-            return CompanyName + QStringLiteral("《工资花名册》");
-        if (name == QLatin1String("年度"))
-            return year;
-        return name == QLatin1String("月份") ? month : report::NoValue;
-    });
+    engine.setValueCallback([this](const QString &name) { return m_sheet.rollVariable(name); });
     QString error;
     if (m_printPreview)
         engine.preview(this);
@@ -411,7 +405,7 @@ void TFormGZ_Main::notProvided()
 
 void TFormGZ_Main::closeEvent(QCloseEvent *event)
 {
-    if (m_sheet.hasUnsavedChanges() && !ui::AskYesNo(this, PayrollCloseQuestion, QStringLiteral("提示"))) {
+    if (m_sheet.hasUnsavedChanges() && !ui::AskYesNo(this, StaffCloseQuestion, QStringLiteral("提示"))) {
         event->ignore();
         return;
     }

@@ -1,11 +1,12 @@
 #include "assets_hr/forms/FormGZ_SL.h"
 
+#include "assets_hr/CloseQuestion.h"
 #include "assets_hr/Payroll.h"
 #include "masterdata/MasterSave.h"
 #include "platform/ui/Messages.h"
 
 TaxBracketList::TaxBracketList(QWidget *parent)
-    : MasterList(parent, QStringLiteral("TaxBracketList"), QStringLiteral("个人所得税税率"), {}, PayrollCloseQuestion)
+    : MasterList(parent, QStringLiteral("TaxBracketList"), QStringLiteral("个人所得税税率"), {}, StaffCloseQuestion)
 {
     setUpGrid({ListColumn("JS", QStringLiteral("级数")), ListColumn("SX", QStringLiteral("下限")),
                ListColumn("XX", QStringLiteral("上限")), ListColumn("SL", QStringLiteral("税率")),

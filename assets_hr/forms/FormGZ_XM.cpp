@@ -1,12 +1,13 @@
 #include "assets_hr/forms/FormGZ_XM.h"
 
+#include "assets_hr/CloseQuestion.h"
 #include "assets_hr/Payroll.h"
 #include "core/DataModule.h"
 #include "masterdata/MasterSave.h"
 #include "platform/ui/Messages.h"
 
 SalaryItemList::SalaryItemList(QWidget *parent)
-    : MasterList(parent, QStringLiteral("SalaryItemList"), QStringLiteral("工资项目"), {}, PayrollCloseQuestion)
+    : MasterList(parent, QStringLiteral("SalaryItemList"), QStringLiteral("工资项目"), {}, StaffCloseQuestion)
 {
     setUpGrid({ListColumn("XH", QStringLiteral("序号")), ListColumn("XM", QStringLiteral("项目名称")),
                ListColumn("KCXM", QStringLiteral("扣除项目"), grid::CellKind::CheckBox),

@@ -2,8 +2,11 @@
 #include "assets_hr/forms/FormGZ_Main.h"
 #include "assets_hr/forms/FormGZ_XM.h"
 #include "core/DataModule.h"
+#include "core/PrintFormats.h"
+#include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/tests/WindowDriving.h"
+#include "platform/report/ReportEngine.h"
 #include "testing/AccountSet.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
@@ -96,6 +99,17 @@ private slots:
         QCOMPARE(set.scalar("select SFGZ from GZ_MX where BM='9001'").toDouble(), 4470.0);
         QCOMPARE(set.scalar("select SDS from GZ_MX where BM='9001'").toDouble(), 30.0);
         QCOMPARE(set.scalar("select ZJE from GZ_ZB where ND='2025' and YF='1'").toDouble(), 7470.0);
+
+        // The shipped salary roll prints the sheet under its title.
+        report::ReportEngine engine;
+        bool preview = false;
+        QVERIFY(!GetReportPrintFormat("GZ001", preview, &engine).isEmpty());
+        engine.setDataset("SQL_MX", &window.sheet().lines());
+        engine.setValueCallback([&](const QString &name) { return window.sheet().rollVariable(name); });
+        QVERIFY(engine.prepare());
+        const QStringList printed = engine.prepared().pageTexts(0);
+        QVERIFY2(printed.contains(CompanyName + "《工资花名册》"), qPrintable(printed.join('|')));
+        QVERIFY2(printed.contains("2025年1月") && printed.contains("张三") && printed.contains("4470.00"), qPrintable(printed.join('|')));
 
         click(window, "btOK");
         QCOMPARE(set.ui().texts().last(), QString("审核通过成功！"));
