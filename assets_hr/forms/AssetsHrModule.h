@@ -1,3 +1,3 @@
 #pragma once
-// Registers the payroll windows and menu targets with the window registry.
+// Registers the payroll and attendance windows and menu targets with the window registry.
 void RegisterAssetsHr();
