@@ -4,7 +4,7 @@
 // PostgreSQL when KV_TEST_PG names a server.
 #include "assets_hr/Attendance.h"
 #include "bench/BenchRun.h"
-#include "bench/bare_kind.h"
+#include "bench/bare_of_kind.h"
 #include "bench/interleaved.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
@@ -101,16 +101,10 @@ void BM_AttendanceSummary(benchmark::State &state, int kind)
         state.SkipWithError("records not made");
         return;
     }
-    const db::ConnectionParams params = set.database().params();
     const std::string from = MonthFrom.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toStdString();
     const std::string to = MonthTo.toString(QStringLiteral("yyyy-MM-dd 00:00:00")).toStdString();
     const std::string sql = bareSql(from.c_str(), to.c_str());
-    std::unique_ptr<SqliteBare> sqlite;
-    std::unique_ptr<PostgresBare> postgres;
-    if (kind == db::SQLite)
-        sqlite = std::make_unique<SqliteBare>(params.filePath.toStdString());
-    else
-        postgres = std::make_unique<PostgresBare>(BareConninfo(params));
+    const BareOfKind<SqliteBare, PostgresBare> bare(set.database().params());
     db::Dataset summary(&set.connection());
     AttendanceQuery query;
     query.from = MonthFrom;
@@ -118,7 +112,7 @@ void BM_AttendanceSummary(benchmark::State &state, int kind)
     interleaved(
         state, Employees, [] {},
         [&] { return OpenAttendanceSummary(summary, query) && summary.recordCount() == Employees; },
-        [&] { return sqlite ? sqlite->summarise(sql) : postgres->summarise(sql); });
+        [&] { return bare.sqlite ? bare.sqlite->summarise(sql) : bare.postgres->summarise(sql); });
 }
 
 } // namespace

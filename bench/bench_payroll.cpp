@@ -5,7 +5,7 @@
 // PostgreSQL when KV_TEST_PG names a server.
 #include "assets_hr/Payroll.h"
 #include "bench/BenchRun.h"
-#include "bench/bare_kind.h"
+#include "bench/bare_of_kind.h"
 #include "bench/interleaved.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
@@ -84,7 +84,7 @@ public:
     ~PostgresBare() { PQfinish(m_conn); }
     bool save()
     {
-        bool ok = command("begin");
+        bool ok = BareCommand(m_conn, "begin");
         for (int e = 0; ok && e < Employees; ++e) {
             const std::vector<std::string> values = lineValues(e);
             std::vector<const char *> pointers;
@@ -94,17 +94,10 @@ public:
             ok = PQresultStatus(result) == PGRES_COMMAND_OK;
             PQclear(result);
         }
-        return command(ok ? "commit" : "rollback") && ok;
+        return BareCommand(m_conn, ok ? "commit" : "rollback") && ok;
     }
 
 private:
-    bool command(const char *sql)
-    {
-        PGresult *result = PQexec(m_conn, sql);
-        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-        PQclear(result);
-        return ok;
-    }
     PGconn *m_conn;
 };
 
@@ -146,17 +139,11 @@ void BM_ComputeAndSavePayroll(benchmark::State &state, int kind)
         state.SkipWithError("items not read");
         return;
     }
-    const db::ConnectionParams params = set.database().params();
-    std::unique_ptr<SqliteBare> sqlite;
-    std::unique_ptr<PostgresBare> postgres;
-    if (kind == db::SQLite)
-        sqlite = std::make_unique<SqliteBare>(params.filePath.toStdString());
-    else
-        postgres = std::make_unique<PostgresBare>(BareConninfo(params));
+    const BareOfKind<SqliteBare, PostgresBare> bare(set.database().params());
     interleaved(
         state, Employees, [&] { typeSheet(set, sheet); },
         [&] { return sheet.compute(true).ok() && sheet.checkRows().ok() && sheet.store().ok(); },
-        [&] { return sqlite ? sqlite->save() : postgres->save(); });
+        [&] { return bare.sqlite ? bare.sqlite->save() : bare.postgres->save(); });
 }
 
 } // namespace
