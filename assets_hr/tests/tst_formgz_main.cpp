@@ -1,5 +1,6 @@
 #include "assets_hr/forms/AssetsHrModule.h"
 #include "assets_hr/forms/FormGZ_Main.h"
+#include "assets_hr/forms/FormGZ_SL.h"
 #include "assets_hr/forms/FormGZ_XM.h"
 #include "core/DataModule.h"
 #include "core/PrintFormats.h"
@@ -132,6 +133,25 @@ private slots:
         QCOMPARE(set.ui().texts().last(), QString("数据没有保存，您确信要退出吗"));
         set.ui().answer(ui::Answer::Yes);
         QVERIFY(window.close());
+    }
+
+    // The brackets read SX as the lower and XX as the upper bound, and say so; a new bracket is
+    // numbered after the shipped seven.
+    void bracketsEditor()
+    {
+        testing::AccountSet set(db::SQLite, BaseData::Formal);
+        TFormGZ_SL dialog;
+        showActive(dialog);
+        grid::DataGrid *grid = gridOf(dialog);
+        QCOMPARE(grid->columnTitle(grid->columnOf("SX")), QString("下限"));
+        QCOMPARE(grid->columnTitle(grid->columnOf("XX")), QString("上限"));
+        click(dialog, "navInsert");
+        QCOMPARE(dialog.brackets()->list()["JS"].asInteger(), 8);
+        typeIntoCell(grid, "SL", "50");
+        click(dialog, "tbSave");
+        QCOMPARE(set.ui().texts().last(), QString("保存成功！"));
+        QCOMPARE(set.scalar("select SL from GZ_SL where JS=8").toDouble(), 50.0);
+        dialog.reject();
     }
 
     // A new item typed into the items editor is a shown pay item and gets the first free column;

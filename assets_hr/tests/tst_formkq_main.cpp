@@ -1,4 +1,5 @@
 #include "assets_hr/forms/AssetsHrModule.h"
+#include "assets_hr/forms/FormKQ_BC.h"
 #include "assets_hr/forms/FormKQ_Main.h"
 #include "assets_hr/forms/FormKQ_Query.h"
 #include "core/DataModule.h"
@@ -22,6 +23,7 @@ namespace {
 using testing::BaseData;
 using windowtests::click;
 using windowtests::showActive;
+using windowtests::typeIntoCell;
 
 // The employee 9001 张三 of 一号门店 with an enrolled finger, one shift, and a module whose
 // scores the test sets (above 50 matches).
@@ -98,6 +100,29 @@ private slots:
         });
         click(window, "btMX");
         QCOMPARE(listed, 1);
+    }
+
+    // A new shift takes the next code; a time that is not "hh:mm" stops the save at its row.
+    void shiftEditor()
+    {
+        testing::AccountSet set(db::SQLite, BaseData::Formal);
+        TFormKQ_BC dialog;
+        showActive(dialog);
+        grid::DataGrid *grid = dialog.findChild<grid::DataGrid *>("DBGridEh1");
+        click(dialog, "navInsert");
+        QCOMPARE(dialog.shifts()->list()["BM"].asString(), QString("01"));
+        typeIntoCell(grid, "MC", "白班");
+        typeIntoCell(grid, "SBSJ", "8:00");
+        typeIntoCell(grid, "XBSJ", "17:30");
+        click(dialog, "tbSave");
+        QCOMPARE(set.ui().texts().last(), QString("当前行[上班时间]应为\"hh:mm\"格式的时间！"));
+        typeIntoCell(grid, "SBSJ", "08:00");
+        click(dialog, "tbSave");
+        QCOMPARE(set.ui().texts().last(), QString("保存成功！"));
+        click(dialog, "navInsert");
+        QCOMPARE(dialog.shifts()->list()["BM"].asString(), QString("02"));
+        set.ui().answer(ui::Answer::Yes);
+        dialog.reject();
     }
 
     // 旷工 needs no finger but the right to register it.
