@@ -324,7 +324,8 @@ void TFormGZ_Main::pasteMonth()
         return;
     if (m_sheet.hasRows() && !ui::AskYesNo(this, QStringLiteral("本月数据已存在，您确信要粘贴吗?"), Caption))
         return;
-    warnIfFailed(m_sheet.paste(m_copiedYear, m_copiedMonth));
+    if (warnIfFailed(m_sheet.paste(m_copiedYear, m_copiedMonth)))
+        refreshFooter();
 }
 
 bool TFormGZ_Main::refusedWhileAudited()
@@ -342,8 +343,10 @@ void TFormGZ_Main::clearAmounts()
 
 void TFormGZ_Main::clearRows()
 {
-    if (!refusedWhileAudited() && ui::AskYesNo(this, QStringLiteral("您确信要清除本月所有数据吗?"), Caption))
+    if (!refusedWhileAudited() && ui::AskYesNo(this, QStringLiteral("您确信要清除本月所有数据吗?"), Caption)) {
         m_sheet.clearRows();
+        refreshFooter();
+    }
 }
 
 void TFormGZ_Main::clearUnaudited()
