@@ -42,10 +42,12 @@ DecimalForm decimalForm(double value)
     return form;
 }
 
-// |value| x 10^decimals as its whole part and whether the rest is at least one half.
+// |value| x 10^decimals as its whole part, whether the rest is at least one half and whether it is
+// exactly one half.
 struct Scaled {
     std::string whole;
     bool halfOrMore = false;
+    bool exactHalf = false;
 };
 
 Scaled scaled(const DecimalForm &form, int decimals)
@@ -56,7 +58,9 @@ Scaled scaled(const DecimalForm &form, int decimals)
     const int wholeDigits = int(form.digits.size()) + shift;
     if (wholeDigits < 0)
         return {"0", false};
-    return {withoutLeadingZeros(form.digits.substr(0, size_t(wholeDigits))), form.digits[size_t(wholeDigits)] >= '5'};
+    const size_t first = size_t(wholeDigits);
+    const bool exactHalf = form.digits[first] == '5' && form.digits.find_first_not_of('0', first + 1) == std::string::npos;
+    return {withoutLeadingZeros(form.digits.substr(0, first)), form.digits[first] >= '5', exactHalf};
 }
 
 std::string incremented(std::string digits)
@@ -113,6 +117,15 @@ RoundedDecimal roundHalfAway(double value, int decimals)
     const DecimalForm form = decimalForm(value);
     const Scaled part = scaled(form, decimals);
     return {form.negative, part.halfOrMore ? incremented(part.whole) : part.whole, decimals};
+}
+
+RoundedDecimal roundHalfEven(double value, int decimals)
+{
+    const DecimalForm form = decimalForm(value);
+    const Scaled part = scaled(form, decimals);
+    const bool odd = (part.whole.back() - '0') % 2 == 1;
+    const bool up = part.exactHalf ? odd : part.halfOrMore;
+    return {form.negative, up ? incremented(part.whole) : part.whole, decimals};
 }
 
 RoundedDecimal roundHalfUpTrunc(double value, int decimals)

@@ -20,6 +20,8 @@ struct RoundedDecimal {
 
 // Halves away from zero (-2.345 -> -2.35).
 RoundedDecimal roundHalfAway(double value, int decimals);
+// Halves to the even neighbour (0.125 -> 0.12, 0.375 -> 0.38), other values to the nearest.
+RoundedDecimal roundHalfEven(double value, int decimals);
 // Trunc(value x 10^decimals + 0.5) / 10^decimals: half up for values of 0 and above; for negative
 // values the formula's own result, which moves toward zero (-12.375 -> -12.37).
 RoundedDecimal roundHalfUpTrunc(double value, int decimals);

@@ -8,6 +8,7 @@
 #include "inventory/forms/InventoryModule.h"
 #include "settlement/forms/SettlementModule.h"
 #include "accounting/forms/AccountingModule.h"
+#include "assets_hr/forms/AssetsHrModule.h"
 #include "sales/forms/SalesModule.h"
 #include "accountsets/forms/AccountSetsModule.h"
 #include "platform/ui/QtTranslations.h"
@@ -25,6 +26,7 @@ int main(int argc, char *argv[])
     RegisterInventory();
     RegisterSettlement();
     RegisterAccounting();
+    RegisterAssetsHr();
     RegisterSales();
     RegisterAccountSets();
     RegisterCheckout();

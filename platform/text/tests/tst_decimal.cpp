@@ -31,6 +31,27 @@ private slots:
         QCOMPARE(text::roundHalfAway(value, decimals).toDouble(), rounded);
     }
 
+    // Only an exact half of the decimal form goes to the even neighbour.
+    void roundsHalvesToEven_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("rounded");
+        QTest::newRow("half, even below") << 0.125 << 0.12;
+        QTest::newRow("half, odd below") << 0.375 << 0.38;
+        QTest::newRow("1.005 is a half on paper") << 1.005 << 1.0;
+        QTest::newRow("above half") << 0.12501 << 0.13;
+        QTest::newRow("below half") << 0.12499 << 0.12;
+        QTest::newRow("negative half") << -2.345 << -2.34;
+        QTest::newRow("half a cent") << 0.005 << 0.0;
+        QTest::newRow("whole") << 45.0 << 45.0;
+    }
+    void roundsHalvesToEven()
+    {
+        QFETCH(double, value);
+        QFETCH(double, rounded);
+        QCOMPARE(text::roundHalfEven(value, 2).toDouble(), rounded);
+    }
+
     // The arithmetic shortcut gives what rounding the decimal text gives, halves and noise included.
     void shortcutAgreesWithTheDecimalText()
     {

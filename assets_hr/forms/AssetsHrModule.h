@@ -1,0 +1,3 @@
+#pragma once
+// Registers the payroll and attendance windows and menu targets with the window registry.
+void RegisterAssetsHr();

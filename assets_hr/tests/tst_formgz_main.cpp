@@ -1,0 +1,181 @@
+#include "assets_hr/forms/AssetsHrModule.h"
+#include "assets_hr/forms/FormGZ_Main.h"
+#include "assets_hr/forms/FormGZ_SL.h"
+#include "assets_hr/forms/FormGZ_XM.h"
+#include "core/DataModule.h"
+#include "core/PrintFormats.h"
+#include "core/Settings.h"
+#include "core/WindowRegistry.h"
+#include "masterdata/tests/WindowDriving.h"
+#include "platform/report/ReportEngine.h"
+#include "testing/AccountSet.h"
+#include "testing/Screenshots.h"
+#include "testing/TestDb.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QSpinBox>
+#include <QTest>
+
+namespace {
+
+using testing::BaseData;
+using windowtests::click;
+using windowtests::showActive;
+using windowtests::typeIntoCell;
+
+void addPayrollBasics(testing::AccountSet &set)
+{
+    set.insert("GZ_XM", {{"XH", 1}, {"XM", "基本工资"}, {"KCXM", "F"}, {"SHOW", "T"}, {"LH", "F1"}});
+    set.insert("GZ_XM", {{"XH", 2}, {"XM", "社保"}, {"KCXM", "T"}, {"SHOW", "T"}, {"LH", "K1"}});
+    set.insert("BM_YG", {{"BM", "9001"}, {"MC", "张三"}, {"QY_FLAG", "T"}});
+    set.insert("BM_YG", {{"BM", "9002"}, {"MC", "李四"}, {"QY_FLAG", "T"}});
+}
+
+void chooseMenuCommand(QWidget &window, const QString &text)
+{
+    for (QAction *action : window.findChildren<QAction *>())
+        if (action->text() == text) {
+            action->trigger();
+            return;
+        }
+    QFAIL(qPrintable(text));
+}
+
+grid::DataGrid *gridOf(QWidget &window)
+{
+    return window.findChild<grid::DataGrid *>("DBGridEh1");
+}
+
+void tick(QWidget &window, const char *name)
+{
+    auto *box = window.findChild<QCheckBox *>(QLatin1String(name));
+    QVERIFY2(box && box->isVisible(), name);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(6, box->height() / 2));
+}
+
+} // namespace
+
+class TestFormGZ_Main : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterAssetsHr(); }
+
+    void menuOpener()
+    {
+        const MenuOpener *opener = FindMenuOpener("FZ_GZ");
+        QVERIFY(opener && ChildWindowRegistered(opener->windowClass));
+    }
+
+    // Opened in January on the January sheet: the employees taken, amounts typed, 计算 with the
+    // tax, 保存, 审核通过; the audited sheet takes no typing.
+    void monthFromTakingToAudit_data() { testing::addKindRows(); }
+    void monthFromTakingToAudit()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, BaseData::Formal);
+        addPayrollBasics(set);
+        ServerToday = QDate(2025, 1, 20);
+        TFormGZ_Main window;
+        window.resize(1100, 600);
+        showActive(window);
+        QCOMPARE(window.findChild<QLineEdit *>("Edit1")->text(), QString("2025"));
+        QCOMPARE(window.findChild<QSpinBox *>("Edit2")->value(), 1);
+        QCOMPARE(window.sheet().header()["ZBR"].asString(), CurrentOperatorName);
+
+        chooseMenuCommand(window, "从[基础资料->员工资料]中提取员工(&T)");
+        grid::DataGrid *grid = gridOf(window);
+        click(window, "navFirst");
+        typeIntoCell(grid, "F1", "5000");
+        typeIntoCell(grid, "K1", "500");
+        click(window, "navNext");
+        typeIntoCell(grid, "F1", "3000");
+        typeIntoCell(grid, "FYLX", "营业费用");
+        tick(window, "CheckBox1");
+        tick(window, "CheckBox2");
+        click(window, "tbJS");
+        click(window, "tbSave");
+        QCOMPARE(set.ui().texts().last(), QString("保存成功！"));
+        QCOMPARE(set.scalar("select SFGZ from GZ_MX where BM='9001'").toDouble(), 4470.0);
+        QCOMPARE(set.scalar("select SDS from GZ_MX where BM='9001'").toDouble(), 30.0);
+        QCOMPARE(set.scalar("select ZJE from GZ_ZB where ND='2025' and YF='1'").toDouble(), 7470.0);
+
+        // The shipped salary roll prints the sheet under its title.
+        report::ReportEngine engine;
+        bool preview = false;
+        QVERIFY(!GetReportPrintFormat("GZ001", preview, &engine).isEmpty());
+        engine.setDataset("SQL_MX", &window.sheet().lines());
+        engine.setValueCallback([&](const QString &name) { return window.sheet().rollVariable(name); });
+        QVERIFY(engine.prepare());
+        const QStringList printed = engine.prepared().pageTexts(0);
+        QVERIFY2(printed.contains(CompanyName + "《工资花名册》"), qPrintable(printed.join('|')));
+        QVERIFY2(printed.contains("2025年1月") && printed.contains("张三") && printed.contains("4470.00"), qPrintable(printed.join('|')));
+
+        click(window, "btOK");
+        QCOMPARE(set.ui().texts().last(), QString("审核通过成功！"));
+        QVERIFY(grid->isReadOnly());
+        QVERIFY(!window.findChild<QToolButton *>("tbSave")->isEnabled());
+        QVERIFY(window.findChild<QToolButton *>("btNotOK")->isEnabled());
+        QVERIFY(testing::SaveScreenshot(window, QString("payroll-%1").arg(kind)));
+    }
+
+    // Unsaved rows ask before the window closes; No keeps it open.
+    void closingAsksWhileUnsaved()
+    {
+        testing::AccountSet set(db::SQLite, BaseData::Formal);
+        addPayrollBasics(set);
+        TFormGZ_Main window;
+        showActive(window);
+        chooseMenuCommand(window, "从[基础资料->员工资料]中提取员工(&T)");
+        set.ui().answer(ui::Answer::No);
+        QVERIFY(!window.close());
+        QCOMPARE(set.ui().texts().last(), QString("数据没有保存，您确信要退出吗"));
+        set.ui().answer(ui::Answer::Yes);
+        QVERIFY(window.close());
+    }
+
+    // The brackets read SX as the lower and XX as the upper bound, and say so; a new bracket is
+    // numbered after the shipped seven.
+    void bracketsEditor()
+    {
+        testing::AccountSet set(db::SQLite, BaseData::Formal);
+        TFormGZ_SL dialog;
+        showActive(dialog);
+        grid::DataGrid *grid = gridOf(dialog);
+        QCOMPARE(grid->columnTitle(grid->columnOf("SX")), QString("下限"));
+        QCOMPARE(grid->columnTitle(grid->columnOf("XX")), QString("上限"));
+        click(dialog, "navInsert");
+        QCOMPARE(dialog.brackets()->list()["JS"].asInteger(), 8);
+        typeIntoCell(grid, "SL", "50");
+        click(dialog, "tbSave");
+        QCOMPARE(set.ui().texts().last(), QString("保存成功！"));
+        QCOMPARE(set.scalar("select SL from GZ_SL where JS=8").toDouble(), 50.0);
+        dialog.reject();
+    }
+
+    // A new item typed into the items editor is a shown pay item and gets the first free column;
+    // a row without a name stops the save.
+    void itemsEditor()
+    {
+        testing::AccountSet set(db::SQLite, BaseData::Formal);
+        TFormGZ_XM dialog;
+        showActive(dialog);
+        grid::DataGrid *grid = gridOf(dialog);
+        click(dialog, "navInsert");
+        typeIntoCell(grid, "XH", "1");
+        typeIntoCell(grid, "XM", "基本工资");
+        click(dialog, "tbSave");
+        QCOMPARE(set.ui().texts().last(), QString("保存成功！"));
+        QCOMPARE(set.scalar("select KCXM || SHOW || LH from GZ_XM where XH=1").toString(), QString("FTF1"));
+        click(dialog, "navInsert");
+        typeIntoCell(grid, "XH", "2");
+        click(dialog, "tbSave");
+        QCOMPARE(set.ui().texts().last(), QString("当前行[项目名称]还没有填呢！"));
+        set.ui().answer(ui::Answer::Yes);
+        dialog.reject();
+    }
+};
+
+QTEST_MAIN(TestFormGZ_Main)
+#include "tst_formgz_main.moc"
