@@ -115,15 +115,15 @@ bool DocumentFrame::ShowSaveResult(const Result<QString> &saved, const QString &
     return true;
 }
 
-void DocumentFrame::DeleteAsked(bool approved, const std::function<Outcome(const QString &id)> &remove)
+void DocumentFrame::DeleteAsked(bool approved, const std::function<Outcome(const QString &id)> &remove, const DocumentDeleteTexts &texts)
 {
     if (!documentOpen() || DocRightDenied(m_kind, QStringLiteral("Delete")))
         return;
     if (approved) {
-        ui::ShowMsg(m_window, QStringLiteral("该单已审核通过，不能删除！"));
+        ui::ShowMsg(m_window, texts.approved);
         return;
     }
-    if (!ui::AskYesNo(m_window, QStringLiteral("您确信要删除该单吗?")))
+    if (!ui::AskYesNo(m_window, texts.question))
         return;
     if (const Outcome deleted = remove(m_header[QStringLiteral("ID")].asString()); !deleted) {
         ui::ShowError(m_window, QStringLiteral("删除失败！"), deleted.message());
@@ -381,10 +381,10 @@ void DocumentFrame::BuildLineGrid(const QString &toolTip)
     DBGridEh1->setToolTip(toolTip);
 }
 
-void DocumentFrame::FinishLineGrid(const QString &costColumns)
+void DocumentFrame::FinishLineGrid(const QString &costColumns, const QString &labelField)
 {
     (void)ApplyGridLayout(*DBGridEh1, m_kind, costColumns);
-    DBGridEh1->datasetModel()->setFooter(QStringLiteral("SPBM"), db::FooterKind::Text, QStringLiteral("合  计"));
+    DBGridEh1->datasetModel()->setFooter(labelField, db::FooterKind::Text, QStringLiteral("合  计"));
     DBGridEh1->setFooterVisible(true);
 }
 
