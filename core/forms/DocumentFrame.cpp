@@ -83,20 +83,26 @@ void DocumentFrame::PrintDocument(const std::function<bool()> &saveSilently, dou
         ui::ShowMsg(m_window, QStringLiteral("没有可用的打印格式！"));
         return;
     }
-    frReport1.setDataset(QStringLiteral("SQL_ZB"), &m_header);
-    frReport1.setDataset(QStringLiteral("SQL_MX"), &m_lines);
-    frReport1.setValueCallback(PrintVariableCallback(&m_header, &m_lines, amount, m_title, windowPrintVariables));
-    if (m_preview) {
-        frReport1.preview(m_window);
-        return;
+    if (PrintThroughTemplate(frReport1, m_header, m_lines, amount, m_title, m_preview, m_window, windowPrintVariables))
+        ui::ShowMsg(m_window, QStringLiteral("打印完成！"));
+}
+
+bool PrintThroughTemplate(report::ReportEngine &engine, db::Dataset &header, db::Dataset &lines, double amount,
+                          const QString &title, bool preview, QWidget *window, const report::ValueCallback &own)
+{
+    engine.setDataset(QStringLiteral("SQL_ZB"), &header);
+    engine.setDataset(QStringLiteral("SQL_MX"), &lines);
+    engine.setValueCallback(PrintVariableCallback(&header, &lines, amount, title, own));
+    if (preview) {
+        engine.preview(window);
+        return false;
     }
     QString error;
-    if (!frReport1.print(1, m_window, &error)) {
-        if (!error.isEmpty())
-            ui::ShowError(m_window, QStringLiteral("打印失败！"), error);
-        return;
-    }
-    ui::ShowMsg(m_window, QStringLiteral("打印完成！"));
+    if (engine.print(1, window, &error))
+        return true;
+    if (!error.isEmpty())
+        ui::ShowError(window, QStringLiteral("打印失败！"), error);
+    return false;
 }
 
 bool DocumentFrame::ShowSaveResult(const Result<QString> &saved, const QString &proposed, bool silent)

@@ -28,6 +28,12 @@ namespace grid {
 class DataGrid;
 }
 
+// A document's header and lines through the loaded template, with the shared print variables
+// (GetPrintVariable over amount and title, after the window's own): previewed, or printed once.
+// True when it went to the printer; a print failure is shown.
+bool PrintThroughTemplate(report::ReportEngine &engine, db::Dataset &header, db::Dataset &lines, double amount,
+                          const QString &title, bool preview, QWidget *window, const report::ValueCallback &own = {});
+
 // What 删除 says of an approved document and what it asks.
 struct DocumentDeleteTexts {
     QString approved = QStringLiteral("该单已审核通过，不能删除！");
