@@ -5,6 +5,7 @@
 
 #include "accounting/forms/AccountingModule.h"
 #include "core/PrintFormats.h"
+#include "platform/grid/DataGrid.h"
 #include "core/WindowRegistry.h"
 #include "platform/report/ReportOutput.h"
 #include "testing/AccountSet.h"
@@ -112,6 +113,42 @@ private slots:
         QCOMPARE(listed(*window), expected);
         if (docRights == "'JZPZ5'")
             QCOMPARE(f.set.ui().texts().size(), 1); // the refused right told
+    }
+
+    // A double click opens the source document of a machine voucher, nothing for a manual one; the
+    // number's button opens the voucher itself.
+    void opening_data()
+    {
+        QTest::addColumn<QString>("kindName");
+        QTest::addColumn<QString>("source");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("sales delivery") << "销售出库单" << "X1" << "XSD_ZB X1";
+        QTest::newRow("transfer") << "调拨单" << "D1" << "DBD_ZB D1";
+        QTest::newRow("manual") << "" << "" << "";
+    }
+    void opening()
+    {
+        QFETCH(QString, kindName);
+        QFETCH(QString, source);
+        QFETCH(QString, opened);
+        Fixture f(db::SQLite);
+        QVERIFY(f.set.connection().exec("update JZPZ_ZB set DJMC=:n, DJID=:d where ID='V2'", {{"n", kindName}, {"d", source}}));
+        QStringList calls;
+        for (const QString table : {"XSD_ZB", "DBD_ZB", "JZPZ_ZB"})
+            RegisterDocumentKind(table, [&calls, table](const QString &number) { calls << table + " " + number; });
+        std::unique_ptr<TFormZW_JzpzQuery> window(f.open());
+        windowtests::click(*window, "tbHZ");
+        QVERIFY(window->SQL_JZPZ_ZB.setRecNo(2));
+        grid::DataGrid *grid = window->DBGridEh1;
+        const QRect cell = grid->visualRect(grid->model()->index(1, grid->columnOf("PZZ")));
+        QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center()); // a person's double click
+        QTest::mouseDClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+        QCOMPARE(calls, opened.isEmpty() ? QStringList() : QStringList{opened});
+        calls.clear();
+        emit grid->cellButtonClicked(grid->columnOf("ID"));
+        QCOMPARE(calls, QStringList{"JZPZ_ZB V2"});
+        for (const QString table : {"XSD_ZB", "DBD_ZB", "JZPZ_ZB"})
+            RegisterDocumentKind(table, {});
     }
 
     // Printing walks down from the current row, asking before every voucher but the first; No
