@@ -7,6 +7,8 @@
 #include <QWidget>
 
 class QCloseEvent;
+class QTreeWidget;
+class QTreeWidgetItem;
 
 class TFormZW_Jzpz : public QWidget, public VoucherFrame {
     Q_OBJECT
@@ -15,8 +17,17 @@ public:
     // The window (created, or the open one brought forward) showing the voucher of that number.
     static TFormZW_Jzpz *CreateForDoc(QWidget *owner, const QString &id);
 
+    // The template tree: "凭证模版" over the enabled templates, then "新增模板" (the template
+    // window) and "刷新列表" (the tree built again).
+    void LoadTemplateTree();
+    void tv_MBClick(QTreeWidgetItem *node);
+    QTreeWidget *tv_MB = nullptr;
+
 protected:
     void closeEvent(QCloseEvent *event) override;
+
+private:
+    QList<TemplateName> m_templates; // the tree's, in its order
 };
 
 class TFormZW_JzpzShow : public QDialog, public VoucherFrame {

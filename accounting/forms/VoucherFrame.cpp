@@ -278,24 +278,27 @@ void VoucherFrame::focusColumn(int column)
         DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, column));
 }
 
+QString TypedSummary(const QString &text, QWidget *parent)
+{
+    const Result<QStringList> names = MatchSummaries(FormDM->MainConnection, text);
+    if (!names || names->isEmpty())
+        return text; // no match: as typed
+    if (names->size() == 1)
+        return names->first();
+    QString code, name;
+    return ChooseCode(code, name, {QStringLiteral("摘要"), text, QStringLiteral("BM_ZY")}, parent) ? name : text;
+}
+
 void VoucherFrame::summaryTyped(const QString &text)
 {
     if (!ready() || SQL_MX.isEmpty())
         return;
-    const Result<QStringList> names = text.isEmpty() ? Result<QStringList>(QStringList()) : MatchSummaries(FormDM->MainConnection, text);
-    if (!names || names->isEmpty()) {
-        SQL_MX[QStringLiteral("ZY")].setValue(text.isEmpty() ? QVariant() : QVariant(text)); // no match: as typed
-        if (text.isEmpty())
-            chooseSummary();
+    if (text.isEmpty()) {
+        SQL_MX[QStringLiteral("ZY")].clear();
+        chooseSummary();
         return;
     }
-    if (names->size() == 1) {
-        SQL_MX[QStringLiteral("ZY")].setValue(names->first());
-        return;
-    }
-    QString code, name;
-    SQL_MX[QStringLiteral("ZY")].setValue(
-        ChooseCode(code, name, {QStringLiteral("摘要"), text, QStringLiteral("BM_ZY")}, frameWindow()) ? name : text);
+    SQL_MX[QStringLiteral("ZY")].setValue(TypedSummary(text, frameWindow()));
 }
 
 void VoucherFrame::chooseSummary()
@@ -354,6 +357,27 @@ void VoucherFrame::btBalanceClick()
     if (!ready())
         return;
     BalanceVoucherLines(SQL_MX, SumVoucherLines(SQL_MX), m_summary);
+    refreshTotals();
+}
+
+void VoucherFrame::applyTemplate(const TemplateName &chosen)
+{
+    if (!documentOpen())
+        tbADDClick();
+    if (!ready())
+        return;
+    m_summary = chosen.summary;
+    db::Dataset templateLines(&FormDM->MainConnection);
+    if (const Outcome opened = OpenTemplateLines(templateLines, chosen.code); !opened) {
+        ui::ShowMsg(frameWindow(), opened.message(), ui::DefaultCaption, ui::IconError);
+        return;
+    }
+    if (templateLines.isEmpty()
+        || !ui::AskYesNo(frameWindow(), QStringLiteral("您确信要使用[") + chosen.name + QStringLiteral("]模板吗?"), ui::DefaultCaption, true))
+        return;
+    m_calc = false;
+    ApplyTemplate(SQL_MX, templateLines, chosen.summary);
+    m_calc = true;
     refreshTotals();
 }
 

@@ -4,6 +4,7 @@
 // summary and account entry, auto-balance, save, approval, delete, print, export, the prior and
 // next voucher and the hot keys. The rules are accounting/VoucherEntry.h.
 #include "accounting/VoucherStore.h"
+#include "accounting/VoucherTemplates.h"
 #include "core/forms/DocumentFrame.h"
 #include "platform/db/Dataset.h"
 
@@ -13,6 +14,11 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QVBoxLayout;
+
+// A summary typed into a line: the one summary of BM_ZY whose code it is or whose initials hold
+// it, the summary list filtered by it when several do (the text itself when cancelled), else
+// the text as typed.
+QString TypedSummary(const QString &text, QWidget *parent);
 
 class VoucherFrame : public DocumentFrame {
 public:
@@ -32,6 +38,10 @@ public:
     // The summary picker (BM_ZY) and the account picker for the current line.
     void chooseSummary();
     void chooseAccount();
+    // The template's lines in place of the voucher's, after the question, each with its summary,
+    // which is remembered; nothing on an approved voucher or for a template without lines. A new
+    // voucher is started first when none is shown.
+    void applyTemplate(const TemplateName &chosen);
 
     db::Dataset SQL_ZB, SQL_MX, SQL_KEY_HOT;
     QComboBox *DBComboBox_PZZ = nullptr;
