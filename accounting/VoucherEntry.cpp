@@ -82,7 +82,8 @@ void BalanceVoucherLines(db::Dataset &lines, const VoucherTotals &totals, const 
     lines.post();
 }
 
-Outcome CheckVoucherLines(db::Dataset &lines, const QString &id)
+Outcome NumberAccountLines(db::Dataset &lines, const QString &keyField, const QString &key,
+                           const std::function<QString(db::Dataset &)> &fault)
 {
     if (lines.state() != db::DatasetState::Browse)
         lines.post();
@@ -93,16 +94,23 @@ Outcome CheckVoucherLines(db::Dataset &lines, const QString &id)
             lines.remove();
             continue;
         }
-        if (const QString fault = LineFault(lines); !fault.isEmpty())
-            return Outcome::failure(fault);
-        if (lines[QStringLiteral("XH")].asInteger() != position || lines[QStringLiteral("ID")].asString() != id) {
+        if (const QString refused = fault ? fault(lines) : QString(); !refused.isEmpty())
+            return Outcome::failure(refused);
+        if (lines[QStringLiteral("XH")].asInteger() != position || lines[keyField].asString() != key) {
             lines.edit();
             lines[QStringLiteral("XH")].setValue(position);
-            lines[QStringLiteral("ID")].setValue(id);
+            lines[keyField].setValue(key);
             lines.post();
         }
         ++position;
     }
+    return {};
+}
+
+Outcome CheckVoucherLines(db::Dataset &lines, const QString &id)
+{
+    if (const Outcome numbered = NumberAccountLines(lines, QStringLiteral("ID"), id, LineFault); !numbered)
+        return numbered;
     if (std::abs(SumVoucherLines(lines).difference()) >= BalanceTolerance - 1e-9)
         return Outcome::failure(QStringLiteral("借方和贷方金额合计不相等！"));
     if (lines.isEmpty())

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <optional>
 
 // The number kind (and rights kind) of manual vouchers.
@@ -33,6 +34,11 @@ VoucherTotals SumVoucherLines(db::Dataset &lines);
 // the summary (and no account), gets the difference: a positive one as credit, a negative one
 // as debit. Nothing for balanced totals.
 void BalanceVoucherLines(db::Dataset &lines, const VoucherTotals &totals, const QString &summary);
+
+// Walks the lines from the first: a line without posting code (KMBM) is dropped; any other is
+// refused by fault (a message; the line stays current) or gets XH = its position and keyField = key.
+Outcome NumberAccountLines(db::Dataset &lines, const QString &keyField, const QString &key,
+                           const std::function<QString(db::Dataset &)> &fault = {});
 
 // The save's walk over the lines: a line without posting code is dropped; a sound line gets XH
 // 1..n and the voucher's number. The first faulty line stays current and refuses the save with

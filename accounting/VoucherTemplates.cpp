@@ -1,4 +1,5 @@
 #include "accounting/VoucherTemplates.h"
+#include "accounting/VoucherEntry.h"
 
 #include "core/Codes.h"
 #include "core/StockPosting.h"
@@ -55,23 +56,7 @@ Outcome CheckTemplateRows(db::Dataset &templates)
 
 void NumberTemplateLines(db::Dataset &lines, const QString &code)
 {
-    if (lines.state() != db::DatasetState::Browse)
-        lines.post();
-    int position = 1;
-    while (position <= lines.recordCount()) {
-        lines.setRecNo(position);
-        if (lines[QStringLiteral("KMBM")].asString().trimmed().isEmpty()) {
-            lines.remove();
-            continue;
-        }
-        if (lines[QStringLiteral("XH")].asInteger() != position || lines[QStringLiteral("BM")].asString() != code) {
-            lines.edit();
-            lines[QStringLiteral("XH")].setValue(position);
-            lines[QStringLiteral("BM")].setValue(code);
-            lines.post();
-        }
-        ++position;
-    }
+    (void)NumberAccountLines(lines, QStringLiteral("BM"), code); // no line is refused
 }
 
 Outcome SaveTemplates(db::Connection &connection, db::Dataset &templates, db::Dataset &lines)
