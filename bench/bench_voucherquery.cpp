@@ -52,10 +52,10 @@ int ours(db::Dataset &list)
     const VoucherListQuery query = VoucherListStatement(March);
     if (!list.open(query.sql, query.params))
         return -1;
-    for (bool more = list.first(); more; more = list.next())
-        for (int field = 0; field < list.fieldCount(); ++field)
-            benchmark::DoNotOptimize(list.field(field).value());
     const int rows = list.recordCount();
+    for (int row = 0; row < rows; ++row)
+        for (int field = 0; field < list.fieldCount(); ++field)
+            benchmark::DoNotOptimize(list.valueAt(row, field));
     list.close();
     return rows;
 }
