@@ -226,6 +226,26 @@ private slots:
         QVERIFY(window->btNotOK->isEnabled() && !window->DBComboBox_PZZ->isEnabled());
     }
 
+    // 后翻 and 前翻 (the buttons and Ctrl+↓/↑) step to the stored neighbours and load them.
+    void priorAndNext()
+    {
+        Fixture f(db::SQLite);
+        for (const char *id : {"V1", "V2"}) {
+            f.set.insert("JZPZ_ZB", {{"ID", id}, {"RQ", QDate(2024, 3, 15).startOfDay()}, {"PZZ", "记帐"}, {"FJS", 1}, {"DJLX", "SG"},
+                                     {"ZDR", CurrentOperatorName}, {"SH", "F"}});
+            f.set.insert("JZPZ_MX", {{"ID", id}, {"XH", 1}, {"ZY", id}, {"KMBM", "1001"}, {"KMQC", "库存现金"}, {"JFJE", 5}, {"DFJE", 0}});
+        }
+        std::unique_ptr<TFormZW_Jzpz> window(f.open());
+        window->showDocumentNumber("V1");
+        window->btNext->click();
+        QCOMPARE(window->Edit_ID->text(), QString("V2"));
+        QCOMPARE(window->SQL_MX["ZY"].asString(), QString("V2"));
+        window->DBGridEh1->setFocus();
+        QTest::keyClick(window.get(), Qt::Key_Up, Qt::ControlModifier);
+        QCOMPARE(window->Edit_ID->text(), QString("V1"));
+        QCOMPARE(window->SQL_MX["ZY"].asString(), QString("V1"));
+    }
+
     // Closing with a line being typed asks first; No keeps the window open.
     void closingAsks()
     {
