@@ -35,6 +35,7 @@ const QStringList FixedIndexes = {
     VoucherNumberIndex,
     QStringLiteral("Create index INDEX_HY_CARD_KHBM on HY_CARD(KHBM)"),
     QStringLiteral("Create index INDEX_PDD_FB_CKBM on PDD_FB(CKBM,SPBM)"),
+    QStringLiteral("Create index INDEX_JZPZ_ZB_RQ on JZPZ_ZB(RQ)"),
 };
 
 bool askContinue(QWidget *parent, const QString &text)

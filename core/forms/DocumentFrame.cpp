@@ -83,20 +83,26 @@ void DocumentFrame::PrintDocument(const std::function<bool()> &saveSilently, dou
         ui::ShowMsg(m_window, QStringLiteral("没有可用的打印格式！"));
         return;
     }
-    frReport1.setDataset(QStringLiteral("SQL_ZB"), &m_header);
-    frReport1.setDataset(QStringLiteral("SQL_MX"), &m_lines);
-    frReport1.setValueCallback(PrintVariableCallback(&m_header, &m_lines, amount, m_title, windowPrintVariables));
-    if (m_preview) {
-        frReport1.preview(m_window);
-        return;
+    if (PrintThroughTemplate(frReport1, m_header, m_lines, amount, m_title, m_preview, m_window, windowPrintVariables))
+        ui::ShowMsg(m_window, QStringLiteral("打印完成！"));
+}
+
+bool PrintThroughTemplate(report::ReportEngine &engine, db::Dataset &header, db::Dataset &lines, double amount,
+                          const QString &title, bool preview, QWidget *window, const report::ValueCallback &own)
+{
+    engine.setDataset(QStringLiteral("SQL_ZB"), &header);
+    engine.setDataset(QStringLiteral("SQL_MX"), &lines);
+    engine.setValueCallback(PrintVariableCallback(&header, &lines, amount, title, own));
+    if (preview) {
+        engine.preview(window);
+        return false;
     }
     QString error;
-    if (!frReport1.print(1, m_window, &error)) {
-        if (!error.isEmpty())
-            ui::ShowError(m_window, QStringLiteral("打印失败！"), error);
-        return;
-    }
-    ui::ShowMsg(m_window, QStringLiteral("打印完成！"));
+    if (engine.print(1, window, &error))
+        return true;
+    if (!error.isEmpty())
+        ui::ShowError(window, QStringLiteral("打印失败！"), error);
+    return false;
 }
 
 bool DocumentFrame::ShowSaveResult(const Result<QString> &saved, const QString &proposed, bool silent)
@@ -115,15 +121,15 @@ bool DocumentFrame::ShowSaveResult(const Result<QString> &saved, const QString &
     return true;
 }
 
-void DocumentFrame::DeleteAsked(bool approved, const std::function<Outcome(const QString &id)> &remove)
+void DocumentFrame::DeleteAsked(bool approved, const std::function<Outcome(const QString &id)> &remove, const DocumentDeleteTexts &texts)
 {
     if (!documentOpen() || DocRightDenied(m_kind, QStringLiteral("Delete")))
         return;
     if (approved) {
-        ui::ShowMsg(m_window, QStringLiteral("该单已审核通过，不能删除！"));
+        ui::ShowMsg(m_window, texts.approved);
         return;
     }
-    if (!ui::AskYesNo(m_window, QStringLiteral("您确信要删除该单吗?")))
+    if (!ui::AskYesNo(m_window, texts.question))
         return;
     if (const Outcome deleted = remove(m_header[QStringLiteral("ID")].asString()); !deleted) {
         ui::ShowError(m_window, QStringLiteral("删除失败！"), deleted.message());
@@ -381,10 +387,10 @@ void DocumentFrame::BuildLineGrid(const QString &toolTip)
     DBGridEh1->setToolTip(toolTip);
 }
 
-void DocumentFrame::FinishLineGrid(const QString &costColumns)
+void DocumentFrame::FinishLineGrid(const QString &costColumns, const QString &labelField)
 {
     (void)ApplyGridLayout(*DBGridEh1, m_kind, costColumns);
-    DBGridEh1->datasetModel()->setFooter(QStringLiteral("SPBM"), db::FooterKind::Text, QStringLiteral("合  计"));
+    DBGridEh1->datasetModel()->setFooter(labelField, db::FooterKind::Text, QStringLiteral("合  计"));
     DBGridEh1->setFooterVisible(true);
 }
 

@@ -28,6 +28,18 @@ namespace grid {
 class DataGrid;
 }
 
+// A document's header and lines through the loaded template, with the shared print variables
+// (GetPrintVariable over amount and title, after the window's own): previewed, or printed once.
+// True when it went to the printer; a print failure is shown.
+bool PrintThroughTemplate(report::ReportEngine &engine, db::Dataset &header, db::Dataset &lines, double amount,
+                          const QString &title, bool preview, QWidget *window, const report::ValueCallback &own = {});
+
+// What 删除 says of an approved document and what it asks.
+struct DocumentDeleteTexts {
+    QString approved = QStringLiteral("该单已审核通过，不能删除！");
+    QString question = QStringLiteral("您确信要删除该单吗?");
+};
+
 class DocumentFrame : public DocumentWindow {
 public:
     // kindCode: the rights, template and print-format kind ("RKD"); title: the document's name.
@@ -140,9 +152,9 @@ protected:
     // then changed; JBRBM's change: the handler's name JBRMC.
     void HookDepartmentFields(db::Dataset &departments, const std::function<void()> &changed);
     // DBGridEh1 with its hint; FinishLineGrid lays it out as the operator set it and shows the
-    // footer row, "合  计" under the goods code.
+    // footer row, "合  计" under the goods code (or labelField).
     void BuildLineGrid(const QString &toolTip);
-    void FinishLineGrid(const QString &costColumns);
+    void FinishLineGrid(const QString &costColumns, const QString &labelField = QStringLiteral("SPBM"));
     // True when the window may close: an open, unapproved document with unsaved changes of its
     // header or lines asks "数据还没有保存，您确信要退出吗？" first.
     bool FormCloseQuery(bool approved);
@@ -159,7 +171,8 @@ protected:
     bool ShowSaveResult(const Result<QString> &saved, const QString &proposed, bool silent);
     // 删除: the right, "该单已审核通过，不能删除！" for an approved document, the question, then
     // remove(number); on success the number box emptied and "删除成功！".
-    void DeleteAsked(bool approved, const std::function<Outcome(const QString &id)> &remove);
+    void DeleteAsked(bool approved, const std::function<Outcome(const QString &id)> &remove,
+                     const DocumentDeleteTexts &texts = {});
     // The hot keys every such window answers alike: 101 the number box; 421 the print-format setup,
     // then the template again; 701 and 702 the previous and next document into the number box and
     // loaded (nothing when that is the one shown); with a document open 404 the search in the lines
