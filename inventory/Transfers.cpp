@@ -3,11 +3,13 @@
 #include "core/LineArithmetic.h"
 #include "core/Lookups.h"
 #include "core/Rounding.h"
+#include "masterdata/ReferenceDocRules.h"
 #include "platform/db/SqlText.h"
 
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <functional>
 
 namespace {
@@ -39,7 +41,33 @@ db::Params placeParams(const TransferPricing &pricing)
     return {{QStringLiteral("dept"), pricing.stockDept}, {QStringLiteral("warehouse"), pricing.warehouse}};
 }
 
-double number(const QSqlQuery &row, const char *column)
+// A result row read by column name, the positions found once per query: a record looked up for
+// every value costs much on PostgreSQL.
+class NamedRow {
+public:
+    NamedRow(const QSqlQuery &row, QHash<QString, int> &positions) : m_row(row), m_positions(positions) {}
+    QVariant value(const QString &name) const
+    {
+        auto position = m_positions.constFind(name);
+        if (position == m_positions.constEnd())
+            position = m_positions.insert(name, m_row.record().indexOf(name));
+        return m_row.value(*position);
+    }
+    QVariant value(int column) const { return m_row.value(column); }
+
+private:
+    const QSqlQuery &m_row;
+    QHash<QString, int> &m_positions;
+};
+
+bool forEachNamedRow(db::Connection &connection, const QString &sql, const db::Params &params,
+                     const std::function<void(const NamedRow &)> &row)
+{
+    QHash<QString, int> positions;
+    return connection.forEachRow(sql, params, [&](const QSqlQuery &query) { row(NamedRow(query, positions)); });
+}
+
+double number(const NamedRow &row, const char *column)
 {
     return row.value(QLatin1String(column)).toDouble();
 }
@@ -65,7 +93,7 @@ void openNextLine(db::Dataset &lines)
 }
 
 // Goods fields, MJSL and SPBM of a query row naming them as the line does.
-void takeGoodsFields(db::Dataset &lines, const QSqlQuery &row)
+void takeGoodsFields(db::Dataset &lines, const NamedRow &row)
 {
     lines[QStringLiteral("SPBM")].setValue(row.value(QStringLiteral("SPBM")));
     for (const QString &field : GoodsFields)
@@ -76,7 +104,7 @@ void takeGoodsFields(db::Dataset &lines, const QSqlQuery &row)
 // The goods rows (S, with the source stock row K) of the codes, given to row; the codes go as
 // bound values in batches, so that a long document costs a few queries, not one per line.
 bool forGoodsRows(db::Connection &connection, const TransferPricing &pricing, const QStringList &codes,
-                  const QString &columns, const std::function<void(const QSqlQuery &)> &row)
+                  const QString &columns, const std::function<void(const NamedRow &)> &row)
 {
     constexpr int Batch = 500;
     for (qsizetype start = 0; start < codes.size(); start += Batch) {
@@ -89,7 +117,7 @@ bool forGoodsRows(db::Connection &connection, const TransferPricing &pricing, co
         }
         const QString sql = QStringLiteral("select S.BM as SPBM,") + columns + QStringLiteral(" from BM_SP S") + stockJoin(QStringLiteral("S.BM"))
             + QStringLiteral(" where S.BM in (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
-        if (!connection.forEachRow(sql, params, row))
+        if (!forEachNamedRow(connection, sql, params, row))
             return false;
     }
     return true;
@@ -180,7 +208,7 @@ bool RepriceTransferLines(db::Connection &connection, db::Dataset &lines, const 
     QHash<QString, double> prices;
     const QString column = pricing.atCost() ? QStringLiteral("K.CBJJ as PRICE") : priceColumn(pricing);
     if (!forGoodsRows(connection, pricing, lineGoods(lines), column,
-                      [&](const QSqlQuery &row) { prices.insert(row.value(0).toString(), number(row, "PRICE")); }))
+                      [&](const NamedRow &row) { prices.insert(row.value(0).toString(), number(row, "PRICE")); }))
         return false;
     forEachLine(lines, [&] {
         const double price = prices.value(lines[QStringLiteral("SPBM")].asString());
@@ -217,7 +245,7 @@ bool CopyTransferReference(db::Connection &connection, TransferReference referen
         + QStringLiteral(" where M.ID=:id order by M.XH");
     db::Params params = placeParams(pricing);
     params.insert(QStringLiteral("id"), id);
-    return connection.forEachRow(sql, params, [&](const QSqlQuery &row) {
+    return forEachNamedRow(connection, sql, params, [&](const NamedRow &row) {
         openNextLine(lines);
         takeGoodsFields(lines, row);
         lines[QStringLiteral("SL")].setValue(row.value(QStringLiteral("SL")));
@@ -245,7 +273,7 @@ bool AddAllStockLines(db::Connection &connection, db::Dataset &lines, const Tran
         sql += QStringLiteral(" and S.LB like :category") + db::likeEscapeSql();
         params.insert(QStringLiteral("category"), QString(db::likeText(category, false) + QLatin1Char('%')));
     }
-    return connection.forEachRow(sql + QStringLiteral(" and K.KYSL>0 order by K.SPBM"), params, [&](const QSqlQuery &row) {
+    return forEachNamedRow(connection, sql + QStringLiteral(" and K.KYSL>0 order by K.SPBM"), params, [&](const NamedRow &row) {
         openNextLine(lines);
         takeGoodsFields(lines, row);
         lines[QStringLiteral("SL")].setValue(number(row, "KYSL"));
@@ -266,7 +294,7 @@ bool CompleteImportedTransferLines(db::Connection &connection, db::Dataset &line
     QHash<QString, GoodsRow> goods;
     const bool read = forGoodsRows(connection, pricing, lineGoods(lines),
                                    GoodsColumns + QStringLiteral(",S.JJ,K.CBJJ as COST,") + priceColumn(pricing),
-                                   [&](const QSqlQuery &row) {
+                                   [&](const NamedRow &row) {
                                        GoodsRow &entry = goods[row.value(0).toString()];
                                        for (const QString &field : GoodsFields)
                                            entry.fields << row.value(field);
@@ -297,4 +325,140 @@ bool CompleteImportedTransferLines(db::Connection &connection, db::Dataset &line
         lines.post();
     });
     return true;
+}
+
+namespace {
+
+const QString StateChanged = QStringLiteral("该单的审核状态已被其它操作改变，请重新打开！");
+
+// The moves of one side of every line, last line first: out of (sign -1) or into (+1) the row.
+struct TransferSide {
+    QString dept, warehouse, warehouseName, valueField, itemText;
+};
+
+QList<StockMove> sideMoves(db::Dataset &lines, const TransferSide &side, int sign)
+{
+    QList<StockMove> moves;
+    (void)ForEachLineBackward(lines, false, [&] {
+        StockMove move;
+        move.dept = side.dept;
+        move.warehouse = side.warehouse;
+        move.warehouseName = side.warehouseName;
+        move.goods = lines[QStringLiteral("SPBM")].asString();
+        move.quantity = sign * lines[QStringLiteral("SL")].asFloat();
+        move.value = sign * lines[side.valueField].asFloat();
+        move.itemText = side.itemText;
+        moves.append(move);
+        return true;
+    });
+    return moves;
+}
+
+TransferSide sourceSide(db::Dataset &header, const QString &stockDept)
+{
+    return {stockDept, header[QStringLiteral("DCCKBM")].asString(), header[QStringLiteral("DCCKMC")].asString(), QStringLiteral("DBCB"),
+            QStringLiteral("调出仓库当前行商品")};
+}
+
+TransferSide targetSide(db::Dataset &header, const QString &stockDept)
+{
+    return {stockDept, header[QStringLiteral("DRCKBM")].asString(), header[QStringLiteral("DRCKMC")].asString(), QStringLiteral("JE"),
+            QStringLiteral("调入仓库当前行商品")};
+}
+
+// StockDeptOf read on the connection given (a confirmation may run on its own).
+QString stockDeptOn(db::Connection &connection, const QString &dept)
+{
+    db::Dataset row(&connection);
+    if (!row.open(QStringLiteral("select BM,FL,LX from BM_BM where BM=:code"), {{QStringLiteral("code"), dept}}) || row.isEmpty())
+        return dept;
+    return StockDeptOf(row);
+}
+
+bool fail(db::Connection &connection, const QString &reason)
+{
+    connection.setLastError(reason);
+    return false;
+}
+
+} // namespace
+
+QString TransferReversalRefusal(db::Dataset &header, bool needsConfirm)
+{
+    if (needsConfirm && header[QStringLiteral("QR")].asString() == QLatin1String("T"))
+        return QStringLiteral("该单已[确认调入]，取消审核前，请先取消[确认调入]！");
+    if (!header[QStringLiteral("PZH")].asString().trimmed().isEmpty())
+        return QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！");
+    return {};
+}
+
+Outcome PostTransfer(db::Connection &connection, db::Dataset &header, db::Dataset &lines, const QString &sourceStockDept,
+                     const QString &targetStockDept, bool approving, bool needsConfirm)
+{
+    const QString id = header[QStringLiteral("ID")].asString();
+    const QString action = approving ? ApproveAction : ReverseAction;
+    const auto post = [&] {
+        if (const Outcome state = LockForApproval(connection, TransferKind().headerTable(), id, approving); !state)
+            return fail(connection, state.message());
+        db::Dataset stored(&connection);
+        if (!stored.open(QStringLiteral("select QR,PZH from DBD_ZB where ID=:id"), {{QStringLiteral("id"), id}}) || stored.isEmpty())
+            return fail(connection, stored.lastError());
+        const bool received = stored[QStringLiteral("QR")].asString() == QLatin1String("T");
+        if (!approving) {
+            if (received != (header[QStringLiteral("QR")].asString() == QLatin1String("T")))
+                return fail(connection, StateChanged);
+            if (const QString refusal = TransferReversalRefusal(stored, needsConfirm); !refusal.isEmpty())
+                return fail(connection, refusal);
+        }
+        const int sign = approving ? 1 : -1;
+        QList<StockMove> moves = sideMoves(lines, sourceSide(header, sourceStockDept), -sign);
+        const bool targetMoves = approving ? !needsConfirm : received;
+        if (targetMoves)
+            moves += sideMoves(lines, targetSide(header, targetStockDept), sign);
+        if (!PostStockLines(moves, action, connection))
+            return false;
+        header.edit();
+        StampApproval(header, approving);
+        header[QStringLiteral("QR")].setValue(approving && !needsConfirm ? QStringLiteral("T") : QStringLiteral("F"));
+        return PostAndWriteBatch(header);
+    };
+    if (!RunPosting(post, {&header}, connection))
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+Outcome ConfirmTransfer(db::Connection &connection, const QString &id, bool confirming)
+{
+    const auto post = [&] {
+        const db::Params params{{QStringLiteral("id"), id},
+                                {QStringLiteral("from"), confirming ? QStringLiteral("F") : QStringLiteral("T")},
+                                {QStringLiteral("to"), confirming ? QStringLiteral("T") : QStringLiteral("F")},
+                                {QStringLiteral("operator"), CurrentOperatorName}};
+        if (!connection.exec(QStringLiteral("update DBD_ZB set QR=:to,QRR=:operator where ID=:id and SH='T' and QR=:from"), params))
+            return false;
+        if (connection.lastRowsAffected() != 1)
+            return fail(connection, StateChanged);
+        db::Dataset header(&connection), lines(&connection);
+        if (!header.open(QStringLiteral("select * from DBD_ZB where ID=:id"), {{QStringLiteral("id"), id}})
+            || !lines.open(QStringLiteral("select * from DBD_MX where ID=:id order by XH"), {{QStringLiteral("id"), id}}))
+            return fail(connection, header.lastError() + lines.lastError());
+        const QString stockDept = stockDeptOn(connection, header[QStringLiteral("DRBMBM")].asString());
+        return PostStockLines(sideMoves(lines, targetSide(header, stockDept), confirming ? 1 : -1),
+                              confirming ? ConfirmAction : UnconfirmAction, connection);
+    };
+    if (!RunPosting(post, {}, connection))
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+Outcome OpenConfirmationList(db::Dataset &list, const ConfirmationFilter &filter)
+{
+    db::Params params{{QStringLiteral("qr"), filter.confirmed ? QStringLiteral("T") : QStringLiteral("F")},
+                      {QStringLiteral("rq1"), QDateTime(filter.from, QTime(0, 0, 0))},
+                      {QStringLiteral("rq2"), QDateTime(filter.to, QTime(23, 59, 59))}};
+    const QString sql = QStringLiteral("select * from DBD_ZB where SH='T'") + DeptListCondition(QStringLiteral("DRBMBM"), filter.department, params)
+        + QStringLiteral(" and QR=:qr and RQ between :rq1 and :rq2 order by RQ,ID");
+    if (!list.open(sql, params))
+        return Outcome::failure(list.lastError());
+    return {};
 }

@@ -7,6 +7,8 @@
 // box and none touches an approved document: the window calls them only on an unapproved one.
 #include "inventory/StockDocuments.h"
 
+#include <QDate>
+
 #include <QString>
 
 const StockDocKind &TransferKind();
@@ -68,3 +70,42 @@ bool AddAllStockLines(db::Connection &connection, db::Dataset &lines, const Tran
 // DJ the applicable price (0 for goods not in BM_SP) and JE. False on a database error.
 bool CompleteImportedTransferLines(db::Connection &connection, db::Dataset &lines, const TransferPricing &pricing);
 
+
+// --- approval and the receiving side's confirmation -------------------------------------------
+// An approval takes the goods out of the source row at cost (DBCB) and puts them into the target
+// row at the transfer amount (JE), the target at once or, where the receiving warehouse must
+// confirm (TransferNeedsConfirm), when it confirms. QR is 'T' exactly while the target row holds
+// the transfer.
+
+inline const QString ConfirmAction = QStringLiteral("确认调入");
+inline const QString UnconfirmAction = QStringLiteral("取消确认");
+
+// Why a transfer as read may not be reversed: received while confirmation is required, or
+// vouchered; empty when it may.
+QString TransferReversalRefusal(db::Dataset &header, bool needsConfirm);
+
+// Approval or reversal of the stored transfer in one transaction, retried whole after a deadlock:
+// the stored header locked and its state checked (a reversal also by TransferReversalRefusal and
+// by the QR the header was read with), the moves of every line posted together, SH, SHR and QR
+// stamped. The approval posts the target side and sets QR 'T' only when confirmation is not
+// required; a reversal takes the target side out exactly when QR is 'T'. The target side goes to
+// targetStockDept (StockDeptOf DRBMBM). The header is reloaded on failure.
+Outcome PostTransfer(db::Connection &connection, db::Dataset &header, db::Dataset &lines, const QString &sourceStockDept,
+                     const QString &targetStockDept, bool approving, bool needsConfirm);
+
+// The receiving side's confirmation of approved transfer id (confirming), or its undoing, in one
+// transaction retried whole after a deadlock: QR moves from 'F' to 'T' (or back) on exactly this
+// approved row, else "该单的审核状态已被其它操作改变，请重新打开！"; QRR := the operator; the
+// target side of every line posted into (out of) the row of DRBMBM's stock department.
+Outcome ConfirmTransfer(db::Connection &connection, const QString &id, bool confirming);
+
+// The approved transfers the receiving side confirms: of the period, into the department (with
+// those below it; "%" the operator's departments, none for an operator without any), awaiting
+// confirmation (QR 'F') or confirmed, by date and number.
+struct ConfirmationFilter {
+    QDate from;
+    QDate to;
+    QString department;
+    bool confirmed = false;
+};
+Outcome OpenConfirmationList(db::Dataset &list, const ConfirmationFilter &filter);

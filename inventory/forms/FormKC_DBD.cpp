@@ -472,9 +472,15 @@ bool TFormKC_DBD::SaveDocument(bool silent)
         && StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
 }
 
-Outcome TFormKC_DBD::postDocument(bool)
+Outcome TFormKC_DBD::postDocument(bool approving)
 {
-    return Outcome::failure(NotProvidedText);
+    return PostTransfer(FormDM->MainConnection, SQL_ZB, SQL_MX, m_stockDept, m_targetStockDept, approving, TransferNeedsConfirm);
+}
+
+bool TFormKC_DBD::reversalRefused()
+{
+    const QString refusal = TransferReversalRefusal(SQL_ZB, TransferNeedsConfirm);
+    return WarnIf(this, !refusal.isEmpty(), refusal);
 }
 
 // The source stock of the current line's goods, empty without a stock row.

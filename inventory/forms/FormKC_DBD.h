@@ -64,6 +64,8 @@ private:
     void showHeader() override;
     void ShowApprovalState() override;
     Outcome postDocument(bool approving) override;
+    // Refused while received and confirmation is required, or vouchered.
+    bool reversalRefused() override;
     TransferPricing pricing();
     QString stockQuantityText();
 

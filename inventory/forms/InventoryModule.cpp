@@ -3,6 +3,7 @@
 #include "core/WindowRegistry.h"
 #include "inventory/forms/FormKC_BSD.h"
 #include "inventory/forms/FormKC_DBD.h"
+#include "inventory/forms/FormKC_DRQR.h"
 
 namespace {
 
@@ -24,4 +25,6 @@ void RegisterInventory()
     registerKind<TFormKC_ORD>(QStringLiteral("ORD"));
     registerKind<TFormKC_OCD>(QStringLiteral("OCD"));
     registerKind<TFormKC_DBD>(QStringLiteral("DBD"));
+    RegisterChildWindowClass<TFormKC_DRQR>(QStringLiteral("TFormKC_DRQR"));
+    (void)RegisterMenuChild(QStringLiteral("KC_DRQR"), QStringLiteral("TFormKC_DRQR"));
 }

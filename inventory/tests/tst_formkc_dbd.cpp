@@ -4,6 +4,7 @@
 // price box without the right; loading and the target box repricing nothing; the same stock row on
 // both sides refused; a cancelled import.
 #include "inventory/forms/FormKC_DBD.h"
+#include "inventory/forms/FormKC_DRQR.h"
 #include "masterdata/tests/WindowDriving.h"
 
 #include "core/DocumentOpener.h"
@@ -24,6 +25,8 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QSqlQuery>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -101,6 +104,16 @@ struct Fixture {
                               {"DRBMBM", "02"}, {"DRCKBM", "0201"}, {"JBRBM", "E1"}, {"SYJG", priceType}, {"QR", "F"}});
         set.insert("DBD_MX", {{"ID", id}, {"XH", 1}, {"SPBM", Juice}, {"SPMC", "橙汁1L"}, {"MJSL", 12}, {"SL", 10}, {"JS", 0}, {"SS", 10},
                               {"DJ", 7}, {"JE", 70}, {"CBJJ", 5}});
+    }
+    // The juice row of the department and warehouse as "KCSL KCJE", "none" without one.
+    QString row(const QString &dept, const QString &warehouse)
+    {
+        QString text = "none";
+        (void)set.connection().forEachRow("select KCSL,KCJE from KC_KCDTB where BMBM=:b and CKBM=:c and SPBM=:s",
+                                          {{"b", dept}, {"c", warehouse}, {"s", Juice}}, [&](const QSqlQuery &r) {
+                                              text = QString("%1 %2").arg(r.value(0).toDouble()).arg(r.value(1).toDouble());
+                                          });
+        return text;
     }
     double header(const QString &id, const QString &field)
     {
@@ -303,6 +316,64 @@ private slots:
         QCOMPARE(window->lbMessage->isVisible(), confirm);
         if (confirm)
             QCOMPARE(window->lbMessage->text(), QString("【未确认调入】"));
+    }
+
+    // With the confirmation required: approved in the transfer window, confirmed in the
+    // confirmation window, the reversal refused until the confirmation is taken back, reversed.
+    void approvalAndConfirmation_data() { mainPath_data(); }
+    void approvalAndConfirmation()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        TransferNeedsConfirm = true;
+        std::unique_ptr<TFormKC_DBD> window = f.open();
+        QVERIFY(window);
+        const QString id = window->Edit_ID->text();
+        typeInto(window->Edit_Codebar, "6901234567816");
+        typeIntoCell(window->DBGridEh1, "SL", "10");
+        choose(window->DBComboBox_JG, "零售价");
+        f.set.ui().clear();
+        window->btOK->click();
+        QCOMPARE(f.set.ui().texts(), QStringList{"审核通过成功！"});
+        QCOMPARE(f.row("0101", "010101"), QString("90 450"));
+        QCOMPARE(f.row("02", "0201"), QString("none"));
+
+        std::unique_ptr<TFormKC_DRQR> confirm(qobject_cast<TFormKC_DRQR *>(ShowChildWindow("TFormKC_DRQR")));
+        QVERIFY(confirm);
+        windowtests::showActive(*confirm);
+        QCOMPARE(confirm->SQL_ZB.recordCount(), 1);
+        QCOMPARE(confirm->SQL_MX.recordCount(), 1);
+        QCOMPARE(confirm->sbCmd->text(), QString("调入确认[Q]"));
+        f.set.ui().clear();
+        f.set.ui().answer(ui::Answer::Yes);
+        confirm->sbCmd->click();
+        QCOMPARE(f.set.ui().texts(), QStringList({"您确信要执行[确认调入]吗?", "确认调入成功！"}));
+        QCOMPARE(f.row("02", "0201"), QString("10 80"));
+        QCOMPARE(confirm->SQL_ZB.recordCount(), 0); // no longer awaiting
+        QTest::mouseClick(confirm->rb2, Qt::LeftButton);
+        QCOMPARE(confirm->SQL_ZB.recordCount(), 1);
+        QCOMPARE(confirm->sbCmd->text(), QString("取消确认[Q]"));
+        QVERIFY(testing::SaveScreenshot(*confirm, "FormKC_DRQR"));
+
+        window->Edit_ID->setText(QString());
+        OpenDocument("DBD_ZB", id);
+        QCOMPARE(window->lbMessage->text(), QString("【已确认调入】"));
+        f.set.ui().clear();
+        window->btNotOK->click();
+        QCOMPARE(f.set.ui().texts(), QStringList{"该单已[确认调入]，取消审核前，请先取消[确认调入]！"});
+        f.set.ui().clear();
+        f.set.ui().answer(ui::Answer::Yes);
+        confirm->sbCmd->click();
+        QCOMPARE(f.set.ui().texts(), QStringList({"您确信要执行[取消确认]吗?", "取消确认成功！"}));
+        QCOMPARE(f.row("02", "0201"), QString("0 0"));
+
+        window->Edit_ID->setText(QString());
+        OpenDocument("DBD_ZB", id);
+        f.set.ui().clear();
+        window->btNotOK->click();
+        QCOMPARE(f.set.ui().texts(), QStringList{"取消审核成功！"});
+        QCOMPARE(f.row("0101", "010101"), QString("100 500"));
+        QCOMPARE(f.row("02", "0201"), QString("0 0"));
     }
 
     // The source's stock row as the target is refused at save and nothing is stored; a cancelled

@@ -4,6 +4,7 @@
 #include "inventory/Transfers.h"
 
 #include "core/DataModule.h"
+#include "core/Lookups.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
 #include "testing/AccountSet.h"
@@ -11,6 +12,7 @@
 #include "testing/TestDb.h"
 
 #include <QtTest>
+#include <thread>
 
 namespace {
 
@@ -50,6 +52,8 @@ struct Fixture {
         QVERIFY(lines.open("select * from DBD_MX where ID=:id order by XH", {{"id", "D1"}}));
         QVERIFY(header.append());
         const std::pair<const char *, QString> values[] = {{"ID", "D1"},          {"SH", "F"},           {"DCBMBM", Dept},
+                                                           {"RQ", QDateTime::currentDateTime().toString("yyyy-MM-dd hh:mm:ss")},
+                                                           {"QR", "F"},           {"DCCKMC", "一号门店仓库"}, {"DRCKMC", "一号门店冷库"},
                                                            {"DCCKBM", Source},    {"DRBMBM", Dept},      {"DRCKBM", Target},
                                                            {"JBRBM", "0001"},     {"SYJG", CostPriceType}};
         for (const auto &[field, value] : values)
@@ -73,6 +77,40 @@ struct Fixture {
         QVERIFY(lines.post());
     }
     TransferPricing pricing(const QString &priceType) { return {Dept, Source, TransferPriceField(priceType)}; }
+    // D1 stored: 10 juice at retail 8.00 (cost 5.00), into the target department and warehouse.
+    void storeRetailTransfer(const QString &targetDept = Dept)
+    {
+        header.edit();
+        header["DRBMBM"].setValue(targetDept);
+        line(Juice, 10, 5, 8);
+        QVERIFY(RecalcTransferTotals(header, lines).ok());
+        QVERIFY(CheckStockLines(TransferKind(), header, lines).ok());
+        const Result<QString> saved = SaveStockDocument(set.connection(), TransferKind(), header, lines, false);
+        QVERIFY2(saved.ok(), qPrintable(saved.message()));
+    }
+    Outcome post(bool approving, bool needsConfirm)
+    {
+        return PostTransfer(set.connection(), header, lines, Dept, Dept, approving, needsConfirm);
+    }
+    // The juice row of the department and warehouse as "KCSL KYSL KCJE CBJJ", "none" without one.
+    QString row(const QString &dept, const QString &warehouse)
+    {
+        QString text = "none";
+        (void)set.connection().forEachRow("select KCSL,KYSL,KCJE,CBJJ from KC_KCDTB where BMBM=:b and CKBM=:c and SPBM=:s",
+                                          {{"b", dept}, {"c", warehouse}, {"s", Juice}}, [&](const QSqlQuery &r) {
+                                              text = QString("%1 %2 %3 %4").arg(r.value(0).toDouble()).arg(r.value(1).toDouble())
+                                                         .arg(r.value(2).toDouble()).arg(r.value(3).toDouble());
+                                          });
+        return text;
+    }
+    QString stored(const char *field) { return set.scalar(QString("select ") + field + " from DBD_ZB where ID='D1'").toString(); }
+    int listed(bool confirmed)
+    {
+        db::Dataset list(&set.connection());
+        const QDate today = QDate::currentDate();
+        const Outcome opened = OpenConfirmationList(list, {today.addDays(-1), today, "%", confirmed});
+        return opened.ok() ? list.recordCount() : -1;
+    }
     // The line of the goods as "SL JS SS CBJJ DJ JE".
     QString lineOf(const QString &goods)
     {
@@ -313,6 +351,177 @@ private slots:
         QCOMPARE(f.set.scalar("select count(*) from DBD_MX").toInt(), refusal.isEmpty() ? 1 : 0);
         QCOMPARE(f.set.scalar("select count(*) from DBD_ZB").toInt(), refusal.isEmpty() ? 1 : 0);
         QCOMPARE(f.lines.recordCount(), 1); // the window's rows stay
+    }
+
+    // Approval, the receiving side's confirmation and the reversals, with the confirmation
+    // required or not: which rows move, QR, and the lists the transfer is in.
+    void approvalAndConfirmation_data()
+    {
+        addKindColumn();
+        QTest::addColumn<bool>("needsConfirm");
+        forEachKind([](int kind, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "received at once")) << kind << false;
+            QTest::newRow(qPrintable(prefix + "confirmed by the receiver")) << kind << true;
+        });
+    }
+    void approvalAndConfirmation()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, needsConfirm);
+        Fixture f(kind);
+        f.storeRetailTransfer();
+        VERIFY_OK(f.post(true, needsConfirm));
+        QCOMPARE(f.row(Dept, Source), QString("90 90 450 5"));
+        QCOMPARE(f.stored("SH"), QString("T"));
+        if (!needsConfirm) {
+            QCOMPARE(f.row(Dept, Target), QString("10 10 80 8"));
+            QCOMPARE(f.stored("QR"), QString("T"));
+            VERIFY_OK(f.post(false, needsConfirm));
+            QCOMPARE(f.row(Dept, Source), QString("100 100 500 5"));
+            QCOMPARE(f.row(Dept, Target), QString("0 0 0 8"));
+            QCOMPARE(f.stored("QR"), QString("F"));
+            return;
+        }
+        QCOMPARE(f.row(Dept, Target), QString("none"));
+        QCOMPARE(f.stored("QR"), QString("F"));
+        QCOMPARE(f.listed(false), 1);
+        CurrentOperatorName = "李四";
+        VERIFY_OK(ConfirmTransfer(f.set.connection(), "D1", true));
+        QCOMPARE(f.row(Dept, Target), QString("10 10 80 8"));
+        QCOMPARE(f.stored("QR") + f.stored("QRR"), QString("T李四"));
+        QCOMPARE(f.listed(false), 0);
+        QCOMPARE(f.listed(true), 1);
+        QCOMPARE(ConfirmTransfer(f.set.connection(), "D1", true).message(), QString("该单的审核状态已被其它操作改变，请重新打开！"));
+        QVERIFY(f.header.requery());
+        QCOMPARE(f.post(false, needsConfirm).message(), QString("该单已[确认调入]，取消审核前，请先取消[确认调入]！"));
+        VERIFY_OK(ConfirmTransfer(f.set.connection(), "D1", false));
+        QCOMPARE(f.row(Dept, Target), QString("0 0 0 8"));
+        QVERIFY(f.header.requery());
+        VERIFY_OK(f.post(false, needsConfirm));
+        QCOMPARE(f.row(Dept, Source), QString("100 100 500 5"));
+        QCOMPARE(f.row(Dept, Target), QString("0 0 0 8"));
+    }
+
+    // Refusals change nothing: a short source, a received transfer whose goods have left the
+    // target, a vouchered one, the setting switched after the approval.
+    void refusals_data()
+    {
+        addKindColumn();
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<bool>("approvedConfirming");
+        QTest::addColumn<bool>("reversingConfirming");
+        QTest::addColumn<QString>("refusal");
+        forEachKind([](int kind, const QString &prefix) {
+            QTest::newRow(qPrintable(prefix + "source short")) << kind << "update KC_KCDTB set KYSL=3" << false << false
+                                                               << "审核通过后，调出仓库当前行商品的可用库存数量(3)将为负数！";
+            QTest::newRow(qPrintable(prefix + "target emptied")) << kind << "" << false << false
+                                                                 << "取消审核后，调入仓库当前行商品的可用库存数量(4)将为负数！";
+            QTest::newRow(qPrintable(prefix + "vouchered")) << kind << "update DBD_ZB set PZH='P1'" << false << false
+                                                            << "该单已记帐，取消审核前，请先反记帐(编制)！";
+            QTest::newRow(qPrintable(prefix + "setting switched on")) << kind << "" << false << true
+                                                                      << "该单已[确认调入]，取消审核前，请先取消[确认调入]！";
+        });
+    }
+    void refusals()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, change);
+        QFETCH(bool, approvedConfirming);
+        QFETCH(bool, reversingConfirming);
+        QFETCH(QString, refusal);
+        Fixture f(kind);
+        f.storeRetailTransfer();
+        const bool atApproval = refusal.startsWith("审核通过");
+        if (!change.isEmpty() && atApproval)
+            QVERIFY(f.set.connection().exec(change));
+        if (atApproval) {
+            QCOMPARE(f.post(true, approvedConfirming).message(), refusal);
+            QCOMPARE(f.row(Dept, Source), QString("100 3 500 5"));
+            QCOMPARE(f.row(Dept, Target), QString("none"));
+            QCOMPARE(f.stored("SH") + f.stored("QR"), QString("FF"));
+            return;
+        }
+        VERIFY_OK(f.post(true, approvedConfirming));
+        QVERIFY(f.set.connection().exec(change.isEmpty() ? "update KC_KCDTB set KYSL=4 where CKBM='010102'" : change));
+        QVERIFY(f.header.requery());
+        const QString source = f.row(Dept, Source), target = f.row(Dept, Target);
+        QCOMPARE(f.post(false, reversingConfirming).message(), refusal);
+        QCOMPARE(f.row(Dept, Source), source);
+        QCOMPARE(f.row(Dept, Target), target);
+        QCOMPARE(f.stored("SH") + f.stored("QR"), QString("TT"));
+    }
+
+    // Approved while confirmation was required and reversed after it was switched off: the
+    // target, which never received the goods, is left alone.
+    void reversedAfterTheSettingWasSwitchedOff_data() { concurrentConfirmations_data(); }
+    void reversedAfterTheSettingWasSwitchedOff()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        f.set.insert("KC_KCDTB", {{"BMBM", Dept}, {"CKBM", Target}, {"SPBM", Juice}, {"KCSL", 4}, {"KYSL", 4}, {"KCJE", 20},
+                                  {"CBJJ", 5}, {"JCSL", 0}, {"JRSL", 0}, {"YDSL", 0}});
+        f.storeRetailTransfer();
+        VERIFY_OK(f.post(true, true));
+        VERIFY_OK(f.post(false, false));
+        QCOMPARE(f.row(Dept, Source), QString("100 100 500 5"));
+        QCOMPARE(f.row(Dept, Target), QString("4 4 20 5"));
+    }
+
+    // A target section's transfers land on its department's row, at approval and at confirmation.
+    void sectionTarget_data() { approvalAndConfirmation_data(); }
+    void sectionTarget()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, needsConfirm);
+        Fixture f(kind);
+        f.storeRetailTransfer("010101");
+        VERIFY_OK(PostTransfer(f.set.connection(), f.header, f.lines, Dept, StockDeptOf("010101"), true, needsConfirm));
+        if (needsConfirm)
+            VERIFY_OK(ConfirmTransfer(f.set.connection(), "D1", true));
+        QCOMPARE(f.row(Dept, Target), QString("10 10 80 8"));
+        QCOMPARE(f.row("010101", Target), QString("none"));
+    }
+
+    // Two workstations confirming one transfer at once: the target rises once, the other is told.
+    void concurrentConfirmations_data()
+    {
+        addKindColumn();
+        forEachKind([](int kind, const QString &prefix) { QTest::newRow(qPrintable(prefix + "two at once")) << kind; });
+    }
+    void concurrentConfirmations()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        f.storeRetailTransfer();
+        VERIFY_OK(f.post(true, true));
+        QStringList results(2);
+        std::vector<std::thread> workstations;
+        for (int i = 0; i < 2; ++i)
+            workstations.emplace_back([&, i] {
+                std::unique_ptr<db::Connection> own = f.set.database().connect();
+                const Outcome confirmed = ConfirmTransfer(*own, "D1", true);
+                results[i] = confirmed.ok() ? "ok" : confirmed.message();
+            });
+        for (std::thread &workstation : workstations)
+            workstation.join();
+        results.sort();
+        QCOMPARE(results, QStringList({"ok", "该单的审核状态已被其它操作改变，请重新打开！"}));
+        QCOMPARE(f.row(Dept, Target), QString("10 10 80 8"));
+    }
+
+    // 全部 is the operator's departments: none for an operator without any.
+    void confirmationListScope_data() { concurrentConfirmations_data(); }
+    void confirmationListScope()
+    {
+        KV_FETCH_KIND(kind);
+        Fixture f(kind);
+        f.storeRetailTransfer();
+        VERIFY_OK(f.post(true, true));
+        QCOMPARE(f.listed(false), 1);
+        f.set.loginEmployee("0001", "收银员", "1", {}, {}, "'0101'");
+        QCOMPARE(f.listed(false), 1);
+        f.set.loginEmployee("0001", "收银员");
+        QCOMPARE(f.listed(false), 0);
     }
 
     void requiredHeaderOrder()
