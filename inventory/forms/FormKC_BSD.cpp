@@ -54,7 +54,7 @@ const ColumnDesign Columns[] = {
 } // namespace
 
 TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
-    : StockDocumentWindow(owner, kind), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_CK(&FormDM->MainConnection),
+    : StockDocumentWindow(owner, kind, CostColumns), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_CK(&FormDM->MainConnection),
       SQL_BM_YG(&FormDM->MainConnection), SQL_BM_WLDW(&FormDM->MainConnection)
 {
     openDocument(QString()); // the datasets get their fields before the grid is built
@@ -101,47 +101,30 @@ QWidget *TFormKC_BSD::buildHeader()
         RadioType[0]->setChecked(true);
         grid->addWidget(RadioGroup1, 1, 4, 1, 2);
     }
-    DBMemo_BZ = remarkBox(this);
-    DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
-    grid->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0);
-    grid->addWidget(DBMemo_BZ, 2, 1, 1, 5);
+    AddRemarkRow(grid, 2);
     return panel;
 }
 
 void TFormKC_BSD::buildGrid()
 {
-    BuildLineGrid(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
-    // BSYY is the loss report's
-    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns, {QStringLiteral("SPBM"), QStringLiteral("BSYY")});
-    (void)ApplyFieldFormats(SQL_MX);
-    (void)ApplyFieldFormats(SQL_ZB);
-    FinishLineGrid(CostColumns);
+    BuildStockGrid(Columns, {QStringLiteral("SPBM"), QStringLiteral("BSYY")}); // BSYY is the loss report's
 }
 
 void TFormKC_BSD::connectControls()
 {
-    ConnectNumberBar();
-    connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
-    connect(tbPrint, &QToolButton::clicked, this, [this] {
-        PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
-    });
-    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, CostColumns);
-    ConnectApprovalButtons();
+    ConnectStockCommands();
     if (m_kind.lendBorrow) {
         connect(btTS, &QAbstractButton::clicked, this, &TFormKC_BSD::btTSClick);
         BindTypedBox(DBEdit_DW, [this](const QString &text) { PartnerTyped(text); });
     }
     BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
     BindHeaderCombo(DBLookupComboboxEh_CK, QStringLiteral("CKBM"));
-    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
-    BindRemarkBox();
     connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this](int column) {
         if (DBGridEh1->fieldName(column) == QLatin1String("SPBM"))
             chooseGoods();
         else
             chooseReason();
     });
-    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
 }
 
 void TFormKC_BSD::hookFields()

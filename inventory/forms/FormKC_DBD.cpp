@@ -65,7 +65,7 @@ const PlaceBox PlaceBoxes[] = {
 } // namespace
 
 TFormKC_DBD::TFormKC_DBD(QWidget *owner)
-    : StockDocumentWindow(owner, TransferKind()), SQL_DCBM(&FormDM->MainConnection), SQL_DCCK(&FormDM->MainConnection),
+    : StockDocumentWindow(owner, TransferKind(), CostColumns), SQL_DCBM(&FormDM->MainConnection), SQL_DCCK(&FormDM->MainConnection),
       SQL_DRBM(&FormDM->MainConnection), SQL_DRCK(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection),
       SQL_SPLB(&FormDM->MainConnection), SQL_CKDJ(&FormDM->MainConnection)
 {
@@ -105,20 +105,13 @@ QWidget *TFormKC_DBD::buildHeader()
     grid->addWidget(DBComboBox_JG, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("经 办 人："), this), 2, 3);
     grid->addWidget(DBLookupComboboxEh_JBR, 2, 4);
-    DBMemo_BZ = remarkBox(this);
-    DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
-    grid->addWidget(new QLabel(QStringLiteral("备注："), this), 3, 0);
-    grid->addWidget(DBMemo_BZ, 3, 1, 1, 5);
+    AddRemarkRow(grid, 3);
     return panel;
 }
 
 void TFormKC_DBD::buildGrid()
 {
-    BuildLineGrid(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
-    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns, {QStringLiteral("SPBM")});
-    (void)ApplyFieldFormats(SQL_MX);
-    (void)ApplyFieldFormats(SQL_ZB);
-    FinishLineGrid(CostColumns);
+    BuildStockGrid(Columns, {QStringLiteral("SPBM")});
 }
 
 void TFormKC_DBD::buildStripTools()
@@ -148,17 +141,9 @@ void TFormKC_DBD::buildStripTools()
 
 void TFormKC_DBD::connectControls()
 {
-    ConnectNumberBar();
-    connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
-    connect(tbPrint, &QToolButton::clicked, this, [this] {
-        PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
-    });
-    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, CostColumns);
-    ConnectApprovalButtons();
+    ConnectStockCommands();
     for (const PlaceBox &place : PlaceBoxes)
         BindHeaderCombo(this->*place.combo, QLatin1String(place.field));
-    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
-    BindRemarkBox();
     connect(DBComboBox_JG, &QComboBox::activated, this, [this] {
         setHeaderValue(QStringLiteral("SYJG"), DBComboBox_JG->currentText());
         if (ready())
@@ -170,7 +155,6 @@ void TFormKC_DBD::connectControls()
     connect(btALL, &QPushButton::clicked, this, &TFormKC_DBD::btALLClick);
     connect(tbImport, &QToolButton::clicked, this, &TFormKC_DBD::tbImportClick);
     connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this] { chooseGoods(); });
-    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
 }
 
 void TFormKC_DBD::hookFields()

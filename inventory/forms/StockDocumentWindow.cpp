@@ -10,7 +10,11 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 
+#include "core/GridLayout.h"
+
 #include <QCheckBox>
+#include <QGridLayout>
+#include <QPlainTextEdit>
 #include <QCloseEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -22,9 +26,10 @@
 
 using namespace document_form;
 
-StockDocumentWindow::StockDocumentWindow(QWidget *owner, const StockDocKind &kind)
+StockDocumentWindow::StockDocumentWindow(QWidget *owner, const StockDocKind &kind, const QString &costColumns)
     : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
-      SQL_MX(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), m_kind(kind)
+      SQL_MX(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), m_kind(kind),
+      m_costColumns(costColumns)
 {
     setObjectName(QStringLiteral("FormKC_") + kind.code);
     setWindowTitle(kind.caption);
@@ -70,6 +75,37 @@ void StockDocumentWindow::BuildStockLayout(const std::function<QWidget *()> &hea
     codebarRow->addWidget(CheckBox_AddUp);
     layout->addWidget(codebar);
     layout->addWidget(buildFooter());
+}
+
+void StockDocumentWindow::BuildStockGrid(std::span<const ColumnDesign> columns, const QStringList &buttonFields)
+{
+    BuildLineGrid(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
+    AddDesignedColumns(*DBGridEh1, SQL_MX, columns, buttonFields);
+    (void)ApplyFieldFormats(SQL_MX);
+    (void)ApplyFieldFormats(SQL_ZB);
+    FinishLineGrid(m_costColumns);
+}
+
+void StockDocumentWindow::AddRemarkRow(QGridLayout *grid, int row)
+{
+    DBMemo_BZ = remarkBox(this);
+    DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
+    grid->addWidget(new QLabel(QStringLiteral("备注："), this), row, 0);
+    grid->addWidget(DBMemo_BZ, row, 1, 1, 5);
+}
+
+void StockDocumentWindow::ConnectStockCommands()
+{
+    ConnectNumberBar();
+    connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
+    connect(tbPrint, &QToolButton::clicked, this, [this] {
+        PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
+    });
+    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, m_costColumns);
+    ConnectApprovalButtons();
+    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
+    BindRemarkBox();
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
 }
 
 QWidget *StockDocumentWindow::buildFooter()

@@ -5,6 +5,7 @@
 // 相同商品自动累加, the maker, approver and approval buttons), the kind's two tables, the required
 // header values, the goods a barcode names, the adding up of scanned goods, delete and the
 // voucher refusal of a reversal.
+#include "core/forms/DocumentControls.h"
 #include "core/forms/DocumentFrame.h"
 #include "inventory/StockDocuments.h"
 #include "platform/db/Dataset.h"
@@ -12,15 +13,18 @@
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <span>
 
 class QCheckBox;
+class QGridLayout;
 class QHBoxLayout;
 class QVBoxLayout;
 
 class StockDocumentWindow : public QWidget, public DocumentFrame {
     Q_OBJECT
 public:
-    StockDocumentWindow(QWidget *owner, const StockDocKind &kind);
+    // costColumns: the line columns hidden from who may not see costs ("[DJ][JE]").
+    StockDocumentWindow(QWidget *owner, const StockDocKind &kind, const QString &costColumns);
     ~StockDocumentWindow() override;
 
     void Edit_IDChange() override;
@@ -37,6 +41,14 @@ protected:
     // tab order follows); the line strip and the barcode strip are left in lineStrip and
     // codebarRow for what the window adds to them.
     void BuildStockLayout(const std::function<QWidget *()> &header, const std::function<void()> &grid);
+    // The line grid of the designed columns (button cells on buttonFields), laid out as the
+    // operator set it.
+    void BuildStockGrid(std::span<const document_form::ColumnDesign> columns, const QStringList &buttonFields);
+    // 备注 (DBMemo_BZ) in the header grid's row, across its columns.
+    void AddRemarkRow(QGridLayout *grid, int row);
+    // The number bar, 导出, 打印, 表栏, 热键, the approval buttons, the handler box, the remark and
+    // the grid's double-click (the goods window) connected.
+    void ConnectStockCommands();
     // The header and lines of the number (an empty number: none), a new header when not stored.
     void openDocument(const QString &id) override;
     // The kind's required header values filled; else "请先填写[label]！" and the focus on its box.
@@ -54,6 +66,7 @@ protected:
     void closeEvent(QCloseEvent *event) override;
 
     const StockDocKind &m_kind;
+    const QString m_costColumns;
     QHBoxLayout *lineStrip = nullptr, *codebarRow = nullptr;
 
 private:
