@@ -289,7 +289,9 @@ bool lockRows(db::Connection &connection, const QList<StockKey> &keys, const Row
             return allThere.commit();
     }
     QList<StockKey> missing;
-    StockRows fromEmpty;
+    // The rows present as read beside the missing ones from zero: a move of a present row computed
+    // from zero could refuse and stop change before the missing rows got their values.
+    StockRows fromEmpty = stored;
     for (const StockKey &key : keys)
         if (!stored.contains(key)) {
             missing << key;

@@ -45,6 +45,8 @@ StockDocKind makeKind(const QString &code, const QString &caption, int direction
     kind.code = code;
     kind.caption = caption;
     kind.direction = direction;
+    kind.requiredFields = {{QStringLiteral("BMBM"), QStringLiteral("部门")}, {QStringLiteral("CKBM"), QStringLiteral("仓库")},
+                           {QStringLiteral("JBRBM"), QStringLiteral("经办人")}};
     return kind;
 }
 
@@ -55,6 +57,7 @@ StockDocKind lendBorrowKind(const QString &code, const QString &caption, int dir
     kind.lendBorrow = true;
     kind.typeCaption = typeCaption;
     kind.typeTexts = types;
+    kind.requiredFields.prepend({QStringLiteral("DWBM"), QStringLiteral("往来单位")});
     return kind;
 }
 
@@ -186,12 +189,7 @@ Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Datas
 
 QString MissingHeaderField(const StockDocKind &kind, db::Dataset &header)
 {
-    QList<std::pair<QString, QString>> required;
-    if (kind.lendBorrow)
-        required.append({QStringLiteral("DWBM"), QStringLiteral("往来单位")});
-    required.append({{QStringLiteral("BMBM"), QStringLiteral("部门")}, {QStringLiteral("CKBM"), QStringLiteral("仓库")},
-                     {QStringLiteral("JBRBM"), QStringLiteral("经办人")}});
-    for (const auto &[field, label] : required) {
+    for (const auto &[field, label] : kind.requiredFields) {
         if (header[field].asString().trimmed().isEmpty())
             return label;
     }
@@ -201,6 +199,10 @@ QString MissingHeaderField(const StockDocKind &kind, db::Dataset &header)
 Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind &kind, db::Dataset &header,
                                   db::Dataset &lines, bool isNew)
 {
+    if (kind.checkHeader) {
+        if (const Outcome checked = kind.checkHeader(header); !checked)
+            return checked;
+    }
     QString id = header[QStringLiteral("ID")].asString();
     db::BatchGuard guard({&header, &lines}); // a rollback leaves them unsaved
     db::Transaction transaction(connection);
@@ -338,8 +340,13 @@ double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, cons
     (void)connection.forEachRow(QStringLiteral("select CBJJ from KC_KCDTB where BMBM=:dept and CKBM=:warehouse and SPBM=:goods"),
                                 {{QStringLiteral("dept"), stockDept}, {QStringLiteral("warehouse"), warehouse}, {QStringLiteral("goods"), goods}},
                                 [&](const QSqlQuery &row) { cost = row.value(0).toDouble(); });
+    return EntryCostOf(kind, cost, purchasePrice);
+}
+
+double EntryCostOf(const StockDocKind &kind, double stockCost, double purchasePrice)
+{
     const bool fallBack = kind.lendBorrow || AllowNegativeStock;
-    return cost == 0 && fallBack ? purchasePrice : cost;
+    return stockCost == 0 && fallBack ? purchasePrice : stockCost;
 }
 
 bool OpenPartnerMatches(db::Dataset &partners, const QString &text)

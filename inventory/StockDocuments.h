@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <utility>
 
 struct StockDocKind {
     QString code;          // "BSD"
@@ -25,6 +26,10 @@ struct StockDocKind {
     bool countSheet = false;
     QString typeCaption;   // RadioGroup1's caption
     QStringList typeTexts; // RadioGroup1's items, LX '0' and '1'
+    // The header values a save needs, in order: field and label.
+    QList<std::pair<QString, QString>> requiredFields;
+    // A header refusal of the kind checked at save, before the transaction (empty: none).
+    Outcome (*checkHeader)(db::Dataset &header) = nullptr;
     QString headerTable() const { return code + QStringLiteral("_ZB"); }
     QString lineTable() const { return code + QStringLiteral("_MX"); }
     // The type text of LX: '0' the first, any other value the second.
@@ -49,11 +54,12 @@ Outcome RecalcStockTotals(const StockDocKind &kind, db::Dataset &header, db::Dat
 // nothing dropped) and says "还没有填写盘点商品明细呢！" when none is left.
 Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines);
 
-// The header values a save needs, in order (partner first in ORD/OCD): the label of the first empty
-// one ("往来单位", "部门", "仓库", "经办人"), empty when all are filled.
+// The kind's required header values (partner first in ORD/OCD): the label of the first empty one
+// ("往来单位", "部门", "仓库", "经办人"), empty when all are filled.
 QString MissingHeaderField(const StockDocKind &kind, db::Dataset &header);
 
-// Header and lines in one transaction, the stored header locked first and an approved one refused;
+// Header and lines in one transaction, the stored header locked first and an approved one refused
+// (the kind's header check refuses before it);
 // a new document claims its number in the same transaction: the number saved is the result.
 Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind &kind, db::Dataset &header,
                                   db::Dataset &lines, bool isNew);
@@ -83,6 +89,8 @@ bool OpenEnabledGoods(db::Dataset &goods, const QString &text, bool exact);
 // purchase price JJ when that is 0 (the loss report only while AllowNegativeStock); the others JJ.
 double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, const QString &stockDept,
                       const QString &warehouse, const QString &goods, double purchasePrice);
+// EntryUnitPrice of a stock-bound kind from the stock row's cost already read.
+double EntryCostOf(const StockDocKind &kind, double stockCost, double purchasePrice);
 
 // Opens the enabled partners (every column of BM_WLDW) whose code equals the text or whose
 // initials JP contain it, by code. False on a database error.

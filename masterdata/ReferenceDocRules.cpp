@@ -61,6 +61,14 @@ void ShowReferenceTotals(db::Dataset &header, const QString &headerTable)
             header.fieldInfo(field).visible = !CostHidden;
 }
 
+QString DeptListCondition(const QString &column, const QString &department, db::Params &params)
+{
+    if (department == QLatin1String("%") || department.isEmpty())
+        return DeptScopeFilter(column, QStringLiteral("and"));
+    params.insert(QStringLiteral("dept"), QString(db::likeText(department, false) + QLatin1Char('%')));
+    return QStringLiteral(" and ") + column + QStringLiteral(" like :dept") + db::likeEscapeSql();
+}
+
 Outcome OpenReferenceList(db::Dataset &header, const QString &headerTable, const ReferenceListFilter &filter)
 {
     if (!ReferenceTableKnown(headerTable))
@@ -68,12 +76,7 @@ Outcome OpenReferenceList(db::Dataset &header, const QString &headerTable, const
     const QString deptColumn = ReferenceDeptColumn(headerTable);
     db::Params params{{"rq1", QDateTime(filter.from, QTime(0, 0, 0))}, {"rq2", QDateTime(filter.to, QTime(23, 59, 59))}};
     QString sql = selectFrom(headerTable) + QStringLiteral("RQ between :rq1 and :rq2 and SH='T'");
-    if (filter.department == QLatin1String("%") || filter.department.isEmpty()) {
-        sql += DeptScopeFilter(deptColumn, QStringLiteral("and"));
-    } else {
-        sql += QStringLiteral(" and ") + deptColumn + QStringLiteral(" like :dept") + db::likeEscapeSql();
-        params.insert(QStringLiteral("dept"), QString(db::likeText(filter.department, false) + QLatin1Char('%')));
-    }
+    sql += DeptListCondition(deptColumn, filter.department, params);
     if (!filter.partner.isEmpty()) {
         sql += QStringLiteral(" and DWBM=:dwbm");
         params.insert(QStringLiteral("dwbm"), filter.partner);

@@ -43,6 +43,9 @@ struct ReferenceListFilter {
     QString department; // "%": the operator's departments
     QString partner;    // empty: every partner
 };
+// The department condition of a list on the column, its value into params: "%" or empty the
+// operator's departments (DeptScopeFilter), else the department with everything below it.
+QString DeptListCondition(const QString &column, const QString &department, db::Params &params);
 // The approved headers of the period and department (and partner), by date and number.
 Outcome OpenReferenceList(db::Dataset &header, const QString &headerTable, const ReferenceListFilter &filter);
 // Headers whose number begins with the text, whatever their period, partner or approval, within

@@ -375,6 +375,11 @@ void DocumentFrame::HookDepartmentFields(db::Dataset &departments, const std::fu
         m_header[QStringLiteral("JBRMC")].clear();
         changed();
     };
+    HookHandlerField();
+}
+
+void DocumentFrame::HookHandlerField()
+{
     m_header[QStringLiteral("JBRBM")].info().onChange = [this](db::Field &field) {
         m_header[QStringLiteral("JBRMC")].setValue(field.isNull() ? QVariant() : QVariant(LookupName(QStringLiteral("BM_YG"), field.value())));
     };
@@ -503,7 +508,8 @@ void DocumentFrame::ShowHeaderBoxes()
         const QSignalBlocker blocker(DBEdit_DW);
         DBEdit_DW->setText(text("DWBM"));
     }
-    document_form::showCode(DBLookupComboboxEh_BM, text("BMBM"));
+    if (DBLookupComboboxEh_BM) // a transfer has its own department boxes
+        document_form::showCode(DBLookupComboboxEh_BM, text("BMBM"));
     document_form::showCode(DBLookupComboboxEh_JBR, text("JBRBM"));
     if (DBMemo_BZ->toPlainText() != text("BZ")) {
         const QSignalBlocker blocker(DBMemo_BZ);

@@ -151,6 +151,8 @@ protected:
     // BMBM's change: its name BMMC from the department list (else looked up), the handler cleared,
     // then changed; JBRBM's change: the handler's name JBRMC.
     void HookDepartmentFields(db::Dataset &departments, const std::function<void()> &changed);
+    // JBRBM's change alone (a header without BMBM).
+    void HookHandlerField();
     // DBGridEh1 with its hint; FinishLineGrid lays it out as the operator set it and shows the
     // footer row, "合  计" under the goods code (or labelField).
     void BuildLineGrid(const QString &toolTip);

@@ -352,6 +352,9 @@ private slots:
                 << "审核通过后，当前行商品的可用库存数量(5)将为负数！" << QList<Line>{{"G1", 10, 100}, {"G2", 5, 50}};
             QTest::newRow(qPrintable(prefix + "existing and new rows")) << kind << QList<Line>{{"G3", 2, 30}, {"G1", 5, 50}}
                                                                         << "" << QList<Line>{{"G1", 15, 150}, {"G3", 2, 30}};
+            // the present row's move would refuse from zero: the new row still gets its values
+            QTest::newRow(qPrintable(prefix + "out of a present row, into a new one"))
+                << kind << QList<Line>{{"G1", -4, -40}, {"G3", 4, 40}} << "" << QList<Line>{{"G1", 6, 60}, {"G3", 4, 40}};
         });
     }
     void documentLinesTogether()

@@ -1,5 +1,4 @@
 #include "inventory/forms/FormKC_BSD.h"
-#include "inventory/forms/FoundGoods.h"
 
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
@@ -21,13 +20,10 @@
 #include "masterdata/ProductRules.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportExpression.h"
-#include "platform/settings/IniFile.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
 
-#include <QCheckBox>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGridLayout>
@@ -58,18 +54,13 @@ const ColumnDesign Columns[] = {
 } // namespace
 
 TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
-    : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
-      SQL_MX(&FormDM->MainConnection), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_CK(&FormDM->MainConnection),
-      SQL_BM_YG(&FormDM->MainConnection), SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection),
-      SQL_KEY_HOT(&FormDM->MainConnection), m_kind(kind)
+    : StockDocumentWindow(owner, kind, CostColumns), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_CK(&FormDM->MainConnection),
+      SQL_BM_YG(&FormDM->MainConnection), SQL_BM_WLDW(&FormDM->MainConnection)
 {
-    setObjectName(QStringLiteral("FormKC_") + kind.code);
-    setWindowTitle(kind.caption);
     openDocument(QString()); // the datasets get their fields before the grid is built
-    buildControls();
+    BuildStockLayout([this] { return buildHeader(); }, [this] { buildGrid(); });
+    connectControls();
     hookFields();
-    if (m_kind.addUp)
-        CheckBox_AddUp->setChecked(DefaultIni->readBool(m_kind.code, QStringLiteral("AddUp"), false));
     (void)FillDeptList(SQL_BM_BM, false, true, false);
     fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM);
     ShowToday();
@@ -78,42 +69,6 @@ TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
             return name == QLatin1String("LX") ? m_kind.typeTexts.value(typeIndex()) : report::NoValue;
         };
     FinishFrame(SQL_KEY_HOT);
-}
-
-TFormKC_BSD::~TFormKC_BSD()
-{
-    DetachControls();
-}
-
-void TFormKC_BSD::buildControls()
-{
-    auto *layout = new QVBoxLayout(this);
-    layout->addLayout(BuildNumberBar());
-    Edit_ID->setMinimumWidth(Edit_ID->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
-    for (QToolButton *button : {tbSave, tbADD, tbDelete, tbDC, tbPrint, tbExit})
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    layout->addWidget(buildHeader());
-    auto *strip = new QHBoxLayout;
-    tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
-    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
-    const std::pair<const char *, std::function<void()>> moves[] = {
-        {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }}, {">", [this] { SQL_MX.next(); }},
-        {">|", [this] { SQL_MX.last(); }},  {"+", [this] { appendLine(); }},  {"-", [this] { RunHotKey(801); }},
-    };
-    for (const auto &[caption, move] : moves) {
-        QToolButton *button = ui::ToolButton("", QLatin1String(caption), this);
-        connect(button, &QToolButton::clicked, this, move);
-        strip->addWidget(button);
-    }
-    strip->addWidget(tbSZBL);
-    strip->addWidget(tbHotKey);
-    strip->addStretch();
-    layout->addLayout(strip);
-    buildGrid();
-    layout->addWidget(DBGridEh1, 1);
-    layout->addWidget(buildCodebarStrip());
-    layout->addWidget(buildFooter());
-    connectControls();
 }
 
 QWidget *TFormKC_BSD::buildHeader()
@@ -146,79 +101,30 @@ QWidget *TFormKC_BSD::buildHeader()
         RadioType[0]->setChecked(true);
         grid->addWidget(RadioGroup1, 1, 4, 1, 2);
     }
-    DBMemo_BZ = remarkBox(this);
-    DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
-    grid->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0);
-    grid->addWidget(DBMemo_BZ, 2, 1, 1, 5);
+    AddRemarkRow(grid, 2);
     return panel;
 }
 
 void TFormKC_BSD::buildGrid()
 {
-    BuildLineGrid(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
-    // BSYY is the loss report's
-    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns, {QStringLiteral("SPBM"), QStringLiteral("BSYY")});
-    (void)ApplyFieldFormats(SQL_MX);
-    (void)ApplyFieldFormats(SQL_ZB);
-    FinishLineGrid(CostColumns);
-}
-
-QWidget *TFormKC_BSD::buildCodebarStrip()
-{
-    QHBoxLayout *row = nullptr;
-    QWidget *strip = BuildCodebarStrip(row, [this] { Edit_CodebarKeyPress(); });
-    CheckBox_AddUp = new QCheckBox(QStringLiteral("相同商品自动累加"), strip);
-    CheckBox_AddUp->setObjectName(QStringLiteral("CheckBox_AddUp"));
-    CheckBox_AddUp->setVisible(m_kind.addUp);
-    row->addWidget(CheckBox_AddUp);
-    return strip;
-}
-
-QWidget *TFormKC_BSD::buildFooter()
-{
-    auto *panel = new QWidget(this);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    DBEdit_ZDR = box(panel, QStringLiteral("DBEdit_ZDR"), true);
-    DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
-    row->addWidget(new QLabel(QStringLiteral("制 单 人："), panel));
-    row->addWidget(DBEdit_ZDR);
-    row->addWidget(new QLabel(QStringLiteral("审核人："), panel));
-    row->addWidget(DBEdit_SHR);
-    btOK = ui::PushButton("btOK", QStringLiteral("审核通过(&T)"), panel);
-    btNotOK = ui::PushButton("btNotOK", QStringLiteral("取消审核(&Q)"), panel);
-    btDYPZ = ui::PushButton("btDYPZ", QStringLiteral("调阅凭证(&L)"), panel);
-    btDYPZ->setVisible(m_kind.vouchered);
-    for (QPushButton *button : {btOK, btNotOK, btDYPZ})
-        row->addWidget(button);
-    row->addStretch();
-    return panel;
+    BuildStockGrid(Columns, {QStringLiteral("SPBM"), QStringLiteral("BSYY")}); // BSYY is the loss report's
 }
 
 void TFormKC_BSD::connectControls()
 {
-    ConnectNumberBar();
-    connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
-    connect(tbPrint, &QToolButton::clicked, this, [this] {
-        PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
-    });
-    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, CostColumns);
-    ConnectApprovalButtons();
+    ConnectStockCommands();
     if (m_kind.lendBorrow) {
         connect(btTS, &QAbstractButton::clicked, this, &TFormKC_BSD::btTSClick);
         BindTypedBox(DBEdit_DW, [this](const QString &text) { PartnerTyped(text); });
     }
     BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
     BindHeaderCombo(DBLookupComboboxEh_CK, QStringLiteral("CKBM"));
-    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
-    BindRemarkBox();
     connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this](int column) {
         if (DBGridEh1->fieldName(column) == QLatin1String("SPBM"))
             chooseGoods();
         else
             chooseReason();
     });
-    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
 }
 
 void TFormKC_BSD::hookFields()
@@ -259,33 +165,12 @@ void TFormKC_BSD::hookFields()
 
 // --- number box -------------------------------------------------------------------------------
 
-void TFormKC_BSD::Edit_IDChange()
-{
-    SQL_ZB.close();
-    SQL_MX.close();
-    m_idChanged = true;
-    refreshTotals();
-    ShowApprovalState();
-}
-
 void TFormKC_BSD::showLoadedDocument()
 {
     if (m_kind.lendBorrow)
         RadioType[SQL_ZB[QStringLiteral("LX")].asString() == QLatin1String("0") ? 0 : 1]->setChecked(true);
     departmentChanged();
     refreshTotals();
-}
-
-void TFormKC_BSD::openDocument(const QString &id)
-{
-    const db::Params params{{QStringLiteral("ID"), id}};
-    if (!SQL_ZB.open(QStringLiteral("select * from ") + m_kind.headerTable() + QStringLiteral(" where ID=:ID"), params)
-        || !SQL_MX.open(QStringLiteral("select * from ") + m_kind.lineTable() + QStringLiteral(" where ID=:ID order by XH"), params)) {
-        ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError());
-        return;
-    }
-    if (!id.isEmpty() && SQL_ZB.isEmpty())
-        (void)AppendNewHeader(id);
 }
 
 void TFormKC_BSD::startNewDocument(const QString &)
@@ -368,12 +253,11 @@ void TFormKC_BSD::applyPartner()
 
 void TFormKC_BSD::appendLine()
 {
-    if (!ready())
+    StockDocumentWindow::appendLine();
+    if (!ready() || !lossReport() || m_lastReason.isEmpty())
         return;
-    SQL_MX.append();
-    SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
-    if (lossReport() && !m_lastReason.isEmpty())
-        SQL_MX[QStringLiteral("BSYY")].setValue(m_lastReason);
+    SQL_MX.edit();
+    SQL_MX[QStringLiteral("BSYY")].setValue(m_lastReason);
     SQL_MX.post();
 }
 
@@ -390,38 +274,12 @@ void TFormKC_BSD::FillLineGoods(const QString &text, bool exact, bool fromBarcod
     if (!ready() || (needsPlace && !requireDeptAndWarehouse()))
         return;
     const QString warehouse = SQL_ZB[QStringLiteral("CKBM")].asString();
-    (void)OpenStockDocGoods(m_kind, SQL_SP, text, exact, m_stockDept, warehouse);
-    if (!TakeFoundGoods(this, SQL_SP, !exact && !fromBarcode))
+    if (!StartGoodsLine(text, exact, fromBarcode, warehouse, QString()))
         return;
-    const QString code = SQL_SP[QStringLiteral("BM")].asString();
-    if (fromBarcode && m_kind.addUp && CheckBox_AddUp->isChecked() && SQL_MX.locate(QStringLiteral("SPBM"), {code})) {
-        SQL_MX.edit();
-        SQL_MX[QStringLiteral("SL")].setValue(SQL_MX[QStringLiteral("SL")].asFloat() + 1);
-        SQL_MX.post();
-        SQL_SP.close();
-        return;
-    }
-    if (fromBarcode && m_kind.addUp && CheckBox_AddUp->isChecked())
-        SQL_MX.last();
-    if (SQL_MX.isEmpty() || !SQL_MX[QStringLiteral("SPBM")].asString().isEmpty()) {
-        if (fromBarcode || SQL_MX.isEmpty())
-            appendLine();
-    }
-    m_calc = false;
-    SQL_MX.edit();
-    for (const char *field : {"SX01", "SX02", "SX03", "SX04", "JLDW"})
-        SQL_MX[QLatin1String(field)].setValue(SQL_SP[QLatin1String(field)].value());
-    SQL_MX[QStringLiteral("SPBM")].setValue(code);
-    SQL_MX[QStringLiteral("SPTM")].setValue(SQL_SP[QStringLiteral("TM")].value());
-    SQL_MX[QStringLiteral("SPMC")].setValue(SQL_SP[QStringLiteral("MC")].value());
-    SQL_MX[QStringLiteral("SL")].setValue(1);
     m_calc = true;
-    SQL_MX[QStringLiteral("DJ")].setValue(
-        EntryUnitPrice(m_kind, FormDM->MainConnection, m_stockDept, warehouse, code, SQL_SP[QStringLiteral("JJ")].asFloat()));
-    SQL_MX.post();
-    SQL_SP.close();
-    DBEdit_SPMC->setText(SQL_MX[QStringLiteral("SPMC")].asString());
-    refreshTotals();
+    SQL_MX[QStringLiteral("DJ")].setValue(EntryUnitPrice(m_kind, FormDM->MainConnection, m_stockDept, warehouse,
+                                                         SQL_MX[QStringLiteral("SPBM")].asString(), SQL_SP[QStringLiteral("JJ")].asFloat()));
+    FinishGoodsLine();
 }
 
 void TFormKC_BSD::chooseGoods()
@@ -471,16 +329,6 @@ void TFormKC_BSD::chooseReason()
     SQL_MX.post();
 }
 
-void TFormKC_BSD::Edit_CodebarKeyPress()
-{
-    RunCodebarEntry(Edit_Codebar, [this] { focusNextChild(); }, [this](const QString &text) {
-        QString goods;
-        (void)FormDM->MainConnection.forEachRow(QStringLiteral("select SPBM from SP_YPDM where SPTM=:text"), {{QStringLiteral("text"), text}},
-                                                [&](const QSqlQuery &row) { goods = row.value(0).toString(); });
-        FillLineGoods(goods.isEmpty() ? text : goods, !goods.isEmpty(), true);
-    });
-}
-
 void TFormKC_BSD::refreshTotals()
 {
     if (documentOpen()) {
@@ -519,28 +367,13 @@ bool TFormKC_BSD::SaveDocument(bool silent)
     if (m_kind.lendBorrow)
         SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
     SQL_ZB.post();
-    if (const QString missing = MissingHeaderField(m_kind, SQL_ZB); !missing.isEmpty()) {
-        (void)RequireField(this, QString(), missing);
-        QWidget *box = missing == QLatin1String("往来单位") ? static_cast<QWidget *>(DBEdit_DW)
-            : missing == QLatin1String("部门")               ? DBLookupComboboxEh_BM
-            : missing == QLatin1String("仓库")               ? DBLookupComboboxEh_CK
-                                                             : DBLookupComboboxEh_JBR;
-        box->setFocus();
+    if (!HeaderComplete({{QStringLiteral("往来单位"), DBEdit_DW},
+                         {QStringLiteral("部门"), DBLookupComboboxEh_BM},
+                         {QStringLiteral("仓库"), DBLookupComboboxEh_CK},
+                         {QStringLiteral("经办人"), DBLookupComboboxEh_JBR}}))
         return false;
-    }
     return LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX)) && TotalsAccepted(RecalcStockTotals(m_kind, SQL_ZB, SQL_MX))
         && StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
-}
-
-void TFormKC_BSD::tbDeleteClick()
-{
-    DeleteAsked(approved(), [this](const QString &id) { return DeleteStockDocument(FormDM->MainConnection, m_kind, id); });
-}
-
-bool TFormKC_BSD::reversalRefused()
-{
-    return m_kind.vouchered
-        && WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
 }
 
 Outcome TFormKC_BSD::postDocument(bool approving)
@@ -553,10 +386,4 @@ Outcome TFormKC_BSD::postDocument(bool approving)
 void TFormKC_BSD::RunHotKey(int action)
 {
     (void)RunDocumentHotKey(action, btNotOK, GoodsPictureWindow, m_stockDept);
-}
-
-void TFormKC_BSD::closeEvent(QCloseEvent *event)
-{
-    if (AcceptClose(event) && m_kind.addUp)
-        DefaultIni->writeBool(m_kind.code, QStringLiteral("AddUp"), CheckBox_AddUp->isChecked());
 }

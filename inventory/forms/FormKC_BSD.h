@@ -3,13 +3,8 @@
 // overflow report (TFormKC_BYD), the other receipt (TFormKC_ORD) and the other issue (TFormKC_OCD).
 // Header boxes (partner and type in ORD/OCD), the line grid, the barcode box and the approval
 // footer over the kind's two tables; the rules are inventory/StockDocuments.h.
-#include "core/forms/DocumentFrame.h"
-#include "inventory/StockDocuments.h"
-#include "platform/db/Dataset.h"
+#include "inventory/forms/StockDocumentWindow.h"
 
-#include <QWidget>
-
-class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLineEdit;
@@ -18,20 +13,15 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 
-class TFormKC_BSD : public QWidget, public DocumentFrame {
+class TFormKC_BSD : public StockDocumentWindow {
     Q_OBJECT
 public:
     explicit TFormKC_BSD(QWidget *owner, const StockDocKind &kind = LossKind());
-    ~TFormKC_BSD() override;
 
-    void Edit_IDChange() override;
     bool SaveDocument(bool silent) override;
-    void tbDeleteClick() override;
     void btTSClick() override;
     void PartnerTyped(const QString &text);
-    void Edit_CodebarKeyPress();
-    // Looks the text up and puts the goods on a line; exact: a code chosen or found by extra barcode.
-    void FillLineGoods(const QString &text, bool exact, bool fromBarcode);
+    void FillLineGoods(const QString &text, bool exact, bool fromBarcode) override;
     void ReasonTyped(const QString &text);
     void RunHotKey(int action) override;
     // The type chosen in RadioGroup1: 0 or 1.
@@ -40,23 +30,14 @@ public:
     QComboBox *DBLookupComboboxEh_CK = nullptr;
     QGroupBox *RadioGroup1 = nullptr;
     QRadioButton *RadioType[2] = {nullptr, nullptr};
-    QCheckBox *CheckBox_AddUp = nullptr;
 
-    db::Dataset SQL_ZB, SQL_MX;
-    db::Dataset SQL_BM_BM, SQL_BM_CK, SQL_BM_YG, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    db::Dataset SQL_BM_BM, SQL_BM_CK, SQL_BM_YG, SQL_BM_WLDW;
 
 private:
-    void buildControls();
     QWidget *buildHeader();
     void buildGrid();
-    QWidget *buildCodebarStrip();
-    QWidget *buildFooter();
     void connectControls();
     void hookFields();
-    void openDocument(const QString &id) override;
     void startNewDocument(const QString &id) override;
     void showLoadedDocument() override;
     void departmentChanged();
@@ -64,16 +45,13 @@ private:
     bool requireDeptAndWarehouse();
     void chooseGoods() override;
     void chooseReason();
-    void appendLine();
+    void appendLine() override;
     void refreshTotals() override;
     void showHeader() override;
     void ShowApprovalState() override;
-    // Refused once vouchered, for the kinds that are.
-    bool reversalRefused() override;
     Outcome postDocument(bool approving) override;
     bool lossReport() const { return m_kind.code == QLatin1String("BSD"); }
 
-    const StockDocKind &m_kind;
     QString m_lastReason; // the loss reason last entered, for the next new line
 };
 

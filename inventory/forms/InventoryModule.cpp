@@ -2,6 +2,8 @@
 
 #include "core/WindowRegistry.h"
 #include "inventory/forms/FormKC_BSD.h"
+#include "inventory/forms/FormKC_DBD.h"
+#include "inventory/forms/FormKC_DRQR.h"
 
 namespace {
 
@@ -22,4 +24,7 @@ void RegisterInventory()
     registerKind<TFormKC_BYD>(QStringLiteral("BYD"));
     registerKind<TFormKC_ORD>(QStringLiteral("ORD"));
     registerKind<TFormKC_OCD>(QStringLiteral("OCD"));
+    registerKind<TFormKC_DBD>(QStringLiteral("DBD"));
+    RegisterChildWindowClass<TFormKC_DRQR>(QStringLiteral("TFormKC_DRQR"));
+    (void)RegisterMenuChild(QStringLiteral("KC_DRQR"), QStringLiteral("TFormKC_DRQR"));
 }

@@ -1,0 +1,464 @@
+#include "inventory/Transfers.h"
+
+#include "core/LineArithmetic.h"
+#include "core/Lookups.h"
+#include "core/Rounding.h"
+#include "masterdata/ReferenceDocRules.h"
+#include "platform/db/SqlText.h"
+
+#include <QHash>
+#include <QSet>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <functional>
+
+namespace {
+
+const QString GoodsFields[] = {QStringLiteral("SPTM"), QStringLiteral("SPMC"), QStringLiteral("SX01"), QStringLiteral("SX02"),
+                               QStringLiteral("SX03"), QStringLiteral("SX04"), QStringLiteral("JLDW")};
+// The goods row's columns behind GoodsFields, as a select list.
+const QString GoodsColumns = QStringLiteral("S.TM as SPTM,S.MC as SPMC,S.SX01,S.SX02,S.SX03,S.SX04,S.JLDW");
+
+// The applicable price as a select-list item: the goods row's field, or 0 at cost (the cost comes
+// from the stock row). The field is one of the price fields PriceFieldOfName gives, never typed.
+QString priceColumn(const TransferPricing &pricing)
+{
+    static const QSet<QString> known{QStringLiteral("PFJ"), QStringLiteral("LSJ"), QStringLiteral("HYJ"), QStringLiteral("P1"),
+                                     QStringLiteral("P2"), QStringLiteral("P3"), QStringLiteral("P4"), QStringLiteral("P5")};
+    return known.contains(pricing.priceField) ? QStringLiteral("S.") + pricing.priceField + QStringLiteral(" as PRICE")
+                                              : QStringLiteral("0 as PRICE");
+}
+
+// The source stock row of a goods code, joined on S.BM or another code column.
+QString stockJoin(const QString &goodsColumn)
+{
+    return QStringLiteral(" left join KC_KCDTB K on K.SPBM=") + goodsColumn
+        + QStringLiteral(" and K.BMBM=:dept and K.CKBM=:warehouse");
+}
+
+db::Params placeParams(const TransferPricing &pricing)
+{
+    return {{QStringLiteral("dept"), pricing.stockDept}, {QStringLiteral("warehouse"), pricing.warehouse}};
+}
+
+// A result row read by column name, the positions found once per query: a record looked up for
+// every value costs much on PostgreSQL.
+class NamedRow {
+public:
+    NamedRow(const QSqlQuery &row, QHash<QString, int> &positions) : m_row(row), m_positions(positions) {}
+    QVariant value(const QString &name) const
+    {
+        auto position = m_positions.constFind(name);
+        if (position == m_positions.constEnd())
+            position = m_positions.insert(name, m_row.record().indexOf(name));
+        return m_row.value(*position);
+    }
+    QVariant value(int column) const { return m_row.value(column); }
+
+private:
+    const QSqlQuery &m_row;
+    QHash<QString, int> &m_positions;
+};
+
+bool forEachNamedRow(db::Connection &connection, const QString &sql, const db::Params &params,
+                     const std::function<void(const NamedRow &)> &row)
+{
+    QHash<QString, int> positions;
+    return connection.forEachRow(sql, params, [&](const QSqlQuery &query) { row(NamedRow(query, positions)); });
+}
+
+double number(const NamedRow &row, const char *column)
+{
+    return row.value(QLatin1String(column)).toDouble();
+}
+
+// DJ from the applicable price (the cost at cost), JE following.
+void priceLine(db::Dataset &lines, const TransferPricing &pricing, double price)
+{
+    const double unit = pricing.atCost() ? lines[QStringLiteral("CBJJ")].asFloat() : price;
+    lines[QStringLiteral("DJ")].setValue(unit);
+    lines[QStringLiteral("JE")].setValue(RoundMoney(QStringLiteral("金额"), lines[QStringLiteral("SL")].asFloat() * unit));
+}
+
+// The line the next goods goes onto, in edit: the current one while it has no goods, else a new one.
+void openNextLine(db::Dataset &lines)
+{
+    if (!lines.isEmpty() && lines[QStringLiteral("SPBM")].asString().trimmed().isEmpty()) {
+        lines.edit();
+        return;
+    }
+    lines.last();
+    lines.append();
+    lines[QStringLiteral("XH")].setValue(lines.recordCount());
+}
+
+// Goods fields, MJSL and SPBM of a query row naming them as the line does.
+void takeGoodsFields(db::Dataset &lines, const NamedRow &row)
+{
+    lines[QStringLiteral("SPBM")].setValue(row.value(QStringLiteral("SPBM")));
+    for (const QString &field : GoodsFields)
+        lines[field].setValue(row.value(field));
+    lines[QStringLiteral("MJSL")].setValue(row.value(QStringLiteral("MJSL")));
+}
+
+// The goods rows (S, with the source stock row K) of the codes, given to row; the codes go as
+// bound values in batches, so that a long document costs a few queries, not one per line.
+bool forGoodsRows(db::Connection &connection, const TransferPricing &pricing, const QStringList &codes,
+                  const QString &columns, const std::function<void(const NamedRow &)> &row)
+{
+    constexpr int Batch = 500;
+    for (qsizetype start = 0; start < codes.size(); start += Batch) {
+        db::Params params = placeParams(pricing);
+        QStringList names;
+        for (qsizetype i = start; i < qMin(codes.size(), start + Batch); ++i) {
+            const QString name = QStringLiteral("g") + QString::number(i - start);
+            names << QLatin1Char(':') + name;
+            params.insert(name, codes.at(i));
+        }
+        const QString sql = QStringLiteral("select S.BM as SPBM,") + columns + QStringLiteral(" from BM_SP S") + stockJoin(QStringLiteral("S.BM"))
+            + QStringLiteral(" where S.BM in (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
+        if (!forEachNamedRow(connection, sql, params, row))
+            return false;
+    }
+    return true;
+}
+
+// Runs change on every line with its position kept.
+template <typename Change>
+void forEachLine(db::Dataset &lines, Change change)
+{
+    const int position = lines.recNo();
+    for (bool more = lines.first(); more; more = lines.next())
+        change();
+    lines.setRecNo(position);
+}
+
+QStringList lineGoods(db::Dataset &lines)
+{
+    QSet<QString> codes;
+    forEachLine(lines, [&] {
+        if (const QString code = lines[QStringLiteral("SPBM")].asString(); !code.isEmpty())
+            codes.insert(code);
+    });
+    return codes.values();
+}
+
+} // namespace
+
+const StockDocKind &TransferKind()
+{
+    static const StockDocKind kind = [] {
+        StockDocKind k;
+        k.code = QStringLiteral("DBD");
+        k.caption = QStringLiteral("调拨单");
+        k.direction = -1; // the source side
+        k.vouchered = k.stockBound = k.addUp = true;
+        k.requiredFields = {{QStringLiteral("DRBMBM"), QStringLiteral("调入部门")}, {QStringLiteral("DRCKBM"), QStringLiteral("调入仓库")},
+                            {QStringLiteral("DCBMBM"), QStringLiteral("调出部门")}, {QStringLiteral("DCCKBM"), QStringLiteral("调出仓库")},
+                            {QStringLiteral("JBRBM"), QStringLiteral("经办人")}};
+        k.checkHeader = CheckTransferPlaces;
+        return k;
+    }();
+    return kind;
+}
+
+QString TransferPriceField(const QString &priceType)
+{
+    return PriceFieldOfName(priceType, QStringLiteral("CBJJ"));
+}
+
+Outcome CheckTransferPlaces(db::Dataset &header)
+{
+    const auto place = [&](const char *dept, const char *warehouse) {
+        return std::pair{StockDeptOf(header[QLatin1String(dept)].asString()), header[QLatin1String(warehouse)].asString()};
+    };
+    if (place("DCBMBM", "DCCKBM") == place("DRBMBM", "DRCKBM"))
+        return Outcome::failure(QStringLiteral("调出仓库与调入仓库不能相同！"));
+    return {};
+}
+
+Outcome RecalcTransferTotals(db::Dataset &header, db::Dataset &lines)
+{
+    const std::pair<const char *, const char *> totals[] = {{"SL", "ZSL"}, {"JS", "ZJS"}, {"SS", "ZSS"},
+                                                            {"JE", "ZJE"}, {"DBCB", "ZCB"}, {"DBCE", "ZCE"}};
+    double sums[std::size(totals)] = {};
+    forEachLine(lines, [&] {
+        lines.edit();
+        const double cost = RoundMoney(QStringLiteral("调拨成本"), lines[QStringLiteral("CBJJ")].asFloat() * lines[QStringLiteral("SL")].asFloat());
+        lines[QStringLiteral("DBCB")].setValue(cost);
+        lines[QStringLiteral("DBCE")].setValue(RoundMoney(QStringLiteral("调拨差额"), lines[QStringLiteral("JE")].asFloat() - cost));
+        lines.post();
+        for (size_t i = 0; i < std::size(totals); ++i)
+            sums[i] += lines[QLatin1String(totals[i].first)].asFloat();
+    });
+    header.edit();
+    const QString labels[] = {QStringLiteral("总数量"), QStringLiteral("总件数"), QStringLiteral("总散数"),
+                              QStringLiteral("总金额"), QStringLiteral("总成本"), QStringLiteral("总差额")};
+    for (size_t i = 0; i < std::size(totals); ++i) {
+        const CheckedRound total = RoundValueChecked(2, labels[i], sums[i]);
+        if (!total.fault.isEmpty())
+            return Outcome::failure(total.fault);
+        header[QLatin1String(totals[i].second)].setValue(total.value);
+    }
+    return {};
+}
+
+bool RepriceTransferLines(db::Connection &connection, db::Dataset &lines, const TransferPricing &pricing)
+{
+    QHash<QString, double> prices;
+    const QString column = pricing.atCost() ? QStringLiteral("K.CBJJ as PRICE") : priceColumn(pricing);
+    if (!forGoodsRows(connection, pricing, lineGoods(lines), column,
+                      [&](const NamedRow &row) { prices.insert(row.value(0).toString(), number(row, "PRICE")); }))
+        return false;
+    forEachLine(lines, [&] {
+        const double price = prices.value(lines[QStringLiteral("SPBM")].asString());
+        lines.edit();
+        lines[QStringLiteral("DJ")].setValue(price);
+        lines[QStringLiteral("JE")].setValue(RoundMoney(QStringLiteral("金额"), lines[QStringLiteral("SL")].asFloat() * price));
+        lines.post();
+    });
+    return true;
+}
+
+const TransferReferenceSource &ReferenceSourceOf(TransferReference reference)
+{
+    static const TransferReferenceSource sources[] = {
+        {QStringLiteral("RKD_ZB"), QStringLiteral("RKD_MX"), QStringLiteral("采购入库单"), false},
+        {QStringLiteral("DBD_ZB"), QStringLiteral("DBD_MX"), QStringLiteral("调拨单"), false},
+        {QStringLiteral("BHD_ZB"), QStringLiteral("BHD_MX"), QStringLiteral("销售补货单"), true},
+    };
+    return sources[int(reference)];
+}
+
+bool CopyTransferReference(db::Connection &connection, TransferReference reference, const QString &id, db::Dataset &lines,
+                        const TransferPricing &pricing)
+{
+    const bool receipt = reference == TransferReference::Receipt;
+    // A request line holds only its goods and quantity: its goods fields come from the goods row.
+    const QString goodsFields = reference == TransferReference::Replenishment
+        ? GoodsColumns + QStringLiteral(",S.MJSL")
+        : QStringLiteral("M.SPTM,M.SPMC,M.SX01,M.SX02,M.SX03,M.SX04,M.JLDW,M.MJSL");
+    const QString lineCost = receipt ? QStringLiteral("M.DJ as COST,M.JE as AMOUNT,M.JS,M.SS") : QStringLiteral("K.CBJJ as COST");
+    const QString sql = QStringLiteral("select M.SPBM,M.SL,") + goodsFields + QLatin1Char(',') + lineCost + QStringLiteral(",S.JJ,")
+        + priceColumn(pricing) + QStringLiteral(" from ") + ReferenceSourceOf(reference).lineTable
+        + QStringLiteral(" M left join BM_SP S on S.BM=M.SPBM") + stockJoin(QStringLiteral("M.SPBM"))
+        + QStringLiteral(" where M.ID=:id order by M.XH");
+    db::Params params = placeParams(pricing);
+    params.insert(QStringLiteral("id"), id);
+    return forEachNamedRow(connection, sql, params, [&](const NamedRow &row) {
+        openNextLine(lines);
+        takeGoodsFields(lines, row);
+        lines[QStringLiteral("SL")].setValue(row.value(QStringLiteral("SL")));
+        if (receipt) {
+            lines[QStringLiteral("JS")].setValue(row.value(QStringLiteral("JS")));
+            lines[QStringLiteral("SS")].setValue(row.value(QStringLiteral("SS")));
+            lines[QStringLiteral("CBJJ")].setValue(number(row, "COST"));
+        } else {
+            SyncPackQuantities(QStringLiteral("SL"), lines);
+            lines[QStringLiteral("CBJJ")].setValue(EntryCostOf(TransferKind(), number(row, "COST"), number(row, "JJ")));
+        }
+        priceLine(lines, pricing, number(row, "PRICE"));
+        if (receipt && pricing.atCost())
+            lines[QStringLiteral("JE")].setValue(number(row, "AMOUNT"));
+        lines.post();
+    });
+}
+
+bool AddAllStockLines(db::Connection &connection, db::Dataset &lines, const TransferPricing &pricing, const QString &category)
+{
+    QString sql = QStringLiteral("select S.BM as SPBM,") + GoodsColumns + QStringLiteral(",S.MJSL,S.JJ,K.KYSL,K.CBJJ as COST,")
+        + priceColumn(pricing) + QStringLiteral(" from KC_KCDTB K join BM_SP S on K.SPBM=S.BM where K.BMBM=:dept and K.CKBM=:warehouse");
+    db::Params params = placeParams(pricing);
+    if (category != QLatin1String("%")) {
+        sql += QStringLiteral(" and S.LB like :category") + db::likeEscapeSql();
+        params.insert(QStringLiteral("category"), QString(db::likeText(category, false) + QLatin1Char('%')));
+    }
+    return forEachNamedRow(connection, sql + QStringLiteral(" and K.KYSL>0 order by K.SPBM"), params, [&](const NamedRow &row) {
+        openNextLine(lines);
+        takeGoodsFields(lines, row);
+        lines[QStringLiteral("SL")].setValue(number(row, "KYSL"));
+        lines[QStringLiteral("CBJJ")].setValue(EntryCostOf(TransferKind(), number(row, "COST"), number(row, "JJ")));
+        SyncPackQuantities(QStringLiteral("SL"), lines);
+        priceLine(lines, pricing, number(row, "PRICE"));
+        lines.post();
+    });
+}
+
+bool CompleteImportedTransferLines(db::Connection &connection, db::Dataset &lines, const TransferPricing &pricing)
+{
+    struct GoodsRow {
+        QVariantList fields;
+        double cost = 0;
+        double price = 0;
+    };
+    QHash<QString, GoodsRow> goods;
+    const bool read = forGoodsRows(connection, pricing, lineGoods(lines),
+                                   GoodsColumns + QStringLiteral(",S.JJ,K.CBJJ as COST,") + priceColumn(pricing),
+                                   [&](const NamedRow &row) {
+                                       GoodsRow &entry = goods[row.value(0).toString()];
+                                       for (const QString &field : GoodsFields)
+                                           entry.fields << row.value(field);
+                                       // The purchase price stands in for a missing cost whatever AllowNegativeStock.
+                                       entry.cost = number(row, "COST") != 0 ? number(row, "COST") : number(row, "JJ");
+                                       entry.price = number(row, "PRICE");
+                                   });
+    if (!read)
+        return false;
+    forEachLine(lines, [&] {
+        const QString code = lines[QStringLiteral("SPBM")].asString();
+        if (code.isEmpty())
+            return;
+        const GoodsRow entry = goods.value(code);
+        lines.edit();
+        for (qsizetype i = 0; i < entry.fields.size(); ++i) {
+            if (lines[GoodsFields[i]].asString().isEmpty())
+                lines[GoodsFields[i]].setValue(entry.fields.at(i));
+        }
+        const double quantity = lines[QStringLiteral("SL")].asFloat();
+        const double packs = lines[QStringLiteral("JS")].asFloat() + lines[QStringLiteral("SS")].asFloat();
+        if (quantity > 0 && packs == 0)
+            SyncPackQuantities(QStringLiteral("SL"), lines);
+        else if (quantity == 0 && packs > 0)
+            SyncPackQuantities(QStringLiteral("SS"), lines);
+        lines[QStringLiteral("CBJJ")].setValue(entry.cost);
+        priceLine(lines, pricing, entry.price);
+        lines.post();
+    });
+    return true;
+}
+
+namespace {
+
+const QString StateChanged = QStringLiteral("该单的审核状态已被其它操作改变，请重新打开！");
+
+// The moves of one side of every line, last line first: out of (sign -1) or into (+1) the row.
+struct TransferSide {
+    QString dept, warehouse, warehouseName, valueField, itemText;
+};
+
+QList<StockMove> sideMoves(db::Dataset &lines, const TransferSide &side, int sign)
+{
+    QList<StockMove> moves;
+    (void)ForEachLineBackward(lines, false, [&] {
+        StockMove move;
+        move.dept = side.dept;
+        move.warehouse = side.warehouse;
+        move.warehouseName = side.warehouseName;
+        move.goods = lines[QStringLiteral("SPBM")].asString();
+        move.quantity = sign * lines[QStringLiteral("SL")].asFloat();
+        move.value = sign * lines[side.valueField].asFloat();
+        move.itemText = side.itemText;
+        moves.append(move);
+        return true;
+    });
+    return moves;
+}
+
+TransferSide sourceSide(db::Dataset &header, const QString &stockDept)
+{
+    return {stockDept, header[QStringLiteral("DCCKBM")].asString(), header[QStringLiteral("DCCKMC")].asString(), QStringLiteral("DBCB"),
+            QStringLiteral("调出仓库当前行商品")};
+}
+
+TransferSide targetSide(db::Dataset &header, const QString &stockDept)
+{
+    return {stockDept, header[QStringLiteral("DRCKBM")].asString(), header[QStringLiteral("DRCKMC")].asString(), QStringLiteral("JE"),
+            QStringLiteral("调入仓库当前行商品")};
+}
+
+// StockDeptOf read on the connection given (a confirmation may run on its own).
+QString stockDeptOn(db::Connection &connection, const QString &dept)
+{
+    db::Dataset row(&connection);
+    if (!row.open(QStringLiteral("select BM,FL,LX from BM_BM where BM=:code"), {{QStringLiteral("code"), dept}}) || row.isEmpty())
+        return dept;
+    return StockDeptOf(row);
+}
+
+bool fail(db::Connection &connection, const QString &reason)
+{
+    connection.setLastError(reason);
+    return false;
+}
+
+} // namespace
+
+QString TransferReversalRefusal(db::Dataset &header, bool needsConfirm)
+{
+    if (needsConfirm && header[QStringLiteral("QR")].asString() == QLatin1String("T"))
+        return QStringLiteral("该单已[确认调入]，取消审核前，请先取消[确认调入]！");
+    if (!header[QStringLiteral("PZH")].asString().trimmed().isEmpty())
+        return QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！");
+    return {};
+}
+
+Outcome PostTransfer(db::Connection &connection, db::Dataset &header, db::Dataset &lines, const QString &sourceStockDept,
+                     const QString &targetStockDept, bool approving, bool needsConfirm)
+{
+    const QString id = header[QStringLiteral("ID")].asString();
+    const QString action = approving ? ApproveAction : ReverseAction;
+    const auto post = [&] {
+        if (const Outcome state = LockForApproval(connection, TransferKind().headerTable(), id, approving); !state)
+            return fail(connection, state.message());
+        db::Dataset stored(&connection);
+        if (!stored.open(QStringLiteral("select QR,PZH from DBD_ZB where ID=:id"), {{QStringLiteral("id"), id}}) || stored.isEmpty())
+            return fail(connection, stored.lastError());
+        const bool received = stored[QStringLiteral("QR")].asString() == QLatin1String("T");
+        if (!approving) {
+            if (received != (header[QStringLiteral("QR")].asString() == QLatin1String("T")))
+                return fail(connection, StateChanged);
+            if (const QString refusal = TransferReversalRefusal(stored, needsConfirm); !refusal.isEmpty())
+                return fail(connection, refusal);
+        }
+        const int sign = approving ? 1 : -1;
+        QList<StockMove> moves = sideMoves(lines, sourceSide(header, sourceStockDept), -sign);
+        const bool targetMoves = approving ? !needsConfirm : received;
+        if (targetMoves)
+            moves += sideMoves(lines, targetSide(header, targetStockDept), sign);
+        if (!PostStockLines(moves, action, connection))
+            return false;
+        header.edit();
+        StampApproval(header, approving);
+        header[QStringLiteral("QR")].setValue(approving && !needsConfirm ? QStringLiteral("T") : QStringLiteral("F"));
+        return PostAndWriteBatch(header);
+    };
+    if (!RunPosting(post, {&header}, connection))
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+Outcome ConfirmTransfer(db::Connection &connection, const QString &id, bool confirming)
+{
+    const auto post = [&] {
+        const db::Params params{{QStringLiteral("id"), id},
+                                {QStringLiteral("from"), confirming ? QStringLiteral("F") : QStringLiteral("T")},
+                                {QStringLiteral("to"), confirming ? QStringLiteral("T") : QStringLiteral("F")},
+                                {QStringLiteral("operator"), CurrentOperatorName}};
+        if (!connection.exec(QStringLiteral("update DBD_ZB set QR=:to,QRR=:operator where ID=:id and SH='T' and QR=:from"), params))
+            return false;
+        if (connection.lastRowsAffected() != 1)
+            return fail(connection, StateChanged);
+        db::Dataset header(&connection), lines(&connection);
+        if (!header.open(QStringLiteral("select * from DBD_ZB where ID=:id"), {{QStringLiteral("id"), id}})
+            || !lines.open(QStringLiteral("select * from DBD_MX where ID=:id order by XH"), {{QStringLiteral("id"), id}}))
+            return fail(connection, header.lastError() + lines.lastError());
+        const QString stockDept = stockDeptOn(connection, header[QStringLiteral("DRBMBM")].asString());
+        return PostStockLines(sideMoves(lines, targetSide(header, stockDept), confirming ? 1 : -1),
+                              confirming ? ConfirmAction : UnconfirmAction, connection);
+    };
+    if (!RunPosting(post, {}, connection))
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+Outcome OpenConfirmationList(db::Dataset &list, const ConfirmationFilter &filter)
+{
+    db::Params params{{QStringLiteral("qr"), filter.confirmed ? QStringLiteral("T") : QStringLiteral("F")},
+                      {QStringLiteral("rq1"), QDateTime(filter.from, QTime(0, 0, 0))},
+                      {QStringLiteral("rq2"), QDateTime(filter.to, QTime(23, 59, 59))}};
+    const QString sql = QStringLiteral("select * from DBD_ZB where SH='T'") + DeptListCondition(QStringLiteral("DRBMBM"), filter.department, params)
+        + QStringLiteral(" and QR=:qr and RQ between :rq1 and :rq2 order by RQ,ID");
+    if (!list.open(sql, params))
+        return Outcome::failure(list.lastError());
+    return {};
+}

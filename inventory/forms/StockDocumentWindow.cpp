@@ -1,0 +1,237 @@
+#include "inventory/forms/StockDocumentWindow.h"
+#include "inventory/forms/FoundGoods.h"
+
+#include "core/DataModule.h"
+#include "core/EntryChecks.h"
+#include "core/Settings.h"
+#include "core/Pickers.h"
+#include "core/forms/DocumentControls.h"
+#include "platform/grid/DataGrid.h"
+#include "platform/settings/IniFile.h"
+#include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
+
+#include "core/GridLayout.h"
+
+#include <QCheckBox>
+#include <QGridLayout>
+#include <QPlainTextEdit>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace document_form;
+
+StockDocumentWindow::StockDocumentWindow(QWidget *owner, const StockDocKind &kind, const QString &costColumns)
+    : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
+      SQL_MX(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), m_kind(kind),
+      m_costColumns(costColumns)
+{
+    setObjectName(QStringLiteral("FormKC_") + kind.code);
+    setWindowTitle(kind.caption);
+}
+
+StockDocumentWindow::~StockDocumentWindow()
+{
+    DetachControls();
+}
+
+void StockDocumentWindow::BuildStockLayout(const std::function<QWidget *()> &header, const std::function<void()> &grid)
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addLayout(BuildNumberBar());
+    Edit_ID->setMinimumWidth(Edit_ID->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
+    for (QToolButton *button : {tbSave, tbADD, tbDelete, tbDC, tbPrint, tbExit})
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addWidget(header());
+    lineStrip = new QHBoxLayout;
+    tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
+    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
+    const std::pair<const char *, std::function<void()>> moves[] = {
+        {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }}, {">", [this] { SQL_MX.next(); }},
+        {">|", [this] { SQL_MX.last(); }},  {"+", [this] { appendLine(); }},  {"-", [this] { RunHotKey(801); }},
+    };
+    for (const auto &[caption, move] : moves) {
+        QToolButton *button = ui::ToolButton("", QLatin1String(caption), this);
+        connect(button, &QToolButton::clicked, this, move);
+        lineStrip->addWidget(button);
+    }
+    lineStrip->addWidget(tbSZBL);
+    lineStrip->addWidget(tbHotKey);
+    lineStrip->addStretch();
+    layout->addLayout(lineStrip);
+    grid();
+    layout->addWidget(DBGridEh1, 1);
+    QWidget *codebar = BuildCodebarStrip(codebarRow, [this] { Edit_CodebarKeyPress(); });
+    CheckBox_AddUp = new QCheckBox(QStringLiteral("相同商品自动累加"), codebar);
+    CheckBox_AddUp->setObjectName(QStringLiteral("CheckBox_AddUp"));
+    CheckBox_AddUp->setVisible(m_kind.addUp);
+    if (m_kind.addUp)
+        CheckBox_AddUp->setChecked(DefaultIni->readBool(m_kind.code, QStringLiteral("AddUp"), false));
+    codebarRow->addWidget(CheckBox_AddUp);
+    layout->addWidget(codebar);
+    layout->addWidget(buildFooter());
+}
+
+void StockDocumentWindow::BuildStockGrid(std::span<const ColumnDesign> columns, const QStringList &buttonFields)
+{
+    BuildLineGrid(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
+    AddDesignedColumns(*DBGridEh1, SQL_MX, columns, buttonFields);
+    (void)ApplyFieldFormats(SQL_MX);
+    (void)ApplyFieldFormats(SQL_ZB);
+    FinishLineGrid(m_costColumns);
+}
+
+void StockDocumentWindow::AddRemarkRow(QGridLayout *grid, int row)
+{
+    DBMemo_BZ = remarkBox(this);
+    DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
+    grid->addWidget(new QLabel(QStringLiteral("备注："), this), row, 0);
+    grid->addWidget(DBMemo_BZ, row, 1, 1, 5);
+}
+
+void StockDocumentWindow::ConnectStockCommands()
+{
+    ConnectNumberBar();
+    connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
+    connect(tbPrint, &QToolButton::clicked, this, [this] {
+        PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
+    });
+    ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, m_costColumns);
+    ConnectApprovalButtons();
+    BindHeaderCombo(DBLookupComboboxEh_JBR, QStringLiteral("JBRBM"));
+    BindRemarkBox();
+    connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
+}
+
+QWidget *StockDocumentWindow::buildFooter()
+{
+    auto *panel = new QWidget(this);
+    auto *row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    DBEdit_ZDR = box(panel, QStringLiteral("DBEdit_ZDR"), true);
+    DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
+    row->addWidget(new QLabel(QStringLiteral("制 单 人："), panel));
+    row->addWidget(DBEdit_ZDR);
+    row->addWidget(new QLabel(QStringLiteral("审核人："), panel));
+    row->addWidget(DBEdit_SHR);
+    btOK = ui::PushButton("btOK", QStringLiteral("审核通过(&T)"), panel);
+    btNotOK = ui::PushButton("btNotOK", QStringLiteral("取消审核(&Q)"), panel);
+    btDYPZ = ui::PushButton("btDYPZ", QStringLiteral("调阅凭证(&L)"), panel);
+    btDYPZ->setVisible(m_kind.vouchered);
+    for (QPushButton *button : {btOK, btNotOK, btDYPZ})
+        row->addWidget(button);
+    row->addStretch();
+    return panel;
+}
+
+void StockDocumentWindow::Edit_IDChange()
+{
+    SQL_ZB.close();
+    SQL_MX.close();
+    m_idChanged = true;
+    refreshTotals();
+    ShowApprovalState();
+}
+
+void StockDocumentWindow::openDocument(const QString &id)
+{
+    const db::Params params{{QStringLiteral("ID"), id}};
+    if (!SQL_ZB.open(QStringLiteral("select * from ") + m_kind.headerTable() + QStringLiteral(" where ID=:ID"), params)
+        || !SQL_MX.open(QStringLiteral("select * from ") + m_kind.lineTable() + QStringLiteral(" where ID=:ID order by XH"), params)) {
+        ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError());
+        return;
+    }
+    if (!id.isEmpty() && SQL_ZB.isEmpty())
+        (void)AppendNewHeader(id);
+}
+
+bool StockDocumentWindow::HeaderComplete(const std::map<QString, QWidget *> &boxes)
+{
+    const QString missing = MissingHeaderField(m_kind, SQL_ZB);
+    if (missing.isEmpty())
+        return true;
+    (void)RequireField(this, QString(), missing);
+    if (const auto box = boxes.find(missing); box != boxes.end() && box->second)
+        box->second->setFocus();
+    return false;
+}
+
+bool StockDocumentWindow::StartGoodsLine(const QString &text, bool exact, bool fromBarcode, const QString &warehouse,
+                                         const QString &priceField)
+{
+    (void)OpenStockDocGoods(m_kind, SQL_SP, text, exact, m_stockDept, warehouse);
+    if (!TakeFoundGoods(this, SQL_SP, !exact && !fromBarcode, priceField))
+        return false;
+    const QString code = SQL_SP[QStringLiteral("BM")].asString();
+    const bool addUp = fromBarcode && m_kind.addUp && CheckBox_AddUp->isChecked();
+    if (addUp && SQL_MX.locate(QStringLiteral("SPBM"), {code})) {
+        SQL_MX.edit();
+        SQL_MX[QStringLiteral("SL")].setValue(SQL_MX[QStringLiteral("SL")].asFloat() + 1);
+        SQL_MX.post();
+        SQL_SP.close();
+        return false;
+    }
+    if (addUp)
+        SQL_MX.last();
+    if ((SQL_MX.isEmpty() || !SQL_MX[QStringLiteral("SPBM")].asString().isEmpty()) && (fromBarcode || SQL_MX.isEmpty()))
+        appendLine();
+    m_calc = false;
+    SQL_MX.edit();
+    for (const char *field : {"SX01", "SX02", "SX03", "SX04", "JLDW"})
+        SQL_MX[QLatin1String(field)].setValue(SQL_SP[QLatin1String(field)].value());
+    SQL_MX[QStringLiteral("SPBM")].setValue(code);
+    SQL_MX[QStringLiteral("SPTM")].setValue(SQL_SP[QStringLiteral("TM")].value());
+    SQL_MX[QStringLiteral("SPMC")].setValue(SQL_SP[QStringLiteral("MC")].value());
+    SQL_MX[QStringLiteral("SL")].setValue(1);
+    return true;
+}
+
+void StockDocumentWindow::FinishGoodsLine()
+{
+    SQL_MX.post();
+    SQL_SP.close();
+    DBEdit_SPMC->setText(SQL_MX[QStringLiteral("SPMC")].asString());
+    refreshTotals();
+}
+
+void StockDocumentWindow::appendLine()
+{
+    if (!ready())
+        return;
+    SQL_MX.append();
+    SQL_MX[QStringLiteral("XH")].setValue(SQL_MX.recordCount());
+    SQL_MX.post();
+}
+
+void StockDocumentWindow::Edit_CodebarKeyPress()
+{
+    RunCodebarEntry(Edit_Codebar, [this] { focusNextChild(); }, [this](const QString &text) {
+        QString goods;
+        (void)FormDM->MainConnection.forEachRow(QStringLiteral("select SPBM from SP_YPDM where SPTM=:text"), {{QStringLiteral("text"), text}},
+                                                [&](const QSqlQuery &row) { goods = row.value(0).toString(); });
+        FillLineGoods(goods.isEmpty() ? text : goods, !goods.isEmpty(), true);
+    });
+}
+
+void StockDocumentWindow::tbDeleteClick()
+{
+    DeleteAsked(approved(), [this](const QString &id) { return DeleteStockDocument(FormDM->MainConnection, m_kind, id); });
+}
+
+bool StockDocumentWindow::reversalRefused()
+{
+    return m_kind.vouchered
+        && WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
+}
+
+void StockDocumentWindow::closeEvent(QCloseEvent *event)
+{
+    if (AcceptClose(event) && m_kind.addUp)
+        DefaultIni->writeBool(m_kind.code, QStringLiteral("AddUp"), CheckBox_AddUp->isChecked());
+}

@@ -1,0 +1,74 @@
+#pragma once
+// What the stock-document windows (loss and overflow reports, other receipts and issues, the
+// transfer) have alike on DocumentFrame: the layout around the kind's header panel (number bar,
+// line strip with navigator, 表栏 and 热键, the line grid, the barcode strip with
+// 相同商品自动累加, the maker, approver and approval buttons), the kind's two tables, the required
+// header values, the goods a barcode names, the adding up of scanned goods, delete and the
+// voucher refusal of a reversal.
+#include "core/forms/DocumentControls.h"
+#include "core/forms/DocumentFrame.h"
+#include "inventory/StockDocuments.h"
+#include "platform/db/Dataset.h"
+
+#include <QWidget>
+#include <functional>
+#include <map>
+#include <span>
+
+class QCheckBox;
+class QGridLayout;
+class QHBoxLayout;
+class QVBoxLayout;
+
+class StockDocumentWindow : public QWidget, public DocumentFrame {
+    Q_OBJECT
+public:
+    // costColumns: the line columns hidden from who may not see costs ("[DJ][JE]").
+    StockDocumentWindow(QWidget *owner, const StockDocKind &kind, const QString &costColumns);
+    ~StockDocumentWindow() override;
+
+    void Edit_IDChange() override;
+    void tbDeleteClick() override;
+    void Edit_CodebarKeyPress();
+    // Looks the text up and puts the goods on a line; exact: a code chosen or found by extra barcode.
+    virtual void FillLineGoods(const QString &text, bool exact, bool fromBarcode) = 0;
+
+    QCheckBox *CheckBox_AddUp = nullptr;
+    db::Dataset SQL_ZB, SQL_MX, SQL_KEY_HOT, SQL_SP;
+
+protected:
+    // The window's layout with the kind's header panel and line grid, built in their place (the
+    // tab order follows); the line strip and the barcode strip are left in lineStrip and
+    // codebarRow for what the window adds to them.
+    void BuildStockLayout(const std::function<QWidget *()> &header, const std::function<void()> &grid);
+    // The line grid of the designed columns (button cells on buttonFields), laid out as the
+    // operator set it.
+    void BuildStockGrid(std::span<const document_form::ColumnDesign> columns, const QStringList &buttonFields);
+    // 备注 (DBMemo_BZ) in the header grid's row, across its columns.
+    void AddRemarkRow(QGridLayout *grid, int row);
+    // The number bar, 导出, 打印, 表栏, 热键, the approval buttons, the handler box, the remark and
+    // the grid's double-click (the goods window) connected.
+    void ConnectStockCommands();
+    // The header and lines of the number (an empty number: none), a new header when not stored.
+    void openDocument(const QString &id) override;
+    // The kind's required header values filled; else "请先填写[label]！" and the focus on its box.
+    bool HeaderComplete(const std::map<QString, QWidget *> &boxes);
+    // The goods the text names in the warehouse (OpenStockDocGoods) onto the line they go to, left
+    // in edit with the line arithmetic off: its goods fields and SL 1, the goods row in SQL_SP for
+    // the window's prices. False when nothing is left to fill: none found ("无符合条件的商品！",
+    // a code typed into the grid sends the user back), the match list (priceField shown)
+    // cancelled, or a scanned goods added up on its line (相同商品自动累加).
+    bool StartGoodsLine(const QString &text, bool exact, bool fromBarcode, const QString &warehouse, const QString &priceField);
+    // The line started so posted, its goods name shown and the totals refreshed.
+    void FinishGoodsLine();
+    virtual void appendLine();
+    bool reversalRefused() override;
+    void closeEvent(QCloseEvent *event) override;
+
+    const StockDocKind &m_kind;
+    const QString m_costColumns;
+    QHBoxLayout *lineStrip = nullptr, *codebarRow = nullptr;
+
+private:
+    QWidget *buildFooter();
+};
