@@ -92,26 +92,18 @@ Result<db::ConnectionParams> AccountSetParams(const AccountSetRow &row, const QS
     return params;
 }
 
-bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password,
-                       ServerTarget target, QString *error, bool *lookupFailed)
+Outcome ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password, ServerTarget target,
+                          const QString &failurePrefix)
 {
-    if (lookupFailed)
-        *lookupFailed = false;
     connection.close();
     const Result<db::ConnectionParams> params = AccountSetParams(row, password, target);
-    if (!params) {
-        if (error)
-            *error = params.message();
-        if (lookupFailed)
-            *lookupFailed = true;
-        return false;
-    }
+    if (!params)
+        return params.outcome();
     // Statements of an account set run without a time limit, whatever the server's default.
     if (!connection.open(params.value()) || !SetCommandTimeouts(connection)) {
-        if (error)
-            *error = connection.lastError();
+        const QString reason = connection.lastError();
         connection.close();
-        return false;
+        return Outcome::failure(failurePrefix + reason);
     }
     if (target == ServerTarget::AccountSet) {
         if (connection.isSQLite())
@@ -125,7 +117,7 @@ bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, con
         if (const Outcome mended = MendBaseData(connection); !mended)
             qWarning("base data: %s", qPrintable(mended.message()));
     }
-    return true;
+    return {};
 }
 
 Outcome EmbeddedFileReady(const AccountSetRow &row)
@@ -137,9 +129,4 @@ Outcome EmbeddedFileReady(const AccountSetRow &row)
     if (!QFileInfo::exists(path))
         return Outcome::failure(QStringLiteral("当前所选帐套配置的数据库文件[") + path + QStringLiteral("]不存在！") + advice);
     return {};
-}
-
-QString ConnectFailureText(const QString &error, bool lookupFailed)
-{
-    return lookupFailed ? error : QStringLiteral("数据库连接失败！原因：") + error;
 }

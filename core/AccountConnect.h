@@ -31,15 +31,13 @@ QString ServerPasswordOf(const AccountSetRow &row);
 QString ServerPasswordFor(const QString &login, const QString &password);
 
 // Opens `connection` on the row's database with no time limit for its statements
-// (SetCommandTimeouts). `password` is the row's server password in clear.
-// False with *error (the database's reason) when it fails, and *lookupFailed set when the server
-// lookup failed (*error is then the text to show as it stands). An account set opened that lacks
-// its search indexes (made before them) gets them, or goes on with the plain search when it cannot;
-// its base data is mended (MendBaseData).
-bool ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password,
-                       ServerTarget target, QString *error, bool *lookupFailed = nullptr);
-// The box text of a failed ConnectAccountSet.
-QString ConnectFailureText(const QString &error, bool lookupFailed);
+// (SetCommandTimeouts). `password` is the row's server password in clear. A failure carries the
+// text to show: the server lookup's own, else failurePrefix + the database's reason. An account set
+// opened that lacks its search indexes (made before them) gets them, or goes on with the plain
+// search when it cannot; its base data is mended (MendBaseData).
+inline const QString ConnectFailurePrefix = QStringLiteral("数据库连接失败！原因：");
+Outcome ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, const QString &password, ServerTarget target,
+                          const QString &failurePrefix = ConnectFailurePrefix);
 // An embedded row's file is named and exists; the failure is the box text.
 Outcome EmbeddedFileReady(const AccountSetRow &row);
 

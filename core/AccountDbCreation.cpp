@@ -44,9 +44,9 @@ bool askContinue(QWidget *parent, const QString &text)
 }
 
 // The dictionary as the registry holds it now.
-bool registryDictionary(db::Connection &registry, Dictionary &dictionary, QString *error)
+Outcome registryDictionary(db::Connection &registry, Dictionary &dictionary)
 {
-    return dictionary.loadFromDatabase(registry, QStringLiteral("TB_ZB"), QStringLiteral("TB_MX"), error);
+    return dictionary.loadFromDatabase(registry, QStringLiteral("TB_ZB"), QStringLiteral("TB_MX"));
 }
 
 QString delimited(const QString &name)
@@ -98,10 +98,8 @@ bool CreateAccessDB(QWidget *parent, const QString &path)
 bool CreateSQLServerDB(QWidget *parent, const AccountSetRow &row, const QString &password)
 {
     db::Connection server;
-    QString error;
-    bool lookupFailed = false;
-    if (!ConnectAccountSet(server, row, password, ServerTarget::Maintenance, &error, &lookupFailed)) {
-        ui::ShowMsg(parent, ConnectFailureText(error, lookupFailed), Caption, ui::IconWarning);
+    if (const Outcome connected = ConnectAccountSet(server, row, password, ServerTarget::Maintenance); !connected) {
+        ui::ShowMsg(parent, connected.message(), Caption, ui::IconWarning);
         return false;
     }
     if (!ui::AskYesNo(parent, QStringLiteral("您确信要新建数据库吗?"), Caption))
@@ -126,7 +124,7 @@ bool CreateSQLServerDB(QWidget *parent, const AccountSetRow &row, const QString 
 QString GetSQL(db::Connection &registry, const QString &table, int kind)
 {
     Dictionary dictionary;
-    if (!registryDictionary(registry, dictionary, nullptr) || !dictionary.table(table))
+    if (!registryDictionary(registry, dictionary) || !dictionary.table(table))
         return {};
     return CreateTableSql(*dictionary.table(table), kind);
 }
@@ -135,9 +133,8 @@ bool CreateTable(QWidget *parent, db::Connection &target, db::Connection &regist
 {
     ui::WaitCursor wait;
     Dictionary dictionary;
-    QString error;
-    if (!registryDictionary(registry, dictionary, &error)) {
-        ui::ShowMsg(parent, QStringLiteral("创建系统表失败！原因：") + error, Caption, ui::IconError);
+    if (const Outcome read = registryDictionary(registry, dictionary); !read) {
+        ui::ShowMsg(parent, QStringLiteral("创建系统表失败！原因：") + read.message(), Caption, ui::IconError);
         return false;
     }
     for (const DictTable *table : dictionary.tablesById()) {
@@ -214,11 +211,11 @@ bool InputData(QWidget *parent, db::Connection &target, db::Connection &registry
 {
     ui::WaitCursor wait;
     Dictionary dictionary;
-    QString error;
-    if (!registryDictionary(registry, dictionary, &error)) {
-        ui::ShowMsg(parent, QStringLiteral("导入失败！原因：") + error, Caption, ui::IconError);
+    if (const Outcome read = registryDictionary(registry, dictionary); !read) {
+        ui::ShowMsg(parent, QStringLiteral("导入失败！原因：") + read.message(), Caption, ui::IconError);
         return false;
     }
+    QString error;
     for (const DictTable *table : dictionary.tablesById()) {
         if (!DictFlag(table->isUse) || table->name.compare(QLatin1String("GG_TB_ZB"), Qt::CaseInsensitive) == 0
             || table->name.compare(QLatin1String("GG_TB_MX"), Qt::CaseInsensitive) == 0)
@@ -259,9 +256,8 @@ bool CreateAccountDatabase(QWidget *parent, const AccountSetRow &row, const QStr
         created = CreateAccessDB(parent, ResolveEmbeddedPath(row.dbName1));
     if (!created)
         return false;
-    QString error;
-    if (!ConnectAccountSet(main, row, password, ServerTarget::AccountSet, &error)) {
-        ui::ShowMsg(parent, QStringLiteral("数据库连接失败！原因：") + error, Caption, ui::IconWarning);
+    if (const Outcome connected = ConnectAccountSet(main, row, password, ServerTarget::AccountSet); !connected) {
+        ui::ShowMsg(parent, connected.message(), Caption, ui::IconWarning);
         return false;
     }
     if (!CreateTable(parent, main, FormDM->ZTConnection, sizeColumns)

@@ -113,8 +113,7 @@ SetupPassword SetupPasswordFor(db::Connection &account, const AccountSetRow *cho
     account.close();
     if (!chosen)
         return SetupPassword::None;
-    QString error;
-    if (ConnectAccountSet(account, *chosen, ServerPasswordOf(*chosen), ServerTarget::AccountSet, &error)
+    if (ConnectAccountSet(account, *chosen, ServerPasswordOf(*chosen), ServerTarget::AccountSet)
         && account.tableExists(QStringLiteral("GG_XTBL")))
         return SetupPassword::AccountSet;
     account.close();

@@ -37,7 +37,7 @@ bool parseType(const QString &text, DictColumn &column)
 
 } // namespace
 
-bool Dictionary::parse(const QString &text, const QString &source, QString *error)
+Outcome Dictionary::parse(const QString &text, const QString &source)
 {
     const QStringList lines = text.split(QLatin1Char('\n'));
     DictTable *current = nullptr;
@@ -45,11 +45,7 @@ bool Dictionary::parse(const QString &text, const QString &source, QString *erro
         const QString line = lines[n].trimmed();
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
-        auto fail = [&](const QString &why) {
-            if (error)
-                *error = QStringLiteral("%1:%2: %3").arg(source).arg(n + 1).arg(why);
-            return false;
-        };
+        auto fail = [&](const QString &why) { return Outcome::failure(QStringLiteral("%1:%2: %3").arg(source).arg(n + 1).arg(why)); };
         QStringList cells = line.split(QLatin1Char('|'));
         for (QString &cell : cells)
             cell = cell.trimmed();
@@ -89,40 +85,31 @@ bool Dictionary::parse(const QString &text, const QString &source, QString *erro
         c.xh = int(current->columns.size()) + 1;
         current->columns.append(c);
     }
-    return true;
+    return {};
 }
 
-bool Dictionary::loadFolder(const QString &folder, QString *error)
+Outcome Dictionary::loadFolder(const QString &folder)
 {
     const QDir dir(folder);
     const QStringList files = dir.entryList({QStringLiteral("*.dict")}, QDir::Files, QDir::Name);
-    if (files.isEmpty()) {
-        if (error)
-            *error = QStringLiteral("no dictionary files in %1").arg(folder);
-        return false;
-    }
+    if (files.isEmpty())
+        return Outcome::failure(QStringLiteral("no dictionary files in %1").arg(folder));
     for (const QString &name : files) {
         QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly)) {
-            if (error)
-                *error = QStringLiteral("cannot read %1").arg(file.fileName());
-            return false;
-        }
-        if (!parse(QString::fromUtf8(file.readAll()), name, error))
-            return false;
+        if (!file.open(QIODevice::ReadOnly))
+            return Outcome::failure(QStringLiteral("cannot read %1").arg(file.fileName()));
+        if (const Outcome parsed = parse(QString::fromUtf8(file.readAll()), name); !parsed)
+            return parsed;
     }
-    return true;
+    return {};
 }
 
-bool Dictionary::loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict, QString *error)
+Outcome Dictionary::loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict)
 {
     m_tables.clear();
     QSqlQuery query;
-    if (!connection.run(query, QStringLiteral("select * from %1 order by ID").arg(tableDict))) {
-        if (error)
-            *error = connection.lastError();
-        return false;
-    }
+    if (!connection.run(query, QStringLiteral("select * from %1 order by ID").arg(tableDict)))
+        return Outcome::failure(connection.lastError());
     auto text = [&](const char *name) { return query.value(QLatin1String(name)).toString(); };
     while (query.next()) {
         DictTable t;
@@ -137,11 +124,8 @@ bool Dictionary::loadFromDatabase(db::Connection &connection, const QString &tab
         t.displayName = text("DisplayName");
         m_tables.append(t);
     }
-    if (!connection.run(query, QStringLiteral("select * from %1 order by TableName, XH").arg(columnDict))) {
-        if (error)
-            *error = connection.lastError();
-        return false;
-    }
+    if (!connection.run(query, QStringLiteral("select * from %1 order by TableName, XH").arg(columnDict)))
+        return Outcome::failure(connection.lastError());
     while (query.next()) {
         const QString tableName = text("TableName");
         auto it = std::find_if(m_tables.begin(), m_tables.end(),
@@ -159,7 +143,7 @@ bool Dictionary::loadFromDatabase(db::Connection &connection, const QString &tab
         c.caption = text("BZ");
         it->columns.append(c);
     }
-    return true;
+    return {};
 }
 
 const DictTable *Dictionary::table(const QString &name) const

@@ -7,6 +7,7 @@
 //
 // Column lines follow their table line; their position gives XH. '#' starts a comment line.
 // A column name that is a reserved word is written in double quotes ("Default").
+#include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
 #include <QList>
@@ -34,11 +35,11 @@ struct DictTable {
 
 class Dictionary {
 public:
-    // Reads every "*.dict" file of the folder in name order; false with *error naming file and line.
-    bool loadFolder(const QString &folder, QString *error);
-    bool parse(const QString &text, const QString &source, QString *error);
+    // Reads every "*.dict" file of the folder in name order; a failure names file and line.
+    Outcome loadFolder(const QString &folder);
+    Outcome parse(const QString &text, const QString &source);
     // Reads TB_ZB and TB_MX (or the copies GG_TB_ZB and GG_TB_MX) of an open database.
-    bool loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict, QString *error);
+    Outcome loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict);
 
     const QList<DictTable> &tables() const { return m_tables; }
     const DictTable *table(const QString &name) const;

@@ -71,15 +71,13 @@ QVariant LookupValue(const QString &table, const QString &column, const QString 
     return ran && query.next() ? query.value(0) : QVariant();
 }
 
-bool FindRecord(const QString &table, const QString &column, const QVariant &value, bool *ok)
+Result<bool> FindRecord(const QString &table, const QString &column, const QVariant &value)
 {
     QSqlQuery query;
-    const bool ran = mainConnection().run(
-        query, mainConnection().limitSql(QStringLiteral("select 1 from %1 where %2=:value").arg(table, column), 1),
-        {{QStringLiteral("value"), value}});
-    if (ok)
-        *ok = ran;
-    return ran && query.next();
+    if (!mainConnection().run(query, mainConnection().limitSql(QStringLiteral("select 1 from %1 where %2=:value").arg(table, column), 1),
+                              {{QStringLiteral("value"), value}}))
+        return Outcome::failure(mainConnection().lastError());
+    return query.next();
 }
 
 QString SubjectCodeByName(const QString &name)

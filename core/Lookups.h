@@ -1,6 +1,7 @@
 #pragma once
 // Lookups of one value, SQL text helpers, record navigation and the department and warehouse a
 // document line defaults to. Lookups work on FormDM->MainConnection.
+#include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
 #include <QString>
@@ -32,7 +33,8 @@ QString LookupName(const QString &table, const QVariant &code);
 // error gives null with *ok false (the reason in MainConnection's lastError()).
 QVariant LookupValue(const QString &table, const QString &column, const QString &keyColumn, const QVariant &key,
                      bool *ok = nullptr);
-bool FindRecord(const QString &table, const QString &column, const QVariant &value, bool *ok = nullptr);
+// Whether the table has a row whose column equals value; a database error fails with its reason.
+Result<bool> FindRecord(const QString &table, const QString &column, const QVariant &value);
 // KMBM of the GG_KM row whose standard name KMMC ends with the name; empty when there is none.
 QString SubjectCodeByName(const QString &name);
 // Goods codes beginning with CostItemPrefix are cost items, which carry no stock.

@@ -65,20 +65,18 @@ Outcome StoreDictionary(db::Connection &connection, const Dictionary &dictionary
 
 namespace {
 
-bool createRegistry(db::Connection &registry, QString *error)
+Outcome createRegistry(db::Connection &registry)
 {
     Dictionary schema;
-    if (!schema.loadFolder(AppDir + QStringLiteral("data"), error))
-        return false;
+    if (const Outcome loaded = schema.loadFolder(AppDir + QStringLiteral("data")); !loaded)
+        return loaded;
     db::Transaction transaction(registry);
-    for (const DictTable *t : schema.tablesById()) {
-        if (!registry.exec(CreateTableSql(*t, db::SQLite))) {
-            if (error)
-                *error = registry.lastError();
-            return false;
-        }
-    }
-    return transaction.commit();
+    for (const DictTable *t : schema.tablesById())
+        if (!registry.exec(CreateTableSql(*t, db::SQLite)))
+            return Outcome::failure(registry.lastError());
+    if (!transaction.commit())
+        return Outcome::failure(registry.lastError());
+    return {};
 }
 
 const QString DigestTable = QStringLiteral("TB_DictDigest");
@@ -120,7 +118,6 @@ bool storeDigest(db::Connection &registry, const QByteArray &digest)
 
 Outcome OpenRegistry()
 {
-    QString error;
     const QString path = RegistryPath();
     const bool existed = QFileInfo::exists(path);
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -129,19 +126,19 @@ Outcome OpenRegistry()
     db::Connection &registry = FormDM->ZTConnection;
     if (!registry.open(params))
         return Outcome::failure(registry.lastError());
-    if (!existed && !createRegistry(registry, &error)) {
+    if (const Outcome created = existed ? Outcome() : createRegistry(registry); !created) {
         registry.close();
         QFile::remove(path);
-        return Outcome::failure(error);
+        return created;
     }
     // The dictionary rows are rewritten only when the shipped files changed (a program update).
     const QByteArray digest = shippedDictionaryDigest();
     if (dictionaryCurrent(registry, digest))
         return {};
     Dictionary dictionary;
-    if (!dictionary.loadFolder(DictionaryFolder(), &error)) {
+    if (const Outcome loaded = dictionary.loadFolder(DictionaryFolder()); !loaded) {
         registry.close();
-        return Outcome::failure(error);
+        return loaded;
     }
     if (const Outcome stored = StoreDictionary(registry, dictionary, "TB_ZB", "TB_MX"); !stored) {
         registry.close();

@@ -46,7 +46,7 @@ bool LoadGoodsHistory(db::Dataset &rows, HistoryKind kind, const GoodsHistoryQue
     return rows.open(sql, params);
 }
 
-bool LoadLoans(db::Dataset &rows, LoanKind kind, const GoodsHistoryQuery &query, QString *error)
+Outcome LoadLoans(db::Dataset &rows, LoanKind kind, const GoodsHistoryQuery &query)
 {
     const bool borrowed = kind == LoanKind::Borrowed;
     const QString first = borrowed ? QStringLiteral("JRSL") : QStringLiteral("JCSL");
@@ -88,9 +88,7 @@ bool LoadLoans(db::Dataset &rows, LoanKind kind, const GoodsHistoryQuery &query,
         const QString warehouse = source.sort == 0 ? QStringLiteral("M.CKBM") : QStringLiteral("Z.CKBM");
         db::Dataset found(rows.connection());
         if (!found.open(source.sql + PlaceConditions(query, warehouse, params), params)) {
-            if (error)
-                *error = found.lastError();
-            return false;
+            return Outcome::failure(found.lastError());
         }
         for (bool more = found.first(); more && !found.eof(); more = found.next()) {
             rows.append();
@@ -115,7 +113,7 @@ bool LoadLoans(db::Dataset &rows, LoanKind kind, const GoodsHistoryQuery &query,
     rows.post();
     rows.setSort(QStringLiteral("RQ;SORT;ID"));
     rows.first();
-    return true;
+    return {};
 }
 
 bool LoadStockSpread(db::Dataset &rows, const QString &department, const QString &goods)

@@ -1,6 +1,7 @@
 #pragma once
 // One goods item's history: its approved purchase receipts or sales deliveries over a period, what
 // was borrowed in or lent out and not yet returned, where it is in stock, and who supplied it.
+#include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
 #include <QDate>
@@ -21,7 +22,7 @@ bool LoadGoodsHistory(db::Dataset &rows, HistoryKind kind, const GoodsHistoryQue
 enum class LoanKind { Borrowed, Lent };
 // The rows of the opening stock (SORT 0), the borrowing or lending documents (1) and the returns (2),
 // plus a total row first (LX "合  计"): JRSL/GHSL/WHSL for borrowed goods, JCSL/SHSL/WSSL for lent.
-bool LoadLoans(db::Dataset &rows, LoanKind kind, const GoodsHistoryQuery &query, QString *error);
+Outcome LoadLoans(db::Dataset &rows, LoanKind kind, const GoodsHistoryQuery &query);
 
 // Available stock by department and warehouse: BMBM, BMMC, CKBM, CKMC, KCSL. "%" is every
 // department the operator may see (all with the right SEE_ALL_KC).

@@ -26,9 +26,8 @@ const Dictionary &ShippedDictionary()
 {
     static const Dictionary dictionary = [] {
         Dictionary d;
-        QString error;
-        if (!d.loadFolder(qEnvironmentVariable("KV_DATA_DIR") + QStringLiteral("/dictionary"), &error))
-            qFatal("dictionary: %s", qPrintable(error));
+        if (const Outcome loaded = d.loadFolder(qEnvironmentVariable("KV_DATA_DIR") + QStringLiteral("/dictionary")); !loaded)
+            qFatal("dictionary: %s", qPrintable(loaded.message()));
         return d;
     }();
     return dictionary;
@@ -115,10 +114,10 @@ AccountSet::AccountSet(int kind, BaseData baseData)
             connection().close();
         }
         m_database = std::make_unique<TempDatabase>(*staged);
-        QString error;
-        if (!ConnectAccountSet(connection(), RowOf(m_database->params()), m_database->params().password,
-                               ServerTarget::AccountSet, &error))
-            qFatal("account set: %s", qPrintable(error));
+        if (const Outcome connected = ConnectAccountSet(connection(), RowOf(m_database->params()), m_database->params().password,
+                                                        ServerTarget::AccountSet);
+            !connected)
+            qFatal("account set: %s", qPrintable(connected.message()));
     }
     CurrentDbType = kind;
     CurrentDatabase = kind == db::SQLite ? m_database->params().filePath : m_database->params().database;

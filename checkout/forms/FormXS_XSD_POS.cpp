@@ -51,7 +51,6 @@ namespace {
 
 constexpr int EditTag = 5;       // EnableEditControls switches the controls from this tag on
 constexpr int SaleControlTag = 9;
-const QString AskCaption = QStringLiteral("提示");
 const QString LineFooterSums = QStringLiteral("SL,JE,SE,HJ,ZKJE,XSCB,XSML,JS,SS");
 
 
@@ -67,15 +66,7 @@ QPixmap lineBitmap(const QString &prefix)
     return own.isNull() ? bitmap(prefix + QLatin1Char('2')) : own;
 }
 
-struct LineColumn {
-    const char *field;
-    const char *title; // empty: the field's label
-    bool editable;
-    bool visible;
-    grid::CellKind kind = grid::CellKind::Text;
-};
-
-const LineColumn LineColumns[] = {
+const SaleLineColumn LineColumns[] = {
     {"XH", "序号", false, true},
     {"SPBM", "商品编码", true, true, grid::CellKind::Button},
     {"SPTM", "商品条码", false, true},
@@ -115,9 +106,8 @@ const LineColumn LineColumns[] = {
 TFormXS_XSD_POS::TFormXS_XSD_POS(QWidget *owner) : TFormXS_XSD_POS(owner, QString()) {}
 
 TFormXS_XSD_POS::TFormXS_XSD_POS(QWidget *owner, const QString &saleId)
-    : QDialog(owner), SQL_ZB(&FormDM->MainConnection), SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
-      SQL_BM_WLDW(&FormDM->MainConnection), SQL_HotKey(&FormDM->MainConnection), SQL_BM_BM(&FormDM->MainConnection),
-      SQL_BM_YG(&FormDM->MainConnection), SQL_JSFS(&FormDM->MainConnection), SQL_ZPCX(&FormDM->MainConnection)
+    : QDialog(owner), SaleScreen(this, SQL_BM_WLDW, CounterSaleScope), SQL_BM_WLDW(&FormDM->MainConnection),
+      SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection)
 {
     setObjectName(QStringLiteral("FormXS_XSD_POS"));
     setModal(true);
@@ -144,25 +134,21 @@ void TFormXS_XSD_POS::create()
     buildToolBar(layout);
     buildGrid(layout);
     buildBottom(layout);
-    m_entry = std::make_unique<DeliveryLineEntry>(
-        m_lines, SQL_ZB, SQL_MX, m_state,
-        DeliveryLineEntry::Window{this, DBGridEh1, DBLookupComboboxEh_BM, [this] { return headerOpen() && !posted(); },
-                                  [this] { showLineTotals(); }});
+    MakeLineEntry(DBLookupComboboxEh_BM, Edit_Codebar, false);
     const bool narrow = !screen() || screen()->geometry().width() <= 1023;
     lbInfo->setVisible(!narrow);
     Memo_Message->setVisible(!narrow);
     Panel_Title->setVisible(SoftType != 3);
     connectControls();
-    prepareDatasets();
+    // The amount due goes to the customer display as it changes.
+    PrepareSaleDatasets([this] { sendToDisplay(2, SQL_ZB[QStringLiteral("YJS")].asFloat()); });
     showBanner();
     m_state.linesLive = true;
     applyRights();
-    m_lines.parent = this;
-    m_lines.totalsWritten = [this] { showHeader(); };
     readLookups();
     InstallEnterToTab(this);
     qApp->installEventFilter(this); // after EnterToTab: hot keys are looked up first
-    showPostedState();
+    ShowApprovalState();
 }
 
 // --- the controls ---------------------------------------------------------------------------------
@@ -290,18 +276,7 @@ void TFormXS_XSD_POS::buildGrid(QLayout *layout)
 {
     DBGridEh1 = NamedControl(new grid::DataGrid(this), QStringLiteral("DBGridEh1"));
     DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
-    DBGridEh1->setDataset(&SQL_MX);
-    for (const LineColumn &line : LineColumns) {
-        grid::GridColumn column;
-        column.fieldName = QString::fromLatin1(line.field);
-        column.title = QString::fromUtf8(line.title);
-        column.readOnly = !line.editable;
-        column.visible = line.visible;
-        column.kind = line.kind;
-        if (line.editable)
-            column.titleColor = grid::DataGrid::editableTitleColor();
-        DBGridEh1->addColumn(column);
-    }
+    BuildSaleGrid(DBGridEh1, LineColumns);
     layout->addWidget(DBGridEh1);
     static_cast<QVBoxLayout *>(layout)->setStretchFactor(DBGridEh1, 1);
 }
@@ -394,7 +369,7 @@ void TFormXS_XSD_POS::resizeEvent(QResizeEvent *event)
 void TFormXS_XSD_POS::connectControls()
 {
     connect(Edit_ID, &QLineEdit::textChanged, this, &TFormXS_XSD_POS::Edit_IDChange);
-    connect(Edit_ID, &QLineEdit::editingFinished, this, &TFormXS_XSD_POS::Edit_IDExit);
+    connect(Edit_ID, &QLineEdit::editingFinished, this, [this] { Edit_IDExit(); });
     connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
         if (!DBEdit_DW->isModified() || DBEdit_DW->isReadOnly())
             return;
@@ -407,7 +382,7 @@ void TFormXS_XSD_POS::connectControls()
     connect(DBLookupComboboxEh_BM, &QComboBox::activated, this,
             [this](int index) { departmentChosen(DBLookupComboboxEh_BM->itemData(index).toString()); });
     connect(DBLookupComboboxEh_JBR, &QComboBox::activated, this, &TFormXS_XSD_POS::salespersonChosen);
-    connect(DBEdit_BZ, &QLineEdit::textEdited, this, [this](const QString &text) { writeHeaderField(QStringLiteral("BZ"), text); });
+    connect(DBEdit_BZ, &QLineEdit::textEdited, this, [this](const QString &text) { WriteHeaderField(QStringLiteral("BZ"), text); });
     connect(DBEdit_TJ, &QLineEdit::editingFinished, this, [this] {
         if (DBEdit_TJ->isModified() && !DBEdit_TJ->isReadOnly() && headerOpen() && !posted()) {
             DBEdit_TJ->setModified(false);
@@ -420,7 +395,7 @@ void TFormXS_XSD_POS::connectControls()
             reenterCustomer();
     });
     connect(CheckBox_SearchFast, &QCheckBox::toggled, this, &TFormXS_XSD_POS::syncLineOptions);
-    connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormXS_XSD_POS::Edit_CodebarKeyPress);
+    connect(Edit_Codebar, &QLineEdit::returnPressed, this, [this] { Edit_CodebarKeyPress(); });
 
     connect(tbSZBL, &QToolButton::clicked, this, [this] {
         ShowDisplayStyle(*DBGridEh1, CounterSaleScope);
@@ -435,8 +410,8 @@ void TFormXS_XSD_POS::connectControls()
     connect(navPrior, &QToolButton::clicked, this, [this] { SQL_MX.prior(); });
     connect(navNext, &QToolButton::clicked, this, [this] { SQL_MX.next(); });
     connect(navLast, &QToolButton::clicked, this, [this] { SQL_MX.last(); });
-    connect(navInsert, &QToolButton::clicked, this, &TFormXS_XSD_POS::InsertLine);
-    connect(navDelete, &QToolButton::clicked, this, &TFormXS_XSD_POS::DeleteCurrentLine);
+    connect(navInsert, &QToolButton::clicked, this, [this] { InsertLine(); });
+    connect(navDelete, &QToolButton::clicked, this, [this] { DeleteCurrentLine(); });
 
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
     connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this](int column) {
@@ -459,23 +434,6 @@ void TFormXS_XSD_POS::connectControls()
         m_closing = true;
         done(QDialog::Rejected);
     });
-}
-
-void TFormXS_XSD_POS::prepareDatasets()
-{
-    // The tables' fields, for the formats, the handlers and the column layout; no rows.
-    if (const Outcome opened = OpenDeliveryDatasets(QString(), SQL_ZB, SQL_MX, SQL_JS); !opened) {
-        ui::ShowError(this, QStringLiteral("打开单据失败！"), opened.message());
-        return;
-    }
-    (void)ApplyFieldFormats(SQL_ZB);
-    (void)ApplyFieldFormats(SQL_MX);
-    m_entry->hookFields();
-    // The amount due goes to the customer display as it changes.
-    FollowAmountDueOnChange(SQL_ZB, SQL_JS, m_opening, [this] { sendToDisplay(2, SQL_ZB[QStringLiteral("YJS")].asFloat()); });
-    AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
-    (void)ApplyGridLayout(*DBGridEh1, CounterSaleScope);
-    CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
 }
 
 void TFormXS_XSD_POS::showBanner()
@@ -539,8 +497,6 @@ void TFormXS_XSD_POS::readLookups()
     m_receipt.LoadPrintFormat();
     m_display.OpenDisplay(this);
     CheckBox_Sound->setToolTip(VoicePromptHint());
-    if (!LoadHotKeys(CounterSaleScope, SQL_HotKey))
-        ui::ShowError(this, QStringLiteral("读取热键失败！"), SQL_HotKey.lastError());
     DBLookupComboboxEh_BM->clear();
     if (FillDeptList(SQL_BM_BM, false, true, false)) {
         for (int row = 0; row < SQL_BM_BM.recordCount(); ++row)
@@ -553,13 +509,7 @@ void TFormXS_XSD_POS::readLookups()
         ui::ShowError(this, QStringLiteral("读取结算方式失败！"), methods.message());
     else if (SQL_JSFS.locate(QStringLiteral("BM"), {DefaultSettlement}))
         m_settlementName = SQL_JSFS[QStringLiteral("MC")].asString();
-    if (const Result<WeighedBarcodeLayout> layout = ReadScaleBarcodeLayout(FormDM->MainConnection))
-        m_state.scaleLayout = layout.value();
-    else
-        ui::ShowError(this, QStringLiteral("读取电子秤条码格式失败！"), layout.message());
-    const QDateTime now = ServerDate();
-    if (const Outcome promotions = OpenActivePromotions(SQL_ZPCX, now.isValid() ? now : QDateTime::currentDateTime()); !promotions)
-        ui::ShowError(this, QStringLiteral("读取促销方案失败！"), promotions.message());
+    ReadSaleLookups();
 }
 
 void TFormXS_XSD_POS::fillEmployeeBox()
@@ -598,36 +548,17 @@ void TFormXS_XSD_POS::showEvent(QShowEvent *event)
 
 void TFormXS_XSD_POS::Edit_IDChange()
 {
-    CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
-    SQL_BM_WLDW.close();
+    CloseSale();
     stSPMC->clear();
     for (QLabel *figure : {stYUSYE, stYINSYE, stYINFYE, stLJJF, stSYJF})
         figure->clear();
-    DBGridEh1->setFooterVisible(false);
-    Edit_ID->setProperty("Tag", 1);
     showHeader();
-    showPostedState();
+    ShowApprovalState();
 }
 
-void TFormXS_XSD_POS::Edit_IDExit()
+void TFormXS_XSD_POS::showFooters()
 {
-    const NumberOpening opening = OpenTypedNumber(this, Edit_ID, CounterSaleScope, SQL_ZB, SQL_MX, SQL_JS);
-    if (opening == NumberOpening::Nothing)
-        return;
-    if (opening == NumberOpening::Stored)
-        showStoredSale();
-    else
-        startSale(Edit_ID->text().trimmed());
-    if (headerOpen())
-        SetupGridFooter(*DBGridEh1, QStringLiteral("SPBM"), LineFooterSums);
-    showPostedState();
-}
-
-void TFormXS_XSD_POS::loadFailed(const QString &reason)
-{
-    Edit_ID->clear(); // closes what was opened
-    Edit_ID->setProperty("Tag", 0);
-    ui::ShowError(this, QStringLiteral("打开单据失败！"), reason);
+    SetupGridFooter(*DBGridEh1, QStringLiteral("SPBM"), LineFooterSums);
 }
 
 void TFormXS_XSD_POS::startSale(const QString &id)
@@ -654,28 +585,23 @@ void TFormXS_XSD_POS::startSale(const QString &id)
 void TFormXS_XSD_POS::showStoredSale()
 {
     const QScopedValueRollback opening(m_opening, true);
-    m_state.isNew = false;
     Edit_RQ->setText(SQL_ZB[QStringLiteral("RQ")].asDate().toString(QStringLiteral("yyyy-MM-dd")));
-    m_state.headerDiscount = SQL_ZB[QStringLiteral("ZDZK")].isNull() ? 100 : SQL_ZB[QStringLiteral("ZDZK")].asFloat();
-    m_state.saleType = SQL_ZB[QStringLiteral("LX")].asString() == WholesaleSale ? WholesaleSale : RetailSale;
-    if (const Outcome customer = OpenCustomerRow(SQL_BM_WLDW, SQL_ZB[QStringLiteral("DWBM")].asString()); !customer) {
-        loadFailed(customer.message());
+    if (!ReadStoredSale())
         return;
-    }
     m_chosenDept = SQL_ZB[QStringLiteral("BMBM")].asString();
     fillEmployeeBox();
     followDepartment();
     showPartnerBalances();
-    choosePriceColumn();
+    FollowPriceColumn();
     if (!SQL_MX.isEmpty())
-        recalcTotals(false);
+        RecalcTotals(false);
     showHeader();
 }
 
 void TFormXS_XSD_POS::StartNextSale()
 {
     if (m_switches.newNumber) {
-        NewSaleNumber();
+        DrawNewNumber();
         if (Edit_Codebar->isEnabled())
             Edit_Codebar->setFocus();
         return;
@@ -687,17 +613,6 @@ void TFormXS_XSD_POS::StartNextSale()
     Edit_ID->setFocus();
 }
 
-void TFormXS_XSD_POS::NewSaleNumber()
-{
-    const QString id = NextDocNumber(DeliveryKind, {DeliveryHeaderTable});
-    if (id.isEmpty()) {
-        ui::ShowError(this, QStringLiteral("取单号失败！"), FormDM->MainConnection.lastError());
-        return;
-    }
-    Edit_ID->setText(id);
-    Edit_IDExit();
-}
-
 void TFormXS_XSD_POS::OpenSale(const QString &saleId)
 {
     Edit_ID->setText(saleId);
@@ -707,8 +622,7 @@ void TFormXS_XSD_POS::OpenSale(const QString &saleId)
 
 void TFormXS_XSD_POS::stepSale(bool next)
 {
-    const QString id = AdjacentDocId(DeliveryKind, Edit_ID->text().trimmed(), next ? DocStep::Next : DocStep::Prior);
-    if (!id.isEmpty())
+    if (const QString id = AdjacentSaleId(next); !id.isEmpty())
         OpenSale(id);
 }
 
@@ -721,16 +635,7 @@ void TFormXS_XSD_POS::ShowPreviousSale(double due, double received, double chang
 
 DeliveryInput TFormXS_XSD_POS::saleInput() const
 {
-    DeliveryInput input;
-    input.date = ServerToday;
-    input.invoiceType = 0;
-    input.stockDept = m_state.stockDept;
-    input.enteredCard = m_state.enteredCard;
-    input.member = m_state.member;
-    input.doublePoints = m_state.doublePoints;
-    input.lineTotals = m_lines.totals();
-    input.isNew = m_state.isNew;
-    return input;
+    return SaleInput(ServerToday, 0);
 }
 
 // --- the customer ---------------------------------------------------------------------------------
@@ -743,13 +648,8 @@ void TFormXS_XSD_POS::SQL_ZBDWBMSetText(const QString &text, bool typed)
     m_state.headerDiscount = 100;
     m_state.enteredCard.clear();
     db::Dataset found(&FormDM->MainConnection);
-    Outcome opened = FindCustomers(found, text, typed);
-    if (opened && found.isEmpty() && !typed)
-        opened = OpenWalkInCustomer(found);
-    if (!opened) {
-        ui::ShowError(this, QStringLiteral("读取客户失败！"), opened.message());
+    if (!FindCustomer(found, text, typed))
         return;
-    }
     if (!confirmCustomer(found, typed)) {
         showHeader();
         return;
@@ -781,10 +681,10 @@ void TFormXS_XSD_POS::takeCustomer(db::Dataset &partner)
     if (const Outcome customer = OpenCustomerRow(SQL_BM_WLDW, SQL_ZB[QStringLiteral("DWBM")].asString()); !customer)
         ui::ShowError(this, QStringLiteral("读取客户失败！"), customer.message());
     showPartnerBalances();
-    choosePriceColumn();
+    FollowPriceColumn();
     if (SQL_MX.isActive() && !SQL_MX.isEmpty()) {
         m_lines.repriceLines();
-        recalcTotals(false);
+        RecalcTotals(false);
     }
     showHeader();
 }
@@ -797,19 +697,10 @@ void TFormXS_XSD_POS::showPartnerBalances()
     stYINFYE->setText(figures.payable);
     stLJJF->setText(figures.points);
     stSYJF->setText(figures.remainingPoints);
-    const bool found = SQL_BM_WLDW.isActive() && !SQL_BM_WLDW.isEmpty();
-    m_state.member = found && SQL_BM_WLDW[QStringLiteral("DWLX")].asInteger() == MemberKind;
-    m_state.doublePoints = found && SQL_BM_WLDW[QStringLiteral("SB_FLAG")].asBool();
+    FollowCustomerRow();
     if (!figures.advance.isEmpty() && m_state.member && headerOpen() && !posted())
         if (const QString storedValue = StoredValueMethod(SQL_JSFS); !storedValue.isEmpty())
-            writeHeaderField(QStringLiteral("JSFSBM"), storedValue);
-}
-
-void TFormXS_XSD_POS::choosePriceColumn()
-{
-    const PriceChoice prices = ChoosePriceColumn(SQL_BM_WLDW, m_state.saleType, m_state.headerDiscount, StoreDiscountRate);
-    m_state.priceColumn = prices.priceColumn;
-    m_state.headerDiscount = prices.headerDiscount;
+            WriteHeaderField(QStringLiteral("JSFSBM"), storedValue);
 }
 
 void TFormXS_XSD_POS::reenterCustomer()
@@ -822,7 +713,7 @@ void TFormXS_XSD_POS::saleTypeChanged(const QString &text)
     if (m_showing || !headerOpen() || posted())
         return;
     m_state.saleType = text;
-    writeHeaderField(QStringLiteral("LX"), text);
+    WriteHeaderField(QStringLiteral("LX"), text);
     reenterCustomer();
 }
 
@@ -834,15 +725,15 @@ void TFormXS_XSD_POS::departmentChosen(const QString &code)
         return;
     m_chosenDept = code;
     const bool changed = SQL_ZB[QStringLiteral("BMBM")].asString() != code;
-    writeHeaderField(QStringLiteral("BMBM"), code);
+    WriteHeaderField(QStringLiteral("BMBM"), code);
     if (SQL_BM_BM.locate(QStringLiteral("BM"), {code}))
-        writeHeaderField(QStringLiteral("BMMC"), SQL_BM_BM[QStringLiteral("MZ")].asString());
+        WriteHeaderField(QStringLiteral("BMMC"), SQL_BM_BM[QStringLiteral("MZ")].asString());
     fillEmployeeBox();
     followDepartment();
     if (changed) { // the header's department changed: its salesperson and the lines' warehouses follow
         m_state.lastWarehouse = {};
-        writeHeaderField(QStringLiteral("JBRBM"), QString());
-        writeHeaderField(QStringLiteral("JBRMC"), QString());
+        WriteHeaderField(QStringLiteral("JBRBM"), QString());
+        WriteHeaderField(QStringLiteral("JBRMC"), QString());
         if (SQL_MX.isActive())
             AssignLineWarehouses(SQL_MX, m_state.stockDept, m_state.fixedWarehouse.code, m_state.fixedWarehouse.name);
     }
@@ -851,10 +742,7 @@ void TFormXS_XSD_POS::departmentChosen(const QString &code)
 
 void TFormXS_XSD_POS::followDepartment()
 {
-    const QString dept = SQL_ZB[QStringLiteral("BMBM")].asString();
-    m_state.stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
-    m_state.fixedWarehouse = m_state.stockDept.isEmpty() ? WarehouseChoice() : DefaultWarehouse(m_state.stockDept);
-    ShowWarehouseColumns(*DBGridEh1, m_state.fixedWarehouse.code.isEmpty() || posted());
+    FollowStockDepartment();
 }
 
 void TFormXS_XSD_POS::salespersonChosen(int index)
@@ -862,24 +750,15 @@ void TFormXS_XSD_POS::salespersonChosen(int index)
     if (!headerOpen() || posted() || index < 0)
         return;
     const QString code = DBLookupComboboxEh_JBR->itemData(index).toString();
-    writeHeaderField(QStringLiteral("JBRBM"), code);
+    WriteHeaderField(QStringLiteral("JBRBM"), code);
     if (SQL_BM_YG.locate(QStringLiteral("BM"), {code}))
-        writeHeaderField(QStringLiteral("JBRMC"), SQL_BM_YG[QStringLiteral("MC")].asString());
+        WriteHeaderField(QStringLiteral("JBRMC"), SQL_BM_YG[QStringLiteral("MC")].asString());
     showHeader();
     if (m_switches.needSalesman)
         btLD->setFocus();
 }
 
 // --- the header boxes -----------------------------------------------------------------------------
-
-void TFormXS_XSD_POS::writeHeaderField(const QString &field, const QVariant &value)
-{
-    if (m_showing || !headerOpen() || posted())
-        return;
-    SQL_ZB.edit();
-    SQL_ZB[field].setValue(value);
-    SQL_ZB.post();
-}
 
 void TFormXS_XSD_POS::typeReduction()
 {
@@ -922,12 +801,12 @@ void TFormXS_XSD_POS::showCurrentLine()
 void TFormXS_XSD_POS::showLineTotals()
 {
     if (headerOpen())
-        SetupGridFooter(*DBGridEh1, QStringLiteral("SPBM"), LineFooterSums);
+        showFooters();
     showHeader();
     showCurrentLine();
 }
 
-void TFormXS_XSD_POS::showPostedState()
+void TFormXS_XSD_POS::ShowApprovalState()
 {
     const bool locked = posted();
     btJS->setEnabled(locked);
@@ -950,71 +829,17 @@ void TFormXS_XSD_POS::syncLineOptions()
                                          m_switches.addUpSame);
 }
 
-bool TFormXS_XSD_POS::InsertLine()
+bool TFormXS_XSD_POS::lineRemovable()
 {
-    if (!headerOpen() || posted())
-        return false;
-    AppendDeliveryLine(SQL_MX, SQL_ZB[QStringLiteral("ID")].asString());
-    return true;
+    return m_rights.deleteGoods || SQL_MX[QStringLiteral("SPBM")].asString().isEmpty();
 }
 
-bool TFormXS_XSD_POS::DeleteCurrentLine()
+void TFormXS_XSD_POS::emptyBarcodeEntered()
 {
-    if (!headerOpen() || posted() || !SQL_MX.isActive() || SQL_MX.isEmpty() || SQL_MX.bof())
-        return false;
-    if (!m_rights.deleteGoods && !SQL_MX[QStringLiteral("SPBM")].asString().isEmpty())
-        return false;
-    m_lines.beforeDelete();
-    SQL_MX.remove();
-    recalcTotals(false);
-    return true;
-}
-
-void TFormXS_XSD_POS::Edit_CodebarKeyPress()
-{
-    if (!headerOpen())
-        return;
-    const QString text = Edit_Codebar->text().trimmed();
-    if (text.isEmpty()) {
-        if (m_switches.needSalesman)
-            DBLookupComboboxEh_JBR->setFocus();
-        else
-            btLD->setFocus();
-        return;
-    }
-    if (posted())
-        return;
-    BarcodeAction action = BarcodeAction::Goods;
-    const bool priceEditable = !DBGridEh1->isColumnReadOnly(DBGridEh1->columnOf(QStringLiteral("DJ")));
-    const LineEntry entry = m_lines.enterBarcode(text, priceEditable, nullptr, action);
-    (void)m_entry->showEntryFailure(entry);
-    Edit_Codebar->clear();
-    showLineTotals();
-}
-
-void TFormXS_XSD_POS::recalcTotals(bool withPromotions)
-{
-    m_lines.recalcTotals(withPromotions);
-    showLineTotals();
-}
-
-void TFormXS_XSD_POS::SetWholeSaleDiscount(double discount)
-{
-    if (!headerOpen() || posted())
-        return;
-    writeHeaderField(QStringLiteral("ZDZK"), discount);
-    m_state.headerDiscount = discount;
-    ApplyHeaderDiscount(SQL_MX, m_state);
-    recalcTotals(false);
-}
-
-void TFormXS_XSD_POS::askWholeSaleDiscount()
-{
-    if (OtherRightDenied(nullptr, QStringLiteral("SJTZ")))
-        return;
-    QString text = SQL_ZB[QStringLiteral("ZDZK")].asString();
-    if (InputText(QStringLiteral("整单折扣"), QStringLiteral("请输入整单折扣："), InputMode::Plain, text))
-        SetWholeSaleDiscount(WholeDocumentDiscount(text));
+    if (m_switches.needSalesman)
+        DBLookupComboboxEh_JBR->setFocus();
+    else
+        btLD->setFocus();
 }
 
 // --- hot keys -------------------------------------------------------------------------------------
@@ -1050,9 +875,8 @@ void TFormXS_XSD_POS::RunHotKey(int code)
     }
     if (!open)
         return;
-    const bool onLine = SQL_MX.isActive() && !SQL_MX.isEmpty() && !SQL_MX[QStringLiteral("SPBM")].asString().isEmpty();
-    GoodsWindowQuery goods{onLine ? SQL_MX[QStringLiteral("SPBM")].asString() : QString(),
-                           onLine ? SQL_MX[QStringLiteral("SPMC")].asString() : QString()};
+    GoodsWindowQuery goods = CurrentGoods();
+    const bool onLine = !goods.code.isEmpty();
     switch (code) { // an open sale
     case 403:
         goods.department = m_state.stockDept;
@@ -1090,7 +914,7 @@ void TFormXS_XSD_POS::RunHotKey(int code)
         }
         break;
     }
-    case 409: askWholeSaleDiscount(); break;
+    case 409: AskWholeSaleDiscount(SQL_ZB[QStringLiteral("ZDZK")].asString()); break;
     case 410:
         if (m_rights.seeStock && onLine)
             ShowGoodsWindow(StockSpreadWindow, goods, this);
@@ -1098,7 +922,7 @@ void TFormXS_XSD_POS::RunHotKey(int code)
     case 430: ShowNotProvided(this); break; // the manager's sign-off window is not built yet
     case 601: finishSale(); break;
     case 600: // paid exactly: the tendered amount is the amount due
-        writeHeaderField(QStringLiteral("SK"), SQL_ZB[QStringLiteral("YJS")].value());
+        WriteHeaderField(QStringLiteral("SK"), SQL_ZB[QStringLiteral("YJS")].value());
         finishSale();
         break;
     case 602: holdSale(); break;
@@ -1115,38 +939,19 @@ bool TFormXS_XSD_POS::eventFilter(QObject *watched, QEvent *event)
         layoutButtons();
         return false;
     }
-    const bool press = event->type() == QEvent::KeyPress;
-    if (!press && event->type() != QEvent::ShortcutOverride)
-        return false;
-    QWidget *focus = QApplication::focusWidget();
-    if (watched != focus || !isAncestorOf(focus))
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
     // The grid swallows Insert and Ctrl+Delete: lines come and go by the rules only.
-    if (focus == DBGridEh1 || DBGridEh1->isAncestorOf(focus))
-        if (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier))) {
-            event->accept();
-            return true;
-        }
-    const int code = FindHotKey(*key, SQL_HotKey);
-    if (!press) { // a hot key comes before the buttons' mnemonics
-        if (code > 0)
-            event->accept();
-        return code > 0;
-    }
-    LastHotKeyAction = code;
-    if (code <= 0)
-        return false;
-    RunHotKey(code);
-    return true;
+    const auto gridLineKeys = [this](QWidget *focus, QKeyEvent *key, bool) {
+        return (focus == DBGridEh1 || DBGridEh1->isAncestorOf(focus))
+            && (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)));
+    };
+    return FilterSaleKey(watched, event, gridLineKeys, [this](int code) { RunHotKey(code); });
 }
 
 // --- closing --------------------------------------------------------------------------------------
 
 void TFormXS_XSD_POS::reject()
 {
-    if (!m_closing && headerOpen() && !posted() && (HasUnsavedChanges(SQL_ZB) || HasUnsavedChanges(SQL_MX))
-        && !ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？"), AskCaption))
+    if (!m_closing && !UnsavedSaleDropped())
         return;
     m_closing = true;
     QDialog::reject();
@@ -1180,7 +985,7 @@ void TFormXS_XSD_POS::takeFinished(const DeliveryInput &input)
 {
     m_state.isNew = input.isNew;
     showHeader();
-    showPostedState();
+    ShowApprovalState();
 }
 
 void TFormXS_XSD_POS::finishSale()
@@ -1225,7 +1030,7 @@ void TFormXS_XSD_POS::holdSale()
     const bool held = HoldSale(this, sale);
     takeFinished(input);
     if (held)
-        NewSaleNumber(); // whether or not DH is set
+        DrawNewNumber(); // whether or not DH is set
 }
 
 void TFormXS_XSD_POS::recallSale()

@@ -13,19 +13,15 @@
 //   OpenSale(id)    loads a stored (held or posted) sale into the screen, dropping what was not saved;
 //   StartNextSale() the next sale after a post or a hold;
 //   ShowPreviousSale() the 前单 figures.
-#include "core/DocumentWindow.h"
 #include "platform/db/Dataset.h"
 #include "checkout/CounterPosting.h"
 #include "checkout/CounterSale.h"
 #include "checkout/CounterSwitches.h"
-#include "sales/DeliveryLines.h"
 #include "sales/DeliveryPosting.h"
-#include "sales/SalesDelivery.h"
+#include "sales/forms/SaleScreen.h"
 
 #include <QDialog>
-#include <memory>
 
-class DeliveryLineEntry;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -36,7 +32,7 @@ namespace grid {
 class DataGrid;
 }
 
-class TFormXS_XSD_POS : public QDialog, public DocumentWindow {
+class TFormXS_XSD_POS : public QDialog, public SaleScreen {
     Q_OBJECT
 public:
     explicit TFormXS_XSD_POS(QWidget *owner);
@@ -45,29 +41,19 @@ public:
     ~TFormXS_XSD_POS() override;
 
     void Edit_IDChange();
-    void Edit_IDExit() override;
     // With 自动新增单号 a new number and the focus on the barcode box; without it an empty,
     // editable number box for the cashier to type one.
     void StartNextSale();
-    void NewSaleNumber();
     void OpenSale(const QString &saleId);
     // The customer entry: typed (the cashier's text) or silent (the program's code).
     void SQL_ZBDWBMSetText(const QString &text, bool typed);
-    // The whole-sale discount ZDZK: new discountable lines take it and the lines are repriced.
-    void SetWholeSaleDiscount(double discount);
-    void Edit_CodebarKeyPress();
     void RunHotKey(int code);
-    bool InsertLine();
-    bool DeleteCurrentLine();
     void ShowPreviousSale(double due, double received, double change);
 
     DeliveryDatasets saleDatasets() { return {SQL_ZB, SQL_MX, SQL_JS, SQL_BM_WLDW}; }
     DeliveryInput saleInput() const;
-    bool headerOpen() const { return HeaderOpen(SQL_ZB); }
-    bool posted() { return DeliveryApproved(SQL_ZB); }
-    const DeliveryState &state() const { return m_state; }
+    bool posted() { return approved(); }
     const CounterSwitches &switches() const { return m_switches; }
-    DeliveryLines &lines() { return m_lines; }
 
     // --- controls -------------------------------------------------------------------------------
     QWidget *Panel_Title = nullptr;
@@ -86,9 +72,8 @@ public:
     QCheckBox *CheckBox_Price = nullptr, *CheckBox_Sound = nullptr, *CheckBox_SearchFast = nullptr;
     QPushButton *btLD = nullptr, *btGD = nullptr, *btTD = nullptr, *btDY = nullptr, *btJS = nullptr, *btTC = nullptr;
 
-    // Header, lines, settlement lines, the customer row; the lookups.
-    db::Dataset SQL_ZB, SQL_MX, SQL_JS, SQL_BM_WLDW;
-    db::Dataset SQL_HotKey, SQL_BM_BM, SQL_BM_YG, SQL_JSFS, SQL_ZPCX;
+    // The customer row; the department and employee lists.
+    db::Dataset SQL_BM_WLDW, SQL_BM_BM, SQL_BM_YG;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -122,15 +107,12 @@ private:
     void buildGrid(QLayout *layout);
     void buildBottom(QLayout *layout);
     void connectControls();
-    void prepareDatasets();
     void showBanner();
     void applyRights();
     void readLookups();
-    void startSale(const QString &id);
-    void showStoredSale();
-    void loadFailed(const QString &reason);
+    void startSale(const QString &id) override;
+    void showStoredSale() override;
     void showPartnerBalances();
-    void choosePriceColumn();
     void takeCustomer(db::Dataset &partner);
     bool confirmCustomer(db::Dataset &found, bool typed);
     void departmentChosen(const QString &code);
@@ -139,16 +121,16 @@ private:
     void saleTypeChanged(const QString &text);
     void reenterCustomer();
     void typeReduction();
-    void showHeader();
+    void showHeader() override;
     void showCurrentLine();
-    void showLineTotals();
-    void showPostedState();
+    void showLineTotals() override;
+    void showFooters() override;
+    void ShowApprovalState() override;
+    void emptyBarcodeEntered() override;
+    bool lineRemovable() override;
     void layoutButtons();
-    void writeHeaderField(const QString &field, const QVariant &value);
     void syncLineOptions();
-    void recalcTotals(bool withPromotions);
     void focusGoodsColumn();
-    void askWholeSaleDiscount();
     void stepSale(bool next);
     QWidget *focusTarget(int code) const;
     void fillEmployeeBox();
@@ -157,13 +139,8 @@ private:
     CounterSwitches m_switches;
     CustomerDisplay m_display;
     CounterReceipt m_receipt;
-    DeliveryState m_state;
-    DeliveryLines m_lines{SQL_ZB, SQL_MX, SQL_ZPCX, m_state};
-    std::unique_ptr<DeliveryLineEntry> m_entry;
     QString m_chosenDept;
     QString m_settlementName; // the name of DefaultSettlement
-    bool m_showing = false;   // the boxes are being filled from the header
-    bool m_opening = false;   // a stored sale is being shown
     bool m_closing = false;
     QWidget *m_buttonPanel = nullptr;
 };

@@ -313,8 +313,10 @@ void DocumentFrame::Edit_IDExit()
 void DocumentFrame::tbADDClick()
 {
     const QString id = NextDocNumber(m_kind, {m_kind + QStringLiteral("_ZB")});
-    if (id.isEmpty())
+    if (id.isEmpty()) {
+        ui::ShowError(m_window, QStringLiteral("新增失败！"), FormDM->MainConnection.lastError());
         return;
+    }
     Edit_ID->setText(id);
     Edit_IDExit();
 }
@@ -399,35 +401,44 @@ void DocumentFrame::FinishLineGrid(const QString &costColumns, const QString &la
     DBGridEh1->setFooterVisible(true);
 }
 
-bool DocumentFrame::RunDocumentHotKey(int action, QAbstractButton *reverse,
-                                      const PickerKey<Confirmed, GoodsWindowQuery> &pictureWindow, const QString &pictureDept)
+bool DocumentFrame::RunHeaderHotKey(int action, QAbstractButton *reverse)
 {
-    if (RunFrameHotKey(action, Edit_ID, [this] { Edit_IDExit(); }, reverse) || !documentOpen())
-        return true;
-    if (action == 403) {
-        if (!m_lines.isEmpty())
-            ShowGoodsWindow(pictureWindow, {m_lines[QStringLiteral("SPBM")].asString(), m_lines[QStringLiteral("SPMC")].asString(),
-                                                 QStringLiteral("%"), pictureDept}, m_window);
-        return true;
-    }
-    if (approved())
+    if (RunFrameHotKey(action, Edit_ID, [this] { Edit_IDExit(); }, reverse) || !ready())
         return true;
     if (document_form::FocusForHotKey(action, {{102, DateTimePicker_RQ}, {111, DBLookupComboboxEh_BM}, {121, DBEdit_DW},
                                                {161, DBLookupComboboxEh_JBR}, {301, Edit_Codebar}, {352, DBMemo_BZ}}))
         return true;
     switch (action) {
-    case 361: FocusGoodsColumn(); return true;
     case 401:
-        if (btTS)
+        if (btTS) {
+            DBEdit_DW->setFocus();
             btTSClick();
-        return true;
-    case 402:
-        FocusGoodsColumn();
-        chooseGoods();
+        }
         return true;
     case 501:
         if (btOK->isEnabled())
             ApproveDocument();
+        return true;
+    default: return false;
+    }
+}
+
+bool DocumentFrame::RunDocumentHotKey(int action, QAbstractButton *reverse,
+                                      const PickerKey<Confirmed, GoodsWindowQuery> &pictureWindow, const QString &pictureDept)
+{
+    if (action == 403) {
+        if (documentOpen() && !m_lines.isEmpty())
+            ShowGoodsWindow(pictureWindow, {m_lines[QStringLiteral("SPBM")].asString(), m_lines[QStringLiteral("SPMC")].asString(),
+                                                 QStringLiteral("%"), pictureDept}, m_window);
+        return true;
+    }
+    if (RunHeaderHotKey(action, reverse))
+        return true;
+    switch (action) {
+    case 361: FocusGoodsColumn(); return true;
+    case 402:
+        FocusGoodsColumn();
+        chooseGoods();
         return true;
     case 801:
         if (!m_lines.isEmpty()) {
@@ -524,9 +535,14 @@ void DocumentFrame::ConnectApprovalButtons()
     ConnectVoucherButton(btDYPZ);
 }
 
-void DocumentFrame::BindRemarkBox()
+void DocumentFrame::BindRemarkBox(int maxLength)
 {
-    QObject::connect(DBMemo_BZ, &QPlainTextEdit::textChanged, m_window, [this] {
+    QObject::connect(DBMemo_BZ, &QPlainTextEdit::textChanged, m_window, [this, maxLength] {
+        if (maxLength > 0 && DBMemo_BZ->toPlainText().size() > maxLength) {
+            const QSignalBlocker blocker(DBMemo_BZ);
+            DBMemo_BZ->setPlainText(DBMemo_BZ->toPlainText().left(maxLength));
+            DBMemo_BZ->moveCursor(QTextCursor::End);
+        }
         if (documentOpen() && m_header[QStringLiteral("BZ")].asString() != DBMemo_BZ->toPlainText()) {
             m_header.edit();
             m_header[QStringLiteral("BZ")].setValue(DBMemo_BZ->toPlainText());
@@ -590,8 +606,10 @@ void DocumentFrame::RunPosting(bool approving)
         ui::ShowError(m_window, action + QStringLiteral("失败！"), posted.message());
     ShowApprovalState();
     postingShown();
-    if (posted)
-        ui::ShowMsg(m_window, action + QStringLiteral("成功！"));
+    if (!posted)
+        return;
+    ui::ShowMsg(m_window, action + QStringLiteral("成功！"));
+    Posted(approving);
 }
 
 bool DocumentFrame::AcceptClose(QCloseEvent *event)

@@ -46,6 +46,7 @@ public:
     DocumentFrame(QWidget *window, const QString &kindCode, const QString &title, db::Dataset &header, db::Dataset &lines);
 
     report::ReportEngine frReport1;
+    bool previewPrint() const { return m_preview; } // the kind's template previews
 
     // The number box's exit (see DocumentWindow): a changed number loaded through openDocument, then
     // startNewDocument or showLoadedDocument, the approval state and documentShown.
@@ -97,6 +98,8 @@ protected:
     // The approval (true) or its reversal stored; what the window shows again afterwards.
     virtual Outcome postDocument(bool approving) = 0;
     virtual void postingShown() { showHeader(); }
+    // After a posting that succeeded, its message shown.
+    virtual void Posted(bool /*approving*/) {}
     // A reversal the window refuses (its message shown). True when refused.
     virtual bool reversalRefused() { return false; }
 
@@ -109,8 +112,9 @@ protected:
     void ShowHeaderBoxes();
     // The approval buttons to ApproveDocument and ReverseApproval, 调阅凭证 to the voucher.
     void ConnectApprovalButtons();
-    // The remark box to the header's BZ on any open document (approved ones save it too).
-    void BindRemarkBox();
+    // The remark box to the header's BZ on any open document (approved ones save it too), cut to
+    // maxLength characters when given.
+    void BindRemarkBox(int maxLength = 0);
     // Saving begins: with a document open, the header in edit with the date box's date. False
     // without a document.
     bool TakeHeaderDate();
@@ -120,7 +124,7 @@ protected:
     bool TotalsAccepted(const Outcome &totals);
     bool StoreDocument(const std::function<Result<QString>()> &save, bool silent);
     // postDocument under the wait cursor: a failure shown, the approval state and postingShown,
-    // then the action's "成功！".
+    // then the action's "成功！" and Posted.
     void RunPosting(bool approving);
     // The row 单号 (Edit_ID), 日期 (DateTimePicker_RQ, locked on approval) and the buttons 保存, 新增,
     // 删除, 导出, 打印, 退出; ConnectNumberBar connects all but 导出 and 打印.
@@ -184,12 +188,15 @@ protected:
     // a number not stored (found false) without the "Add" right, or another operator's document
     // (maker other than CurrentOperatorName) without "SEE_ALL_DJ" (its message shown).
     bool OpenRefused(bool found, const QString &maker);
-    // RunFrameHotKey's keys on the number box, then with a document open 403 the goods window of
-    // the current line (pictureWindow, stock of pictureDept), and on an unapproved one 102 the date
-    // box, 111 the department, 121 the partner, 161 the handler, 301 the barcode box, 352 the
-    // remark (each where the window has it), 361 the goods column, 401 the partner list, 402 the
-    // goods list, 501 the approval (when enabled) and 801 the current line removed. True when
-    // nothing is left for the window to do.
+    // RunFrameHotKey's keys on the number box, then on an unapproved document 102 the date box,
+    // 111 the department, 121 the partner, 161 the handler, 301 the barcode box, 352 the remark
+    // (each where the window has it), 401 the partner list and 501 the approval (when enabled).
+    // True when nothing is left for the window to do.
+    bool RunHeaderHotKey(int action, QAbstractButton *reverse);
+    // With a document open 403 the goods window of the current line (pictureWindow, stock of
+    // pictureDept), then RunHeaderHotKey's keys, and on an unapproved document 361 the goods
+    // column, 402 the goods list and 801 the current line removed. True when nothing is left for
+    // the window to do.
     bool RunDocumentHotKey(int action, QAbstractButton *reverse, const PickerKey<Confirmed, GoodsWindowQuery> &pictureWindow,
                            const QString &pictureDept);
     // The barcode box's Enter: nothing without a document; an empty box moves on (next); on an

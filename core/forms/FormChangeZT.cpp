@@ -99,12 +99,10 @@ bool TFormChangeZT::ConnectDB()
     ui::WaitCursor wait;
     lbMsg->setText(QStringLiteral("0%"));
     auto candidate = std::make_unique<db::Connection>();
-    QString error;
-    bool lookupFailed = false;
-    const bool connected = ConnectAccountSet(*candidate, row, ServerPasswordOf(row), ServerTarget::AccountSet, &error, &lookupFailed);
+    const Outcome connected = ConnectAccountSet(*candidate, row, ServerPasswordOf(row), ServerTarget::AccountSet);
     lbMsg->setText(QStringLiteral("100%"));
     if (!connected) {
-        ui::ShowMsg(this, ConnectFailureText(error, lookupFailed), Caption, ui::IconWarning);
+        ui::ShowMsg(this, connected.message(), Caption, ui::IconWarning);
         return false;
     }
     m_candidate = std::move(candidate);
@@ -141,11 +139,10 @@ void TFormChangeZT::btLoginClick()
 bool TFormChangeZT::moveProgramConnection(const AccountSetRow &row)
 {
     m_candidate.reset();
-    QString error;
-    bool lookupFailed = false;
-    if (ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet, &error, &lookupFailed))
+    const Outcome connected = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet);
+    if (connected)
         return true;
-    ui::ShowMsg(this, ConnectFailureText(error, lookupFailed), Caption, ui::IconWarning);
+    ui::ShowMsg(this, connected.message(), Caption, ui::IconWarning);
     if (!FormDM->MainConnection.open(m_programParams))
         SwitchResult = ConnectionLost;
     return false;

@@ -195,16 +195,14 @@ bool TFormLogin::ConnectDB()
         CurrentDatabase = row.dbName2;
     }
     ui::WaitCursor wait;
-    QString error;
-    bool lookupFailed = false;
     // The progress shows while the connection is being made; once it is made or refused it says
     // nothing more (a lasting "100%" would read as the state of the next login attempt).
     lbMsg->setText(QStringLiteral("0%"));
     lbMsg->repaint();
-    const bool ok = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet, &error, &lookupFailed);
+    const Outcome connected = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet);
     lbMsg->clear();
-    if (!ok) {
-        ui::ShowMsg(this, ConnectFailureText(error, lookupFailed), Caption, ui::IconWarning);
+    if (!connected) {
+        ui::ShowMsg(this, connected.message(), Caption, ui::IconWarning);
         return false;
     }
     m_connected = true;

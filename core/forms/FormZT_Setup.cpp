@@ -557,11 +557,11 @@ bool TFormZT_Setup::ConnectAccessDB(const AccountSetRow &row, bool open)
     FormDM->MainConnection.close();
     if (!open)
         return true;
-    QString error;
-    if (ConnectAccountSet(FormDM->MainConnection, row, {}, ServerTarget::AccountSet, &error))
-        return true;
-    ui::ShowError(this, QStringLiteral("数据库链接失败！"), error);
-    return false;
+    const Outcome connected =
+        ConnectAccountSet(FormDM->MainConnection, row, {}, ServerTarget::AccountSet, QStringLiteral("数据库链接失败！原因："));
+    if (!connected)
+        ui::ShowMsg(this, connected.message(), ui::DefaultCaption, ui::IconError);
+    return bool(connected);
 }
 
 bool TFormZT_Setup::serverFieldsFilled(const AccountSetRow &row)
@@ -575,16 +575,14 @@ bool TFormZT_Setup::ConnectSQLServerDB(const AccountSetRow &row)
 {
     if (!serverFieldsFilled(row))
         return false;
-    QString error;
-    bool lookupFailed = false;
-    bool connected;
+    Outcome connected;
     {
         ui::WaitCursor wait;
-        connected = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet, &error, &lookupFailed);
+        connected = ConnectAccountSet(FormDM->MainConnection, row, ServerPasswordOf(row), ServerTarget::AccountSet);
     }
     if (!connected)
-        ui::ShowMsg(this, ConnectFailureText(error, lookupFailed), ui::DefaultCaption, ui::IconError);
-    return connected;
+        ui::ShowMsg(this, connected.message(), ui::DefaultCaption, ui::IconError);
+    return bool(connected);
 }
 
 // --- the database buttons --------------------------------------------------------------------------

@@ -3,6 +3,7 @@
 // database lacks one of them or one of their columns.
 #include "core/Dictionary.h"
 #include "platform/db/Connection.h"
+#include "testing/Compare.h"
 
 #include <QtTest>
 
@@ -45,8 +46,7 @@ inline const char *const Tables =
 inline void ensureTables(db::Connection &c)
 {
     Dictionary dictionary;
-    QString error;
-    QVERIFY2(dictionary.parse(QString::fromUtf8(Tables), "tests", &error), qPrintable(error));
+    VERIFY_OK(dictionary.parse(QString::fromUtf8(Tables), "tests"));
     for (const DictTable &table : dictionary.tables()) {
         const QStringList have = c.tableColumns(table.name);
         const bool complete = std::all_of(table.columns.begin(), table.columns.end(), [&](const DictColumn &column) {

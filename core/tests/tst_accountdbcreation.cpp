@@ -235,8 +235,7 @@ private slots:
         const QString name = kind == db::SQLite ? ResolveEmbeddedPath(row.dbName1) : row.dbName2;
         QCOMPARE(folder.ui().lastText(), "数据库" + name + "已存在，您确信要重新创建吗?");
 
-        QString reason;
-        QVERIFY(ConnectAccountSet(FormDM->MainConnection, row, {}, ServerTarget::AccountSet, &reason));
+        QVERIFY(ConnectAccountSet(FormDM->MainConnection, row, {}, ServerTarget::AccountSet));
         QCOMPARE(FormDM->MainConnection.scalar("select count(*) from GG_LSH").toInt(), 1); // untouched
         dropServerDatabase(row);
     }
@@ -249,10 +248,9 @@ private slots:
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
         qputenv("PGOPTIONS", "-c statement_timeout=5000");
         db::Connection connection;
-        QString error;
-        const bool connected = ConnectAccountSet(connection, rowOf(db::PostgreSQL), {}, ServerTarget::Maintenance, &error);
+        const Outcome connected = ConnectAccountSet(connection, rowOf(db::PostgreSQL), {}, ServerTarget::Maintenance);
         qunsetenv("PGOPTIONS");
-        QVERIFY2(connected, qPrintable(error));
+        QVERIFY2(connected, qPrintable(connected.message()));
         QCOMPARE(connection.scalar("show statement_timeout").toString(), QString("0"));
     }
 
@@ -266,7 +264,6 @@ private slots:
     void failingTableAsksWhetherToGoOn()
     {
         testing::ProgramFolder folder;
-        QString error;
         VERIFY_OK(OpenRegistry());
         db::Connection &zt = FormDM->ZTConnection;
         // A dictionary table without a not-null column has an empty key, which the database refuses.
@@ -274,7 +271,7 @@ private slots:
         QVERIFY(zt.exec("insert into TB_MX (TableName, XH, MC, LX, KD, XSW, AllowNull) values ('ZZ_BAD', 1, 'A', 'varchar', 5, 0, 'T')"));
         AccountSetRow row = rowOf(db::SQLite);
         QVERIFY(CreateAccessDB(nullptr, ResolveEmbeddedPath(row.dbName1)));
-        QVERIFY(ConnectAccountSet(FormDM->MainConnection, row, {}, ServerTarget::AccountSet, &error));
+        QVERIFY(ConnectAccountSet(FormDM->MainConnection, row, {}, ServerTarget::AccountSet));
         folder.ui().answer(ui::Answer::No);
         QVERIFY(!CreateTable(nullptr, FormDM->MainConnection, zt, 0));
         QVERIFY(folder.ui().lastText().startsWith("创建系统表ZZ_BAD失败！原因："));

@@ -1,6 +1,7 @@
 #include "core/AccountConnect.h"
 #include "core/CategoryTree.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 #include "testing/SetRow.h"
 
 #include <QTreeWidget>
@@ -28,8 +29,7 @@ private slots:
         QCOMPARE(set.scalar("select count(*) from BM_DWLB").toInt(), 2);
 
         const db::ConnectionParams params = set.database().params();
-        QString error;
-        QVERIFY2(ConnectAccountSet(c, testing::RowOf(params), params.password, ServerTarget::AccountSet, &error), qPrintable(error));
+        VERIFY_OK(ConnectAccountSet(c, testing::RowOf(params), params.password, ServerTarget::AccountSet));
         for (const auto &[code, level] : {std::pair{"1001", 0}, {"500101", 1}, {"22210101", 2}})
             QCOMPARE(set.scalar("select CC from BM_KM where BM=:bm", {{"bm", code}}).toInt(), level);
         QCOMPARE(set.scalar("select count(*) from BM_KM where FL='*'").toInt(), 5);

@@ -1,5 +1,6 @@
 #include "core/Dictionary.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 
 #include <QtTest>
 
@@ -20,23 +21,22 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, where);
         Dictionary d;
-        QString error;
-        QVERIFY(!d.parse(text, "t.dict", &error));
-        QVERIFY2(error.startsWith(where), qPrintable(error));
+        const Outcome parsed = d.parse(text, "t.dict");
+        QVERIFY(!parsed);
+        QVERIFY2(parsed.message().startsWith(where), qPrintable(parsed.message()));
     }
 
     void createTableSqlFollowsTheDictionary()
     {
         Dictionary d;
-        QString error;
-        QVERIFY2(d.parse("table XSD_MX | 0201 | 2 | T | F |  |  |  | 销售明细\n"
+        VERIFY_OK(d.parse("table XSD_MX | 0201 | 2 | T | F |  |  |  | 销售明细\n"
                          "  ID | varchar(20) | F |  | 单号\n"
                          "  XH | int | F |  | 行号\n"
                          "  SL | numeric(16,4) | T | default 0 | 数量\n"
                          "  RQ | datetime | Y | @@datetime | 日期\n"
                          "table NOKEY | 0202 | 2 | T | F |  |  |  | 无主键\n"
                          "  A | varchar(5) | T |  | a\n",
-                         "t.dict", &error), qPrintable(error));
+                         "t.dict"));
         const DictTable *t = d.table("xsd_mx");
         QVERIFY(t);
         QCOMPARE(t->column("SL")->xh, 3);
@@ -62,7 +62,7 @@ private slots:
         QCOMPARE(stamp, QDate::currentDate().toString("yyyy-MM-dd"));
         // A table without a not-null column has an empty key, which the database refuses.
         Dictionary d;
-        QVERIFY(d.parse("table NOKEY | 1 | 2 | T | F |  |  |  | x\n  A | varchar(5) | T |  | a\n", "t", nullptr));
+        QVERIFY(d.parse("table NOKEY | 1 | 2 | T | F |  |  |  | x\n  A | varchar(5) | T |  | a\n", "t"));
         QVERIFY(!c.exec(CreateTableSql(*d.table("NOKEY"), kind)));
     }
 
@@ -77,8 +77,7 @@ private slots:
                            {{"xh", col.xh}, {"mc", col.name}, {"lx", col.type}, {"kd", col.width}, {"xsw", col.decimals},
                             {"an", col.allowNull ? "T" : "F"}, {"mr", col.defaultClause}}));
         Dictionary copy;
-        QString error;
-        QVERIFY2(copy.loadFromDatabase(c, "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+        VERIFY_OK(copy.loadFromDatabase(c, "GG_TB_ZB", "GG_TB_MX"));
         QCOMPARE(CreateTableSql(*copy.table("GG_LSH"), db::SQLite), CreateTableSql(*lsh, db::SQLite));
     }
 };

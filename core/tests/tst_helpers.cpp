@@ -419,12 +419,11 @@ private slots:
         QVERIFY(ok);
         QVERIFY(LookupValue("BM_CK", "NO_COLUMN", "BM", "0102", &ok).isNull());
         QVERIFY(!ok);
-        QVERIFY(FindRecord("BM_CK", "MC", "冷藏库", &ok));
-        QVERIFY(ok);
-        QVERIFY(!FindRecord("BM_CK", "MC", "无此库", &ok));
-        QVERIFY(ok);
-        QVERIFY(!FindRecord("NO_SUCH_TABLE", "MC", "x", &ok));
-        QVERIFY(!ok);
+        const Result<bool> stored = FindRecord("BM_CK", "MC", "冷藏库");
+        QVERIFY(stored && stored.value());
+        const Result<bool> missing = FindRecord("BM_CK", "MC", "无此库");
+        QVERIFY(missing && !missing.value());
+        QVERIFY(!FindRecord("NO_SUCH_TABLE", "MC", "x"));
         QCOMPARE(SubjectCodeByName("应收账款"), QStringLiteral("1122")); // the first whose name ends so
         QCOMPARE(SubjectCodeByName("其他应收账款"), QStringLiteral("1221"));
         QCOMPARE(SubjectCodeByName("预付账款"), QString());

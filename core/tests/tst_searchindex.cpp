@@ -209,8 +209,7 @@ private slots:
         QVERIFY(!set.connection().tableExists("BM_SP_FTS"));
         AccountSetRow row;
         row.dbName1 = set.database().params().filePath;
-        QString error;
-        QVERIFY2(ConnectAccountSet(set.connection(), row, {}, ServerTarget::AccountSet, &error), qPrintable(error));
+        VERIFY_OK(ConnectAccountSet(set.connection(), row, {}, ServerTarget::AccountSet));
         QCOMPARE(set.scalar("select count(*) from BM_SP_PAIR where PIECE='lc'").toInt(), 1);
         QCOMPARE(set.scalar("select count(*) from BM_SP where " + ProductSearchFilter("名称", "绿茶", {})).toInt(), 1);
     }

@@ -1,5 +1,6 @@
 #include "core/Dictionary.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 
 #include <QtTest>
 #include <algorithm>
@@ -65,8 +66,7 @@ private slots:
         const Dictionary &shipped = testing::ShippedDictionary();
         QVERIFY2(storeCopy(c, shipped), qPrintable(c.lastError()));
         Dictionary copy;
-        QString error;
-        QVERIFY2(copy.loadFromDatabase(c, "GG_TB_ZB", "GG_TB_MX", &error), qPrintable(error));
+        VERIFY_OK(copy.loadFromDatabase(c, "GG_TB_ZB", "GG_TB_MX"));
         QCOMPARE(copy.tables().size(), shipped.tables().size());
         for (const DictTable &t : shipped.tables()) {
             const DictTable *loaded = copy.table(t.name);

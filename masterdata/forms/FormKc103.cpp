@@ -36,9 +36,8 @@ LoanWindow::LoanWindow(QWidget *parent, LoanKind kind, const GoodsHistoryPlace &
     connect(btPrint, &QPushButton::clicked, this, &LoanWindow::printRows);
     connect(btExit, &QPushButton::clicked, this, &QDialog::reject);
 
-    QString error;
-    if (!LoadLoans(m_rows, kind, {place.department, place.warehouse, place.goods, {}, {}}, &error)) {
-        ui::ShowError(this, QStringLiteral("读取数据失败！"), error);
+    if (const Outcome loaded = LoadLoans(m_rows, kind, {place.department, place.warehouse, place.goods, {}, {}}); !loaded) {
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), loaded.message());
         return;
     }
     m_grid->setDataset(&m_rows);

@@ -8,6 +8,7 @@
 #include "masterdata/forms/FormKc006.h"
 #include "masterdata/forms/FormKc103.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 #include "testing/TestDb.h"
 
 #include <QComboBox>
@@ -113,8 +114,7 @@ private slots:
         set.loginAdmin();
         fillHistory(set);
         db::Dataset rows(&set.connection());
-        QString error;
-        QVERIFY2(LoadLoans(rows, LoanKind::Borrowed, {"%", "%", "0101001", {}, {}}, &error), qPrintable(error));
+        VERIFY_OK(LoadLoans(rows, LoanKind::Borrowed, {"%", "%", "0101001", {}, {}}));
         QCOMPARE(rows.recordCount(), 4);
         QCOMPARE(rows.field("LX").asString(), QString("合  计"));
         QCOMPARE(rows.field("JRSL").asFloat(), 8.0);
@@ -122,7 +122,7 @@ private slots:
         QCOMPARE(rows.field("WHSL").asFloat(), 6.0);
         rows.next();
         QCOMPARE(rows.field("LX").asString(), QString("期初库存单"));
-        QVERIFY2(LoadLoans(rows, LoanKind::Lent, {"%", "%", "0101001", {}, {}}, &error), qPrintable(error));
+        VERIFY_OK(LoadLoans(rows, LoanKind::Lent, {"%", "%", "0101001", {}, {}}));
         QCOMPARE(rows.field("JCSL").asFloat(), 4.0);
         QCOMPARE(rows.field("WSSL").asFloat(), 4.0);
         db::Dataset suppliers(&set.connection());

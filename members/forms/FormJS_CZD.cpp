@@ -146,7 +146,7 @@ bool TFormJS_CZD::CheckKind()
     return true;
 }
 
-bool TFormJS_CZD::ReverseRefused()
+bool TFormJS_CZD::reversalRefused()
 {
     return CheckNotVouchered(this, document.header);
 }

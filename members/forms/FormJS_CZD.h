@@ -20,7 +20,7 @@ protected:
     void NewDocument() override;
     bool CheckKind() override;
     void ShowKind() override;
-    bool ReverseRefused() override;
+    bool reversalRefused() override;
     void Posted(bool approving) override;
     double PrintAmount() override;
     bool RunKindHotKey(int action) override;

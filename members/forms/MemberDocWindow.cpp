@@ -14,7 +14,6 @@
 #include "core/forms/FormHotKeyDef.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
-#include "platform/ui/WaitCursor.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -141,8 +140,8 @@ void MemberDocWindow::buildControls()
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     connect(tbHotKey, &QToolButton::clicked, this, [this] { ShowHotKeyDef(this, document.kind().code, &SQL_KEY_HOT); });
     connect(partnerButton, &QPushButton::clicked, this, &MemberDocWindow::btTSClick);
-    connect(btOK, &QPushButton::clicked, this, &MemberDocWindow::btOKClick);
-    connect(btNotOK, &QPushButton::clicked, this, &MemberDocWindow::btNotOKClick);
+    connect(btOK, &QPushButton::clicked, this, [this] { ApproveDocument(); });
+    connect(btNotOK, &QPushButton::clicked, this, [this] { ReverseApproval(); });
     connect(DBEdit_DW, &QLineEdit::editingFinished, this, [this] {
         if (DBEdit_DW->isModified() && editable()) {
             DBEdit_DW->setModified(false);
@@ -342,37 +341,10 @@ void MemberDocWindow::tbDeleteClick()
     DeleteAsked(document.isApproved(), [this](const QString &) { return document.remove(); });
 }
 
-void MemberDocWindow::btOKClick()
+void MemberDocWindow::postingShown()
 {
-    if (!editable() || DocRightDenied(document.kind().code, QStringLiteral("OK")) || !SaveDocument(true))
-        return;
-    runPosting(true);
-}
-
-void MemberDocWindow::btNotOKClick()
-{
-    if (!document.isApproved() || DocRightDenied(document.kind().code, QStringLiteral("Not OK")) || ReverseRefused())
-        return;
-    runPosting(false);
-}
-
-void MemberDocWindow::runPosting(bool approving)
-{
-    const QString action = approving ? ApproveAction : ReverseAction;
-    Outcome posted;
-    {
-        const ui::WaitCursor wait;
-        posted = postDocument(approving);
-    }
-    MemberChanged(); // the member row as the posting left it
+    MemberChanged();
     showHeader();
-    ShowApprovalState();
-    if (!posted) {
-        ui::ShowError(this, action + QStringLiteral("失败！"), posted.message(), ui::IconInformation);
-        return;
-    }
-    ui::ShowMsg(this, action + QStringLiteral("成功！"));
-    Posted(approving);
 }
 
 Outcome MemberDocWindow::postDocument(bool approving)
@@ -399,22 +371,8 @@ void MemberDocWindow::tbPrintClick()
 
 void MemberDocWindow::RunHotKey(int action)
 {
-    if (RunFrameHotKey(action, Edit_ID, [this] { Edit_IDExit(); }, btNotOK))
-        return;
-    if (action == 501) {
-        if (btOK->isEnabled())
-            btOKClick();
-        return;
-    }
-    if (!editable() || RunKindHotKey(action))
-        return;
-    if (document_form::FocusForHotKey(action, {{102, DateTimePicker_RQ}, {111, DBLookupComboboxEh_BM}, {121, DBEdit_DW},
-                                               {161, DBLookupComboboxEh_JBR}, {352, DBEdit_BZ}}))
-        return;
-    if (action == 401) {
-        DBEdit_DW->setFocus();
-        btTSClick();
-    }
+    if (!RunHeaderHotKey(action, btNotOK))
+        (void)RunKindHotKey(action);
 }
 
 void MemberDocWindow::reject()

@@ -25,8 +25,6 @@ public:
     bool SaveDocument(bool quiet);
     void tbDeleteClick();
     void tbPrintClick();
-    void btOKClick();
-    void btNotOKClick();
     void btTSClick() override;
     void RunHotKey(int action);
 
@@ -42,8 +40,6 @@ protected:
     virtual void ShowKind() {}                    // the kind's fields from the header
     virtual void MemberChanged() {}               // after the member was set or read
     virtual void DepartmentChanged(const QString &) {}
-    virtual bool ReverseRefused() { return false; }
-    virtual void Posted(bool /*approving*/) {}    // after the approval or reversal committed
     virtual double PrintAmount() { return 0; }
     virtual bool RunKindHotKey(int /*action*/) { return false; } // while the document is editable
     virtual MemberDocument::Effects Effects() const = 0;
@@ -64,6 +60,7 @@ protected:
     void showLoadedDocument() override;
     void refreshTotals() override {} // no line totals
     Outcome postDocument(bool approving) override;
+    void postingShown() override; // the member row as the posting left it
 
     void reject() override;
 
@@ -72,7 +69,6 @@ private:
     void applyMember(const QString &text, bool typed);
     void departmentChosen();
     void handlerChosen();
-    void runPosting(bool approving);
 
     QGridLayout *m_fields = nullptr;
     QHBoxLayout *m_buttons = nullptr;

@@ -53,62 +53,42 @@ const QStringList LineFooterSums = {QStringLiteral("SL"), QStringLiteral("JS"), 
                                     QStringLiteral("JE"), QStringLiteral("SE"), QStringLiteral("HJ"),
                                     QStringLiteral("ZKJE"), QStringLiteral("XSCB"), QStringLiteral("XSML")};
 
-struct LineColumn {
-    const char *field;
-    const char *title;
-    bool editable;
-    grid::CellKind kind = grid::CellKind::Text;
-};
-
-const LineColumn LineColumns[] = {
-    {"XH", "序号", false},          {"SPBM", "商品编码", true, grid::CellKind::Button},      {"SPTM", "条码", false},
+const SaleLineColumn LineColumns[] = {
+    {"XH", "序号", false},          {"SPBM", "商品编码", true, true, grid::CellKind::Button},      {"SPTM", "条码", false},
     {"SPMC", "商品名称", false},    {"SX01", "属性一", false},       {"SX02", "属性二", false},
     {"SX03", "属性三", false},      {"SX04", "属性四", false},       {"JLDW", "单位", false},
     {"MJSL", "每件数量", false},    {"SL", "数量", true},            {"JS", "件数", true},
     {"SS", "散数", true},           {"YJ", "原价", true},            {"YJ_HS", "含税原价", true},
     {"ZK", "折扣(%)", true},        {"DJ", "单价", true},            {"DJ_HS", "含税单价", true},
     {"JE", "金额", true},           {"RT", "税率(%)", true},         {"SE", "税额", true},
-    {"HJ", "价税合计", true},       {"ZKJE", "折扣额", false},       {"ZP", "赠品", true, grid::CellKind::CheckBox},
-    {"DZ", "打折", true, grid::CellKind::CheckBox}, {"JF", "积分", false, grid::CellKind::CheckBox},
+    {"HJ", "价税合计", true},       {"ZKJE", "折扣额", false},       {"ZP", "赠品", true, true, grid::CellKind::CheckBox},
+    {"DZ", "打折", true, true, grid::CellKind::CheckBox}, {"JF", "积分", false, true, grid::CellKind::CheckBox},
     {"CBJJ", "成本价", false},      {"XSCB", "销售成本", false},     {"XSML", "毛利", false},
-    {"CKBM", "仓库编码", true, grid::CellKind::Button},     {"CKMC", "仓库", false},         {"HWBH", "货位", true},
+    {"CKBM", "仓库编码", true, true, grid::CellKind::Button},     {"CKMC", "仓库", false},         {"HWBH", "货位", true},
     {"ZPCX", "促销方案", false},    {"SSSP", "所属商品", false},
 };
 
 } // namespace
 
 TFormXS_XSD::TFormXS_XSD(QWidget *owner)
-    : QWidget(owner), SQL_ZB(&FormDM->MainConnection), SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
-      SQL_DW(&FormDM->MainConnection), SQL_HotKey(&FormDM->MainConnection), SQL_BM(&FormDM->MainConnection),
-      SQL_YG(&FormDM->MainConnection), SQL_JSFS(&FormDM->MainConnection), SQL_ZPCX(&FormDM->MainConnection)
+    : QWidget(owner), SaleScreen(this, SQL_DW, DeliveryKind), SQL_DW(&FormDM->MainConnection), SQL_BM(&FormDM->MainConnection),
+      SQL_YG(&FormDM->MainConnection)
 {
     setObjectName(QStringLiteral("FormXS_XSD"));
     setWindowTitle(QStringLiteral("销售出库单"));
     m_rights = ReadDeliveryRights();
-    m_lines.parent = this;
-    m_lines.totalsWritten = [this] { showHeader(); };
     buildControls();
     buildGrid();
-    m_entry = std::make_unique<DeliveryLineEntry>(
-        m_lines, SQL_ZB, SQL_MX, m_state,
-        DeliveryLineEntry::Window{this, DBGridEh1, DBLookupComboBox_BM, [this] { return headerOpen() && !approved(); },
-                                  [this] { showLineTotals(); }});
-    prepareDatasets();
+    MakeLineEntry(DBLookupComboBox_BM, Edit_Codebar, true);
+    PrepareSaleDatasets();
     const QDateTime now = ServerDate();
     DateTimePicker_RQ->setDate(now.isValid() ? now.date() : ServerToday);
     restoreSettings();
     applyRights();
     reloadPrintFormat();
-    if (!LoadHotKeys(DeliveryKind, SQL_HotKey))
-        ui::ShowError(this, QStringLiteral("读取热键失败！"), SQL_HotKey.lastError());
+    ReadSaleLookups();
     fillDepartmentBox();
     fillSettlementBox();
-    if (const Result<WeighedBarcodeLayout> layout = ReadScaleBarcodeLayout(FormDM->MainConnection))
-        m_state.scaleLayout = layout.value();
-    else
-        ui::ShowError(this, QStringLiteral("读取电子秤条码格式失败！"), layout.message());
-    if (const Outcome promotions = OpenActivePromotions(SQL_ZPCX, now.isValid() ? now : QDateTime::currentDateTime()); !promotions)
-        ui::ShowError(this, QStringLiteral("读取促销方案失败！"), promotions.message());
     InstallEnterToTab(this);
     qApp->installEventFilter(this); // after EnterToTab: hot keys are looked up first
     ShowApprovalState();
@@ -263,8 +243,8 @@ void TFormXS_XSD::buildControls()
     layout->addLayout(buttons);
 
     connect(Edit_ID, &QLineEdit::textChanged, this, &TFormXS_XSD::Edit_IDChange);
-    connect(Edit_ID, &QLineEdit::editingFinished, this, &TFormXS_XSD::Edit_IDExit);
-    connect(tbADD, &QToolButton::clicked, this, &TFormXS_XSD::tbADDClick);
+    connect(Edit_ID, &QLineEdit::editingFinished, this, [this] { Edit_IDExit(); });
+    connect(tbADD, &QToolButton::clicked, this, [this] { DrawNewNumber(); });
     connect(tbSave, &QToolButton::clicked, this, [this] { saveDelivery(false); });
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
     connect(tbDisplayStyle, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, DeliveryKind); });
@@ -301,8 +281,8 @@ void TFormXS_XSD::connectHeaderBoxes()
         setDepartment(DBLookupComboBox_BM->itemData(index).toString());
     });
     connect(DBLookupComboBox_JBR, &QComboBox::activated, this, [this](int index) {
-        writeHeaderField(QStringLiteral("JBRBM"), DBLookupComboBox_JBR->itemData(index));
-        writeHeaderField(QStringLiteral("JBRMC"), DBLookupComboBox_JBR->itemText(index));
+        WriteHeaderField(QStringLiteral("JBRBM"), DBLookupComboBox_JBR->itemData(index));
+        WriteHeaderField(QStringLiteral("JBRMC"), DBLookupComboBox_JBR->itemText(index));
         showHeader();
     });
     connect(DBLookupComboBox_JSFS, &QComboBox::activated, this,
@@ -311,13 +291,13 @@ void TFormXS_XSD::connectHeaderBoxes()
         m_state.saleType = text;
         if (m_showing || !headerOpen() || approved())
             return;
-        writeHeaderField(QStringLiteral("LX"), text);
+        WriteHeaderField(QStringLiteral("LX"), text);
         assignCustomer(SQL_ZB[QStringLiteral("DWBM")].asString(), CustomerSource::Default);
     });
     connect(ComboBox_PJLX, &QComboBox::currentIndexChanged, this,
-            [this](int index) { writeHeaderField(QStringLiteral("PJLX"), QString::number(std::max(index, 0))); });
-    connect(DBEdit_PJHM, &QLineEdit::textEdited, this, [this](const QString &text) { writeHeaderField(QStringLiteral("PJHM"), text); });
-    connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] { writeHeaderField(QStringLiteral("BZ"), DBMemo_BZ->toPlainText()); });
+            [this](int index) { WriteHeaderField(QStringLiteral("PJLX"), QString::number(std::max(index, 0))); });
+    connect(DBEdit_PJHM, &QLineEdit::textEdited, this, [this](const QString &text) { WriteHeaderField(QStringLiteral("PJHM"), text); });
+    connect(DBMemo_BZ, &QPlainTextEdit::textChanged, this, [this] { WriteHeaderField(QStringLiteral("BZ"), DBMemo_BZ->toPlainText()); });
     const auto storeTerm = [this] {
         if (m_showing || !headerOpen() || approved())
             return;
@@ -346,17 +326,7 @@ void TFormXS_XSD::connectHeaderBoxes()
 
 void TFormXS_XSD::buildGrid()
 {
-    DBGridEh1->setDataset(&SQL_MX);
-    for (const LineColumn &line : LineColumns) {
-        grid::GridColumn column;
-        column.fieldName = QString::fromLatin1(line.field);
-        column.title = QString::fromUtf8(line.title);
-        column.readOnly = !line.editable;
-        column.kind = line.kind;
-        if (line.editable)
-            column.titleColor = grid::DataGrid::editableTitleColor();
-        DBGridEh1->addColumn(column);
-    }
+    BuildSaleGrid(DBGridEh1, LineColumns);
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
     connect(DBGridEh1, &grid::DataGrid::cellButtonClicked, this, [this](int column) {
         if (!headerOpen() || approved())
@@ -366,25 +336,9 @@ void TFormXS_XSD::buildGrid()
         else if (DBGridEh1->fieldName(column) == QLatin1String("CKBM"))
             m_entry->chooseWarehouse();
     });
-    connect(Edit_Codebar, &QLineEdit::returnPressed, this, &TFormXS_XSD::Edit_CodebarKeyPress);
+    connect(Edit_Codebar, &QLineEdit::returnPressed, this, [this] { Edit_CodebarKeyPress(); });
     for (QCheckBox *box : {CheckBox_DJ, CheckBox_AddUp})
         connect(box, &QCheckBox::toggled, this, &TFormXS_XSD::syncLineOptions);
-}
-
-void TFormXS_XSD::prepareDatasets()
-{
-    // The tables' fields, for the formats and the column layout; no rows.
-    if (const Outcome opened = OpenDeliveryDatasets(QString(), SQL_ZB, SQL_MX, SQL_JS); !opened) {
-        ui::ShowError(this, QStringLiteral("打开单据失败！"), opened.message());
-        return;
-    }
-    (void)ApplyFieldFormats(SQL_ZB);
-    (void)ApplyFieldFormats(SQL_MX);
-    m_entry->hookFields();
-    FollowAmountDueOnChange(SQL_ZB, SQL_JS, m_opening);
-    AddUserFieldColumns(*DBGridEh1, QStringLiteral("0"));
-    (void)ApplyGridLayout(*DBGridEh1, DeliveryKind);
-    CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
 }
 
 void TFormXS_XSD::restoreSettings()
@@ -456,37 +410,13 @@ void TFormXS_XSD::selectByCode(QComboBox *combo, const QString &code)
 
 void TFormXS_XSD::Edit_IDChange()
 {
-    CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
-    SQL_DW.close();
-    DBGridEh1->setFooterVisible(false);
-    Edit_ID->setProperty("Tag", 1);
+    CloseSale();
     showBalances();
     showHeader();
     ShowApprovalState();
 }
 
-void TFormXS_XSD::Edit_IDExit()
-{
-    const NumberOpening opening = OpenTypedNumber(this, Edit_ID, DeliveryKind, SQL_ZB, SQL_MX, SQL_JS);
-    if (opening == NumberOpening::Nothing)
-        return;
-    if (opening == NumberOpening::Stored)
-        showExistingDocument();
-    else
-        startNewDocument(Edit_ID->text().trimmed());
-    if (headerOpen())
-        showFooters();
-    ShowApprovalState();
-}
-
-void TFormXS_XSD::loadFailed(const QString &reason)
-{
-    Edit_ID->clear(); // closes what was opened
-    Edit_ID->setProperty("Tag", 0);
-    ui::ShowError(this, QStringLiteral("打开单据失败！"), reason);
-}
-
-void TFormXS_XSD::startNewDocument(const QString &id)
+void TFormXS_XSD::startSale(const QString &id)
 {
     m_state.isNew = true;
     m_state.headerDiscount = 100;
@@ -501,43 +431,26 @@ void TFormXS_XSD::startNewDocument(const QString &id)
     focusGridColumn2();
 }
 
-void TFormXS_XSD::showExistingDocument()
+void TFormXS_XSD::showStoredSale()
 {
     const QScopedValueRollback opening(m_opening, true);
-    m_state.isNew = false;
     DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
-    m_state.headerDiscount = SQL_ZB[QStringLiteral("ZDZK")].isNull() ? 100 : SQL_ZB[QStringLiteral("ZDZK")].asFloat();
-    m_state.saleType = SQL_ZB[QStringLiteral("LX")].asString() == WholesaleSale ? WholesaleSale : RetailSale;
-    if (const Outcome customer = OpenCustomerRow(SQL_DW, SQL_ZB[QStringLiteral("DWBM")].asString()); !customer) {
-        loadFailed(customer.message());
+    if (!ReadStoredSale())
         return;
-    }
-    m_state.member = !SQL_DW.isEmpty() && SQL_DW[QStringLiteral("DWLX")].asInteger() == 3;
-    m_state.doublePoints = !SQL_DW.isEmpty() && SQL_DW[QStringLiteral("SB_FLAG")].asBool();
+    FollowCustomerRow();
     followDepartment();
     showBalances();
-    choosePriceColumn();
+    FollowPriceColumn();
     if (!SQL_MX.isEmpty())
-        recalcTotals(false);
+        RecalcTotals(false);
     if (SQL_JS.isEmpty())
         rebuildSettlementLines();
     showHeader();
 }
 
-void TFormXS_XSD::tbADDClick()
-{
-    const QString id = NextDocNumber(DeliveryKind, {DeliveryHeaderTable});
-    if (id.isEmpty()) {
-        ui::ShowError(this, QStringLiteral("取单号失败！"), FormDM->MainConnection.lastError());
-        return;
-    }
-    Edit_ID->setText(id);
-    Edit_IDExit();
-}
-
 void TFormXS_XSD::stepDocument(bool next)
 {
-    const QString id = AdjacentDocId(DeliveryKind, Edit_ID->text().trimmed(), next ? DocStep::Next : DocStep::Prior);
+    const QString id = AdjacentSaleId(next);
     if (id.isEmpty())
         return;
     Edit_ID->setText(id);
@@ -551,14 +464,8 @@ void TFormXS_XSD::assignCustomer(const QString &code, CustomerSource source)
     if (code.isEmpty() || !headerOpen())
         return;
     db::Dataset found(&FormDM->MainConnection);
-    const bool typed = source == CustomerSource::Typed;
-    Outcome opened = FindCustomers(found, code, typed);
-    if (opened && found.isEmpty() && !typed)
-        opened = OpenWalkInCustomer(found);
-    if (!opened) {
-        ui::ShowError(this, QStringLiteral("读取客户失败！"), opened.message());
+    if (!FindCustomer(found, code, source == CustomerSource::Typed))
         return;
-    }
     if (!confirmCustomer(found, source)) {
         showHeader(); // the box shows the customer kept
         return;
@@ -600,28 +507,18 @@ bool TFormXS_XSD::confirmCustomer(db::Dataset &found, CustomerSource source)
 // with reprice every line takes the new prices.
 void TFormXS_XSD::followCustomer(bool reprice)
 {
-    const bool found = SQL_DW.isActive() && !SQL_DW.isEmpty();
-    m_state.member = found && SQL_DW[QStringLiteral("DWLX")].asInteger() == MemberKind;
-    m_state.doublePoints = found && SQL_DW[QStringLiteral("SB_FLAG")].asBool();
+    FollowCustomerRow();
     showBalances();
-    choosePriceColumn();
+    FollowPriceColumn();
     if (m_state.member && SQL_DW[QStringLiteral("YUSYE")].asFloat() != 0 && !approved())
         if (const QString storedValue = StoredValueMethod(SQL_JSFS); !storedValue.isEmpty())
             setSettlementMethod(storedValue);
     if (reprice && SQL_MX.isActive() && !SQL_MX.isEmpty()) {
         syncLineOptions();
         m_lines.repriceLines();
-        recalcTotals(false);
+        RecalcTotals(false);
     }
     showHeader();
-}
-
-// The price column and discount of new lines for the header's customer.
-void TFormXS_XSD::choosePriceColumn()
-{
-    const PriceChoice prices = ChoosePriceColumn(SQL_DW, m_state.saleType, m_state.headerDiscount, StoreDiscountRate);
-    m_state.priceColumn = prices.priceColumn;
-    m_state.headerDiscount = prices.headerDiscount;
 }
 
 void TFormXS_XSD::setDepartment(const QString &code)
@@ -629,7 +526,7 @@ void TFormXS_XSD::setDepartment(const QString &code)
     if (!headerOpen() || approved() || code.isEmpty())
         return;
     const bool changed = SQL_ZB[QStringLiteral("BMBM")].asString() != code;
-    writeHeaderField(QStringLiteral("BMBM"), code);
+    WriteHeaderField(QStringLiteral("BMBM"), code);
     if (changed)
         departmentValueChanged(true);
     else
@@ -642,11 +539,11 @@ void TFormXS_XSD::departmentValueChanged(bool clearHandler)
 {
     const int row = DBLookupComboBox_BM->findData(SQL_ZB[QStringLiteral("BMBM")].asString());
     if (row >= 0 && SQL_BM.setRecNo(row + 1))
-        writeHeaderField(QStringLiteral("BMMC"), SQL_BM[QStringLiteral("MZ")].asString());
+        WriteHeaderField(QStringLiteral("BMMC"), SQL_BM[QStringLiteral("MZ")].asString());
     followDepartment();
     if (clearHandler) {
-        writeHeaderField(QStringLiteral("JBRBM"), QString());
-        writeHeaderField(QStringLiteral("JBRMC"), QString());
+        WriteHeaderField(QStringLiteral("JBRBM"), QString());
+        WriteHeaderField(QStringLiteral("JBRMC"), QString());
     }
     if (SQL_MX.isActive())
         AssignLineWarehouses(SQL_MX, m_state.stockDept, m_state.fixedWarehouse.code, m_state.fixedWarehouse.name);
@@ -657,8 +554,8 @@ void TFormXS_XSD::setSettlementMethod(const QString &code)
     if (!headerOpen() || approved())
         return;
     const int row = DBLookupComboBox_JSFS->findData(code);
-    writeHeaderField(QStringLiteral("JSFSBM"), code);
-    writeHeaderField(QStringLiteral("JSFSMC"), row >= 0 ? DBLookupComboBox_JSFS->itemText(row) : QString());
+    WriteHeaderField(QStringLiteral("JSFSBM"), code);
+    WriteHeaderField(QStringLiteral("JSFSMC"), row >= 0 ? DBLookupComboBox_JSFS->itemText(row) : QString());
     rebuildSettlementLines();
     showHeader();
 }
@@ -702,24 +599,12 @@ void TFormXS_XSD::typeDeduction()
 
 void TFormXS_XSD::followDepartment()
 {
-    const QString dept = SQL_ZB[QStringLiteral("BMBM")].asString();
-    m_state.stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
-    m_state.fixedWarehouse = m_state.stockDept.isEmpty() ? WarehouseChoice() : DefaultWarehouse(m_state.stockDept);
+    FollowStockDepartment();
     m_state.lastWarehouse = {};
     fillEmployeeBox();
-    ShowWarehouseColumns(*DBGridEh1, m_state.fixedWarehouse.code.isEmpty() || approved());
 }
 
 // --- the boxes ------------------------------------------------------------------------------------
-
-void TFormXS_XSD::writeHeaderField(const QString &field, const QVariant &value)
-{
-    if (m_showing || !headerOpen() || approved())
-        return;
-    SQL_ZB.edit();
-    SQL_ZB[field].setValue(value);
-    SQL_ZB.post();
-}
 
 void TFormXS_XSD::showHeader()
 {
@@ -788,24 +673,6 @@ void TFormXS_XSD::focusGridColumn2()
 
 // --- lines ----------------------------------------------------------------------------------------
 
-bool TFormXS_XSD::InsertLine()
-{
-    if (!headerOpen() || approved())
-        return false;
-    AppendDeliveryLine(SQL_MX, SQL_ZB[QStringLiteral("ID")].asString());
-    return true;
-}
-
-bool TFormXS_XSD::DeleteCurrentLine()
-{
-    if (!headerOpen() || approved() || !SQL_MX.isActive() || SQL_MX.isEmpty() || SQL_MX.bof())
-        return false;
-    m_lines.beforeDelete();
-    SQL_MX.remove();
-    recalcTotals(false);
-    return true;
-}
-
 void TFormXS_XSD::syncLineOptions()
 {
     m_lines.options.lastPrice = CheckBox_DJ->isChecked() && m_rights.changePrices;
@@ -815,33 +682,6 @@ void TFormXS_XSD::syncLineOptions()
 void TFormXS_XSD::pickGoods()
 {
     m_entry->pickGoods(DeliveryKind);
-}
-
-void TFormXS_XSD::Edit_CodebarKeyPress()
-{
-    const QString text = Edit_Codebar->text().trimmed();
-    if (!headerOpen())
-        return;
-    if (text.isEmpty()) {
-        focusNextChild();
-        return;
-    }
-    if (approved())
-        return;
-    BarcodeAction action = BarcodeAction::Goods;
-    const bool priceEditable = !DBGridEh1->isColumnReadOnly(DBGridEh1->columnOf(QStringLiteral("DJ")));
-    const LineEntry entry = m_lines.enterBarcode(text, priceEditable, &SQL_JSFS, action);
-    if (action == BarcodeAction::SettlementMethod)
-        setSettlementMethod(SQL_JSFS[QStringLiteral("BM")].asString());
-    (void)m_entry->showEntryFailure(entry);
-    Edit_Codebar->clear();
-    showLineTotals();
-}
-
-void TFormXS_XSD::recalcTotals(bool withPromotions)
-{
-    m_lines.recalcTotals(withPromotions);
-    showLineTotals();
 }
 
 void TFormXS_XSD::showLineTotals()
@@ -889,11 +729,6 @@ void TFormXS_XSD::RunHotKey(int code)
         target->setFocus(Qt::ShortcutFocusReason);
         return;
     }
-    const auto goodsQuery = [this] {
-        const bool onLine = SQL_MX.isActive() && !SQL_MX.isEmpty();
-        return GoodsWindowQuery{onLine ? SQL_MX[QStringLiteral("SPBM")].asString() : QString(),
-                                onLine ? SQL_MX[QStringLiteral("SPMC")].asString() : QString()};
-    };
     switch (code) {
     case 361:
         focusGridColumn2();
@@ -907,7 +742,7 @@ void TFormXS_XSD::RunHotKey(int code)
         pickGoods();
         break;
     case 403: {
-        GoodsWindowQuery query = goodsQuery();
+        GoodsWindowQuery query = CurrentGoods();
         query.department = m_state.stockDept;
         if (!query.code.isEmpty())
             ShowGoodsWindow(GoodsPictureWindow, query, this);
@@ -925,10 +760,10 @@ void TFormXS_XSD::RunHotKey(int code)
         break;
     }
     case 409:
-        askWholeDiscount();
+        AskWholeSaleDiscount(QString());
         break;
     case 410:
-        if (const GoodsWindowQuery query = goodsQuery(); !query.code.isEmpty())
+        if (const GoodsWindowQuery query = CurrentGoods(); !query.code.isEmpty())
             ShowGoodsWindow(StockSpreadWindow, query, this);
         break;
     case 421:
@@ -958,55 +793,24 @@ void TFormXS_XSD::RunHotKey(int code)
     }
 }
 
-void TFormXS_XSD::askWholeDiscount()
-{
-    if (OtherRightDenied(nullptr, QStringLiteral("SJTZ")))
-        return;
-    QString text;
-    if (!InputText(QStringLiteral("整单折扣"), QStringLiteral("请输入整单折扣："), InputMode::Plain, text))
-        return;
-    writeHeaderField(QStringLiteral("ZDZK"), WholeDocumentDiscount(text));
-    m_state.headerDiscount = SQL_ZB[QStringLiteral("ZDZK")].asFloat();
-    ApplyHeaderDiscount(SQL_MX, m_state);
-    recalcTotals(false);
-    showHeader();
-}
-
 bool TFormXS_XSD::eventFilter(QObject *watched, QEvent *event)
 {
-    const bool press = event->type() == QEvent::KeyPress;
-    if (!press && event->type() != QEvent::ShortcutOverride)
-        return false;
-    QWidget *focus = QApplication::focusWidget();
-    if (watched != focus || !isAncestorOf(focus))
-        return false;
-    auto *key = static_cast<QKeyEvent *>(event);
-    const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
-    if (focus == DBMemo_BZ && enter && (key->modifiers() & Qt::ControlModifier)) { // Ctrl+Enter: a new line
+    const auto ctrlEnterInRemark = [this](QWidget *focus, QKeyEvent *key, bool press) { // a new line of the remark
+        const bool enter = key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter;
+        if (focus != DBMemo_BZ || !enter || !(key->modifiers() & Qt::ControlModifier))
+            return false;
         if (press && !DBMemo_BZ->isReadOnly())
             DBMemo_BZ->insertPlainText(QStringLiteral("\n"));
-        event->accept();
         return true;
-    }
-    const int code = FindHotKey(*key, SQL_HotKey);
-    if (!press) { // a hot key comes before the buttons' mnemonics
-        if (code > 0)
-            event->accept();
-        return code > 0;
-    }
-    LastHotKeyAction = code;
-    if (code <= 0)
-        return false;
-    RunHotKey(code);
-    return true;
+    };
+    return FilterSaleKey(watched, event, ctrlEnterInRemark, [this](int code) { RunHotKey(code); });
 }
 
 // --- closing --------------------------------------------------------------------------------------
 
 void TFormXS_XSD::closeEvent(QCloseEvent *event)
 {
-    if (headerOpen() && !approved() && (HasUnsavedChanges(SQL_ZB) || HasUnsavedChanges(SQL_MX))
-        && !ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？"), AskCaption)) {
+    if (!UnsavedSaleDropped()) {
         event->ignore();
         return;
     }
@@ -1037,15 +841,7 @@ bool TFormXS_XSD::saveDelivery(bool silent)
 {
     if (!headerOpen())
         return false;
-    DeliveryInput input;
-    input.date = DateTimePicker_RQ->date();
-    input.invoiceType = std::max(ComboBox_PJLX->currentIndex(), 0);
-    input.stockDept = m_state.stockDept;
-    input.enteredCard = m_state.enteredCard;
-    input.member = m_state.member;
-    input.doublePoints = m_state.doublePoints;
-    input.lineTotals = lines().totals();
-    input.isNew = m_state.isNew;
+    const DeliveryInput input = SaleInput(DateTimePicker_RQ->date(), std::max(ComboBox_PJLX->currentIndex(), 0));
     const DeliverySaved saved = SaveDelivery(FormDM->MainConnection, {SQL_ZB, SQL_MX, SQL_JS, SQL_DW}, input);
     m_state.voucherNumbers = saved.voucherNumbers.join(QLatin1Char(','));
     if (saved.refusal) {

@@ -6,15 +6,11 @@
 // Line entry and pricing, promotions and totals, the header fields' effects, saving, approval,
 // deletion, printing and the other toolbar commands plug in through the protected virtuals below;
 // each says "该功能尚未提供。" (or does nothing, where only a recalculation is asked) until built.
-#include "core/DocumentWindow.h"
 #include "platform/db/Dataset.h"
-#include "sales/DeliveryLines.h"
-#include "sales/SalesDelivery.h"
+#include "sales/forms/SaleScreen.h"
 
 #include <QWidget>
-#include <memory>
 
-class DeliveryLineEntry;
 struct PostingChoice;
 struct SaleNotice;
 class QCheckBox;
@@ -27,31 +23,20 @@ namespace grid {
 class DataGrid;
 }
 
-class TFormXS_XSD : public QWidget, public DocumentWindow {
+class TFormXS_XSD : public QWidget, public SaleScreen {
     Q_OBJECT
 public:
     explicit TFormXS_XSD(QWidget *owner);
     ~TFormXS_XSD() override;
 
     void Edit_IDChange();
-    void Edit_IDExit() override;
-    void tbADDClick();
     // Runs the action of a hot-key code as the key would (nothing when it does not act now).
     void RunHotKey(int code);
-    // Line inserts and deletions: refused silently while the document is approved or closed.
-    bool InsertLine();
-    bool DeleteCurrentLine();
     // The header's settlement method chosen by the program (JSFSMC follows, the settlement lines
     // are rebuilt).
     void setSettlementMethod(const QString &code);
 
-    bool headerOpen() const { return HeaderOpen(SQL_ZB); }
-    bool approved() { return DeliveryApproved(SQL_ZB); }
-    const DeliveryState &state() const { return m_state; }
     const DeliveryRights &rights() const { return m_rights; }
-    DeliveryLines &lines() { return m_lines; }
-    // The barcode box's Enter.
-    void Edit_CodebarKeyPress();
 
     // --- controls ---------------------------------------------------------------------------
     QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbExport = nullptr, *tbPrint = nullptr,
@@ -73,9 +58,8 @@ public:
     QPushButton *btOK = nullptr, *btNotOK = nullptr, *btSettlementHistory = nullptr, *btVoucher = nullptr,
                 *btSettlementSplit = nullptr;
 
-    // Header, lines, settlement lines; the customer's row; the lookups.
-    db::Dataset SQL_ZB, SQL_MX, SQL_JS, SQL_DW;
-    db::Dataset SQL_HotKey, SQL_BM, SQL_YG, SQL_JSFS, SQL_ZPCX;
+    // The customer's row; the department and employee lists.
+    db::Dataset SQL_DW, SQL_BM, SQL_YG;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -90,8 +74,6 @@ protected:
     virtual void departmentChanged() {}
     // After the settlement method changed, or an existing document without settlement lines.
     virtual void rebuildSettlementLines();
-    // Totals of the lines, with or without promotions.
-    virtual void recalcTotals(bool withPromotions);
     virtual void pickGoods();
     virtual bool saveDelivery(bool silent);
     virtual void deleteDelivery();
@@ -110,7 +92,6 @@ protected:
     virtual void managerDiscount();
 
     void notProvided();
-    DeliveryState m_state;
 
 private:
     void postOrReverse(const PostingChoice &choice);
@@ -118,16 +99,14 @@ private:
 private:
     void buildControls();
     void buildGrid();
-    void prepareDatasets();
     void connectHeaderBoxes();
     void restoreSettings();
     void applyRights();
-    void startNewDocument(const QString &id);
-    void showExistingDocument();
-    void loadFailed(const QString &reason);
-    void showHeader();
+    void startSale(const QString &id) override;
+    void showStoredSale() override;
+    void showHeader() override;
     void showBalances();
-    void ShowApprovalState();
+    void ShowApprovalState() override;
     void setDepartment(const QString &code);
     void followDepartment(); // the stock department, fixed warehouse and employees of the header's department
     // After BMBM changed: BMMC, the department's effects, the lines' warehouses for it; the handler
@@ -135,7 +114,6 @@ private:
     void departmentValueChanged(bool clearHandler);
     bool confirmCustomer(db::Dataset &found, CustomerSource source);
     void followCustomer(bool reprice);
-    void choosePriceColumn();
     void typeTendered();
     void typeDeduction();
     void fillDepartmentBox();
@@ -144,20 +122,16 @@ private:
     // The list's names as the box's items with their codes (MC, BM); a failed list is reported.
     void fillCodeBox(QComboBox *box, db::Dataset &list, const Outcome &opened, const QString &failure);
     void selectByCode(QComboBox *combo, const QString &code);
-    void writeHeaderField(const QString &field, const QVariant &value);
     void focusGridColumn2();
-    void askWholeDiscount();
     void reloadPrintFormat();
     void stepDocument(bool next);
     QWidget *focusTarget(int code) const;
 
     void syncLineOptions();
-    void showLineTotals();
-    void showFooters();
+    void showLineTotals() override;
+    void showFooters() override;
+    void emptyBarcodeEntered() override { focusNextChild(); }
+    void settlementMethodScanned(const QString &code) override { setSettlementMethod(code); }
 
     DeliveryRights m_rights;
-    DeliveryLines m_lines{SQL_ZB, SQL_MX, SQL_ZPCX, m_state};
-    std::unique_ptr<DeliveryLineEntry> m_entry;
-    bool m_showing = false; // the boxes are being filled from the header
-    bool m_opening = false; // an existing document is being shown
 };

@@ -60,11 +60,6 @@ bool SettlingWindow::advance() const
     return CheckBox1->isChecked();
 }
 
-bool SettlingWindow::editable()
-{
-    return document.isOpen() && !document.isApproved();
-}
-
 // The adjustment is typed only on a settling document and with the right JETJ.
 void SettlingWindow::lockAdjustment()
 {
@@ -76,7 +71,7 @@ void SettlingWindow::lockAdjustment()
 void SettlingWindow::CheckBox1Click()
 {
     lockAdjustment();
-    if (!editable())
+    if (!ready())
         return;
     db::Dataset &header = document.header;
     header.edit();
@@ -102,7 +97,7 @@ void SettlingWindow::CheckBox2Click()
 
 void SettlingWindow::tbAutoClick()
 {
-    if (!editable() || advance())
+    if (!ready() || advance())
         return;
     db::Dataset &lines = document.lines;
     lines.setFieldEventsEnabled(false);
@@ -223,8 +218,10 @@ bool SettlingWindow::ApplyEffects(bool approving)
     return ApplySettling(document, m_side, approving, CheckBox2->isChecked());
 }
 
-bool SettlingWindow::ReverseRefused()
+bool SettlingWindow::reversalRefused()
 {
+    if (SettlementDocWindow::reversalRefused())
+        return true;
     if (!AdvanceSettledSince(document.header))
         return false;
     ui::ShowMsg(this, AdvanceSettledText);
@@ -317,9 +314,4 @@ void SettlingWindow::WriteSettings()
 {
     if (DefaultIni)
         DefaultIni->writeBool(m_side.kind.code, m_side.onBehalfKey, CheckBox2->isChecked());
-}
-
-QString SettlingWindow::HistoryKind()
-{
-    return m_side.kind.code;
 }

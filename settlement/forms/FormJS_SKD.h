@@ -28,7 +28,7 @@ protected:
     bool CheckLines() override;
     QString SummaryText() override;
     bool ApplyEffects(bool approving) override;
-    bool ReverseRefused() override;
+    bool reversalRefused() override;
     void Posted(bool approving) override;
     void LoadLines() override;
     void RecomputeTotals() override;
@@ -36,13 +36,11 @@ protected:
     void ShowKindFlags() override;
     void ShowKindApprovalState(bool approved) override;
     void WriteSettings() override;
-    QString HistoryKind() override;
     QString PartnerPreselection() override { return m_side.partnerPreselection; }
     void AmountTyped(const QString &field) override;
 
 private:
     bool advance() const;
-    bool editable();
     void lockAdjustment();
     void applyTotals(bool resetAmount);
     void showTotal();

@@ -108,6 +108,9 @@ struct Frame {
             beforeWindow(set);
         window = std::make_unique<TestKindWindow>();
         window->show();
+        // Hot keys go to the focused control of the active window.
+        window->activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
     }
     testing::AccountSet set;
     std::unique_ptr<TestKindWindow> window;
@@ -195,6 +198,7 @@ private slots:
         window.tbRefresh->click();
         QCOMPARE(window.document.lines.recordCount(), 5);
         window.navLast->click();
+        window.DBGridEh1->setFocus();
         QTest::keyClick(window.DBGridEh1, Qt::Key_Delete, Qt::ControlModifier); // hot key 801
         QCOMPARE(window.document.lines.recordCount(), 4);
 
@@ -237,6 +241,7 @@ private slots:
         QCOMPARE(window.effectRuns, 1);
 
         // Hot keys 702 and 701 step to the next number of the series (a new document) and back.
+        window.Edit_ID->setFocus();
         QTest::keyClick(window.Edit_ID, Qt::Key_PageDown, Qt::ControlModifier);
         QCOMPARE(window.Edit_ID->text(), DocNumberPrefix() + "0006");
         QVERIFY(window.document.isNew());

@@ -539,10 +539,12 @@ private slots:
         openItem(set, "THD_ZB", "D3", 150);
         TFormJS_SKD window;
         window.show();
+        window.activateWindow(); // hot keys go to the focused control of the active window
+        QVERIFY(QTest::qWaitForWindowActive(&window));
         window.tbADD->click();
         QVERIFY(window.document.isNew());
         typeInto(window.DBEdit_DW, "P1");
-        QTest::keyClick(window.DBEdit_DW, Qt::Key_G, Qt::AltModifier); // the shipped key of the received amount
+        QTest::keyClick(window.focusWidget(), Qt::Key_G, Qt::AltModifier); // the shipped key of the received amount
         QCOMPARE(window.focusWidget(), window.DBEdit_Amount);
         QCOMPARE(window.document.lines.recordCount(), 3);
         typeInto(window.DBEdit_Amount, "420");
