@@ -8,6 +8,7 @@
 #include "core/TextFormat.h"
 #include "platform/report/PrintTable.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/ui/Messages.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -412,6 +413,19 @@ report::ValueCallback PrintVariableCallback(db::Dataset *header, db::Dataset *li
         }
         return GetPrintVariable(header, lines, name, amount, title);
     };
+}
+
+void PreviewOrPrint(report::ReportEngine &engine, bool preview, QWidget *parent)
+{
+    if (preview) {
+        engine.preview(parent);
+        return;
+    }
+    QString error;
+    if (engine.print(1, parent, &error))
+        ui::ShowMsg(parent, QStringLiteral("打印完成！"));
+    else if (!error.isEmpty())
+        ui::ShowError(parent, QStringLiteral("打印失败！"), error);
 }
 
 void PrintGrid(const QString &title, const QString &pageHeader, const QString &pageFooter, int pageHeaderAlign,

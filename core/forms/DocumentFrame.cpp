@@ -86,17 +86,7 @@ void DocumentFrame::PrintDocument(const std::function<bool()> &saveSilently, dou
     frReport1.setDataset(QStringLiteral("SQL_ZB"), &m_header);
     frReport1.setDataset(QStringLiteral("SQL_MX"), &m_lines);
     frReport1.setValueCallback(PrintVariableCallback(&m_header, &m_lines, amount, m_title, windowPrintVariables));
-    if (m_preview) {
-        frReport1.preview(m_window);
-        return;
-    }
-    QString error;
-    if (!frReport1.print(1, m_window, &error)) {
-        if (!error.isEmpty())
-            ui::ShowError(m_window, QStringLiteral("打印失败！"), error);
-        return;
-    }
-    ui::ShowMsg(m_window, QStringLiteral("打印完成！"));
+    PreviewOrPrint(frReport1, m_preview, m_window);
 }
 
 bool DocumentFrame::ShowSaveResult(const Result<QString> &saved, const QString &proposed, bool silent)

@@ -1,0 +1,360 @@
+#include "sales/SalesReports.h"
+
+#include "core/ListFillers.h"
+#include "core/Periods.h"
+#include "core/Rights.h"
+#include "core/Settings.h"
+
+#include <QSqlQuery>
+
+namespace {
+
+struct FieldSpec {
+    const char *name;
+    QString label;
+    int width;
+    int size;      // text fields; 0 for the others
+    int type;
+    bool visible = true;
+};
+
+void declareFields(db::Dataset &rows, const QList<FieldSpec> &fields)
+{
+    for (const FieldSpec &field : fields)
+        (void)AddDataSetField(rows, QLatin1String(field.name), field.label, field.visible, field.width, field.size,
+                              field.type);
+    rows.createDataset();
+}
+
+FieldSpec amount(const char *name, const char *label, int width = 10)
+{
+    return {name, QString::fromUtf8(label), width, 0, ReportDecimal};
+}
+
+const FieldSpec RankFields[] = {{"IsMC", QStringLiteral("名次"), 6, 0, ReportInteger},
+                                {"Sort", QString(), 0, 0, ReportInteger, false}};
+
+QList<FieldSpec> goodsFields()
+{
+    return {{"SPBM", QStringLiteral("商品编码"), 15, 30, ReportText},
+            {"SPMC", QStringLiteral("商品名称"), 30, 50, ReportText},
+            {"SX01", AttributeCaptions[0], 15, 50, ReportText},
+            {"SX02", AttributeCaptions[1], 15, 50, ReportText},
+            {"JLDW", QStringLiteral("单位"), 0, 4, ReportText}};
+}
+
+QList<FieldSpec> groupFields()
+{
+    return {{"BM", QString(), 0, 15, ReportText}, {"MC", QString(), 20, 50, ReportText}};
+}
+
+QList<FieldSpec> orderAmounts(int width)
+{
+    return {amount("DHSL", "订货|数量", width), amount("DHJE", "订货|金额", width), amount("DHSE", "订货|税额", width),
+            amount("DHHJ", "订货|合计", width), amount("YFSL", "已发货数量", width), amount("WFSL", "未发货数量", width)};
+}
+
+const QStringList SummaryAmounts{"XSJE", "XSSE", "XSHJ", "THJE", "THSE", "THHJ",
+                                 "SXJE", "SXSE", "SXHJ", "XSCB", "XSML"};
+const QStringList DetailAmounts{"XSSL", "XSJE", "THSL", "THJE", "SXSL", "SXJE", "XSCB", "XSML"};
+const QStringList OrderAmounts{"DHSL", "DHJE", "DHSE", "DHHJ", "YFSL", "WFSL"};
+const QString GoodsColumns = QStringLiteral("S.BM, S.MC, S.SX01, S.SX02, S.JLDW");
+const QString OrderSums = QStringLiteral(", sum(M.SL), sum(M.JE), sum(M.SE), sum(M.HJ), sum(M.YFSL), sum(M.WFSL)");
+
+// The tables of one document kind and what its query selects and groups by.
+struct DocumentTables {
+    QString header;
+    QString lines;
+};
+const DocumentTables Deliveries{QStringLiteral("XSD_ZB"), QStringLiteral("XSD_MX")};
+const DocumentTables Returns{QStringLiteral("XTD_ZB"), QStringLiteral("XTD_MX")};
+const DocumentTables Orders{QStringLiteral("XDD_ZB"), QStringLiteral("XDD_MX")};
+
+struct SumQuery {
+    QString columns;     // the grouping columns, then the sums
+    QString groupBy;
+    QString extraTable;
+    QString extraJoin;
+};
+
+ReportConditions documentConditions(const ReportRun &run, bool byCategory)
+{
+    ReportConditions conditions;
+    conditions.params = run.period.params();
+    conditions.addExtra(run.extra);
+    conditions.addDepartment(QStringLiteral("Z.BMBM"), run.dept);
+    if (byCategory)
+        conditions.addCategory(QStringLiteral("S.LB"), run.category);
+    return conditions;
+}
+
+// The approved documents of the period, summed.
+ReportStatement sumStatement(const DocumentTables &tables, const SumQuery &query, const ReportConditions &conditions)
+{
+    return {QStringLiteral("select ") + query.columns + QStringLiteral(" from ") + tables.header + QStringLiteral(" Z, ")
+                + tables.lines + QStringLiteral(" M, BM_WLDW W, BM_SP S") + query.extraTable
+                + QStringLiteral(" where Z.ID = M.ID and Z.DWBM = W.BM and M.SPBM = S.BM") + query.extraJoin
+                + QStringLiteral(" and Z.SH = 'T' and Z.RQ between :rq1 and :rq2") + conditions.text
+                + QStringLiteral(" group by ") + query.groupBy,
+            conditions.params};
+}
+
+Outcome forEachResult(db::Connection &connection, const ReportStatement &statement,
+                      const std::function<void(const QSqlQuery &)> &row)
+{
+    if (!connection.forEachRow(statement.sql, statement.params, row))
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+void startFill(db::Dataset &rows)
+{
+    rows.createDataset();
+    rows.setSort({});
+}
+
+// Numbers as doubles whatever type the driver gives a sum (the server kind's numeric is text).
+void setValues(db::Dataset &rows, const QSqlQuery &query, int first, const QStringList &fields)
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        const db::Field field = rows[fields[i]];
+        const QVariant value = query.value(first + i);
+        field.setValue(field.info().type == db::FieldType::Float && !value.isNull() ? QVariant(value.toDouble()) : value);
+    }
+}
+
+// The returns' cost and margin taken off the row's.
+void subtractCost(db::Dataset &rows, const QSqlQuery &query, int first)
+{
+    rows[QStringLiteral("XSCB")].setValue(rows[QStringLiteral("XSCB")].asFloat() - query.value(first).toDouble());
+    rows[QStringLiteral("XSML")].setValue(rows[QStringLiteral("XSML")].asFloat() - query.value(first + 1).toDouble());
+}
+
+void setDifference(db::Dataset &rows, const char *target, const char *minuend, const char *subtrahend)
+{
+    rows[QLatin1String(target)].setValue(rows[QLatin1String(minuend)].asFloat() - rows[QLatin1String(subtrahend)].asFloat());
+}
+
+// Deliveries then returns: each returned key edits its row or appends one.
+Outcome fillSalesAndReturns(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index,
+                            const QList<ReportStatement> &statements, const QStringList &keyFields,
+                            const QStringList &saleFields, const QStringList &returnFields)
+{
+    const int keys = int(keyFields.size());
+    const Outcome sold = forEachResult(connection, statements[0], [&](const QSqlQuery &query) {
+        index.appendRow(query.value(0).toString());
+        setValues(rows, query, 1, keyFields.mid(1));
+        setValues(rows, query, keys, saleFields);
+        rows.post();
+    });
+    if (!sold)
+        return sold;
+    return forEachResult(connection, statements[1], [&](const QSqlQuery &query) {
+        if (!index.editRow(query.value(0).toString())) {
+            index.appendRow(query.value(0).toString());
+            setValues(rows, query, 1, keyFields.mid(1));
+        }
+        setValues(rows, query, keys, returnFields);
+        subtractCost(rows, query, keys + int(returnFields.size()));
+        rows.post();
+    });
+}
+
+void forEachRow(db::Dataset &rows, const std::function<void()> &step)
+{
+    for (bool more = rows.first(); more; more = rows.next()) {
+        rows.edit();
+        step();
+        rows.post();
+    }
+}
+
+ReportStatement stockStatement(const ReportRun &run)
+{
+    db::Params params;
+    QString where;
+    if (run.dept == AllCode) {
+        where = DeptScopeFilter(QStringLiteral("BMBM"), QStringLiteral("where"));
+    } else {
+        where = QStringLiteral(" where BMBM = :kcbm");
+        params.insert(QStringLiteral("kcbm"), run.stockDept);
+    }
+    return {QStringLiteral("select SPBM, sum(KCSL) from KC_KCDTB") + where
+                + QStringLiteral(" group by SPBM having abs(sum(KCSL)) > 0.000001"),
+            params};
+}
+
+// Each stock sum sets KCSL of its goods' row; goods without a row are not added.
+Outcome stockOnHand(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index, const ReportStatement &stock)
+{
+    return forEachResult(connection, stock, [&](const QSqlQuery &query) {
+        if (index.editRow(query.value(0).toString())) {
+            setValues(rows, query, 1, {QStringLiteral("KCSL")});
+            rows.post();
+        }
+    });
+}
+
+const QString SummarySums = QStringLiteral(", sum(M.JE), sum(M.SE), sum(M.HJ), sum(M.XSCB), sum(M.XSML)");
+const QString DetailSums = QStringLiteral(", sum(M.SL), sum(M.JE), sum(M.XSCB), sum(M.XSML)");
+
+// One row per result row, ordered by the key (the totals row first where its key is empty).
+Outcome fillOrders(db::Connection &connection, db::Dataset &rows, const SumQuery &query,
+                   const ReportConditions &conditions, const QStringList &keyFields, const QString &captionField,
+                   const QString &caption)
+{
+    startFill(rows);
+    const Outcome filled = forEachResult(connection, sumStatement(Orders, query, conditions), [&](const QSqlQuery &sums) {
+        rows.append();
+        setValues(rows, sums, 0, keyFields);
+        setValues(rows, sums, int(keyFields.size()), OrderAmounts);
+        rows.post();
+    });
+    if (!filled)
+        return filled;
+    FinishReportRows(rows, {OrderAmounts, captionField, caption, {}, {}, {}, false});
+    rows.setSort(keyFields.first());
+    return {};
+}
+
+SumQuery groupedQuery(const ReportGrouping &grouping, const QString &sums)
+{
+    const QString columns = grouping.key + QStringLiteral(", ") + grouping.name;
+    return {columns + sums, columns, grouping.extraTable, grouping.extraJoin};
+}
+
+} // namespace
+
+void DeclareSalesSummaryFields(db::Dataset &rows)
+{
+    QList<FieldSpec> fields = groupFields();
+    fields << amount("XSJE", "销售出库|金额") << amount("XSSE", "销售出库|税额") << amount("XSHJ", "销售出库|合计")
+           << amount("THJE", "销售退货|金额") << amount("THSE", "销售退货|税额") << amount("THHJ", "销售退货|合计")
+           << amount("SXJE", "实际销售|金额") << amount("SXSE", "实际销售|税额") << amount("SXHJ", "实际销售|合计")
+           << amount("XSCB", "实际销售|成本") << amount("XSML", "实际销售|毛利") << amount("XSMLL", "实际销售|毛利率(%)", 16)
+           << RankFields[0] << RankFields[1];
+    declareFields(rows, fields);
+}
+
+void DeclareSalesDetailFields(db::Dataset &rows)
+{
+    QList<FieldSpec> fields = goodsFields();
+    fields << amount("XSSL", "销售出库|数量") << amount("XSJE", "销售出库|金额") << amount("THSL", "销售退货|数量")
+           << amount("THJE", "销售退货|金额") << amount("SXSL", "实际销售|数量") << amount("SXJE", "实际销售|金额")
+           << amount("XSCB", "实际销售|成本") << amount("XSML", "实际销售|毛利") << amount("XSMLL", "实际销售|毛利率(%)")
+           << amount("KCSL", "库存数量") << RankFields[0] << RankFields[1];
+    declareFields(rows, fields);
+}
+
+void DeclareOrderSummaryFields(db::Dataset &rows)
+{
+    declareFields(rows, groupFields() + orderAmounts(16));
+}
+
+void DeclareOrderDetailFields(db::Dataset &rows)
+{
+    declareFields(rows, goodsFields() + orderAmounts(10));
+}
+
+QStringList SalesSummaryGroupings()
+{
+    return {"部门", "仓库", "日期", "年月", "客户", "经办人", "商品类别", "单位类别", "会员级别"};
+}
+
+QStringList OrderSummaryGroupings()
+{
+    return {"部门", "日期", "年月", "客户", "经办人", "商品类别"};
+}
+
+QList<RankingChoice> SalesSummaryRankings()
+{
+    return {{"销售金额排行榜", "SXJE"}, {"销售毛利排行榜", "XSML"}, {"销售毛利率排行榜", "XSMLL"}, {"不使用排行榜功能", "BM"}};
+}
+
+QList<RankingChoice> SalesDetailRankings()
+{
+    return {{"销售数量排行榜", "SXSL"}, {"销售金额排行榜", "SXJE"}, {"销售毛利排行榜", "XSML"},
+            {"销售毛利率排行榜", "XSMLL"}, {"不使用排行榜功能", "SPBM"}};
+}
+
+Outcome SummaryChoiceAccepted(const ReportGrouping *grouping, const QString &dept)
+{
+    if (!grouping)
+        return Outcome::failure(QStringLiteral("请选择汇总方式！"));
+    if (grouping->caption == QStringLiteral("仓库") && dept == AllCode)
+        return Outcome::failure(QStringLiteral("请选择[部门]！"));
+    return {};
+}
+
+QList<ReportStatement> SalesSummaryStatements(const ReportGrouping &grouping, const ReportRun &run)
+{
+    const SumQuery query = groupedQuery(grouping, SummarySums);
+    const ReportConditions conditions = documentConditions(run, false);
+    return {sumStatement(Deliveries, query, conditions), sumStatement(Returns, query, conditions)};
+}
+
+QList<ReportStatement> SalesDetailStatements(const ReportRun &run)
+{
+    const SumQuery query{GoodsColumns + DetailSums, GoodsColumns, {}, {}};
+    const ReportConditions conditions = documentConditions(run, true);
+    return {sumStatement(Deliveries, query, conditions), sumStatement(Returns, query, conditions), stockStatement(run)};
+}
+
+Outcome FillSalesSummary(db::Connection &connection, db::Dataset &rows, const ReportGrouping &grouping,
+                         const ReportRun &run)
+{
+    startFill(rows);
+    ReportRowIndex index(rows, QStringLiteral("BM"));
+    const Outcome filled = fillSalesAndReturns(connection, rows, index, SalesSummaryStatements(grouping, run),
+                                               {"BM", "MC"}, {"XSJE", "XSSE", "XSHJ", "XSCB", "XSML"},
+                                               {"THJE", "THSE", "THHJ"});
+    if (!filled)
+        return filled;
+    forEachRow(rows, [&rows] {
+        setDifference(rows, "SXJE", "XSJE", "THJE");
+        setDifference(rows, "SXSE", "XSSE", "THSE");
+        rows[QStringLiteral("SXHJ")].setValue(rows[QStringLiteral("SXJE")].asFloat() + rows[QStringLiteral("SXSE")].asFloat());
+    });
+    FinishReportRows(rows, {SummaryAmounts, grouping.showsName() ? QStringLiteral("MC") : QStringLiteral("BM"),
+                            QStringLiteral("合计"), QStringLiteral("XSML"), QStringLiteral("SXJE"), QStringLiteral("XSMLL")});
+    return {};
+}
+
+Outcome FillSalesDetail(db::Connection &connection, db::Dataset &rows, const ReportRun &run)
+{
+    startFill(rows);
+    ReportRowIndex index(rows, QStringLiteral("SPBM"));
+    const QList<ReportStatement> statements = SalesDetailStatements(run);
+    Outcome filled = fillSalesAndReturns(connection, rows, index, statements, {"SPBM", "SPMC", "SX01", "SX02", "JLDW"},
+                                         {"XSSL", "XSJE", "XSCB", "XSML"}, {"THSL", "THJE"});
+    if (filled)
+        filled = stockOnHand(connection, rows, index, statements[2]);
+    if (!filled)
+        return filled;
+    forEachRow(rows, [&rows] {
+        setDifference(rows, "SXSL", "XSSL", "THSL");
+        setDifference(rows, "SXJE", "XSJE", "THJE");
+    });
+    FinishReportRows(rows, {DetailAmounts, QStringLiteral("SPMC"), QStringLiteral("合  计"), QStringLiteral("XSML"),
+                            QStringLiteral("SXJE"), QStringLiteral("XSMLL")});
+    return {};
+}
+
+Outcome FillOrderSummary(db::Connection &connection, db::Dataset &rows, const ReportGrouping &grouping,
+                         const ReportRun &run)
+{
+    return fillOrders(connection, rows, groupedQuery(grouping, OrderSums), documentConditions(run, false), {"BM", "MC"},
+                      grouping.showsName() ? QStringLiteral("MC") : QStringLiteral("BM"), QStringLiteral("合计"));
+}
+
+Outcome FillOrderDetail(db::Connection &connection, db::Dataset &rows, const ReportRun &run)
+{
+    return fillOrders(connection, rows, {GoodsColumns + OrderSums, GoodsColumns, {}, {}}, documentConditions(run, true),
+                      {"SPBM", "SPMC", "SX01", "SX02", "JLDW"}, QStringLiteral("SPMC"), QStringLiteral("合  计"));
+}
+
+bool OrderSummaryChartRow(const db::RowView &row)
+{
+    const QString total = QStringLiteral("合计");
+    return row.string(QStringLiteral("BM")) != total && row.string(QStringLiteral("MC")) != total;
+}
