@@ -204,8 +204,10 @@ void ReportFrame::ComboBox1Change()
     ClientDataSet1.fieldInfo(name).displayLabel = grouping->nameCaption();
     DBGridEh1->setDataset(&ClientDataSet1); // the titles afresh
     SetColumnAndFieldVisible(*DBGridEh1, DBGridEh1->columnOf(QStringLiteral("MC")), grouping->showsName());
-    if (grouping->caption == QStringLiteral("年月"))
+    if (grouping->caption == QStringLiteral("年月")) {
         ComboBox_sd->setCurrentText(MonthPreset);
+        ApplyPeriod(MonthPreset, DateTimePicker1, DateTimePicker2);
+    }
 }
 
 QString ReportFrame::outputTitle() const

@@ -405,6 +405,27 @@ private slots:
         click(window.tbHZ);
         QCOMPARE(s.set.ui().texts(), QStringList({"请选择[部门]！"}));
         QCOMPARE(window.DBGridEh1->model()->rowCount(), 0);
+
+        window.ComboBox1->setCurrentText("年月");
+        QCOMPARE(window.ComboBox_sd->currentText(), QString("上旬"));
+        QCOMPARE(window.DateTimePicker1->date(), QDate(today.year(), today.month(), 1));
+    }
+
+    // A failing query shows its reason; the grid is back on the rows filled before it failed.
+    void failingQuery()
+    {
+        Sales s(db::SQLite);
+        s.document("XSD", "S1", ServerToday.startOfDay(), "K1", {{"G1", 1, 100, 60, 40}});
+        QVERIFY(s.set.connection().exec("drop table XTD_MX"));
+        TFormXS101 window(nullptr);
+        window.show();
+        window.ComboBox1->setCurrentText("客户");
+        click(window.tbHZ);
+        QCOMPARE(s.set.ui().shown().size(), 1);
+        QVERIFY(s.set.ui().lastText().startsWith("查询数据失败！原因："));
+        QCOMPARE(window.DBGridEh1->dataset(), &window.ClientDataSet1);
+        QCOMPARE(gridColumn(*window.DBGridEh1, "BM"), QStringList({"K1"}));
+        QVERIFY(QApplication::overrideCursor() == nullptr);
     }
 
     // Without the cost right the cost, margin and rate columns are hidden, and ranking by the
