@@ -60,12 +60,12 @@ void ReportConditions::addExtra(const ConditionSql &extra)
         add(QLatin1Char('(') + extra.text + QLatin1Char(')'), extra.params);
 }
 
-void ReportConditions::addDepartment(const QString &column, const QString &dept)
+void ReportConditions::addDepartment(const QString &column, const QString &dept, const QString &parameter)
 {
     if (dept == AllCode)
         text += DeptScopeFilter(column, QStringLiteral("and")) + QLatin1Char(' ');
     else
-        add(column + QStringLiteral(" like :dept"), db::Params{{QStringLiteral("dept"), QVariant(dept + QLatin1Char('%'))}});
+        add(column + QStringLiteral(" like :") + parameter, db::Params{{parameter, QVariant(dept + QLatin1Char('%'))}});
 }
 
 void ReportConditions::addCategory(const QString &column, const QString &category)

@@ -33,7 +33,7 @@ struct ReportConditions {
     void addExtra(const ConditionSql &extra);
     // A department code takes itself and every department whose code begins with it (bound as
     // "code%"); AllCode takes the operator's departments (DeptScopeFilter).
-    void addDepartment(const QString &column, const QString &dept);
+    void addDepartment(const QString &column, const QString &dept, const QString &parameter = QStringLiteral("dept"));
     // A category code takes itself and its sub-categories; AllCode adds nothing.
     void addCategory(const QString &column, const QString &category);
 };

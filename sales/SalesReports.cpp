@@ -5,6 +5,7 @@
 #include "core/Rights.h"
 #include "core/Settings.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace {
@@ -59,16 +60,22 @@ const QStringList SummaryAmounts{"XSJE", "XSSE", "XSHJ", "THJE", "THSE", "THHJ",
 const QStringList DetailAmounts{"XSSL", "XSJE", "THSL", "THJE", "SXSL", "SXJE", "XSCB", "XSML"};
 const QStringList OrderAmounts{"DHSL", "DHJE", "DHSE", "DHHJ", "YFSL", "WFSL"};
 const QString GoodsColumns = QStringLiteral("S.BM, S.MC, S.SX01, S.SX02, S.JLDW");
+const QStringList GoodsFields{"SPBM", "SPMC", "SX01", "SX02", "JLDW"};
 const QString OrderSums = QStringLiteral(", sum(M.SL), sum(M.JE), sum(M.SE), sum(M.HJ), sum(M.YFSL), sum(M.WFSL)");
 
 // The tables of one document kind and what its query selects and groups by.
 struct DocumentTables {
     QString header;
     QString lines;
+    bool partners = true; // joined with the partner table W
 };
 const DocumentTables Deliveries{QStringLiteral("XSD_ZB"), QStringLiteral("XSD_MX")};
 const DocumentTables Returns{QStringLiteral("XTD_ZB"), QStringLiteral("XTD_MX")};
 const DocumentTables Orders{QStringLiteral("XDD_ZB"), QStringLiteral("XDD_MX")};
+const DocumentTables GoodsDeliveries{QStringLiteral("XSD_ZB"), QStringLiteral("XSD_MX"), false};
+const DocumentTables GoodsReturns{QStringLiteral("XTD_ZB"), QStringLiteral("XTD_MX"), false};
+const DocumentTables Receipts{QStringLiteral("RKD_ZB"), QStringLiteral("RKD_MX"), false};
+const DocumentTables PurchaseReturns{QStringLiteral("THD_ZB"), QStringLiteral("THD_MX"), false};
 
 struct SumQuery {
     QString columns;     // the grouping columns, then the sums
@@ -91,9 +98,11 @@ ReportConditions documentConditions(const ReportRun &run, bool byCategory)
 // The approved documents of the period, summed.
 ReportStatement sumStatement(const DocumentTables &tables, const SumQuery &query, const ReportConditions &conditions)
 {
+    const QString partners = tables.partners ? QStringLiteral(" BM_WLDW W,") : QString();
+    const QString partnerJoin = tables.partners ? QStringLiteral(" and Z.DWBM = W.BM") : QString();
     return {QStringLiteral("select ") + query.columns + QStringLiteral(" from ") + tables.header + QStringLiteral(" Z, ")
-                + tables.lines + QStringLiteral(" M, BM_WLDW W, BM_SP S") + query.extraTable
-                + QStringLiteral(" where Z.ID = M.ID and Z.DWBM = W.BM and M.SPBM = S.BM") + query.extraJoin
+                + tables.lines + QStringLiteral(" M,") + partners + QStringLiteral(" BM_SP S") + query.extraTable
+                + QStringLiteral(" where Z.ID = M.ID") + partnerJoin + QStringLiteral(" and M.SPBM = S.BM") + query.extraJoin
                 + QStringLiteral(" and Z.SH = 'T' and Z.RQ between :rq1 and :rq2") + conditions.text
                 + QStringLiteral(" group by ") + query.groupBy,
             conditions.params};
@@ -123,41 +132,47 @@ void setValues(db::Dataset &rows, const QSqlQuery &query, int first, const QStri
     }
 }
 
-// The returns' cost and margin taken off the row's.
-void subtractCost(db::Dataset &rows, const QSqlQuery &query, int first)
-{
-    rows[QStringLiteral("XSCB")].setValue(rows[QStringLiteral("XSCB")].asFloat() - query.value(first).toDouble());
-    rows[QStringLiteral("XSML")].setValue(rows[QStringLiteral("XSML")].asFloat() - query.value(first + 1).toDouble());
-}
-
 void setDifference(db::Dataset &rows, const char *target, const char *minuend, const char *subtrahend)
 {
     rows[QLatin1String(target)].setValue(rows[QLatin1String(minuend)].asFloat() - rows[QLatin1String(subtrahend)].asFloat());
 }
 
-// Deliveries then returns: each returned key edits its row or appends one.
-Outcome fillSalesAndReturns(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index,
-                            const QList<ReportStatement> &statements, const QStringList &keyFields,
-                            const QStringList &saleFields, const QStringList &returnFields)
+// A dataset field that a result column adds to, with its sign.
+struct Target {
+    const char *field;
+    double sign = 1;
+};
+const Target SaleCosts[] = {{"XSCB"}, {"XSML"}};
+const Target ReturnCosts[] = {{"XSCB", -1}, {"XSML", -1}};
+
+// Each result row into the row of its key, appended with the key columns when there is none:
+// the columns after the keys added to the targets with their signs.
+Outcome accumulate(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index, const ReportStatement &statement,
+                   const QStringList &keyFields, const QList<Target> &targets)
 {
     const int keys = int(keyFields.size());
-    const Outcome sold = forEachResult(connection, statements[0], [&](const QSqlQuery &query) {
-        index.appendRow(query.value(0).toString());
-        setValues(rows, query, 1, keyFields.mid(1));
-        setValues(rows, query, keys, saleFields);
-        rows.post();
-    });
-    if (!sold)
-        return sold;
-    return forEachResult(connection, statements[1], [&](const QSqlQuery &query) {
+    return forEachResult(connection, statement, [&](const QSqlQuery &query) {
         if (!index.editRow(query.value(0).toString())) {
             index.appendRow(query.value(0).toString());
             setValues(rows, query, 1, keyFields.mid(1));
         }
-        setValues(rows, query, keys, returnFields);
-        subtractCost(rows, query, keys + int(returnFields.size()));
+        for (int i = 0; i < targets.size(); ++i) {
+            const db::Field field = rows[QLatin1String(targets[i].field)];
+            field.setValue(field.asFloat() + targets[i].sign * query.value(keys + i).toDouble());
+        }
         rows.post();
     });
+}
+
+// The statements in order, each accumulated into its targets; the first failure ends the fill.
+Outcome accumulateAll(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index,
+                      const QList<ReportStatement> &statements, const QStringList &keyFields,
+                      const QList<QList<Target>> &targets)
+{
+    for (int i = 0; i < targets.size(); ++i)
+        if (const Outcome added = accumulate(connection, rows, index, statements[i], keyFields, targets[i]); !added)
+            return added;
+    return {};
 }
 
 void forEachRow(db::Dataset &rows, const std::function<void()> &step)
@@ -305,9 +320,9 @@ Outcome FillSalesSummary(db::Connection &connection, db::Dataset &rows, const Re
 {
     startFill(rows);
     ReportRowIndex index(rows, QStringLiteral("BM"));
-    const Outcome filled = fillSalesAndReturns(connection, rows, index, SalesSummaryStatements(grouping, run),
-                                               {"BM", "MC"}, {"XSJE", "XSSE", "XSHJ", "XSCB", "XSML"},
-                                               {"THJE", "THSE", "THHJ"});
+    const Outcome filled = accumulateAll(connection, rows, index, SalesSummaryStatements(grouping, run), {"BM", "MC"},
+                                         {{{"XSJE"}, {"XSSE"}, {"XSHJ"}, SaleCosts[0], SaleCosts[1]},
+                                          {{"THJE"}, {"THSE"}, {"THHJ"}, ReturnCosts[0], ReturnCosts[1]}});
     if (!filled)
         return filled;
     forEachRow(rows, [&rows] {
@@ -325,8 +340,9 @@ Outcome FillSalesDetail(db::Connection &connection, db::Dataset &rows, const Rep
     startFill(rows);
     ReportRowIndex index(rows, QStringLiteral("SPBM"));
     const QList<ReportStatement> statements = SalesDetailStatements(run);
-    Outcome filled = fillSalesAndReturns(connection, rows, index, statements, {"SPBM", "SPMC", "SX01", "SX02", "JLDW"},
-                                         {"XSSL", "XSJE", "XSCB", "XSML"}, {"THSL", "THJE"});
+    Outcome filled = accumulateAll(connection, rows, index, statements, GoodsFields,
+                                   {{{"XSSL"}, {"XSJE"}, SaleCosts[0], SaleCosts[1]},
+                                    {{"THSL"}, {"THJE"}, ReturnCosts[0], ReturnCosts[1]}});
     if (filled)
         filled = stockOnHand(connection, rows, index, statements[2]);
     if (!filled)
@@ -350,7 +366,124 @@ Outcome FillOrderSummary(db::Connection &connection, db::Dataset &rows, const Re
 Outcome FillOrderDetail(db::Connection &connection, db::Dataset &rows, const ReportRun &run)
 {
     return fillOrders(connection, rows, {GoodsColumns + OrderSums, GoodsColumns, {}, {}}, documentConditions(run, true),
-                      {"SPBM", "SPMC", "SX01", "SX02", "JLDW"}, QStringLiteral("SPMC"), QStringLiteral("合  计"));
+                      GoodsFields, QStringLiteral("SPMC"), QStringLiteral("合  计"));
+}
+
+void DeclareSupplierAnalysisFields(db::Dataset &rows)
+{
+    QList<FieldSpec> fields = goodsFields();
+    fields << amount("RKSL", "入库|数量") << amount("RKJE", "入库|金额") << amount("XSSL", "销售|数量")
+           << amount("XSJE", "销售|金额") << amount("XSCB", "销售|成本") << amount("XSML", "销售|毛利")
+           << amount("KCSL", "库存|数量") << amount("KCJE", "库存|金额") << RankFields[0] << RankFields[1];
+    declareFields(rows, fields);
+}
+
+QList<RankingChoice> SupplierAnalysisRankings()
+{
+    return {{"销售数量排行榜", "XSSL"}, {"销售金额排行榜", "XSJE"}, {"销售毛利排行榜", "XSML"}, {"不使用排行榜功能", "SPBM"}};
+}
+
+QList<ReportStatement> SupplierAnalysisStatements(const ReportRun &run, const QString &supplier, const QString &method)
+{
+    ReportConditions conditions;
+    conditions.params = run.period.params();
+    conditions.addDepartment(QStringLiteral("Z.BMBM"), run.dept);
+    conditions.add(QStringLiteral("S.GHSBM = :ghs"), {{QStringLiteral("ghs"), supplier}});
+    // Stock rows have no date: the department and the supplier only.
+    ReportConditions stockConditions;
+    stockConditions.addDepartment(QStringLiteral("Z.BMBM"), run.dept);
+    stockConditions.add(QStringLiteral("S.GHSBM = :ghs"), {{QStringLiteral("ghs"), supplier}});
+    ReportConditions sales = conditions;
+    if (method != AllCode)
+        sales.add(QStringLiteral("Z.JSFSBM = :jsfs"), {{QStringLiteral("jsfs"), method}});
+    const SumQuery purchased{GoodsColumns + QStringLiteral(", sum(M.SL), sum(M.JE)"), GoodsColumns, {}, {}};
+    const SumQuery sold{GoodsColumns + DetailSums, GoodsColumns, {}, {}};
+    return {sumStatement(Receipts, purchased, conditions),
+            sumStatement(PurchaseReturns, purchased, conditions),
+            sumStatement(GoodsDeliveries, sold, sales),
+            sumStatement(GoodsReturns, sold, sales),
+            {QStringLiteral("select ") + GoodsColumns + QStringLiteral(", sum(Z.KCSL), sum(Z.KCJE) from KC_KCDTB Z, BM_SP S")
+                 + QStringLiteral(" where Z.SPBM = S.BM") + stockConditions.text
+                 + QStringLiteral(" group by ") + GoodsColumns + QStringLiteral(" having abs(sum(Z.KCSL)) > 0.000001"),
+             stockConditions.params}};
+}
+
+Outcome FillSupplierAnalysis(db::Connection &connection, db::Dataset &rows, const ReportRun &run, const QString &supplier,
+                             const QString &method)
+{
+    startFill(rows);
+    ReportRowIndex index(rows, QStringLiteral("SPBM"));
+    const Outcome filled = accumulateAll(connection, rows, index, SupplierAnalysisStatements(run, supplier, method), GoodsFields,
+                                         {{{"RKSL"}, {"RKJE"}},
+                                          {{"RKSL", -1}, {"RKJE", -1}},
+                                          {{"XSSL"}, {"XSJE"}, SaleCosts[0], SaleCosts[1]},
+                                          {{"XSSL", -1}, {"XSJE", -1}, ReturnCosts[0], ReturnCosts[1]},
+                                          {{"KCSL"}, {"KCJE"}}});
+    if (!filled)
+        return filled;
+    FinishReportRows(rows, {{"RKSL", "RKJE", "XSSL", "XSJE", "XSCB", "XSML", "KCSL", "KCJE"}, QStringLiteral("SPMC"),
+                            QStringLiteral("合  计"), {}, {}, {}});
+    return {};
+}
+
+bool SoldGoodsRow(const db::RowView &row)
+{
+    return row.number(QStringLiteral("XSSL")) > db::MoneyEpsilon;
+}
+
+QString ThresholdText(const QString &typed)
+{
+    static const QRegularExpression plain(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)$"));
+    return plain.match(typed).hasMatch() ? typed : QStringLiteral("0");
+}
+
+ReportStatement SlowMovingStatement(const SlowMovingRun &run)
+{
+    ReportConditions stock;
+    stock.addDepartment(QStringLiteral("BMBM"), run.dept, QStringLiteral("kcbm"));
+    ReportConditions goods;
+    goods.addCategory(QStringLiteral("S.LB"), run.category);
+    ReportConditions sold;
+    sold.params = run.period.params();
+    sold.addDepartment(QStringLiteral("Z.BMBM"), run.dept);
+    const QString threshold = ThresholdText(run.threshold);
+    const bool withoutSales = !(run.comparison == QStringLiteral("=") && threshold.toDouble() != 0);
+    QString kept = QStringLiteral("X.XS_SL ") + run.comparison + QStringLiteral(" :xl");
+    if (withoutSales)
+        kept = QStringLiteral("(X.XS_SL is null or ") + kept + QLatin1Char(')');
+    db::Params params = sold.params;
+    params.insert(stock.params);
+    params.insert(goods.params);
+    params.insert(QStringLiteral("xl"), threshold.toDouble());
+    return {QStringLiteral("select L.BM, L.MC, L.SX01, L.SX02, L.SX03, L.JLDW, X.XS_SL, L.KC_SL, L.KC_JE from "
+                           "(select S.BM, S.MC, S.SX01, S.SX02, S.SX03, S.JLDW, S.LB, K.KC_SL, K.KC_JE from BM_SP S inner join "
+                           "(select SPBM, sum(KCSL) as KC_SL, sum(KCJE) as KC_JE from KC_KCDTB where KCSL > 0")
+                + stock.text
+                + QStringLiteral(" group by SPBM having sum(KCSL) > 0) K on S.BM = K.SPBM where 1=1") + goods.text
+                + QStringLiteral(") L left join (select M.SPBM, sum(M.SL) as XS_SL from XSD_ZB Z, XSD_MX M where Z.ID = M.ID"
+                                 " and Z.RQ between :rq1 and :rq2")
+                + sold.text + QStringLiteral(" and Z.SH = 'T' group by M.SPBM) X on L.BM = X.SPBM where ") + kept
+                + QStringLiteral(" order by L.LB, L.BM"),
+            params};
+}
+
+ReportStatement GoodsFlowStatement(const ReportPeriod &period, const QString &goods)
+{
+    db::Params params = period.params();
+    params.insert(QStringLiteral("spbm"), goods);
+    return {QStringLiteral("select Z.ID as ID, Z.RQ, Z.DWBM, Z.DWMC, W.DZ, W.DH, W.SJ, M.SL, M.DJ, M.JE, M.XSCB, M.XSML,"
+                           " Z.BMMC from XSD_ZB Z, XSD_MX M, BM_WLDW W where Z.ID = M.ID and Z.DWBM = W.BM and Z.SH = 'T'"
+                           " and Z.RQ between :rq1 and :rq2 and M.SPBM = :spbm")
+                + DeptScopeFilter(QStringLiteral("Z.BMBM"), QStringLiteral("and"))
+                + QStringLiteral(" order by Z.RQ desc, Z.ID desc"),
+            params};
+}
+
+Outcome OpenReportQuery(db::Dataset &query, const ReportStatement &statement)
+{
+    if (!query.open(statement.sql, statement.params))
+        return Outcome::failure(query.lastError());
+    return {};
 }
 
 bool OrderSummaryChartRow(const db::RowView &row)

@@ -42,5 +42,32 @@ Outcome FillOrderSummary(db::Connection &connection, db::Dataset &rows, const Re
                          const ReportRun &run);
 Outcome FillOrderDetail(db::Connection &connection, db::Dataset &rows, const ReportRun &run);
 
+// The supplier analysis: goods whose master supplier is the supplier, with their net receipts
+// (from any supplier), net sales (narrowed to a settlement method unless AllCode) and stock.
+void DeclareSupplierAnalysisFields(db::Dataset &rows);
+QList<RankingChoice> SupplierAnalysisRankings();
+QList<ReportStatement> SupplierAnalysisStatements(const ReportRun &run, const QString &supplier, const QString &method);
+Outcome FillSupplierAnalysis(db::Connection &connection, db::Dataset &rows, const ReportRun &run, const QString &supplier,
+                             const QString &method);
+// The rows 不显示销售数量零的商品 keeps: net sales above 0.
+bool SoldGoodsRow(const db::RowView &row);
+
+// The slow-moving goods: goods in stock (rows above 0 in the scope) whose approved sales of the
+// period compare with the threshold; "=" 0, "<" and "<=" keep goods without sales too.
+struct SlowMovingRun {
+    ReportPeriod period;
+    QString dept;
+    QString category;
+    QString comparison; // "=", "<" or "<="
+    QString threshold;  // as typed
+};
+// A plain decimal number as typed, anything else "0".
+QString ThresholdText(const QString &typed);
+ReportStatement SlowMovingStatement(const SlowMovingRun &run);
+// Every approved delivery line of the goods in the period, newest first, in the operator's scope.
+ReportStatement GoodsFlowStatement(const ReportPeriod &period, const QString &goods);
+// Opens the query on the statement.
+Outcome OpenReportQuery(db::Dataset &query, const ReportStatement &statement);
+
 // The order summary's chart leaves out the totals row, whose BM or MC reads "合计".
 bool OrderSummaryChartRow(const db::RowView &row);

@@ -355,6 +355,118 @@ private slots:
         }
     }
 
+    // Goods whose master supplier is P1 count every receipt, from whichever supplier, and every
+    // sale; a settlement method narrows the sales only; goods only in stock stand with it.
+    void supplierAnalysis_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("method");
+        QTest::addColumn<QStringList>("expected");
+        for (const int kind : Kinds) {
+            kindRow(kind, "all methods") << AllCode << QStringList{"G1|8|80|7|6", "G2||||6", "|8|80|7|12"};
+            kindRow(kind, "cash") << "01" << QStringList{"G1|8|80|4|6", "G2||||6", "|8|80|4|12"};
+        }
+    }
+    void supplierAnalysis()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, method);
+        QFETCH(QStringList, expected);
+        Sales s(kind);
+        QVERIFY(s.set.connection().exec("update BM_SP set GHSBM = case when BM = 'G3' then 'P2' else 'P1' end"));
+        s.set.insert("RKD_ZB", {{"ID", "P1"}, {"RQ", Day.startOfDay()}, {"DWBM", "P2"}, {"BMBM", "0101"}, {"SH", "T"}});
+        s.set.insert("RKD_MX", {{"ID", "P1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 10}, {"JE", 100}});
+        s.set.insert("THD_ZB", {{"ID", "T1"}, {"RQ", Day.startOfDay()}, {"DWBM", "P2"}, {"BMBM", "0101"}, {"SH", "T"}});
+        s.set.insert("THD_MX", {{"ID", "T1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 2}, {"JE", 20}});
+        s.sale("S1", "K1", {{"G1", 5, 50, 30, 20}, {"G3", 9, 90, 50, 40}});
+        s.sale("S2", "K1", {{"G1", 3, 30, 18, 12}});
+        s.giveBack("R1", "K1", {{"G1", 1, 10, 6, 4}});
+        for (const QString &id : {"S1", "R1"})
+            QVERIFY(s.set.connection().exec(QString("update %1_ZB set JSFSBM = '01' where ID = '%2'").arg(id == "S1" ? "XSD" : "XTD", id)));
+        QVERIFY(s.set.connection().exec("update XSD_ZB set JSFSBM = '02' where ID = 'S2'"));
+        s.stock("0101", "G1", 6);
+        s.stock("0101", "G2", 6);
+        s.stock("0101", "G3", 6);
+        DeclareSupplierAnalysisFields(s.rows);
+        VERIFY_OK(FillSupplierAnalysis(s.set.connection(), s.rows, s.run("01"), "P1", method));
+        RankReportRows(s.rows, "SPBM", "SPBM");
+        QStringList rows = shown(s.rows, {"SPBM", "RKSL", "RKJE", "XSSL", "KCSL"});
+        rows.move(0, rows.size() - 1); // the totals row last, to read the table
+        QCOMPARE(rows, expected);
+
+        s.rows.setFilter(SoldGoodsRow);
+        QCOMPARE(shown(s.rows, {"SPBM"}), QStringList({"", "G1"}));
+    }
+
+    // Goods in stock compared with their approved sales of the period; stock rows all 0 or below
+    // never list a goods item; a threshold that is not a plain number reads 0.
+    void slowMoving_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("comparison");
+        QTest::addColumn<QString>("threshold");
+        QTest::addColumn<QStringList>("goods");
+        for (const int kind : Kinds) {
+            kindRow(kind, "<= 0") << "<=" << "0" << QStringList{"G1|"};
+            kindRow(kind, "= 5") << "=" << "5" << QStringList{"G2|5"};
+            kindRow(kind, "< 6") << "<" << "6" << QStringList{"G1|", "G2|5"};
+            kindRow(kind, "= 0") << "=" << "0" << QStringList{"G1|"};
+            kindRow(kind, "exponent") << "<=" << "5e2" << QStringList{"G1|"};
+            kindRow(kind, "injection") << "<=" << "1 or 1=1" << QStringList{"G1|"};
+        }
+    }
+    void slowMoving()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, comparison);
+        QFETCH(QString, threshold);
+        QFETCH(QStringList, goods);
+        Sales s(kind);
+        s.stock("0101", "G1", 5);
+        s.stock("0101", "G2", 3);
+        s.stock("0101", "G3", 0);
+        s.set.insert("KC_KCDTB", {{"BMBM", "0101"}, {"CKBM", "X"}, {"SPBM", "G3"}, {"KCSL", -1}});
+        s.sale("S1", "K1", {{"G2", 5, 50, 30, 20}, {"G3", 1, 10, 6, 4}});
+        s.sale("S2", "K1", {{"G1", 7, 70, 40, 30}}, "0101", "F");
+        db::Dataset query(&s.set.connection());
+        VERIFY_OK(OpenReportQuery(query, SlowMovingStatement({{Day, Day}, "01", AllCode, comparison, threshold})));
+        QCOMPARE(shown(query, {"BM", "XS_SL"}), goods);
+    }
+
+    void thresholdText_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("read");
+        for (const char *number : {"5", "2.5", ".5", "-1"})
+            QTest::newRow(number) << number << number;
+        for (const char *other : {"abc", "5e2", "1 or 1=1", " 5", "inf", "nan", ""})
+            QTest::newRow(other) << other << "0";
+    }
+    void thresholdText()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, read);
+        QCOMPARE(ThresholdText(typed), read);
+    }
+
+    // Every approved delivery line of the goods, newest first, with the partner's address and
+    // phones (empty without them); returns and other goods are not shown.
+    void goodsFlow_data() { testing::addKindRows(); }
+    void goodsFlow()
+    {
+        KV_FETCH_KIND(kind);
+        Sales s(kind);
+        QVERIFY(s.set.connection().exec("update BM_WLDW set DZ = '湖滨路1号', DH = '0571-1', SJ = '139' where BM = 'K1'"));
+        s.document("XSD", "S1", Day.startOfDay().addSecs(3600), "K1", {{"G1", 1, 10, 6, 4}});
+        s.document("XSD", "S2", Day.startOfDay().addSecs(7200), "K2", {{"G1", 2, 20, 12, 8}, {"G2", 1, 10, 6, 4}});
+        s.sale("S3", "K1", {{"G1", 3, 30, 18, 12}}, "0101", "F");
+        s.giveBack("R1", "K1", {{"G1", 1, 10, 6, 4}});
+        db::Dataset query(&s.set.connection());
+        VERIFY_OK(OpenReportQuery(query, GoodsFlowStatement({Day, Day}, "G1")));
+        QCOMPARE(shown(query, {"ID", "DWBM", "DZ", "DH", "SJ", "SL"}),
+                 QStringList({"S2|K2||||2", "S1|K1|湖滨路1号|0571-1|139|1"}));
+    }
+
     // The summary through its controls: 客户, 汇总, ranking, 图表 without the totals row, 导出
     // and the grid print titled with the grouping; 仓库 over every department is refused.
     void summaryWindow()
