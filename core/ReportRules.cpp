@@ -23,12 +23,36 @@ QVariant storedValue(double value)
     return isZero(value) ? QVariant() : QVariant(value);
 }
 
-void setRate(db::Dataset &rows, const ReportTotals &totals)
-{
-    const std::optional<double> rate =
-        MarginRate(rows[totals.marginField].asFloat(), rows[totals.netField].asFloat());
-    rows[totals.rateField].setValue(rate ? QVariant(*rate) : QVariant());
-}
+// The fields of the totals, found once for the pass over every row.
+struct TotalsFields {
+    TotalsFields(db::Dataset &rows, const ReportTotals &totals)
+    {
+        for (const QString &column : totals.columns)
+            columns << rows.field(column);
+        if (!totals.rateField.isEmpty()) {
+            margin = rows.field(totals.marginField);
+            net = rows.field(totals.netField);
+            rate = rows.field(totals.rateField);
+        }
+        if (totals.hasSort)
+            sort = rows.field(SortField);
+    }
+    void setRate() const
+    {
+        if (!rate.isValid())
+            return;
+        const std::optional<double> computed = MarginRate(margin.asFloat(), net.asFloat());
+        rate.setValue(computed ? QVariant(*computed) : QVariant());
+    }
+    void setSort(int value) const
+    {
+        if (sort.isValid())
+            sort.setValue(value);
+    }
+
+    QList<db::Field> columns;
+    db::Field margin, net, rate, sort;
+};
 
 } // namespace
 
@@ -93,6 +117,9 @@ QList<ReportGrouping> ReportGroupings(const db::Connection &connection, const QS
 {
     const QString day = connection.dayTextSql(QStringLiteral("Z.RQ"));
     const QString month = connection.monthTextSql(QStringLiteral("Z.RQ"));
+    // The extra tables come in by "cross join": the server kind joins as with a comma, and SQLite
+    // keeps them inside the document rows of the period instead of scanning every document once
+    // per category to spare the grouping's sort.
     const QList<ReportGrouping> all{
         {QStringLiteral("部门"), QStringLiteral("Z.BMBM"), QStringLiteral("Z.BMMC"), {}, {}},
         {QStringLiteral("仓库"), QStringLiteral("M.CKBM"), QStringLiteral("M.CKMC"), {}, {}},
@@ -100,11 +127,11 @@ QList<ReportGrouping> ReportGroupings(const db::Connection &connection, const QS
         {QStringLiteral("年月"), month, month, {}, {}},
         {QStringLiteral("客户"), QStringLiteral("Z.DWBM"), QStringLiteral("Z.DWMC"), {}, {}},
         {QStringLiteral("经办人"), QStringLiteral("Z.JBRBM"), QStringLiteral("Z.JBRMC"), {}, {}},
-        {QStringLiteral("商品类别"), QStringLiteral("L.BM"), QStringLiteral("L.MC"), QStringLiteral(", BM_SPLB L"),
+        {QStringLiteral("商品类别"), QStringLiteral("L.BM"), QStringLiteral("L.MC"), QStringLiteral(" cross join BM_SPLB L"),
          QStringLiteral(" and S.LB = L.BM")},
-        {QStringLiteral("单位类别"), QStringLiteral("D.BM"), QStringLiteral("D.MC"), QStringLiteral(", BM_DWLB D"),
+        {QStringLiteral("单位类别"), QStringLiteral("D.BM"), QStringLiteral("D.MC"), QStringLiteral(" cross join BM_DWLB D"),
          QStringLiteral(" and W.LB = D.BM")},
-        {QStringLiteral("会员级别"), QStringLiteral("J.BM"), QStringLiteral("J.MC"), QStringLiteral(", BM_HYJB J"),
+        {QStringLiteral("会员级别"), QStringLiteral("J.BM"), QStringLiteral("J.MC"), QStringLiteral(" cross join BM_HYJB J"),
          QStringLiteral(" and W.HYJB = J.BM")},
     };
     QList<ReportGrouping> chosen;
@@ -119,7 +146,7 @@ void ReportRowIndex::appendRow(const QString &key)
 {
     m_positions.insert(key, m_rows.recordCount());
     m_rows.append();
-    m_rows[m_keyField].setValue(key);
+    m_rows.field(m_keyField).setValue(key);
 }
 
 bool ReportRowIndex::editRow(const QString &key)
@@ -140,29 +167,25 @@ std::optional<double> MarginRate(double margin, double netAmount)
 
 void FinishReportRows(db::Dataset &rows, const ReportTotals &totals)
 {
-    const bool rated = !totals.rateField.isEmpty();
-    QList<double> sums(totals.columns.size(), 0.0);
+    const TotalsFields fields(rows, totals);
+    QList<double> sums(fields.columns.size(), 0.0);
     for (bool more = rows.first(); more; more = rows.next()) {
         rows.edit();
-        for (int column = 0; column < totals.columns.size(); ++column) {
-            const db::Field field = rows[totals.columns[column]];
-            sums[column] += field.asFloat();
-            field.setValue(storedValue(field.asFloat()));
+        for (int column = 0; column < fields.columns.size(); ++column) {
+            const double value = fields.columns[column].asFloat();
+            sums[column] += value;
+            fields.columns[column].setValue(storedValue(value));
         }
-        if (rated)
-            setRate(rows, totals);
-        if (totals.hasSort)
-            rows[SortField].setValue(1);
+        fields.setRate();
+        fields.setSort(1);
         rows.post();
     }
     rows.append();
     rows[totals.captionField].setValue(totals.caption);
-    for (int column = 0; column < totals.columns.size(); ++column)
-        rows[totals.columns[column]].setValue(storedValue(sums[column]));
-    if (rated)
-        setRate(rows, totals);
-    if (totals.hasSort)
-        rows[SortField].setValue(0);
+    for (int column = 0; column < fields.columns.size(); ++column)
+        fields.columns[column].setValue(storedValue(sums[column]));
+    fields.setRate();
+    fields.setSort(0);
     rows.post();
 }
 
@@ -171,12 +194,14 @@ void RankReportRows(db::Dataset &rows, const QString &field, const QString &keyF
     rows.setSort(SortField + QLatin1Char(';') + field);
     if (field.compare(keyField, Qt::CaseInsensitive) == 0)
         return;
+    const db::Field sort = rows.field(SortField);
+    const db::Field rank = rows.field(RankField);
     int counter = 0;
     for (bool more = rows.last(); more; more = rows.prior()) {
         ++counter;
-        if (rows[SortField].asInteger() == 1) {
+        if (sort.asInteger() == 1) {
             rows.edit();
-            rows[RankField].setValue(counter);
+            rank.setValue(counter);
             rows.post();
         }
     }

@@ -48,7 +48,7 @@ struct ReportRun {
 };
 
 // One grouping of a summary: the key and name columns selected first and grouped by, and the
-// extra table (", BM_SPLB L") and join (" and S.LB = L.BM") it needs.
+// extra table (" cross join BM_SPLB L") and join (" and S.LB = L.BM") it needs.
 struct ReportGrouping {
     QString caption;
     QString key;

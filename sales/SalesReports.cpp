@@ -6,6 +6,7 @@
 #include "core/Settings.h"
 
 #include <QRegularExpression>
+#include <array>
 #include <QSqlQuery>
 
 namespace {
@@ -122,19 +123,44 @@ void startFill(db::Dataset &rows)
     rows.setSort({});
 }
 
+QList<db::Field> fieldsOf(db::Dataset &rows, const QStringList &names)
+{
+    QList<db::Field> fields;
+    for (const QString &name : names)
+        fields << rows.field(name);
+    return fields;
+}
+
 // Numbers as doubles whatever type the driver gives a sum (the server kind's numeric is text).
-void setValues(db::Dataset &rows, const QSqlQuery &query, int first, const QStringList &fields)
+void setValues(const QList<db::Field> &fields, const QSqlQuery &query, int first)
 {
     for (int i = 0; i < fields.size(); ++i) {
-        const db::Field field = rows[fields[i]];
         const QVariant value = query.value(first + i);
-        field.setValue(field.info().type == db::FieldType::Float && !value.isNull() ? QVariant(value.toDouble()) : value);
+        fields[i].setValue(fields[i].info().type == db::FieldType::Float && !value.isNull() ? QVariant(value.toDouble())
+                                                                                            : value);
     }
 }
 
-void setDifference(db::Dataset &rows, const char *target, const char *minuend, const char *subtrahend)
+// A net column: target := first + sign * second, in the order given on every row.
+struct NetColumn {
+    const char *target;
+    const char *first;
+    const char *second;
+    double sign = -1;
+};
+
+void setNetColumns(db::Dataset &rows, const QList<NetColumn> &columns)
 {
-    rows[QLatin1String(target)].setValue(rows[QLatin1String(minuend)].asFloat() - rows[QLatin1String(subtrahend)].asFloat());
+    QList<std::array<db::Field, 3>> fields;
+    for (const NetColumn &column : columns)
+        fields.append({rows.field(QLatin1String(column.target)), rows.field(QLatin1String(column.first)),
+                       rows.field(QLatin1String(column.second))});
+    for (bool more = rows.first(); more; more = rows.next()) {
+        rows.edit();
+        for (int i = 0; i < columns.size(); ++i)
+            fields[i][0].setValue(fields[i][1].asFloat() + columns[i].sign * fields[i][2].asFloat());
+        rows.post();
+    }
 }
 
 // A dataset field that a result column adds to, with its sign.
@@ -151,15 +177,17 @@ Outcome accumulate(db::Connection &connection, db::Dataset &rows, ReportRowIndex
                    const QStringList &keyFields, const QList<Target> &targets)
 {
     const int keys = int(keyFields.size());
+    const QList<db::Field> names = fieldsOf(rows, keyFields.mid(1));
+    QList<db::Field> fields;
+    for (const Target &target : targets)
+        fields << rows.field(QLatin1String(target.field));
     return forEachResult(connection, statement, [&](const QSqlQuery &query) {
         if (!index.editRow(query.value(0).toString())) {
             index.appendRow(query.value(0).toString());
-            setValues(rows, query, 1, keyFields.mid(1));
+            setValues(names, query, 1);
         }
-        for (int i = 0; i < targets.size(); ++i) {
-            const db::Field field = rows[QLatin1String(targets[i].field)];
-            field.setValue(field.asFloat() + targets[i].sign * query.value(keys + i).toDouble());
-        }
+        for (int i = 0; i < targets.size(); ++i)
+            fields[i].setValue(fields[i].asFloat() + targets[i].sign * query.value(keys + i).toDouble());
         rows.post();
     });
 }
@@ -173,15 +201,6 @@ Outcome accumulateAll(db::Connection &connection, db::Dataset &rows, ReportRowIn
         if (const Outcome added = accumulate(connection, rows, index, statements[i], keyFields, targets[i]); !added)
             return added;
     return {};
-}
-
-void forEachRow(db::Dataset &rows, const std::function<void()> &step)
-{
-    for (bool more = rows.first(); more; more = rows.next()) {
-        rows.edit();
-        step();
-        rows.post();
-    }
 }
 
 ReportStatement stockStatement(const ReportRun &run)
@@ -200,11 +219,12 @@ ReportStatement stockStatement(const ReportRun &run)
 }
 
 // Each stock sum sets KCSL of its goods' row; goods without a row are not added.
-Outcome stockOnHand(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index, const ReportStatement &stock)
+Outcome stockOnHand(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index, const ReportStatement &statement)
 {
-    return forEachResult(connection, stock, [&](const QSqlQuery &query) {
+    const QList<db::Field> stock = fieldsOf(rows, {QStringLiteral("KCSL")});
+    return forEachResult(connection, statement, [&](const QSqlQuery &query) {
         if (index.editRow(query.value(0).toString())) {
-            setValues(rows, query, 1, {QStringLiteral("KCSL")});
+            setValues(stock, query, 1);
             rows.post();
         }
     });
@@ -219,10 +239,12 @@ Outcome fillOrders(db::Connection &connection, db::Dataset &rows, const SumQuery
                    const QString &caption)
 {
     startFill(rows);
+    const QList<db::Field> keys = fieldsOf(rows, keyFields);
+    const QList<db::Field> amounts = fieldsOf(rows, OrderAmounts);
     const Outcome filled = forEachResult(connection, sumStatement(Orders, query, conditions), [&](const QSqlQuery &sums) {
         rows.append();
-        setValues(rows, sums, 0, keyFields);
-        setValues(rows, sums, int(keyFields.size()), OrderAmounts);
+        setValues(keys, sums, 0);
+        setValues(amounts, sums, int(keyFields.size()));
         rows.post();
     });
     if (!filled)
@@ -325,11 +347,7 @@ Outcome FillSalesSummary(db::Connection &connection, db::Dataset &rows, const Re
                                           {{"THJE"}, {"THSE"}, {"THHJ"}, ReturnCosts[0], ReturnCosts[1]}});
     if (!filled)
         return filled;
-    forEachRow(rows, [&rows] {
-        setDifference(rows, "SXJE", "XSJE", "THJE");
-        setDifference(rows, "SXSE", "XSSE", "THSE");
-        rows[QStringLiteral("SXHJ")].setValue(rows[QStringLiteral("SXJE")].asFloat() + rows[QStringLiteral("SXSE")].asFloat());
-    });
+    setNetColumns(rows, {{"SXJE", "XSJE", "THJE"}, {"SXSE", "XSSE", "THSE"}, {"SXHJ", "SXJE", "SXSE", 1}});
     FinishReportRows(rows, {SummaryAmounts, grouping.showsName() ? QStringLiteral("MC") : QStringLiteral("BM"),
                             QStringLiteral("合计"), QStringLiteral("XSML"), QStringLiteral("SXJE"), QStringLiteral("XSMLL")});
     return {};
@@ -347,10 +365,7 @@ Outcome FillSalesDetail(db::Connection &connection, db::Dataset &rows, const Rep
         filled = stockOnHand(connection, rows, index, statements[2]);
     if (!filled)
         return filled;
-    forEachRow(rows, [&rows] {
-        setDifference(rows, "SXSL", "XSSL", "THSL");
-        setDifference(rows, "SXJE", "XSJE", "THJE");
-    });
+    setNetColumns(rows, {{"SXSL", "XSSL", "THSL"}, {"SXJE", "XSJE", "THJE"}});
     FinishReportRows(rows, {DetailAmounts, QStringLiteral("SPMC"), QStringLiteral("合  计"), QStringLiteral("XSML"),
                             QStringLiteral("SXJE"), QStringLiteral("XSMLL")});
     return {};
