@@ -23,36 +23,38 @@ QVariant storedValue(double value)
     return isZero(value) ? QVariant() : QVariant(value);
 }
 
-// The fields of the totals, found once for the pass over every row.
-struct TotalsFields {
-    TotalsFields(db::Dataset &rows, const ReportTotals &totals)
+// The columns of the totals, found once for the pass over every row.
+struct TotalsColumns {
+    TotalsColumns(const db::Dataset &rows, const ReportTotals &totals)
     {
         for (const QString &column : totals.columns)
-            columns << rows.field(column);
+            columns << rows.fieldIndex(column);
         if (!totals.rateField.isEmpty()) {
-            margin = rows.field(totals.marginField);
-            net = rows.field(totals.netField);
-            rate = rows.field(totals.rateField);
+            margin = rows.fieldIndex(totals.marginField);
+            net = rows.fieldIndex(totals.netField);
+            rate = rows.fieldIndex(totals.rateField);
         }
         if (totals.hasSort)
-            sort = rows.field(SortField);
-    }
-    void setRate() const
-    {
-        if (!rate.isValid())
-            return;
-        const std::optional<double> computed = MarginRate(margin.asFloat(), net.asFloat());
-        rate.setValue(computed ? QVariant(*computed) : QVariant());
-    }
-    void setSort(int value) const
-    {
-        if (sort.isValid())
-            sort.setValue(value);
+            sort = rows.fieldIndex(SortField);
     }
 
-    QList<db::Field> columns;
-    db::Field margin, net, rate, sort;
+    QList<int> columns;
+    int margin = -1, net = -1, rate = -1, sort = -1;
 };
+
+// The row's values stored (zeros empty), its rate from them and its Sort. Report rows are never
+// written back, so they take their values without edit and post.
+void storeRow(db::Dataset &rows, int row, const TotalsColumns &c, const QList<double> &values, int sort)
+{
+    for (int i = 0; i < c.columns.size(); ++i)
+        rows.setCalculatedValue(row, c.columns[i], storedValue(values[i]));
+    if (c.rate >= 0) {
+        const std::optional<double> rate = MarginRate(rows.numberAt(row, c.margin), rows.numberAt(row, c.net));
+        rows.setCalculatedValue(row, c.rate, rate ? QVariant(*rate) : QVariant());
+    }
+    if (c.sort >= 0)
+        rows.setCalculatedValue(row, c.sort, sort);
+}
 
 } // namespace
 
@@ -167,26 +169,20 @@ std::optional<double> MarginRate(double margin, double netAmount)
 
 void FinishReportRows(db::Dataset &rows, const ReportTotals &totals)
 {
-    const TotalsFields fields(rows, totals);
-    QList<double> sums(fields.columns.size(), 0.0);
-    for (bool more = rows.first(); more; more = rows.next()) {
-        rows.edit();
-        for (int column = 0; column < fields.columns.size(); ++column) {
-            const double value = fields.columns[column].asFloat();
-            sums[column] += value;
-            fields.columns[column].setValue(storedValue(value));
+    const TotalsColumns columns(rows, totals);
+    QList<double> sums(columns.columns.size(), 0.0);
+    QList<double> values(columns.columns.size(), 0.0);
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        for (int i = 0; i < columns.columns.size(); ++i) {
+            values[i] = rows.numberAt(row, columns.columns[i]);
+            sums[i] += values[i];
         }
-        fields.setRate();
-        fields.setSort(1);
-        rows.post();
+        storeRow(rows, row, columns, values, 1);
     }
     rows.append();
     rows[totals.captionField].setValue(totals.caption);
-    for (int column = 0; column < fields.columns.size(); ++column)
-        fields.columns[column].setValue(storedValue(sums[column]));
-    fields.setRate();
-    fields.setSort(0);
     rows.post();
+    storeRow(rows, rows.recNo() - 1, columns, sums, 0);
 }
 
 void RankReportRows(db::Dataset &rows, const QString &field, const QString &keyField)

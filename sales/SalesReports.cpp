@@ -120,6 +120,7 @@ Outcome forEachResult(db::Connection &connection, const ReportStatement &stateme
 void startFill(db::Dataset &rows)
 {
     rows.createDataset();
+    rows.clearFilter();
     rows.setSort({});
 }
 
@@ -151,16 +152,15 @@ struct NetColumn {
 
 void setNetColumns(db::Dataset &rows, const QList<NetColumn> &columns)
 {
-    QList<std::array<db::Field, 3>> fields;
+    QList<std::array<int, 3>> fields;
     for (const NetColumn &column : columns)
-        fields.append({rows.field(QLatin1String(column.target)), rows.field(QLatin1String(column.first)),
-                       rows.field(QLatin1String(column.second))});
-    for (bool more = rows.first(); more; more = rows.next()) {
-        rows.edit();
+        fields.append({rows.fieldIndex(QLatin1String(column.target)), rows.fieldIndex(QLatin1String(column.first)),
+                       rows.fieldIndex(QLatin1String(column.second))});
+    // Report rows are never written back: values without edit and post.
+    for (int row = 0; row < rows.recordCount(); ++row)
         for (int i = 0; i < columns.size(); ++i)
-            fields[i][0].setValue(fields[i][1].asFloat() + columns[i].sign * fields[i][2].asFloat());
-        rows.post();
-    }
+            rows.setCalculatedValue(row, fields[i][0],
+                                    rows.numberAt(row, fields[i][1]) + columns[i].sign * rows.numberAt(row, fields[i][2]));
 }
 
 // A dataset field that a result column adds to, with its sign.

@@ -23,7 +23,9 @@
 #include <QDateEdit>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QVBoxLayout>
 #include <memory>
@@ -65,7 +67,9 @@ ReportFrame::ReportFrame(QWidget *owner, ReportDesign design) : QWidget(owner), 
     layout->addWidget(createToolBar());
     layout->addWidget(createPanel());
     createGrid();
-    layout->addWidget(DBGridEh1, 1);
+    m_body = new QHBoxLayout;
+    m_body->addWidget(DBGridEh1, 1);
+    layout->addLayout(m_body, 1);
     InstallEnterToTab(this);
 }
 
@@ -81,11 +85,13 @@ QWidget *ReportFrame::createToolBar()
     QList<QToolButton *> buttons{tbHZ};
     if (m_design.chart)
         buttons << tbChart;
-    buttons << tbTJ << tbDC << tbPrint;
+    if (!m_design.conditionKey.isEmpty())
+        buttons << tbTJ;
+    buttons << tbDC << tbPrint;
     if (!m_design.printCode.isEmpty())
         buttons << tbPrintFormat;
     buttons << tbExit;
-    for (QToolButton *button : {tbChart, tbPrintFormat})
+    for (QToolButton *button : {tbChart, tbTJ, tbPrintFormat})
         button->setVisible(buttons.contains(button));
     ToolBar1 = ui::ToolBarRow(this, buttons);
     ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
@@ -103,10 +109,12 @@ QWidget *ReportFrame::createPanel()
 {
     Panel1 = new QWidget(this);
     Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *grid = new QGridLayout(Panel1);
+    auto *grid = m_filterGrid = new QGridLayout(Panel1);
     grid->setContentsMargins(0, 0, 0, 0);
     DateTimePicker1 = PeriodDateBox("DateTimePicker1", Panel1);
     DateTimePicker2 = PeriodDateBox("DateTimePicker2", Panel1);
+    if (m_design.fromNewYear)
+        DateTimePicker1->setDate(QDate(ServerToday.year(), 1, 1));
     ComboBox_sd = namedCombo("ComboBox_sd", Panel1);
     ConnectPeriodList(ComboBox_sd, DateTimePicker1, DateTimePicker2);
     grid->addWidget(new QLabel(QStringLiteral("日期范围："), Panel1), 0, 0);
@@ -118,8 +126,11 @@ QWidget *ReportFrame::createPanel()
     DBLookupComboboxEh_BM = namedCombo("DBLookupComboboxEh_BM", Panel1);
     if (FillDeptList(SQL_BM_BM, false, true, true))
         fillLookupBox(DBLookupComboboxEh_BM, SQL_BM_BM);
-    grid->addWidget(new QLabel(QStringLiteral("部    门："), Panel1), 1, 0);
-    grid->addWidget(DBLookupComboboxEh_BM, 1, 1);
+    DBLookupComboboxEh_BM->setVisible(m_design.departments);
+    if (m_design.departments) {
+        grid->addWidget(new QLabel(QStringLiteral("部    门："), Panel1), 1, 0);
+        grid->addWidget(DBLookupComboboxEh_BM, 1, 1);
+    }
     DBLookupComboboxEh_LB = namedCombo("DBLookupComboboxEh_LB", Panel1);
     DBLookupComboboxEh_LB->setVisible(m_design.category);
     if (m_design.category) {
@@ -162,14 +173,54 @@ QWidget *ReportFrame::createPanel()
 void ReportFrame::createGrid()
 {
     DBGridEh1 = new grid::DataGrid(this);
-    DBGridEh1->setObjectName(QStringLiteral("DBGridEh1"));
+    DBGridEh1->setObjectName(m_design.gridName);
     DBGridEh1->setReadOnly(true);
-    DBGridEh1->setTitleSortEnabled(false); // the ranking orders the rows
+    DBGridEh1->setTitleSortEnabled(m_design.titleSort);
     DBGridEh1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     if (m_design.pictureWindow) {
         DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例(片) "));
         connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &ReportFrame::showGoodsPicture);
     }
+}
+
+bool ReportFrame::beforeFirstRun() const
+{
+    return m_design.outputAfterRun && !m_ran;
+}
+
+ReportFrame::SearchList ReportFrame::addSearchList(const QString &label, const QString &gridName, const QString &hint,
+                                                  db::Dataset &rows, const std::function<void()> &search)
+{
+    auto *pane = new QWidget(this);
+    auto *layout = new QVBoxLayout(pane);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto *row = new QHBoxLayout;
+    QComboBox *choices = namedCombo("ComboBox_FilterItems", pane);
+    auto *text = new QLineEdit(pane);
+    text->setObjectName(QStringLiteral("Edit_FilterContent"));
+    row->addWidget(new QLabel(label, pane));
+    row->addWidget(choices);
+    row->addWidget(text, 1);
+    layout->addLayout(row);
+    auto *list = new grid::DataGrid(pane);
+    list->setObjectName(gridName);
+    list->setReadOnly(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setToolTip(hint);
+    rows.setConnection(&FormDM->MainConnection);
+    list->setDataset(&rows);
+    layout->addWidget(list, 1);
+    pane->setMaximumWidth(420);
+    m_body->insertWidget(0, pane);
+    connect(choices, &QComboBox::currentIndexChanged, text, &QLineEdit::clear);
+    connect(text, &QLineEdit::textChanged, this, search);
+    connect(list, &QAbstractItemView::doubleClicked, this, &ReportFrame::tbHZClick);
+    return {choices, text, list};
+}
+
+QString ReportFrame::memberVariable(const QString &) const
+{
+    return report::NoValue;
 }
 
 void ReportFrame::finishSetup()
@@ -227,7 +278,7 @@ ReportRun ReportFrame::currentRun() const
             m_extra};
 }
 
-Outcome ReportFrame::runAccepted(const ReportRun &) const
+Outcome ReportFrame::runAccepted(const ReportRun &)
 {
     return {};
 }
@@ -240,6 +291,7 @@ void ReportFrame::tbHZClick()
         return;
     }
     m_period = run.period;
+    m_ran = true;
     Outcome filled;
     {
         ui::WaitCursor wait;
@@ -284,6 +336,8 @@ void ReportFrame::tbChartClick()
 
 void ReportFrame::tbDCClick()
 {
+    if (beforeFirstRun())
+        return;
     (void)ExportToExcel(ClientDataSet1, outputTitle(), QStringLiteral("黑体"), 18, this);
 }
 
@@ -297,16 +351,19 @@ QString ReportFrame::printVariable(const QString &name) const
         return DBLookupComboboxEh_BM->currentText().trimmed();
     if (name == QStringLiteral("名称") && currentGrouping())
         return currentGrouping()->caption;
-    return report::NoValue;
+    return memberVariable(name);
 }
 
 void ReportFrame::tbPrintClick()
 {
+    if (beforeFirstRun())
+        return;
     if (m_printFile.isEmpty()) {
         const QString range = m_design.rangeWithTimes
                                   ? m_period.startText() + QStringLiteral("至") + m_period.endText()
                                   : m_period.from.toString(DayFormat) + QStringLiteral("至") + m_period.to.toString(DayFormat);
-        PrintGrid(outputTitle(), m_design.rangeLabel + range, QStringLiteral("制表日期：") + ServerToday.toString(DayFormat), 0, 1, 0, 9,
+        PrintGrid(outputTitle(), m_design.rangeLabel.isEmpty() ? QString() : m_design.rangeLabel + range, QStringLiteral("制表日期：") + ServerToday.toString(DayFormat), 0, 1,
+                  m_design.landscape ? 1 : 0, 9,
                   ClientDataSet1, this);
         return;
     }
@@ -324,7 +381,9 @@ void ReportFrame::tbPrintFormatClick()
 
 void ReportFrame::showGoodsPicture()
 {
-    const QString code = ClientDataSet1[QStringLiteral("SPBM")].asString();
+    if (beforeFirstRun())
+        return;
+    const QString code = ClientDataSet1[m_design.keyField].asString();
     if (!code.isEmpty())
-        ShowGoodsWindow(*m_design.pictureWindow, {code, ClientDataSet1[QStringLiteral("SPMC")].asString()}, this);
+        ShowGoodsWindow(*m_design.pictureWindow, {code, ClientDataSet1[m_design.goodsNameField].asString()}, this);
 }

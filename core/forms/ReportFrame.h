@@ -14,11 +14,15 @@
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <functional>
 
 class QButtonGroup;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
+class QLineEdit;
 class QToolButton;
 namespace grid { class DataGrid; }
 
@@ -26,7 +30,7 @@ struct ReportDesign {
     QString objectName;
     QString caption;
     QString printCode;             // GG_BB short name; empty: always the grid print
-    QString conditionKey;          // GG_CXXM report of 条件
+    QString conditionKey;          // GG_CXXM report of 条件; empty: no 条件
     QString keyField;              // the dataset's key: BM, SPBM
     QStringList groupings;         // the grouping box's choices; empty: no grouping box
     QString initialGrouping;
@@ -39,8 +43,15 @@ struct ReportDesign {
     db::Dataset::RowFilter chartRows; // rows the chart shows; default the data rows (Sort = 1)
     QString rangeLabel;            // grid print header: label + start + "至" + end
     bool rangeWithTimes = true;    // the header's dates with their times
-    // The goods picture on a double click (the goods reports); null: none.
+    bool landscape = false;        // the grid print's orientation
+    bool fromNewYear = false;      // the period starts on 1 January of ServerToday's year
+    bool departments = true;       // the department box
+    bool outputAfterRun = false;   // 打印, 导出 and the picture do nothing before the first run
+    bool titleSort = false;        // a title click sorts the result (else the ranking orders it)
+    QString gridName = QStringLiteral("DBGridEh1");
+    // The goods picture of the row's key on a double click (the goods reports); null: none.
     const PickerKey<Confirmed, GoodsWindowQuery> *pictureWindow = nullptr;
+    QString goodsNameField = QStringLiteral("SPMC");
 };
 
 class ReportFrame : public QWidget {
@@ -81,11 +92,26 @@ protected:
     // Called by the member's constructor once ClientDataSet1 has its fields.
     void finishSetup();
     // A member's own refusal before any query (shown as a warning); none by default.
-    virtual Outcome runAccepted(const ReportRun &run) const;
+    virtual Outcome runAccepted(const ReportRun &run);
     // The member's queries into ClientDataSet1.
     virtual Outcome fillReport(const ReportRun &run) = 0;
     // Columns the member hides with the cost columns, in the bracketed form "[RKSL][RKJE]".
     virtual QString extraCostFields() const { return {}; }
+
+    // A template variable of the member; report::NoValue for the frame's own.
+    virtual QString memberVariable(const QString &name) const;
+    // The filter row, for the member's own boxes (row 2 on is free).
+    QGridLayout *filterGrid() const { return m_filterGrid; }
+    // A list left of the result grid with its search row (the label, ComboBox_FilterItems and
+    // Edit_FilterContent): a new choice empties the text, the text runs the search, a double
+    // click on the list runs the report. The member fills the choices and the columns.
+    struct SearchList {
+        QComboBox *choices;
+        QLineEdit *text;
+        grid::DataGrid *grid;
+    };
+    SearchList addSearchList(const QString &label, const QString &gridName, const QString &hint, db::Dataset &rows,
+                             const std::function<void()> &search);
 
     const ReportDesign &design() const { return m_design; }
 
@@ -97,9 +123,13 @@ private:
     QString rankingField() const;
     QString printVariable(const QString &name) const;
     void showGoodsPicture();
+    bool beforeFirstRun() const;
     void loadPrintFormat();
 
     ReportDesign m_design;
+    QGridLayout *m_filterGrid = nullptr;
+    QHBoxLayout *m_body = nullptr;
+    bool m_ran = false;
     QList<ReportGrouping> m_groupings;
     QButtonGroup *m_rankings = nullptr;
     ReportPeriod m_period;         // of the last run

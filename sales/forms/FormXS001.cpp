@@ -32,7 +32,7 @@ TFormXS001::TFormXS001(QWidget *owner) : ReportFrame(owner, windowDesign())
     finishSetup();
 }
 
-Outcome TFormXS001::runAccepted(const ReportRun &run) const
+Outcome TFormXS001::runAccepted(const ReportRun &run)
 {
     return SummaryChoiceAccepted(currentGrouping(), run.dept);
 }

@@ -9,6 +9,6 @@ public:
     explicit TFormXS001(QWidget *owner);
 
 protected:
-    Outcome runAccepted(const ReportRun &run) const override;
+    Outcome runAccepted(const ReportRun &run) override;
     Outcome fillReport(const ReportRun &run) override;
 };

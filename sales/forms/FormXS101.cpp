@@ -32,7 +32,7 @@ TFormXS101::TFormXS101(QWidget *owner) : ReportFrame(owner, windowDesign())
     finishSetup();
 }
 
-Outcome TFormXS101::runAccepted(const ReportRun &run) const
+Outcome TFormXS101::runAccepted(const ReportRun &run)
 {
     return SummaryChoiceAccepted(currentGrouping(), run.dept);
 }

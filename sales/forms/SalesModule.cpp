@@ -7,6 +7,9 @@
 #include "sales/forms/FormXS002.h"
 #include "sales/forms/FormXS101.h"
 #include "sales/forms/FormXS102.h"
+#include "sales/forms/FormXS104.h"
+#include "sales/forms/FormXS105.h"
+#include "sales/forms/FormXS106.h"
 #include "sales/forms/FormXS_XSD.h"
 
 namespace {
@@ -24,6 +27,9 @@ void registerReports()
     registerReport<TFormXS002>(QStringLiteral("TFormXS002"), QStringLiteral("XS_DD_MXB"));
     registerReport<TFormXS101>(QStringLiteral("TFormXS101"), QStringLiteral("XS_KD_HZB"));
     registerReport<TFormXS102>(QStringLiteral("TFormXS102"), QStringLiteral("XS_KD_MXB"));
+    registerReport<TFormXS104>(QStringLiteral("TFormXS104"), QStringLiteral("XS_GHSXSFX"));
+    registerReport<TFormXS105>(QStringLiteral("TFormXS105"), QStringLiteral("XS_ZX"));
+    registerReport<TFormXS106>(QStringLiteral("TFormXS106"), QStringLiteral("XS_LXB"));
 }
 
 } // namespace

@@ -14,12 +14,18 @@
 #include "sales/SalesReports.h"
 #include "sales/forms/FormXS101.h"
 #include "sales/forms/FormXS102.h"
+#include "sales/forms/FormXS104.h"
+#include "sales/forms/FormXS105.h"
+#include "sales/forms/FormXS106.h"
 #include "testing/Screenshots.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/TestDb.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QHeaderView>
+#include <QLineEdit>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QRadioButton>
@@ -555,6 +561,88 @@ private slots:
         chooseRanking(window, "销售毛利排行榜");
         CostHidden = false;
         QCOMPARE(gridColumn(*window.DBGridEh1, "SPBM"), QStringList({"", "G2", "G1"}));
+    }
+
+    // The supplier analysis through its controls: without a supplier nothing is queried; a
+    // supplier searched and double clicked runs; ranking; the check box hides goods not sold.
+    void supplierWindow()
+    {
+        Sales s(db::SQLite);
+        s.set.insert("BM_WLDW", {{"BM", "P1"}, {"MC", "甲供货商"}, {"DWLX", "1"}, {"QY_FLAG", "T"}});
+        s.set.insert("BM_WLDW", {{"BM", "P2"}, {"MC", "乙供货商"}, {"DWLX", "1"}, {"QY_FLAG", "T"}});
+        QVERIFY(s.set.connection().exec("update BM_SP set GHSBM = 'P1'"));
+        s.document("XSD", "S1", ServerToday.startOfDay(), "K1", {{"G1", 2, 20, 12, 8}, {"G2", 5, 50, 30, 20}});
+        s.stock("0101", "G3", 4);
+        TFormXS104 window(nullptr);
+        window.resize(1200, 500);
+        window.show();
+        QCOMPARE(window.DateTimePicker1->date(), QDate(ServerToday.year(), 1, 1));
+        QVERIFY(!window.tbChart->isVisible() && !window.tbTJ->isVisible());
+
+        QTest::keyClicks(window.Edit_FilterContent, "P9");
+        click(window.tbHZ);
+        QCOMPARE(s.set.ui().texts(), QStringList({"请选择供货商！"}));
+        QCOMPARE(window.DBGridEh1->model()->rowCount(), 0);
+
+        window.Edit_FilterContent->clear();
+        QTest::keyClicks(window.Edit_FilterContent, "P1");
+        QCOMPARE(window.DBGridEh_Left->model()->rowCount(), 1);
+        // A person's double click: QTest's own sends only the second press of it.
+        const QPoint supplier = window.DBGridEh_Left->visualRect(window.DBGridEh_Left->model()->index(0, 0)).center();
+        QTest::mouseClick(window.DBGridEh_Left->viewport(), Qt::LeftButton, {}, supplier);
+        QTest::mouseDClick(window.DBGridEh_Left->viewport(), Qt::LeftButton, {}, supplier);
+        QCOMPARE(gridColumn(*window.DBGridEh1, "SPBM"), QStringList({"", "G1", "G2", "G3"}));
+        chooseRanking(window, "销售数量排行榜");
+        QCOMPARE(gridColumn(*window.DBGridEh1, "SPBM"), QStringList({"", "G2", "G1", "G3"}));
+        QTest::mouseClick(window.CheckBox1, Qt::LeftButton);
+        QCOMPARE(gridColumn(*window.DBGridEh1, "SPBM"), QStringList({"", "G2", "G1"}));
+        testing::SaveScreenshot(window, "TFormXS104");
+
+        report::ScriptedOutput output;
+        click(window.tbPrint);
+        QCOMPARE(output.records().value(0).title, QString("供货商销售分析表"));
+    }
+
+    // The slow-moving list and the flow print and export nothing before their first run; the
+    // threshold box reads 0 when it holds no plain number; a flow title clicked twice sorts
+    // ascending, then descending.
+    void slowMovingAndFlowWindows()
+    {
+        Sales s(db::SQLite);
+        s.stock("0101", "G1", 5);
+        s.stock("0101", "G2", 3);
+        s.document("XSD", "S1", ServerToday.startOfDay().addSecs(3600), "K1", {{"G2", 1, 10, 6, 4}});
+        s.document("XSD", "S2", ServerToday.startOfDay().addSecs(7200), "K2", {{"G2", 3, 30, 18, 12}});
+        report::ScriptedOutput output;
+        {
+            TFormXS105 window(nullptr);
+            window.show();
+            click(window.tbPrint);
+            click(window.tbDC);
+            QVERIFY(output.records().isEmpty() && s.set.ui().shown().isEmpty());
+            window.Edit_XL->clear();
+            QTest::keyClicks(window.Edit_XL, "1 or 1=1");
+            click(window.tbHZ);
+            QCOMPARE(window.Edit_XL->text(), QString("0"));
+            QCOMPARE(gridColumn(*window.DBGridEh1, "BM"), QStringList({"G1"}));
+            click(window.tbPrint);
+            QCOMPARE(output.records().size(), 1);
+        }
+        TFormXS106 window(nullptr);
+        window.show();
+        click(window.tbPrint);
+        QCOMPARE(output.records().size(), 1);
+        QTest::keyClicks(window.Edit_FilterContent, "G2");
+        click(window.tbHZ);
+        grid::DataGrid &flow = *window.DBGridEh1;
+        QCOMPARE(flow.objectName(), QString("DBGridEh2"));
+        QCOMPARE(gridColumn(flow, "ID"), QStringList({"S2", "S1"}));
+        const int quantity = flow.columnOf("SL");
+        for (const QStringList &order : {QStringList{"S1", "S2"}, QStringList{"S2", "S1"}}) {
+            const int x = flow.horizontalHeader()->sectionViewportPosition(quantity) + 5;
+            QTest::mouseClick(flow.horizontalHeader()->viewport(), Qt::LeftButton, {}, QPoint(x, 5));
+            QCOMPARE(gridColumn(flow, "ID"), order);
+        }
     }
 };
 
