@@ -11,7 +11,6 @@
 #include "core/Settings.h"
 #include "core/WindowControls.h"
 #include "core/forms/FormCX_TJ.h"
-#include "core/forms/FormChart.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/ui/Messages.h"
@@ -329,9 +328,8 @@ void ReportFrame::tbTJClick()
 void ReportFrame::tbChartClick()
 {
     db::Dataset::RowFilter rows = m_design.chartRows ? m_design.chartRows : db::Dataset::RowFilter(isDataRow);
-    const std::unique_ptr<TFormChart> chart(TFormChart::CreateForData(
-        this, ClientDataSet1, std::move(rows), m_design.chartValue, m_design.chartLabel, m_design.chartTitle));
-    chart->exec();
+    (void)RunPicker(ReportChartWindow,
+                    {&ClientDataSet1, std::move(rows), m_design.chartValue, m_design.chartLabel, m_design.chartTitle}, this);
 }
 
 void ReportFrame::tbDCClick()

@@ -26,6 +26,18 @@ class QLineEdit;
 class QToolButton;
 namespace grid { class DataGrid; }
 
+// The chart of a report's rows (TFormChart::CreateForData over them). Qt Charts may not load
+// before the login window, so the chart dialog is reached through this key, registered where
+// the dialog is part of the program; without it 图表 says "该功能尚未提供。".
+struct ReportChartQuery {
+    db::Dataset *data;
+    db::Dataset::RowFilter rows;
+    QString valueField;
+    QString labelField;
+    QString title;
+};
+inline const PickerKey<Confirmed, ReportChartQuery> ReportChartWindow{"TFormChart"};
+
 struct ReportDesign {
     QString objectName;
     QString caption;

@@ -8,6 +8,7 @@
 #include "core/Lookups.h"
 #include "core/forms/FormCX_TJ.h"
 #include "core/Settings.h"
+#include "core/WindowRegistry.h"
 #include "core/forms/FormChart.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
@@ -493,6 +494,15 @@ private slots:
         QCOMPARE(gridColumn(*window.DBGridEh1, "IsMC"), QStringList({"", "1", "2"}));
         QCOMPARE(gridColumn(*window.DBGridEh1, "BM"), QStringList({"", "K2", "K1"}));
 
+        // The chart dialog as the program registers it once Qt Charts loads on demand.
+        RegisterPicker(ReportChartWindow, PickerKey<Confirmed, ReportChartQuery>::Function(
+                                              [](QWidget *owner, const ReportChartQuery &query) -> std::optional<Confirmed> {
+                                                  const std::unique_ptr<TFormChart> chart(TFormChart::CreateForData(
+                                                      owner, *query.data, query.rows, query.valueField, query.labelField,
+                                                      query.title));
+                                                  chart->exec();
+                                                  return Confirmed{};
+                                              }));
         int charted = -1;
         QTimer::singleShot(0, [&] {
             if (auto *chart = qobject_cast<TFormChart *>(QApplication::activeModalWidget())) {
