@@ -8,6 +8,7 @@
 #include "core/TextFormat.h"
 #include "platform/report/PrintTable.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/ui/Messages.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -412,6 +413,23 @@ report::ValueCallback PrintVariableCallback(db::Dataset *header, db::Dataset *li
         }
         return GetPrintVariable(header, lines, name, amount, title);
     };
+}
+
+bool PreviewOrPrint(report::ReportEngine &engine, bool preview, QWidget *parent, bool announce)
+{
+    if (preview) {
+        engine.preview(parent);
+        return false;
+    }
+    QString error;
+    if (engine.print(1, parent, &error)) {
+        if (announce)
+            ui::ShowMsg(parent, QStringLiteral("打印完成！"));
+        return true;
+    }
+    if (!error.isEmpty())
+        ui::ShowError(parent, QStringLiteral("打印失败！"), error);
+    return false;
 }
 
 void PrintGrid(const QString &title, const QString &pageHeader, const QString &pageFooter, int pageHeaderAlign,

@@ -8,6 +8,7 @@
 #include <QString>
 
 class QWidget;
+namespace report { class ReportEngine; }
 
 // The amount in Chinese capital numerals as cheques and invoices write it: 1.5 -> 壹元伍角,
 // 101 -> 壹佰零壹元整, 10000 -> 壹万整, 10000.01 -> 壹万元零壹分, 700005783 -> 柒亿零伍仟柒佰捌拾叁元整,
@@ -28,6 +29,11 @@ QString GetPrintVariable(db::Dataset *header, db::Dataset *lines, const QString 
 // NoValue for names it does not handle), then GetPrintVariable.
 report::ValueCallback PrintVariableCallback(db::Dataset *header, db::Dataset *lines, double amount,
                                             const QString &title, report::ValueCallback windowVariables = {});
+
+// A loaded template to its output: the preview with the preview flag, else one copy printed at
+// once and "打印完成！" (a failure with its reason; nothing when the operator cancelled). True when a
+// copy was printed; without announce the caller says "打印完成！" itself (after a series, say).
+bool PreviewOrPrint(report::ReportEngine &engine, bool preview, QWidget *parent, bool announce = true);
 
 // Shows the dataset's visible fields as a table in the print preview: the title, the page
 // header above the column titles when given, and the footer followed by "    第[PAGE#]页" (or

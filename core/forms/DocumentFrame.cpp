@@ -93,16 +93,7 @@ bool PrintThroughTemplate(report::ReportEngine &engine, db::Dataset &header, db:
     engine.setDataset(QStringLiteral("SQL_ZB"), &header);
     engine.setDataset(QStringLiteral("SQL_MX"), &lines);
     engine.setValueCallback(PrintVariableCallback(&header, &lines, amount, title, own));
-    if (preview) {
-        engine.preview(window);
-        return false;
-    }
-    QString error;
-    if (engine.print(1, window, &error))
-        return true;
-    if (!error.isEmpty())
-        ui::ShowError(window, QStringLiteral("打印失败！"), error);
-    return false;
+    return PreviewOrPrint(engine, preview, window, false);
 }
 
 bool DocumentFrame::ShowSaveResult(const Result<QString> &saved, const QString &proposed, bool silent)

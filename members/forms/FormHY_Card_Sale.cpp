@@ -425,15 +425,7 @@ void TFormHY_Card_Sale::print()
             : QString();
     };
     frReport1.setValueCallback(PrintVariableCallback(&SQL_HY, &SQL_CARD, 0, windowTitle(), levelName));
-    if (m_preview) {
-        frReport1.preview(this);
-        return;
-    }
-    QString error;
-    if (frReport1.print(1, this, &error))
-        ui::ShowMsg(this, QStringLiteral("打印完成！"));
-    else if (!error.isEmpty())
-        ui::ShowError(this, QStringLiteral("打印失败！"), error);
+    PreviewOrPrint(frReport1, m_preview, this);
 }
 
 QToolButton *TFormHY_Card_Sale::button(const QString &objectName) const

@@ -580,6 +580,12 @@ QString Connection::dayTextSql(const QString &expr) const
                       : QStringLiteral("to_char(%1,'YYYY-MM-DD')").arg(expr);
 }
 
+QString Connection::monthTextSql(const QString &expr) const
+{
+    return isSQLite() ? QStringLiteral("substr(%1,1,7)").arg(expr)
+                      : QStringLiteral("to_char(%1,'YYYY-MM')").arg(expr);
+}
+
 QString Connection::rightSql(const QString &expr, int count) const
 {
     return isSQLite() ? QStringLiteral("substr(%1,-%2)").arg(expr).arg(count)

@@ -115,6 +115,7 @@ public:
     QString daySql(const QString &expr) const;
     QString hourSql(const QString &expr) const;
     QString dayTextSql(const QString &expr) const;            // 'yyyy-mm-dd' text of a date
+    QString monthTextSql(const QString &expr) const;          // 'yyyy-mm' text of a date
     QString addDaysSql(const QString &expr, int days) const;
     QString rightSql(const QString &expr, int count) const;   // last characters; substr() serves the first
     // Appended to a select that reads rows about to change: locks them on the server kind (the

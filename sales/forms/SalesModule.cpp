@@ -3,12 +3,42 @@
 #include "core/WindowRegistry.h"
 #include "sales/forms/FormAssignJE1.h"
 #include "sales/forms/FormAssignJE2.h"
+#include "sales/forms/FormXS001.h"
+#include "sales/forms/FormXS002.h"
+#include "sales/forms/FormXS101.h"
+#include "sales/forms/FormXS102.h"
+#include "sales/forms/FormXS104.h"
+#include "sales/forms/FormXS105.h"
+#include "sales/forms/FormXS106.h"
 #include "sales/forms/FormXS_XSD.h"
+
+namespace {
+
+template <typename Window>
+void registerReport(const QString &windowClass, const QString &menuItem)
+{
+    RegisterChildWindowClass<Window>(windowClass);
+    (void)RegisterMenuChild(menuItem, windowClass);
+}
+
+void registerReports()
+{
+    registerReport<TFormXS001>(QStringLiteral("TFormXS001"), QStringLiteral("XS_DD_HZB"));
+    registerReport<TFormXS002>(QStringLiteral("TFormXS002"), QStringLiteral("XS_DD_MXB"));
+    registerReport<TFormXS101>(QStringLiteral("TFormXS101"), QStringLiteral("XS_KD_HZB"));
+    registerReport<TFormXS102>(QStringLiteral("TFormXS102"), QStringLiteral("XS_KD_MXB"));
+    registerReport<TFormXS104>(QStringLiteral("TFormXS104"), QStringLiteral("XS_GHSXSFX"));
+    registerReport<TFormXS105>(QStringLiteral("TFormXS105"), QStringLiteral("XS_ZX"));
+    registerReport<TFormXS106>(QStringLiteral("TFormXS106"), QStringLiteral("XS_LXB"));
+}
+
+} // namespace
 
 void RegisterSales()
 {
     RegisterChildWindowClass<TFormXS_XSD>(QStringLiteral("TFormXS_XSD"));
     (void)RegisterMenuChild(QStringLiteral("XS_XSD"), QStringLiteral("TFormXS_XSD"));
+    registerReports();
     RegisterDocumentKind(DeliveryHeaderTable, DocumentChildOpener(QStringLiteral("TFormXS_XSD")));
     RegisterPicker(SettlementSplitDialog, PickerKey<Confirmed, SettlementSplitQuery>::Function(RunSettlementSplit));
     RegisterPicker(PaymentDialog, PickerKey<Confirmed, PaymentQuery>::Function(RunPayment));

@@ -63,6 +63,7 @@ private slots:
         QCOMPARE(c->scalar("select ID from T where RQ = :a", {{"a", QDateTime(QDate(2026, 3, 1), QTime(8, 30))}}).toString(), QString("a"));
         QCOMPARE(c->scalar("select count(*) from T where RQ <= " + c->dateLiteral(QDate(2026, 3, 1)) ).toInt(), 0);
         QCOMPARE(c->scalar("select " + c->dayTextSql("RQ") + " from T where ID='c'").toString(), QString("2026-03-02"));
+        QCOMPARE(c->scalar("select " + c->monthTextSql("RQ") + " from T where ID='c'").toString(), QString("2026-03"));
         QCOMPARE(c->scalar("select " + c->yearSql("RQ") + " * 10000 + " + c->monthSql("RQ") + " * 100 + " + c->daySql("RQ")
                            + " from T where ID='a'").toInt(), 20260301);
         QCOMPARE(c->scalar("select " + c->hourSql("RQ") + " from T where ID='a'").toInt(), 8);

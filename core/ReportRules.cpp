@@ -1,0 +1,205 @@
+#include "core/ReportRules.h"
+
+#include "core/ListFillers.h"
+#include "core/Rights.h"
+#include "core/Rounding.h"
+
+#include <QTime>
+#include <cmath>
+
+namespace {
+
+const QString DayFormat = QStringLiteral("yyyy-MM-dd");
+const QString SortField = QStringLiteral("Sort");
+const QString RankField = QStringLiteral("IsMC");
+
+bool isZero(double value)
+{
+    return std::fabs(value) < db::MoneyEpsilon;
+}
+
+QVariant storedValue(double value)
+{
+    return isZero(value) ? QVariant() : QVariant(value);
+}
+
+// The columns of the totals, found once for the pass over every row.
+struct TotalsColumns {
+    TotalsColumns(const db::Dataset &rows, const ReportTotals &totals)
+    {
+        for (const QString &column : totals.columns)
+            columns << rows.fieldIndex(column);
+        if (!totals.rateField.isEmpty()) {
+            margin = rows.fieldIndex(totals.marginField);
+            net = rows.fieldIndex(totals.netField);
+            rate = rows.fieldIndex(totals.rateField);
+        }
+        if (totals.hasSort)
+            sort = rows.fieldIndex(SortField);
+    }
+
+    QList<int> columns;
+    int margin = -1, net = -1, rate = -1, sort = -1;
+};
+
+// The row's values stored (zeros empty), its rate from them and its Sort. Report rows are never
+// written back, so they take their values without edit and post.
+void storeRow(db::Dataset &rows, int row, const TotalsColumns &c, const QList<double> &values, int sort)
+{
+    for (int i = 0; i < c.columns.size(); ++i)
+        rows.setCalculatedValue(row, c.columns[i], storedValue(values[i]));
+    if (c.rate >= 0) {
+        const std::optional<double> rate = MarginRate(rows.numberAt(row, c.margin), rows.numberAt(row, c.net));
+        rows.setCalculatedValue(row, c.rate, rate ? QVariant(*rate) : QVariant());
+    }
+    if (c.sort >= 0)
+        rows.setCalculatedValue(row, c.sort, sort);
+}
+
+} // namespace
+
+QString ReportPeriod::startText() const
+{
+    return from.toString(DayFormat) + QStringLiteral(" 00:00:00");
+}
+
+QString ReportPeriod::endText() const
+{
+    return to.toString(DayFormat) + QStringLiteral(" 23:59:59");
+}
+
+db::Params ReportPeriod::params() const
+{
+    return {{QStringLiteral("rq1"), from.startOfDay()}, {QStringLiteral("rq2"), QDateTime(to, QTime(23, 59, 59))}};
+}
+
+void ReportConditions::add(const QString &sql, const db::Params &values)
+{
+    text += QStringLiteral(" and ") + sql;
+    for (auto value = values.cbegin(); value != values.cend(); ++value)
+        params.insert(value.key(), value.value());
+}
+
+void ReportConditions::addExtra(const ConditionSql &extra)
+{
+    if (!extra.text.trimmed().isEmpty())
+        add(QLatin1Char('(') + extra.text + QLatin1Char(')'), extra.params);
+}
+
+void ReportConditions::addDepartment(const QString &column, const QString &dept, const QString &parameter)
+{
+    if (dept == AllCode)
+        text += DeptScopeFilter(column, QStringLiteral("and")) + QLatin1Char(' ');
+    else
+        add(column + QStringLiteral(" like :") + parameter, db::Params{{parameter, QVariant(dept + QLatin1Char('%'))}});
+}
+
+void ReportConditions::addCategory(const QString &column, const QString &category)
+{
+    if (category != AllCode)
+        add(column + QStringLiteral(" like :lb"), db::Params{{QStringLiteral("lb"), QVariant(category + QLatin1Char('%'))}});
+}
+
+bool ReportGrouping::showsName() const
+{
+    return caption != QStringLiteral("日期") && caption != QStringLiteral("年月");
+}
+
+QString ReportGrouping::keyCaption() const
+{
+    return showsName() ? caption + QStringLiteral("编码") : caption;
+}
+
+QString ReportGrouping::nameCaption() const
+{
+    return caption + QStringLiteral("名称");
+}
+
+QList<ReportGrouping> ReportGroupings(const db::Connection &connection, const QStringList &captions)
+{
+    const QString day = connection.dayTextSql(QStringLiteral("Z.RQ"));
+    const QString month = connection.monthTextSql(QStringLiteral("Z.RQ"));
+    // The extra tables come in by "cross join": the server kind joins as with a comma, and SQLite
+    // keeps them inside the document rows of the period instead of scanning every document once
+    // per category to spare the grouping's sort.
+    const QList<ReportGrouping> all{
+        {QStringLiteral("部门"), QStringLiteral("Z.BMBM"), QStringLiteral("Z.BMMC"), {}, {}},
+        {QStringLiteral("仓库"), QStringLiteral("M.CKBM"), QStringLiteral("M.CKMC"), {}, {}},
+        {QStringLiteral("日期"), day, day, {}, {}},
+        {QStringLiteral("年月"), month, month, {}, {}},
+        {QStringLiteral("客户"), QStringLiteral("Z.DWBM"), QStringLiteral("Z.DWMC"), {}, {}},
+        {QStringLiteral("经办人"), QStringLiteral("Z.JBRBM"), QStringLiteral("Z.JBRMC"), {}, {}},
+        {QStringLiteral("商品类别"), QStringLiteral("L.BM"), QStringLiteral("L.MC"), QStringLiteral(" cross join BM_SPLB L"),
+         QStringLiteral(" and S.LB = L.BM")},
+        {QStringLiteral("单位类别"), QStringLiteral("D.BM"), QStringLiteral("D.MC"), QStringLiteral(" cross join BM_DWLB D"),
+         QStringLiteral(" and W.LB = D.BM")},
+        {QStringLiteral("会员级别"), QStringLiteral("J.BM"), QStringLiteral("J.MC"), QStringLiteral(" cross join BM_HYJB J"),
+         QStringLiteral(" and W.HYJB = J.BM")},
+    };
+    QList<ReportGrouping> chosen;
+    for (const QString &caption : captions)
+        for (const ReportGrouping &grouping : all)
+            if (grouping.caption == caption)
+                chosen << grouping;
+    return chosen;
+}
+
+void ReportRowIndex::appendRow(const QString &key)
+{
+    m_positions.insert(key, m_rows.recordCount());
+    m_rows.append();
+    m_rows.field(m_keyField).setValue(key);
+}
+
+bool ReportRowIndex::editRow(const QString &key)
+{
+    const auto found = m_positions.constFind(key);
+    if (found == m_positions.constEnd())
+        return false;
+    m_rows.setRecNo(*found + 1);
+    return m_rows.edit();
+}
+
+std::optional<double> MarginRate(double margin, double netAmount)
+{
+    if (netAmount <= db::MoneyEpsilon)
+        return std::nullopt;
+    return RoundHalfUpTrunc(2, margin / netAmount * 100);
+}
+
+void FinishReportRows(db::Dataset &rows, const ReportTotals &totals)
+{
+    const TotalsColumns columns(rows, totals);
+    QList<double> sums(columns.columns.size(), 0.0);
+    QList<double> values(columns.columns.size(), 0.0);
+    for (int row = 0; row < rows.recordCount(); ++row) {
+        for (int i = 0; i < columns.columns.size(); ++i) {
+            values[i] = rows.numberAt(row, columns.columns[i]);
+            sums[i] += values[i];
+        }
+        storeRow(rows, row, columns, values, 1);
+    }
+    rows.append();
+    rows[totals.captionField].setValue(totals.caption);
+    rows.post();
+    storeRow(rows, rows.recNo() - 1, columns, sums, 0);
+}
+
+void RankReportRows(db::Dataset &rows, const QString &field, const QString &keyField)
+{
+    rows.setSort(SortField + QLatin1Char(';') + field);
+    if (field.compare(keyField, Qt::CaseInsensitive) == 0)
+        return;
+    const db::Field sort = rows.field(SortField);
+    const db::Field rank = rows.field(RankField);
+    int counter = 0;
+    for (bool more = rows.last(); more; more = rows.prior()) {
+        ++counter;
+        if (sort.asInteger() == 1) {
+            rows.edit();
+            rank.setValue(counter);
+            rows.post();
+        }
+    }
+    rows.setSort(RankField);
+}
