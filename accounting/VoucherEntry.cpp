@@ -148,7 +148,7 @@ Result<QStringList> MatchSummaries(db::Connection &connection, const QString &te
     QStringList names;
     if (!connection.forEachRow(QStringLiteral("select MC from BM_ZY where BM=:text or JP like :initials order by BM"),
                                {{QStringLiteral("text"), text}, {QStringLiteral("initials"), QString(u'%' + text + u'%')}},
-                               [&](const QSqlQuery &row) { names << row.value(0).toString(); }))
+                               [&](const db::Row &row) { names << row.value(0).toString(); }))
         return Outcome::failure(connection.lastError());
     return names;
 }
@@ -157,7 +157,7 @@ Result<std::optional<VoucherAccount>> TypedAccount(db::Connection &connection, c
 {
     int count = 0;
     if (!connection.forEachRow(QStringLiteral("select count(*) from BM_KM where BM=:code and coalesce(FL,'')<>'*'"),
-                               {{QStringLiteral("code"), code}}, [&](const QSqlQuery &row) { count = row.value(0).toInt(); }))
+                               {{QStringLiteral("code"), code}}, [&](const db::Row &row) { count = row.value(0).toInt(); }))
         return Outcome::failure(connection.lastError());
     if (count != 1)
         return std::optional<VoucherAccount>();

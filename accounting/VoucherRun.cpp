@@ -181,7 +181,7 @@ Result<QDate> LastCompileDate(db::Connection &connection)
 {
     QVariant greatest;
     if (!connection.forEachRow(QStringLiteral("select max(RQ) from JZPZ_ZB where DJLX not in ('SG','JZ','JTGZ','ZFGZ')"), {},
-                               [&](const QSqlQuery &row) { greatest = row.value(0); }))
+                               [&](const db::Row &row) { greatest = row.value(0); }))
         return Failure(connection);
     return greatest.isNull() ? ZeroDate : StoredDate(greatest);
 }
@@ -190,7 +190,7 @@ Result<QList<VoucherKindRow>> LoadVoucherKinds(db::Connection &connection)
 {
     QList<VoucherKindRow> kinds;
     if (!connection.forEachRow(QStringLiteral("select ShortName,FullName,IsMake from GG_PZ where IsVoucher='T' order by ID"), {},
-                               [&](const QSqlQuery &row) {
+                               [&](const db::Row &row) {
                                    kinds.append({row.value(0).toString(), row.value(1).toString(),
                                                  row.value(2).toString() == QLatin1String("T")});
                                }))

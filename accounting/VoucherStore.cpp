@@ -23,7 +23,7 @@ Result<StoredHeader> LockedHeader(db::Connection &connection, const QString &id)
     StoredHeader header;
     const bool read = connection.forEachRow(
         QStringLiteral("select SH, DJLX from JZPZ_ZB where ID=:ID") + connection.forUpdateSql(),
-        {{QStringLiteral("ID"), id}}, [&](const QSqlQuery &row) {
+        {{QStringLiteral("ID"), id}}, [&](const db::Row &row) {
             header.found = true;
             header.approved = row.value(0).toString();
             header.origin = row.value(1).toString();
@@ -60,7 +60,7 @@ Result<VoucherNumbers> VoucherNumbers::start(db::Connection &connection, const Q
     QVariant greatest;
     const bool read = connection.forEachRow(
         QStringLiteral("select max(PZH) from JZPZ_ZB where substr(PZH,1,:width)=:prefix"), params,
-        [&](const QSqlQuery &row) { greatest = row.value(0); });
+        [&](const db::Row &row) { greatest = row.value(0); });
     if (!read)
         return Outcome::failure(connection.lastError());
     return VoucherNumbers(prefix, greatest.isNull() ? 0 : greatest.toString().right(SerialDigits).toInt());
@@ -114,7 +114,7 @@ Result<VoucherAccount> LoadVoucherAccount(db::Connection &connection, const QStr
     const auto flag = [](const QVariant &value) { return value.toString() == QLatin1String("T"); };
     const bool read = connection.forEachRow(
         QStringLiteral("select BM, ID, QC, FZ_DW, FZ_BM, FZ_YG from BM_KM where BM=:code and coalesce(FL,'')<>'*'"),
-        {{QStringLiteral("code"), code}}, [&](const QSqlQuery &row) {
+        {{QStringLiteral("code"), code}}, [&](const db::Row &row) {
             account = VoucherAccount{row.value(0).toString(), row.value(1).toString().split(QLatin1Char(',')),
                                      row.value(2).toString(),
                                      AuxKindOf(flag(row.value(3)), flag(row.value(4)), flag(row.value(5)))};

@@ -79,7 +79,7 @@ Result<QList<TemplateName>> EnabledTemplates(db::Connection &connection)
 {
     QList<TemplateName> names;
     if (!connection.forEachRow(QStringLiteral("select BM,MC,ZY from BM_PZMB where QY_FLAG=:on order by BM"), {{QStringLiteral("on"), QStringLiteral("T")}},
-                               [&](const QSqlQuery &row) { names.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString()}); }))
+                               [&](const db::Row &row) { names.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString()}); }))
         return Outcome::failure(connection.lastError());
     return names;
 }

@@ -24,7 +24,7 @@ Result<QStringList> knownColumnNames(db::Connection &connection)
 {
     QStringList names;
     if (!connection.forEachRow(QStringLiteral("select MC from GG_TB_MX where TableName in ('RKD_MX','XDD_MX','XSD_MX','KC_KCDTB')"), {},
-                               [&](const QSqlQuery &row) { names << row.value(0).toString().toUpper(); }))
+                               [&](const db::Row &row) { names << row.value(0).toString().toUpper(); }))
         return Outcome::failure(connection.lastError());
     for (const QString &table : UserColumnTables())
         if (connection.tableExists(table))
@@ -86,7 +86,7 @@ Outcome checkStoredValues(db::Connection &connection, const QString &table, cons
     const int decimals = column.decimals.trimmed().toInt();
     QStringList misfits;
     const bool read = connection.forEachRow(
-        QStringLiteral("select distinct cast(%1 as text) from %2 where %1 is not null").arg(column.name, table), {}, [&](const QSqlQuery &row) {
+        QStringLiteral("select distinct cast(%1 as text) from %2 where %1 is not null").arg(column.name, table), {}, [&](const db::Row &row) {
             const QString value = row.value(0).toString();
             const bool fits = column.type == TextColumnType ? value.size() <= width : fitsNumber(value, width, decimals);
             if (!fits && misfits.size() < ValuesNamed)
@@ -128,7 +128,7 @@ Outcome copyWithTypes(db::Connection &connection, const QString &table, const QH
         definitions << QStringLiteral("primary key (%1)").arg(key.join(QLatin1Char(',')));
     QStringList indexes;
     if (!connection.forEachRow(QStringLiteral("select sql from sqlite_master where type = 'index' and tbl_name = :t and sql is not null"),
-                               {{QStringLiteral("t"), table}}, [&](const QSqlQuery &row) { indexes << row.value(0).toString(); }))
+                               {{QStringLiteral("t"), table}}, [&](const db::Row &row) { indexes << row.value(0).toString(); }))
         return failed(connection);
     const QString copy = table + QStringLiteral("_rebuild");
     const QVariant before = connection.scalar(QStringLiteral("select count(*) from ") + table);
@@ -213,7 +213,7 @@ Outcome CheckDecimalsText(const QString &label, const QString &text)
 Result<QList<UserColumn>> LoadUserColumns(db::Connection &connection)
 {
     QList<UserColumn> columns;
-    if (!connection.forEachRow(QStringLiteral("select XH, MC, SM, LX, KD, XSW from GG_ZD order by XH"), {}, [&](const QSqlQuery &row) {
+    if (!connection.forEachRow(QStringLiteral("select XH, MC, SM, LX, KD, XSW from GG_ZD order by XH"), {}, [&](const db::Row &row) {
             columns.append({row.value(0).toInt(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
                             row.value(4).isNull() ? QString() : row.value(4).toString(),
                             row.value(5).isNull() ? QString() : row.value(5).toString()});

@@ -305,7 +305,7 @@ void dropLeftovers(db::Connection &maintenance, const QString &database)
     for (const char *middle : {"_restore_", "_old_"})
         maintenance.forEachRow(QStringLiteral("select datname from pg_database where datname like :name") + db::likeEscapeSql(),
                                {{QStringLiteral("name"), QString(db::likeText(database + QLatin1String(middle), false) + QLatin1Char('%'))}},
-                               [&](const QSqlQuery &row) { names << row.value(0).toString(); });
+                               [&](const db::Row &row) { names << row.value(0).toString(); });
     for (const QString &name : names) // a tool the killed program started may still be connected
         if (!maintenance.exec(QStringLiteral("drop database if exists %1 with (force)").arg(quotedIdentifier(name))))
             qWarning("restore: the leftover database %s stays: %s", qPrintable(name), qPrintable(maintenance.lastError()));
@@ -511,7 +511,7 @@ Result<QList<BackupLogRow>> LoadBackupLog(db::Connection &connection)
 {
     QList<BackupLogRow> rows;
     if (!connection.forEachRow(QStringLiteral("select BF_TIME, BF_FILE, JQH, CZY from GG_LOG_BF order by BF_TIME"), {},
-                               [&](const QSqlQuery &row) {
+                               [&](const db::Row &row) {
                                    rows.append({row.value(0).toDateTime(), row.value(1).toString(), row.value(2).toString(),
                                                 row.value(3).toString()});
                                }))

@@ -13,7 +13,7 @@ Result<QStringList> goodsUsingTables(db::Connection &connection)
 {
     QStringList tables;
     if (!connection.forEachRow(QStringLiteral("select distinct TableName from GG_TB_MX where upper(MC) = 'SPBM'"), {},
-                               [&](const QSqlQuery &row) { tables << row.value(0).toString(); }))
+                               [&](const db::Row &row) { tables << row.value(0).toString(); }))
         return Outcome::failure(connection.lastError());
     QStringList using_;
     for (const QString &table : tables)
@@ -61,7 +61,7 @@ Result<int> DeleteUnusedDisabledGoods(db::Connection &connection)
         unused += QStringLiteral(" and not exists (select 1 from %1 U where U.SPBM = BM_SP.BM)").arg(table);
     db::Transaction transaction(connection);
     QStringList codes;
-    if (!connection.forEachRow(unused, {}, [&](const QSqlQuery &row) { codes << row.value(0).toString(); }))
+    if (!connection.forEachRow(unused, {}, [&](const db::Row &row) { codes << row.value(0).toString(); }))
         return Outcome::failure(connection.lastError());
     for (const QString &code : codes)
         for (const QString &table : GoodsOwnTables) {

@@ -32,7 +32,7 @@ QString extensionOf(TransferFormat format)
 Result<QHash<QString, QString>> dictionaryTables(db::Connection &connection)
 {
     QHash<QString, QString> categories;
-    if (!connection.forEachRow(QStringLiteral("select TableName, IsType from GG_TB_ZB"), {}, [&](const QSqlQuery &row) {
+    if (!connection.forEachRow(QStringLiteral("select TableName, IsType from GG_TB_ZB"), {}, [&](const db::Row &row) {
             categories.insert(row.value(0).toString().toUpper(), row.value(1).toString().trimmed());
         }))
         return Outcome::failure(connection.lastError());

@@ -37,7 +37,7 @@ bool insertRow(db::Connection &connection, const QString &table, const Row &valu
                            params);
 }
 
-Row rowOf(const QSqlQuery &query)
+Row rowOf(const db::Row &query)
 {
     Row row;
     const QSqlRecord record = query.record();
@@ -50,7 +50,7 @@ Row rowOf(const QSqlQuery &query)
 Result<QList<Row>> rowsOf(db::Connection &connection, const QString &sql, const db::Params &params = {})
 {
     QList<Row> rows;
-    if (!connection.forEachRow(sql, params, [&](const QSqlQuery &query) { rows.append(rowOf(query)); }))
+    if (!connection.forEachRow(sql, params, [&](const db::Row &query) { rows.append(rowOf(query)); }))
         return Outcome::failure(connection.lastError());
     return rows;
 }

@@ -80,7 +80,7 @@ db::Params rangeParams(const AttendanceQuery &query)
 Result<Shifts> LoadShifts(db::Connection &connection)
 {
     Shifts shifts;
-    if (!connection.forEachRow(QStringLiteral("select BM,MC,SBSJ,XBSJ from KQ_BC order by BM"), {}, [&](const QSqlQuery &row) {
+    if (!connection.forEachRow(QStringLiteral("select BM,MC,SBSJ,XBSJ from KQ_BC order by BM"), {}, [&](const db::Row &row) {
             shifts.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString()});
         }))
         return Outcome::failure(connection.lastError());
@@ -134,7 +134,7 @@ Result<AttendanceEmployee> FindAttendanceEmployee(db::Connection &connection, co
     QString enabled;
     bool found = false;
     if (!connection.forEachRow(QStringLiteral("select BM,MC,BMBM,Fingerprint,QY_FLAG from BM_YG where DLMC=:text or BM=:text"),
-                               {{QStringLiteral("text"), text.trimmed()}}, [&](const QSqlQuery &row) {
+                               {{QStringLiteral("text"), text.trimmed()}}, [&](const db::Row &row) {
                                    if (found)
                                        return;
                                    found = true;

@@ -60,7 +60,7 @@ Result<bool> columnHoldsAmounts(db::Connection &connection, const QString &colum
     QVariant count;
     bool read = connection.forEachRow(QStringLiteral("select count(*) from GZ_MX where %1 is not null and %2")
                                           .arg(column, db::nonZeroSql(column)),
-                                      {}, [&](const QSqlQuery &row) { count = row.value(0); });
+                                      {}, [&](const db::Row &row) { count = row.value(0); });
     if (!read)
         return Outcome::failure(connection.lastError());
     return count.toInt() > 0;
@@ -125,7 +125,7 @@ Result<PayrollLayout> LoadPayrollLayout(db::Connection &connection)
 {
     PayrollLayout layout;
     const bool read = connection.forEachRow(
-        QStringLiteral("select XM,KCXM,SHOW,LH from GZ_XM order by XH"), {}, [&](const QSqlQuery &row) {
+        QStringLiteral("select XM,KCXM,SHOW,LH from GZ_XM order by XH"), {}, [&](const db::Row &row) {
             const bool deduction = row.value(1).toString() == DeductionKind;
             const QString column = row.value(3).toString();
             if (isItemColumn(column, deduction))
@@ -228,7 +228,7 @@ Result<TaxBrackets> LoadTaxBrackets(db::Connection &connection)
 {
     TaxBrackets brackets;
     const bool read = connection.forEachRow(QStringLiteral("select SX,XX,SL,SSKCS from GZ_SL order by JS"), {},
-                                            [&](const QSqlQuery &row) {
+                                            [&](const db::Row &row) {
                                                 brackets.append({row.value(0).toDouble(), row.value(1).toDouble(),
                                                                  row.value(2).toDouble(), row.value(3).toDouble()});
                                             });
@@ -444,7 +444,7 @@ Outcome PayrollSheet::store()
         return Outcome::failure(m_connection.lastError());
     QString stored;
     if (!m_connection.forEachRow(QStringLiteral("select SH from GZ_ZB") + MonthKey + m_connection.forUpdateSql(),
-                                 monthParams(m_year, m_month), [&](const QSqlQuery &row) { stored = row.value(0).toString(); }))
+                                 monthParams(m_year, m_month), [&](const db::Row &row) { stored = row.value(0).toString(); }))
         return Outcome::failure(m_connection.lastError());
     if (stored == QLatin1String("T"))
         return Outcome::failure(QStringLiteral("本月工资数据已审核，不能保存！"));
@@ -460,7 +460,7 @@ Outcome PayrollSheet::moveApproval(bool approving)
     double total = 0;
     bool found = false;
     if (!m_connection.forEachRow(QStringLiteral("select SH,JT,PZH_JT,ZJE from GZ_ZB") + MonthKey + m_connection.forUpdateSql(),
-                                 monthParams(m_year, m_month), [&](const QSqlQuery &row) {
+                                 monthParams(m_year, m_month), [&](const db::Row &row) {
                                      found = true;
                                      sh = row.value(0).toString();
                                      jt = row.value(1).toString();
@@ -512,7 +512,7 @@ Outcome PayrollSheet::appendEmployees()
     QList<std::pair<QString, QString>> employees;
     if (!m_connection.forEachRow(
             QStringLiteral("select BM,MC from BM_YG where QY_FLAG='T' and coalesce(DLMC,'')<>'sa' order by BM"), {},
-            [&](const QSqlQuery &row) { employees.append({row.value(0).toString(), row.value(1).toString()}); }))
+            [&](const db::Row &row) { employees.append({row.value(0).toString(), row.value(1).toString()}); }))
         return Outcome::failure(m_connection.lastError());
     for (const auto &[code, name] : employees) {
         m_lines.append();

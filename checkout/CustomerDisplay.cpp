@@ -3,9 +3,9 @@
 #include "core/Receipts.h"
 #include "core/Settings.h"
 #include "platform/devices/CustomerDisplay.h"
+#include "platform/devices/SerialLine.h"
 #include "platform/ui/Messages.h"
 
-#include <QSerialPort>
 
 namespace {
 
@@ -30,10 +30,8 @@ Outcome CustomerDisplay::open(const QString &model, const QString &port)
         return {};
     m_tried = true;
     const devices::PortTarget target = DevicePortTarget(port.trimmed());
-    auto serial = std::make_unique<QSerialPort>();
-    serial->setPortName(target.address);
-    if (target.kind != devices::PortTarget::Kind::Serial || target.address.isEmpty()
-        || !serial->open(QIODevice::WriteOnly) || !serial->setBaudRate(baud))
+    auto serial = std::make_unique<devices::SerialLine>();
+    if (target.kind != devices::PortTarget::Kind::Serial || target.address.isEmpty() || !serial->open(target.address, baud))
         return Outcome::failure(QStringLiteral("打开") + port + QStringLiteral("端口(顾显)失败！"));
     m_model = model;
     m_port = std::move(serial);
@@ -53,15 +51,13 @@ void CustomerDisplay::SendToDisplay(int kind, double amount)
     const QByteArray bytes = devices::CustomerDisplayBytes(m_model, kind, amount);
     if (bytes.isEmpty())
         return;
-    if (m_port->write(bytes) != bytes.size() || !m_port->waitForBytesWritten(WriteTimeoutMs))
+    if (!m_port->write(bytes, WriteTimeoutMs))
         qWarning("the customer display on %s took no command: %s", qPrintable(m_port->portName()),
                  qPrintable(m_port->errorString()));
 }
 
 void CustomerDisplay::close()
 {
-    if (m_port)
-        m_port->close();
     m_port.reset();
 }
 
@@ -72,5 +68,5 @@ bool CustomerDisplay::isOpen() const
 
 int CustomerDisplay::baudRate() const
 {
-    return isOpen() ? int(m_port->baudRate()) : 0;
+    return isOpen() ? m_port->baudRate() : 0;
 }

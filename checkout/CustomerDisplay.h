@@ -9,8 +9,10 @@
 #include <QString>
 #include <memory>
 
-class QSerialPort;
 class QWidget;
+namespace devices {
+class SerialLine;
+}
 
 class CustomerDisplay {
 public:
@@ -35,6 +37,6 @@ public:
 
 private:
     QString m_model;
-    std::unique_ptr<QSerialPort> m_port;
+    std::unique_ptr<devices::SerialLine> m_port;
     bool m_tried = false; // a failed opening is not retried
 };

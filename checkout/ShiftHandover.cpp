@@ -43,7 +43,7 @@ bool loadKind(db::Connection &connection, const QString &operatorName, ShiftKind
     const QString sums = withSums ? QStringLiteral(",Z.YJS,Z.EJS,Z.WJS,Z.TJE,Z.ZZK") : QString();
     if (!connection.forEachRow(QStringLiteral("select Z.ID") + sums + QStringLiteral(" from ") + kind.headerTable
                                    + QStringLiteral(" Z where ") + ShiftCondition + QStringLiteral(" order by Z.ID"),
-                               params, [&](const QSqlQuery &q) {
+                               params, [&](const db::Row &q) {
                                    kind.ids << q.value(0).toString();
                                    if (!withSums)
                                        return;
@@ -59,7 +59,7 @@ bool loadKind(db::Connection &connection, const QString &operatorName, ShiftKind
     return connection.forEachRow(
         QStringLiteral("select Z.ID,J.BM,J.MC,J.LX,J.JSJE from ") + kind.headerTable + QStringLiteral(" Z,") + lines
             + QStringLiteral(" J where Z.ID=J.ID and ") + ShiftCondition + QStringLiteral(" order by J.BM,Z.ID,J.XH"),
-        params, [&](const QSqlQuery &q) {
+        params, [&](const db::Row &q) {
             if (!counted.contains(q.value(0).toString()))
                 return;
             const double amount = q.value(4).toDouble();
@@ -187,7 +187,7 @@ Result<QList<Successor>> LoadSuccessors(db::Connection &connection, const QStrin
         params.insert(QStringLiteral("dept"), QString(operatorDept + QLatin1Char('%')));
     }
     QList<Successor> successors;
-    if (!connection.forEachRow(sql + QStringLiteral(" order by BMBM,BM"), params, [&](const QSqlQuery &q) {
+    if (!connection.forEachRow(sql + QStringLiteral(" order by BMBM,BM"), params, [&](const db::Row &q) {
             Successor successor;
             successor.row = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), q.value(3).toString(),
                              q.value(6).toString(), q.value(7).toString(), q.value(8).toString(), q.value(9).toString()};

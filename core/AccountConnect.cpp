@@ -7,10 +7,10 @@
 #include "core/SearchIndex.h"
 #include "core/Secrets.h"
 #include "core/TextDigest.h"
+#include "platform/net/HostAddresses.h"
 #include "platform/net/Http.h"
 
 #include <QFileInfo>
-#include <QHostAddress>
 #include <QRegularExpression>
 #include <QUrl>
 
@@ -21,7 +21,7 @@ const QString LookupFailed = QStringLiteral("服务器地址解析失败！原�
 bool IsAddressOrHostName(const QString &reply)
 {
     static const QRegularExpression hostName(QStringLiteral("^[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?(\\.[A-Za-z0-9]([A-Za-z0-9-]*[A-Za-z0-9])?)*$"));
-    return !QHostAddress(reply).isNull() || hostName.match(reply).hasMatch();
+    return net::IsNumericAddress(reply) || hostName.match(reply).hasMatch();
 }
 
 QString lookupSetting(const char *key, const QString &fallback = {})

@@ -188,7 +188,7 @@ bool loadShippedFormats(db::Connection &target, const QString &registry, QString
 {
     QList<std::pair<QString, QString>> named; // ShortName, FileName
     if (!target.forEachRow(QStringLiteral("select ShortName,FileName from %1 where FileName is not null").arg(registry), {},
-                           [&](const QSqlQuery &row) { named.append({row.value(0).toString(), row.value(1).toString()}); })) {
+                           [&](const db::Row &row) { named.append({row.value(0).toString(), row.value(1).toString()}); })) {
         *error = target.lastError();
         return false;
     }

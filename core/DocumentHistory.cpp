@@ -87,7 +87,7 @@ Result<QStringList> VoucherIdsOf(db::Connection &connection, const QString &vouc
         return ids;
     if (!connection.forEachRow(QStringLiteral("select ID from JZPZ_ZB where PZH=:pzh order by ID"),
                                {{QStringLiteral("pzh"), voucherNumber}},
-                               [&](const QSqlQuery &query) { ids << query.value(0).toString(); }))
+                               [&](const db::Row &query) { ids << query.value(0).toString(); }))
         return Outcome::failure(connection.lastError());
     return ids;
 }

@@ -144,7 +144,7 @@ bool ApplyFieldFormats(db::Dataset &dataset)
 bool ApplyDictionaryCaptions(db::Dataset &dataset, const QString &table)
 {
     return FormDM->MainConnection.forEachRow(
-        QStringLiteral("select MC, BZ from GG_TB_MX where TableName=:t"), {{"t", table}}, [&dataset](const QSqlQuery &row) {
+        QStringLiteral("select MC, BZ from GG_TB_MX where TableName=:t"), {{"t", table}}, [&dataset](const db::Row &row) {
             const int field = dataset.fieldIndex(row.value(0).toString());
             if (field >= 0 && dataset.fieldInfo(field).displayLabel.isEmpty())
                 dataset.fieldInfo(field).displayLabel = row.value(1).toString();

@@ -1,9 +1,9 @@
 #include "core/NavigatorPages.h"
 #include "core/DataModule.h"
 #include "core/MenuTable.h"
+#include "platform/net/Http.h"
 
 #include <QHash>
-#include <QNetworkInformation>
 #include <QRegularExpression>
 #include <QUrl>
 #include <QUrlQuery>
@@ -302,10 +302,7 @@ QString NavigatorStyleSheet()
 
 bool SystemInternetConnected()
 {
-    if (!QNetworkInformation::instance() && !QNetworkInformation::loadDefaultBackend())
-        return false;
-    const QNetworkInformation *information = QNetworkInformation::instance();
-    return information && information->reachability() == QNetworkInformation::Reachability::Online;
+    return net::InternetReachable();
 }
 
 ContactBlock InstalledContactBlock(QRandomGenerator &random)

@@ -3,20 +3,18 @@
 
 #include <QDateTime>
 #include <algorithm>
-#include <QHostInfo>
-#include <QNetworkInterface>
 
 void LoadHostInfo()
 {
-    HostName = QHostInfo::localHostName();
-    HostIp = HostIpOf(QNetworkInterface::allAddresses());
+    HostName = net::LocalHostName();
+    HostIp = HostIpOf(net::LocalAddresses());
 }
 
-QString HostIpOf(const QList<QHostAddress> &addresses)
+QString HostIpOf(const QList<net::InterfaceAddress> &addresses)
 {
     for (auto it = addresses.crbegin(); it != addresses.crend(); ++it)
-        if (it->protocol() == QAbstractSocket::IPv4Protocol && !it->isLoopback())
-            return it->toString();
+        if (it->ipv4 && !it->loopback)
+            return it->text;
     return QStringLiteral("0.0.0.0");
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 // The operation log GG_LOG: who entered or left the programs, when and from which computer.
 #include "platform/db/Dataset.h"
+#include "platform/net/HostAddresses.h"
 
 #include <QDate>
-#include <QHostAddress>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -11,7 +11,7 @@
 // Sets HostName and HostIp (see HostIpOf) of this computer; called once before the login.
 void LoadHostInfo();
 // The last non-loopback IPv4 address of the list, "0.0.0.0" when there is none.
-QString HostIpOf(const QList<QHostAddress> &addresses);
+QString HostIpOf(const QList<net::InterfaceAddress> &addresses);
 
 // Appends one row for the logged-in operator at the database's clock. Never reports an error
 // and leaves the connection's last error as it was: a failed log write must not disturb the

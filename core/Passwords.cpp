@@ -1,6 +1,6 @@
 #include "core/Passwords.h"
 
-#include <sodium.h>
+#include "platform/loader/Libsodium.h"
 
 namespace {
 
@@ -8,7 +8,7 @@ const QLatin1String Marker("$argon2id$");
 
 bool sodiumReady()
 {
-    static const bool ready = sodium_init() >= 0;
+    static const bool ready = libsodium::sodium_init() >= 0;
     return ready;
 }
 
@@ -25,7 +25,7 @@ QString ProtectPassword(const QString &typed)
         return {};
     const QByteArray password = typed.toUtf8();
     char out[crypto_pwhash_STRBYTES];
-    if (crypto_pwhash_str_alg(out, password.constData(), size_t(password.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
+    if (libsodium::crypto_pwhash_str_alg(out, password.constData(), size_t(password.size()), crypto_pwhash_OPSLIMIT_INTERACTIVE,
                               crypto_pwhash_MEMLIMIT_INTERACTIVE, crypto_pwhash_ALG_ARGON2ID13) != 0)
         return {};
     return QString::fromLatin1(out);
@@ -39,5 +39,5 @@ bool PasswordMatches(const QString &typed, const QString &stored)
         return false;
     const QByteArray digest = stored.toLatin1();
     const QByteArray password = typed.toUtf8();
-    return crypto_pwhash_str_verify(digest.constData(), password.constData(), size_t(password.size())) == 0;
+    return libsodium::crypto_pwhash_str_verify(digest.constData(), password.constData(), size_t(password.size())) == 0;
 }

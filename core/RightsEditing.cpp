@@ -82,7 +82,7 @@ Result<QList<DocumentRightRow>> DocumentRightRows(db::Connection &connection)
 {
     QList<DocumentRightRow> rows;
     const bool ok = connection.forEachRow(QStringLiteral("select TableName,BillName from GG_TB_ZB where BillName<>'' order by ID"), {},
-                                          [&](const QSqlQuery &q) { rows.append({q.value(0).toString().left(3), q.value(1).toString(), {}}); });
+                                          [&](const db::Row &q) { rows.append({q.value(0).toString().left(3), q.value(1).toString(), {}}); });
     if (!ok)
         return Outcome::failure(connection.lastError());
     for (const auto &[kind, name] : {std::pair{"QCKCD", "期初库存单"}, {"QCWLD", "期初往来单"}, {"QCKMD", "期初科目单"}, {"JZPZ", "记帐凭证(单)"}})
@@ -154,7 +154,7 @@ Outcome PushGroupRights(db::Connection &connection, const QString &group)
         return Outcome::failure(SaveFailed + saved.message());
     QList<std::pair<QString, RightsStrings>> members;
     if (!connection.forEachRow(QStringLiteral("select BM,QX_CD,QX_DJ,QX_BM,QX_QT from BM_YG where QXZ=:g"), {{"g", group}},
-                               [&](const QSqlQuery &q) {
+                               [&](const db::Row &q) {
                                    members.append({q.value(0).toString(), {q.value(1).toString(), q.value(2).toString(),
                                                                            q.value(3).toString(), q.value(4).toString()}});
                                }))

@@ -1,6 +1,7 @@
 #include "core/Secrets.h"
 #include "core/DataModule.h"
 #include "platform/settings/IniFile.h"
+#include "platform/loader/Libsodium.h"
 
 #include <QDir>
 #include <QFile>
@@ -8,7 +9,6 @@
 #include <array>
 #include <cerrno>
 #include <fcntl.h>
-#include <sodium.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,7 +27,7 @@ constexpr size_t MacBytes = crypto_secretbox_MACBYTES;
 // The installation key, wiped when it goes out of scope.
 struct SecretKey {
     std::array<unsigned char, crypto_secretbox_KEYBYTES> bytes;
-    ~SecretKey() { sodium_memzero(bytes.data(), bytes.size()); }
+    ~SecretKey() { libsodium::sodium_memzero(bytes.data(), bytes.size()); }
 };
 
 void logSecretFailure(const QString &what)
@@ -37,7 +37,7 @@ void logSecretFailure(const QString &what)
 
 bool sodiumReady()
 {
-    static const bool ready = sodium_init() >= 0;
+    static const bool ready = libsodium::sodium_init() >= 0;
     if (!ready)
         logSecretFailure(QStringLiteral("加密库无法初始化"));
     return ready;
@@ -101,7 +101,7 @@ bool createKeyFile(const QString &path)
     if (fd < 0)
         return false;
     SecretKey key;
-    randombytes_buf(key.bytes.data(), key.bytes.size());
+    libsodium::randombytes_buf(key.bytes.data(), key.bytes.size());
     const bool written = writeAll(fd, key.bytes.data(), key.bytes.size()) && ::fsync(fd) == 0;
     ::close(fd);
     const bool linked = written && (::link(temporary.constData(), QFile::encodeName(path).constData()) == 0
@@ -168,10 +168,10 @@ std::optional<QString> ProtectSecret(const QString &clear)
     QByteArray plain = clear.toUtf8();
     QByteArray box(qsizetype(NonceBytes + MacBytes) + plain.size(), Qt::Uninitialized);
     auto *nonce = reinterpret_cast<unsigned char *>(box.data());
-    randombytes_buf(nonce, NonceBytes);
-    crypto_secretbox_easy(nonce + NonceBytes, reinterpret_cast<const unsigned char *>(plain.constData()),
+    libsodium::randombytes_buf(nonce, NonceBytes);
+    libsodium::crypto_secretbox_easy(nonce + NonceBytes, reinterpret_cast<const unsigned char *>(plain.constData()),
                           size_t(plain.size()), nonce, key.bytes.data());
-    sodium_memzero(plain.data(), size_t(plain.size()));
+    libsodium::sodium_memzero(plain.data(), size_t(plain.size()));
     return SecretMarker + QString::fromLatin1(box.toBase64());
 }
 
@@ -192,14 +192,14 @@ std::optional<QString> RevealSecret(const QString &stored, LegacySecret legacy)
     const auto *nonce = reinterpret_cast<const unsigned char *>(box.constData());
     const size_t cipherSize = size_t(box.size()) - NonceBytes;
     QByteArray plain(qsizetype(cipherSize - MacBytes), Qt::Uninitialized);
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + NonceBytes, cipherSize,
+    if (libsodium::crypto_secretbox_open_easy(reinterpret_cast<unsigned char *>(plain.data()), nonce + NonceBytes, cipherSize,
                                    nonce, key.bytes.data())
         != 0) {
         logSecretFailure(QStringLiteral("受保护的密码无法解开（已被改动，或不是用本机密钥保护的）"));
         return std::nullopt;
     }
     const QString clear = QString::fromUtf8(plain);
-    sodium_memzero(plain.data(), size_t(plain.size()));
+    libsodium::sodium_memzero(plain.data(), size_t(plain.size()));
     return clear;
 }
 

@@ -1,8 +1,8 @@
 #include "core/ServerLogins.h"
 #include "core/AccountConnect.h"
+#include "platform/loader/Libpq.h"
 
 #include <QSqlDriver>
-#include <libpq-fe.h>
 
 namespace {
 
@@ -34,11 +34,11 @@ Result<QString> scramVerifier(const db::Connection &connection, const QString &n
     if (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0)
         return Outcome::failure(QStringLiteral("不是PostgreSQL连接"));
     PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
-    char *verifier = PQencryptPasswordConn(pg, password.toUtf8().constData(), name.toUtf8().constData(), "scram-sha-256");
+    char *verifier = libpq::PQencryptPasswordConn(pg, password.toUtf8().constData(), name.toUtf8().constData(), "scram-sha-256");
     if (!verifier)
-        return Outcome::failure(QString::fromUtf8(PQerrorMessage(pg)).trimmed());
+        return Outcome::failure(QString::fromUtf8(libpq::PQerrorMessage(pg)).trimmed());
     const QString text = QString::fromUtf8(verifier);
-    PQfreemem(verifier);
+    libpq::PQfreemem(verifier);
     return text;
 }
 

@@ -399,7 +399,7 @@ bool readOrderLine(db::Connection &connection, const OrderColumns &columns, cons
         + connection.forUpdateSql();
     line.reset();
     // forEachRow keeps the statement prepared: a document reads one order line per goods.
-    return connection.forEachRow(sql, {{QStringLiteral("id"), orderId}, {QStringLiteral("spbm"), goods}}, [&](const QSqlQuery &row) {
+    return connection.forEachRow(sql, {{QStringLiteral("id"), orderId}, {QStringLiteral("spbm"), goods}}, [&](const db::Row &row) {
         line = OrderLine{row.value(0), row.value(1).toDouble(), row.value(2).toDouble()};
     });
 }
@@ -410,7 +410,7 @@ bool readFirstOrderLines(db::Connection &connection, const OrderColumns &columns
 {
     const QString sql = QStringLiteral("select XH,SPBM,%1,%2 from %3 where ID=:id order by XH").arg(columns.done, columns.open, columns.table)
         + connection.forUpdateSql();
-    return connection.forEachRow(sql, {{QStringLiteral("id"), orderId}}, [&](const QSqlQuery &row) {
+    return connection.forEachRow(sql, {{QStringLiteral("id"), orderId}}, [&](const db::Row &row) {
         const QString goods = row.value(1).toString();
         if (!lines.contains(goods))
             lines.insert(goods, OrderLine{row.value(0), row.value(2).toDouble(), row.value(3).toDouble()});
@@ -648,7 +648,7 @@ Result<QString> LockedApprovalFlag(db::Connection &connection, const QString &he
     const bool read = connection.forEachRow(
         QStringLiteral("select SH") + (voucher ? QStringLiteral(",PZH") : QString()) + QStringLiteral(" from ") + headerTable
             + QStringLiteral(" where ID=:ID") + connection.forUpdateSql(),
-        {{QStringLiteral("ID"), id}}, [&](const QSqlQuery &row) {
+        {{QStringLiteral("ID"), id}}, [&](const db::Row &row) {
             found = true;
             flag = row.value(0).toString();
             if (voucher)

@@ -12,7 +12,7 @@ TextColumns TextColumnWidths(db::Connection &connection, const QString &table)
     if (!connection.tableExists(QStringLiteral("GG_TB_MX")))
         return columns;
     connection.forEachRow(QStringLiteral("select MC, KD, BZ from GG_TB_MX where TableName=:t and LX='varchar'"), {{"t", table}},
-                          [&](const QSqlQuery &row) {
+                          [&](const db::Row &row) {
                               if (row.value(1).toInt() > 0)
                                   columns.insert(row.value(0).toString().toUpper(), {row.value(1).toInt(), row.value(2).toString()});
                           });

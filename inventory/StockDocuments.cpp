@@ -293,7 +293,7 @@ bool MatchLossReasons(db::Connection &connection, const QString &text, QStringLi
     return connection.forEachRow(QStringLiteral("select MC from BM_BSYY where BM=:text or MC ") + like + QStringLiteral(" or JP ") + like
                                      + QStringLiteral(" order by BM"),
                                  {{QStringLiteral("text"), text}, {QStringLiteral("pattern"), containsPattern(text)}},
-                                 [&](const QSqlQuery &row) { names << row.value(0).toString(); });
+                                 [&](const db::Row &row) { names << row.value(0).toString(); });
 }
 
 namespace {
@@ -339,7 +339,7 @@ double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, cons
     double cost = 0;
     (void)connection.forEachRow(QStringLiteral("select CBJJ from KC_KCDTB where BMBM=:dept and CKBM=:warehouse and SPBM=:goods"),
                                 {{QStringLiteral("dept"), stockDept}, {QStringLiteral("warehouse"), warehouse}, {QStringLiteral("goods"), goods}},
-                                [&](const QSqlQuery &row) { cost = row.value(0).toDouble(); });
+                                [&](const db::Row &row) { cost = row.value(0).toDouble(); });
     return EntryCostOf(kind, cost, purchasePrice);
 }
 

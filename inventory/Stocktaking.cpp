@@ -335,7 +335,7 @@ Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource 
     QHash<QString, int> lineOf;
     bool read = connection.forEachRow(QStringLiteral("select ") + SheetColumns.join(QLatin1Char(','))
                                           + QStringLiteral(",HWBH,SPSL from PDD_FB where CKBM=:warehouse order by XH, ID"),
-                                      params, [&](const QSqlQuery &row) {
+                                      params, [&](const db::Row &row) {
                                           const QString code = row.value(0).toString();
                                           if (code.isEmpty())
                                               return;
@@ -354,14 +354,14 @@ Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource 
                                       });
     QHash<QString, BookRow> books;
     read = read && connection.forEachRow(QStringLiteral("select SPBM, KCSL, KCJE, CBJJ from KC_KCDTB where BMBM=:dept and CKBM=:warehouse and SPBM") + onSheet,
-                                         params, [&](const QSqlQuery &row) {
+                                         params, [&](const db::Row &row) {
                                              books.insert(row.value(0).toString(), {row.value(1).toDouble(), row.value(2).toDouble(), row.value(3).toDouble()});
                                          });
     QHash<QString, double> prices; // the department's price, else the goods' own
     if (source.priceField != QLatin1String("CBJJ"))
         read = read && connection.forEachRow(QStringLiteral("select S.BM, P.%1, S.%1 from BM_SP S left join SP_PRICE P on P.SPBM=S.BM and P.BMBM=:dept "
                                                             "where S.BM").arg(source.priceField) + onSheet,
-                                             params, [&](const QSqlQuery &row) {
+                                             params, [&](const db::Row &row) {
                                                  const double own = row.value(1).toDouble();
                                                  prices.insert(row.value(0).toString(), own != 0 ? own : row.value(2).toDouble());
                                              });

@@ -45,7 +45,7 @@ db::Params placeParams(const TransferPricing &pricing)
 // every value costs much on PostgreSQL.
 class NamedRow {
 public:
-    NamedRow(const QSqlQuery &row, QHash<QString, int> &positions) : m_row(row), m_positions(positions) {}
+    NamedRow(const db::Row &row, QHash<QString, int> &positions) : m_row(row), m_positions(positions) {}
     QVariant value(const QString &name) const
     {
         auto position = m_positions.constFind(name);
@@ -56,7 +56,7 @@ public:
     QVariant value(int column) const { return m_row.value(column); }
 
 private:
-    const QSqlQuery &m_row;
+    const db::Row &m_row;
     QHash<QString, int> &m_positions;
 };
 
@@ -64,7 +64,7 @@ bool forEachNamedRow(db::Connection &connection, const QString &sql, const db::P
                      const std::function<void(const NamedRow &)> &row)
 {
     QHash<QString, int> positions;
-    return connection.forEachRow(sql, params, [&](const QSqlQuery &query) { row(NamedRow(query, positions)); });
+    return connection.forEachRow(sql, params, [&](const db::Row &query) { row(NamedRow(query, positions)); });
 }
 
 double number(const NamedRow &row, const char *column)

@@ -168,7 +168,7 @@ AccountNode AccountNodeOf(db::Connection &connection, const QString &id)
 {
     AccountNode node;
     node.id = id;
-    connection.forEachRow(QStringLiteral("select BM,QC,FX,FL,CC from BM_KM where ID=:id"), {{"id", id}}, [&](const QSqlQuery &row) {
+    connection.forEachRow(QStringLiteral("select BM,QC,FX,FL,CC from BM_KM where ID=:id"), {{"id", id}}, [&](const db::Row &row) {
         node.code = row.value(0).toString();
         node.fullName = row.value(1).toString();
         node.side = row.value(2).toString();
@@ -302,7 +302,7 @@ Extraction ExtractSubAccounts(QWidget *window, db::Dataset &list, const AccountN
     const int pathWidth = columnWidth(IdField, 30);
     QList<std::pair<QString, QString>> rows;
     FormDM->MainConnection.forEachRow(QString::fromUtf8(query.sql) + QStringLiteral(" and QY_FLAG='T' order by BM"), {},
-                                      [&rows](const QSqlQuery &row) { rows.append({row.value(0).toString(), row.value(1).toString()}); });
+                                      [&rows](const db::Row &row) { rows.append({row.value(0).toString(), row.value(1).toString()}); });
     for (const auto &[sourceCode, name] : rows) {
         const QString code = node.code + sourceCode;
         if (listed.contains(code))

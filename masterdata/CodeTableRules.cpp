@@ -20,7 +20,7 @@ bool IsCodeTable(const QString &table)
 {
     QStringList columns;
     FormDM->MainConnection.forEachRow(QStringLiteral("select MC from GG_TB_MX where TableName=:t"), {{"t", table}},
-                                      [&](const QSqlQuery &row) { columns << row.value(0).toString().toUpper(); });
+                                      [&](const db::Row &row) { columns << row.value(0).toString().toUpper(); });
     return std::all_of(CodeColumns.begin(), CodeColumns.end(), [&](const QString &c) { return columns.contains(c); });
 }
 

@@ -18,7 +18,7 @@ Outcome addOrphanedCodes(db::Connection &connection, const QString &table, QStri
                                                                           "(select 1 from BM_SP where BM_SP.BM=") +
                         table + QStringLiteral(".SPBM) group by SPBM order by SPBM");
     QStringList lines;
-    if (!connection.forEachRow(sql, {}, [&](const QSqlQuery &row) {
+    if (!connection.forEachRow(sql, {}, [&](const db::Row &row) {
             lines << QStringLiteral("商品编码：") + row.value(0).toString() +
                          (named ? QStringLiteral(" 商品名称：") + row.value(1).toString() : QString());
         }))
@@ -39,7 +39,7 @@ Outcome addDuplicateBarcodes(db::Connection &connection, QStringList &report)
     if (!connection.forEachRow(QStringLiteral("select BM_SP.BM, BM_SP.MC, BM_SP.TM from BM_SP inner join "
                                               "(select TM from BM_SP where TM is not null and TM<>'' group by TM having count(*)>1) D "
                                               "on BM_SP.TM=D.TM order by BM_SP.TM, BM_SP.BM"),
-                               {}, [&](const QSqlQuery &row) {
+                               {}, [&](const db::Row &row) {
                                    lines << QStringLiteral("商品编码：") + row.value(0).toString() + QStringLiteral("  商品名称：") +
                                                 row.value(1).toString() + QStringLiteral("  商品条码：") + row.value(2).toString();
                                }))
@@ -56,7 +56,7 @@ Result<QStringList> CheckGoodsData(db::Connection &connection, const CheckProgre
     QStringList tables;
     if (!connection.forEachRow(QStringLiteral("select distinct TableName from GG_TB_MX where MC=:mc order by TableName"),
                                {{"mc", QStringLiteral("SPBM")}},
-                               [&tables](const QSqlQuery &row) { tables << row.value(0).toString(); }))
+                               [&tables](const db::Row &row) { tables << row.value(0).toString(); }))
         return Outcome::failure(connection.lastError());
     QStringList report;
     for (int done = 0; done < tables.size(); ++done) {

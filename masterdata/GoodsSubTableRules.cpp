@@ -127,7 +127,7 @@ QString ExtraBarcodeHolder(const QString &barcode, const QString &goods)
     FormDM->MainConnection.forEachRow(
         QStringLiteral("select Y.SPBM, S.MC from SP_YPDM Y left join BM_SP S on S.BM=Y.SPBM where Y.SPTM=:tm and Y.SPBM<>:spbm"),
         {{"tm", barcode}, {"spbm", goods}},
-        [&](const QSqlQuery &row) { holder = row.value(1).toString() + QLatin1Char('(') + row.value(0).toString() + QLatin1Char(')'); });
+        [&](const db::Row &row) { holder = row.value(1).toString() + QLatin1Char('(') + row.value(0).toString() + QLatin1Char(')'); });
     return holder;
 }
 

@@ -218,7 +218,7 @@ QString loginNameHolder(db::Dataset &list, int row, const QString &name)
     QString found;
     FormDM->MainConnection.forEachRow(
         QStringLiteral("select BM, MC from BM_YG where upper(DLMC)=upper(:n) or upper(BM)=upper(:n) order by BM"),
-        {{"n", name}}, [&](const QSqlQuery &employee) {
+        {{"n", name}}, [&](const db::Row &employee) {
             if (found.isEmpty() && !listed.contains(employee.value(0).toString().toUpper()))
                 found = holder(employee.value(1).toString(), employee.value(0).toString());
         });

@@ -34,7 +34,7 @@ QStringList CodeNameMatches(const QString &table, const QString &text, const QSt
     connection.forEachRow(QStringLiteral("select ") + column + QStringLiteral(" from ") + table + QStringLiteral(" where BM=:t or MC") + like +
                               QStringLiteral(":c or JP") + like + QStringLiteral(":c order by BM"),
                           {{"t", text}, {"c", QString(QLatin1Char('%') + text + QLatin1Char('%'))}},
-                          [&](const QSqlQuery &row) { names << row.value(0).toString(); });
+                          [&](const db::Row &row) { names << row.value(0).toString(); });
     return names;
 }
 
@@ -69,7 +69,7 @@ CodeChoice FindAuxItem(const AuxItemKind &kind, const QString &code)
 {
     CodeChoice found;
     FormDM->MainConnection.forEachRow(QStringLiteral("select BM,MC from ") + kind.table + QStringLiteral(" where BM=:bm"),
-                                      {{"bm", code}}, [&](const QSqlQuery &row) {
+                                      {{"bm", code}}, [&](const db::Row &row) {
                                           found = {row.value(0).toString(), row.value(1).toString()};
                                       });
     return found;

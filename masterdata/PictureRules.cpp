@@ -178,7 +178,7 @@ Result<GoodsPictures> LoadGoodsPictures(db::Connection &connection, const QStrin
     GoodsPictures pictures;
     pictures.goods = goods;
     const bool read = connection.forEachRow(QStringLiteral("select XH,PIC,FileName from SP_PIC where SPBM=:bm"), {{"bm", goods}},
-                                            [&pictures](const QSqlQuery &row) {
+                                            [&pictures](const db::Row &row) {
                                                 const int slot = row.value(0).toInt();
                                                 if (slot >= 1 && slot <= PictureSlotCount)
                                                     pictures.slot(slot) = PictureSlot{true, row.value(1).toByteArray(),

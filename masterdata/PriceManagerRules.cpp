@@ -64,7 +64,7 @@ Outcome SaveDepartmentPrices(db::Dataset &rows, const QString &department, const
     QSet<QString> priced;
     if (!connection.forEachRow(QStringLiteral("select SPBM from SP_PRICE where BMBM=:bm"),
                                {{QStringLiteral("bm"), department}},
-                               [&](const QSqlQuery &row) { priced.insert(row.value(0).toString()); }))
+                               [&](const db::Row &row) { priced.insert(row.value(0).toString()); }))
         return Outcome::failure(connection.lastError());
     const QString update = QStringLiteral("update SP_PRICE set PFJ=?,LSJ=?,HYJ=?,P1=?,P2=?,P3=?,P4=?,P5=? "
                                           "where BMBM=? and SPBM=?");

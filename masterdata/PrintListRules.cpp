@@ -75,7 +75,7 @@ void ApplyDepartmentPrices(db::Dataset &list, const QString &department, double 
     list.connection()->forEachRow(QStringLiteral("select PFJ,LSJ,HYJ from SP_PRICE where BMBM=:bm and SPBM=:sp"),
                                   {{QStringLiteral("bm"), department},
                                    {QStringLiteral("sp"), list.field(QStringLiteral("SPBM")).asString()}},
-                                  [&](const QSqlQuery &row) {
+                                  [&](const db::Row &row) {
                                       for (int i = 0; i < 3; ++i)
                                           prices[i] = row.value(i).toDouble();
                                   });
@@ -95,7 +95,7 @@ QString barcodeHolder(db::Connection &connection, const QString &barcode, const 
     connection.forEachRow(QStringLiteral("select BM,MC from BM_SP where TM=:tm and BM<>:bm union "
                                          "select S.BM,S.MC from SP_YPDM Y inner join BM_SP S on S.BM=Y.SPBM "
                                          "where Y.SPTM=:tm and Y.SPBM<>:bm"),
-                          params, [&holder](const QSqlQuery &row) {
+                          params, [&holder](const db::Row &row) {
                               if (holder.isEmpty())
                                   holder = row.value(1).toString() + QLatin1Char('(') + row.value(0).toString() + QLatin1Char(')');
                           });

@@ -114,7 +114,7 @@ QByteArray PluHeader(int family)
 WeighedBarcodeLayout LoadWeighedBarcodeLayout(db::Connection &connection)
 {
     WeighedBarcodeLayout layout;
-    connection.forEachRow(QStringLiteral("select CZTMBZ,BMW,SLW,DJW,HJW from GG_DZC"), {}, [&](const QSqlQuery &row) {
+    connection.forEachRow(QStringLiteral("select CZTMBZ,BMW,SLW,DJW,HJW from GG_DZC"), {}, [&](const db::Row &row) {
         layout = {row.value(0).toString().trimmed(), row.value(1).toString().trimmed(), row.value(2).toString().trimmed(),
                   row.value(3).toString().trimmed(), row.value(4).toString().trimmed()};
     });

@@ -114,14 +114,14 @@ QStringList PhraseCategories(db::Connection &connection)
 {
     QStringList names;
     connection.forEachRow(QStringLiteral("select MC from SMS_LB order by ID"), {},
-                          [&](const QSqlQuery &q) { names << q.value(0).toString(); });
+                          [&](const db::Row &q) { names << q.value(0).toString(); });
     return names;
 }
 
 CompanyContact ReadCompanyContact(db::Connection &connection)
 {
     CompanyContact contact;
-    connection.forEachRow(QStringLiteral("select DWJC,DZ,DH from GG_XTBL"), {}, [&](const QSqlQuery &q) {
+    connection.forEachRow(QStringLiteral("select DWJC,DZ,DH from GG_XTBL"), {}, [&](const db::Row &q) {
         contact = {q.value(0).toString(), q.value(1).toString(), q.value(2).toString()};
     });
     return contact;

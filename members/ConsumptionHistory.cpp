@@ -81,7 +81,7 @@ Result<Opening> openingLine(db::Connection &connection, const QString &customer,
         QStringLiteral("select M.YJS,M.EJS,M.WJS from QCWLD_ZB Z,QCWLD_MX M where Z.ID=M.ID and Z.SH='T' and Z.RQ>=:start"
                        " and M.DWBM=:DWBM and M.KXLX=:KXLX order by Z.RQ,Z.ID,M.XH"),
         {{QStringLiteral("start"), start.startOfDay()}, {QStringLiteral("DWBM"), customer}, {QStringLiteral("KXLX"), kind}},
-        [&](const QSqlQuery &q) {
+        [&](const db::Row &q) {
             if (found)
                 return;
             found = true;
@@ -111,7 +111,7 @@ Result<ConsumptionSummary> LoadConsumptionHistory(db::Connection &connection, co
     for (const Source &source : Sources) {
         const bool read = connection.forEachRow(
             QString::fromUtf8(source.sql) + QStringLiteral(" where DWBM=:DWBM and SH='T' and RQ>=:start"),
-            {{QStringLiteral("DWBM"), customerCode}, {QStringLiteral("start"), start.startOfDay()}}, [&](const QSqlQuery &q) {
+            {{QStringLiteral("DWBM"), customerCode}, {QStringLiteral("start"), start.startOfDay()}}, [&](const db::Row &q) {
                 HistoryRow row{source.sort, q.value(QStringLiteral("RQ")).toDateTime(), q.value(QStringLiteral("ID")).toString(), {}};
                 const QSqlRecord record = q.record();
                 for (int i = 0; i < record.count(); ++i) {

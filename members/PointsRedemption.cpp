@@ -23,7 +23,7 @@ bool readSaleRows(db::Connection &connection, const QString &kind, const QString
     const QString sql = QStringLiteral("select Z.ID,Z.RQ,Z.DXJF,Z.JBRMC,Z.BZ,(select sum(J.JSJE) from %1_JS J where J.ID=Z.ID and J.LX=8)"
                                        " from %1_ZB Z where Z.DWBM=:DWBM and Z.SH='T' and Z.DXJF>0")
                             .arg(kind);
-    return connection.forEachRow(sql, {{QStringLiteral("DWBM"), memberCode}}, [&](const QSqlQuery &q) {
+    return connection.forEachRow(sql, {{QStringLiteral("DWBM"), memberCode}}, [&](const db::Row &q) {
         rows.append({q.value(1).toDateTime(), name, q.value(0).toString(), QStringLiteral("用积分兑换现金"), q.value(3).toString(),
                      q.value(4).toString(), sign * q.value(2).toDouble(), sign * q.value(5).toDouble()});
     });
@@ -50,7 +50,7 @@ bool LoadRedemptionHistory(db::Connection &connection, const QString &memberCode
     if (!readSaleRows(connection, QStringLiteral("XSD"), memberCode, QStringLiteral("销售出库单"), 1, found)
         || !readSaleRows(connection, QStringLiteral("XTD"), memberCode, QStringLiteral("销售退货单"), -1, found)
         || !connection.forEachRow(QStringLiteral("select ID,RQ,DXJF,DXNR,JBRMC,BZ from DFD_ZB where DWBM=:DWBM and SH='T'"),
-                                  {{QStringLiteral("DWBM"), memberCode}}, [&](const QSqlQuery &q) {
+                                  {{QStringLiteral("DWBM"), memberCode}}, [&](const db::Row &q) {
                                       found.append({q.value(1).toDateTime(), QStringLiteral("兑现积分单"), q.value(0).toString(),
                                                     q.value(3).toString(), q.value(4).toString(), q.value(5).toString(),
                                                     q.value(2).toDouble(), std::nullopt});

@@ -14,7 +14,7 @@ bool ReversalAllowed(db::Connection &connection, const QString &id)
 {
     const db::Params params{{QStringLiteral("ID"), id}};
     bool settled = false;
-    if (!connection.forEachRow(QStringLiteral("select YJS, WJS from DHD_ZB where ID=:ID"), params, [&](const QSqlQuery &row) {
+    if (!connection.forEachRow(QStringLiteral("select YJS, WJS from DHD_ZB where ID=:ID"), params, [&](const db::Row &row) {
             settled = !row.value(1).isNull() && RoundStored(row.value(0).toDouble()) != RoundStored(row.value(1).toDouble());
         }))
         return false;
@@ -24,7 +24,7 @@ bool ReversalAllowed(db::Connection &connection, const QString &id)
     }
     QString receipt;
     if (!connection.forEachRow(connection.limitSql(QStringLiteral("select ID from RKD_ZB where ID_DHD=:ID order by ID"), 1), params,
-                               [&](const QSqlQuery &row) { receipt = row.value(0).toString(); }))
+                               [&](const db::Row &row) { receipt = row.value(0).toString(); }))
         return false;
     if (!receipt.isEmpty()) {
         connection.setLastError(QStringLiteral("该单已被采购入库单(") + receipt + QStringLiteral(")引用，不能取消审核！"));
@@ -89,12 +89,12 @@ bool LockReferencedOrder(db::Connection &connection, db::Dataset &receiptHeader)
     if (!receiptHeader.hasField(QStringLiteral("ID_DHD")) || receiptHeader[QStringLiteral("ID_DHD")].asString().isEmpty())
         return true;
     return connection.forEachRow(QStringLiteral("select ID from DHD_ZB where ID=:ID") + connection.forUpdateSql(),
-                                 {{QStringLiteral("ID"), receiptHeader[QStringLiteral("ID_DHD")].value()}}, [](const QSqlQuery &) {});
+                                 {{QStringLiteral("ID"), receiptHeader[QStringLiteral("ID_DHD")].value()}}, [](const db::Row &) {});
 }
 
 namespace {
 
-void CopyFields(db::Dataset &lines, const QSqlQuery &row, const QStringList &fields)
+void CopyFields(db::Dataset &lines, const db::Row &row, const QStringList &fields)
 {
     for (const QString &field : fields)
         lines[field].setValue(row.value(field));
@@ -116,7 +116,7 @@ bool CopyOrderLines(db::Dataset &lines, const QString &sourceId)
         QStringLiteral("select M.SPBM, M.SPTM, M.SPMC, M.SX01, M.SX02, M.SX03, M.SX04, M.JLDW, M.MJSL, M.SL, M.JS, M.SS, M.YJ, M.YJ_HS, "
                        "M.ZK, M.DJ, M.DJ_HS, M.JE, M.RT, M.SE, M.HJ, S.PFJ, S.LSJ, S.HYJ from DHD_MX M left join BM_SP S "
                        "on S.BM=M.SPBM where M.ID=:ID order by M.XH"),
-        {{QStringLiteral("ID"), sourceId}}, [&](const QSqlQuery &row) {
+        {{QStringLiteral("ID"), sourceId}}, [&](const db::Row &row) {
             EditFreeLine(lines);
             CopyFields(lines, row, fields);
             lines[QStringLiteral("YDSL")].clear();
@@ -132,7 +132,7 @@ const QString GoodsSelect = QStringLiteral("select S.BM as SPBM, S.TM as SPTM, S
 
 // A line of the goods row with the quantity (SL = WDSL) and the price in the PurchasePriceRule
 // field at ZK 100.
-void FillGoodsLine(db::Dataset &lines, const QSqlQuery &row, double quantity, double price, double taxRate)
+void FillGoodsLine(db::Dataset &lines, const db::Row &row, double quantity, double price, double taxRate)
 {
     EditFreeLine(lines);
     CopyFields(lines, row, QStringList{QStringLiteral("SPBM"), QStringLiteral("PFJ"), QStringLiteral("LSJ"), QStringLiteral("HYJ")} + GoodsFields);
@@ -155,7 +155,7 @@ bool TakeRequestLines(db::Dataset &lines, const QString &requestId)
     return connection.forEachRow(
         GoodsSelect + QStringLiteral(", B.SL from BM_SP S inner join (select SPBM, sum(SL) as SL from BHD_MX where ID=:ID "
                                      "group by SPBM) B on S.BM=B.SPBM order by S.LB, S.BM"),
-        {{QStringLiteral("ID"), requestId}}, [&](const QSqlQuery &row) {
+        {{QStringLiteral("ID"), requestId}}, [&](const db::Row &row) {
             const double rate = row.value(QStringLiteral("RT")).toDouble();
             const double tracking = row.value(QStringLiteral("GZJ")).toDouble();
             FillGoodsLine(lines, row, row.value(QStringLiteral("SL")).toDouble(),
@@ -169,7 +169,7 @@ bool TakeSuggestedLines(db::Dataset &lines, const QList<SuggestedLine> &suggeste
     db::Connection &connection = *lines.connection();
     for (const SuggestedLine &line : suggested) {
         if (!connection.forEachRow(GoodsSelect + QStringLiteral(" from BM_SP S where S.BM=:BM"), {{QStringLiteral("BM"), line.goods}},
-                                   [&](const QSqlQuery &row) { FillGoodsLine(lines, row, line.quantity, line.price, line.taxRate); }))
+                                   [&](const db::Row &row) { FillGoodsLine(lines, row, line.quantity, line.price, line.taxRate); }))
             return false;
     }
     return true;
@@ -223,7 +223,7 @@ Outcome SaveOrderNotes(db::Connection &connection, db::Dataset &header)
     db::Transaction transaction(connection);
     if (!transaction.active()
         || !connection.forEachRow(QStringLiteral("select ID from DHD_ZB where ID=:ID") + connection.forUpdateSql(), params,
-                                  [](const QSqlQuery &) {})
+                                  [](const db::Row &) {})
         || !connection.exec(QStringLiteral("update DHD_ZB set BZ=:BZ, ZZ=:ZZ where ID=:ID"), params) || !transaction.commit())
         return Outcome::failure(connection.lastError());
     return {};

@@ -16,7 +16,7 @@ namespace {
 
 const QString Approved = QStringLiteral("T");
 
-SupplierRow SupplierOf(const QSqlQuery &row)
+SupplierRow SupplierOf(const db::Row &row)
 {
     return {row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString(),
             row.value(4).toInt()};
@@ -29,7 +29,7 @@ std::optional<SupplierRow> FirstSupplier(db::Connection &connection, const QStri
 {
     std::optional<SupplierRow> found;
     *failed = !connection.forEachRow(connection.limitSql(SupplierColumns + where + QStringLiteral(" order by BM"), 1), params,
-                                     [&](const QSqlQuery &row) { found = SupplierOf(row); });
+                                     [&](const db::Row &row) { found = SupplierOf(row); });
     return found;
 }
 
@@ -314,7 +314,7 @@ void FillLineSalePrices(db::Dataset &goods, db::Dataset &lines, const LineDefaul
         (void)lines.connection()->forEachRow(
             QStringLiteral("select PFJ, LSJ, HYJ from SP_PRICE where BMBM=:D and SPBM=:S"),
             {{QStringLiteral("D"), defaults.stockDept}, {QStringLiteral("S"), goods[QStringLiteral("BM")].value()}},
-            [&](const QSqlQuery &row) { prices = {row.value(0), row.value(1), row.value(2)}; });
+            [&](const db::Row &row) { prices = {row.value(0), row.value(1), row.value(2)}; });
     }
     lines[QStringLiteral("PFJ")].setValue(prices[0]);
     lines[QStringLiteral("LSJ")].setValue(prices[1]);

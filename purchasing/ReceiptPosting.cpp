@@ -100,7 +100,7 @@ bool postLines(db::Connection &connection, const PurchaseKind &kind, db::Dataset
     double open = 0;
     bool settled = false;
     if (!connection.forEachRow(QStringLiteral("select WJS, EJS, XJS from ") + kind.headerTable() + QStringLiteral(" where ID=:ID"),
-                               {{QStringLiteral("ID"), header[QStringLiteral("ID")].value()}}, [&](const QSqlQuery &row) {
+                               {{QStringLiteral("ID"), header[QStringLiteral("ID")].value()}}, [&](const db::Row &row) {
                                    open = row.value(0).toDouble();
                                    settled = RoundStored(row.value(1).toDouble()) != RoundStored(row.value(2).toDouble());
                                }))

@@ -187,7 +187,7 @@ bool DeliveryLines::warehouseOfCode(const QString &code, WarehouseChoice &wareho
     (void)FormDM->MainConnection.forEachRow(
         QStringLiteral("select BM,MC from BM_CK where BM=:bm and BMBM=:d and QY_FLAG=:yes"),
         {{QStringLiteral("bm"), code}, {QStringLiteral("d"), m_state.stockDept}, {QStringLiteral("yes"), Yes}},
-        [&](const QSqlQuery &row) {
+        [&](const db::Row &row) {
             warehouse = {row.value(0).toString(), row.value(1).toString()};
             found = true;
         });

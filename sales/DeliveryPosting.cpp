@@ -320,7 +320,7 @@ Result<bool> SellsBelowCost(db::Connection &connection, db::Dataset &lines, cons
         read = connection.forEachRow(QStringLiteral("select CBJJ from KC_KCDTB where BMBM=:bmbm and CKBM=:ckbm and SPBM=:spbm"),
                                      {{QStringLiteral("bmbm"), stockDept}, {QStringLiteral("ckbm"), text(lines, "CKBM")},
                                       {QStringLiteral("spbm"), text(lines, "SPBM")}},
-                                     [&](const QSqlQuery &row) { cost = row.value(0).toDouble(); });
+                                     [&](const db::Row &row) { cost = row.value(0).toDouble(); });
         below = read && RoundStored(cost) > RoundStored(number(lines, "DJ"));
         return read && !below;
     });

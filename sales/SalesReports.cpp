@@ -110,7 +110,7 @@ ReportStatement sumStatement(const DocumentTables &tables, const SumQuery &query
 }
 
 Outcome forEachResult(db::Connection &connection, const ReportStatement &statement,
-                      const std::function<void(const QSqlQuery &)> &row)
+                      const std::function<void(const db::Row &)> &row)
 {
     if (!connection.forEachRow(statement.sql, statement.params, row))
         return Outcome::failure(connection.lastError());
@@ -133,7 +133,7 @@ QList<db::Field> fieldsOf(db::Dataset &rows, const QStringList &names)
 }
 
 // Numbers as doubles whatever type the driver gives a sum (the server kind's numeric is text).
-void setValues(const QList<db::Field> &fields, const QSqlQuery &query, int first)
+void setValues(const QList<db::Field> &fields, const db::Row &query, int first)
 {
     for (int i = 0; i < fields.size(); ++i) {
         const QVariant value = query.value(first + i);
@@ -181,7 +181,7 @@ Outcome accumulate(db::Connection &connection, db::Dataset &rows, ReportRowIndex
     QList<db::Field> fields;
     for (const Target &target : targets)
         fields << rows.field(QLatin1String(target.field));
-    return forEachResult(connection, statement, [&](const QSqlQuery &query) {
+    return forEachResult(connection, statement, [&](const db::Row &query) {
         if (!index.editRow(query.value(0).toString())) {
             index.appendRow(query.value(0).toString());
             setValues(names, query, 1);
@@ -222,7 +222,7 @@ ReportStatement stockStatement(const ReportRun &run)
 Outcome stockOnHand(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index, const ReportStatement &statement)
 {
     const QList<db::Field> stock = fieldsOf(rows, {QStringLiteral("KCSL")});
-    return forEachResult(connection, statement, [&](const QSqlQuery &query) {
+    return forEachResult(connection, statement, [&](const db::Row &query) {
         if (index.editRow(query.value(0).toString())) {
             setValues(stock, query, 1);
             rows.post();
@@ -241,7 +241,7 @@ Outcome fillOrders(db::Connection &connection, db::Dataset &rows, const SumQuery
     startFill(rows);
     const QList<db::Field> keys = fieldsOf(rows, keyFields);
     const QList<db::Field> amounts = fieldsOf(rows, OrderAmounts);
-    const Outcome filled = forEachResult(connection, sumStatement(Orders, query, conditions), [&](const QSqlQuery &sums) {
+    const Outcome filled = forEachResult(connection, sumStatement(Orders, query, conditions), [&](const db::Row &sums) {
         rows.append();
         setValues(keys, sums, 0);
         setValues(amounts, sums, int(keyFields.size()));

@@ -266,7 +266,7 @@ Outcome SettlementDocument::remove()
     bool found = false;
     if (!m_connection.forEachRow(QStringLiteral("select SH from ") + m_kind.headerTable() + QStringLiteral(" where ID=:ID")
                                      + m_connection.forUpdateSql(),
-                                 {{QStringLiteral("ID"), m_storedId}}, [&](const QSqlQuery &row) {
+                                 {{QStringLiteral("ID"), m_storedId}}, [&](const db::Row &row) {
                                      found = true;
                                      flag = row.value(0).toString();
                                  }))
@@ -293,7 +293,7 @@ Outcome SettlementDocument::checkStored(bool approving)
     QString flag, voucher;
     if (!m_connection.forEachRow(QStringLiteral("select SH, PZH from ") + m_kind.headerTable()
                                      + QStringLiteral(" where ID=:ID") + m_connection.forUpdateSql(),
-                                 {{QStringLiteral("ID"), m_storedId}}, [&](const QSqlQuery &row) {
+                                 {{QStringLiteral("ID"), m_storedId}}, [&](const db::Row &row) {
                                      found = true;
                                      flag = row.value(0).toString();
                                      voucher = row.value(1).toString();

@@ -52,7 +52,7 @@ bool fail(db::Connection &connection, const QString &reason)
     return false;
 }
 
-void appendOpenItem(SettlementDocument &document, const QString &kind, const QSqlQuery &row, const QString &summary)
+void appendOpenItem(SettlementDocument &document, const QString &kind, const db::Row &row, const QString &summary)
 {
     if (!document.appendLine())
         return;
@@ -168,7 +168,7 @@ Outcome LoadOpenDocuments(SettlementDocument &document, const SettlingSide &side
                 + QStringLiteral(" and WJS<>0 order by RQ, ID");
         }
         const QString caption = QStringLiteral("期初往来余额-") + side.openingBalanceKinds.value(kind);
-        if (!connection.forEachRow(sql, kindParams, [&](const QSqlQuery &row) {
+        if (!connection.forEachRow(sql, kindParams, [&](const db::Row &row) {
                 const QString summary = row.value(2).toString();
                 appendOpenItem(document, kind, row, summary.isEmpty() ? caption : caption + QLatin1Char('-') + summary);
             }))
@@ -250,7 +250,7 @@ bool SettleSourceDoc(db::Connection &connection, const SettledLine &line, const 
     double settledSoFar = 0, open = 0, total = 0;
     QVariant key, lineKey;
     QString partner, balanceKind;
-    if (!connection.forEachRow(select + where + connection.forUpdateSql(), params, [&](const QSqlQuery &row) {
+    if (!connection.forEachRow(select + where + connection.forUpdateSql(), params, [&](const db::Row &row) {
             if (found)
                 return; // the newest opening line of the reference
             found = true;
@@ -302,7 +302,7 @@ bool ApplySettling(SettlementDocument &document, const SettlingSide &side, bool 
     double amount = 0, open = 0;
     if (!connection.forEachRow(QStringLiteral("select BJ, DSBJ, DWBM, BMBM, ZJE, WJS from ") + side.kind.headerTable()
                                    + QStringLiteral(" where ID=:ID"),
-                               id, [&](const QSqlQuery &row) {
+                               id, [&](const db::Row &row) {
                                    advanceFlag = row.value(0).toString();
                                    storedOnBehalf = row.value(1).toString();
                                    partner = row.value(2).toString();
@@ -327,7 +327,7 @@ bool ApplySettling(SettlementDocument &document, const SettlingSide &side, bool 
     SettlingTotals totals;
     if (!connection.forEachRow(QStringLiteral("select DJLX, DJID, XJS, QCID, QCXH from ") + side.kind.lineTable()
                                    + QStringLiteral(" where ID=:ID"),
-                               id, [&](const QSqlQuery &row) {
+                               id, [&](const db::Row &row) {
                                    lines.push_back({row.value(0).toString(), row.value(1).toString(), row.value(2).toDouble(),
                                                     row.value(3).toString(), row.value(4).toInt()});
                                    (side.isAdvanceKind(lines.back().kind) ? totals.advance : totals.own) += lines.back().amount;

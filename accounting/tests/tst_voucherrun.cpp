@@ -70,7 +70,7 @@ struct Fixture {
     QStringList vouchers()
     {
         QStringList ids;
-        set.connection().forEachRow("select ID, PZH, DJLX, DJID from JZPZ_ZB order by ID", {}, [&](const QSqlQuery &row) {
+        set.connection().forEachRow("select ID, PZH, DJLX, DJID from JZPZ_ZB order by ID", {}, [&](const db::Row &row) {
             ids << QStringList{row.value(0).toString(), row.value(1).toString(), row.value(2).toString(), row.value(3).toString()}.join(' ');
         });
         return ids;

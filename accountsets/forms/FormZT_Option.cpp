@@ -273,7 +273,7 @@ QWidget *TFormZT_Option::buildCounterPage()
     ownForm->addRow(QStringLiteral("汉字输入法："), iniChoice("SRF", QStringList{QString()} + InstalledInputMethods(), true));
     QStringList settlements;
     FormDM->MainConnection.forEachRow(QStringLiteral("select BM, MC from BM_JSFS where QY_FLAG = 'T' order by BM"), {},
-                                      [&](const QSqlQuery &row) { settlements << row.value(0).toString(); });
+                                      [&](const db::Row &row) { settlements << row.value(0).toString(); });
     ownForm->addRow(QStringLiteral("结算方式："), iniChoice("JSFS", settlements, true));
     ownForm->addRow(QStringLiteral("员工提成计算方法："), iniChoice("TC", {QStringLiteral("根据员工资料中设置的提成比率计算"), QStringLiteral("根据商品资料中设置的提成比率计算")}));
     ownForm->addRow(QStringLiteral("销售额精度："), iniChoice("JD", {QStringLiteral("元"), QStringLiteral("角"), QStringLiteral("分")}));
@@ -406,7 +406,7 @@ void TFormZT_Option::load()
     db::Connection &c = FormDM->MainConnection;
     for (QComboBox *box : {SystemChoices.value(QStringLiteral("JJ_GZFS")), SystemChoices.value(QStringLiteral("SJ_GZFS"))})
         c.forEachRow(QStringLiteral("select ZD, SM from GG_JGGZFS order by ZD"), {},
-                     [&](const QSqlQuery &row) { box->addItem(row.value(1).toString(), row.value(0)); });
+                     [&](const db::Row &row) { box->addItem(row.value(1).toString(), row.value(0)); });
     QSqlQuery system;
     if (c.run(system, QStringLiteral("select * from GG_XTBL")) && system.next()) {
         const auto value = [&](const QString &column) { return system.value(column); };
@@ -439,7 +439,7 @@ void TFormZT_Option::load()
         }
     }
 
-    c.forEachRow(QStringLiteral("select XH, XM, XSW, FW from GG_TB_XS order by XH"), {}, [&](const QSqlQuery &row) {
+    c.forEachRow(QStringLiteral("select XH, XM, XSW, FW from GG_TB_XS order by XH"), {}, [&](const db::Row &row) {
         const int r = DecimalsGrid->rowCount();
         DecimalsGrid->insertRow(r);
         auto *name = readOnlyItem(row.value(1).toString());
@@ -470,7 +470,7 @@ void TFormZT_Option::load()
             if (column == 1 && ChooseSubjectPath(QStringLiteral("1"), path, fullName, auxKind, this) && !path.isEmpty())
                 AccountsGrid->item(row, 1)->setText(path.last());
         });
-        c.forEachRow(QStringLiteral("select ID, KMMC, KMBM from GG_KM order by ID"), {}, [&](const QSqlQuery &row) {
+        c.forEachRow(QStringLiteral("select ID, KMMC, KMBM from GG_KM order by ID"), {}, [&](const db::Row &row) {
             const int r = AccountsGrid->rowCount();
             AccountsGrid->insertRow(r);
             auto *name = readOnlyItem(row.value(1).toString());

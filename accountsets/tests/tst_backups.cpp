@@ -68,7 +68,7 @@ QStringList serverDatabasesOf(db::Connection &c)
 {
     QStringList names;
     c.forEachRow("select datname from pg_database where datname like :n order by datname",
-                 db::Params{{"n", QString(c.params().database + "%")}}, [&](const QSqlQuery &row) { names << row.value(0).toString(); });
+                 db::Params{{"n", QString(c.params().database + "%")}}, [&](const db::Row &row) { names << row.value(0).toString(); });
     return names;
 }
 

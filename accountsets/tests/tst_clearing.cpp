@@ -68,7 +68,7 @@ private slots:
         VERIFY_OK(deleted);
         QCOMPARE(deleted.value(), 1);
         QStringList left;
-        set.connection().forEachRow("select BM from BM_SP order by BM", {}, [&](const QSqlQuery &r) { left << r.value(0).toString(); });
+        set.connection().forEachRow("select BM from BM_SP order by BM", {}, [&](const db::Row &r) { left << r.value(0).toString(); });
         QCOMPARE(left, QStringList({"G1", "G2", "G4", "G9"}));
         QCOMPARE(set.scalar("select count(*) from SP_PRICE").toInt(), 0);
     }

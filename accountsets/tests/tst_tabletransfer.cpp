@@ -21,7 +21,7 @@ void prepare(testing::AccountSet &set)
 QStringList rowsOf(testing::AccountSet &set, const QString &sql)
 {
     QStringList rows;
-    set.connection().forEachRow(sql, {}, [&](const QSqlQuery &row) {
+    set.connection().forEachRow(sql, {}, [&](const db::Row &row) {
         QStringList values;
         for (int i = 0; i < row.record().count(); ++i) {
             const QVariant v = row.value(i);

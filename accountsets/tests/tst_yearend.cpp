@@ -164,7 +164,7 @@ private slots:
         QStringList items;
         y.set.connection().forEachRow(
             "select M.DJLX, M.KXLX, M.DJID, M.YJS, M.WJS, M.EJS from QCWLD_MX M, QCWLD_ZB Z where M.ID=Z.ID and Z.ZY='年初结转-应收应付' order by M.XH",
-            {}, [&](const QSqlQuery &r) {
+            {}, [&](const db::Row &r) {
                 items << QString("%1 %2 %3 %4/%5%6").arg(r.value(0).toString(), r.value(1).toString(), r.value(2).toString())
                              .arg(r.value(3).toDouble()).arg(r.value(4).toDouble()).arg(r.value(5).isNull() ? "" : " settled");
             });

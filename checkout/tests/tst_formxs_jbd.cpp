@@ -33,7 +33,7 @@ void type(QLineEdit *edit, const QString &text)
 QStringList logTexts(testing::AccountSet &set)
 {
     QStringList log;
-    (void)set.connection().forEachRow("select MC,CONTENT from GG_LOG", {}, [&](const QSqlQuery &q) {
+    (void)set.connection().forEachRow("select MC,CONTENT from GG_LOG", {}, [&](const db::Row &q) {
         log << q.value(0).toString() + ":" + q.value(1).toString();
     });
     log.sort();

@@ -49,7 +49,7 @@ QStringList stamps(testing::AccountSet &set)
 {
     QStringList rows;
     for (const char *table : {"XSD_ZB", "XTD_ZB", "CZD_ZB"})
-        (void)set.connection().forEachRow(QString("select ID,ID_JBD from %1 order by ID").arg(table), {}, [&](const QSqlQuery &q) {
+        (void)set.connection().forEachRow(QString("select ID,ID_JBD from %1 order by ID").arg(table), {}, [&](const db::Row &q) {
             rows << q.value(0).toString() + "=" + q.value(1).toString();
         });
     return rows;
@@ -275,7 +275,7 @@ private slots:
         QCOMPARE(DocRights, QString("'XSD1'"));
         QVERIFY(!CostHidden);
         QStringList log;
-        (void)set.connection().forEachRow("select MC,CONTENT from GG_LOG", {}, [&](const QSqlQuery &q) {
+        (void)set.connection().forEachRow("select MC,CONTENT from GG_LOG", {}, [&](const db::Row &q) {
             log << q.value(0).toString() + ":" + q.value(1).toString();
         });
         log.sort();

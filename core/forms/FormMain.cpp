@@ -8,6 +8,7 @@
 #include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
+#include "platform/net/HostAddresses.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/ui/Messages.h"
 
@@ -18,14 +19,12 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QHBoxLayout>
-#include <QHostAddress>
 #include <QLabel>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
-#include <QNetworkInterface>
 #include <QProcess>
 #include <QSqlQuery>
 #include <QStandardPaths>
@@ -100,8 +99,7 @@ bool DataOnThisComputer(db::Connection &connection)
         return false;
     if (query.value(0).isNull())
         return true; // reached through the local socket
-    const QHostAddress server(query.value(0).toString().section(QLatin1Char('/'), 0, 0));
-    return server.isLoopback() || QNetworkInterface::allAddresses().contains(server);
+    return net::IsLocalAddress(query.value(0).toString().section(QLatin1Char('/'), 0, 0));
 }
 
 bool ScreenSaverAvailable()

@@ -137,7 +137,7 @@ TFormSetupQX::TFormSetupQX(QWidget *parent) : QWidget(parent)
     setWindowTitle(QStringLiteral("操作权限设置"));
     buildControls();
 
-    FormDM->MainConnection.forEachRow(QStringLiteral("select ZJF,MC from GG_QX order by BM"), {}, [&](const QSqlQuery &q) {
+    FormDM->MainConnection.forEachRow(QStringLiteral("select ZJF,MC from GG_QX order by BM"), {}, [&](const db::Row &q) {
         m_otherRights.append({q.value(0).toString(), q.value(1).toString()});
     });
     if (Result<QList<DocumentRightRow>> rows = DocumentRightRows(FormDM->MainConnection))
@@ -258,7 +258,7 @@ void TFormSetupQX::fillGroupBox()
     DBLookupComboboxEh_QXZ->clear();
     DBLookupComboboxEh_QXZ->addItem(QStringLiteral("未分配权限组"), QString());
     FormDM->MainConnection.forEachRow(QStringLiteral("select BM,MC from BM_QXZ where QY_FLAG='T' order by BM"), {},
-                                      [&](const QSqlQuery &q) { DBLookupComboboxEh_QXZ->addItem(q.value(1).toString(), q.value(0).toString()); });
+                                      [&](const db::Row &q) { DBLookupComboboxEh_QXZ->addItem(q.value(1).toString(), q.value(0).toString()); });
 }
 
 void TFormSetupQX::FillSubjectTree()
@@ -270,7 +270,7 @@ void TFormSetupQX::FillSubjectTree()
         ? QStringLiteral("select BM,MC from BM_BM where QY_FLAG='T'") + DeptScopeFilter(QStringLiteral("BM"), QStringLiteral("and"))
             + QStringLiteral(" and FL='*' order by BM")
         : QStringLiteral("select BM,MC from BM_QXZ where QY_FLAG='T' order by BM");
-    FormDM->MainConnection.forEachRow(sql, {}, [&](const QSqlQuery &q) {
+    FormDM->MainConnection.forEachRow(sql, {}, [&](const db::Row &q) {
         auto *node = new QTreeWidgetItem(tv, {q.value(1).toString()});
         node->setData(0, DataRole, q.value(0).toString());
     });
@@ -321,12 +321,12 @@ void TFormSetupQX::ExpandDepartmentNode(QTreeWidgetItem *node)
     db::Connection &connection = FormDM->MainConnection;
     connection.forEachRow(QStringLiteral("select BM,MC from BM_BM where FL=:fl and QY_FLAG='T'")
                               + DeptScopeFilter(QStringLiteral("BM"), QStringLiteral("and")) + QStringLiteral(" order by BM"),
-                          {{"fl", code}}, [&](const QSqlQuery &q) {
+                          {{"fl", code}}, [&](const db::Row &q) {
                               auto *child = new QTreeWidgetItem(node, {q.value(0).toString() + QLatin1Char('.') + q.value(1).toString()});
                               child->setData(0, DataRole, q.value(0).toString());
                           });
     connection.forEachRow(QStringLiteral("select BM,MC from BM_YG where BMBM=:bm and QY_FLAG='T' order by BM"), {{"bm", code}},
-                          [&](const QSqlQuery &q) {
+                          [&](const db::Row &q) {
                               auto *child = new QTreeWidgetItem(node, {q.value(0).toString() + QLatin1Char('.') + q.value(1).toString()});
                               child->setData(0, DataRole, QString(EmployeeMark + q.value(0).toString()));
                               child->setIcon(0, style()->standardIcon(QStyle::SP_FileDialogContentsView));
@@ -372,7 +372,7 @@ void TFormSetupQX::AddDepartmentNodes(QTreeWidgetItem *parent, const QString &pa
 {
     QList<std::pair<QString, QString>> departments;
     FormDM->MainConnection.forEachRow(QStringLiteral("select BM,MC from BM_BM where FL=:fl order by BM"), {{"fl", parentCode}},
-                                      [&](const QSqlQuery &q) { departments.append({q.value(0).toString(), q.value(1).toString()}); });
+                                      [&](const db::Row &q) { departments.append({q.value(0).toString(), q.value(1).toString()}); });
     for (const auto &[code, name] : departments) {
         if (code == parentCode)
             continue; // a row that names itself as parent would never end

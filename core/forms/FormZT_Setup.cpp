@@ -9,6 +9,7 @@
 #include "core/WindowControls.h"
 #include "core/forms/FormLogin.h"
 #include "platform/db/DatasetModel.h"
+#include "platform/net/HostAddresses.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WaitCursor.h"
 
@@ -17,11 +18,9 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
-#include <QHostInfo>
 #include <QIdentityProxyModel>
 #include <QLabel>
 #include <QLineEdit>
-#include <QNetworkInterface>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -667,14 +666,14 @@ void TFormZT_Setup::btUserManagerClick()
 
 QString TFormZT_Setup::GetComputeName()
 {
-    return QHostInfo::localHostName();
+    return net::LocalHostName();
 }
 
 QString TFormZT_Setup::GetIp(int which)
 {
     QStringList addresses;
-    for (const QHostAddress &address : QNetworkInterface::allAddresses())
-        if (address.protocol() == QAbstractSocket::IPv4Protocol && !address.isLoopback())
-            addresses << address.toString();
+    for (const net::InterfaceAddress &address : net::LocalAddresses())
+        if (address.ipv4 && !address.loopback)
+            addresses << address.text;
     return addresses.value(which);
 }

@@ -148,7 +148,7 @@ void checkShippedBaseData(db::Connection &c)
         bool preview;
     };
     QList<Kind> kinds;
-    c.forEachRow("select ShortName,FileName,Preview from GG_PZ where IsPrint='T' order by ID", {}, [&](const QSqlQuery &row) {
+    c.forEachRow("select ShortName,FileName,Preview from GG_PZ where IsPrint='T' order by ID", {}, [&](const db::Row &row) {
         kinds.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString() == "T"});
     });
     QCOMPARE(kinds.size(), 20); // the stock documents, the receipt and the payment, the recharge, redemption, handover, member card and voucher too

@@ -22,7 +22,7 @@ struct Fixture {
     QStringList stored() const
     {
         QStringList rows;
-        set.connection().forEachRow("select ID, QUESTION, ANSWER from GG_RJYL order by ID", {}, [&](const QSqlQuery &q) {
+        set.connection().forEachRow("select ID, QUESTION, ANSWER from GG_RJYL order by ID", {}, [&](const db::Row &q) {
             rows << q.value(0).toString() + "/" + q.value(1).toString() + "/" + q.value(2).toString();
         });
         return rows;

@@ -36,7 +36,7 @@ struct Shop {
     QStringList log()
     {
         QStringList rows;
-        set.connection().forEachRow("select BM, CONTENT from GG_LOG order by ID", {}, [&](const QSqlQuery &q) {
+        set.connection().forEachRow("select BM, CONTENT from GG_LOG order by ID", {}, [&](const db::Row &q) {
             rows << q.value(0).toString() + ":" + q.value(1).toString();
         });
         return rows;

@@ -1,14 +1,15 @@
 #include "core/OperationLog.h"
 #include "testing/AccountSet.h"
 
-#include <QHostInfo>
+#include <QSysInfo>
 #include <QtTest>
 
 namespace {
 
-QHostAddress address(const char *text)
+net::InterfaceAddress address(const char *text)
 {
-    return QHostAddress(QString::fromLatin1(text));
+    const QString address = QString::fromLatin1(text);
+    return {address, !address.contains(QLatin1Char(':')), net::IsLoopbackAddress(address)};
 }
 
 } // namespace
@@ -67,17 +68,17 @@ private slots:
 
     void hostIpIsTheLastIpv4Address_data()
     {
-        QTest::addColumn<QList<QHostAddress>>("addresses");
+        QTest::addColumn<QList<net::InterfaceAddress>>("addresses");
         QTest::addColumn<QString>("ip");
         QTest::newRow("two addresses") << QList{address("192.168.1.5"), address("10.0.0.7")} << "10.0.0.7";
         QTest::newRow("loopback last") << QList{address("10.0.0.7"), address("127.0.0.1")} << "10.0.0.7";
         QTest::newRow("ipv6 last") << QList{address("10.0.0.7"), address("fe80::1"), address("::1")} << "10.0.0.7";
         QTest::newRow("loopback only") << QList{address("127.0.0.1"), address("::1")} << "0.0.0.0";
-        QTest::newRow("none") << QList<QHostAddress>() << "0.0.0.0";
+        QTest::newRow("none") << QList<net::InterfaceAddress>() << "0.0.0.0";
     }
     void hostIpIsTheLastIpv4Address()
     {
-        QFETCH(QList<QHostAddress>, addresses);
+        QFETCH(QList<net::InterfaceAddress>, addresses);
         QFETCH(QString, ip);
         QCOMPARE(HostIpOf(addresses), ip);
     }
@@ -87,8 +88,8 @@ private slots:
         HostName.clear();
         HostIp.clear();
         LoadHostInfo();
-        QCOMPARE(HostName, QHostInfo::localHostName());
-        QCOMPARE(QHostAddress(HostIp).protocol(), QAbstractSocket::IPv4Protocol);
+        QCOMPARE(HostName, QSysInfo::machineHostName());
+        QVERIFY2(net::IsNumericAddress(HostIp) && !HostIp.contains(QLatin1Char(':')), qPrintable(HostIp));
     }
 
     void loadSystemLogTakesWholeDaysNewestFirst_data() { testing::addKindRows(); }

@@ -41,7 +41,7 @@ QString found(db::Connection &c, const Search &s, const QString &condition)
     const QString table = s.goods ? "BM_SP" : "BM_WLDW";
     QStringList codes;
     c.forEachRow("select BM from " + table + " where " + condition + " order by BM", {},
-                 [&](const QSqlQuery &q) { codes << q.value(0).toString(); });
+                 [&](const db::Row &q) { codes << q.value(0).toString(); });
     db::Dataset page(&c);
     int total = -1, pages = -1;
     if (!PagedSelect(page, table, "BM", total, pages, 1, 3, condition, "*"))
@@ -78,7 +78,7 @@ QString codesEndingWith(testing::AccountSet &set, const QString &text)
     db::Params params;
     const QString sql = "select S.BM from BM_SP S where " + BarcodeEndsWithCondition(set.connection(), "S", text, params) + " order by S.BM";
     QStringList codes;
-    set.connection().forEachRow(sql, params, [&](const QSqlQuery &q) { codes << q.value(0).toString(); });
+    set.connection().forEachRow(sql, params, [&](const db::Row &q) { codes << q.value(0).toString(); });
     return codes.join(',');
 }
 
@@ -197,7 +197,7 @@ private slots:
         db::Params params;
         QString plan;
         c.forEachRow("explain query plan select S.BM from BM_SP S where " + BarcodeEndsWithCondition(c, "S", "67892", params), params,
-                     [&](const QSqlQuery &q) { plan += q.value(3).toString(); });
+                     [&](const db::Row &q) { plan += q.value(3).toString(); });
         QVERIFY2(plan.contains("INDEX_BM_SP_TMR"), qPrintable(plan));
     }
 

@@ -214,7 +214,7 @@ void StockDocumentWindow::Edit_CodebarKeyPress()
     RunCodebarEntry(Edit_Codebar, [this] { focusNextChild(); }, [this](const QString &text) {
         QString goods;
         (void)FormDM->MainConnection.forEachRow(QStringLiteral("select SPBM from SP_YPDM where SPTM=:text"), {{QStringLiteral("text"), text}},
-                                                [&](const QSqlQuery &row) { goods = row.value(0).toString(); });
+                                                [&](const db::Row &row) { goods = row.value(0).toString(); });
         FillLineGoods(goods.isEmpty() ? text : goods, !goods.isEmpty(), true);
     });
 }

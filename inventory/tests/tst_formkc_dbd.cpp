@@ -110,7 +110,7 @@ struct Fixture {
     {
         QString text = "none";
         (void)set.connection().forEachRow("select KCSL,KCJE from KC_KCDTB where BMBM=:b and CKBM=:c and SPBM=:s",
-                                          {{"b", dept}, {"c", warehouse}, {"s", Juice}}, [&](const QSqlQuery &r) {
+                                          {{"b", dept}, {"c", warehouse}, {"s", Juice}}, [&](const db::Row &r) {
                                               text = QString("%1 %2").arg(r.value(0).toDouble()).arg(r.value(1).toDouble());
                                           });
         return text;

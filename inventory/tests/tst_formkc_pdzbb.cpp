@@ -44,7 +44,7 @@ struct Fixture {
     QStringList stored()
     {
         QStringList rows;
-        (void)set.connection().forEachRow("select XH, SPBM, SPSL from PDD_FB where CKBM='010101' order by XH", {}, [&](const QSqlQuery &row) {
+        (void)set.connection().forEachRow("select XH, SPBM, SPSL from PDD_FB where CKBM='010101' order by XH", {}, [&](const db::Row &row) {
             rows << QString("%1 %2 %3").arg(row.value(0).toInt()).arg(row.value(1).toString()).arg(row.value(2).toDouble());
         });
         return rows;

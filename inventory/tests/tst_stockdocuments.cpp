@@ -79,7 +79,7 @@ Stock stockOf(db::Connection &c, const QString &goods = "G1")
 {
     Stock stock;
     (void)c.forEachRow("select KCSL, KYSL, KCJE, JCSL, JRSL, CBJJ from KC_KCDTB where BMBM=:b and CKBM=:c and SPBM=:s",
-                       {{"b", Dept}, {"c", Warehouse}, {"s", goods}}, [&](const QSqlQuery &row) {
+                       {{"b", Dept}, {"c", Warehouse}, {"s", goods}}, [&](const db::Row &row) {
                            stock = {row.value(0).toDouble(), row.value(1).toDouble(), row.value(2).toDouble(),
                                     row.value(3).toDouble(), row.value(4).toDouble(), row.value(5), true};
                        });

@@ -59,7 +59,7 @@ struct Fixture {
     QStringList stored()
     {
         QStringList rows;
-        (void)set.connection().forEachRow("select XH, SPBM, SPSL, CKBM from PDD_FB order by XH, ID", {}, [&](const QSqlQuery &row) {
+        (void)set.connection().forEachRow("select XH, SPBM, SPSL, CKBM from PDD_FB order by XH, ID", {}, [&](const db::Row &row) {
             rows << QString("%1 %2 %3 %4").arg(row.value(0).toInt()).arg(row.value(1).toString()).arg(row.value(2).toDouble())
                         .arg(row.value(3).toString());
         });
@@ -415,7 +415,7 @@ private slots:
         f.sheetRow("N", 7); // without a stock row
         const auto numbers = [&](const QString &goods) {
             QStringList values;
-            (void)f.set.connection().forEachRow("select KCSL, KYSL, KCJE from KC_KCDTB where SPBM=:g", {{"g", goods}}, [&](const QSqlQuery &row) {
+            (void)f.set.connection().forEachRow("select KCSL, KYSL, KCJE from KC_KCDTB where SPBM=:g", {{"g", goods}}, [&](const db::Row &row) {
                 for (int i = 0; i < 3; ++i)
                     values << QString::number(row.value(i).toDouble());
             });

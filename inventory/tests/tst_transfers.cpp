@@ -97,7 +97,7 @@ struct Fixture {
     {
         QString text = "none";
         (void)set.connection().forEachRow("select KCSL,KYSL,KCJE,CBJJ from KC_KCDTB where BMBM=:b and CKBM=:c and SPBM=:s",
-                                          {{"b", dept}, {"c", warehouse}, {"s", Juice}}, [&](const QSqlQuery &r) {
+                                          {{"b", dept}, {"c", warehouse}, {"s", Juice}}, [&](const db::Row &r) {
                                               text = QString("%1 %2 %3 %4").arg(r.value(0).toDouble()).arg(r.value(1).toDouble())
                                                          .arg(r.value(2).toDouble()).arg(r.value(3).toDouble());
                                           });

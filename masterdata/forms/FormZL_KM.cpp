@@ -133,7 +133,7 @@ bool AccountList::loadChildren(QTreeWidgetItem *node, bool reload)
     qDeleteAll(node->takeChildren());
     node->setData(0, LoadedRole, true);
     return FormDM->MainConnection.forEachRow(
-        QStringLiteral("select BM,MC,ID from BM_KM where FL=:fl order by BM"), {{"fl", nodeId(node)}}, [node](const QSqlQuery &row) {
+        QStringLiteral("select BM,MC,ID from BM_KM where FL=:fl order by BM"), {{"fl", nodeId(node)}}, [node](const db::Row &row) {
             auto *child = new QTreeWidgetItem(node, {row.value(0).toString() + QLatin1Char('.') + row.value(1).toString()});
             child->setData(0, Qt::UserRole, row.value(2));
             child->setData(0, NameRole, row.value(1));

@@ -89,7 +89,7 @@ TFormZL_YG::TFormZL_YG(QWidget *parent)
 
     QStringList positionNames;
     FormDM->MainConnection.forEachRow(QStringLiteral("select BM, MC from BM_ZW where QY_FLAG='T' order by BM"), {},
-                                      [&](const QSqlQuery &position) {
+                                      [&](const db::Row &position) {
                                           m_positionCodes.insert(position.value(1).toString(), position.value(0).toString());
                                           positionNames << position.value(1).toString();
                                       });

@@ -3,11 +3,11 @@
 #include "core/DataModule.h"
 #include "core/Receipts.h"
 #include "members/devices/CardReaderLayouts.h"
+#include "platform/devices/SerialLine.h"
 #include "platform/settings/IniFile.h"
 
 #include <QDeadlineTimer>
 #include <QFileInfo>
-#include <QSerialPort>
 
 namespace {
 
@@ -62,25 +62,21 @@ private:
         const devices::PortTarget target = targetOf(number);
         if (target.kind != devices::PortTarget::Kind::Serial)
             return false;
-        m_serial.setPortName(target.address);
-        m_serial.setBaudRate(target.baud);
-        return m_serial.open(QIODevice::ReadWrite);
+        return m_serial.open(target.address, target.baud);
     }
 
     // One request and its reply; nothing after the timeout or a write that fails.
     std::optional<sam::Reply> exchange(const QByteArray &request)
     {
-        m_serial.clear();
-        if (m_serial.write(request) != request.size())
+        m_serial.discardInput();
+        if (!m_serial.write(request, CardReplyTimeoutMs))
             return std::nullopt;
-        while (m_serial.bytesToWrite() > 0)
-            if (!m_serial.waitForBytesWritten(CardReplyTimeoutMs))
-                return std::nullopt;
         QByteArray received;
         for (QDeadlineTimer deadline(CardReplyTimeoutMs); !deadline.hasExpired();) {
-            if (!m_serial.waitForReadyRead(int(std::max<qint64>(deadline.remainingTime(), 1))))
+            const QByteArray piece = m_serial.read(int(std::max<qint64>(deadline.remainingTime(), 1)));
+            if (piece.isEmpty())
                 break;
-            received += m_serial.readAll();
+            received += piece;
             if (std::optional<sam::Reply> reply = sam::TakeReply(received))
                 return reply;
         }
@@ -88,7 +84,7 @@ private:
     }
 
     bool m_findsPort;
-    QSerialPort m_serial;
+    devices::SerialLine m_serial;
 };
 
 } // namespace

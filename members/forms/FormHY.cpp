@@ -62,7 +62,7 @@ QStringList levelNames()
 {
     QStringList names;
     FormDM->MainConnection.forEachRow(QStringLiteral("select MC from BM_HYJB order by BM"), {},
-                                      [&names](const QSqlQuery &row) { names << row.value(0).toString(); });
+                                      [&names](const db::Row &row) { names << row.value(0).toString(); });
     return names;
 }
 

@@ -266,7 +266,7 @@ void TFormHY_Card_Sale::loadCategories()
     DBComboBox_LB->addItem(QString(), QString());
     FormDM->MainConnection.forEachRow(
         QStringLiteral("select BM, MC, CC from BM_DWLB where LX=3 and QY_FLAG='T' order by BM"), {},
-        [this](const QSqlQuery &row) {
+        [this](const db::Row &row) {
             const QString indent(4 * std::max(row.value(2).toInt(), 0), QLatin1Char(' '));
             DBComboBox_LB->addItem(indent + row.value(1).toString(), row.value(0).toString());
         });

@@ -55,7 +55,7 @@ void AddChildren(QTreeWidgetItem *parent, int kind, const QString &parentCode)
     const QString sql = levels ? QStringLiteral("select BM,MC from BM_HYJB where QY_FLAG='T' order by BM")
                                : QStringLiteral("select BM,MC from BM_DWLB where LX=:lx and FL=:fl and QY_FLAG='T' order by BM");
     FormDM->MainConnection.forEachRow(sql, {{QStringLiteral("lx"), partnerKind}, {QStringLiteral("fl"), parentCode}},
-                                      [&](const QSqlQuery &q) {
+                                      [&](const db::Row &q) {
                                           parent->addChild(GroupNode(q.value(1).toString(), kind, q.value(0).toString()));
                                       });
 }

@@ -23,7 +23,7 @@ MemberRow ReadMember(db::Connection &connection, const QString &code)
 {
     MemberRow row;
     connection.forEachRow(QStringLiteral("select MC,XB,SJ,CARD_YE,LJJF,SYJF,OpenId from BM_WLDW where BM=:bm"),
-                          {{QStringLiteral("bm"), code}}, [&](const QSqlQuery &q) {
+                          {{QStringLiteral("bm"), code}}, [&](const db::Row &q) {
                               row = {true, q.value(0).toString(), q.value(1).toString(), q.value(2).toString().trimmed(),
                                      q.value(6).toString().trimmed(), q.value(3).toDouble(), q.value(4).toDouble(),
                                      q.value(5).toDouble()};

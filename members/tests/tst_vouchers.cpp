@@ -33,7 +33,7 @@ QStringList numbersOf(testing::AccountSet &set, const QString &code)
 {
     QStringList numbers;
     set.connection().forEachRow("select HM from DJQ_MX where PH=:ph and ZT='0' and ID is null order by HM", {{"ph", code}},
-                                [&](const QSqlQuery &row) { numbers << row.value(0).toString(); });
+                                [&](const db::Row &row) { numbers << row.value(0).toString(); });
     return numbers;
 }
 

@@ -1,10 +1,10 @@
 #include "platform/db/BoundStatements.h"
 #include "platform/db/Connection.h"
+#include "platform/loader/Libpq.h"
 
 #include <QLocale>
 #include <QSqlField>
 #include <cstdlib>
-#include <libpq-fe.h>
 #include <sqlite3.h>
 #include <vector>
 
@@ -174,14 +174,38 @@ private:
     sqlite3_stmt *m_statement;
 };
 
+// The row a statement stands on, as Qt's SQLite driver gives it.
+class SqliteDriverRow final : public Row {
+public:
+    explicit SqliteDriverRow(sqlite3_stmt *statement) : m_statement(statement) {}
+    QVariant value(int column) const override { return driverValue(m_statement, column); }
+    QVariant value(const QString &name) const override
+    {
+        for (int i = 0, columns = sqlite3_column_count(m_statement); i < columns; ++i)
+            if (name.compare(utf16Text(sqlite3_column_name16(m_statement, i)).remove(QLatin1Char('"')), Qt::CaseInsensitive) == 0)
+                return value(i);
+        return {};
+    }
+    QSqlRecord record() const override
+    {
+        QSqlRecord fields;
+        for (int i = 0, columns = sqlite3_column_count(m_statement); i < columns; ++i)
+            fields.append(driverField(m_statement, i, true));
+        return fields;
+    }
+
+private:
+    sqlite3_stmt *m_statement;
+};
+
 class PostgresRow final : public BoundRow {
 public:
     PostgresRow(const PGresult *result, int row) : m_result(result), m_row(row) {}
     QString text(int column) const override
     {
-        return QString::fromUtf8(PQgetvalue(m_result, m_row, column), PQgetlength(m_result, m_row, column));
+        return QString::fromUtf8(libpq::PQgetvalue(m_result, m_row, column), libpq::PQgetlength(m_result, m_row, column));
     }
-    double number(int column) const override { return std::strtod(PQgetvalue(m_result, m_row, column), nullptr); }
+    double number(int column) const override { return std::strtod(libpq::PQgetvalue(m_result, m_row, column), nullptr); }
 
 private:
     const PGresult *m_result;
@@ -200,7 +224,7 @@ void BoundStatements::release(Statement &statement)
     if (statement.sqlite)
         sqlite3_finalize(statement.sqlite);
     if (!statement.pgName.isEmpty())
-        PQclear(PQexec(m_pg, QByteArray("DEALLOCATE " + statement.pgName).constData())); // fails harmlessly in an aborted transaction
+        libpq::PQclear(libpq::PQexec(m_pg, QByteArray("DEALLOCATE " + statement.pgName).constData())); // fails harmlessly in an aborted transaction
 }
 
 void BoundStatements::clear()
@@ -222,13 +246,13 @@ bool BoundStatements::prepare(const QString &sql, Statement &statement, QString 
         return false;
     }
     const QByteArray name = "kv_bound_" + QByteArray::number(++m_nextName);
-    PGresult *result = PQprepare(m_pg, name.constData(), numberedMarkers(sql).toUtf8().constData(), 0, nullptr);
-    const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
+    PGresult *result = libpq::PQprepare(m_pg, name.constData(), numberedMarkers(sql).toUtf8().constData(), 0, nullptr);
+    const bool ok = libpq::PQresultStatus(result) == PGRES_COMMAND_OK;
     if (ok)
         statement.pgName = name;
     else
-        error = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
-    PQclear(result);
+        error = QString::fromUtf8(libpq::PQresultErrorMessage(result)).trimmed();
+    libpq::PQclear(result);
     return ok;
 }
 
@@ -239,7 +263,7 @@ bool BoundStatements::use(const QString &sql, QString &error)
         return true;
     auto it = m_statements.find(sql);
     if (it == m_statements.end()) {
-        if (m_statements.size() >= MaxStatements)
+        if (m_statements.size() >= MaxStatements && m_stepping == 0)
             clear();
         Statement statement;
         if (!prepare(sql, statement, error))
@@ -312,6 +336,30 @@ BoundStatements::Result BoundStatements::select(const QString &sql, const QVaria
     return sqliteOutcome(statement, rc);
 }
 
+BoundStatements::Result BoundStatements::select(const QString &sql, const QVariantList &values, const RowHandler &row)
+{
+    Result failed;
+    if (!use(sql, failed.error))
+        return failed;
+    Statement own; // where a caller up the stack is stepping the kept statement of the same text
+    sqlite3_stmt *statement = m_last.sqlite;
+    if (sqlite3_stmt_busy(statement)) {
+        if (!prepare(sql, own, failed.error))
+            return failed;
+        statement = own.sqlite;
+    }
+    std::vector<QByteArray> texts;
+    bindSqlite(statement, values, texts);
+    ++m_stepping;
+    int rc = sqlite3_step(statement);
+    for (const SqliteDriverRow current(statement); rc == SQLITE_ROW; rc = sqlite3_step(statement))
+        row(current);
+    --m_stepping;
+    const Result result = sqliteOutcome(statement, rc);
+    release(own);
+    return result;
+}
+
 BoundStatements::Result BoundStatements::execPostgres(const QByteArray &name, const QVariantList &values, const BoundRowHandler &row)
 {
     std::vector<QByteArray> texts(size_t(values.size()));
@@ -333,25 +381,25 @@ BoundStatements::Result BoundStatements::execPostgres(const QByteArray &name, co
         pointers[i] = texts[i].constData();
         lengths[i] = int(texts[i].size());
     }
-    PGresult *pg = PQexecPrepared(m_pg, name.constData(), int(values.size()), pointers.data(), lengths.data(), formats.data(), 0);
+    PGresult *pg = libpq::PQexecPrepared(m_pg, name.constData(), int(values.size()), pointers.data(), lengths.data(), formats.data(), 0);
     Result result;
-    const ExecStatusType status = PQresultStatus(pg);
+    const ExecStatusType status = libpq::PQresultStatus(pg);
     result.ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     if (result.ok) {
-        result.rowsAffected = QByteArray(PQcmdTuples(pg)).toInt();
-        if (PQntuples(pg) > 0 && PQnfields(pg) > 0 && !PQgetisnull(pg, 0, 0)) {
-            const QByteArray text(PQgetvalue(pg, 0, 0));
+        result.rowsAffected = QByteArray(libpq::PQcmdTuples(pg)).toInt();
+        if (libpq::PQntuples(pg) > 0 && libpq::PQnfields(pg) > 0 && !libpq::PQgetisnull(pg, 0, 0)) {
+            const QByteArray text(libpq::PQgetvalue(pg, 0, 0));
             bool integer = false;
             const qlonglong number = text.toLongLong(&integer);
             result.firstValue = integer ? QVariant(number) : QVariant(QString::fromUtf8(text));
         }
-        for (int r = 0; row && r < PQntuples(pg); ++r)
+        for (int r = 0; row && r < libpq::PQntuples(pg); ++r)
             row(PostgresRow(pg, r));
     } else {
-        result.error = QString::fromUtf8(PQresultErrorMessage(pg)).trimmed();
-        result.errorState = QString::fromUtf8(PQresultErrorField(pg, PG_DIAG_SQLSTATE));
+        result.error = QString::fromUtf8(libpq::PQresultErrorMessage(pg)).trimmed();
+        result.errorState = QString::fromUtf8(libpq::PQresultErrorField(pg, PG_DIAG_SQLSTATE));
     }
-    PQclear(pg);
+    libpq::PQclear(pg);
     return result;
 }
 

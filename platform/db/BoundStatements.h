@@ -1,5 +1,6 @@
 #pragma once
 #include <QHash>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -21,6 +22,16 @@ public:
     virtual double number(int column) const = 0;
 };
 using BoundRowHandler = std::function<void(const BoundRow &)>;
+
+// One row handed to Connection::forEachRow, its values typed as Qt's driver of the kind types them.
+class Row {
+public:
+    virtual ~Row() = default;
+    virtual QVariant value(int column) const = 0;
+    virtual QVariant value(const QString &name) const = 0; // by column name, letter case ignored
+    virtual QSqlRecord record() const = 0;                 // the columns' names and types
+};
+using RowHandler = std::function<void(const Row &)>;
 
 // Statements prepared once on a connection's own handle and run with values bound by position:
 // through sqlite3 on the embedded kind, through libpq on the server kind, where the statement
@@ -46,6 +57,9 @@ public:
     // The embedded kind only: reads a select whole, its columns and values typed as Qt's SQLite
     // driver types them, so that either way of reading yields the same rows.
     Result select(const QString &sql, const QVariantList &values, SelectedRows &rows);
+    // The same, handing each row to row as it is stepped. row may run other statements, and this
+    // one again: a statement still being stepped is never reused nor dropped.
+    Result select(const QString &sql, const QVariantList &values, const RowHandler &row);
 
 private:
     struct Statement {
@@ -66,6 +80,7 @@ private:
     QString m_lastSql; // shares the text of the last statement run
     Statement m_last;
     int m_nextName = 0;
+    int m_stepping = 0; // selects handing rows out; the kept statements are not dropped meanwhile
 };
 
 } // namespace db

@@ -299,17 +299,36 @@ bool Connection::exec(const QString &sql, const Params &params)
     return run(query, sql, params);
 }
 
-// Preparing costs most of a short statement's time on SQLite: statements run again and again
-// (postings, batch writes) keep their prepared form.
-bool Connection::forEachRow(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> &row)
+namespace {
+
+// The row a query of Qt's driver stands on.
+class QueryRow final : public Row {
+public:
+    explicit QueryRow(const QSqlQuery &query) : m_query(query) {}
+    QVariant value(int column) const override { return m_query.value(column); }
+    QVariant value(const QString &name) const override { return m_query.value(name); }
+    QSqlRecord record() const override { return m_query.record(); }
+
+private:
+    const QSqlQuery &m_query;
+};
+
+} // namespace
+
+// Preparing costs most of a short statement's time on SQLite, and Qt's driver most of reading
+// its rows: statements run again and again (postings, batch writes) keep their prepared form.
+bool Connection::forEachRow(const QString &sql, const Params &params, const RowHandler &row)
 {
-    if (isSQLite() && !params.isEmpty() && isOpen())
-        return execPrepared(sql, params, &row);
+    if (isSQLite() && isOpen())
+        return readBound(sql, params, [&](BoundStatements &bound, const QString &text, const QVariantList &values) {
+            return bound.select(text, values, row);
+        });
     QSqlQuery query;
     if (!run(query, sql, params))
         return false;
+    const QueryRow current(query);
     while (query.next())
-        row(query);
+        row(current);
     return true;
 }
 
@@ -348,18 +367,6 @@ QSqlQuery *Connection::runPrepared(const QString &sql, const Params &params)
     }
     m_rowsAffected = query.numRowsAffected();
     return &query;
-}
-
-bool Connection::execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row)
-{
-    QSqlQuery *query = runPrepared(sql, params);
-    if (!query)
-        return false;
-    if (row)
-        while (query->next())
-            (*row)(*query);
-    query->finish();
-    return true;
 }
 
 QSqlQuery *Connection::runKept(const QString &sql, const Params &params)
@@ -434,14 +441,22 @@ bool Connection::readAll(const QString &sql, const Params &params, SelectedRows 
         query->finish();
         return true;
     }
+    return readBound(sql, params, [&](BoundStatements &bound, const QString &text, const QVariantList &values) {
+        return bound.select(text, values, result);
+    });
+}
+
+bool Connection::readBound(const QString &sql, const Params &params,
+                           const std::function<BoundStatements::Result(BoundStatements &, const QString &, const QVariantList &)> &read)
+{
     m_rowsAffected = 0;
     m_lastErrorState.clear();
     QVariantList values;
     const QString *text = boundForm(sql, params, values);
     if (!text || !bound())
         return false;
-    const BoundStatements::Result read = m_bound->select(*text, values, result);
-    return read.ok || fail(read.error);
+    const BoundStatements::Result result = read(*m_bound, *text, values);
+    return result.ok || fail(result.error);
 }
 
 const QString *Connection::boundForm(const QString &sql, const Params &params, QVariantList &values)

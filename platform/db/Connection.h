@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/db/BoundStatements.h"
 #include "platform/db/SqlText.h"
 
 #include <QDate>
@@ -18,9 +19,6 @@
 #include <vector>
 
 namespace db {
-
-class BoundStatements;
-class BoundRow;
 
 // Database kinds: 0 is the embedded file kind, 1 the server kind.
 enum Kind { SQLite = 0, PostgreSQL = 1 };
@@ -86,9 +84,9 @@ public:
     // prepared for the next call with the same text. The query belongs to the connection and serves
     // until the next statement on it; null with lastError() on failure.
     QSqlQuery *runKept(const QString &sql, const Params &params = {});
-    // Runs a select and hands each row to `row`; on SQLite the prepared statement is kept for the
-    // next call with the same text. `row` must not run the same statement again.
-    bool forEachRow(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> &row);
+    // Runs a select and hands each row to `row`. On SQLite the rows come straight from sqlite3 on a
+    // statement kept for the next call with the same text, as readAll reads them.
+    bool forEachRow(const QString &sql, const Params &params, const RowHandler &row);
     // Runs a select and reads it whole. On SQLite the rows come straight from sqlite3 on a statement
     // kept for the next call with the same text, fields and values typed as Qt's driver types them.
     bool readAll(const QString &sql, const Params &params, SelectedRows &result);
@@ -157,7 +155,9 @@ private:
     // On SQLite: the statement's "?" text and its values in marker order, bound as Qt's driver binds
     // them; null with lastError() when a parameter has no value.
     const QString *boundForm(const QString &sql, const Params &params, QVariantList &values);
-    bool execPrepared(const QString &sql, const Params &params, const std::function<void(const QSqlQuery &)> *row = nullptr);
+    // On SQLite: the select of sql run on the handle by read, with the values boundForm gives.
+    bool readBound(const QString &sql, const Params &params,
+                   const std::function<BoundStatements::Result(BoundStatements &, const QString &, const QVariantList &)> &read);
     QSqlQuery *runPrepared(const QString &sql, const Params &params);
     void loadTableSchema(const QString &table);
 

@@ -1,9 +1,8 @@
 #include "platform/devices/RawPort.h"
+#include "platform/devices/SerialLine.h"
 
-#include <QDeadlineTimer>
 #include <QFile>
 #include <QLibrary>
-#include <QSerialPort>
 
 #include <cups/cups.h>
 #include <cerrno>
@@ -13,7 +12,6 @@
 #include <sys/socket.h>
 #include <cstring>
 #include <fcntl.h>
-#include <poll.h>
 #include <unistd.h>
 
 namespace devices {
@@ -39,79 +37,54 @@ QString timedOut(int timeoutMs)
     return QStringLiteral("写入超时（%1 秒）").arg(timeoutMs / 1000.0);
 }
 
-// Non-blocking writes with a deadline: a printer that stops taking bytes cannot hang the caller.
 SendResult sendToDeviceFile(const QString &path, const QByteArray &bytes, int timeoutMs)
 {
     const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_APPEND | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0)
         return failed(SendResult::Outcome::NotOpened, path + QStringLiteral("：") + systemError(errno));
-    const QDeadlineTimer deadline(timeoutMs);
-    qsizetype written = 0;
-    SendResult result;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
-        if (n > 0) {
-            written += n;
-            continue;
-        }
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            result = failed(SendResult::Outcome::NotWritten, path + QStringLiteral("：") + systemError(errno));
-            break;
-        }
-        pollfd ready{fd, POLLOUT, 0};
-        const int remaining = int(deadline.remainingTime());
-        if (remaining <= 0 || (::poll(&ready, 1, remaining) == 0)) {
-            result = failed(SendResult::Outcome::NotWritten, path + QStringLiteral("：") + timedOut(timeoutMs));
-            break;
-        }
-    }
+    const int error = WriteWithin(fd, bytes, timeoutMs);
     ::close(fd);
-    return result;
+    if (error)
+        return failed(SendResult::Outcome::NotWritten,
+                      path + QStringLiteral("：") + (error == ETIMEDOUT ? timedOut(timeoutMs) : systemError(error)));
+    return {};
 }
 
-SendResult openSerialPort(QSerialPort &port, const PortTarget &target)
+SendResult openSerialPort(SerialLine &port, const PortTarget &target)
 {
-    port.setPortName(target.address);
-    if (!port.open(QIODevice::WriteOnly) || !port.setBaudRate(target.baud))
+    if (!port.open(target.address, target.baud))
         return failed(SendResult::Outcome::NotOpened, target.address + QStringLiteral("：") + port.errorString());
     return {};
 }
 
-SendResult writeSerialPort(QSerialPort &port, const PortTarget &target, const QByteArray &bytes, int timeoutMs)
+SendResult writeSerialPort(SerialLine &port, const PortTarget &target, const QByteArray &bytes, int timeoutMs)
 {
-    const QDeadlineTimer deadline(timeoutMs);
-    if (port.write(bytes) != bytes.size())
-        return failed(SendResult::Outcome::NotWritten, target.address + QStringLiteral("：") + port.errorString());
-    while (port.bytesToWrite() > 0) {
-        if (deadline.hasExpired() || !port.waitForBytesWritten(int(deadline.remainingTime())))
-            return failed(SendResult::Outcome::NotWritten,
-                          target.address + QStringLiteral("：") +
-                              (port.error() == QSerialPort::TimeoutError || deadline.hasExpired() ? timedOut(timeoutMs)
-                                                                                                 : port.errorString()));
-    }
+    if (!port.write(bytes, timeoutMs))
+        return failed(SendResult::Outcome::NotWritten,
+                      target.address + QStringLiteral("：") + (port.timedOut() ? timedOut(timeoutMs) : port.errorString()));
     return {};
 }
 
 SendResult sendToSerialPort(const PortTarget &target, const QByteArray &bytes, int timeoutMs)
 {
-    QSerialPort port;
+    SerialLine port;
     if (SendResult opened = openSerialPort(port, target); !opened.ok())
         return opened;
     return writeSerialPort(port, target, bytes, timeoutMs);
 }
 
 // The serial ports kept open by SendRawKeepingOpen, by their text form.
-std::map<QString, std::unique_ptr<QSerialPort>> &keptSerialPorts()
+std::map<QString, std::unique_ptr<SerialLine>> &keptSerialPorts()
 {
-    static std::map<QString, std::unique_ptr<QSerialPort>> ports;
+    static std::map<QString, std::unique_ptr<SerialLine>> ports;
     return ports;
 }
 
 SendResult sendToKeptSerialPort(const PortTarget &target, const QByteArray &bytes, int timeoutMs)
 {
-    std::unique_ptr<QSerialPort> &port = keptSerialPorts()[target.text()];
+    std::unique_ptr<SerialLine> &port = keptSerialPorts()[target.text()];
     if (!port) {
-        auto opening = std::make_unique<QSerialPort>();
+        auto opening = std::make_unique<SerialLine>();
         if (SendResult opened = openSerialPort(*opening, target); !opened.ok()) {
             keptSerialPorts().erase(target.text());
             return opened;

@@ -2,8 +2,7 @@
 
 #include "platform/files/FileReplacement.h"
 #include "platform/text/TextCodec.h"
-
-#include <shapefil.h>
+#include "platform/loader/Libshp.h"
 
 #include <QDate>
 #include <QFile>
@@ -34,7 +33,7 @@ public:
     ~DbfHandle()
     {
         if (handle)
-            DBFClose(handle);
+            libshp::DBFClose(handle);
     }
     DbfHandle(const DbfHandle &) = delete;
     DbfHandle &operator=(const DbfHandle &) = delete;
@@ -178,12 +177,12 @@ bool writeRecords(DBFHandle dbf, const RecordSet &set, const QList<DbfColumn> &c
             const QVariant &v = set.rows[r].value(column.source);
             bool written;
             if (v.isNull()) {
-                written = DBFWriteNULLAttribute(dbf, r, c);
+                written = libshp::DBFWriteNULLAttribute(dbf, r, c);
             } else {
                 QByteArray bytes = *dbfText(column, v);
                 if (column.type == 'N')
                     bytes = bytes.rightJustified(column.width, ' ');
-                written = DBFWriteAttributeDirectly(dbf, r, c, bytes.data());
+                written = libshp::DBFWriteAttributeDirectly(dbf, r, c, bytes.data());
             }
             if (!written)
                 return false;
@@ -268,37 +267,37 @@ bool readDbfFile(const QString &path, RecordSet &out, QString *error)
     out = {};
     if (!QFileInfo::exists(path))
         return fail(error, QStringLiteral("文件[%1]不存在").arg(path));
-    DbfHandle dbf(DBFOpen(QFile::encodeName(path).constData(), "rb"));
+    DbfHandle dbf(libshp::DBFOpen(QFile::encodeName(path).constData(), "rb"));
     if (!dbf.handle)
         return fail(error, QStringLiteral("无法打开dBASE文件[%1]：文件无法读取、已损坏或不是dBASE文件").arg(path));
-    const bool utf8 = isUtf8CodePage(DBFGetCodePage(dbf.handle));
+    const bool utf8 = isUtf8CodePage(libshp::DBFGetCodePage(dbf.handle));
     // A header declaring more records than the file holds would have every missing one read.
     const qint64 held = (QFileInfo(path).size() - dbf.handle->nHeaderLength) / std::max(dbf.handle->nRecordLength, 1);
-    if (DBFGetRecordCount(dbf.handle) > std::max<qint64>(held, 0))
+    if (libshp::DBFGetRecordCount(dbf.handle) > std::max<qint64>(held, 0))
         return fail(error, QStringLiteral("dBASE文件[%1]已损坏：文件头声明%2条记录，文件只容纳%3条")
-                               .arg(path).arg(DBFGetRecordCount(dbf.handle)).arg(std::max<qint64>(held, 0)));
+                               .arg(path).arg(libshp::DBFGetRecordCount(dbf.handle)).arg(std::max<qint64>(held, 0)));
 
     RecordSet set;
     QList<SourceField> sources;
-    for (int i = 0; i < DBFGetFieldCount(dbf.handle); ++i) {
+    for (int i = 0; i < libshp::DBFGetFieldCount(dbf.handle); ++i) {
         char name[XBASE_FLDNAME_LEN_READ + 1] = {};
         int width = 0;
         int decimals = 0;
-        DBFGetFieldInfo(dbf.handle, i, name, &width, &decimals);
-        const char type = DBFGetNativeFieldType(dbf.handle, i);
+        libshp::DBFGetFieldInfo(dbf.handle, i, name, &width, &decimals);
+        const char type = libshp::DBFGetNativeFieldType(dbf.handle, i);
         const std::optional<RecordField> field = fieldOf(decoded(name, utf8), type, width, decimals);
         if (!field)
             continue;
         set.fields.append(*field);
         sources.append({i, type});
     }
-    for (int r = 0; r < DBFGetRecordCount(dbf.handle); ++r) {
-        if (DBFIsRecordDeleted(dbf.handle, r))
+    for (int r = 0; r < libshp::DBFGetRecordCount(dbf.handle); ++r) {
+        if (libshp::DBFIsRecordDeleted(dbf.handle, r))
             continue;
         QList<QVariant> values;
         for (int f = 0; f < sources.size(); ++f) {
-            const bool null = DBFIsAttributeNULL(dbf.handle, r, sources[f].index);
-            const char *raw = DBFReadStringAttribute(dbf.handle, r, sources[f].index);
+            const bool null = libshp::DBFIsAttributeNULL(dbf.handle, r, sources[f].index);
+            const char *raw = libshp::DBFReadStringAttribute(dbf.handle, r, sources[f].index);
             if (!raw)
                 return fail(error, QStringLiteral("dBASE文件[%1]已损坏：第%2条记录无法读取").arg(path).arg(r + 1));
             const QByteArray bytes(raw);
@@ -328,16 +327,16 @@ bool writeDbfFile(const QString &path, const RecordSet &set, QString *error)
         return fail(error, target.errorString());
     const QString failed = QStringLiteral("写入dBASE文件[%1]失败").arg(path);
     {
-        DbfHandle dbf(DBFCreateEx(QFile::encodeName(target.tempPath()).constData(), gbkCodePage));
+        DbfHandle dbf(libshp::DBFCreateEx(QFile::encodeName(target.tempPath()).constData(), gbkCodePage));
         if (!dbf.handle)
             return fail(error, failed);
         for (const DbfColumn &column : columns)
-            if (DBFAddNativeFieldType(dbf.handle, column.name.constData(), column.type, column.width, column.decimals) < 0)
+            if (libshp::DBFAddNativeFieldType(dbf.handle, column.name.constData(), column.type, column.width, column.decimals) < 0)
                 return fail(error, failed);
         if (!writeRecords(dbf.handle, set, columns))
             return fail(error, failed);
         const QDate today = QDate::currentDate();
-        DBFSetLastModifiedDate(dbf.handle, today.year() - 1900, today.month(), today.day());
+        libshp::DBFSetLastModifiedDate(dbf.handle, today.year() - 1900, today.month(), today.day());
     } // closing writes the header and the last record
     return target.commit(error);
 }

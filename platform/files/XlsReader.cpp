@@ -4,8 +4,7 @@
 // child that crashes or hangs means a damaged file.
 #include "platform/files/ChildProcess.h"
 #include "platform/files/Workbook.h"
-
-#include <freexl.h>
+#include "platform/loader/Libfreexl.h"
 
 #include <QFile>
 #include <cstring>
@@ -93,7 +92,7 @@ public:
     ~XlsHandle()
     {
         if (handle)
-            freexl_close(handle);
+            libfreexl::freexl_close(handle);
     }
     const void *handle = nullptr;
 };
@@ -124,24 +123,24 @@ QByteArray readInChild(const QByteArray &path, const QString &sheetName)
 {
     Stream out;
     XlsHandle xls;
-    const int opened = freexl_open(path.constData(), &xls.handle);
+    const int opened = libfreexl::freexl_open(path.constData(), &xls.handle);
     if (opened != FREEXL_OK) {
         out.put(Outcome::FreeXlError);
         out.put(qint32(opened));
         return out.bytes;
     }
     unsigned int info = 0;
-    if (freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
+    if (libfreexl::freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
         out.put(Outcome::Password);
         return out.bytes;
     }
     unsigned int sheetCount = 0;
-    freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
+    libfreexl::freexl_get_info(xls.handle, FREEXL_BIFF_SHEET_COUNT, &sheetCount);
     int chosen = -1;
     QList<const char *> names;
     for (unsigned int i = 0; i < sheetCount && i <= 0xFFFF; ++i) {
         const char *name = nullptr;
-        freexl_get_worksheet_name(xls.handle, (unsigned short)i, &name);
+        libfreexl::freexl_get_worksheet_name(xls.handle, (unsigned short)i, &name);
         names.append(name);
         if (chosen < 0 && (sheetName.isEmpty() || QString::fromUtf8(name).compare(sheetName, Qt::CaseInsensitive) == 0))
             chosen = int(i);
@@ -156,13 +155,13 @@ QByteArray readInChild(const QByteArray &path, const QString &sheetName)
     out.put(Outcome::Cells);
     unsigned int rows = 0;
     unsigned short columns = 0;
-    int result = freexl_select_active_worksheet(xls.handle, (unsigned short)chosen);
+    int result = libfreexl::freexl_select_active_worksheet(xls.handle, (unsigned short)chosen);
     if (result == FREEXL_OK)
-        result = freexl_worksheet_dimensions(xls.handle, &rows, &columns);
+        result = libfreexl::freexl_worksheet_dimensions(xls.handle, &rows, &columns);
     for (unsigned int r = 0; r < rows && result == FREEXL_OK; ++r) {
         for (unsigned short c = 0; c < columns && result == FREEXL_OK; ++c) {
             FreeXL_CellValue cell;
-            result = freexl_get_cell_value(xls.handle, r, c, &cell);
+            result = libfreexl::freexl_get_cell_value(xls.handle, r, c, &cell);
             if (result == FREEXL_OK)
                 putCell(out, r, c, cell);
         }

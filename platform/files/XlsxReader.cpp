@@ -3,8 +3,7 @@
 // large sheet is never held as XML text.
 #include "platform/files/Workbook.h"
 #include "platform/files/XmlAttributeLimit.h"
-
-#include <zip.h>
+#include "platform/loader/Libzip.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,18 +40,18 @@ public:
     explicit Package(const QString &path)
     {
         int code = 0;
-        m_zip = zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
+        m_zip = libzip::zip_open(QFile::encodeName(path).constData(), ZIP_RDONLY, &code);
         if (!m_zip) {
             zip_error_t e;
-            zip_error_init_with_code(&e, code);
-            m_error = QString::fromUtf8(zip_error_strerror(&e));
-            zip_error_fini(&e);
+            libzip::zip_error_init_with_code(&e, code);
+            m_error = QString::fromUtf8(libzip::zip_error_strerror(&e));
+            libzip::zip_error_fini(&e);
         }
     }
     ~Package()
     {
         if (m_zip)
-            zip_discard(m_zip);
+            libzip::zip_discard(m_zip);
     }
     Package(const Package &) = delete;
     Package &operator=(const Package &) = delete;
@@ -60,7 +59,7 @@ public:
     zip_t *zip() const { return m_zip; }
     QString error() const { return m_error; }
     // Part names compare without letter case, as the package format has them.
-    zip_int64_t locate(const QString &part) const { return zip_name_locate(m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE); }
+    zip_int64_t locate(const QString &part) const { return libzip::zip_name_locate(m_zip, part.toUtf8().constData(), ZIP_FL_NOCASE); }
 
 private:
     zip_t *m_zip = nullptr;
@@ -75,20 +74,20 @@ public:
     {
         const zip_int64_t index = package.locate(part);
         zip_stat_t stat;
-        if (index >= 0 && zip_stat_index(package.zip(), zip_uint64_t(index), 0, &stat) == 0
+        if (index >= 0 && libzip::zip_stat_index(package.zip(), zip_uint64_t(index), 0, &stat) == 0
             && (stat.valid & ZIP_STAT_SIZE) && stat.size > maxPartBytes) {
             refuse(tooLarge());
             return;
         }
         if (index >= 0)
-            m_file = zip_fopen_index(package.zip(), zip_uint64_t(index), 0);
+            m_file = libzip::zip_fopen_index(package.zip(), zip_uint64_t(index), 0);
         if (!m_file)
-            m_readError = index < 0 ? QStringLiteral("缺少部件 %1").arg(part) : QString::fromUtf8(zip_strerror(package.zip()));
+            m_readError = index < 0 ? QStringLiteral("缺少部件 %1").arg(part) : QString::fromUtf8(libzip::zip_strerror(package.zip()));
     }
     ~PartReader()
     {
         if (m_file)
-            zip_fclose(m_file);
+            libzip::zip_fclose(m_file);
     }
     PartReader(const PartReader &) = delete;
     PartReader &operator=(const PartReader &) = delete;
@@ -143,9 +142,9 @@ private:
     bool feed()
     {
         char buffer[1 << 16];
-        const zip_int64_t n = zip_fread(m_file, buffer, sizeof buffer);
+        const zip_int64_t n = libzip::zip_fread(m_file, buffer, sizeof buffer);
         if (n < 0)
-            m_readError = QStringLiteral("%1：%2").arg(m_part, QString::fromUtf8(zip_file_strerror(m_file)));
+            m_readError = QStringLiteral("%1：%2").arg(m_part, QString::fromUtf8(libzip::zip_file_strerror(m_file)));
         if (n <= 0)
             return false;
         m_unpacked += zip_uint64_t(n);

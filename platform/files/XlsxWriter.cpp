@@ -1,8 +1,7 @@
 #include "platform/files/XlsxWriter.h"
 
 #include "platform/files/Workbook.h"
-
-#include <xlsxwriter.h>
+#include "platform/loader/Libxlsxwriter.h"
 
 #include <QDateTime>
 #include <algorithm>
@@ -57,37 +56,37 @@ XlsxWriter::XlsxWriter(const QString &path, const QString &sheetName) : m_target
     }
     lxw_workbook_options options{};
     options.constant_memory = LXW_TRUE;
-    m_book = workbook_new_opt(m_target.tempPath().toUtf8().constData(), &options);
+    m_book = libxlsxwriter::workbook_new_opt(m_target.tempPath().toUtf8().constData(), &options);
     const QByteArray name = sheetName.toUtf8();
-    if (m_book && workbook_validate_sheet_name(m_book, name.constData()) == LXW_NO_ERROR)
-        m_sheet = workbook_add_worksheet(m_book, name.constData());
+    if (m_book && libxlsxwriter::workbook_validate_sheet_name(m_book, name.constData()) == LXW_NO_ERROR)
+        m_sheet = libxlsxwriter::workbook_add_worksheet(m_book, name.constData());
     if (!m_sheet) {
         m_error = QStringLiteral("无法创建工作簿[%1]：工作表名[%2]无效").arg(path, sheetName);
-        lxw_workbook_free(m_book);
+        libxlsxwriter::lxw_workbook_free(m_book);
         m_book = nullptr;
     }
 }
 
 XlsxWriter::~XlsxWriter()
 {
-    lxw_workbook_free(m_book);
+    libxlsxwriter::lxw_workbook_free(m_book);
 }
 
 void XlsxWriter::check(int result)
 {
     if (result != LXW_NO_ERROR && m_error.isEmpty())
-        m_error = QStringLiteral("写入工作簿失败：%1").arg(QString::fromUtf8(lxw_strerror(lxw_error(result))));
+        m_error = QStringLiteral("写入工作簿失败：%1").arg(QString::fromUtf8(libxlsxwriter::lxw_strerror(lxw_error(result))));
 }
 
 lxw_format *XlsxWriter::format(const QString &numberFormat)
 {
     if (numberFormat.isEmpty() && !m_borders)
         return nullptr;
-    lxw_format *f = workbook_add_format(m_book);
+    lxw_format *f = libxlsxwriter::workbook_add_format(m_book);
     if (!numberFormat.isEmpty())
-        format_set_num_format(f, numberFormat.toUtf8().constData());
+        libxlsxwriter::format_set_num_format(f, numberFormat.toUtf8().constData());
     if (m_borders)
-        format_set_border(f, LXW_BORDER_THIN);
+        libxlsxwriter::format_set_border(f, LXW_BORDER_THIN);
     return f;
 }
 
@@ -107,17 +106,17 @@ void XlsxWriter::writeTitle(const QString &title, const QString &fontName, doubl
 {
     if (!m_error.isEmpty())
         return;
-    lxw_format *f = workbook_add_format(m_book);
-    format_set_font_name(f, fontName.toUtf8().constData());
-    format_set_font_size(f, fontSize);
-    format_set_align(f, LXW_ALIGN_CENTER);
-    format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+    lxw_format *f = libxlsxwriter::workbook_add_format(m_book);
+    libxlsxwriter::format_set_font_name(f, fontName.toUtf8().constData());
+    libxlsxwriter::format_set_font_size(f, fontSize);
+    libxlsxwriter::format_set_align(f, LXW_ALIGN_CENTER);
+    libxlsxwriter::format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
     const QByteArray text = title.left(maxCellText).toUtf8();
     if (m_columns.size() > 1)
-        check(worksheet_merge_range(m_sheet, m_row, 0, m_row, lxw_col_t(m_columns.size() - 1), text.constData(), f));
+        check(libxlsxwriter::worksheet_merge_range(m_sheet, m_row, 0, m_row, lxw_col_t(m_columns.size() - 1), text.constData(), f));
     else
-        check(worksheet_write_string(m_sheet, m_row, 0, text.constData(), f));
-    check(worksheet_set_row(m_sheet, m_row, std::ceil(fontSize * 4 / 3), nullptr)); // points for the font
+        check(libxlsxwriter::worksheet_write_string(m_sheet, m_row, 0, text.constData(), f));
+    check(libxlsxwriter::worksheet_set_row(m_sheet, m_row, std::ceil(fontSize * 4 / 3), nullptr)); // points for the font
     ++m_row;
 }
 
@@ -152,7 +151,7 @@ void XlsxWriter::writeCell(Column &column, int index, const QVariant &value)
         writeBlank(index, column.format);
         break;
     case QMetaType::Bool:
-        check(worksheet_write_boolean(m_sheet, m_row, lxw_col_t(index), value.toBool(), column.format));
+        check(libxlsxwriter::worksheet_write_boolean(m_sheet, m_row, lxw_col_t(index), value.toBool(), column.format));
         column.width = std::max(column.width, 5);
         break;
     case QMetaType::QDateTime:
@@ -186,14 +185,14 @@ void XlsxWriter::writeDate(Column &column, int index, std::optional<double> seri
         writeText(column, index, value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")), column.format);
         return;
     }
-    check(worksheet_write_number(m_sheet, m_row, lxw_col_t(index), *serial, column.dates ? column.format : m_dateFormat));
+    check(libxlsxwriter::worksheet_write_number(m_sheet, m_row, lxw_col_t(index), *serial, column.dates ? column.format : m_dateFormat));
     column.width = std::max(column.width, int(column.dates ? column.sheet.numberFormat.size() : 19));
 }
 
 void XlsxWriter::writeBlank(int index, lxw_format *format)
 {
     if (format)
-        check(worksheet_write_blank(m_sheet, m_row, lxw_col_t(index), format));
+        check(libxlsxwriter::worksheet_write_blank(m_sheet, m_row, lxw_col_t(index), format));
 }
 
 void XlsxWriter::writeText(Column &column, int index, const QString &text, lxw_format *format)
@@ -215,7 +214,7 @@ void XlsxWriter::writeText(Column &column, int index, const QString &text, lxw_f
     QStringEncoder toUtf8(QStringEncoder::Utf8);
     char *end = toUtf8.appendToBuffer(m_utf8.data(), cut);
     *end = '\0';
-    check(worksheet_write_string(m_sheet, m_row, lxw_col_t(index), m_utf8.constData(), format));
+    check(libxlsxwriter::worksheet_write_string(m_sheet, m_row, lxw_col_t(index), m_utf8.constData(), format));
     column.width = std::max(column.width, displayWidth(cut));
 }
 
@@ -225,7 +224,7 @@ void XlsxWriter::writeNumber(Column &column, int index, double value)
         writeBlank(index, column.format);
         return;
     }
-    check(worksheet_write_number(m_sheet, m_row, lxw_col_t(index), value, column.format));
+    check(libxlsxwriter::worksheet_write_number(m_sheet, m_row, lxw_col_t(index), value, column.format));
     int integerDigits = 1;
     for (double magnitude = std::abs(value); magnitude >= 10 && integerDigits < 309; magnitude /= 10)
         ++integerDigits;
@@ -237,9 +236,9 @@ bool XlsxWriter::finish(QString *error)
     if (m_book && m_error.isEmpty()) {
         for (size_t c = 0; c < m_columns.size(); ++c) {
             const double width = std::clamp(m_columns[c].width + 2.0, minColumnWidth, maxColumnWidth);
-            check(worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr));
+            check(libxlsxwriter::worksheet_set_column(m_sheet, lxw_col_t(c), lxw_col_t(c), width, nullptr));
         }
-        const lxw_error closed = workbook_close(m_book); // writes the file and frees the workbook
+        const lxw_error closed = libxlsxwriter::workbook_close(m_book); // writes the file and frees the workbook
         m_book = nullptr;
         check(closed);
     }

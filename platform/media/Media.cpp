@@ -1,7 +1,5 @@
 #include "platform/media/Media.h"
-
-#include <QCoreApplication>
-#include <QLibrary>
+#include "platform/loader/Plugin.h"
 
 // The plugin's one entry point. A program that links the backend's code itself (the tests) has it
 // already.
@@ -11,26 +9,10 @@ namespace media {
 
 namespace {
 
-struct Loaded {
-    Backend *backend = nullptr;
-    QString error;
-};
-
-// Only the program's own folder is searched: a plugin is code, never taken from elsewhere.
-Loaded load()
+// Loaded on the first call (thread-safe).
+const lazy::LoadedBackend<Backend> &loaded()
 {
-    if (kv_media_backend)
-        return {kv_media_backend(), {}};
-    QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/lib/kvmedia"));
-    using Entry = Backend *(*)();
-    if (const auto entry = reinterpret_cast<Entry>(library.resolve("kv_media_backend")))
-        return {entry(), {}};
-    return {nullptr, QStringLiteral("多媒体插件不能加载：%1").arg(library.errorString())};
-}
-
-const Loaded &loaded()
-{
-    static const Loaded once = load();
+    static const auto once = lazy::LoadBackend(kv_media_backend, QStringLiteral("kvmedia"), "kv_media_backend");
     return once;
 }
 
@@ -43,7 +25,7 @@ Backend *Multimedia()
 
 QString MultimediaError()
 {
-    return loaded().error;
+    return loaded().backend ? QString() : QStringLiteral("多媒体插件不能加载：%1").arg(loaded().error);
 }
 
 } // namespace media

@@ -1,62 +1,30 @@
 #include "platform/net/Http.h"
+#include "platform/loader/Plugin.h"
+#include "platform/net/HostAddresses.h"
+#include "platform/net/NetBackend.h"
 
-#include <QEventLoop>
-#include <QHostAddress>
 #include <QIODevice>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
-#include <QNetworkRequest>
-#include <QTimer>
+
+// The plugin's one entry point. A program that links the backend's code itself (the updater, the
+// tests) has it already.
+extern "C" net::Backend *kv_net_backend() __attribute__((weak));
 
 namespace net {
 
 namespace {
 
-// Runs a request to its end; onData sees each piece of the body as it arrives (the rest stays in
-// the reply for the caller when it is not given).
-Outcome RunRequest(const QUrl &url, const RequestOptions &options, const std::function<bool(QNetworkReply &)> &onData,
-                   QByteArray *body)
+// Loaded on the first request (thread-safe).
+const lazy::LoadedBackend<Backend> &loaded()
 {
-    const int timeoutMs = options.timeoutMs;
-    QNetworkAccessManager manager;
-    QNetworkRequest request(url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    request.setTransferTimeout(timeoutMs);
-    if (!options.contentType.isEmpty())
-        request.setHeader(QNetworkRequest::ContentTypeHeader, options.contentType);
-    if (!options.userAgent.isEmpty())
-        request.setHeader(QNetworkRequest::UserAgentHeader, options.userAgent);
-    QNetworkReply *reply = options.method == Method::Post ? manager.post(request, options.body) : manager.get(request);
-    bool sinkFailed = false;
-    if (onData)
-        QObject::connect(reply, &QNetworkReply::readyRead, reply, [&] {
-            if (!sinkFailed && !onData(*reply)) {
-                sinkFailed = true;
-                reply->abort();
-            }
-        });
-    QEventLoop loop;
-    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    if (onData && !sinkFailed && reply->bytesAvailable() > 0 && !onData(*reply))
-        sinkFailed = true;
+    static const auto once = lazy::LoadBackend(kv_net_backend, QStringLiteral("kvnet"), "kv_net_backend");
+    return once;
+}
 
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    const QNetworkReply::NetworkError error = reply->error();
-    const QString errorText = reply->errorString();
-    if (body && error == QNetworkReply::NoError)
-        *body = reply->readAll();
-    delete reply;
-    if (sinkFailed)
-        return Outcome::failure(QStringLiteral("无法写入下载的文件"));
-    if (error == QNetworkReply::OperationCanceledError || error == QNetworkReply::TimeoutError)
-        return Outcome::failure(QStringLiteral("连接超时(%1秒)").arg(timeoutMs / 1000.0));
-    if (status >= 400)
-        return Outcome::failure(QStringLiteral("HTTP %1").arg(status));
-    if (error != QNetworkReply::NoError)
-        return Outcome::failure(errorText);
-    return {};
+Outcome request(const QUrl &url, const RequestOptions &options, const Backend::OnPiece &onPiece, QByteArray *body)
+{
+    if (!loaded().backend)
+        return Outcome::failure(QStringLiteral("网络插件不能加载：%1").arg(loaded().error));
+    return loaded().backend->request(url, options, onPiece, body);
 }
 
 } // namespace
@@ -74,7 +42,7 @@ Result<QString> HttpGetText(const QUrl &url, int timeoutMs)
 Result<QByteArray> HttpFetch(const QUrl &url, const RequestOptions &options)
 {
     QByteArray body;
-    if (const Outcome got = RunRequest(url, options, {}, &body); !got)
+    if (const Outcome got = request(url, options, {}, &body); !got)
         return got;
     return body;
 }
@@ -88,8 +56,7 @@ bool IsTransportAllowed(const QUrl &url, bool allowPlainHttp)
         return false;
     if (allowPlainHttp || url.host().compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
         return true;
-    const QHostAddress host(url.host());
-    return !host.isNull() && host.isLoopback();
+    return IsLoopbackAddress(url.host());
 }
 
 Outcome HttpDownload(const QUrl &url, QIODevice &sink, const DownloadOptions &options)
@@ -99,14 +66,17 @@ Outcome HttpDownload(const QUrl &url, QIODevice &sink, const DownloadOptions &op
     qint64 received = 0;
     RequestOptions get;
     get.timeoutMs = options.stallMs;
-    return RunRequest(url, get, [&](QNetworkReply &reply) {
-        const QVariant length = reply.header(QNetworkRequest::ContentLengthHeader);
-        const QByteArray piece = reply.readAll();
+    return request(url, get, [&](const QByteArray &piece, qint64 total) {
         received += piece.size();
         if (options.progress)
-            options.progress(received, length.isValid() ? length.toLongLong() : -1);
+            options.progress(received, total);
         return sink.write(piece) == piece.size();
     }, nullptr);
+}
+
+bool InternetReachable()
+{
+    return loaded().backend && loaded().backend->online();
 }
 
 } // namespace net

@@ -1,6 +1,7 @@
 #pragma once
 // Plain HTTP requests of the programs, with a time-out; run to completion before returning (the
-// caller's event loop keeps turning meanwhile).
+// caller's event loop keeps turning meanwhile). Qt Network is loaded with the plugin lib/kvnet.so
+// on the first request.
 #include "platform/Outcome.h"
 
 #include <QString>
@@ -40,5 +41,8 @@ struct DownloadOptions {
 // Streams the body of a GET into the sink. TLS errors, redirects to a less safe address and a
 // body cut short of its announced length fail it.
 Outcome HttpDownload(const QUrl &url, QIODevice &sink, const DownloadOptions &options);
+
+// Whether the system reports the internet reachable; false when the plugin cannot be loaded.
+bool InternetReachable();
 
 } // namespace net

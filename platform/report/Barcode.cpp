@@ -1,9 +1,9 @@
 #include "platform/report/Barcode.h"
 #include "platform/report/PdfText.h"
+#include "platform/loader/Libzint.h"
 
 #include <QPainter>
 #include <memory>
-#include <zint.h>
 
 namespace report {
 
@@ -20,7 +20,7 @@ int zintSymbology(Symbology symbology)
 }
 
 struct SymbolDeleter {
-    void operator()(zint_symbol *symbol) const { ZBarcode_Delete(symbol); }
+    void operator()(zint_symbol *symbol) const { libzint::ZBarcode_Delete(symbol); }
 };
 using Symbol = std::unique_ptr<zint_symbol, SymbolDeleter>;
 
@@ -55,14 +55,14 @@ void drawStrings(QPainter &painter, const zint_vector &vector, const QFont &font
 bool drawBarcode(QPainter &painter, const QRectF &rect, Symbology symbology, const QString &data, bool showText,
                  const QFont &font, QString *error)
 {
-    Symbol symbol(ZBarcode_Create());
+    Symbol symbol(libzint::ZBarcode_Create());
     symbol->symbology = zintSymbology(symbology);
     symbol->input_mode = UNICODE_MODE;
     symbol->show_hrt = showText ? 1 : 0;
     const QByteArray utf8 = data.trimmed().toUtf8();
     const int status = utf8.isEmpty()
         ? ZINT_ERROR_INVALID_DATA
-        : ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
+        : libzint::ZBarcode_Encode_and_Buffer_Vector(symbol.get(), reinterpret_cast<const unsigned char *>(utf8.constData()),
                                             int(utf8.size()), 0);
     if (status >= ZINT_ERROR || !symbol->vector) {
         const QString reason = QStringLiteral("条码无效：") + (utf8.isEmpty() ? QStringLiteral("没有数据")

@@ -569,7 +569,7 @@ void TFormCG_RKD::warehouseTyped(db::Field &, const QString &text)
     QString name;
     (void)FormDM->MainConnection.forEachRow(QStringLiteral("select MC from BM_CK where BM=:BM and BMBM=:D and QY_FLAG='T'"),
                                             {{QStringLiteral("BM"), code}, {QStringLiteral("D"), m_stockDept}},
-                                            [&](const QSqlQuery &row) { name = row.value(0).toString(); });
+                                            [&](const db::Row &row) { name = row.value(0).toString(); });
     if (!name.isEmpty())
         setLineWarehouse(code, name);
     else

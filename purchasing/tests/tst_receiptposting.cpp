@@ -74,7 +74,7 @@ struct Fixture {
     {
         QList<double> values;
         set.connection().forEachRow("select KCSL, KYSL, KCJE, CBJJ from KC_KCDTB where BMBM='02' and CKBM='0101' and SPBM=:S",
-                                    {{"S", goods}}, [&](const QSqlQuery &row) {
+                                    {{"S", goods}}, [&](const db::Row &row) {
                                         for (int i = 0; i < 4; ++i)
                                             values << row.value(i).toDouble();
                                     });

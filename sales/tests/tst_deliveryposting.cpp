@@ -109,7 +109,7 @@ QString storedState(testing::AccountSet &set)
 {
     QStringList rows;
     const auto add = [&](const QString &sql) {
-        (void)set.connection().forEachRow(sql, {}, [&](const QSqlQuery &row) {
+        (void)set.connection().forEachRow(sql, {}, [&](const db::Row &row) {
             QStringList values;
             for (int i = 0; i < row.record().count(); ++i)
                 values << row.value(i).toString();

@@ -1,0 +1,16 @@
+#include "platform/loader/Plugin.h"
+
+#include <QCoreApplication>
+#include <QLibrary>
+
+namespace lazy {
+
+PluginEntry LoadPlugin(const QString &name, const char *entry)
+{
+    QLibrary library(QCoreApplication::applicationDirPath() + QStringLiteral("/lib/") + name);
+    if (void *function = reinterpret_cast<void *>(library.resolve(entry)))
+        return {function, {}};
+    return {nullptr, library.errorString()};
+}
+
+} // namespace lazy
