@@ -9,10 +9,6 @@
 
 namespace {
 
-// Statements of one insert carry at most this many rows.
-constexpr qsizetype RowsPerInsert = 300;
-
-
 bool IsSalesType(const QString &kind)
 {
     return kind == QLatin1String("XSD") || kind == QLatin1String("XTD") || kind == QLatin1String("WXD");
@@ -124,44 +120,6 @@ private:
     db::Params m_params;
 };
 
-// Rows of one table laid end to end, written a chunk of rows per statement.
-struct RowsToInsert {
-    QString table;
-    QStringList columns;
-    QVariantList values;
-
-    bool write(db::Connection &connection) const
-    {
-        const qsizetype width = columns.size();
-        const QString tuple = u'(' + QStringList(width, QStringLiteral("?")).join(u',') + u')';
-        const qsizetype rows = values.size() / width;
-        for (qsizetype start = 0; start < rows; start += RowsPerInsert) {
-            const qsizetype count = std::min(RowsPerInsert, rows - start);
-            const QString sql = QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(u',')
-                              + QStringLiteral(") values ") + QStringList(count, tuple).join(u',');
-            if (!connection.execPositional(sql, values.mid(start * width, count * width)))
-                return false;
-        }
-        return true;
-    }
-};
-
-QVariant Amount(qint64 units, bool written)
-{
-    return written ? QVariant(double(units) / AmountScale) : QVariant(QMetaType::fromType<double>());
-}
-
-// The voucher's header and lines; date is the stored text of its date, made once per run.
-void AppendVoucher(const Voucher &voucher, const QVariant &date, RowsToInsert &headers, RowsToInsert &lines)
-{
-    headers.values << voucher.id << date << voucher.word << voucher.pzh << 1 << voucher.origin << voucher.documentId
-                   << voucher.documentName << voucher.maker << QStringLiteral("T") << voucher.maker;
-    for (const VoucherLine &line : voucher.lines)
-        lines.values << voucher.id << line.xh << line.zy << line.km1 << line.km2 << line.km3 << line.kmbm << line.kmqc
-                     << Amount(line.debit, line.debitSide) << Amount(line.credit, !line.debitSide) << line.dwbm << line.bmbm
-                     << QVariant(QMetaType::fromType<QString>());
-}
-
 Outcome Failure(db::Connection &connection)
 {
     return Outcome::failure(connection.lastError());
@@ -239,9 +197,8 @@ KindRunResult VoucherRun::runKind(const VoucherKindRow &kind)
 
     const QString stamp = QStringLiteral("update ") + pending.table("ZB")
                         + QStringLiteral(" set PZH=? where ID=? and PZH is null and SH='T' returning ID");
-    RowsToInsert headers{QStringLiteral("JZPZ_ZB"), {"ID", "RQ", "PZZ", "PZH", "FJS", "DJLX", "DJID", "DJMC", "ZDR", "SH", "SHR"}, {}};
-    RowsToInsert lines{QStringLiteral("JZPZ_MX"),
-                       {"ID", "XH", "ZY", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC", "JFJE", "DFJE", "DWBM", "BMBM", "YGBM"}, {}};
+    RowsToInsert headers = VoucherHeaderRows();
+    RowsToInsert lines = VoucherLineRows();
     const QVariant date = db::Connection::toStored(QDateTime(m_compileDate, QTime(0, 0)));
     for (const DocumentSnapshot &document : documents.value()) {
         const QString id = document.header.value(QStringLiteral("ID")).toString();
@@ -290,4 +247,53 @@ Outcome ReverseKind(db::Connection &connection, const VoucherKindRow &kind, cons
         || !connection.exec(QStringLiteral("delete from JZPZ_ZB where RQ=:rq and DJLX=:kind"), params) || !transaction.commit())
         return Failure(connection);
     return {};
+}
+
+namespace {
+
+// Statements of one insert carry at most this many rows.
+constexpr qsizetype RowsPerInsert = 300;
+
+QVariant Amount(qint64 units, bool written)
+{
+    return written ? QVariant(double(units) / AmountScale) : QVariant(QMetaType::fromType<double>());
+}
+
+} // namespace
+
+bool RowsToInsert::write(db::Connection &connection) const
+{
+    const qsizetype width = columns.size();
+    const QString tuple = u'(' + QStringList(width, QStringLiteral("?")).join(u',') + u')';
+    const qsizetype rows = values.size() / width;
+    for (qsizetype start = 0; start < rows; start += RowsPerInsert) {
+        const qsizetype count = std::min(RowsPerInsert, rows - start);
+        const QString sql = QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(u',')
+                          + QStringLiteral(") values ") + QStringList(count, tuple).join(u',');
+        if (!connection.execPositional(sql, values.mid(start * width, count * width)))
+            return false;
+    }
+    return true;
+}
+
+RowsToInsert VoucherHeaderRows()
+{
+    return {QStringLiteral("JZPZ_ZB"), {"ID", "RQ", "PZZ", "PZH", "FJS", "DJLX", "DJID", "DJMC", "ZDR", "SH", "SHR"}, {}};
+}
+
+RowsToInsert VoucherLineRows()
+{
+    return {QStringLiteral("JZPZ_MX"),
+            {"ID", "XH", "ZY", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC", "JFJE", "DFJE", "DWBM", "BMBM", "YGBM"},
+            {}};
+}
+
+void AppendVoucher(const Voucher &voucher, const QVariant &date, RowsToInsert &headers, RowsToInsert &lines)
+{
+    headers.values << voucher.id << date << voucher.word << voucher.pzh << 1 << voucher.origin << voucher.documentId
+                   << voucher.documentName << voucher.maker << QStringLiteral("T") << voucher.maker;
+    for (const VoucherLine &line : voucher.lines)
+        lines.values << voucher.id << line.xh << line.zy << line.km1 << line.km2 << line.km3 << line.kmbm << line.kmqc
+                     << Amount(line.debit, line.debitSide) << Amount(line.credit, !line.debitSide) << line.dwbm << line.bmbm
+                     << QVariant(QMetaType::fromType<QString>());
 }

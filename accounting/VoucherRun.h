@@ -63,3 +63,19 @@ private:
 // Removes the kind's document vouchers dated on the compile date and clears the PZH of their
 // documents, in one transaction under the kind's lock. Only the 27 kinds with rules are touched.
 Outcome ReverseKind(db::Connection &connection, const VoucherKindRow &kind, const QDate &compileDate);
+
+// Rows of one table laid end to end, written a chunk of rows per statement.
+struct RowsToInsert {
+    QString table;
+    QStringList columns;
+    QVariantList values;
+
+    bool write(db::Connection &connection) const;
+};
+// Empty JZPZ_ZB and JZPZ_MX row sets with the columns AppendVoucher fills.
+RowsToInsert VoucherHeaderRows();
+RowsToInsert VoucherLineRows();
+
+// The voucher's header (written approved, FJS 1, SHR the maker) and lines; date is the stored
+// text of its date.
+void AppendVoucher(const Voucher &voucher, const QVariant &date, RowsToInsert &headers, RowsToInsert &lines);

@@ -4,6 +4,7 @@
 #include "assets_hr/forms/FormGZ_SL.h"
 #include "assets_hr/forms/FormGZ_XM.h"
 #include "core/DataModule.h"
+#include "core/DocumentOpener.h"
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
 #include "core/PrintFormats.h"
@@ -99,7 +100,7 @@ QWidget *TFormGZ_Main::buildToolBar()
         SetupPrintFormat(QStringLiteral("BB"), QStringLiteral("GZ001"), this);
         m_printFormat = GetReportPrintFormat(QStringLiteral("GZ001"), m_printPreview);
     });
-    connect(tbReport, &QToolButton::clicked, this, &TFormGZ_Main::notProvided);
+    connect(tbReport, &QToolButton::clicked, this, [] { ShowChildWindow(QStringLiteral("TFormGZ_HZB")); });
     connect(tbXM, &QToolButton::clicked, this, &TFormGZ_Main::openItems);
     connect(tbSL, &QToolButton::clicked, this, &TFormGZ_Main::openBrackets);
     connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
@@ -165,6 +166,8 @@ QWidget *TFormGZ_Main::buildMorePanel()
     btDYZF = button("btDYZF", QStringLiteral("调阅支付工资凭证"));
     DBLookupComboboxEh_ZH = new QComboBox(m_morePanel);
     DBLookupComboboxEh_ZH->setObjectName(QStringLiteral("DBLookupComboboxEh_ZH"));
+    DBLookupComboboxEh_ZH->setMaxVisibleItems(12);
+    fillPaymentAccounts();
     CheckBox2 = new QCheckBox(QStringLiteral("计提个人所得税"), m_morePanel);
     CheckBox2->setObjectName(QStringLiteral("CheckBox2"));
     m_accrualVoucher = readOnlyBox(m_morePanel);
@@ -176,8 +179,12 @@ QWidget *TFormGZ_Main::buildMorePanel()
     group(QStringLiteral("其它"), {CheckBox2});
     connect(btOK, &QToolButton::clicked, this, [this] { approve(true); });
     connect(btNotOK, &QToolButton::clicked, this, [this] { approve(false); });
-    for (QToolButton *voucher : {btJT, btNotJT, btDYJT, btZF, btNotZF, btDYZF})
-        connect(voucher, &QToolButton::clicked, this, &TFormGZ_Main::notProvided);
+    connect(btJT, &QToolButton::clicked, this, [this] { makeVoucher(PayrollVoucherKind::Accrual); });
+    connect(btZF, &QToolButton::clicked, this, [this] { makeVoucher(PayrollVoucherKind::Payment); });
+    connect(btNotJT, &QToolButton::clicked, this, [this] { deleteVoucher(PayrollVoucherKind::Accrual); });
+    connect(btNotZF, &QToolButton::clicked, this, [this] { deleteVoucher(PayrollVoucherKind::Payment); });
+    connect(btDYJT, &QToolButton::clicked, this, [this] { viewVoucher(PayrollVoucherKind::Accrual); });
+    connect(btDYZF, &QToolButton::clicked, this, [this] { viewVoucher(PayrollVoucherKind::Payment); });
     return m_morePanel;
 }
 
@@ -260,6 +267,79 @@ void TFormGZ_Main::SetState()
     m_approver->setText(header[QStringLiteral("SHR")].asString());
     m_accrualVoucher->setText(header[QStringLiteral("PZH_JT")].asString());
     m_paymentVoucher->setText(header[QStringLiteral("PZH_ZF")].asString());
+    if (!state.accountBoxEnabled)
+        DBLookupComboboxEh_ZH->setCurrentIndex(
+            DBLookupComboboxEh_ZH->findData(PaidFromAccount(FormDM->MainConnection, sheetYear(), sheetMonth())));
+}
+
+void TFormGZ_Main::fillPaymentAccounts()
+{
+    const Result<QList<PaymentAccount>> accounts = LoadPaymentAccounts(FormDM->MainConnection);
+    if (!warnIfFailed(accounts.outcome()))
+        return;
+    m_paymentAccounts = accounts.value();
+    for (const PaymentAccount &account : m_paymentAccounts)
+        DBLookupComboboxEh_ZH->addItem(account.name + QStringLiteral("  ") + account.code, account.code);
+}
+
+int TFormGZ_Main::sheetYear() const
+{
+    return m_sheet.year().toInt();
+}
+
+int TFormGZ_Main::sheetMonth() const
+{
+    return m_sheet.month().toInt();
+}
+
+// After a voucher operation: the header as stored, the buttons as its state says, then the result.
+void TFormGZ_Main::showVoucherOutcome(const Outcome &outcome, const QString &success)
+{
+    m_sheet.header().requery();
+    SetState();
+    if (warnIfFailed(outcome))
+        ui::ShowMsg(this, success, Caption);
+}
+
+void TFormGZ_Main::makeVoucher(PayrollVoucherKind kind)
+{
+    db::Connection &connection = FormDM->MainConnection;
+    const PayrollAccountCodes codes = LookUpPayrollAccountCodes();
+    if (kind == PayrollVoucherKind::Accrual) {
+        showVoucherOutcome(MakeAccrualVoucher(connection, sheetYear(), sheetMonth(), ServerToday, codes),
+                           QStringLiteral("生成计提工资凭证成功！"));
+        return;
+    }
+    const std::optional<PaymentAccount> account =
+        FindPaymentAccount(m_paymentAccounts, DBLookupComboboxEh_ZH->currentData().toString());
+    if (!account) {
+        warnIfFailed(Outcome::failure(QStringLiteral("还没有选择[支付帐户]呢！")));
+        DBLookupComboboxEh_ZH->setFocus();
+        return;
+    }
+    const QString chosen = account->code;
+    showVoucherOutcome(MakePaymentVoucher(connection, sheetYear(), sheetMonth(), ServerToday, codes, account),
+                       QStringLiteral("生成支付工资凭证成功！"));
+    if (DBLookupComboboxEh_ZH->isEnabled())
+        DBLookupComboboxEh_ZH->setCurrentIndex(DBLookupComboboxEh_ZH->findData(chosen)); // refused: keep the choice
+}
+
+void TFormGZ_Main::deleteVoucher(PayrollVoucherKind kind)
+{
+    db::Connection &connection = FormDM->MainConnection;
+    if (!warnIfFailed(PayrollVoucherDeletable(connection, sheetYear(), sheetMonth(), kind)))
+        return;
+    const bool accrual = kind == PayrollVoucherKind::Accrual;
+    const QString name = accrual ? QStringLiteral("计提工资凭证") : QStringLiteral("支付工资凭证");
+    if (!ui::AskYesNo(this, QStringLiteral("您确信要删除该") + name + QStringLiteral("吗?"), Caption))
+        return;
+    showVoucherOutcome(DeletePayrollVoucher(connection, sheetYear(), sheetMonth(), kind),
+                       QStringLiteral("删除") + name + QStringLiteral("成功！"));
+}
+
+void TFormGZ_Main::viewVoucher(PayrollVoucherKind kind)
+{
+    OpenDocument(QStringLiteral("JZPZ_ZB"), PayrollVoucherNumber(FormDM->MainConnection, sheetYear(), sheetMonth(), kind));
 }
 
 bool TFormGZ_Main::warnIfFailed(const Outcome &outcome)
@@ -399,11 +479,6 @@ void TFormGZ_Main::openItems()
 void TFormGZ_Main::openBrackets()
 {
     ExecAndFree(new TFormGZ_SL(this));
-}
-
-void TFormGZ_Main::notProvided()
-{
-    ui::ShowMsg(this, QStringLiteral("该功能尚未提供。"), Caption);
 }
 
 void TFormGZ_Main::closeEvent(QCloseEvent *event)

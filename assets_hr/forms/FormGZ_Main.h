@@ -2,6 +2,7 @@
 // "工资管理": the payroll sheet of one year and month, computed with the income tax, saved, audited,
 // printed as the salary roll and exported.
 #include "assets_hr/Payroll.h"
+#include "assets_hr/PayrollVouchers.h"
 
 #include <QWidget>
 
@@ -48,7 +49,13 @@ private:
     void exportRoll();
     void openItems();
     void openBrackets();
-    void notProvided();
+    void fillPaymentAccounts();
+    int sheetYear() const;
+    int sheetMonth() const;
+    void showVoucherOutcome(const Outcome &outcome, const QString &success);
+    void makeVoucher(PayrollVoucherKind kind);
+    void deleteVoucher(PayrollVoucherKind kind);
+    void viewVoucher(PayrollVoucherKind kind);
     bool warnIfFailed(const Outcome &outcome);
     bool refusedWhileAudited();
 
@@ -65,6 +72,7 @@ private:
     QToolButton *btOK = nullptr, *btNotOK = nullptr, *btJT = nullptr, *btNotJT = nullptr, *btDYJT = nullptr;
     QToolButton *btZF = nullptr, *btNotZF = nullptr, *btDYZF = nullptr;
     QAction *m_paste = nullptr;
+    QList<PaymentAccount> m_paymentAccounts;
     QString m_copiedYear, m_copiedMonth;
     QString m_printFormat;
     bool m_printPreview = false;

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTest>
@@ -118,6 +119,56 @@ private slots:
         QVERIFY(!window.findChild<QToolButton *>("tbSave")->isEnabled());
         QVERIFY(window.findChild<QToolButton *>("btNotOK")->isEnabled());
         QVERIFY(testing::SaveScreenshot(window, QString("payroll-%1").arg(kind)));
+    }
+
+    // An audited January: the accrual, then the payment from cash, each button as the month's state
+    // allows; 报表 then sums the month per employee.
+    void vouchersAndSummary_data() { testing::addKindRows(); }
+    void vouchersAndSummary()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, BaseData::Formal);
+        addPayrollBasics(set);
+        set.insert("GZ_ZB", {{"ND", "2025"}, {"YF", "1"}, {"SH", "T"}, {"JT", "F"}, {"ZF", "F"}, {"ZJE", 7470}, {"GLFY", 4470},
+                             {"YYFY", 3000}, {"SDS", 30}});
+        set.insert("GZ_MX", {{"ND", "2025"}, {"YF", "1"}, {"BM", "9001"}, {"MC", "张三"}, {"SFGZ", 4470}});
+        set.insert("GZ_MX", {{"ND", "2025"}, {"YF", "1"}, {"BM", "9002"}, {"MC", "李四"}, {"SFGZ", 3000}});
+        ServerToday = QDate(2025, 1, 20);
+        TFormGZ_Main window;
+        window.resize(1100, 600);
+        showActive(window);
+        const auto button = [&](const char *name) { return window.findChild<QToolButton *>(name); };
+        QVERIFY(button("btJT")->isEnabled() && !button("btZF")->isEnabled());
+
+        click(window, "btJT");
+        QCOMPARE(set.ui().texts().last(), QString("生成计提工资凭证成功！"));
+        QVERIFY(!button("btJT")->isEnabled() && button("btNotJT")->isEnabled() && button("btDYJT")->isEnabled());
+        QVERIFY(button("btZF")->isEnabled() && !button("btNotOK")->isEnabled());
+        QCOMPARE(set.scalar("select count(*) from JZPZ_MX where ID=(select PZH_JT from GZ_ZB)").toInt(), 5);
+
+        click(window, "btZF");
+        QCOMPARE(set.ui().texts().last(), QString("还没有选择[支付帐户]呢！"));
+        auto *account = window.findChild<QComboBox *>("DBLookupComboboxEh_ZH");
+        account->setFocus();
+        QTest::keyClick(account, Qt::Key_Down); // the first account: 库存现金
+        QCOMPARE(account->currentData().toString(), QString("1001"));
+        click(window, "btZF");
+        QCOMPARE(set.ui().texts().last(), QString("生成支付工资凭证成功！"));
+        QVERIFY(!account->isEnabled() && button("btNotZF")->isEnabled() && !button("btNotJT")->isEnabled());
+        QCOMPARE(account->currentData().toString(), QString("1001"));
+        QVERIFY(testing::SaveScreenshot(window, QString("payroll-vouchers-%1").arg(kind)));
+
+        click(window, "tbReport");
+        QWidget *summary = ChildWindowInstance("TFormGZ_HZB");
+        QVERIFY(summary);
+        summary->findChild<QLineEdit *>("Edit_ND")->selectAll();
+        QTest::keyClicks(summary->findChild<QLineEdit *>("Edit_ND"), "2025");
+        click(*summary, "tbHZ");
+        grid::DataGrid *rows = gridOf(*summary);
+        QCOMPARE(rows->dataset()->recordCount(), 3);
+        QCOMPARE(rows->dataset()->valueAt(2, rows->dataset()->fieldIndex("HJ")).toDouble(), 7470.0);
+        QVERIFY(testing::SaveScreenshot(*summary, QString("payroll-summary-%1").arg(kind)));
+        summary->close();
     }
 
     // Unsaved rows ask before the window closes; No keeps it open.
