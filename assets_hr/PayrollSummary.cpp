@@ -85,7 +85,7 @@ Outcome RunPayrollSummary(db::Connection &connection, db::Dataset &summary, Payr
     const QStringList amounts = AmountFields(kind);
     QList<double> totals(amounts.size(), 0.0);
     const bool read = connection.forEachRow(StatementOf(kind), {{QStringLiteral("nd"), QString::number(year)}},
-                                            [&](const QSqlQuery &row) {
+                                            [&](const db::Row &row) {
                                                 summary.append();
                                                 for (int i = 0; i < texts.size(); ++i)
                                                     summary[texts[i]].setValue(row.value(i).toString());

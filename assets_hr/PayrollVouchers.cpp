@@ -44,7 +44,7 @@ Result<MonthHeader> ReadMonthHeader(db::Connection &connection, int year, int mo
     MonthHeader header;
     const QString sql = QStringLiteral("select SH,JT,ZF,PZH_JT,PZH_ZF,ZJE,GLFY,YYFY,SDS from GZ_ZB") + MonthKey
                       + (locked ? connection.forUpdateSql() : QString());
-    if (!connection.forEachRow(sql, MonthParams(year, month), [&](const QSqlQuery &row) {
+    if (!connection.forEachRow(sql, MonthParams(year, month), [&](const db::Row &row) {
             header.found = true;
             header.audited = row.value(0).toString() == QLatin1String("T");
             header.accrued = row.value(1).toString() == QLatin1String("T");
@@ -154,7 +154,7 @@ Outcome DeletableIn(db::Connection &connection, const MonthHeader &header, Payro
     bool exists = false;
     if (!number.isEmpty()
         && !connection.forEachRow(QStringLiteral("select ID from JZPZ_ZB where ID=:id"), {{QStringLiteral("id"), number}},
-                                  [&](const QSqlQuery &) { exists = true; }))
+                                  [&](const db::Row &) { exists = true; }))
         return Failure(connection);
     if (!exists)
         return Outcome::failure(QStringLiteral("该凭证不存在，删除失败！"));
@@ -224,7 +224,7 @@ Result<QList<PaymentAccount>> LoadPaymentAccounts(db::Connection &connection)
             continue;
         if (!connection.forEachRow(
                 QStringLiteral("select ID,BM,MC,QC,CC from BM_KM where ID like :prefix and QY_FLAG='T' order by ID"),
-                {{QStringLiteral("prefix"), QString(code + u'%')}}, [&](const QSqlQuery &row) {
+                {{QStringLiteral("prefix"), QString(code + u'%')}}, [&](const db::Row &row) {
                     accounts.append({row.value(0).toString(), row.value(1).toString(),
                                      QString(2 * row.value(4).toInt(), u' ') + row.value(2).toString(),
                                      row.value(3).toString()});

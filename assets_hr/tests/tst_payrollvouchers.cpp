@@ -28,7 +28,7 @@ QStringList storedLines(testing::AccountSet &set, const QString &id)
 {
     QStringList lines;
     set.connection().forEachRow("select XH,JFJE,DFJE,KM1BM,KM2BM,KM3BM,KMBM,KMQC,ZY from JZPZ_MX where ID=:id order by XH",
-                                {{"id", id}}, [&](const QSqlQuery &row) {
+                                {{"id", id}}, [&](const db::Row &row) {
                                     const bool debit = !row.value(1).isNull();
                                     lines << QStringList{row.value(0).toString(), debit ? "Dr" : "Cr",
                                                          QString::number(row.value(debit ? 1 : 2).toDouble()),
