@@ -301,6 +301,8 @@ ScriptRun RunLoadedScript(db::Connection &main, db::Connection &registry, const 
             target = line.compare(QLatin1String("[DB]"), Qt::CaseInsensitive) == 0 ? &main : &registry;
             continue;
         }
+        if (!target->isOpen())
+            continue; // a registry section while the registry is closed
         if (target->exec(line))
             ++run.applied;
         else

@@ -58,7 +58,8 @@ QString UpgradedFormatAttribute(const QString &attribute);
 QStringList MovePrintFormatFiles(db::Connection &connection);
 
 // A loaded script: lines after "[DB]" run on `main`, after "[ZT]" on `registry`; "//" lines and
-// empty ones are skipped; each line runs by itself and a failure does not stop the rest.
+// empty ones are skipped, and so are the registry's lines while it is closed; each line runs by
+// itself and a failure does not stop the rest.
 struct ScriptRun {
     int applied = 0;
     QStringList failures; // "<statement>：<reason>"
