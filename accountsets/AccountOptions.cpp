@@ -80,7 +80,9 @@ bool fitsNumber(const QString &text, int width, int decimals)
     return whole.size() <= width - decimals && fraction.size() <= decimals;
 }
 
-Outcome checkStoredValues(db::Connection &connection, const QString &table, const UserColumn &column)
+} // namespace
+
+Outcome CheckStoredValues(db::Connection &connection, const QString &table, const UserColumn &column)
 {
     const int width = column.width.trimmed().toInt();
     const int decimals = column.decimals.trimmed().toInt();
@@ -102,6 +104,8 @@ Outcome checkStoredValues(db::Connection &connection, const QString &table, cons
 }
 
 // --- changing the tables ------------------------------------------------------------------------------
+
+namespace {
 
 // The embedded kind changes a column's type by a copy of the table with the new types swapped in.
 Outcome copyWithTypes(db::Connection &connection, const QString &table, const QHash<QString, QString> &types)
@@ -127,7 +131,8 @@ Outcome copyWithTypes(db::Connection &connection, const QString &table, const QH
     if (!key.isEmpty())
         definitions << QStringLiteral("primary key (%1)").arg(key.join(QLatin1Char(',')));
     QStringList indexes;
-    if (!connection.forEachRow(QStringLiteral("select sql from sqlite_master where type = 'index' and tbl_name = :t and sql is not null"),
+    // The indexes and triggers go with the dropped table; made again on the copy.
+    if (!connection.forEachRow(QStringLiteral("select sql from sqlite_master where type in ('index', 'trigger') and tbl_name = :t and sql is not null"),
                                {{QStringLiteral("t"), table}}, [&](const db::Row &row) { indexes << row.value(0).toString(); }))
         return failed(connection);
     const QString copy = table + QStringLiteral("_rebuild");
@@ -146,7 +151,9 @@ Outcome copyWithTypes(db::Connection &connection, const QString &table, const QH
     return {};
 }
 
-Outcome changeTable(db::Connection &connection, const QString &table, const QList<UserColumn> &columns)
+} // namespace
+
+Outcome ChangeTableColumns(db::Connection &connection, const QString &table, const QList<UserColumn> &columns)
 {
     const QStringList existing = connection.tableColumns(table);
     QHash<QString, QString> changedTypes;
@@ -168,6 +175,8 @@ Outcome changeTable(db::Connection &connection, const QString &table, const QLis
         return copyWithTypes(connection, table, changedTypes);
     return {};
 }
+
+namespace {
 
 Outcome recordColumns(db::Connection &connection, const QList<UserColumn> &columns)
 {
@@ -252,12 +261,12 @@ Outcome RebuildUserColumns(db::Connection &connection, const QList<UserColumn> &
     for (const QString &table : tables)
         for (const UserColumn &column : columns)
             if (connection.tableColumns(table).contains(column.name, Qt::CaseInsensitive))
-                if (const Outcome fits = checkStoredValues(connection, table, column); !fits)
+                if (const Outcome fits = CheckStoredValues(connection, table, column); !fits)
                     return fits;
     const Outcome done = [&]() -> Outcome {
         db::Transaction transaction(connection);
         for (const QString &table : tables)
-            if (const Outcome changed = changeTable(connection, table, columns); !changed)
+            if (const Outcome changed = ChangeTableColumns(connection, table, columns); !changed)
                 return changed;
         if (const Outcome recorded = recordColumns(connection, columns); !recorded)
             return recorded;

@@ -41,6 +41,13 @@ void ApplyColumnTypeDefaults(UserColumn &column);
 // message names table, column and values).
 Outcome RebuildUserColumns(db::Connection &connection, const QList<UserColumn> &columns);
 
+// The column changes of the rebuild, for any table: refused when a stored value of the table's
+// column would not fit the described type (naming table, column and values)...
+Outcome CheckStoredValues(db::Connection &connection, const QString &table, const UserColumn &column);
+// ...and the change itself, inside the caller's transaction: a missing column is added, an existing
+// one changes its type (the server kind in place, the embedded kind by a copy swapped in).
+Outcome ChangeTableColumns(db::Connection &connection, const QString &table, const QList<UserColumn> &columns);
+
 // --- saving ---------------------------------------------------------------------------------------
 
 // The database part of the options as the window edits it.

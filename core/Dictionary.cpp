@@ -188,6 +188,28 @@ QString columnType(const DictColumn &c, int kind, bool soleKey)
 
 } // namespace
 
+void Dictionary::replaceTable(const DictTable &table)
+{
+    for (DictTable &t : m_tables)
+        if (t.name.compare(table.name, Qt::CaseInsensitive) == 0) {
+            t = table;
+            return;
+        }
+    m_tables.append(table);
+}
+
+QString ColumnDefinitionSql(const DictColumn &c, int kind)
+{
+    QString sql = c.name + QLatin1Char(' ') + columnType(c, kind, false);
+    if (!c.allowNull)
+        return sql + QStringLiteral(" not null");
+    if (c.defaultClause.isEmpty())
+        return sql + QStringLiteral(" null");
+    if (c.defaultClause.compare(QLatin1String("@@datetime"), Qt::CaseInsensitive) == 0)
+        return sql + (kind == db::SQLite ? QStringLiteral(" default (datetime('now','localtime'))") : QStringLiteral(" default localtimestamp(0)"));
+    return sql + QLatin1Char(' ') + c.defaultClause;
+}
+
 QString CreateTableSql(const DictTable &table, int kind)
 {
     QStringList keys;
@@ -201,22 +223,7 @@ QString CreateTableSql(const DictTable &table, int kind)
     QString sql = QStringLiteral("create table ") + table.name + QLatin1Char('(');
     for (const DictColumn &c : table.columns) {
         const bool identityKey = sqliteIdentityKey && c.name == keys.first();
-        sql += c.name + QLatin1Char(' ') + columnType(c, kind, identityKey);
-        if (identityKey) {
-            sql += QLatin1Char(',');
-            continue;
-        }
-        if (c.allowNull) {
-            if (c.defaultClause.isEmpty())
-                sql += QStringLiteral(" null");
-            else if (c.defaultClause.compare(QLatin1String("@@datetime"), Qt::CaseInsensitive) == 0)
-                sql += kind == db::SQLite ? QStringLiteral(" default (datetime('now','localtime'))") : QStringLiteral(" default localtimestamp(0)");
-            else
-                sql += QLatin1Char(' ') + c.defaultClause;
-            sql += QLatin1Char(',');
-        } else {
-            sql += QStringLiteral(" not null,");
-        }
+        sql += (identityKey ? c.name + QLatin1Char(' ') + columnType(c, kind, true) : ColumnDefinitionSql(c, kind)) + QLatin1Char(',');
     }
     if (sqliteIdentityKey)
         sql.chop(1);

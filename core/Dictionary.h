@@ -43,6 +43,8 @@ public:
 
     const QList<DictTable> &tables() const { return m_tables; }
     const DictTable *table(const QString &name) const;
+    // Puts `table` in place of the one of its name, or after the others.
+    void replaceTable(const DictTable &table);
     // Tables ordered by ID, as creation walks them.
     QList<const DictTable *> tablesById() const;
 
@@ -56,3 +58,7 @@ bool DictFlag(const QString &text);
 // The create-table statement of one table for the kind: every not-null column joins the key
 // <table>_INDEX; an empty key list yields a statement the database refuses.
 QString CreateTableSql(const DictTable &table, int kind);
+
+// One column of the create-table statement: name, type for the kind, and its null, default or
+// not-null clause.
+QString ColumnDefinitionSql(const DictColumn &column, int kind);

@@ -7,6 +7,8 @@
 #include "accountsets/forms/FormZT_Option.h"
 #include "accountsets/forms/FormZT_QY.h"
 #include "accountsets/forms/FormZT_Restore.h"
+#include "accountsets/forms/FormZT_UpdateDB.h"
+#include "core/forms/FormZT_Setup.h"
 #include "core/WindowRegistry.h"
 
 void RegisterAccountSets()
@@ -18,4 +20,11 @@ void RegisterAccountSets()
     RegisterMenuDialog(QStringLiteral("ZT_Clear"), DialogRunnerOf<TFormZT_Clear>());
     RegisterMenuDialog(QStringLiteral("XT_InOut"), DialogRunnerOf<TFormZT_InOut>());
     RegisterMenuDialog(QStringLiteral("XT_Option"), DialogRunnerOf<TFormZT_Option>());
+    RegisterMenuDialog(QStringLiteral("XT_UpdateDB"), [](QWidget *owner) { return ExecAndFree(TFormZT_UpdateDB::CreateForLogin(owner)); });
+    RegisterUpgradeWindow();
+}
+
+void RegisterUpgradeWindow()
+{
+    TFormZT_Setup::OpenUpdateDB = [](QWidget *owner) { ExecAndFree(new TFormZT_UpdateDB(owner)); };
 }

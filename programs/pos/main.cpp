@@ -1,4 +1,5 @@
 // Tillora, the point-of-sale program.
+#include "accountsets/forms/AccountSetsModule.h"
 #include "checkout/forms/CheckoutModule.h"
 #include "core/forms/CoreModule.h"
 #include "masterdata/forms/MasterDataModule.h"
@@ -18,5 +19,6 @@ int main(int argc, char *argv[])
     RegisterMembers();
     RegisterPosApp();
     RegisterCheckout();
+    RegisterUpgradeWindow();
     return RunPointOfSale(QCoreApplication::applicationDirPath());
 }
