@@ -236,9 +236,9 @@ QString UpgradePlan::scriptText(int kind) const
 Result<UpgradePlan> PlanUpgrade(db::Connection &connection, const Dictionary &registry)
 {
     UpgradePlan plan;
-    QString error;
-    if (!plan.setDictionary.loadFromDatabase(connection, QStringLiteral("GG_TB_ZB"), QStringLiteral("GG_TB_MX"), &error))
-        return Outcome::failure(error);
+    const Outcome loaded = plan.setDictionary.loadFromDatabase(connection, QStringLiteral("GG_TB_ZB"), QStringLiteral("GG_TB_MX"));
+    if (!loaded)
+        return loaded;
     const Result<QStringList> userColumns = userColumnNames(connection);
     if (!userColumns)
         return userColumns.outcome();

@@ -69,9 +69,9 @@ void TFormZT_UpdateDB::buildControls()
 void TFormZT_UpdateDB::makeBuiltInScript()
 {
     Dictionary registry;
-    QString error;
-    if (!registry.loadFromDatabase(FormDM->ZTConnection, QStringLiteral("TB_ZB"), QStringLiteral("TB_MX"), &error)) {
-        m_plan = Outcome::failure(error);
+    const Outcome loaded = registry.loadFromDatabase(FormDM->ZTConnection, QStringLiteral("TB_ZB"), QStringLiteral("TB_MX"));
+    if (!loaded) {
+        m_plan = loaded;
         return;
     }
     m_plan = PlanUpgrade(FormDM->MainConnection, registry);
