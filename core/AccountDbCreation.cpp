@@ -34,6 +34,7 @@ const QStringList FixedIndexes = {
     StockLookupIndex,
     VoucherNumberIndex,
     QStringLiteral("Create index INDEX_HY_CARD_KHBM on HY_CARD(KHBM)"),
+    QStringLiteral("Create index INDEX_TJD_MX_SPBM on TJD_MX(SPBM)"), // every sale line asks PromotionPrice
 };
 
 bool askContinue(QWidget *parent, const QString &text)

@@ -126,9 +126,11 @@ Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Datas
             lines.remove();
             continue;
         }
-        const double quantity = lines[QStringLiteral("SL")].asFloat();
-        if (kind.positiveQuantity ? quantity <= 0 : quantity == 0)
-            return Outcome::failure(QStringLiteral("当前行的[数量]还没有填写呢！"));
+        if (!kind.pricesOnly) {
+            const double quantity = lines[QStringLiteral("SL")].asFloat();
+            if (kind.positiveQuantity ? quantity <= 0 : quantity == 0)
+                return Outcome::failure(QStringLiteral("当前行的[数量]还没有填写呢！"));
+        }
         lines.edit();
         lines[QStringLiteral("XH")].setValue(lines.recNo());
         lines[QStringLiteral("ID")].setValue(id);
@@ -150,8 +152,10 @@ QString MissingHeaderField(const StockDocKind &kind, db::Dataset &header)
     QList<std::pair<QString, QString>> required;
     if (kind.lendBorrow)
         required.append({QStringLiteral("DWBM"), QStringLiteral("往来单位")});
-    required.append({{QStringLiteral("BMBM"), QStringLiteral("部门")}, {QStringLiteral("CKBM"), QStringLiteral("仓库")},
-                     {QStringLiteral("JBRBM"), QStringLiteral("经办人")}});
+    required.append({QStringLiteral("BMBM"), QStringLiteral("部门")});
+    if (!kind.pricesOnly)
+        required.append({QStringLiteral("CKBM"), QStringLiteral("仓库")});
+    required.append({QStringLiteral("JBRBM"), QStringLiteral("经办人")});
     for (const auto &[field, label] : required) {
         if (header[field].asString().trimmed().isEmpty())
             return label;
@@ -197,6 +201,12 @@ QList<StockMove> StockDocumentMoves(const StockDocKind &kind, db::Dataset &heade
         move.warehouse = header[QStringLiteral("CKBM")].asString();
         move.warehouseName = header[QStringLiteral("CKMC")].asString();
         move.goods = lines[QStringLiteral("SPBM")].asString();
+        if (kind.valueOnly) {
+            move.value = sign * lines[QStringLiteral("JE")].asFloat();
+            move.averageCost = move.checkNegative = false;
+            moves.append(move);
+            return true;
+        }
         const double quantity = lines[QStringLiteral("SL")].asFloat();
         if (kind.lendBorrow) {
             move.averageCost = false;
@@ -232,7 +242,7 @@ Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, 
             connection.setLastError(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
             return false;
         }
-        if (!PostStockLines(StockDocumentMoves(kind, header, lines, stockDept, approving), action, connection))
+        if (!kind.pricesOnly && !PostStockLines(StockDocumentMoves(kind, header, lines, stockDept, approving), action, connection))
             return false;
         header.edit();
         StampApproval(header, approving);

@@ -1,6 +1,6 @@
 #pragma once
-// Rules of the stock documents: loss report BSD, overflow report BYD, other receipt ORD and other
-// issue OCD. They share one window and one set of rules; StockDocKind holds what differs. None
+// Rules of the stock documents: loss report BSD, overflow report BYD, other receipt ORD, other
+// issue OCD, and the two of inventory/Adjustments.h (TZD, TJD). They share one window and one set of rules; StockDocKind holds what differs. None
 // shows a box: each returns the reason, which the window shows after the transaction has ended.
 #include "core/StockPosting.h"
 #include "platform/Outcome.h"
@@ -20,6 +20,8 @@ struct StockDocKind {
     bool addUp = false;      // CheckBox_AddUp, setting AddUp in the kind's section
     bool positiveQuantity = false; // SL > 0 at save (else SL != 0)
     bool roundedTotals = true;     // ZSL, ZJE rounded to cents (else the plain sums)
+    bool valueOnly = false;  // TZD: lines carry an amount JE alone; approval moves KCJE, nothing else
+    bool pricesOnly = false; // TJD: no warehouse and no quantities; approval marks the header only
     QString typeCaption;   // RadioGroup1's caption
     QStringList typeTexts; // RadioGroup1's items, LX '0' and '1'
     QString headerTable() const { return code + QStringLiteral("_ZB"); }
@@ -38,11 +40,12 @@ Outcome RecalcStockTotals(const StockDocKind &kind, db::Dataset &header, db::Dat
 
 // Before a save: lines without goods removed, the rest numbered XH 1..n with the header's ID and the
 // summary ZY set from the first line; the first line failing the kind's quantity rule stops on it with
-// "当前行的[数量]还没有填写呢！"; no line left: "还没有填写商品明细呢！".
+// "当前行的[数量]还没有填写呢！" (kinds without quantities have no such rule); no line left:
+// "还没有填写商品明细呢！".
 Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines);
 
-// The header values a save needs, in order (partner first in ORD/OCD): the label of the first empty
-// one ("往来单位", "部门", "仓库", "经办人"), empty when all are filled.
+// The header values a save needs, in order (partner first in ORD/OCD, no warehouse in TJD): the label
+// of the first empty one ("往来单位", "部门", "仓库", "经办人"), empty when all are filled.
 QString MissingHeaderField(const StockDocKind &kind, db::Dataset &header);
 
 // Header and lines in one transaction, the stored header locked first and an approved one refused;
@@ -53,11 +56,11 @@ Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind
 Outcome DeleteStockDocument(db::Connection &connection, const StockDocKind &kind, const QString &id);
 
 // The stock moves of the document's lines (stock department, header warehouse), signed for the
-// approval or its reversal.
+// approval or its reversal; value-only kinds move KCJE alone, without average cost or negative check.
 QList<StockMove> StockDocumentMoves(const StockDocKind &kind, db::Dataset &header, db::Dataset &lines,
                                     const QString &stockDept, bool approving);
 // Approval or reversal in one transaction with retry: the stored header locked, its state checked,
-// the moves posted together (PostStockLines), SH and SHR stamped. A vouchered document (PZH set) is
+// the moves posted together (PostStockLines; none for TJD), SH and SHR stamped. A vouchered document (PZH set) is
 // not reversed. The header is reloaded on failure.
 Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, db::Dataset &header,
                           db::Dataset &lines, const QString &stockDept, bool approving);
