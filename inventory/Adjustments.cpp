@@ -50,6 +50,7 @@ const StockDocKind &PriceAdjustmentKind()
 {
     static const StockDocKind kind = [] {
         StockDocKind k = noQuantityKind(QStringLiteral("TJD"), QStringLiteral("调价(促销)单"));
+        k.printTitle = QStringLiteral("调价单");
         k.pricesOnly = true;
         return k;
     }();

@@ -283,6 +283,14 @@ bool OpenStockDocGoods(const StockDocKind &kind, db::Dataset &goods, const QStri
                        {QStringLiteral("warehouse"), warehouse}});
 }
 
+QString GoodsOfExtraBarcode(db::Connection &connection, const QString &barcode)
+{
+    QString goods;
+    (void)connection.forEachRow(QStringLiteral("select SPBM from SP_YPDM where SPTM=:text"), {{QStringLiteral("text"), barcode}},
+                                [&](const QSqlQuery &row) { goods = row.value(0).toString(); });
+    return goods;
+}
+
 double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, const QString &stockDept,
                       const QString &warehouse, const QString &goods, double purchasePrice)
 {

@@ -13,6 +13,7 @@
 struct StockDocKind {
     QString code;          // "BSD"
     QString caption;       // "报损单": window caption and print title
+    QString printTitle;    // the print title where it differs from the caption ("调价单")
     int direction = 1;     // +1 into stock on approval, -1 out of it
     bool lendBorrow = false; // ORD/OCD: partner and type LX; moves JRSL/JCSL, never KCSL/KCJE
     bool vouchered = false;  // PZH set by the automatic vouchers; reversal refused while set
@@ -71,6 +72,8 @@ Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, 
 // the stock department and warehouse, every goods item when AllowNegativeStock. False on a database error.
 bool OpenStockDocGoods(const StockDocKind &kind, db::Dataset &goods, const QString &text, bool exact,
                        const QString &stockDept, const QString &warehouse);
+// The goods code an extra barcode (SP_YPDM.SPTM) stands for; empty when none does.
+QString GoodsOfExtraBarcode(db::Connection &connection, const QString &barcode);
 // The unit price a goods item enters a line with: stock-bound kinds the stock row's CBJJ, the
 // purchase price JJ when that is 0 (the loss report only while AllowNegativeStock); the others JJ.
 double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, const QString &stockDept,

@@ -57,10 +57,10 @@ const ColumnDesign Columns[] = {
 } // namespace
 
 TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
-    : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
+    : QWidget(owner), StockDocumentFrame(this, kind, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
       SQL_MX(&FormDM->MainConnection), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_CK(&FormDM->MainConnection),
       SQL_BM_YG(&FormDM->MainConnection), SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection),
-      SQL_KEY_HOT(&FormDM->MainConnection), m_kind(kind)
+      SQL_KEY_HOT(&FormDM->MainConnection)
 {
     setObjectName(QStringLiteral("FormKC_") + kind.code);
     setWindowTitle(kind.caption);
@@ -111,25 +111,15 @@ void TFormKC_BSD::buildControls()
     buildGrid();
     layout->addWidget(DBGridEh1, 1);
     layout->addWidget(buildCodebarStrip());
-    layout->addWidget(buildFooter());
+    layout->addWidget(buildApprovalFooter());
     connectControls();
 }
 
 QWidget *TFormKC_BSD::buildHeader()
 {
-    auto *panel = new QWidget(this);
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const bool wide = m_kind.lendBorrow; // ORD/OCD label their boxes with wider spacing
-    DBLookupComboboxEh_BM = comboBox(this, QStringLiteral("DBLookupComboboxEh_BM"), LockedTag);
-    DBLookupComboboxEh_CK = comboBox(this, QStringLiteral("DBLookupComboboxEh_CK"), LockedTag);
-    DBLookupComboboxEh_JBR = comboBox(this, QStringLiteral("DBLookupComboboxEh_JBR"), LockedTag);
-    grid->addWidget(new QLabel(wide ? QStringLiteral("部    门：") : QStringLiteral("部  门："), this), 0, 0);
-    grid->addWidget(DBLookupComboboxEh_BM, 0, 1);
-    grid->addWidget(new QLabel(wide ? QStringLiteral("仓    库：") : QStringLiteral("仓  库："), this), 0, 2);
-    grid->addWidget(DBLookupComboboxEh_CK, 0, 3);
-    grid->addWidget(new QLabel(wide ? QStringLiteral("经 办 人：") : QStringLiteral("经办人："), this), 0, 4);
-    grid->addWidget(DBLookupComboboxEh_JBR, 0, 5);
+    QGridLayout *grid = nullptr;
+    // ORD/OCD label their boxes with wider spacing
+    QWidget *panel = buildHeaderBoxes(&DBLookupComboboxEh_CK, m_kind.lendBorrow, grid);
     if (m_kind.lendBorrow) {
         QWidget *partner = BuildPartnerBox(this);
         DBEdit_DW->setMaxLength(15);
@@ -145,10 +135,6 @@ QWidget *TFormKC_BSD::buildHeader()
         RadioType[0]->setChecked(true);
         grid->addWidget(RadioGroup1, 1, 4, 1, 2);
     }
-    DBMemo_BZ = remarkBox(this);
-    DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
-    grid->addWidget(new QLabel(QStringLiteral("备注："), this), 2, 0);
-    grid->addWidget(DBMemo_BZ, 2, 1, 1, 5);
     return panel;
 }
 
@@ -171,27 +157,6 @@ QWidget *TFormKC_BSD::buildCodebarStrip()
     CheckBox_AddUp->setVisible(m_kind.addUp);
     row->addWidget(CheckBox_AddUp);
     return strip;
-}
-
-QWidget *TFormKC_BSD::buildFooter()
-{
-    auto *panel = new QWidget(this);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    DBEdit_ZDR = box(panel, QStringLiteral("DBEdit_ZDR"), true);
-    DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
-    row->addWidget(new QLabel(QStringLiteral("制 单 人："), panel));
-    row->addWidget(DBEdit_ZDR);
-    row->addWidget(new QLabel(QStringLiteral("审核人："), panel));
-    row->addWidget(DBEdit_SHR);
-    btOK = ui::PushButton("btOK", QStringLiteral("审核通过(&T)"), panel);
-    btNotOK = ui::PushButton("btNotOK", QStringLiteral("取消审核(&Q)"), panel);
-    btDYPZ = ui::PushButton("btDYPZ", QStringLiteral("调阅凭证(&L)"), panel);
-    btDYPZ->setVisible(m_kind.vouchered);
-    for (QPushButton *button : {btOK, btNotOK, btDYPZ})
-        row->addWidget(button);
-    row->addStretch();
-    return panel;
 }
 
 void TFormKC_BSD::connectControls()
@@ -273,18 +238,6 @@ void TFormKC_BSD::showLoadedDocument()
         RadioType[SQL_ZB[QStringLiteral("LX")].asString() == QLatin1String("0") ? 0 : 1]->setChecked(true);
     departmentChanged();
     refreshTotals();
-}
-
-void TFormKC_BSD::openDocument(const QString &id)
-{
-    const db::Params params{{QStringLiteral("ID"), id}};
-    if (!SQL_ZB.open(QStringLiteral("select * from ") + m_kind.headerTable() + QStringLiteral(" where ID=:ID"), params)
-        || !SQL_MX.open(QStringLiteral("select * from ") + m_kind.lineTable() + QStringLiteral(" where ID=:ID order by XH"), params)) {
-        ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError());
-        return;
-    }
-    if (!id.isEmpty() && SQL_ZB.isEmpty())
-        (void)AppendNewHeader(id);
 }
 
 void TFormKC_BSD::startNewDocument(const QString &)
@@ -484,9 +437,7 @@ void TFormKC_BSD::chooseReason()
 void TFormKC_BSD::Edit_CodebarKeyPress()
 {
     RunCodebarEntry(Edit_Codebar, [this] { focusNextChild(); }, [this](const QString &text) {
-        QString goods;
-        (void)FormDM->MainConnection.forEachRow(QStringLiteral("select SPBM from SP_YPDM where SPTM=:text"), {{QStringLiteral("text"), text}},
-                                                [&](const QSqlQuery &row) { goods = row.value(0).toString(); });
+        const QString goods = GoodsOfExtraBarcode(FormDM->MainConnection, text);
         FillLineGoods(goods.isEmpty() ? text : goods, !goods.isEmpty(), true);
     });
 }
@@ -540,22 +491,6 @@ bool TFormKC_BSD::SaveDocument(bool silent)
     }
     return LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX)) && TotalsAccepted(RecalcStockTotals(m_kind, SQL_ZB, SQL_MX))
         && StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
-}
-
-void TFormKC_BSD::tbDeleteClick()
-{
-    DeleteAsked(approved(), [this](const QString &id) { return DeleteStockDocument(FormDM->MainConnection, m_kind, id); });
-}
-
-bool TFormKC_BSD::reversalRefused()
-{
-    return m_kind.vouchered
-        && WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
-}
-
-Outcome TFormKC_BSD::postDocument(bool approving)
-{
-    return PostStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_stockDept, approving);
 }
 
 // --- hot keys and closing ------------------------------------------------------------------------

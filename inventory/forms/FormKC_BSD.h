@@ -3,8 +3,7 @@
 // overflow report (TFormKC_BYD), the other receipt (TFormKC_ORD) and the other issue (TFormKC_OCD).
 // Header boxes (partner and type in ORD/OCD), the line grid, the barcode box and the approval
 // footer over the kind's two tables; the rules are inventory/StockDocuments.h.
-#include "core/forms/DocumentFrame.h"
-#include "inventory/StockDocuments.h"
+#include "inventory/forms/StockDocumentFrame.h"
 #include "platform/db/Dataset.h"
 
 #include <QWidget>
@@ -18,7 +17,7 @@ class QPushButton;
 class QRadioButton;
 class QToolButton;
 
-class TFormKC_BSD : public QWidget, public DocumentFrame {
+class TFormKC_BSD : public QWidget, public StockDocumentFrame {
     Q_OBJECT
 public:
     explicit TFormKC_BSD(QWidget *owner, const StockDocKind &kind = LossKind());
@@ -26,7 +25,6 @@ public:
 
     void Edit_IDChange() override;
     bool SaveDocument(bool silent) override;
-    void tbDeleteClick() override;
     void btTSClick() override;
     void PartnerTyped(const QString &text);
     void Edit_CodebarKeyPress();
@@ -53,10 +51,8 @@ private:
     QWidget *buildHeader();
     void buildGrid();
     QWidget *buildCodebarStrip();
-    QWidget *buildFooter();
     void connectControls();
     void hookFields();
-    void openDocument(const QString &id) override;
     void startNewDocument(const QString &id) override;
     void showLoadedDocument() override;
     void departmentChanged();
@@ -68,12 +64,8 @@ private:
     void refreshTotals() override;
     void showHeader() override;
     void ShowApprovalState() override;
-    // Refused once vouchered, for the kinds that are.
-    bool reversalRefused() override;
-    Outcome postDocument(bool approving) override;
     bool lossReport() const { return m_kind.code == QLatin1String("BSD"); }
 
-    const StockDocKind &m_kind;
     QString m_lastReason; // the loss reason last entered, for the next new line
 };
 

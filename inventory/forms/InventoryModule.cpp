@@ -2,6 +2,8 @@
 
 #include "core/WindowRegistry.h"
 #include "inventory/forms/FormKC_BSD.h"
+#include "inventory/forms/FormKC_TJD.h"
+#include "inventory/forms/FormKC_TZD.h"
 
 namespace {
 
@@ -22,4 +24,6 @@ void RegisterInventory()
     registerKind<TFormKC_BYD>(QStringLiteral("BYD"));
     registerKind<TFormKC_ORD>(QStringLiteral("ORD"));
     registerKind<TFormKC_OCD>(QStringLiteral("OCD"));
+    registerKind<TFormKC_TZD>(QStringLiteral("TZD"));
+    registerKind<TFormKC_TJD>(QStringLiteral("TJD"));
 }

@@ -1,0 +1,38 @@
+#pragma once
+// What the stock-document windows (loss and overflow reports, other receipts and issues, the cost
+// difference adjustment and the price adjustment) share over DocumentFrame: the kind's header and
+// lines opened by number, the header's department, warehouse and handler boxes with the remark,
+// the approval footer, delete and approval through inventory/StockDocuments.h.
+#include "core/forms/DocumentFrame.h"
+#include "inventory/StockDocuments.h"
+
+class QComboBox;
+class QGridLayout;
+class QWidget;
+
+class StockDocumentFrame : public DocumentFrame {
+public:
+    void tbDeleteClick() override;
+
+protected:
+    StockDocumentFrame(QWidget *window, const StockDocKind &kind, db::Dataset &header, db::Dataset &lines);
+
+    // The header panel: row 0 部门, 仓库 (when warehouse is given, made into it) and 经办人 into the
+    // frame's boxes, with wide labels ("部    门：") or narrow ones ("部  门："); the remark 备注 on
+    // row remarkRow. The window adds its own boxes to grid.
+    QWidget *buildHeaderBoxes(QComboBox **warehouse, bool wideLabels, QGridLayout *&grid, int remarkRow = 2);
+    // The footer panel with 制单人, 审核人 and the approval buttons; 调阅凭证 only where vouchered.
+    QWidget *buildApprovalFooter();
+    // The kind's header and lines of the number (none for an empty one); a number not stored
+    // begins a new header.
+    void openDocument(const QString &id) override;
+    // Refused once vouchered, for the kinds that are.
+    bool reversalRefused() override;
+    Outcome postDocument(bool approving) override;
+
+    const StockDocKind &m_kind;
+
+private:
+    QWidget *m_window;
+    db::Dataset &m_header, &m_lines;
+};
