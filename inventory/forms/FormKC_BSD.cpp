@@ -87,27 +87,10 @@ TFormKC_BSD::~TFormKC_BSD()
 void TFormKC_BSD::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(BuildNumberBar());
+    layout->addLayout(buildTextNumberBar());
     Edit_ID->setMinimumWidth(Edit_ID->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
-    for (QToolButton *button : {tbSave, tbADD, tbDelete, tbDC, tbPrint, tbExit})
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(buildHeader());
-    auto *strip = new QHBoxLayout;
-    tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
-    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
-    const std::pair<const char *, std::function<void()>> moves[] = {
-        {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }}, {">", [this] { SQL_MX.next(); }},
-        {">|", [this] { SQL_MX.last(); }},  {"+", [this] { appendLine(); }},  {"-", [this] { RunHotKey(801); }},
-    };
-    for (const auto &[caption, move] : moves) {
-        QToolButton *button = ui::ToolButton("", QLatin1String(caption), this);
-        connect(button, &QToolButton::clicked, this, move);
-        strip->addWidget(button);
-    }
-    strip->addWidget(tbSZBL);
-    strip->addWidget(tbHotKey);
-    strip->addStretch();
-    layout->addLayout(strip);
+    layout->addLayout(buildLineStrip([this] { appendLine(); }, true));
     buildGrid();
     layout->addWidget(DBGridEh1, 1);
     layout->addWidget(buildCodebarStrip());
@@ -242,15 +225,9 @@ void TFormKC_BSD::showLoadedDocument()
 
 void TFormKC_BSD::startNewDocument(const QString &)
 {
-    SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
-    SQL_ZB[QStringLiteral("SH")].setValue(QStringLiteral("F"));
-    if (m_kind.lendBorrow) {
+    if (m_kind.lendBorrow)
         SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
-    } else {
-        SQL_ZB[QStringLiteral("BMBM")].setValue(CurrentOperatorDept);
-        SQL_ZB[QStringLiteral("JBRBM")].setValue(CurrentOperatorCode);
-    }
-    SQL_ZB.post();
+    startNewHeader(!m_kind.lendBorrow);
     appendLine();
     ShowToday();
     departmentChanged();
@@ -268,13 +245,7 @@ int TFormKC_BSD::typeIndex() const
 
 void TFormKC_BSD::departmentChanged()
 {
-    const QString dept = documentOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
-    m_stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
-    (void)FillWarehouseList(SQL_BM_CK, m_stockDept, false);
-    fillCombo(DBLookupComboboxEh_CK, SQL_BM_CK);
-    (void)FillEmployeeList(SQL_BM_YG, dept, false);
-    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
-    showHeader();
+    fillPlaceLists(SQL_BM_YG, &SQL_BM_CK);
 }
 
 void TFormKC_BSD::PartnerTyped(const QString &text)
@@ -452,18 +423,6 @@ void TFormKC_BSD::refreshTotals()
     showHeader();
 }
 
-void TFormKC_BSD::showHeader()
-{
-    const bool open = documentOpen();
-    const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
-    for (auto [edit, field] : {std::pair{DBEdit_ZDR, "ZDR"}, std::pair{DBEdit_SHR, "SHR"}, std::pair{DBEdit_DWMC, "DWMC"}}) {
-        if (edit)
-            edit->setText(text(field));
-    }
-    ShowHeaderBoxes();
-    showCode(DBLookupComboboxEh_CK, text("CKBM"));
-}
-
 void TFormKC_BSD::ShowApprovalState()
 {
     const bool locked = ShowApprovalControls(btOK, {btNotOK, btDYPZ});
@@ -480,17 +439,10 @@ bool TFormKC_BSD::SaveDocument(bool silent)
     if (m_kind.lendBorrow)
         SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
     SQL_ZB.post();
-    if (const QString missing = MissingHeaderField(m_kind, SQL_ZB); !missing.isEmpty()) {
-        (void)RequireField(this, QString(), missing);
-        QWidget *box = missing == QLatin1String("往来单位") ? static_cast<QWidget *>(DBEdit_DW)
-            : missing == QLatin1String("部门")               ? DBLookupComboboxEh_BM
-            : missing == QLatin1String("仓库")               ? DBLookupComboboxEh_CK
-                                                             : DBLookupComboboxEh_JBR;
-        box->setFocus();
+    if (!headerFilled())
         return false;
-    }
     return LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX)) && TotalsAccepted(RecalcStockTotals(m_kind, SQL_ZB, SQL_MX))
-        && StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
+        && storeStockDocument(silent);
 }
 
 // --- hot keys and closing ------------------------------------------------------------------------

@@ -62,7 +62,6 @@ private:
     void chooseReason();
     void appendLine();
     void refreshTotals() override;
-    void showHeader() override;
     void ShowApprovalState() override;
     bool lossReport() const { return m_kind.code == QLatin1String("BSD"); }
 

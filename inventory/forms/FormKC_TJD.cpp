@@ -87,27 +87,10 @@ TFormKC_TJD::~TFormKC_TJD()
 void TFormKC_TJD::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(BuildNumberBar());
-    for (QToolButton *button : {tbSave, tbADD, tbDelete, tbDC, tbPrint, tbExit})
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addLayout(buildTextNumberBar());
     layout->addWidget(buildHeader());
     layout->addWidget(buildToolPanel());
-    auto *strip = new QHBoxLayout;
-    tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
-    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
-    const std::pair<const char *, std::function<void()>> moves[] = {
-        {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }}, {">", [this] { SQL_MX.next(); }},
-        {">|", [this] { SQL_MX.last(); }},  {"+", [this] { appendLine(); }},  {"-", [this] { RunHotKey(801); }},
-    };
-    for (const auto &[caption, move] : moves) {
-        QToolButton *button = ui::ToolButton("", QLatin1String(caption), this);
-        connect(button, &QToolButton::clicked, this, move);
-        strip->addWidget(button);
-    }
-    strip->addWidget(tbSZBL);
-    strip->addWidget(tbHotKey);
-    strip->addStretch();
-    layout->addLayout(strip);
+    layout->addLayout(buildLineStrip([this] { appendLine(); }, true));
     buildGrid();
     layout->addWidget(DBGridEh1, 1);
     QHBoxLayout *codebarRow = nullptr;
@@ -235,11 +218,7 @@ void TFormKC_TJD::showLoadedDocument()
 
 void TFormKC_TJD::startNewDocument(const QString &)
 {
-    SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
-    SQL_ZB[QStringLiteral("SH")].setValue(QStringLiteral("F"));
-    SQL_ZB[QStringLiteral("BMBM")].setValue(CurrentOperatorDept);
-    SQL_ZB[QStringLiteral("JBRBM")].setValue(CurrentOperatorCode);
-    SQL_ZB.post();
+    startNewHeader(true);
     appendLine();
     ShowToday();
     departmentChanged();
@@ -250,20 +229,7 @@ void TFormKC_TJD::startNewDocument(const QString &)
 
 void TFormKC_TJD::departmentChanged()
 {
-    const QString dept = documentOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
-    m_stockDept = dept.isEmpty() || dept == AllCode ? QString() : StockDeptOf(dept); // for the goods pictures
-    (void)FillEmployeeList(SQL_BM_YG, dept, false);
-    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
-    showHeader();
-}
-
-void TFormKC_TJD::showHeader()
-{
-    const bool open = documentOpen();
-    const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
-    DBEdit_ZDR->setText(text("ZDR"));
-    DBEdit_SHR->setText(text("SHR"));
-    ShowHeaderBoxes();
+    fillPlaceLists(SQL_BM_YG, nullptr); // the stock department only for the goods pictures
 }
 
 void TFormKC_TJD::ShowApprovalState()
@@ -360,13 +326,10 @@ bool TFormKC_TJD::SaveDocument(bool silent)
     SQL_ZB[QStringLiteral("SSSJ1")].setValue(validityMoment(DateTimePicker11, DateTimePicker12));
     SQL_ZB[QStringLiteral("SSSJ2")].setValue(validityMoment(DateTimePicker21, DateTimePicker22));
     SQL_ZB.post();
-    if (const QString missing = MissingHeaderField(m_kind, SQL_ZB); !missing.isEmpty()) {
-        (void)RequireField(this, QString(), missing);
-        (missing == QLatin1String("部门") ? DBLookupComboboxEh_BM : DBLookupComboboxEh_JBR)->setFocus();
+    if (!headerFilled())
         return false;
-    }
     return LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX))
-        && StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
+        && storeStockDocument(silent);
 }
 
 void TFormKC_TJD::ApproveDocument()

@@ -56,6 +56,5 @@ private:
     void chooseGoods() override;
     void appendLine();
     void refreshTotals() override {}
-    void showHeader() override;
     void ShowApprovalState() override;
 };

@@ -4,13 +4,11 @@
 #include "core/DocumentDialogs.h"
 #include "core/EntryChecks.h"
 #include "core/GridLayout.h"
-#include "core/HotKeys.h"
 #include "core/ListFillers.h"
 #include "core/Lookups.h"
 #include "core/Numbering.h"
 #include "core/Pickers.h"
 #include "core/TextFormat.h"
-#include "core/forms/FormHotKeyDef.h"
 #include "core/forms/DocumentControls.h"
 #include "inventory/Adjustments.h"
 #include "masterdata/ProductRules.h"
@@ -65,25 +63,10 @@ TFormKC_TZD::~TFormKC_TZD()
 void TFormKC_TZD::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(BuildNumberBar());
-    for (QToolButton *button : {tbSave, tbADD, tbDelete, tbDC, tbPrint, tbExit})
-        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    layout->addLayout(buildTextNumberBar());
     QGridLayout *grid = nullptr;
     layout->addWidget(buildHeaderBoxes(&DBLookupComboboxEh_CK, false, grid, 1));
-    auto *strip = new QHBoxLayout;
-    const std::pair<const char *, std::function<void()>> moves[] = {
-        {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }},
-        {">", [this] { SQL_MX.next(); }},   {">|", [this] { SQL_MX.last(); }},
-    };
-    for (const auto &[caption, move] : moves) {
-        QToolButton *button = ui::ToolButton("", QLatin1String(caption), this);
-        connect(button, &QToolButton::clicked, this, move);
-        strip->addWidget(button);
-    }
-    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
-    strip->addWidget(tbHotKey);
-    strip->addStretch();
-    layout->addLayout(strip);
+    layout->addLayout(buildLineStrip({}, false));
     buildGrid();
     layout->addWidget(DBGridEh1, 1);
     layout->addWidget(buildApprovalFooter());
@@ -106,10 +89,7 @@ void TFormKC_TZD::connectControls()
     connect(tbPrint, &QToolButton::clicked, this, [this] {
         PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
     });
-    connect(tbHotKey, &QToolButton::clicked, this, [this] {
-        ShowHotKeyDef(this, m_kind.code, &SQL_KEY_HOT);
-        (void)LoadHotKeys(m_kind.code, SQL_KEY_HOT);
-    });
+    ConnectGridTools(nullptr, tbHotKey, SQL_KEY_HOT, QString()); // no per-operator layout of this grid
     ConnectApprovalButtons();
     BindHeaderCombo(DBLookupComboboxEh_BM, QStringLiteral("BMBM"));
     BindHeaderCombo(DBLookupComboboxEh_CK, QStringLiteral("CKBM"));
@@ -157,11 +137,7 @@ void TFormKC_TZD::showLoadedDocument()
 void TFormKC_TZD::startNewDocument(const QString &)
 {
     m_fillOn = true; // the operator's department and its warehouse fill the new document
-    SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
-    SQL_ZB[QStringLiteral("SH")].setValue(QStringLiteral("F"));
-    SQL_ZB[QStringLiteral("BMBM")].setValue(CurrentOperatorDept);
-    SQL_ZB[QStringLiteral("JBRBM")].setValue(CurrentOperatorCode);
-    SQL_ZB.post();
+    startNewHeader(true);
     departmentChanged();
     refreshTotals();
 }
@@ -170,13 +146,7 @@ void TFormKC_TZD::startNewDocument(const QString &)
 
 void TFormKC_TZD::departmentChanged()
 {
-    const QString dept = documentOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
-    m_stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
-    (void)FillWarehouseList(SQL_BM_CK, m_stockDept, false);
-    fillCombo(DBLookupComboboxEh_CK, SQL_BM_CK);
-    (void)FillEmployeeList(SQL_BM_YG, dept, false);
-    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
-    showHeader();
+    fillPlaceLists(SQL_BM_YG, &SQL_BM_CK);
 }
 
 void TFormKC_TZD::DBLookupComboboxEh_CKKeyValueChanged()
@@ -202,16 +172,6 @@ void TFormKC_TZD::refreshTotals()
     showHeader();
 }
 
-void TFormKC_TZD::showHeader()
-{
-    const bool open = documentOpen();
-    const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
-    DBEdit_ZDR->setText(text("ZDR"));
-    DBEdit_SHR->setText(text("SHR"));
-    ShowHeaderBoxes();
-    showCode(DBLookupComboboxEh_CK, text("CKBM"));
-}
-
 void TFormKC_TZD::ShowApprovalState()
 {
     (void)ShowApprovalControls(btOK, {btNotOK, btDYPZ});
@@ -225,19 +185,13 @@ bool TFormKC_TZD::SaveDocument(bool silent)
     if (!TakeHeaderDate())
         return false;
     SQL_ZB.post();
-    if (const QString missing = MissingHeaderField(m_kind, SQL_ZB); !missing.isEmpty()) {
-        (void)RequireField(this, QString(), missing);
-        QWidget *box = missing == QLatin1String("部门") ? DBLookupComboboxEh_BM
-            : missing == QLatin1String("仓库")           ? DBLookupComboboxEh_CK
-                                                         : DBLookupComboboxEh_JBR;
-        box->setFocus();
+    if (!headerFilled())
         return false;
-    }
     if (const Outcome lines = CheckLeftoverLines(SQL_MX); !lines) {
         ui::ShowMsg(this, lines.message(), ui::DefaultCaption, ui::IconWarning);
         return false;
     }
-    return StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
+    return storeStockDocument(silent);
 }
 
 // --- hot keys and closing ------------------------------------------------------------------------

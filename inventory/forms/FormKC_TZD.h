@@ -39,7 +39,6 @@ private:
     void showLoadedDocument() override;
     void departmentChanged();
     void refreshTotals() override;
-    void showHeader() override;
     void ShowApprovalState() override;
 
     bool m_fillOn = false; // a warehouse change refills the lines (not while a document loads)

@@ -2,6 +2,8 @@
 
 #include "core/DataModule.h"
 #include "core/EntryChecks.h"
+#include "core/ListFillers.h"
+#include "core/Lookups.h"
 #include "core/forms/DocumentControls.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -12,6 +14,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QToolButton>
 
 using namespace document_form;
 
@@ -19,6 +22,40 @@ StockDocumentFrame::StockDocumentFrame(QWidget *window, const StockDocKind &kind
     : DocumentFrame(window, kind.code, kind.printTitle.isEmpty() ? kind.caption : kind.printTitle, header, lines), m_kind(kind), m_window(window), m_header(header),
       m_lines(lines)
 {
+}
+
+QHBoxLayout *StockDocumentFrame::buildTextNumberBar()
+{
+    QHBoxLayout *bar = BuildNumberBar();
+    for (QToolButton *button : {tbSave, tbADD, tbDelete, tbDC, tbPrint, tbExit})
+        button->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return bar;
+}
+
+QHBoxLayout *StockDocumentFrame::buildLineStrip(const std::function<void()> &append, bool withLayout)
+{
+    auto *strip = new QHBoxLayout;
+    std::vector<std::pair<const char *, std::function<void()>>> moves = {
+        {"|<", [this] { m_lines.first(); }}, {"<", [this] { m_lines.prior(); }},
+        {">", [this] { m_lines.next(); }},   {">|", [this] { m_lines.last(); }},
+    };
+    if (append) {
+        moves.emplace_back("+", append);
+        moves.emplace_back("-", [this] { RunHotKey(801); });
+    }
+    for (const auto &[caption, move] : moves) {
+        QToolButton *button = ui::ToolButton("", QLatin1String(caption), m_window);
+        QObject::connect(button, &QToolButton::clicked, m_window, move);
+        strip->addWidget(button);
+    }
+    if (withLayout) {
+        tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), m_window);
+        strip->addWidget(tbSZBL);
+    }
+    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), m_window);
+    strip->addWidget(tbHotKey);
+    strip->addStretch();
+    return strip;
 }
 
 QWidget *StockDocumentFrame::buildHeaderBoxes(QComboBox **warehouse, bool wideLabels, QGridLayout *&grid, int remarkRow)
@@ -35,7 +72,7 @@ QWidget *StockDocumentFrame::buildHeaderBoxes(QComboBox **warehouse, bool wideLa
     };
     add(QStringLiteral("部    门："), QStringLiteral("部  门："), DBLookupComboboxEh_BM);
     if (warehouse) {
-        *warehouse = comboBox(m_window, QStringLiteral("DBLookupComboboxEh_CK"), LockedTag);
+        *warehouse = m_warehouseBox = comboBox(m_window, QStringLiteral("DBLookupComboboxEh_CK"), LockedTag);
         add(QStringLiteral("仓    库："), QStringLiteral("仓  库："), *warehouse);
     }
     add(QStringLiteral("经 办 人："), QStringLiteral("经办人："), DBLookupComboboxEh_JBR);
@@ -65,6 +102,62 @@ QWidget *StockDocumentFrame::buildApprovalFooter()
         row->addWidget(button);
     row->addStretch();
     return panel;
+}
+
+void StockDocumentFrame::startNewHeader(bool operatorPlace)
+{
+    m_header[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
+    m_header[QStringLiteral("SH")].setValue(QStringLiteral("F"));
+    if (operatorPlace) {
+        m_header[QStringLiteral("BMBM")].setValue(CurrentOperatorDept);
+        m_header[QStringLiteral("JBRBM")].setValue(CurrentOperatorCode);
+    }
+    m_header.post();
+}
+
+void StockDocumentFrame::fillPlaceLists(db::Dataset &employees, db::Dataset *warehouses)
+{
+    const QString dept = documentOpen() ? m_header[QStringLiteral("BMBM")].asString() : QString();
+    m_stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
+    if (m_warehouseBox) {
+        (void)FillWarehouseList(*warehouses, m_stockDept, false);
+        fillCombo(m_warehouseBox, *warehouses);
+    }
+    (void)FillEmployeeList(employees, dept, false);
+    fillCombo(DBLookupComboboxEh_JBR, employees);
+    showHeader();
+}
+
+void StockDocumentFrame::showHeader()
+{
+    const bool open = documentOpen();
+    const auto text = [&](const char *field) { return open ? m_header[QLatin1String(field)].asString() : QString(); };
+    for (auto [edit, field] : {std::pair{DBEdit_ZDR, "ZDR"}, std::pair{DBEdit_SHR, "SHR"}, std::pair{DBEdit_DWMC, "DWMC"}}) {
+        if (edit)
+            edit->setText(text(field));
+    }
+    ShowHeaderBoxes();
+    if (m_warehouseBox)
+        showCode(m_warehouseBox, text("CKBM"));
+}
+
+bool StockDocumentFrame::headerFilled()
+{
+    const QString missing = MissingHeaderField(m_kind, m_header);
+    if (missing.isEmpty())
+        return true;
+    (void)RequireField(m_window, QString(), missing);
+    QWidget *box = missing == QLatin1String("往来单位") ? static_cast<QWidget *>(DBEdit_DW)
+        : missing == QLatin1String("部门")               ? DBLookupComboboxEh_BM
+        : missing == QLatin1String("仓库")               ? m_warehouseBox
+                                                         : DBLookupComboboxEh_JBR;
+    box->setFocus();
+    return false;
+}
+
+bool StockDocumentFrame::storeStockDocument(bool silent)
+{
+    return StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, m_header, m_lines, m_isNew); }, silent);
 }
 
 void StockDocumentFrame::openDocument(const QString &id)

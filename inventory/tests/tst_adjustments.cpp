@@ -132,11 +132,7 @@ private slots:
         AllowNegativeStock = false;
     }
 
-    void leftoverValues_data()
-    {
-        addKindColumn();
-        forEachKind([](int kind, const QString &prefix) { QTest::newRow(qPrintable(prefix + "W1")) << kind; });
-    }
+    void leftoverValues_data() { testing::addKindRows(); }
     void leftoverValues()
     {
         KV_FETCH_KIND(kind);

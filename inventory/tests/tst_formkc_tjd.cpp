@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "inventory/forms/InventoryModule.h"
+#include "inventory/tests/StockWindowDriving.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/PrintedPage.h"
@@ -26,21 +27,8 @@
 
 namespace {
 
-void choose(QComboBox *combo, const QString &code)
-{
-    const int index = combo->findData(code);
-    QVERIFY2(index >= 0, qPrintable(code));
-    combo->setCurrentIndex(index);
-    emit combo->activated(index); // as a click on the item does
-}
-
-void typeInto(QLineEdit *edit, const QString &text)
-{
-    edit->setFocus();
-    edit->clear();
-    QTest::keyClicks(edit, text);
-    QTest::keyClick(edit, Qt::Key_Return);
-}
+using stockwindows::choose;
+using stockwindows::typeInto;
 
 // Categories 07 with 0701 and 0702; goods G1 (purchase 8.00, retail 12) and G2 (3.33, extra barcode
 // EXTRA1) allow discounts, G3 does not.
@@ -81,12 +69,7 @@ class TestFormKC_TJD : public QObject {
 private slots:
     void initTestCase() { RegisterInventory(); }
 
-    void promotion_data()
-    {
-        QTest::addColumn<int>("kind");
-        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
-            QTest::newRow(kind == db::SQLite ? "sqlite" : "postgresql") << kind;
-    }
+    void promotion_data() { testing::addKindRows(); }
     void promotion()
     {
         KV_FETCH_KIND(kind);

@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "inventory/forms/InventoryModule.h"
+#include "inventory/tests/StockWindowDriving.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/PrintedPage.h"
@@ -21,13 +22,7 @@
 
 namespace {
 
-void choose(QComboBox *combo, const QString &code)
-{
-    const int index = combo->findData(code);
-    QVERIFY2(index >= 0, qPrintable(code));
-    combo->setCurrentIndex(index);
-    emit combo->activated(index); // as a click on the item does
-}
+using stockwindows::choose;
 
 // A formal set with the stores 03 (one warehouse 0301) and 04 (one warehouse 0401); in 0301 the
 // goods G1 and G2 hold values without quantities, G3 holds goods; in 0401 G1 holds 9.00.
@@ -77,12 +72,7 @@ class TestFormKC_TZD : public QObject {
 private slots:
     void initTestCase() { RegisterInventory(); }
 
-    void adjustment_data()
-    {
-        QTest::addColumn<int>("kind");
-        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
-            QTest::newRow(kind == db::SQLite ? "sqlite" : "postgresql") << kind;
-    }
+    void adjustment_data() { testing::addKindRows(); }
     void adjustment()
     {
         KV_FETCH_KIND(kind);
