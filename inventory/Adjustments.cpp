@@ -5,6 +5,7 @@
 #include "core/Settings.h"
 #include "platform/db/SqlText.h"
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -22,11 +23,23 @@ StockDocKind noQuantityKind(const QString &code, const QString &caption)
     return kind;
 }
 
-// A query row's column by name, for the line fills.
-std::function<QVariant(const QString &)> rowField(const QSqlQuery &row)
-{
-    return [&row](const QString &name) { return row.value(name); };
-}
+// A query row's columns by name for the line fills, their positions read from the first row's
+// record once (a record built per lookup costs more than the row on the server kind).
+class RowColumns {
+public:
+    std::function<QVariant(const QString &)> of(const QSqlQuery &row)
+    {
+        if (m_positions.isEmpty()) {
+            const QSqlRecord record = row.record();
+            for (int i = 0; i < record.count(); ++i)
+                m_positions.insert(record.fieldName(i).toUpper(), i);
+        }
+        return [this, &row](const QString &name) { return row.value(m_positions.value(name.toUpper())); };
+    }
+
+private:
+    QHash<QString, int> m_positions;
+};
 
 void removeAllLines(db::Dataset &lines)
 {
@@ -71,12 +84,11 @@ Outcome FillLeftoverValues(db::Dataset &header, db::Dataset &lines, const QStrin
             lines.append();
             lines[QStringLiteral("ID")].setValue(id);
             lines[QStringLiteral("XH")].setValue(lines.recordCount());
-            lines[QStringLiteral("SPBM")].setValue(row.value(QStringLiteral("BM")));
-            lines[QStringLiteral("SPTM")].setValue(row.value(QStringLiteral("TM")));
-            lines[QStringLiteral("SPMC")].setValue(row.value(QStringLiteral("MC")));
-            for (const char *field : {"SX01", "SX02", "SX03", "SX04", "JLDW"})
-                lines[QLatin1String(field)].setValue(row.value(QLatin1String(field)));
-            const double value = row.value(QStringLiteral("KCJE")).toDouble();
+            // The columns in the order selected.
+            int column = 0;
+            for (const char *field : {"SPBM", "SPTM", "SPMC", "SX01", "SX02", "SX03", "SX04", "JLDW"})
+                lines[QLatin1String(field)].setValue(row.value(column++));
+            const double value = row.value(column).toDouble();
             lines[QStringLiteral("JE")].setValue(value);
             lines.post();
             total += value;
@@ -136,10 +148,11 @@ Outcome ExtractDiscountableGoods(db::Dataset &lines, const QString &category)
         sql += QStringLiteral(" and LB like :category") + db::likeEscapeSql();
         params.insert(QStringLiteral("category"), QString(db::likeText(category, false) + QLatin1Char('%')));
     }
+    RowColumns columns;
     const bool read = lines.connection()->forEachRow(sql + QStringLiteral(" order by LB,BM"), params, [&](const QSqlQuery &row) {
         if (lines.isEmpty() || !lines[QStringLiteral("SPBM")].asString().isEmpty())
             AppendPromotionLine(lines);
-        SetPromotionLineGoods(lines, rowField(row));
+        SetPromotionLineGoods(lines, columns.of(row));
     });
     lines.first();
     if (!read)

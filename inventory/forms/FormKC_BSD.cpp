@@ -88,7 +88,6 @@ void TFormKC_BSD::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(buildTextNumberBar());
-    Edit_ID->setMinimumWidth(Edit_ID->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
     layout->addWidget(buildHeader());
     layout->addLayout(buildLineStrip([this] { appendLine(); }, true));
     buildGrid();

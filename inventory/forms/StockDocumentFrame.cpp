@@ -12,6 +12,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QToolButton>
@@ -27,6 +28,7 @@ StockDocumentFrame::StockDocumentFrame(QWidget *window, const StockDocKind &kind
 QHBoxLayout *StockDocumentFrame::buildTextNumberBar()
 {
     QHBoxLayout *bar = BuildNumberBar();
+    Edit_ID->setMinimumWidth(Edit_ID->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 18);
     for (QToolButton *button : {tbSave, tbADD, tbDelete, tbDC, tbPrint, tbExit})
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     return bar;

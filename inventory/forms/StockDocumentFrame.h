@@ -20,7 +20,8 @@ public:
 protected:
     StockDocumentFrame(QWidget *window, const StockDocKind &kind, db::Dataset &header, db::Dataset &lines);
 
-    // The number bar (BuildNumberBar) with its buttons showing their texts only.
+    // The number bar (BuildNumberBar), the number box 18 digits wide and the buttons showing their
+    // texts only.
     QHBoxLayout *buildTextNumberBar();
     // The strip above the grid: the navigator (first, prior, next, last; with append also + by it
     // and - by hot key 801), 表栏 where withLayout, and 热键, into tbSZBL and tbHotKey.
