@@ -134,12 +134,28 @@ std::unique_ptr<testing::AccountSet> accountSet(benchmark::State &state, int kin
     return set;
 }
 
-void report(benchmark::State &state, double project, double baseline)
+// Rounds of the project's work and the bare program's, each timed; a step that fails (its
+// message) ends the benchmark. The counters: milliseconds per round and their ratio.
+void runRounds(benchmark::State &state, const std::function<const char *()> &project, const std::function<const char *()> &bare)
 {
+    double mine = 0, theirs = 0;
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        if (const char *failed = project())
+            return state.SkipWithError(failed);
+        const double projectRound = milliseconds(start);
+        start = std::chrono::steady_clock::now();
+        if (const char *failed = bare())
+            return state.SkipWithError(failed);
+        const double bareRound = milliseconds(start);
+        mine += projectRound;
+        theirs += bareRound;
+        state.SetIterationTime((projectRound + bareRound) / 1000);
+    }
     const double rounds = double(state.iterations());
-    state.counters["project_ms"] = project / rounds;
-    state.counters["bare_ms"] = baseline / rounds;
-    state.counters["ratio"] = baseline > 0 ? project / baseline : 0;
+    state.counters["project_ms"] = mine / rounds;
+    state.counters["bare_ms"] = theirs / rounds;
+    state.counters["ratio"] = theirs > 0 ? mine / theirs : 0;
 }
 
 void BM_PromotionPrice(benchmark::State &state)
@@ -150,25 +166,22 @@ void BM_PromotionPrice(benchmark::State &state)
     db::Connection &c = set->connection();
     Bare bare = bareFor(c, LookupSql, ServerLookupSql, 5);
     const QDate day = QDate::fromString(QString::fromLatin1(Day).left(10), Qt::ISODate);
-    double project = 0, baseline = 0;
-    for (auto _ : state) {
-        auto start = std::chrono::steady_clock::now();
-        for (int i = 0; i < LookupsPerRound; ++i)
-            if (PromotionPrice(QStringLiteral("0101"), QStringLiteral("G%1").arg(i % LinesEach), QStringLiteral("LSJ"), day, c) != 5)
-                return state.SkipWithError("no promotion price");
-        const double mine = milliseconds(start);
-        start = std::chrono::steady_clock::now();
-        for (int i = 0; i < LookupsPerRound; ++i) {
-            int rows = 0;
-            if (!bare.run({"G" + std::to_string(i % LinesEach), Day, "T", "0101%", "%"}, rows) || rows != 1)
-                return state.SkipWithError("bare lookup failed");
-        }
-        const double theirs = milliseconds(start);
-        project += mine;
-        baseline += theirs;
-        state.SetIterationTime((mine + theirs) / 1000);
-    }
-    report(state, project, baseline);
+    runRounds(
+        state,
+        [&]() -> const char * {
+            for (int i = 0; i < LookupsPerRound; ++i)
+                if (PromotionPrice(QStringLiteral("0101"), QStringLiteral("G%1").arg(i % LinesEach), QStringLiteral("LSJ"), day, c) != 5)
+                    return "no promotion price";
+            return nullptr;
+        },
+        [&]() -> const char * {
+            for (int i = 0; i < LookupsPerRound; ++i) {
+                int rows = 0;
+                if (!bare.run({"G" + std::to_string(i % LinesEach), Day, "T", "0101%", "%"}, rows) || rows != 1)
+                    return "bare lookup failed";
+            }
+            return nullptr;
+        });
 }
 
 void BM_ExtractDiscountableGoods(benchmark::State &state)
@@ -178,25 +191,19 @@ void BM_ExtractDiscountableGoods(benchmark::State &state)
         return;
     db::Connection &c = set->connection();
     Bare bare = bareFor(c, ExtractSql, ExtractSql, 0);
-    double project = 0, baseline = 0;
-    for (auto _ : state) {
-        db::Dataset lines(&c);
-        if (!lines.open(QStringLiteral("select * from TJD_MX where 1=0")))
-            return state.SkipWithError("lines");
-        auto start = std::chrono::steady_clock::now();
-        if (const Outcome extracted = ExtractDiscountableGoods(lines, QStringLiteral("%")); !extracted || lines.recordCount() < Goods)
-            return state.SkipWithError("extraction failed");
-        const double mine = milliseconds(start);
-        start = std::chrono::steady_clock::now();
-        int rows = 0;
-        if (!bare.run({}, rows) || rows < Goods)
-            return state.SkipWithError("bare read failed");
-        const double theirs = milliseconds(start);
-        project += mine;
-        baseline += theirs;
-        state.SetIterationTime((mine + theirs) / 1000);
-    }
-    report(state, project, baseline);
+    runRounds(
+        state,
+        [&]() -> const char * {
+            db::Dataset lines(&c);
+            if (!lines.open(QStringLiteral("select * from TJD_MX where 1=0")))
+                return "lines";
+            const Outcome extracted = ExtractDiscountableGoods(lines, QStringLiteral("%"));
+            return extracted && lines.recordCount() >= Goods ? nullptr : "extraction failed";
+        },
+        [&]() -> const char * {
+            int rows = 0;
+            return bare.run({}, rows) && rows >= Goods ? nullptr : "bare read failed";
+        });
 }
 
 } // namespace
