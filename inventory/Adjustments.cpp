@@ -11,7 +11,7 @@
 
 namespace {
 
-const char *const GoodsTextFields[] = {"SX01", "SX02", "SX03", "SX04", "JLDW", "JJ"};
+const char *const GoodsTextFields[] = {"SX01", "SX02", "SX03", "SX04", "JLDW"};
 const char *const PriceFields[] = {"PFJ", "LSJ", "HYJ", "P1", "P2", "P3", "P4", "P5"};
 
 StockDocKind noQuantityKind(const QString &code, const QString &caption)
@@ -124,8 +124,11 @@ void SetPromotionLineGoods(db::Dataset &lines, const std::function<QVariant(cons
     lines[QStringLiteral("SPMC")].setValue(goodsField(QStringLiteral("MC")));
     for (const char *field : GoodsTextFields)
         lines[QLatin1String(field)].setValue(goodsField(QLatin1String(field)));
+    // Prices as decimals whatever type the goods row gave them in (an integer keeps printing
+    // formats from applying).
+    lines[QStringLiteral("JJ")].setValue(goodsField(QStringLiteral("JJ")).toDouble());
     for (const char *field : PriceFields) {
-        const QVariant price = goodsField(QLatin1String(field));
+        const double price = goodsField(QLatin1String(field)).toDouble();
         lines[QLatin1String(field) + QStringLiteral("_OLD")].setValue(price);
         lines[QLatin1String(field)].setValue(price);
     }

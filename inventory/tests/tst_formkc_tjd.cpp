@@ -135,7 +135,7 @@ private slots:
 
         const testing::PrintedPage page = testing::PrintFirstPage(window->tbPrint, set.ui());
         QVERIFY2(page.printed, qPrintable(page.text));
-        QVERIFY2(page.text.startsWith("调价单|") && page.text.contains("商品G2") && page.text.contains("4.16"), qPrintable(page.text));
+        QVERIFY2(page.text.startsWith("调价单|") && page.text.contains("G1|商品G1||8.00|11.00|11.00|12.00|10.00|") && page.text.contains("G2|商品G2||3.33|"), qPrintable(page.text));
 
         set.ui().clear();
         window->btOK->click();
