@@ -15,7 +15,6 @@
 #include "core/Settings.h"
 #include "sales/DeliveryLines.h"
 #include "testing/AccountSet.h"
-#include "testing/DocumentTables.h"
 
 #include <QElapsedTimer>
 #include <QGuiApplication>
@@ -79,7 +78,6 @@ bool useKind(benchmark::State &state, int kind)
         accountSet.reset();
         accountSet = std::make_unique<testing::AccountSet>(kind);
         accountKind = kind;
-        testing::CreateDocumentTables(*accountSet, {QStringLiteral("TJD_ZB"), QStringLiteral("TJD_MX")});
         fillGoods(accountSet->connection());
     }
     return true;

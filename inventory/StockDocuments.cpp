@@ -39,7 +39,20 @@ Outcome eachGoodsSelectedOnce(db::Dataset &lines)
     return {};
 }
 
-StockDocKind makeKind(const QString &code, const QString &caption, int direction)
+StockDocKind lendBorrowKind(const QString &code, const QString &caption, int direction, const QString &typeCaption,
+                            const QStringList &types)
+{
+    StockDocKind kind = PlainStockDocKind(code, caption, direction);
+    kind.lendBorrow = true;
+    kind.typeCaption = typeCaption;
+    kind.typeTexts = types;
+    kind.requiredFields.prepend({QStringLiteral("DWBM"), QStringLiteral("往来单位")});
+    return kind;
+}
+
+} // namespace
+
+StockDocKind PlainStockDocKind(const QString &code, const QString &caption, int direction)
 {
     StockDocKind kind;
     kind.code = code;
@@ -49,19 +62,6 @@ StockDocKind makeKind(const QString &code, const QString &caption, int direction
                            {QStringLiteral("JBRBM"), QStringLiteral("经办人")}};
     return kind;
 }
-
-StockDocKind lendBorrowKind(const QString &code, const QString &caption, int direction, const QString &typeCaption,
-                            const QStringList &types)
-{
-    StockDocKind kind = makeKind(code, caption, direction);
-    kind.lendBorrow = true;
-    kind.typeCaption = typeCaption;
-    kind.typeTexts = types;
-    kind.requiredFields.prepend({QStringLiteral("DWBM"), QStringLiteral("往来单位")});
-    return kind;
-}
-
-} // namespace
 
 QString StockDocKind::typeText(const QString &lx) const
 {
@@ -73,7 +73,7 @@ QString StockDocKind::typeText(const QString &lx) const
 const StockDocKind &LossKind()
 {
     static const StockDocKind kind = [] {
-        StockDocKind k = makeKind(QStringLiteral("BSD"), QStringLiteral("报损单"), -1);
+        StockDocKind k = PlainStockDocKind(QStringLiteral("BSD"), QStringLiteral("报损单"), -1);
         k.vouchered = k.stockBound = k.addUp = true;
         k.roundedTotals = false;
         return k;
@@ -84,7 +84,7 @@ const StockDocKind &LossKind()
 const StockDocKind &OverflowKind()
 {
     static const StockDocKind kind = [] {
-        StockDocKind k = makeKind(QStringLiteral("BYD"), QStringLiteral("报溢单"), 1);
+        StockDocKind k = PlainStockDocKind(QStringLiteral("BYD"), QStringLiteral("报溢单"), 1);
         k.vouchered = k.addUp = k.positiveQuantity = true;
         return k;
     }();
@@ -112,7 +112,7 @@ const StockDocKind &OtherIssueKind()
 const StockDocKind &CountSheetKind()
 {
     static const StockDocKind kind = [] {
-        StockDocKind k = makeKind(QStringLiteral("PDD"), QStringLiteral("盘点单"), 1);
+        StockDocKind k = PlainStockDocKind(QStringLiteral("PDD"), QStringLiteral("盘点单"), 1);
         k.vouchered = true;
         k.countSheet = true;
         return k;
@@ -168,9 +168,11 @@ Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Datas
             lines.remove();
             continue;
         }
-        const double quantity = lines[QStringLiteral("SL")].asFloat();
-        if (!kind.countSheet && (kind.positiveQuantity ? quantity <= 0 : quantity == 0))
-            return Outcome::failure(QStringLiteral("当前行的[数量]还没有填写呢！"));
+        if (!kind.countSheet && !kind.pricesOnly) { // the count sheet's SL may be 0; TJD has none
+            const double quantity = lines[QStringLiteral("SL")].asFloat();
+            if (kind.positiveQuantity ? quantity <= 0 : quantity == 0)
+                return Outcome::failure(QStringLiteral("当前行的[数量]还没有填写呢！"));
+        }
         lines.edit();
         lines[QStringLiteral("XH")].setValue(lines.recNo());
         lines[QStringLiteral("ID")].setValue(id);
@@ -238,6 +240,12 @@ QList<StockMove> StockDocumentMoves(const StockDocKind &kind, db::Dataset &heade
         move.warehouse = header[QStringLiteral("CKBM")].asString();
         move.warehouseName = header[QStringLiteral("CKMC")].asString();
         move.goods = lines[QStringLiteral("SPBM")].asString();
+        if (kind.valueOnly) {
+            move.value = sign * lines[QStringLiteral("JE")].asFloat();
+            move.averageCost = move.checkNegative = false;
+            moves.append(move);
+            return true;
+        }
         const double quantity = lines[QStringLiteral("SL")].asFloat();
         if (kind.lendBorrow) {
             move.averageCost = false;
@@ -275,7 +283,7 @@ Outcome PostStockDocument(db::Connection &connection, const StockDocKind &kind, 
             connection.setLastError(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
             return false;
         }
-        if (!PostStockLines(StockDocumentMoves(kind, header, lines, stockDept, approving, verifyBook), action, connection))
+        if (!kind.pricesOnly && !PostStockLines(StockDocumentMoves(kind, header, lines, stockDept, approving, verifyBook), action, connection))
             return false;
         header.edit();
         StampApproval(header, approving);
@@ -329,6 +337,14 @@ bool OpenStockDocGoods(const StockDocKind &kind, db::Dataset &goods, const QStri
     else
         from += QStringLiteral("join KC_KCDTB K on K.SPBM=S.BM and K.BMBM=:dept and K.CKBM=:warehouse and K.KYSL>0 ");
     return openGoods(goods, from, text, exact, stockDept, warehouse);
+}
+
+QString GoodsOfExtraBarcode(db::Connection &connection, const QString &barcode)
+{
+    QString goods;
+    (void)connection.forEachRow(QStringLiteral("select SPBM from SP_YPDM where SPTM=:text"), {{QStringLiteral("text"), barcode}},
+                                [&](const db::Row &row) { goods = row.value(0).toString(); });
+    return goods;
 }
 
 double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, const QString &stockDept,

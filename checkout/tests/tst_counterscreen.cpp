@@ -13,7 +13,6 @@
 #include "members/MemberWindows.h"
 #include "platform/devices/RawPort.h"
 #include "sales/DeliveryCustomer.h"
-#include "testing/DocumentTables.h"
 #include "testing/TestDb.h"
 
 #include <QApplication>
@@ -44,7 +43,6 @@ struct Till {
     explicit Till(int kind) : set(kind, testing::BaseData::Formal)
     {
         useSettings();
-        testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
         set.insert("BM_YG", {{"BM", "E1"}, {"MC", "小王"}, {"BMBM", TillDept}, {"QY_FLAG", "T"}});
         set.insert("BM_BM", {{"BM", TillDept}, {"MC", "一店"}, {"QY_FLAG", "T"}});
         set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一店仓库"}, {"BMBM", TillDept}, {"QY_FLAG", "T"}});
@@ -130,7 +128,6 @@ private slots:
         QFETCH(bool, cashierLoggedIn);
         testing::AccountSet set(kind, testing::BaseData::Demo);
         useSettings();
-        testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
         const QString cashier = set.scalar("select BM from BM_YG").toString();
         const QString cashierDept = set.scalar("select BMBM from BM_YG").toString();
         const QString goods = set.scalar("select BM from BM_SP order by BM").toString();

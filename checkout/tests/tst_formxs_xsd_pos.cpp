@@ -12,7 +12,6 @@
 #include "platform/settings/IniFile.h"
 #include "sales/DeliveryCustomer.h"
 #include "testing/AccountSet.h"
-#include "testing/DocumentTables.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
@@ -61,7 +60,6 @@ void addStock(testing::AccountSet &set, const QString &code, double available)
 struct Till {
     explicit Till(int kind, bool addUp = false, bool newNumber = true) : set(kind, testing::BaseData::Formal)
     {
-        testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
         set.insert("BM_BM", {{"BM", Dept}, {"MC", "一店"}, {"QY_FLAG", "T"}});
         set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一店仓库"}, {"BMBM", Dept}, {"QY_FLAG", "T"}});
         set.insert("BM_WLDW", {{"BM", "K1"}, {"MC", "甲客户"}, {"DWLX", 4}, {"QY_FLAG", "T"}, {"YINSYE", 120.5}});

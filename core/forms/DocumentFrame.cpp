@@ -251,7 +251,8 @@ void DocumentFrame::FinishFrame(db::Dataset &keys)
 
 void DocumentFrame::ConnectGridTools(QToolButton *layout, QToolButton *hotKeys, db::Dataset &keys, const QString &costColumns)
 {
-    QObject::connect(layout, &QToolButton::clicked, m_window, [this, costColumns] { ShowDisplayStyle(*DBGridEh1, m_kind, costColumns); });
+    if (layout)
+        QObject::connect(layout, &QToolButton::clicked, m_window, [this, costColumns] { ShowDisplayStyle(*DBGridEh1, m_kind, costColumns); });
     QObject::connect(hotKeys, &QToolButton::clicked, m_window, [this, &keys] {
         ShowHotKeyDef(m_window, m_kind, &keys);
         (void)LoadHotKeys(m_kind, keys);

@@ -133,8 +133,8 @@ protected:
     // The built window made ready: the kind's template, its hot keys loaded into keys and answered
     // by RunHotKey (Enter moving between the controls), the approval state shown.
     void FinishFrame(db::Dataset &keys);
-    // 表栏: the line grid's display style (costColumns hidden from who may not see costs); 热键: the
-    // kind's hot-key setup, then the keys again.
+    // 表栏 (where the window has one): the line grid's display style (costColumns hidden from who may
+    // not see costs); 热键: the kind's hot-key setup, then the keys again.
     void ConnectGridTools(QToolButton *layout, QToolButton *hotKeys, db::Dataset &keys, const QString &costColumns);
     // On an unapproved document the partner box focused and the partner list shown (suppliers
     // first); the code chosen, none when the list was cancelled.

@@ -2,7 +2,6 @@
 #include "core/Rounding.h"
 #include "core/Settings.h"
 #include "testing/AccountSet.h"
-#include "testing/DocumentTables.h"
 
 #include <QtTest>
 #include <memory>
@@ -357,7 +356,6 @@ private slots:
         QFETCH(QString, field);
         QFETCH(double, price);
         testing::AccountSet set(kind);
-        testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
         struct Promotion {
             const char *id, *dept, *approved;
             QDate date, from, to;

@@ -73,19 +73,8 @@ TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
 
 QWidget *TFormKC_BSD::buildHeader()
 {
-    auto *panel = new QWidget(this);
-    auto *grid = new QGridLayout(panel);
-    grid->setContentsMargins(0, 0, 0, 0);
-    const bool wide = m_kind.lendBorrow; // ORD/OCD label their boxes with wider spacing
-    DBLookupComboboxEh_BM = comboBox(this, QStringLiteral("DBLookupComboboxEh_BM"), LockedTag);
-    DBLookupComboboxEh_CK = comboBox(this, QStringLiteral("DBLookupComboboxEh_CK"), LockedTag);
-    DBLookupComboboxEh_JBR = comboBox(this, QStringLiteral("DBLookupComboboxEh_JBR"), LockedTag);
-    grid->addWidget(new QLabel(wide ? QStringLiteral("部    门：") : QStringLiteral("部  门："), this), 0, 0);
-    grid->addWidget(DBLookupComboboxEh_BM, 0, 1);
-    grid->addWidget(new QLabel(wide ? QStringLiteral("仓    库：") : QStringLiteral("仓  库："), this), 0, 2);
-    grid->addWidget(DBLookupComboboxEh_CK, 0, 3);
-    grid->addWidget(new QLabel(wide ? QStringLiteral("经 办 人：") : QStringLiteral("经办人："), this), 0, 4);
-    grid->addWidget(DBLookupComboboxEh_JBR, 0, 5);
+    QGridLayout *grid = nullptr;
+    QWidget *panel = BuildPlaceBoxes(true, m_kind.lendBorrow, grid); // ORD/OCD label their boxes with wider spacing
     if (m_kind.lendBorrow) {
         QWidget *partner = BuildPartnerBox(this);
         DBEdit_DW->setMaxLength(15);
@@ -175,15 +164,9 @@ void TFormKC_BSD::showLoadedDocument()
 
 void TFormKC_BSD::startNewDocument(const QString &)
 {
-    SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
-    SQL_ZB[QStringLiteral("SH")].setValue(QStringLiteral("F"));
-    if (m_kind.lendBorrow) {
+    if (m_kind.lendBorrow)
         SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
-    } else {
-        SQL_ZB[QStringLiteral("BMBM")].setValue(CurrentOperatorDept);
-        SQL_ZB[QStringLiteral("JBRBM")].setValue(CurrentOperatorCode);
-    }
-    SQL_ZB.post();
+    StartNewHeader(!m_kind.lendBorrow);
     appendLine();
     ShowToday();
     departmentChanged();
@@ -201,13 +184,7 @@ int TFormKC_BSD::typeIndex() const
 
 void TFormKC_BSD::departmentChanged()
 {
-    const QString dept = documentOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
-    m_stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
-    (void)FillWarehouseList(SQL_BM_CK, m_stockDept, false);
-    fillCombo(DBLookupComboboxEh_CK, SQL_BM_CK);
-    (void)FillEmployeeList(SQL_BM_YG, dept, false);
-    fillCombo(DBLookupComboboxEh_JBR, SQL_BM_YG);
-    showHeader();
+    FillPlaceLists(SQL_BM_YG, &SQL_BM_CK);
 }
 
 void TFormKC_BSD::PartnerTyped(const QString &text)
@@ -292,11 +269,7 @@ void TFormKC_BSD::chooseGoods()
         : ChooseProducts({}, codes, this);
     if (!chosen)
         return;
-    for (int i = 0; i < codes.size(); ++i) {
-        if (i > 0)
-            appendLine();
-        FillLineGoods(codes[i], true, false);
-    }
+    FillChosenGoods(codes);
 }
 
 void TFormKC_BSD::ReasonTyped(const QString &text)
@@ -339,18 +312,6 @@ void TFormKC_BSD::refreshTotals()
     showHeader();
 }
 
-void TFormKC_BSD::showHeader()
-{
-    const bool open = documentOpen();
-    const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
-    for (auto [edit, field] : {std::pair{DBEdit_ZDR, "ZDR"}, std::pair{DBEdit_SHR, "SHR"}, std::pair{DBEdit_DWMC, "DWMC"}}) {
-        if (edit)
-            edit->setText(text(field));
-    }
-    ShowHeaderBoxes();
-    showCode(DBLookupComboboxEh_CK, text("CKBM"));
-}
-
 void TFormKC_BSD::ShowApprovalState()
 {
     const bool locked = ShowApprovalControls(btOK, {btNotOK, btDYPZ});
@@ -367,18 +328,8 @@ bool TFormKC_BSD::SaveDocument(bool silent)
     if (m_kind.lendBorrow)
         SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
     SQL_ZB.post();
-    if (!HeaderComplete({{QStringLiteral("往来单位"), DBEdit_DW},
-                         {QStringLiteral("部门"), DBLookupComboboxEh_BM},
-                         {QStringLiteral("仓库"), DBLookupComboboxEh_CK},
-                         {QStringLiteral("经办人"), DBLookupComboboxEh_JBR}}))
-        return false;
-    return LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX)) && TotalsAccepted(RecalcStockTotals(m_kind, SQL_ZB, SQL_MX))
-        && StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
-}
-
-Outcome TFormKC_BSD::postDocument(bool approving)
-{
-    return PostStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_stockDept, approving);
+    return HeaderComplete() && LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX))
+        && TotalsAccepted(RecalcStockTotals(m_kind, SQL_ZB, SQL_MX)) && StoreStockDocument(silent);
 }
 
 // --- hot keys and closing ------------------------------------------------------------------------

@@ -27,7 +27,6 @@ public:
     // The type chosen in RadioGroup1: 0 or 1.
     int typeIndex() const;
 
-    QComboBox *DBLookupComboboxEh_CK = nullptr;
     QGroupBox *RadioGroup1 = nullptr;
     QRadioButton *RadioType[2] = {nullptr, nullptr};
 
@@ -47,9 +46,7 @@ private:
     void chooseReason();
     void appendLine() override;
     void refreshTotals() override;
-    void showHeader() override;
     void ShowApprovalState() override;
-    Outcome postDocument(bool approving) override;
     bool lossReport() const { return m_kind.code == QLatin1String("BSD"); }
 
     QString m_lastReason; // the loss reason last entered, for the next new line

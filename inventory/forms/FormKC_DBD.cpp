@@ -348,11 +348,7 @@ void TFormKC_DBD::chooseGoods()
     QStringList codes;
     if (!ChooseStockProducts({place.stockDept, place.warehouse, place.priceField, m_kind.code, false}, codes, this))
         return;
-    for (int i = 0; i < codes.size(); ++i) {
-        if (i > 0)
-            appendLine();
-        FillLineGoods(codes[i], true, false);
-    }
+    FillChosenGoods(codes);
 }
 
 void TFormKC_DBD::changeLines(const std::function<bool()> &change)
@@ -453,7 +449,7 @@ bool TFormKC_DBD::SaveDocument(bool silent)
         boxes.emplace(QString::fromUtf8(place.label), this->*place.combo);
     return HeaderComplete(boxes) && LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX))
         && TotalsAccepted(RecalcTransferTotals(SQL_ZB, SQL_MX))
-        && StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
+        && StoreStockDocument(silent);
 }
 
 Outcome TFormKC_DBD::postDocument(bool approving)

@@ -4,6 +4,8 @@
 #include "inventory/forms/FormKC_BSD.h"
 #include "inventory/forms/FormKC_DBD.h"
 #include "inventory/forms/FormKC_DRQR.h"
+#include "inventory/forms/FormKC_TJD.h"
+#include "inventory/forms/FormKC_TZD.h"
 
 namespace {
 
@@ -27,4 +29,6 @@ void RegisterInventory()
     registerKind<TFormKC_DBD>(QStringLiteral("DBD"));
     RegisterChildWindowClass<TFormKC_DRQR>(QStringLiteral("TFormKC_DRQR"));
     (void)RegisterMenuChild(QStringLiteral("KC_DRQR"), QStringLiteral("TFormKC_DRQR"));
+    registerKind<TFormKC_TZD>(QStringLiteral("TZD"));
+    registerKind<TFormKC_TJD>(QStringLiteral("TJD"));
 }

@@ -3,6 +3,8 @@
 
 #include "core/DataModule.h"
 #include "core/EntryChecks.h"
+#include "core/ListFillers.h"
+#include "core/Lookups.h"
 #include "core/Settings.h"
 #include "core/Pickers.h"
 #include "core/forms/DocumentControls.h"
@@ -14,6 +16,7 @@
 #include "core/GridLayout.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QGridLayout>
 #include <QPlainTextEdit>
 #include <QCloseEvent>
@@ -21,14 +24,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace document_form;
 
 StockDocumentWindow::StockDocumentWindow(QWidget *owner, const StockDocKind &kind, const QString &costColumns)
-    : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
+    : QWidget(owner), DocumentFrame(this, kind.code, kind.printTitle.isEmpty() ? kind.caption : kind.printTitle, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
       SQL_MX(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection), m_kind(kind),
       m_costColumns(costColumns)
 {
@@ -41,7 +43,7 @@ StockDocumentWindow::~StockDocumentWindow()
     DetachControls();
 }
 
-void StockDocumentWindow::BuildStockLayout(const std::function<QWidget *()> &header, const std::function<void()> &grid)
+void StockDocumentWindow::BuildStockLayout(const std::function<QWidget *()> &header, const std::function<void()> &grid, bool handEntered)
 {
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(BuildNumberBar());
@@ -50,23 +52,36 @@ void StockDocumentWindow::BuildStockLayout(const std::function<QWidget *()> &hea
         button->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(header());
     lineStrip = new QHBoxLayout;
-    tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
-    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
-    const std::pair<const char *, std::function<void()>> moves[] = {
+    std::vector<std::pair<const char *, std::function<void()>>> moves = {
         {"|<", [this] { SQL_MX.first(); }}, {"<", [this] { SQL_MX.prior(); }}, {">", [this] { SQL_MX.next(); }},
-        {">|", [this] { SQL_MX.last(); }},  {"+", [this] { appendLine(); }},  {"-", [this] { RunHotKey(801); }},
+        {">|", [this] { SQL_MX.last(); }},
     };
+    if (handEntered) {
+        moves.emplace_back("+", [this] { appendLine(); });
+        moves.emplace_back("-", [this] { RunHotKey(801); });
+    }
     for (const auto &[caption, move] : moves) {
         QToolButton *button = ui::ToolButton("", QLatin1String(caption), this);
         connect(button, &QToolButton::clicked, this, move);
         lineStrip->addWidget(button);
     }
-    lineStrip->addWidget(tbSZBL);
+    if (handEntered) {
+        tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
+        lineStrip->addWidget(tbSZBL);
+    }
+    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
     lineStrip->addWidget(tbHotKey);
     lineStrip->addStretch();
     layout->addLayout(lineStrip);
     grid();
     layout->addWidget(DBGridEh1, 1);
+    if (handEntered)
+        layout->addWidget(buildCodebar());
+    layout->addWidget(buildFooter());
+}
+
+QWidget *StockDocumentWindow::buildCodebar()
+{
     QWidget *codebar = BuildCodebarStrip(codebarRow, [this] { Edit_CodebarKeyPress(); });
     CheckBox_AddUp = new QCheckBox(QStringLiteral("相同商品自动累加"), codebar);
     CheckBox_AddUp->setObjectName(QStringLiteral("CheckBox_AddUp"));
@@ -74,8 +89,29 @@ void StockDocumentWindow::BuildStockLayout(const std::function<QWidget *()> &hea
     if (m_kind.addUp)
         CheckBox_AddUp->setChecked(DefaultIni->readBool(m_kind.code, QStringLiteral("AddUp"), false));
     codebarRow->addWidget(CheckBox_AddUp);
-    layout->addWidget(codebar);
-    layout->addWidget(buildFooter());
+    return codebar;
+}
+
+QWidget *StockDocumentWindow::BuildPlaceBoxes(bool withWarehouse, bool wideLabels, QGridLayout *&grid)
+{
+    auto *panel = new QWidget(this);
+    grid = new QGridLayout(panel);
+    grid->setContentsMargins(0, 0, 0, 0);
+    // Created in their visual order, which the tab order follows.
+    DBLookupComboboxEh_BM = comboBox(this, QStringLiteral("DBLookupComboboxEh_BM"), LockedTag);
+    if (withWarehouse)
+        DBLookupComboboxEh_CK = comboBox(this, QStringLiteral("DBLookupComboboxEh_CK"), LockedTag);
+    DBLookupComboboxEh_JBR = comboBox(this, QStringLiteral("DBLookupComboboxEh_JBR"), LockedTag);
+    int column = 0;
+    const auto add = [&](const QString &wide, const QString &narrow, QWidget *box) {
+        grid->addWidget(new QLabel(wideLabels ? wide : narrow, this), 0, column++);
+        grid->addWidget(box, 0, column++);
+    };
+    add(QStringLiteral("部    门："), QStringLiteral("部  门："), DBLookupComboboxEh_BM);
+    if (withWarehouse)
+        add(QStringLiteral("仓    库："), QStringLiteral("仓  库："), DBLookupComboboxEh_CK);
+    add(QStringLiteral("经 办 人："), QStringLiteral("经办人："), DBLookupComboboxEh_JBR);
+    return panel;
 }
 
 void StockDocumentWindow::BuildStockGrid(std::span<const ColumnDesign> columns, const QStringList &buttonFields)
@@ -100,7 +136,9 @@ void StockDocumentWindow::ConnectStockCommands()
     ConnectNumberBar();
     connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
     connect(tbPrint, &QToolButton::clicked, this, [this] {
-        PrintDocument([this] { return SaveDocument(true); }, documentOpen() ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
+        // A price adjustment has no total amount.
+        const bool total = documentOpen() && !m_kind.pricesOnly;
+        PrintDocument([this] { return SaveDocument(true); }, total ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
     });
     ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, m_costColumns);
     ConnectApprovalButtons();
@@ -149,6 +187,56 @@ void StockDocumentWindow::openDocument(const QString &id)
     }
     if (!id.isEmpty() && SQL_ZB.isEmpty())
         (void)AppendNewHeader(id);
+}
+
+void StockDocumentWindow::StartNewHeader(bool operatorPlace)
+{
+    SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
+    SQL_ZB[QStringLiteral("SH")].setValue(QStringLiteral("F"));
+    if (operatorPlace) {
+        SQL_ZB[QStringLiteral("BMBM")].setValue(CurrentOperatorDept);
+        SQL_ZB[QStringLiteral("JBRBM")].setValue(CurrentOperatorCode);
+    }
+    SQL_ZB.post();
+}
+
+void StockDocumentWindow::FillPlaceLists(db::Dataset &employees, db::Dataset *warehouses)
+{
+    const QString dept = documentOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
+    m_stockDept = dept.isEmpty() ? QString() : StockDeptOf(dept);
+    if (DBLookupComboboxEh_CK) {
+        (void)FillWarehouseList(*warehouses, m_stockDept, false);
+        fillCombo(DBLookupComboboxEh_CK, *warehouses);
+    }
+    (void)FillEmployeeList(employees, dept, false);
+    fillCombo(DBLookupComboboxEh_JBR, employees);
+    showHeader();
+}
+
+void StockDocumentWindow::showHeader()
+{
+    const bool open = documentOpen();
+    const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
+    for (auto [edit, field] : {std::pair{DBEdit_ZDR, "ZDR"}, std::pair{DBEdit_SHR, "SHR"}, std::pair{DBEdit_DWMC, "DWMC"}}) {
+        if (edit)
+            edit->setText(text(field));
+    }
+    ShowHeaderBoxes();
+    if (DBLookupComboboxEh_CK)
+        showCode(DBLookupComboboxEh_CK, text("CKBM"));
+}
+
+bool StockDocumentWindow::HeaderComplete()
+{
+    return HeaderComplete({{QStringLiteral("往来单位"), DBEdit_DW},
+                           {QStringLiteral("部门"), DBLookupComboboxEh_BM},
+                           {QStringLiteral("仓库"), DBLookupComboboxEh_CK},
+                           {QStringLiteral("经办人"), DBLookupComboboxEh_JBR}});
+}
+
+bool StockDocumentWindow::StoreStockDocument(bool silent)
+{
+    return StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
 }
 
 bool StockDocumentWindow::HeaderComplete(const std::map<QString, QWidget *> &boxes)
@@ -200,6 +288,15 @@ void StockDocumentWindow::FinishGoodsLine()
     refreshTotals();
 }
 
+void StockDocumentWindow::FillChosenGoods(const QStringList &codes)
+{
+    for (int i = 0; i < codes.size(); ++i) {
+        if (i > 0)
+            appendLine();
+        FillLineGoods(codes[i], true, false);
+    }
+}
+
 void StockDocumentWindow::appendLine()
 {
     if (!ready())
@@ -212,9 +309,7 @@ void StockDocumentWindow::appendLine()
 void StockDocumentWindow::Edit_CodebarKeyPress()
 {
     RunCodebarEntry(Edit_Codebar, [this] { focusNextChild(); }, [this](const QString &text) {
-        QString goods;
-        (void)FormDM->MainConnection.forEachRow(QStringLiteral("select SPBM from SP_YPDM where SPTM=:text"), {{QStringLiteral("text"), text}},
-                                                [&](const db::Row &row) { goods = row.value(0).toString(); });
+        const QString goods = GoodsOfExtraBarcode(FormDM->MainConnection, text);
         FillLineGoods(goods.isEmpty() ? text : goods, !goods.isEmpty(), true);
     });
 }
@@ -228,6 +323,11 @@ bool StockDocumentWindow::reversalRefused()
 {
     return m_kind.vouchered
         && WarnIf(this, !SQL_ZB[QStringLiteral("PZH")].asString().isEmpty(), QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
+}
+
+Outcome StockDocumentWindow::postDocument(bool approving)
+{
+    return PostStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_stockDept, approving);
 }
 
 void StockDocumentWindow::closeEvent(QCloseEvent *event)

@@ -12,7 +12,6 @@
 #include "core/WindowRegistry.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
-#include "testing/DocumentTables.h"
 
 #include <QtTest>
 #include <memory>
@@ -50,7 +49,6 @@ void addPlan(testing::AccountSet &set, const QString &code, const QString &kind,
 struct Sale {
     explicit Sale(int kind) : set(kind)
     {
-        testing::CreateDocumentTables(set, {"TJD_ZB", "TJD_MX"});
         set.insert("BM_BM", {{"BM", Dept}, {"MC", "门店"}, {"QY_FLAG", "T"}});
         set.insert("BM_CK", {{"BM", "0101"}, {"MC", "仓库0101"}, {"BMBM", Dept}, {"QY_FLAG", "T"}});
         set.insert("BM_CK", {{"BM", "0102"}, {"MC", "仓库0102"}, {"BMBM", Dept}, {"QY_FLAG", "T"}});

@@ -1,0 +1,188 @@
+#include "inventory/Adjustments.h"
+
+#include "core/DataModule.h"
+#include "core/Rounding.h"
+#include "core/Settings.h"
+#include "platform/db/SqlText.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace {
+
+const char *const GoodsTextFields[] = {"SX01", "SX02", "SX03", "SX04", "JLDW"};
+const char *const PriceFields[] = {"PFJ", "LSJ", "HYJ", "P1", "P2", "P3", "P4", "P5"};
+
+// A query row's columns by name for the line fills, their positions read from the first row's
+// record once (a record built per lookup costs more than the row on the server kind).
+class RowColumns {
+public:
+    std::function<QVariant(const QString &)> of(const db::Row &row)
+    {
+        if (m_positions.isEmpty()) {
+            const QSqlRecord record = row.record();
+            for (int i = 0; i < record.count(); ++i)
+                m_positions.insert(record.fieldName(i).toUpper(), i);
+        }
+        return [this, &row](const QString &name) { return row.value(m_positions.value(name.toUpper())); };
+    }
+
+private:
+    QHash<QString, int> m_positions;
+};
+
+void removeAllLines(db::Dataset &lines)
+{
+    while (lines.first() && lines.remove()) {
+    }
+}
+
+} // namespace
+
+const StockDocKind &CostAdjustmentKind()
+{
+    static const StockDocKind kind = [] {
+        StockDocKind k = PlainStockDocKind(QStringLiteral("TZD"), QStringLiteral("库存成本差额调整单"), -1); // the line amount leaves KCJE
+        k.vouchered = k.valueOnly = true;
+        return k;
+    }();
+    return kind;
+}
+
+const StockDocKind &PriceAdjustmentKind()
+{
+    static const StockDocKind kind = [] {
+        StockDocKind k = PlainStockDocKind(QStringLiteral("TJD"), QStringLiteral("调价(促销)单"), -1);
+        k.requiredFields.removeIf([](const auto &field) { return field.first == QStringLiteral("CKBM"); });
+        k.printTitle = QStringLiteral("调价单");
+        k.pricesOnly = true;
+        return k;
+    }();
+    return kind;
+}
+
+// --- cost difference adjustment -------------------------------------------------------------------
+
+Outcome FillLeftoverValues(db::Dataset &header, db::Dataset &lines, const QString &stockDept, const QString &warehouse)
+{
+    removeAllLines(lines);
+    const QString id = header[QStringLiteral("ID")].asString();
+    double total = 0;
+    const bool read = lines.connection()->forEachRow(
+        QStringLiteral("select S.BM,S.TM,S.MC,S.SX01,S.SX02,S.SX03,S.SX04,S.JLDW,K.KCJE from BM_SP S,KC_KCDTB K where S.BM=K.SPBM"
+                       " and K.BMBM=:dept and K.CKBM=:warehouse and K.KCSL=0 and K.KCJE<>0 order by S.LB,S.BM"),
+        {{QStringLiteral("dept"), stockDept}, {QStringLiteral("warehouse"), warehouse}}, [&](const db::Row &row) {
+            lines.append();
+            lines[QStringLiteral("ID")].setValue(id);
+            lines[QStringLiteral("XH")].setValue(lines.recordCount());
+            // The columns in the order selected.
+            int column = 0;
+            for (const char *field : {"SPBM", "SPTM", "SPMC", "SX01", "SX02", "SX03", "SX04", "JLDW"})
+                lines[QLatin1String(field)].setValue(row.value(column++));
+            const double value = row.value(column).toDouble();
+            lines[QStringLiteral("JE")].setValue(value);
+            lines.post();
+            total += value;
+        });
+    if (!read) {
+        removeAllLines(lines);
+        return Outcome::failure(lines.connection()->lastError());
+    }
+    if (lines.first())
+        SetDocSummary(CostAdjustmentKind().code, header, lines[QStringLiteral("SPMC")].asString());
+    const CheckedRound rounded = RoundValueChecked(2, QStringLiteral("总金额"), total);
+    header.edit();
+    header[QStringLiteral("ZJE")].setValue(rounded.value);
+    if (!rounded.fault.isEmpty())
+        return Outcome::failure(rounded.fault);
+    return {};
+}
+
+Outcome CheckLeftoverLines(db::Dataset &lines)
+{
+    if (lines.isEmpty())
+        return Outcome::failure(QStringLiteral("还没有填商品明细呢！"));
+    return {};
+}
+
+// --- price adjustment --------------------------------------------------------------------------
+
+void SetPromotionLineGoods(db::Dataset &lines, const std::function<QVariant(const QString &)> &goodsField)
+{
+    lines.edit();
+    lines[QStringLiteral("SPBM")].setValue(goodsField(QStringLiteral("BM")));
+    lines[QStringLiteral("SPTM")].setValue(goodsField(QStringLiteral("TM")));
+    lines[QStringLiteral("SPMC")].setValue(goodsField(QStringLiteral("MC")));
+    for (const char *field : GoodsTextFields)
+        lines[QLatin1String(field)].setValue(goodsField(QLatin1String(field)));
+    // Prices as decimals whatever type the goods row gave them in (an integer keeps printing
+    // formats from applying).
+    lines[QStringLiteral("JJ")].setValue(goodsField(QStringLiteral("JJ")).toDouble());
+    for (const char *field : PriceFields) {
+        const double price = goodsField(QLatin1String(field)).toDouble();
+        lines[QLatin1String(field) + QStringLiteral("_OLD")].setValue(price);
+        lines[QLatin1String(field)].setValue(price);
+    }
+    lines.post();
+}
+
+void AppendPromotionLine(db::Dataset &lines)
+{
+    const int number = lines.recordCount() + 1;
+    lines.append();
+    lines[QStringLiteral("XH")].setValue(number);
+    lines.post();
+}
+
+Outcome ExtractDiscountableGoods(db::Dataset &lines, const QString &category)
+{
+    QString sql = QStringLiteral("select * from BM_SP where QY_FLAG='T' and DZ_FLAG='T'");
+    db::Params params;
+    if (category != QLatin1String("%")) {
+        sql += QStringLiteral(" and LB like :category") + db::likeEscapeSql();
+        params.insert(QStringLiteral("category"), QString(db::likeText(category, false) + QLatin1Char('%')));
+    }
+    RowColumns columns;
+    const bool read = lines.connection()->forEachRow(sql + QStringLiteral(" order by LB,BM"), params, [&](const db::Row &row) {
+        if (lines.isEmpty() || !lines[QStringLiteral("SPBM")].asString().isEmpty())
+            AppendPromotionLine(lines);
+        SetPromotionLineGoods(lines, columns.of(row));
+    });
+    lines.first();
+    if (!read)
+        return Outcome::failure(lines.connection()->lastError());
+    return {};
+}
+
+const QList<MarkupTarget> &MarkupTargets()
+{
+    static const QList<MarkupTarget> targets{
+        {QStringLiteral("批发价生成幅度"), QStringLiteral("PFJ"), QStringLiteral("批发价")},
+        {QStringLiteral("零售价生成幅度"), QStringLiteral("LSJ"), QStringLiteral("零售价")},
+        {QStringLiteral("会员价生成幅度"), QStringLiteral("HYJ"), QStringLiteral("会员价")},
+        {QStringLiteral("售价一生成幅度"), QStringLiteral("P1"), QStringLiteral("参考售价一")},
+        {QStringLiteral("售价二生成幅度"), QStringLiteral("P2"), QStringLiteral("参考售价二")},
+        {QStringLiteral("售价三生成幅度"), QStringLiteral("P3"), QStringLiteral("参考售价三")},
+        {QStringLiteral("售价四生成幅度"), QStringLiteral("P4"), QStringLiteral("参考售价四")},
+        {QStringLiteral("售价五生成幅度"), QStringLiteral("P5"), QStringLiteral("参考售价五")},
+    };
+    return targets;
+}
+
+Outcome ApplyMarkup(db::Dataset &lines, const MarkupTarget &target, double percent)
+{
+    QString fault;
+    for (bool more = lines.last(); more; more = lines.prior()) {
+        const CheckedRound price =
+            RoundValueChecked(PriceDecimals, target.label, lines[QStringLiteral("JJ")].asFloat() * (percent / 100 + 1));
+        lines.edit();
+        lines[target.field].setValue(price.value);
+        lines.post();
+        if (fault.isEmpty())
+            fault = price.fault;
+    }
+    if (!fault.isEmpty())
+        return Outcome::failure(fault);
+    return {};
+}
