@@ -36,6 +36,12 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_HY_CARD_KHBM on HY_CARD(KHBM)"),
     QStringLiteral("Create index INDEX_PDD_FB_CKBM on PDD_FB(CKBM,SPBM)"),
     QStringLiteral("Create index INDEX_JZPZ_ZB_RQ on JZPZ_ZB(RQ)"),
+    // One supplier's goods and the document lines of chosen goods (supplier analysis, goods flow).
+    QStringLiteral("Create index INDEX_BM_SP_GHSBM on BM_SP(GHSBM)"),
+    QStringLiteral("Create index INDEX_RKD_MX_SPBM on RKD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_THD_MX_SPBM on THD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_XSD_MX_SPBM on XSD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_XTD_MX_SPBM on XTD_MX(SPBM)"),
 };
 
 bool askContinue(QWidget *parent, const QString &text)

@@ -474,6 +474,27 @@ private slots:
                  QStringList({"S2|K2||||2", "S1|K1|湖滨路1号|0571-1|139|1"}));
     }
 
+    // One supplier's goods and the lines of one goods item are found through indexes: a new
+    // account set has them, and the statements are shaped so that SQLite searches by them instead
+    // of reading every goods item or line.
+    void goodsStatementsSearchIndexes()
+    {
+        Sales s(db::SQLite);
+        QList<ReportStatement> statements = SupplierAnalysisStatements(s.run("01"), "P1", "01");
+        statements.append(GoodsFlowStatement({Day, Day}, "G1"));
+        const QList<QStringList> searched{{"INDEX_BM_SP_GHSBM", "INDEX_RKD_MX_SPBM"}, {"INDEX_BM_SP_GHSBM", "INDEX_THD_MX_SPBM"},
+                                          {"INDEX_BM_SP_GHSBM", "INDEX_XSD_MX_SPBM"}, {"INDEX_BM_SP_GHSBM", "INDEX_XTD_MX_SPBM"},
+                                          {"INDEX_BM_SP_GHSBM", "INDEX_KC_KCDTB_SPBM"}, {"INDEX_XSD_MX_SPBM"}};
+        QCOMPARE(statements.size(), searched.size());
+        for (qsizetype i = 0; i < statements.size(); ++i) {
+            QString plan;
+            QVERIFY(s.set.connection().forEachRow("explain query plan " + statements[i].sql, statements[i].params,
+                                                  [&](const db::Row &step) { plan += step.value(3).toString() + '\n'; }));
+            for (const QString &index : searched[i])
+                QVERIFY2(plan.contains("SEARCH") && plan.contains(index), qPrintable(statements[i].sql + '\n' + plan));
+        }
+    }
+
     // The summary through its controls: 客户, 汇总, ranking, 图表 without the totals row, 导出
     // and the grid print titled with the grouping; 仓库 over every department is refused.
     void summaryWindow()
