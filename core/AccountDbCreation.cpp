@@ -36,12 +36,6 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_HY_CARD_KHBM on HY_CARD(KHBM)"),
     QStringLiteral("Create index INDEX_PDD_FB_CKBM on PDD_FB(CKBM,SPBM)"),
     QStringLiteral("Create index INDEX_JZPZ_ZB_RQ on JZPZ_ZB(RQ)"),
-    // One supplier's goods and the document lines of chosen goods (supplier analysis, goods flow).
-    QStringLiteral("Create index INDEX_BM_SP_GHSBM on BM_SP(GHSBM)"),
-    QStringLiteral("Create index INDEX_RKD_MX_SPBM on RKD_MX(SPBM)"),
-    QStringLiteral("Create index INDEX_THD_MX_SPBM on THD_MX(SPBM)"),
-    QStringLiteral("Create index INDEX_XSD_MX_SPBM on XSD_MX(SPBM)"),
-    QStringLiteral("Create index INDEX_XTD_MX_SPBM on XTD_MX(SPBM)"),
 };
 
 bool askContinue(QWidget *parent, const QString &text)
@@ -152,7 +146,7 @@ bool CreateTable(QWidget *parent, db::Connection &target, db::Connection &regist
                                         + target.lastError() + QStringLiteral("继续吗？")))
             return false;
     }
-    for (const QString &index : FixedIndexes)
+    for (const QString &index : FixedIndexes + GoodsLookupIndexes)
         target.tryExec(index);
     if (const Outcome indexed = CreateSearchIndexes(target); !indexed)
         qWarning("search indexes: %s", qPrintable(indexed.message()));
