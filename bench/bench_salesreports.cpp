@@ -1,9 +1,10 @@
 // The sales reports over a large history: 100,000 approved deliveries of 5 lines, 10,000 returns,
-// 600,000 goods (100,000 of them sold), 200,000 stock rows. Each benchmark fills the report's
-// dataset (the summary by 客户 and by 商品类别, the detail with its stock) and, in the same run, a
-// bare sqlite3 / libpq program runs the same statements with the same bound values and reads
-// every column of every row: "bare_ms" is that baseline, "ratio" ours over it. PostgreSQL runs
-// when KV_TEST_PG names a server.
+// 20,000 receipts of 5 lines, 2,000 purchase returns, 600,000 goods (100,000 of them sold, 20,000
+// from each of 30 suppliers), one stock row for each goods. Each benchmark fills the report's
+// dataset (the summary by 客户 and by 商品类别, the detail with its stock, one supplier's goods,
+// the slow-moving goods) and, in the same run, a bare sqlite3 / libpq program runs the same
+// statements with the same bound values and reads every column of every row: "bare_ms" is that
+// baseline, "ratio" ours over it. PostgreSQL runs when KV_TEST_PG names a server.
 #include "bench/BenchRun.h"
 #include "bench/bare_kind.h"
 #include "bench/interleaved.h"
@@ -27,8 +28,10 @@ const int Deliveries = bench::size(100000, 200);
 const int Returns = bench::size(10000, 20);
 const int Goods = bench::size(600000, 1200);
 const int SoldGoods = bench::size(100000, 200);
-const int StockRows = bench::size(200000, 400);
+const int Receipts = bench::size(20000, 40);
+const int PurchaseReturns = bench::size(2000, 4);
 const int Customers = 1000;
+const int Suppliers = 30;
 const int Categories = 100;
 const QDate First(2024, 5, 1);
 
@@ -60,28 +63,52 @@ QString day(const db::Connection &c, const QString &number)
                         : QStringLiteral("timestamp '2024-05-01 09:00:00' + ((%1) % 28) * interval '1 day'").arg(number);
 }
 
+// Approved documents of one kind: count headers of the partner, each with lines of the goods
+// ("i" numbers the lines).
+struct Documents {
+    QString kind; // "XSD" ...
+    QString prefix;
+    int count;
+    int lines;
+    QString partner;
+    QString goods;
+    QString lineColumns; // after SL, JE
+    QString lineValues;
+};
+
+void insertDocuments(db::Connection &c, const Documents &d)
+{
+    insertSeries(c, d.kind + "_ZB", "ID, RQ, DWBM, DWMC, BMBM, BMMC, JBRBM, JBRMC, SH",
+                 code(c, d.prefix, "i") + ", " + day(c, "i") + ", " + d.partner + ", '往来单位', '0101', '一号门店', 'E1', '张三', 'T'",
+                 d.count);
+    insertSeries(c, d.kind + "_MX", "ID, XH, SPBM, SL, JE" + d.lineColumns,
+                 code(c, d.prefix, QStringLiteral("i / %1").arg(d.lines)) + QStringLiteral(", i % %1 + 1, ").arg(d.lines) + d.goods
+                     + ", 2, 20" + d.lineValues,
+                 d.count * d.lines);
+}
+
 void fillHistory(db::Connection &c)
 {
     insertSeries(c, "BM_SPLB", "BM, MC, FL, CC, QY_FLAG", code(c, "L", "i") + ", " + code(c, "类", "i") + ", '*', 0, 'T'", Categories);
     insertSeries(c, "BM_WLDW", "BM, MC, DWLX, QY_FLAG", code(c, "K", "i") + ", " + code(c, "客户", "i") + ", '2', 'T'", Customers);
-    insertSeries(c, "BM_SP", "BM, MC, LB, JLDW, QY_FLAG",
-                 code(c, "G", "i") + ", " + code(c, "商品", "i") + ", " + code(c, "L", QStringLiteral("i % %1").arg(Categories)) + ", '个', 'T'",
+    insertSeries(c, "BM_WLDW", "BM, MC, DWLX, QY_FLAG", code(c, "H", "i") + ", " + code(c, "供货商", "i") + ", '1', 'T'", Suppliers);
+    insertSeries(c, "BM_SP", "BM, MC, LB, GHSBM, JLDW, QY_FLAG",
+                 code(c, "G", "i") + ", " + code(c, "商品", "i") + ", " + code(c, "L", QStringLiteral("i % %1").arg(Categories)) + ", "
+                     + code(c, "H", QStringLiteral("i % %1").arg(Suppliers)) + ", '个', 'T'",
                  Goods);
-    for (const auto &[kind, count] : {std::pair{QStringLiteral("XSD"), Deliveries}, std::pair{QStringLiteral("XTD"), Returns}}) {
-        const QString prefix = kind == QLatin1String("XSD") ? QStringLiteral("S") : QStringLiteral("R");
-        insertSeries(c, kind + "_ZB", "ID, RQ, DWBM, DWMC, BMBM, BMMC, JBRBM, JBRMC, SH",
-                     code(c, prefix, "i") + ", " + day(c, "i") + ", " + code(c, "K", QStringLiteral("i % %1").arg(Customers)) +
-                         ", '客户', '0101', '一号门店', 'E1', '张三', 'T'",
-                     count);
-        const int lines = kind == QLatin1String("XSD") ? 5 : 1;
-        insertSeries(c, kind + "_MX", "ID, XH, SPBM, SL, JE, SE, HJ, XSCB, XSML, CKBM, CKMC",
-                     code(c, prefix, QStringLiteral("i / %1").arg(lines)) + QStringLiteral(", i % %1 + 1, ").arg(lines) +
-                         code(c, "G", QStringLiteral("(i * 7) % %1").arg(SoldGoods)) + ", 2, 20, 2.6, 22.6, 12, 8, '010101', '一号库'",
-                     count * lines);
-    }
-    insertSeries(c, "KC_KCDTB", "BMBM, CKBM, CKMC, SPBM, KCSL",
-                 QStringLiteral("'01', '0101', '一号库', ") + code(c, "G", QStringLiteral("(i * 3) % %1").arg(Goods)) + ", 5",
-                 StockRows);
+    const QString customer = code(c, "K", QStringLiteral("i % %1").arg(Customers));
+    const QString supplier = code(c, "H", QStringLiteral("i % %1").arg(Suppliers));
+    const QString soldGoods = code(c, "G", QStringLiteral("(i * 7) % %1").arg(SoldGoods));
+    const QString boughtGoods = code(c, "G", QStringLiteral("(i * 11) % %1").arg(Goods));
+    const QString saleColumns = ", SE, HJ, XSCB, XSML, CKBM, CKMC";
+    const QString saleValues = ", 2.6, 22.6, 12, 8, '010101', '一号库'";
+    for (const Documents &documents : {Documents{"XSD", "S", Deliveries, 5, customer, soldGoods, saleColumns, saleValues},
+                                       Documents{"XTD", "R", Returns, 1, customer, soldGoods, saleColumns, saleValues},
+                                       Documents{"RKD", "P", Receipts, 5, supplier, boughtGoods, {}, {}},
+                                       Documents{"THD", "T", PurchaseReturns, 1, supplier, boughtGoods, {}, {}}})
+        insertDocuments(c, documents);
+    insertSeries(c, "KC_KCDTB", "BMBM, CKBM, CKMC, SPBM, KCSL, KCJE",
+                 QStringLiteral("'01', '0101', '一号库', ") + code(c, "G", "i") + ", 5, 50", Goods);
     must(c, "analyze");
 }
 
@@ -258,12 +285,38 @@ void BM_DetailWithStock(benchmark::State &state)
     });
 }
 
+void BM_SupplierAnalysis(benchmark::State &state)
+{
+    if (serverMissing(state))
+        return;
+    const QString supplier = QStringLiteral("H00000000");
+    measure(state, SupplierAnalysisStatements(wholeMonth(), supplier, AllCode), [&](db::Connection &connection, db::Dataset &rows) {
+        DeclareSupplierAnalysisFields(rows);
+        return FillSupplierAnalysis(connection, rows, wholeMonth(), supplier, AllCode);
+    });
+}
+
+// Goods in stock without sales in the month: the 500,000 unsold goods.
+void BM_SlowMoving(benchmark::State &state)
+{
+    if (serverMissing(state))
+        return;
+    const ReportStatement statement =
+        SlowMovingStatement({wholeMonth().period, QStringLiteral("01"), AllCode, QStringLiteral("<="), QStringLiteral("0")});
+    measure(state, {statement}, [&](db::Connection &connection, db::Dataset &rows) {
+        rows.setConnection(&connection);
+        return OpenReportQuery(rows, statement);
+    });
+}
+
 } // namespace
 
 #define SALES_REPORT_BENCHMARKS(kind)                                                                              \
     BENCHMARK(BM_SummaryByCustomer)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);     \
     BENCHMARK(BM_SummaryByCategory)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);     \
-    BENCHMARK(BM_DetailWithStock)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+    BENCHMARK(BM_DetailWithStock)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);      \
+    BENCHMARK(BM_SupplierAnalysis)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);     \
+    BENCHMARK(BM_SlowMoving)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 SALES_REPORT_BENCHMARKS(db::SQLite);
 SALES_REPORT_BENCHMARKS(db::PostgreSQL);
 

@@ -111,6 +111,8 @@ Outcome ConnectAccountSet(db::Connection &connection, const AccountSetRow &row, 
         if (const Outcome indexed = CreateSearchIndexes(connection); !indexed)
             qWarning("search indexes: %s", qPrintable(indexed.message()));
         connection.tryExec(StockLookupIndex);
+        for (const QString &index : GoodsLookupIndexes)
+            connection.tryExec(index);
         // A database being created has no tables yet; its creation makes the index with the others.
         if (connection.tableExists(QStringLiteral("DJQ_MX")) && !connection.tryExec(VoucherNumberIndex))
             qWarning("voucher number index: %s", qPrintable(connection.lastError()));

@@ -147,7 +147,7 @@ bool CreateTable(QWidget *parent, db::Connection &target, db::Connection &regist
                                         + target.lastError() + QStringLiteral("继续吗？")))
             return false;
     }
-    for (const QString &index : FixedIndexes)
+    for (const QString &index : FixedIndexes + GoodsLookupIndexes)
         target.tryExec(index);
     if (const Outcome indexed = CreateSearchIndexes(target); !indexed)
         qWarning("search indexes: %s", qPrintable(indexed.message()));

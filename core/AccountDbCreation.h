@@ -14,6 +14,17 @@ class QWidget;
 inline const QString StockLookupIndex =
     QStringLiteral("Create index if not exists INDEX_KC_KCDTB_SPBM on KC_KCDTB(SPBM,BMBM,CKBM)");
 
+// One supplier's goods and the document lines of one goods item, which the supplier analysis and
+// the goods flow search by; among the fixed indexes of a new account set and made when an older
+// set is opened without them.
+inline const QStringList GoodsLookupIndexes = {
+    QStringLiteral("Create index if not exists INDEX_BM_SP_GHSBM on BM_SP(GHSBM)"),
+    QStringLiteral("Create index if not exists INDEX_RKD_MX_SPBM on RKD_MX(SPBM)"),
+    QStringLiteral("Create index if not exists INDEX_THD_MX_SPBM on THD_MX(SPBM)"),
+    QStringLiteral("Create index if not exists INDEX_XSD_MX_SPBM on XSD_MX(SPBM)"),
+    QStringLiteral("Create index if not exists INDEX_XTD_MX_SPBM on XTD_MX(SPBM)"),
+};
+
 // A voucher number stands on one voucher across all batches: the sale's posting takes it by number.
 // Among the fixed indexes, and made when an older set is opened without it (where duplicate numbers
 // already stored keep it from being made).

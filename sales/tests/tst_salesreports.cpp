@@ -3,6 +3,7 @@
 // delivered quantities, and the extra condition bound; and the summary and detail windows
 // driven offscreen through their controls. Deliveries, returns and orders are written as rows
 // of their dictionary tables, as their approvals leave them.
+#include "core/AccountConnect.h"
 #include "core/DataModule.h"
 #include "core/ListFillers.h"
 #include "core/Lookups.h"
@@ -472,6 +473,37 @@ private slots:
         VERIFY_OK(OpenReportQuery(query, GoodsFlowStatement({Day, Day}, "G1")));
         QCOMPARE(shown(query, {"ID", "DWBM", "DZ", "DH", "SJ", "SL"}),
                  QStringList({"S2|K2||||2", "S1|K1|湖滨路1号|0571-1|139|1"}));
+    }
+
+    // One supplier's goods and the lines of one goods item are found through indexes: a new
+    // account set has them, an older one opened without them gets them, and the statements are
+    // shaped so that SQLite searches by them instead of reading every goods item or line.
+    void goodsStatementsSearchIndexes()
+    {
+        Sales s(db::SQLite);
+        QList<ReportStatement> statements = SupplierAnalysisStatements(s.run("01"), "P1", "01");
+        statements.append(GoodsFlowStatement({Day, Day}, "G1"));
+        const QList<QStringList> searched{{"INDEX_BM_SP_GHSBM", "INDEX_RKD_MX_SPBM"}, {"INDEX_BM_SP_GHSBM", "INDEX_THD_MX_SPBM"},
+                                          {"INDEX_BM_SP_GHSBM", "INDEX_XSD_MX_SPBM"}, {"INDEX_BM_SP_GHSBM", "INDEX_XTD_MX_SPBM"},
+                                          {"INDEX_BM_SP_GHSBM", "INDEX_KC_KCDTB_SPBM"}, {"INDEX_XSD_MX_SPBM"}};
+        QCOMPARE(statements.size(), searched.size());
+        for (const bool older : {false, true}) {
+            if (older) {
+                for (const char *index : {"INDEX_BM_SP_GHSBM", "INDEX_RKD_MX_SPBM", "INDEX_THD_MX_SPBM", "INDEX_XSD_MX_SPBM",
+                                          "INDEX_XTD_MX_SPBM"})
+                    QVERIFY(s.set.connection().exec(QString("drop index ") + index));
+                AccountSetRow row;
+                row.dbName1 = s.set.database().params().filePath;
+                VERIFY_OK(ConnectAccountSet(s.set.connection(), row, {}, ServerTarget::AccountSet));
+            }
+            for (qsizetype i = 0; i < statements.size(); ++i) {
+                QString plan;
+                QVERIFY(s.set.connection().forEachRow("explain query plan " + statements[i].sql, statements[i].params,
+                                                      [&](const db::Row &step) { plan += step.value(3).toString() + '\n'; }));
+                for (const QString &index : searched[i])
+                    QVERIFY2(plan.contains("SEARCH") && plan.contains(index), qPrintable(statements[i].sql + '\n' + plan));
+            }
+        }
     }
 
     // The summary through its controls: 客户, 汇总, ranking, 图表 without the totals row, 导出
