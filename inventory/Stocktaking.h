@@ -108,6 +108,11 @@ Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource 
 // CBJJ or the goods' field. The number of lines made, or the database's reason.
 Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source);
 
+// Puts the goods row (BM, TM, MC, SX01..SX04, JLDW, HWBH) onto the current line (in edit), selected:
+// HWBH the goods' BinNumber there, ZMSL and SPSL the book quantity KCSL of its stock row and KCJE its
+// value (empty without a row), SL empty and JE 0, DJ the count price: the stock row's CBJJ, for
+// another field DeptPrice of the stock department, else the goods' own (ProductFieldValue).
+void PutGoodsOnCountLine(db::Dataset &lines, db::Dataset &goods, const CountLineSource &source);
 // The current line (in edit) after its count SPSL changed: selected, SL := SPSL − ZMSL (an empty
 // book quantity counts 0), JE := DJ × SL rounded by RoundMoney ("盈亏金额").
 void RecountLine(db::Dataset &lines);

@@ -57,14 +57,23 @@ const ColumnDesign Columns[] = {
 
 } // namespace
 
-TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
+TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind) : TFormKC_BSD(owner, kind, DeferSetUp{})
+{
+    setUp();
+}
+
+TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind, DeferSetUp)
     : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
       SQL_MX(&FormDM->MainConnection), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_CK(&FormDM->MainConnection),
       SQL_BM_YG(&FormDM->MainConnection), SQL_BM_WLDW(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection),
       SQL_KEY_HOT(&FormDM->MainConnection), m_kind(kind)
 {
-    setObjectName(QStringLiteral("FormKC_") + kind.code);
-    setWindowTitle(kind.caption);
+}
+
+void TFormKC_BSD::setUp()
+{
+    setObjectName(QStringLiteral("FormKC_") + m_kind.code);
+    setWindowTitle(m_kind.caption);
     openDocument(QString()); // the datasets get their fields before the grid is built
     buildControls();
     hookFields();
@@ -111,7 +120,8 @@ void TFormKC_BSD::buildControls()
     layout->addLayout(strip);
     buildGrid();
     layout->addWidget(DBGridEh1, 1);
-    layout->addWidget(buildCodebarStrip());
+    if (QWidget *strip = buildCodebarStrip())
+        layout->addWidget(strip);
     layout->addWidget(buildFooter());
     connectControls();
 }
@@ -145,6 +155,8 @@ QWidget *TFormKC_BSD::buildHeader()
         }
         RadioType[0]->setChecked(true);
         grid->addWidget(RadioGroup1, 1, 4, 1, 2);
+    } else {
+        addHeaderOptions(grid, 1);
     }
     DBMemo_BZ = remarkBox(this);
     DBMemo_BZ->setToolTip(QStringLiteral("Ctrl+Enter 换行"));
@@ -191,6 +203,7 @@ QWidget *TFormKC_BSD::buildFooter()
     btDYPZ->setVisible(m_kind.vouchered);
     for (QPushButton *button : {btOK, btNotOK, btDYPZ})
         row->addWidget(button);
+    addFooterPanels(row);
     row->addStretch();
     return panel;
 }
@@ -221,7 +234,7 @@ void TFormKC_BSD::connectControls()
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, [this] { RunHotKey(403); });
 }
 
-void TFormKC_BSD::hookFields()
+void TFormKC_BSD::hookLineFields()
 {
     for (const char *field : {"SL", "DJ"})
         SQL_MX[QLatin1String(field)].info().onChange = [this](db::Field &) {
@@ -234,6 +247,11 @@ void TFormKC_BSD::hookFields()
         if (m_calc)
             refreshTotals();
     };
+}
+
+void TFormKC_BSD::hookFields()
+{
+    hookLineFields();
     HookBcdSetText(SQL_MX, [](db::Field &field, const QString &text) { SetDecimalFieldText(field, text); });
     SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
         if (!text.trimmed().isEmpty())
@@ -254,6 +272,7 @@ void TFormKC_BSD::hookFields()
     SQL_ZB[QStringLiteral("CKBM")].info().onChange = [this](db::Field &field) {
         if (SQL_BM_CK.locate(QStringLiteral("BM"), {field.asString()}))
             SQL_ZB[QStringLiteral("CKMC")].setValue(SQL_BM_CK[QStringLiteral("MC")].asString());
+        warehouseChanged();
     };
 }
 
@@ -299,10 +318,13 @@ void TFormKC_BSD::startNewDocument(const QString &)
         SQL_ZB[QStringLiteral("JBRBM")].setValue(CurrentOperatorCode);
     }
     SQL_ZB.post();
-    appendLine();
+    if (!m_kind.countSheet) // a count sheet starts empty, its lines generated
+        appendLine();
     ShowToday();
     departmentChanged();
     refreshTotals();
+    if (m_kind.countSheet)
+        return;
     DBGridEh1->setFocus();
     DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(0, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
 }
@@ -407,8 +429,18 @@ void TFormKC_BSD::FillLineGoods(const QString &text, bool exact, bool fromBarcod
         if (fromBarcode || SQL_MX.isEmpty())
             appendLine();
     }
-    m_calc = false;
     SQL_MX.edit();
+    putGoodsOnLine(warehouse);
+    SQL_MX.post();
+    SQL_SP.close();
+    DBEdit_SPMC->setText(SQL_MX[QStringLiteral("SPMC")].asString());
+    refreshTotals();
+}
+
+void TFormKC_BSD::putGoodsOnLine(const QString &warehouse)
+{
+    const QString code = SQL_SP[QStringLiteral("BM")].asString();
+    m_calc = false;
     for (const char *field : {"SX01", "SX02", "SX03", "SX04", "JLDW"})
         SQL_MX[QLatin1String(field)].setValue(SQL_SP[QLatin1String(field)].value());
     SQL_MX[QStringLiteral("SPBM")].setValue(code);
@@ -418,10 +450,6 @@ void TFormKC_BSD::FillLineGoods(const QString &text, bool exact, bool fromBarcod
     m_calc = true;
     SQL_MX[QStringLiteral("DJ")].setValue(
         EntryUnitPrice(m_kind, FormDM->MainConnection, m_stockDept, warehouse, code, SQL_SP[QStringLiteral("JJ")].asFloat()));
-    SQL_MX.post();
-    SQL_SP.close();
-    DBEdit_SPMC->setText(SQL_MX[QStringLiteral("SPMC")].asString());
-    refreshTotals();
 }
 
 void TFormKC_BSD::chooseGoods()
@@ -487,7 +515,8 @@ void TFormKC_BSD::refreshTotals()
         if (const Outcome totals = RecalcStockTotals(m_kind, SQL_ZB, SQL_MX); !totals)
             ui::ShowMsg(this, totals.message(), ui::DefaultCaption, ui::IconWarning);
     }
-    ShowLineFooters(*DBGridEh1, SQL_MX, {QStringLiteral("SL"), QStringLiteral("JE")}, {QStringLiteral("SL")});
+    ShowLineFooters(*DBGridEh1, SQL_MX, {QStringLiteral("SL"), QStringLiteral("JE")}, {QStringLiteral("SL")},
+                    m_kind.countSheet ? QStringLiteral("FLAG") : QString());
     showHeader();
 }
 
@@ -528,8 +557,13 @@ bool TFormKC_BSD::SaveDocument(bool silent)
         box->setFocus();
         return false;
     }
-    return LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX)) && TotalsAccepted(RecalcStockTotals(m_kind, SQL_ZB, SQL_MX))
+    return linesReady(silent) && TotalsAccepted(RecalcStockTotals(m_kind, SQL_ZB, SQL_MX))
         && StoreDocument([this] { return SaveStockDocument(FormDM->MainConnection, m_kind, SQL_ZB, SQL_MX, m_isNew); }, silent);
+}
+
+bool TFormKC_BSD::linesReady(bool)
+{
+    return LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX));
 }
 
 void TFormKC_BSD::tbDeleteClick()

@@ -11,7 +11,9 @@
 
 class QCheckBox;
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
+class QHBoxLayout;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -46,13 +48,32 @@ public:
     db::Dataset SQL_BM_BM, SQL_BM_CK, SQL_BM_YG, SQL_BM_WLDW, SQL_SP, SQL_KEY_HOT;
 
 protected:
+    struct DeferSetUp {};
+    // For a window that overrides the building hooks: it calls setUp() once its own members exist.
+    TFormKC_BSD(QWidget *owner, const StockDocKind &kind, DeferSetUp);
+    void setUp();
     void closeEvent(QCloseEvent *event) override;
+
+    // --- what a kind of its own (the count sheet) overrides ---
+    virtual void buildGrid();
+    virtual QWidget *buildCodebarStrip(); // none: no barcode path
+    virtual void addHeaderOptions(QGridLayout *, int /*row*/) {}
+    virtual void addFooterPanels(QHBoxLayout *) {}
+    virtual void hookLineFields();
+    // The goods row SQL_SP stands on onto the current line (in edit), priced.
+    virtual void putGoodsOnLine(const QString &warehouse);
+    virtual bool linesReady(bool silent);
+    virtual void warehouseChanged() {}
+
+    bool requireDeptAndWarehouse();
+    void appendLine();
+    void refreshTotals() override;
+    Outcome postDocument(bool approving) override;
+    const StockDocKind &m_kind;
 
 private:
     void buildControls();
     QWidget *buildHeader();
-    void buildGrid();
-    QWidget *buildCodebarStrip();
     QWidget *buildFooter();
     void connectControls();
     void hookFields();
@@ -61,19 +82,14 @@ private:
     void showLoadedDocument() override;
     void departmentChanged();
     void applyPartner();
-    bool requireDeptAndWarehouse();
     void chooseGoods() override;
     void chooseReason();
-    void appendLine();
-    void refreshTotals() override;
     void showHeader() override;
     void ShowApprovalState() override;
     // Refused once vouchered, for the kinds that are.
     bool reversalRefused() override;
-    Outcome postDocument(bool approving) override;
     bool lossReport() const { return m_kind.code == QLatin1String("BSD"); }
 
-    const StockDocKind &m_kind;
     QString m_lastReason; // the loss reason last entered, for the next new line
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "inventory/forms/FormKC_BSD.h"
+#include "inventory/forms/FormKC_PDD.h"
 
 namespace {
 
@@ -22,4 +23,5 @@ void RegisterInventory()
     registerKind<TFormKC_BYD>(QStringLiteral("BYD"));
     registerKind<TFormKC_ORD>(QStringLiteral("ORD"));
     registerKind<TFormKC_OCD>(QStringLiteral("OCD"));
+    registerKind<TFormKC_PDD>(QStringLiteral("PDD"));
 }
