@@ -460,7 +460,13 @@ void RecountLine(db::Dataset &lines)
     const double gain = lines[QStringLiteral("SPSL")].asFloat() - lines[QStringLiteral("ZMSL")].asFloat();
     lines[QStringLiteral("FLAG")].setValue(QStringLiteral("T"));
     lines[QStringLiteral("SL")].setValue(gain);
-    lines[QStringLiteral("JE")].setValue(RoundMoney(QStringLiteral("盈亏金额"), lines[QStringLiteral("DJ")].asFloat() * gain));
+    ValueCountLine(lines);
+}
+
+void ValueCountLine(db::Dataset &lines)
+{
+    lines[QStringLiteral("JE")].setValue(
+        RoundMoney(QStringLiteral("盈亏金额"), lines[QStringLiteral("DJ")].asFloat() * lines[QStringLiteral("SL")].asFloat()));
 }
 
 void NumberCountLines(db::Dataset &header, db::Dataset &lines)

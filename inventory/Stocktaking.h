@@ -116,6 +116,8 @@ void PutGoodsOnCountLine(db::Dataset &lines, db::Dataset &goods, const CountLine
 // The current line (in edit) after its count SPSL changed: selected, SL := SPSL − ZMSL (an empty
 // book quantity counts 0), JE := DJ × SL rounded by RoundMoney ("盈亏金额").
 void RecountLine(db::Dataset &lines);
+// The current line (in edit) after its price DJ changed: JE := DJ × SL rounded by RoundMoney ("盈亏金额").
+void ValueCountLine(db::Dataset &lines);
 // Before the explicit save: every line kept, selected or not, numbered XH := its position, with the
 // header's number.
 void NumberCountLines(db::Dataset &header, db::Dataset &lines);

@@ -7,7 +7,6 @@
 #include "core/GridLayout.h"
 #include "core/ListFillers.h"
 #include "core/Pickers.h"
-#include "core/Rounding.h"
 #include "core/forms/DocumentControls.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/settings/IniFile.h"
@@ -123,8 +122,7 @@ void TFormKC_PDD::hookLineFields()
     };
     SQL_MX[QStringLiteral("DJ")].info().onChange = [this](db::Field &) {
         if (m_calc)
-            SQL_MX[QStringLiteral("JE")].setValue(
-                RoundMoney(QStringLiteral("盈亏金额"), SQL_MX[QStringLiteral("DJ")].asFloat() * SQL_MX[QStringLiteral("SL")].asFloat()));
+            ValueCountLine(SQL_MX);
     };
     for (const char *field : {"JE", "FLAG"})
         SQL_MX[QLatin1String(field)].info().onChange = [this](db::Field &) {
