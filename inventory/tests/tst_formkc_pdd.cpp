@@ -89,23 +89,19 @@ QStringList shown(db::Dataset &lines)
     return rows;
 }
 
-// Counts on the preparation sheet the dialog btPdzbb opens: each barcode scanned, its count typed
-// into the quantity box, then saved and closed.
-void countOnPreparationSheet(const QList<std::pair<QString, QString>> &counts)
+// Counts on the preparation sheet the dialog btPdzbb opens, each goods scanned as often as counted,
+// then saved and closed.
+void countOnPreparationSheet(const QList<std::pair<QString, int>> &counts)
 {
     QTimer::singleShot(0, [counts] {
         auto *sheet = qobject_cast<TFormKC_Pdzbb *>(QApplication::activeModalWidget());
         QVERIFY(sheet);
         for (const auto &[barcode, count] : counts) {
-            sheet->Edit_Codebar->setFocus();
-            QTest::keyClicks(sheet->Edit_Codebar, barcode);
-            QTest::keyClick(sheet->Edit_Codebar, Qt::Key_Return);
-            sheet->Edit_SL->setFocus();
-            QApplication::processEvents();
-            sheet->Edit_SL->selectAll();
-            QTest::keyClicks(sheet->Edit_SL, count);
-            QTest::keyClick(sheet->Edit_SL, Qt::Key_Tab);
-            QApplication::processEvents();
+            for (int i = 0; i < count; ++i) {
+                sheet->Edit_Codebar->setFocus();
+                QTest::keyClicks(sheet->Edit_Codebar, barcode);
+                QTest::keyClick(sheet->Edit_Codebar, Qt::Key_Return);
+            }
         }
         sheet->tbSave->click();
         sheet->tbExit->click();
@@ -146,7 +142,7 @@ private slots:
         chooseWarehouse(*window, "010101");
 
         // Way one: A counted 8, B as booked; only A differs.
-        countOnPreparationSheet({{"690A", "8"}, {"690B", "4"}});
+        countOnPreparationSheet({{"690A", 8}, {"690B", 4}});
         window->btPdzbb->click();
         window->btGenerate1->click();
         QCOMPARE(shown(window->SQL_MX), QStringList{"A 10 8 -2 -10.00 T"});
@@ -188,7 +184,7 @@ private slots:
             (void)testing::SaveScreenshot(*window, "FormKC_PDD");
 
         set.ui().clear();
-        window->btOK->click();
+        QTest::keyClick(window->DBGridEh1, Qt::Key_F11); // the frame's hot key for 审核通过
         QCOMPARE(set.ui().texts(), QStringList{"审核通过成功！"});
         QCOMPARE(f.stock("B", "KCSL"), 6.0);
         QCOMPARE(f.stock("B", "KCJE"), 12.0);
