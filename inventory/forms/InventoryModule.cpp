@@ -4,6 +4,7 @@
 #include "inventory/forms/FormKC_BSD.h"
 #include "inventory/forms/FormKC_DBD.h"
 #include "inventory/forms/FormKC_DRQR.h"
+#include "inventory/forms/FormKC_PDD.h"
 
 namespace {
 
@@ -27,4 +28,5 @@ void RegisterInventory()
     registerKind<TFormKC_DBD>(QStringLiteral("DBD"));
     RegisterChildWindowClass<TFormKC_DRQR>(QStringLiteral("TFormKC_DRQR"));
     (void)RegisterMenuChild(QStringLiteral("KC_DRQR"), QStringLiteral("TFormKC_DRQR"));
+    registerKind<TFormKC_PDD>(QStringLiteral("PDD"));
 }

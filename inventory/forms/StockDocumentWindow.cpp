@@ -67,6 +67,13 @@ void StockDocumentWindow::BuildStockLayout(const std::function<QWidget *()> &hea
     layout->addLayout(lineStrip);
     grid();
     layout->addWidget(DBGridEh1, 1);
+    if (scansBarcodes())
+        layout->addWidget(buildCodebarStrip());
+    layout->addWidget(buildFooter());
+}
+
+QWidget *StockDocumentWindow::buildCodebarStrip()
+{
     QWidget *codebar = BuildCodebarStrip(codebarRow, [this] { Edit_CodebarKeyPress(); });
     CheckBox_AddUp = new QCheckBox(QStringLiteral("相同商品自动累加"), codebar);
     CheckBox_AddUp->setObjectName(QStringLiteral("CheckBox_AddUp"));
@@ -74,8 +81,7 @@ void StockDocumentWindow::BuildStockLayout(const std::function<QWidget *()> &hea
     if (m_kind.addUp)
         CheckBox_AddUp->setChecked(DefaultIni->readBool(m_kind.code, QStringLiteral("AddUp"), false));
     codebarRow->addWidget(CheckBox_AddUp);
-    layout->addWidget(codebar);
-    layout->addWidget(buildFooter());
+    return codebar;
 }
 
 void StockDocumentWindow::BuildStockGrid(std::span<const ColumnDesign> columns, const QStringList &buttonFields)
@@ -126,6 +132,7 @@ QWidget *StockDocumentWindow::buildFooter()
     btDYPZ->setVisible(m_kind.vouchered);
     for (QPushButton *button : {btOK, btNotOK, btDYPZ})
         row->addWidget(button);
+    addFooterPanels(row);
     row->addStretch();
     return panel;
 }
@@ -222,6 +229,11 @@ void StockDocumentWindow::Edit_CodebarKeyPress()
 void StockDocumentWindow::tbDeleteClick()
 {
     DeleteAsked(approved(), [this](const QString &id) { return DeleteStockDocument(FormDM->MainConnection, m_kind, id); });
+}
+
+bool StockDocumentWindow::linesReady(bool)
+{
+    return LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX));
 }
 
 bool StockDocumentWindow::reversalRefused()

@@ -62,6 +62,12 @@ protected:
     // The line started so posted, its goods name shown and the totals refreshed.
     void FinishGoodsLine();
     virtual void appendLine();
+    // The lines fit to store (CheckStockLines); silent: the save before printing or approval.
+    virtual bool linesReady(bool silent);
+    // A kind's own panels in the footer row, after the approval buttons.
+    virtual void addFooterPanels(QHBoxLayout *) {}
+    // False: a kind whose lines are not scanned, without the barcode strip.
+    virtual bool scansBarcodes() const { return true; }
     bool reversalRefused() override;
     void closeEvent(QCloseEvent *event) override;
 
@@ -70,5 +76,6 @@ protected:
     QHBoxLayout *lineStrip = nullptr, *codebarRow = nullptr;
 
 private:
+    QWidget *buildCodebarStrip();
     QWidget *buildFooter();
 };
