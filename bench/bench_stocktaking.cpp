@@ -2,11 +2,14 @@
 // warehouse: a counting device's 20,000 rows read onto the preparation sheet (ImportDeviceCounts),
 // the missed-goods list of that warehouse once half its goods are on the stored sheet
 // (OpenMissedGoods), and the count lines generated from the book stock of a second warehouse of
-// 50,000 stock rows (LinesFromBookStock). Each is timed beside a bare sqlite3 or libpq program doing the same lookups
+// 50,000 stock rows (LinesFromBookStock), and a count sheet of 5,000 lines approved and reversed in
+// turn with the book quantities verified (PostStockDocument) beside the bare posting of
+// bench/bare_posting.h moving other goods of the warehouse. Each is timed beside a bare sqlite3 or libpq program doing the same lookups
 // by key, or running the same select and reading every value, in the same run ("ratio").
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
 #include "bench/BenchRun.h"
 #include "bench/bare_kind.h"
+#include "inventory/StockDocuments.h"
 #include "bench/interleaved.h"
 #include "core/AccountDbCreation.h"
 #include "inventory/Stocktaking.h"
@@ -27,6 +30,7 @@ const int GoodsRows = bench::size(600000, 2000);
 const int StockRows = bench::size(300000, 1000);
 const int DeviceRows = bench::size(20000, 200);
 const int CountedRows = bench::size(50000, 300);
+const int SheetLines = bench::size(5000, 50);
 const QString Dept = QStringLiteral("01");
 const QString Warehouse = QStringLiteral("0101");
 
@@ -255,15 +259,57 @@ void BM_LinesFromBookStock(benchmark::State &state)
         [&] { return bare.query(select, {"01", "0102"}, [](const char *) {}) == CountedRows; });
 }
 
+// Sheet C1 of the warehouse: goods 0..SheetLines-1 booked 5, counted 4; the bare posting moves the
+// next SheetLines goods.
+void BM_ApproveCountSheet(benchmark::State &state)
+{
+    const int kind = int(state.range(0));
+    if (!useKind(state, kind))
+        return;
+    db::Connection &c = accountSet->connection();
+    const QString sheetGoods = QStringLiteral("SPBM < '%1'").arg(SheetLines, 8, 10, QLatin1Char('0'));
+    const QString number = c.isSQLite() ? QStringLiteral("cast(SPBM as integer)") : QStringLiteral("SPBM::integer");
+    for (const QString &sql : QStringList{QStringLiteral("delete from PDD_MX where ID='C1'"), QStringLiteral("delete from PDD_ZB where ID='C1'"),
+                               QStringLiteral("insert into PDD_ZB (ID, BMBM, CKBM, SH, ZDR) values ('C1', '01', '0101', 'F', 'bench')"),
+                               QStringLiteral("insert into PDD_MX (ID, XH, SPBM, ZMSL, SPSL, SL, DJ, JE, FLAG) select 'C1', ") + number
+                                   + QStringLiteral("+1, SPBM, KCSL, KCSL-1, -1, 2, -2, 'T' from KC_KCDTB where BMBM='01' and CKBM='0101' and ")
+                                   + sheetGoods})
+        if (!c.exec(sql))
+            qFatal("sheet: %s", qPrintable(c.lastError()));
+    db::Dataset header(&c), lines(&c);
+    if (!header.open(QStringLiteral("select * from PDD_ZB where ID='C1'")) || !lines.open(QStringLiteral("select * from PDD_MX where ID='C1' order by XH")))
+        qFatal("sheet: %s", qPrintable(c.lastError()));
+    std::vector<bare::Line> out, in;
+    for (int i = SheetLines; i < 2 * SheetLines; ++i) {
+        const std::string goods = QStringLiteral("%1").arg(i, 8, 10, QLatin1Char('0')).toStdString();
+        out.push_back({goods, -1, -2});
+        in.push_back({goods, 1, 2});
+    }
+    BarePostingForKind bare(accountSet->database().params());
+    bool approving = true, bareApproving = true;
+    interleaved(
+        state, SheetLines, [] {},
+        [&] {
+            const bool now = std::exchange(approving, !approving);
+            const Outcome posted = PostStockDocument(c, CountSheetKind(), header, lines, Dept, now, true);
+            if (!posted)
+                qWarning("%s", qPrintable(posted.message()));
+            return posted.ok();
+        },
+        [&] { return bare.post(std::exchange(bareApproving, !bareApproving) ? out : in, false, 0); });
+}
+
 } // namespace
 
 // One kind after the other: its account set is made once.
 BENCHMARK(BM_DeviceImport)->Arg(db::SQLite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissedGoods)->Arg(db::SQLite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinesFromBookStock)->Arg(db::SQLite)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApproveCountSheet)->Arg(db::SQLite)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DeviceImport)->Arg(db::PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_MissedGoods)->Arg(db::PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LinesFromBookStock)->Arg(db::PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ApproveCountSheet)->Arg(db::PostgreSQL)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 int main(int argc, char **argv)
 {

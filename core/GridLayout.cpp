@@ -253,16 +253,20 @@ void SetupGridFooter(grid::DataGrid &grid, const QString &countField, const QStr
     grid.setFooterVisible(true);
 }
 
-void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields)
+void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields,
+                     const QString &selectField)
 {
     db::DatasetModel *model = grid.datasetModel();
     if (!model)
         return;
+    const int selected = selectField.isEmpty() ? -1 : lines.fieldIndex(selectField);
     for (const QString &field : fields) {
         double sum = 0;
         const int index = lines.fieldIndex(field);
-        for (int row = 0; lines.isActive() && row < lines.recordCount(); ++row)
-            sum += lines.numberAt(row, index);
+        for (int row = 0; lines.isActive() && row < lines.recordCount(); ++row) {
+            if (selected < 0 || lines.valueAt(row, selected).toString() == QLatin1String("T"))
+                sum += lines.numberAt(row, index);
+        }
         model->setFooter(field, db::FooterKind::Text,
                          FormatNumber(quantityFields.contains(field) ? QtyDecimals : 2, false, sum).rightJustified(12));
     }

@@ -70,8 +70,9 @@ void HookBcdSetText(db::Dataset &dataset, const FieldTextHandler &handler);
 // "合计(记录:" + the record count now + ")", the others nothing.
 void SetupGridFooter(grid::DataGrid &grid, const QString &countField, const QString &sumFields);
 // The footers of the fields: their sums over the lines at width 12, empty for 0, with QtyDecimals
-// for the quantity fields and 2 decimals otherwise.
-void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields);
+// for the quantity fields and 2 decimals otherwise; with a selectField only over the lines where it is 'T'.
+void ShowLineFooters(grid::DataGrid &grid, db::Dataset &lines, const QStringList &fields, const QStringList &quantityFields,
+                     const QString &selectField = {});
 
 // The column-layout editor (表栏设置) of a grid, opened modally from a window's 表栏 button with
 // the layout name the window applies and its extra cost fields. The editor's window registers

@@ -426,12 +426,47 @@ Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source
     return lines.recordCount();
 }
 
+void PutGoodsOnCountLine(db::Dataset &lines, db::Dataset &goods, const CountLineSource &source)
+{
+    for (int i = 0; i < SheetColumns.size(); ++i)
+        lines[SheetColumns[i]].setValue(goods[GoodsColumns[i]].value());
+    const QString code = goods[QStringLiteral("BM")].asString();
+    db::Connection &connection = *lines.connection();
+    lines[QStringLiteral("HWBH")].setValue(BinNumber(source.stockDept, source.warehouse, code, goods[QStringLiteral("HWBH")].asString(), connection));
+    lines[QStringLiteral("FLAG")].setValue(QStringLiteral("T"));
+    std::optional<BookRow> book;
+    (void)connection.forEachRow(QStringLiteral("select KCSL, KCJE, CBJJ from KC_KCDTB where BMBM=:dept and CKBM=:warehouse and SPBM=:goods"),
+                                {{QStringLiteral("dept"), source.stockDept}, {QStringLiteral("warehouse"), source.warehouse}, {QStringLiteral("goods"), code}},
+                                [&](const db::Row &row) { book = BookRow{row.value(0).toDouble(), row.value(1).toDouble(), row.value(2).toDouble()}; });
+    for (const char *field : {"ZMSL", "SPSL", "SL", "KCJE"})
+        lines[QLatin1String(field)].clear();
+    if (book) {
+        lines[QStringLiteral("ZMSL")].setValue(book->quantity);
+        lines[QStringLiteral("SPSL")].setValue(book->quantity);
+        lines[QStringLiteral("KCJE")].setValue(book->value);
+    }
+    double price = book ? book->cost : 0;
+    if (source.priceField != QLatin1String("CBJJ")) {
+        price = DeptPrice(source.stockDept, code, source.priceField, connection);
+        if (price == 0)
+            price = ProductFieldValue(source.priceField, code, connection);
+    }
+    lines[QStringLiteral("DJ")].setValue(price);
+    lines[QStringLiteral("JE")].setValue(0);
+}
+
 void RecountLine(db::Dataset &lines)
 {
     const double gain = lines[QStringLiteral("SPSL")].asFloat() - lines[QStringLiteral("ZMSL")].asFloat();
     lines[QStringLiteral("FLAG")].setValue(QStringLiteral("T"));
     lines[QStringLiteral("SL")].setValue(gain);
-    lines[QStringLiteral("JE")].setValue(RoundMoney(QStringLiteral("盈亏金额"), lines[QStringLiteral("DJ")].asFloat() * gain));
+    ValueCountLine(lines);
+}
+
+void ValueCountLine(db::Dataset &lines)
+{
+    lines[QStringLiteral("JE")].setValue(
+        RoundMoney(QStringLiteral("盈亏金额"), lines[QStringLiteral("DJ")].asFloat() * lines[QStringLiteral("SL")].asFloat()));
 }
 
 void NumberCountLines(db::Dataset &header, db::Dataset &lines)

@@ -108,9 +108,16 @@ Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource 
 // CBJJ or the goods' field. The number of lines made, or the database's reason.
 Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source);
 
+// Puts the goods row (BM, TM, MC, SX01..SX04, JLDW, HWBH) onto the current line (in edit), selected:
+// HWBH the goods' BinNumber there, ZMSL and SPSL the book quantity KCSL of its stock row and KCJE its
+// value (empty without a row), SL empty and JE 0, DJ the count price: the stock row's CBJJ, for
+// another field DeptPrice of the stock department, else the goods' own (ProductFieldValue).
+void PutGoodsOnCountLine(db::Dataset &lines, db::Dataset &goods, const CountLineSource &source);
 // The current line (in edit) after its count SPSL changed: selected, SL := SPSL − ZMSL (an empty
 // book quantity counts 0), JE := DJ × SL rounded by RoundMoney ("盈亏金额").
 void RecountLine(db::Dataset &lines);
+// The current line (in edit) after its price DJ changed: JE := DJ × SL rounded by RoundMoney ("盈亏金额").
+void ValueCountLine(db::Dataset &lines);
 // Before the explicit save: every line kept, selected or not, numbered XH := its position, with the
 // header's number.
 void NumberCountLines(db::Dataset &header, db::Dataset &lines);

@@ -53,9 +53,18 @@ const ColumnDesign Columns[] = {
 
 } // namespace
 
-TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind)
+TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind) : TFormKC_BSD(owner, kind, DeferSetUp{})
+{
+    setUp();
+}
+
+TFormKC_BSD::TFormKC_BSD(QWidget *owner, const StockDocKind &kind, DeferSetUp)
     : StockDocumentWindow(owner, kind, CostColumns), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_CK(&FormDM->MainConnection),
       SQL_BM_YG(&FormDM->MainConnection), SQL_BM_WLDW(&FormDM->MainConnection)
+{
+}
+
+void TFormKC_BSD::setUp()
 {
     openDocument(QString()); // the datasets get their fields before the grid is built
     BuildStockLayout([this] { return buildHeader(); }, [this] { buildGrid(); });
@@ -89,6 +98,8 @@ QWidget *TFormKC_BSD::buildHeader()
         }
         RadioType[0]->setChecked(true);
         grid->addWidget(RadioGroup1, 1, 4, 1, 2);
+    } else {
+        addHeaderOptions(grid, 1);
     }
     AddRemarkRow(grid, 2);
     return panel;
@@ -116,7 +127,7 @@ void TFormKC_BSD::connectControls()
     });
 }
 
-void TFormKC_BSD::hookFields()
+void TFormKC_BSD::hookLineFields()
 {
     for (const char *field : {"SL", "DJ"})
         SQL_MX[QLatin1String(field)].info().onChange = [this](db::Field &) {
@@ -129,6 +140,11 @@ void TFormKC_BSD::hookFields()
         if (m_calc)
             refreshTotals();
     };
+}
+
+void TFormKC_BSD::hookFields()
+{
+    hookLineFields();
     HookBcdSetText(SQL_MX, [](db::Field &field, const QString &text) { SetDecimalFieldText(field, text); });
     SQL_MX[QStringLiteral("SPBM")].info().onSetText = [this](db::Field &, const QString &text) {
         if (!text.trimmed().isEmpty())
@@ -149,6 +165,7 @@ void TFormKC_BSD::hookFields()
     SQL_ZB[QStringLiteral("CKBM")].info().onChange = [this](db::Field &field) {
         if (SQL_BM_CK.locate(QStringLiteral("BM"), {field.asString()}))
             SQL_ZB[QStringLiteral("CKMC")].setValue(SQL_BM_CK[QStringLiteral("MC")].asString());
+        warehouseChanged();
     };
 }
 
@@ -167,10 +184,13 @@ void TFormKC_BSD::startNewDocument(const QString &)
     if (m_kind.lendBorrow)
         SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
     StartNewHeader(!m_kind.lendBorrow);
-    appendLine();
+    if (!m_kind.countSheet) // a count sheet starts empty, its lines generated
+        appendLine();
     ShowToday();
     departmentChanged();
     refreshTotals();
+    if (m_kind.countSheet)
+        return;
     DBGridEh1->setFocus();
     DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(0, DBGridEh1->columnOf(QStringLiteral("SPBM"))));
 }
@@ -308,7 +328,8 @@ void TFormKC_BSD::refreshTotals()
         if (const Outcome totals = RecalcStockTotals(m_kind, SQL_ZB, SQL_MX); !totals)
             ui::ShowMsg(this, totals.message(), ui::DefaultCaption, ui::IconWarning);
     }
-    ShowLineFooters(*DBGridEh1, SQL_MX, {QStringLiteral("SL"), QStringLiteral("JE")}, {QStringLiteral("SL")});
+    ShowLineFooters(*DBGridEh1, SQL_MX, {QStringLiteral("SL"), QStringLiteral("JE")}, {QStringLiteral("SL")},
+                    m_kind.countSheet ? QStringLiteral("FLAG") : QString());
     showHeader();
 }
 
@@ -328,8 +349,8 @@ bool TFormKC_BSD::SaveDocument(bool silent)
     if (m_kind.lendBorrow)
         SQL_ZB[QStringLiteral("LX")].setValue(QString::number(typeIndex()));
     SQL_ZB.post();
-    return HeaderComplete() && LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX))
-        && TotalsAccepted(RecalcStockTotals(m_kind, SQL_ZB, SQL_MX)) && StoreStockDocument(silent);
+    return HeaderComplete() && linesReady(silent) && TotalsAccepted(RecalcStockTotals(m_kind, SQL_ZB, SQL_MX))
+        && StoreStockDocument(silent);
 }
 
 // --- hot keys and closing ------------------------------------------------------------------------

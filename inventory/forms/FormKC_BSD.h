@@ -6,6 +6,7 @@
 #include "inventory/forms/StockDocumentWindow.h"
 
 class QComboBox;
+class QGridLayout;
 class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
@@ -32,20 +33,32 @@ public:
 
     db::Dataset SQL_BM_BM, SQL_BM_CK, SQL_BM_YG, SQL_BM_WLDW;
 
+protected:
+    struct DeferSetUp {};
+    // For a window that overrides the building hooks: it calls setUp() once its own members exist.
+    TFormKC_BSD(QWidget *owner, const StockDocKind &kind, DeferSetUp);
+    void setUp();
+
+    // --- what a kind of its own (the count sheet) overrides ---
+    virtual void buildGrid();
+    virtual void addHeaderOptions(QGridLayout *, int /*row*/) {}
+    virtual void hookLineFields();
+    virtual void warehouseChanged() {}
+
+    bool requireDeptAndWarehouse();
+    void refreshTotals() override;
+
 private:
     QWidget *buildHeader();
-    void buildGrid();
     void connectControls();
     void hookFields();
     void startNewDocument(const QString &id) override;
     void showLoadedDocument() override;
     void departmentChanged();
     void applyPartner();
-    bool requireDeptAndWarehouse();
     void chooseGoods() override;
     void chooseReason();
     void appendLine() override;
-    void refreshTotals() override;
     void ShowApprovalState() override;
     bool lossReport() const { return m_kind.code == QLatin1String("BSD"); }
 

@@ -447,7 +447,7 @@ bool TFormKC_DBD::SaveDocument(bool silent)
     std::map<QString, QWidget *> boxes{{QStringLiteral("经办人"), DBLookupComboboxEh_JBR}};
     for (const PlaceBox &place : PlaceBoxes)
         boxes.emplace(QString::fromUtf8(place.label), this->*place.combo);
-    return HeaderComplete(boxes) && LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX))
+    return HeaderComplete(boxes) && linesReady(silent)
         && TotalsAccepted(RecalcTransferTotals(SQL_ZB, SQL_MX))
         && StoreStockDocument(silent);
 }

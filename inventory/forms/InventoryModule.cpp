@@ -6,6 +6,7 @@
 #include "inventory/forms/FormKC_DRQR.h"
 #include "inventory/forms/FormKC_TJD.h"
 #include "inventory/forms/FormKC_TZD.h"
+#include "inventory/forms/FormKC_PDD.h"
 
 namespace {
 
@@ -31,4 +32,5 @@ void RegisterInventory()
     (void)RegisterMenuChild(QStringLiteral("KC_DRQR"), QStringLiteral("TFormKC_DRQR"));
     registerKind<TFormKC_TZD>(QStringLiteral("TZD"));
     registerKind<TFormKC_TJD>(QStringLiteral("TJD"));
+    registerKind<TFormKC_PDD>(QStringLiteral("PDD"));
 }

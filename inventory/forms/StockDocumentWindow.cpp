@@ -75,7 +75,7 @@ void StockDocumentWindow::BuildStockLayout(const std::function<QWidget *()> &hea
     layout->addLayout(lineStrip);
     grid();
     layout->addWidget(DBGridEh1, 1);
-    if (handEntered)
+    if (handEntered && scansBarcodes())
         layout->addWidget(buildCodebar());
     layout->addWidget(buildFooter());
 }
@@ -164,6 +164,7 @@ QWidget *StockDocumentWindow::buildFooter()
     btDYPZ->setVisible(m_kind.vouchered);
     for (QPushButton *button : {btOK, btNotOK, btDYPZ})
         row->addWidget(button);
+    addFooterPanels(row);
     row->addStretch();
     return panel;
 }
@@ -317,6 +318,11 @@ void StockDocumentWindow::Edit_CodebarKeyPress()
 void StockDocumentWindow::tbDeleteClick()
 {
     DeleteAsked(approved(), [this](const QString &id) { return DeleteStockDocument(FormDM->MainConnection, m_kind, id); });
+}
+
+bool StockDocumentWindow::linesReady(bool)
+{
+    return LinesAccepted(CheckStockLines(m_kind, SQL_ZB, SQL_MX));
 }
 
 bool StockDocumentWindow::reversalRefused()

@@ -85,6 +85,12 @@ protected:
     // The goods chosen in the picker, the first on the current line, each further one on a new line.
     void FillChosenGoods(const QStringList &codes);
     virtual void appendLine();
+    // The lines fit to store (CheckStockLines); silent: the save before printing or approval.
+    virtual bool linesReady(bool silent);
+    // A kind's own panels in the footer row, after the approval buttons.
+    virtual void addFooterPanels(QHBoxLayout *) {}
+    // False: a kind typed by hand but not scanned, without the barcode strip.
+    virtual bool scansBarcodes() const { return true; }
     bool reversalRefused() override;
     Outcome postDocument(bool approving) override;
     void closeEvent(QCloseEvent *event) override;

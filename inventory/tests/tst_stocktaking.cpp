@@ -365,13 +365,16 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("priceName");
         QTest::addColumn<QStringList>("lines");
+        QTest::addColumn<QStringList>("typed"); // A and N put on a line by hand
         for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
             const QString prefix = kind == db::SQLite ? "sqlite: " : "postgresql: ";
             // goods book count gain price amount stock-value selected
             QTest::newRow(qPrintable(prefix + "cost")) << kind << "成本价"
-                                                       << QStringList{"A 10 8 -2 5 -10 50 T", "B 5 7 2 1 2 5 T", "N - 7 7 0 0 - T"};
+                                                       << QStringList{"A 10 8 -2 5 -10 50 T", "B 5 7 2 1 2 5 T", "N - 7 7 0 0 - T"}
+                                                       << QStringList{"A 10 10 - 5 0 50 T S9", "N - - - 0 0 - T B1"};
             QTest::newRow(qPrintable(prefix + "retail")) << kind << "零售价"
-                                                         << QStringList{"A 10 8 -2 3 -6 50 T", "B 5 7 2 0 0 5 T", "N - 7 7 2.5 17.5 - T"};
+                                                         << QStringList{"A 10 8 -2 3 -6 50 T", "B 5 7 2 0 0 5 T", "N - 7 7 2.5 17.5 - T"}
+                                                         << QStringList{"A 10 10 - 3 0 50 T S9", "N - - - 2.5 0 - T B1"};
         }
     }
     void countLinesFromPreparationSheet()
@@ -399,6 +402,18 @@ private slots:
         VERIFY_OK(made.outcome());
         QCOMPARE(made.value(), 3);
         QCOMPARE(countLines(sheet), lines);
+
+        // A goods typed onto a line is priced as the generation prices it, its bin the department's.
+        QFETCH(QStringList, typed);
+        db::Dataset goods(&f.set.connection());
+        for (int i = 0; i < typed.size(); ++i) {
+            QVERIFY(goods.open("select * from BM_SP where BM=:code", {{"code", typed[i].left(1)}}));
+            sheet.last();
+            sheet.append();
+            PutGoodsOnCountLine(sheet, goods, source);
+            sheet.post();
+            QCOMPARE(countLines(sheet).last() + " " + sheet["HWBH"].asString(), typed[i]);
+        }
 
         QVERIFY(f.set.connection().exec("delete from PDD_FB where SPBM<>'D'"));
         QCOMPARE(LinesFromPreparationSheet(sheet, source).value(), 0); // everything as booked
