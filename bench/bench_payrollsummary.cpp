@@ -6,15 +6,13 @@
 #include "assets_hr/PayrollSummary.h"
 #include "bench/BenchRun.h"
 #include "bench/bare_of_kind.h"
+#include "bench/bare_select.h"
 #include "bench/interleaved.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
 
 #include <QCoreApplication>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
-#include <string>
 
 namespace {
 
@@ -40,66 +38,14 @@ void fillYear(db::Connection &connection)
         qFatal("payroll lines: %s", qPrintable(connection.lastError()));
 }
 
-// The statement with the bare interface's marker for the year.
-std::string bareStatement(const char *marker)
-{
-    return PayrollSummaryStatement(PayrollSummaryKind::ByEmployee).replace(QStringLiteral(":nd"), QString::fromLatin1(marker)).toStdString();
-}
-
-struct BareSqlite {
-    explicit BareSqlite(const std::string &path)
-    {
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_prepare_v2(db, bareStatement("?1").c_str(), -1, &statement, nullptr);
-    }
-    ~BareSqlite()
-    {
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-    }
-    int run()
-    {
-        sqlite3_bind_text(statement, 1, Year, -1, SQLITE_STATIC);
-        int rows = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int column = 0; column < sqlite3_column_count(statement); ++column)
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-            ++rows;
-        }
-        sqlite3_reset(statement);
-        return rows;
-    }
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *statement = nullptr;
-};
-
-struct BarePostgres {
-    explicit BarePostgres(const std::string &conninfo) : conn(PQconnectdb(conninfo.c_str()))
-    {
-        PQclear(PQprepare(conn, "summary", bareStatement("$1").c_str(), 1, nullptr));
-    }
-    ~BarePostgres() { PQfinish(conn); }
-    int run()
-    {
-        const char *values[] = {Year};
-        PGresult *result = PQexecPrepared(conn, "summary", 1, values, nullptr, nullptr, 0);
-        const int rows = PQresultStatus(result) == PGRES_TUPLES_OK ? PQntuples(result) : -1;
-        for (int row = 0; row < rows; ++row)
-            for (int column = 0; column < PQnfields(result); ++column)
-                benchmark::DoNotOptimize(PQgetvalue(result, row, column));
-        PQclear(result);
-        return rows;
-    }
-    PGconn *conn = nullptr;
-};
-
 void BM_PayrollSummaryByEmployee(benchmark::State &state, int kind)
 {
     if (kind == db::PostgreSQL && !testing::postgresAvailable())
         return state.SkipWithError(bench::NoServer);
     testing::AccountSet set(kind, testing::BaseData::Formal);
     fillYear(set.connection());
-    BareOfKind<BareSqlite, BarePostgres> bare(set.database().params());
+    const BareSelect select{PayrollSummaryStatement(PayrollSummaryKind::ByEmployee), {QStringLiteral("nd")}, {Year}};
+    BareOfKind<BareSqliteSelect, BarePostgresSelect> bare(set.database().params(), select);
     db::Dataset summary;
     DeclarePayrollSummary(summary, PayrollSummaryKind::ByEmployee);
     const auto ours = [&] {
