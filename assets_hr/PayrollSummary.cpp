@@ -30,8 +30,16 @@ QStringList TextFields(PayrollSummaryKind kind)
     return {QStringLiteral("BM"), QStringLiteral("MC")};
 }
 
+void SetAmount(db::Dataset &summary, const QString &field, double amount)
+{
+    if (std::abs(amount) >= 0.005)
+        summary[field].setValue(amount);
+}
+
+} // namespace
+
 // Months compare exactly (month 1 is not part of 11); audited months only.
-QString StatementOf(PayrollSummaryKind kind)
+QString PayrollSummaryStatement(PayrollSummaryKind kind)
 {
     if (kind == PayrollSummaryKind::ByMonth)
         return QStringLiteral("select YF,ZJE from GZ_ZB where ND=:nd and SH='T' order by length(YF),YF");
@@ -41,14 +49,6 @@ QString StatementOf(PayrollSummaryKind kind)
     return sql + QStringLiteral(",sum(M.SFGZ) from GZ_MX M join GZ_ZB Z on Z.ND=M.ND and Z.YF=M.YF"
                                 " where M.ND=:nd and Z.SH='T' group by M.BM,M.MC order by M.BM,M.MC");
 }
-
-void SetAmount(db::Dataset &summary, const QString &field, double amount)
-{
-    if (std::abs(amount) >= 0.005)
-        summary[field].setValue(amount);
-}
-
-} // namespace
 
 QString PayrollSummaryCaption(PayrollSummaryKind kind)
 {
@@ -84,7 +84,7 @@ Outcome RunPayrollSummary(db::Connection &connection, db::Dataset &summary, Payr
     const QStringList texts = TextFields(kind);
     const QStringList amounts = AmountFields(kind);
     QList<double> totals(amounts.size(), 0.0);
-    const bool read = connection.forEachRow(StatementOf(kind), {{QStringLiteral("nd"), QString::number(year)}},
+    const bool read = connection.forEachRow(PayrollSummaryStatement(kind), {{QStringLiteral("nd"), QString::number(year)}},
                                             [&](const db::Row &row) {
                                                 summary.append();
                                                 for (int i = 0; i < texts.size(); ++i)

@@ -10,6 +10,9 @@ enum class PayrollSummaryKind { ByEmployee, ByMonth };
 // The caption of the kind: "分人汇总表" / "分月汇总表".
 QString PayrollSummaryCaption(PayrollSummaryKind kind);
 
+// The kind's select, its year as the parameter :nd: the text columns, then the amounts in table order.
+QString PayrollSummaryStatement(PayrollSummaryKind kind);
+
 // Declares the kind's in-memory table (BM, MC, L1..L12, HJ / YF, ZJE) on the dataset.
 void DeclarePayrollSummary(db::Dataset &summary, PayrollSummaryKind kind);
 

@@ -5,6 +5,7 @@
 // project's time over it. PostgreSQL runs when KV_TEST_PG names a server.
 #include "bench/BenchRun.h"
 #include "bench/bare_kind.h"
+#include "bench/bare_select.h"
 #include "bench/interleaved.h"
 #include "accounting/VoucherQuery.h"
 #include "core/DataModule.h"
@@ -13,9 +14,6 @@
 
 #include <QGuiApplication>
 #include <benchmark/benchmark.h>
-#include <libpq-fe.h>
-#include <sqlite3.h>
-#include <string>
 
 namespace {
 
@@ -37,15 +35,12 @@ void fillVouchers(db::Connection &connection)
         qFatal("vouchers: %s", qPrintable(connection.lastError()));
 }
 
-// The statement with the markers of the bare interface in place of the named ones.
-std::string bareStatement(const QString &marker)
+// The list statement for the bare interfaces, its dates as text.
+BareSelect bareSelect()
 {
-    QString sql = VoucherListStatement(March).sql;
-    return sql.replace(QStringLiteral(":rq1"), marker + u'1').replace(QStringLiteral(":rq2"), marker + u'2').toStdString();
+    return {VoucherListStatement(March).sql, {QStringLiteral("rq1"), QStringLiteral("rq2")},
+            {"2024-03-01 00:00:00", "2024-04-01 00:00:00"}};
 }
-
-const char *const From = "2024-03-01 00:00:00";
-const char *const To = "2024-04-01 00:00:00";
 
 int ours(db::Dataset &list)
 {
@@ -59,54 +54,6 @@ int ours(db::Dataset &list)
     list.close();
     return rows;
 }
-
-struct BareSqlite {
-    explicit BareSqlite(const std::string &path)
-    {
-        sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
-        sqlite3_prepare_v2(db, bareStatement(QStringLiteral("?")).c_str(), -1, &statement, nullptr);
-    }
-    ~BareSqlite()
-    {
-        sqlite3_finalize(statement);
-        sqlite3_close(db);
-    }
-    int run()
-    {
-        sqlite3_bind_text(statement, 1, From, -1, SQLITE_STATIC);
-        sqlite3_bind_text(statement, 2, To, -1, SQLITE_STATIC);
-        int rows = 0;
-        while (sqlite3_step(statement) == SQLITE_ROW) {
-            for (int column = 0; column < sqlite3_column_count(statement); ++column)
-                benchmark::DoNotOptimize(sqlite3_column_text(statement, column));
-            ++rows;
-        }
-        sqlite3_reset(statement);
-        return rows;
-    }
-    sqlite3 *db = nullptr;
-    sqlite3_stmt *statement = nullptr;
-};
-
-struct BarePostgres {
-    explicit BarePostgres(const std::string &conninfo) : conn(PQconnectdb(conninfo.c_str()))
-    {
-        PQclear(PQprepare(conn, "list", bareStatement(QStringLiteral("$")).c_str(), 2, nullptr));
-    }
-    ~BarePostgres() { PQfinish(conn); }
-    int run()
-    {
-        const char *values[] = {From, To};
-        PGresult *result = PQexecPrepared(conn, "list", 2, values, nullptr, nullptr, 0);
-        const int rows = PQresultStatus(result) == PGRES_TUPLES_OK ? PQntuples(result) : -1;
-        for (int row = 0; row < rows; ++row)
-            for (int column = 0; column < PQnfields(result); ++column)
-                benchmark::DoNotOptimize(PQgetvalue(result, row, column));
-        PQclear(result);
-        return rows;
-    }
-    PGconn *conn = nullptr;
-};
 
 template <typename Bare>
 void search(benchmark::State &state, testing::AccountSet &set, Bare &bare)
@@ -123,7 +70,7 @@ void BM_VoucherSearchSqlite(benchmark::State &state)
 {
     testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
     fillVouchers(set.connection());
-    BareSqlite bare(set.database().params().filePath.toStdString());
+    BareSqliteSelect bare(set.database().params().filePath.toStdString(), bareSelect());
     search(state, set, bare);
 }
 
@@ -133,7 +80,7 @@ void BM_VoucherSearchPostgres(benchmark::State &state)
         return state.SkipWithError(bench::NoServer);
     testing::AccountSet set(db::PostgreSQL, testing::BaseData::Formal);
     fillVouchers(set.connection());
-    BarePostgres bare(BareConninfo(set.database().params()));
+    BarePostgresSelect bare(BareConninfo(set.database().params()), bareSelect());
     search(state, set, bare);
 }
 

@@ -1,4 +1,5 @@
 #include "assets_hr/forms/AssetsHrModule.h"
+#include "assets_hr/forms/FormGZ_HZB.h"
 #include "assets_hr/forms/FormGZ_Main.h"
 #include "assets_hr/forms/FormGZ_SL.h"
 #include "assets_hr/forms/FormGZ_XM.h"
@@ -8,6 +9,7 @@
 #include "core/WindowRegistry.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/report/ReportOutput.h"
 #include "testing/AccountSet.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
@@ -15,8 +17,11 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -169,6 +174,57 @@ private slots:
         QCOMPARE(rows->dataset()->valueAt(2, rows->dataset()->fieldIndex("HJ")).toDouble(), 7470.0);
         QVERIFY(testing::SaveScreenshot(*summary, QString("payroll-summary-%1").arg(kind)));
         summary->close();
+    }
+
+    // 打印 and 导出 take the chosen kind's table under its own caption, also after the other kind
+    // was summed first.
+    void summaryPrintsAndExportsChosenKind_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("otherLabel");
+        QTest::newRow("per employee") << "rb1" << "分人汇总表" << "编码" << "月份";
+        QTest::newRow("per month") << "rb2" << "分月汇总表" << "月份" << "编码";
+    }
+    void summaryPrintsAndExportsChosenKind()
+    {
+        QFETCH(QString, button);
+        QFETCH(QString, caption);
+        QFETCH(QString, label);
+        QFETCH(QString, otherLabel);
+        testing::AccountSet set(db::SQLite, BaseData::Formal);
+        addPayrollBasics(set);
+        set.insert("GZ_ZB", {{"ND", "2025"}, {"YF", "2"}, {"SH", "T"}, {"ZJE", 4470}});
+        set.insert("GZ_MX", {{"ND", "2025"}, {"YF", "2"}, {"BM", "9001"}, {"MC", "张三"}, {"SFGZ", 4470}});
+        CompanyName = "测试公司";
+        TFormGZ_HZB window;
+        showActive(window);
+        auto *year = window.findChild<QLineEdit *>("Edit_ND");
+        year->selectAll();
+        QTest::keyClicks(year, "2025");
+        const QString other = button == "rb1" ? "rb2" : "rb1";
+        for (const QString &kind : {other, button}) {
+            QTest::mouseClick(window.findChild<QRadioButton *>(kind), Qt::LeftButton);
+            click(window, "tbHZ");
+        }
+
+        report::ScriptedOutput output;
+        click(window, "tbPrint");
+        QCOMPARE(output.records().size(), 1);
+        const report::OutputRecord &printed = output.records()[0];
+        QCOMPARE(printed.title, "测试公司" + caption);
+        const QStringList page = printed.pageTexts.value(0);
+        QCOMPARE(page.value(0), "测试公司" + caption);
+        QVERIFY(page.contains(label) && !page.contains(otherLabel));
+        QVERIFY(page.last().startsWith("制表日期：" + QDate::currentDate().toString("yyyy-MM-dd")));
+
+        QTemporaryDir dir;
+        const QString path = dir.filePath("summary.xlsx");
+        set.ui().file(path);
+        click(window, "tbDC");
+        QVERIFY(set.ui().shown().last().initial.endsWith("测试公司" + caption + ".xlsx"));
+        QVERIFY(QFileInfo(path).size() > 0);
     }
 
     // Unsaved rows ask before the window closes; No keeps it open.
