@@ -3,7 +3,7 @@
 
 add_library(kv_common INTERFACE)
 target_link_libraries(kv_common INTERFACE
-  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::PrintSupport Qt6::Xml)
+  Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Xml)
 target_compile_options(kv_common INTERFACE -Wall -Wextra -Wno-unused-parameter)
 target_compile_definitions(kv_common INTERFACE QT_USE_QSTRINGBUILDER)
 target_include_directories(kv_common INTERFACE ${PROJECT_SOURCE_DIR})

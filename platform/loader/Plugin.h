@@ -1,6 +1,7 @@
 #pragma once
-// The program's own plugins: code on heavy libraries (Qt Multimedia, Qt Network) built as
-// lib/<name>.so of the program folder and loaded on its first use, so the start does not load it.
+// The program's own plugins: code on heavy libraries (Qt Multimedia, Qt Network, Qt PrintSupport)
+// built as lib/<name>.so of the program folder and loaded on its first use, so the start does not
+// load it.
 #include <QString>
 
 namespace lazy {

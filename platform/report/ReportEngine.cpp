@@ -9,7 +9,6 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <optional>
 
 namespace report {
@@ -513,40 +512,41 @@ QImage ReportEngine::pageImage(int page, int dpi) const
     return image;
 }
 
-void ReportEngine::setupPrinter(QPrinter &printer) const
+QPageLayout ReportEngine::printerLayout() const
 {
     const QSizeF size = m_template.page.size();
     const bool landscape = size.width() > size.height();
-    printer.setFullPage(true);
-    printer.setPageLayout(QPageLayout(QPageSize(landscape ? size.transposed() : size, QPageSize::Millimeter),
-                                      landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF()));
-    if (!m_template.title.isEmpty())
-        printer.setDocName(m_template.title);
+    return QPageLayout(QPageSize(landscape ? size.transposed() : size, QPageSize::Millimeter),
+                       landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF());
 }
 
-bool ReportEngine::printTo(QPrinter &printer, int copies, QString *error)
+bool ReportEngine::paint(QPagedPaintDevice &device, int copies, const QString &pdfPath, QString *error)
 {
-    if (!prepare(error))
-        return false;
-    const bool toPdf = printer.outputFormat() == QPrinter::PdfFormat && !printer.outputFileName().isEmpty();
+    return prepare(error) && paintPrepared(device, copies, pdfPath, error);
+}
+
+bool ReportEngine::paintPrepared(QPagedPaintDevice &device, int copies, const QString &pdfPath, QString *error)
+{
     std::optional<PdfTextLayer> textLayer;
-    if (toPdf)
-        textLayer.emplace(&printer);
-    QPainter painter;
-    if (!painter.begin(&printer)) {
+    if (!pdfPath.isEmpty())
+        textLayer.emplace(&device);
+    const auto failed = [&] {
         if (error)
-            *error = QStringLiteral("打印机无法开始打印");
+            *error = pdfPath.isEmpty() ? QStringLiteral("打印机无法开始打印") : pdfPath + QStringLiteral("：无法写入");
         return false;
-    }
+    };
+    QPainter painter;
+    if (!painter.begin(&device))
+        return failed();
     for (int copy = 0; copy < qMax(1, copies); ++copy)
         for (int page = 0; page < pageCount(); ++page) {
             if (copy > 0 || page > 0)
-                printer.newPage();
+                device.newPage();
             renderPage(painter, page);
         }
     if (!painter.end())
-        return false;
-    return !toPdf || textLayer->repair(printer.outputFileName(), error);
+        return failed();
+    return !textLayer || textLayer->repair(pdfPath, error);
 }
 
 bool ReportEngine::exportPdf(const QString &path, QString *error)
@@ -557,26 +557,8 @@ bool ReportEngine::exportPdf(const QString &path, QString *error)
     writer.setResolution(600);
     writer.setTitle(m_template.title);
     writer.setCreator(QStringLiteral("Kavrel"));
-    const QSizeF size = m_prepared.page.size();
-    writer.setPageLayout(QPageLayout(QPageSize(size, QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
-    PdfTextLayer textLayer(&writer);
-    QPainter painter;
-    if (!painter.begin(&writer)) {
-        if (error)
-            *error = path + QStringLiteral("：无法写入");
-        return false;
-    }
-    for (int page = 0; page < pageCount(); ++page) {
-        if (page > 0)
-            writer.newPage();
-        renderPage(painter, page);
-    }
-    if (!painter.end()) {
-        if (error)
-            *error = path + QStringLiteral("：无法写入");
-        return false;
-    }
-    return textLayer.repair(path, error);
+    writer.setPageLayout(QPageLayout(QPageSize(m_prepared.page.size(), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
+    return paintPrepared(writer, 1, path, error);
 }
 
 void ReportEngine::preview(QWidget *parent)

@@ -5,6 +5,7 @@
 // Every reference in a text is first offered to the value callback; when it answers NoValue
 // the engine resolves it itself: page numbers, dataset fields, bare fields of the master data.
 #include "platform/db/Dataset.h"
+#include "platform/report/PrintBackend.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/report/ReportTemplate.h"
 
@@ -15,7 +16,6 @@
 #include <QStringList>
 
 class QPainter;
-class QPrinter;
 class QWidget;
 
 namespace report {
@@ -37,7 +37,7 @@ struct PreparedReport {
     QStringList pageTexts(int page) const; // the texts of text and barcode objects, in order
 };
 
-class ReportEngine {
+class ReportEngine final : public PrintJob {
 public:
     ReportEngine();
     ~ReportEngine();
@@ -62,8 +62,7 @@ public:
     // device's resolution.
     void renderPage(QPainter &painter, int page) const;
     QImage pageImage(int page, int dpi) const;
-    // Prepares, then writes every page; the copies are collated.
-    bool printTo(QPrinter &printer, int copies = 1, QString *error = nullptr);
+    bool paint(QPagedPaintDevice &device, int copies, const QString &pdfPath, QString *error) override;
     bool exportPdf(const QString &path, QString *error = nullptr);
 
     // Through the output service (ReportOutput.h): the preview window, and printing on the
@@ -71,10 +70,12 @@ public:
     void preview(QWidget *parent = nullptr);
     bool print(int copies, QWidget *parent = nullptr, QString *error = nullptr);
 
-    // Paper size, orientation and zero margins of the template on a printer.
-    void setupPrinter(QPrinter &printer) const;
+    QPageLayout printerLayout() const override;
+    QString documentName() const override { return m_template.title; }
 
 private:
+    bool paintPrepared(QPagedPaintDevice &device, int copies, const QString &pdfPath, QString *error);
+
     ReportTemplate m_template;
     QString m_fileName;
     QHash<QString, QPointer<db::Dataset>> m_datasets; // by upper-case name

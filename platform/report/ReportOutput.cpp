@@ -1,12 +1,14 @@
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportEngine.h"
+#include "platform/loader/Plugin.h"
+#include "platform/ui/Messages.h"
 
 #include <QDir>
 #include <QGuiApplication>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QPrinterInfo>
+
+// The plugin's one entry point. A program that links the backend's code itself (the tests) has
+// it already.
+extern "C" report::PrintBackend *kv_print_backend() __attribute__((weak));
 
 namespace report {
 
@@ -23,11 +25,29 @@ bool offscreen()
     return QGuiApplication::platformName() == QLatin1String("offscreen");
 }
 
-// A printer on the chosen printer, or on the system's default while none is chosen.
-void selectChosenPrinter(QPrinter &printer)
+// Loaded on the first print, preview or printer dialog (thread-safe).
+const lazy::LoadedBackend<PrintBackend> &loaded()
 {
-    if (!chosenPrinter().isEmpty())
-        printer.setPrinterName(chosenPrinter());
+    static const auto once = lazy::LoadBackend(kv_print_backend, QStringLiteral("kvprint"), "kv_print_backend");
+    return once;
+}
+
+// The print backend, or nullptr with the reason in error.
+PrintBackend *backendOr(QString *error)
+{
+    if (!loaded().backend && error)
+        *error = QStringLiteral("打印插件不能加载：%1").arg(loaded().error);
+    return loaded().backend;
+}
+
+// The print backend, or nullptr after telling the operator why there is none.
+PrintBackend *backendShown(QWidget *parent)
+{
+    QString error;
+    PrintBackend *backend = backendOr(&error);
+    if (!backend)
+        ui::ShowMsg(parent, error, ui::DefaultCaption, ui::IconError);
+    return backend;
 }
 
 class RealOutput final : public OutputBackend {
@@ -36,40 +56,22 @@ public:
     {
         if (offscreen())
             return;
-        QPrinter printer(QPrinter::HighResolution);
-        selectChosenPrinter(printer);
-        engine.setupPrinter(printer);
-        QPrintPreviewDialog dialog(&printer, parent);
-        const QString title = engine.reportTemplate().title;
-        dialog.setWindowTitle(title.isEmpty() ? QStringLiteral("打印预览") : title + QStringLiteral(" - 打印预览"));
-        QObject::connect(&dialog, &QPrintPreviewDialog::paintRequested, &dialog,
-                         [&engine](QPrinter *target) { engine.printTo(*target); });
-        dialog.setWindowState(Qt::WindowMaximized);
-        dialog.exec();
+        if (PrintBackend *backend = backendShown(parent))
+            backend->preview(engine, chosenPrinter(), parent);
     }
 
     bool print(ReportEngine &engine, int copies, QWidget *, QString *error) override
     {
-        const QPrinterInfo target = chosenPrinter().isEmpty() ? QPrinterInfo::defaultPrinter() : QPrinterInfo::printerInfo(chosenPrinter());
-        if (target.isNull()) {
-            if (error)
-                *error = chosenPrinter().isEmpty() ? QStringLiteral("没有可用的打印机") : QStringLiteral("打印机[%1]不可用").arg(chosenPrinter());
-            return false;
-        }
-        QPrinter printer(target, QPrinter::HighResolution);
-        engine.setupPrinter(printer);
-        return engine.printTo(printer, copies, error);
+        PrintBackend *backend = backendOr(error);
+        return backend && backend->print(engine, chosenPrinter(), copies, error);
     }
 
     QString choosePrinter(QWidget *parent) override
     {
         if (offscreen())
             return {};
-        QPrinter printer;
-        selectChosenPrinter(printer);
-        QPrintDialog dialog(&printer, parent);
-        dialog.setWindowTitle(QStringLiteral("打印设置"));
-        return dialog.exec() == QDialog::Accepted ? printer.printerName() : QString();
+        PrintBackend *backend = backendShown(parent);
+        return backend ? backend->choosePrinter(chosenPrinter(), parent) : QString();
     }
 };
 
@@ -91,6 +93,12 @@ QString ChosenPrinter()
 void SetChosenPrinter(const QString &name)
 {
     chosenPrinter() = name;
+}
+
+bool PrintToPdf(ReportEngine &engine, const QString &path, int copies, QString *error)
+{
+    PrintBackend *backend = backendOr(error);
+    return backend && backend->printToPdf(engine, path, copies, error);
 }
 
 void ChoosePrinter(QWidget *parent)

@@ -27,6 +27,9 @@ OutputBackend &currentOutput();
 // The printer of every later preview and print of this run (empty: the system's default).
 QString ChosenPrinter();
 void SetChosenPrinter(const QString &name);
+// A print written to a PDF file the way a print-to-file printer writes it (exportPdf writes
+// through Qt's PDF writer instead).
+bool PrintToPdf(ReportEngine &engine, const QString &path, int copies = 1, QString *error = nullptr);
 // 打印设置: the operator picks the printer that every later print of the run goes to.
 void ChoosePrinter(QWidget *parent = nullptr);
 

@@ -3,7 +3,6 @@
 #include "testing/PdfReader.h"
 
 #include <QBuffer>
-#include <QPrinter>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -81,15 +80,28 @@ ReportTemplate documentTemplate(double paperHeight = 297)
     return t;
 }
 
-int pdfPages(const QString &path)
+// A PDF file's text, empty when it is none.
+QString pdfSource(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return -1;
+        return {};
     const QByteArray pdf = file.readAll();
-    if (!pdf.startsWith("%PDF"))
-        return -1;
-    return int(QString::fromLatin1(pdf).count(QRegularExpression("/Type\\s*/Page[^s]")));
+    return pdf.startsWith("%PDF") ? QString::fromLatin1(pdf) : QString();
+}
+
+int pdfPages(const QString &path)
+{
+    const QString pdf = pdfSource(path);
+    return pdf.isEmpty() ? -1 : int(pdf.count(QRegularExpression("/Type\\s*/Page[^s]")));
+}
+
+// The first page's paper in millimetres, from its media box in points.
+QSizeF pdfPaperMm(const QString &path)
+{
+    const QRegularExpressionMatch box = QRegularExpression(R"(/MediaBox\s*\[\s*0\s+0\s+([\d.]+)\s+([\d.]+)\s*\])").match(pdfSource(path));
+    constexpr double MmPerPoint = 25.4 / 72;
+    return box.hasMatch() ? QSizeF(box.captured(1).toDouble(), box.captured(2).toDouble()) * MmPerPoint : QSizeF();
 }
 
 // Wide enough to hold all lines of the documents below on one page.
@@ -346,13 +358,9 @@ private slots:
         QVERIFY2(engine.exportPdf(pdf, &error), qPrintable(error));
         QCOMPARE(pdfPages(pdf), engine.pageCount());
 
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath("printed.pdf"));
-        engine.setupPrinter(printer);
-        QVERIFY(engine.printTo(printer, 3, &error));
+        QVERIFY2(PrintToPdf(engine, dir.filePath("printed.pdf"), 3, &error), qPrintable(error));
         QCOMPARE(pdfPages(dir.filePath("printed.pdf")), 3 * engine.pageCount());
-        const QSizeF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
+        const QSizeF paper = pdfPaperMm(dir.filePath("printed.pdf"));
         QVERIFY2(qAbs(paper.width() - 210) < 0.5 && qAbs(paper.height() - 80) < 0.5,
                  qPrintable(QString("%1 x %2").arg(paper.width()).arg(paper.height())));
     }
@@ -373,12 +381,8 @@ private slots:
         ReportEngine engine;
         engine.setTemplate(t);
         engine.setDataset("SQL_MX", &lines);
-        QPrinter printer(QPrinter::HighResolution);
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(dir.filePath("printed.pdf"));
-        engine.setupPrinter(printer);
         QString error;
-        QVERIFY2(engine.printTo(printer, 1, &error), qPrintable(error));
+        QVERIFY2(PrintToPdf(engine, dir.filePath("printed.pdf"), 1, &error), qPrintable(error));
         QVERIFY2(engine.exportPdf(dir.filePath("单据.pdf"), &error), qPrintable(error));
         QVERIFY(engine.pageCount() > 1);
         for (const QString &pdf : {dir.filePath("单据.pdf"), dir.filePath("printed.pdf")}) {
