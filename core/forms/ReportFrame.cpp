@@ -12,6 +12,7 @@
 #include "core/WindowControls.h"
 #include "core/forms/FormCX_TJ.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/loader/Plugin.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -325,8 +326,17 @@ void ReportFrame::tbTJClick()
         m_extra = dialog->ConditionQuery();
 }
 
+// The chart plugin's entry point; a program that links the chart dialog itself (the tests) has it.
+extern "C" void kv_chart_register() __attribute__((weak));
+
 void ReportFrame::tbChartClick()
 {
+    // Qt Charts comes with the plugin, loaded on the first chart only.
+    static const QString pluginError = lazy::RunPlugin(kv_chart_register, QStringLiteral("kvchart"), "kv_chart_register");
+    if (!pluginError.isEmpty()) {
+        ui::ShowMsg(this, QStringLiteral("图表插件不能加载：%1").arg(pluginError), ui::DefaultCaption, ui::IconWarning);
+        return;
+    }
     db::Dataset::RowFilter rows = m_design.chartRows ? m_design.chartRows : db::Dataset::RowFilter(isDataRow);
     (void)RunPicker(ReportChartWindow,
                     {&ClientDataSet1, std::move(rows), m_design.chartValue, m_design.chartLabel, m_design.chartTitle}, this);

@@ -27,8 +27,8 @@ class QToolButton;
 namespace grid { class DataGrid; }
 
 // The chart of a report's rows (TFormChart::CreateForData over them). Qt Charts may not load
-// before the login window, so the chart dialog is reached through this key, registered where
-// the dialog is part of the program; without it 图表 says "该功能尚未提供。".
+// before the login window, so the chart dialog lives in the plugin lib/kvchart.so, loaded on the
+// first 图表, which registers it under this key.
 struct ReportChartQuery {
     db::Dataset *data;
     db::Dataset::RowFilter rows;

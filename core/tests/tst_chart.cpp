@@ -1,5 +1,5 @@
 #include "core/Settings.h"
-#include "core/forms/FormChart.h"
+#include "core/forms/chart/FormChart.h"
 #include "testing/Screenshots.h"
 
 #include <QChartView>

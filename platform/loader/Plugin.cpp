@@ -13,4 +13,16 @@ PluginEntry LoadPlugin(const QString &name, const char *entry)
     return {nullptr, library.errorString()};
 }
 
+QString RunPlugin(void (*linked)(), const QString &name, const char *entry)
+{
+    if (linked) {
+        linked();
+        return {};
+    }
+    const PluginEntry plugin = LoadPlugin(name, entry);
+    if (plugin.function)
+        reinterpret_cast<void (*)()>(plugin.function)();
+    return plugin.error;
+}
+
 } // namespace lazy

@@ -10,7 +10,6 @@
 #include "core/forms/FormCX_TJ.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
-#include "core/forms/FormChart.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
 #include "sales/SalesReports.h"
@@ -25,6 +24,9 @@
 #include "testing/TestDb.h"
 
 #include <QApplication>
+#include <QBarCategoryAxis>
+#include <QChart>
+#include <QChartView>
 #include <QCheckBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -526,24 +528,22 @@ private slots:
         QCOMPARE(gridColumn(*window.DBGridEh1, "IsMC"), QStringList({"", "1", "2"}));
         QCOMPARE(gridColumn(*window.DBGridEh1, "BM"), QStringList({"", "K2", "K1"}));
 
-        // The chart dialog as the program registers it once Qt Charts loads on demand.
-        RegisterPicker(ReportChartWindow, PickerKey<Confirmed, ReportChartQuery>::Function(
-                                              [](QWidget *owner, const ReportChartQuery &query) -> std::optional<Confirmed> {
-                                                  const std::unique_ptr<TFormChart> chart(TFormChart::CreateForData(
-                                                      owner, *query.data, query.rows, query.valueField, query.labelField,
-                                                      query.title));
-                                                  chart->exec();
-                                                  return Confirmed{};
-                                              }));
+        // 图表 loads the chart plugin from lib/ beside the program, as Kavrel does.
         int charted = -1;
+        QStringList categories;
         QTimer::singleShot(0, [&] {
-            if (auto *chart = qobject_cast<TFormChart *>(QApplication::activeModalWidget())) {
+            QWidget *chart = QApplication::activeModalWidget();
+            if (chart && chart->objectName() == QStringLiteral("FormChart")) {
                 charted = window.ClientDataSet1.recordCount();
-                chart->reject();
+                for (QAbstractAxis *axis : chart->findChild<QChartView *>()->chart()->axes(Qt::Horizontal))
+                    if (auto *bars = qobject_cast<QBarCategoryAxis *>(axis))
+                        categories = bars->categories();
+                chart->close();
             }
         });
         click(window.tbChart);
         QCOMPARE(charted, 2);
+        QCOMPARE(categories, QStringList({"客户K2", "客户K1"}));
         QCOMPARE(window.ClientDataSet1.recordCount(), 3);
 
         QTemporaryDir dir;

@@ -1,6 +1,7 @@
-#include "core/forms/FormChart.h"
+#include "core/forms/chart/FormChart.h"
 
 #include "core/Settings.h"
+#include "core/forms/ReportFrame.h"
 
 #include <QBarCategoryAxis>
 #include <QBarSeries>
@@ -167,6 +168,15 @@ void TFormChart::done(int result)
     QDialog::done(result);
 }
 
-// Its meta-object code lives here, not in the library's shared moc unit: a program links this
-// window, and with it Qt Charts and OpenGL, only where it opens a chart.
-#include "moc_FormChart.cpp"
+// The plugin's one entry point: gives 图表 of the report windows this dialog.
+extern "C" void kv_chart_register()
+{
+    RegisterPicker(ReportChartWindow, PickerKey<Confirmed, ReportChartQuery>::Function(
+                                          [](QWidget *owner, const ReportChartQuery &query) -> std::optional<Confirmed> {
+                                              const std::unique_ptr<TFormChart> chart(TFormChart::CreateForData(
+                                                  owner, *query.data, query.rows, query.valueField, query.labelField,
+                                                  query.title));
+                                              chart->exec();
+                                              return Confirmed{};
+                                          }));
+}
