@@ -132,15 +132,10 @@ Result<QString> SaveVoucher(db::Connection &connection, db::Dataset &header, db:
         return Outcome::failure(QStringLiteral("该凭证已审核通过，不能修改！"));
     if (!isNew && stored.value().isEmpty())
         return Outcome::failure(QStringLiteral("该凭证已被其他用户删除！"));
-    if (isNew) {
-        id = ClaimNumberForRows(connection, VoucherKind, QStringLiteral("JZPZ_ZB"), id, {&header, &lines});
-        if (id.isEmpty())
-            return Outcome::failure(connection.lastError());
-    }
-    if (!PostAndWriteBatch(header) || !PostAndWriteBatch(lines) || !transaction.commit())
-        return Outcome::failure(connection.lastError());
-    guard.dismiss();
-    return id;
+    const Result<QString> saved = ClaimWriteAndCommit(connection, transaction, VoucherKind, QStringLiteral("JZPZ_ZB"), id, isNew, {&header, &lines});
+    if (saved)
+        guard.dismiss();
+    return saved;
 }
 
 Result<QStringList> MatchSummaries(db::Connection &connection, const QString &text)

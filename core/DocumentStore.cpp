@@ -14,6 +14,24 @@ QString ClaimNumberForRows(db::Connection &connection, const QString &kind, cons
     return claimed;
 }
 
+Result<QString> ClaimWriteAndCommit(db::Connection &connection, db::Transaction &transaction, const QString &kind,
+                                    const QString &headerTable, QString id, bool isNew,
+                                    std::initializer_list<db::Dataset *> datasets)
+{
+    if (isNew) {
+        id = ClaimNumberForRows(connection, kind, headerTable, id, datasets);
+        if (id.isEmpty())
+            return Outcome::failure(connection.lastError());
+    }
+    for (db::Dataset *dataset : datasets) {
+        if (!PostAndWriteBatch(*dataset))
+            return Outcome::failure(connection.lastError());
+    }
+    if (!transaction.commit())
+        return Outcome::failure(connection.lastError());
+    return id;
+}
+
 Outcome DeleteUnapprovedDocument(db::Connection &connection, const QStringList &tables, const QString &id)
 {
     db::Transaction transaction(connection);

@@ -15,6 +15,13 @@
 QString ClaimNumberForRows(db::Connection &connection, const QString &kind, const QString &headerTable, const QString &id,
                            std::initializer_list<db::Dataset *> datasets);
 
+// The end of a document's save inside the caller's transaction: a new document's number claimed
+// (ClaimNumberForRows), every dataset written and the transaction committed. The number stored,
+// or the reason.
+Result<QString> ClaimWriteAndCommit(db::Connection &connection, db::Transaction &transaction, const QString &kind,
+                                    const QString &headerTable, QString id, bool isNew,
+                                    std::initializer_list<db::Dataset *> datasets);
+
 // In one transaction the document's rows removed from the tables (the header table last), refused
 // with "该单已审核通过，不能删除！" once it is approved.
 Outcome DeleteUnapprovedDocument(db::Connection &connection, const QStringList &tables, const QString &id);

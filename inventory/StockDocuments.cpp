@@ -211,15 +211,10 @@ Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind
     if (const Outcome unapproved = LockUnapproved(connection, transaction, kind.headerTable(), id, QStringLiteral("该单已审核通过，不能修改！"));
         !unapproved)
         return unapproved;
-    if (isNew) {
-        id = ClaimNumberForRows(connection, kind.code, kind.headerTable(), id, {&header, &lines});
-        if (id.isEmpty())
-            return Outcome::failure(connection.lastError());
-    }
-    if (!PostAndWriteBatch(header) || !PostAndWriteBatch(lines) || !transaction.commit())
-        return Outcome::failure(connection.lastError());
-    guard.dismiss();
-    return id;
+    const Result<QString> saved = ClaimWriteAndCommit(connection, transaction, kind.code, kind.headerTable(), id, isNew, {&header, &lines});
+    if (saved)
+        guard.dismiss();
+    return saved;
 }
 
 Outcome DeleteStockDocument(db::Connection &connection, const StockDocKind &kind, const QString &id)

@@ -207,15 +207,11 @@ Result<QString> SaveDocument(db::Connection &connection, const PurchaseKind &kin
         return unapproved;
     if (!LockReferencedOrder(connection, header))
         return Outcome::failure(connection.lastError());
-    if (isNew) {
-        id = ClaimNumberForRows(connection, kind.code, kind.headerTable(), id, {&header, &lines, &settlement});
-        if (id.isEmpty())
-            return Outcome::failure(connection.lastError());
-    }
-    if (!PostAndWriteBatch(header) || !PostAndWriteBatch(lines) || !PostAndWriteBatch(settlement) || !transaction.commit())
-        return Outcome::failure(connection.lastError());
-    guard.dismiss();
-    return id;
+    const Result<QString> saved =
+        ClaimWriteAndCommit(connection, transaction, kind.code, kind.headerTable(), id, isNew, {&header, &lines, &settlement});
+    if (saved)
+        guard.dismiss();
+    return saved;
 }
 
 Outcome DeleteDocument(db::Connection &connection, const PurchaseKind &kind, const QString &id)
