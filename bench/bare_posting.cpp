@@ -1,5 +1,6 @@
 #include "bench/bare_posting.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <libpq-fe.h>

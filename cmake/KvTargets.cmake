@@ -9,12 +9,19 @@ target_compile_definitions(kv_common INTERFACE QT_USE_QSTRINGBUILDER)
 target_include_directories(kv_common INTERFACE ${PROJECT_SOURCE_DIR})
 
 # The precompiled header is built once and reused by every library, test and program.
-add_library(kv_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
-target_link_libraries(kv_pch PUBLIC kv_common)
-target_precompile_headers(kv_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/kv_pch.h)
+# Off, several checkouts of the tree share ccache hits: the header's image holds the
+# checkout's absolute paths, so a translation unit using it never hits across checkouts.
+option(KV_PCH "Compile with the shared precompiled header" ON)
+if(KV_PCH)
+  add_library(kv_pch STATIC ${PROJECT_SOURCE_DIR}/cmake/pch_anchor.cpp)
+  target_link_libraries(kv_pch PUBLIC kv_common)
+  target_precompile_headers(kv_pch PRIVATE ${PROJECT_SOURCE_DIR}/cmake/kv_pch.h)
+endif()
 
 function(kv_use_pch target)
-  target_precompile_headers(${target} REUSE_FROM kv_pch)
+  if(KV_PCH)
+    target_precompile_headers(${target} REUSE_FROM kv_pch)
+  endif()
 endfunction()
 
 # kv_library(name SOURCES ... [LIBS ...])

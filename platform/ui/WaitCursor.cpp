@@ -1,4 +1,5 @@
 #include "platform/ui/WaitCursor.h"
+#include <QCursor>
 #include <QGuiApplication>
 
 namespace ui {
