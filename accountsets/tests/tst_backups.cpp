@@ -111,11 +111,18 @@ void awaitNoConnections(db::ConnectionParams params)
     db::Connection maintenance;
     if (!maintenance.open(params))
         qFatal("no maintenance connection: %s", qPrintable(maintenance.lastError()));
-    for (int tries = 0; tries < 100; ++tries) {
+    // A closed or killed client's server process leaves on its own time; on a loaded machine
+    // that can take seconds.
+    for (int tries = 0; tries < 600; ++tries) {
         if (maintenance.scalar("select count(*) from pg_stat_activity where datname = :d", {{"d", database}}).toInt() == 0)
             return;
         QThread::msleep(50);
     }
+    maintenance.forEachRow("select pid, state, query from pg_stat_activity where datname = :d", {{"d", database}},
+                           [](const db::Row &row) {
+                               qWarning("still in the set: %s %s %s", qPrintable(row.value(0).toString()),
+                                        qPrintable(row.value(1).toString()), qPrintable(row.value(2).toString()));
+                           });
 }
 
 } // namespace
