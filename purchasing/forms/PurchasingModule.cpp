@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "purchasing/forms/FormCG_DHD.h"
+#include "purchasing/forms/FormCG_DHD_Refer.h"
 #include "purchasing/forms/FormCG_RKD.h"
 
 void RegisterPurchasing()
@@ -15,4 +16,5 @@ void RegisterPurchasing()
     RegisterChildWindowClass<TFormCG_DHD>(QStringLiteral("TFormCG_DHD"));
     (void)RegisterMenuChild(QStringLiteral("CG_DHD"), QStringLiteral("TFormCG_DHD"));
     RegisterDocumentKind(QStringLiteral("DHD_ZB"), DocumentChildOpener(QStringLiteral("TFormCG_DHD")));
+    RegisterPicker(OrderSuggestions, RunOrderSuggestions);
 }

@@ -15,10 +15,13 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/settings/IniFile.h"
+#include "purchasing/forms/FormCG_DHD_Refer.h"
 #include "purchasing/forms/PurchasingModule.h"
 #include "testing/AccountSet.h"
+#include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -291,6 +294,7 @@ private slots:
         RegisterPicker(ReferenceDocChooser, {});
 
         set.ui().clear();
+        RegisterPicker(OrderSuggestions, {});
         window->MenuItem_Model->trigger();
         QCOMPARE(set.ui().texts(), QStringList{"该功能尚未提供。"});
         RegisterPicker(OrderSuggestions, [](QWidget *, const OrderSuggestionQuery &query) -> std::optional<QList<SuggestedLine>> {
@@ -299,12 +303,58 @@ private slots:
             return QList<SuggestedLine>{{"G1", 4, 2.25, 13}};
         });
         window->MenuItem_Sales->trigger();
-        RegisterPicker(OrderSuggestions, {});
+        RegisterPicker(OrderSuggestions, RunOrderSuggestions);
         QCOMPARE(window->SQL_MX.recordCount(), 3);
         window->SQL_MX.last();
         QCOMPARE(window->SQL_MX["SL"].asFloat(), 4.0);
         QCOMPARE(window->SQL_MX["RT"].asFloat(), 13.0);
         QCOMPARE(window->SQL_MX["ZK"].asFloat(), 100.0);
+    }
+
+    // 智能订货 by the model: the window opened from the order's menu with its supplier and stock
+    // department generates, and 确定 appends its lines in goods-code order; the coefficient typed
+    // is remembered.
+    void modelSuggestionsIntoTheOrder()
+    {
+        Fixture f(db::SQLite);
+        testing::AccountSet &set = f.set;
+        QVERIFY(set.connection().exec("update BM_BM set LX='门店' where BM='01'")); // the department list leaves sections out
+        set.insert("BM_SP", {{"BM", "G0"}, {"MC", "雪碧"}, {"QY_FLAG", "T"}, {"GZJ", 0}, {"JJ", 1.5}});
+        const QDateTime today = QDate::currentDate().startOfDay();
+        for (auto [id, goods, quantity] : {std::tuple{"X1", "G1", 8}, std::tuple{"X2", "G0", 4}}) {
+            set.insert("XSD_ZB", {{"ID", id}, {"RQ", today}, {"BMBM", "01"}, {"SH", "T"}});
+            set.insert("XSD_MX", {{"ID", id}, {"XH", 1}, {"SPBM", goods}, {"SL", quantity}});
+        }
+        std::unique_ptr<TFormCG_DHD> window = f.open();
+        typeInto(window->DBEdit_DW, "S1");
+        bool generated = false;
+        QTimer watch;
+        connect(&watch, &QTimer::timeout, [&] {
+            auto *suggestions = qobject_cast<TFormCG_DHD_ReferMX *>(QApplication::activeModalWidget());
+            if (!suggestions)
+                return;
+            watch.stop();
+            const auto closing = qScopeGuard([&] { suggestions->tbOK->click(); });
+            QCOMPARE(suggestions->DBLookupComboboxEh_BM->currentData().toString(), QString("01"));
+            suggestions->Edit1->clear();
+            QTest::keyClicks(suggestions->Edit1, "0.5");
+            suggestions->tbGenerate->click();
+            generated = suggestions->ClientDataSet1.recordCount() == 2;
+            testing::SaveScreenshot(*suggestions, "FormCG_DHD_ReferMX");
+        });
+        watch.start(20);
+        window->MenuItem_Model->trigger();
+        QVERIFY(generated);
+        QCOMPARE(window->SQL_MX.recordCount(), 2); // the empty line took the first
+        window->SQL_MX.first();
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G0"));
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 2.0);
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 1.5);
+        window->SQL_MX.next();
+        QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("G1"));
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 4.0);
+        QCOMPARE(window->SQL_MX["DJ"].asFloat(), 2.5);
+        QCOMPARE(DefaultIni->readString("DHD", "XS"), QString("0.5"));
     }
 
     // The side panel follows the current line's goods: the ten latest receipt lines of any
