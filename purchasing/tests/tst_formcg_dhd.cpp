@@ -357,6 +357,31 @@ private slots:
         QCOMPARE(DefaultIni->readString("DHD", "XS"), QString("0.5"));
     }
 
+    // The period-sales window: a days text that is not a number becomes "30", a stock limit that
+    // is not one is emptied; closing keeps both under their own keys, the order window's KCSL
+    // check box unchanged.
+    void periodSalesWindowSettings()
+    {
+        Fixture f(db::SQLite);
+        DefaultIni->writeString("DHD", "KCSL", "1");
+        DefaultIni->writeString("DHD", "Days2", "7");
+        std::unique_ptr<TFormCG_DHD_ReferXS> window(TFormCG_DHD_ReferXS::CreateForOrder(nullptr, "S1", "01"));
+        window->show();
+        QCOMPARE(window->Edit_Days->text(), QString("7"));
+        QVERIFY(window->Edit_KCSL->text().isEmpty());
+        window->Edit_Days->clear();
+        QTest::keyClicks(window->Edit_Days, "abc");
+        QTest::keyClicks(window->Edit_KCSL, "x");
+        window->tbGenerate->click();
+        QCOMPARE(window->Edit_Days->text(), QString("30"));
+        QVERIFY(window->Edit_KCSL->text().isEmpty());
+        QTest::keyClicks(window->Edit_KCSL, "5");
+        window->tbExit->click();
+        QCOMPARE(DefaultIni->readString("DHD", "Days2"), QString("30"));
+        QCOMPARE(DefaultIni->readString("DHD", "KCSL2"), QString("5"));
+        QCOMPARE(DefaultIni->readString("DHD", "KCSL"), QString("1"));
+    }
+
     // The side panel follows the current line's goods: the ten latest receipt lines of any
     // supplier, approved or not; the department's stock or all; sales of the last days.
     void sidePanel_data() { addKinds(); }
