@@ -108,8 +108,8 @@ public:
     }
 
     struct Row {
-        std::string code, barcode, name, unit;
-        double values[8] = {}; // MJSL PFJ LSJ HYJ RT price quantity, spare
+        std::string code, barcode, name, attributes[4], unit;
+        double values[7] = {}; // MJSL PFJ LSJ HYJ RT price quantity
     };
 
     bool model(std::vector<Row> &rows)
@@ -141,7 +141,7 @@ public:
             }
         }
         for (size_t first = 0; first < proposed.size(); first += 500) {
-            std::string sql = "select BM, TM, MC, JLDW, MJSL, PFJ, LSJ, HYJ, RT, GZJ, JJ from BM_SP where BM in (";
+            std::string sql = "select BM, TM, MC, SX01, SX02, SX03, SX04, JLDW, MJSL, PFJ, LSJ, HYJ, RT, GZJ, JJ from BM_SP where BM in (";
             std::vector<std::string> codes(proposed.begin() + long(first), proposed.begin() + long(std::min(proposed.size(), first + 500)));
             for (size_t i = 0; i < codes.size(); ++i)
                 sql += (i ? ",?" : "?");
@@ -156,13 +156,14 @@ public:
     bool stockLimits(std::vector<Row> &rows)
     {
         rows.clear();
-        return select("select S.BM, S.TM, S.MC, S.JLDW, S.MJSL, S.PFJ, S.LSJ, S.HYJ, S.RT, S.GZJ, S.JJ, S.MIN_KC, S.MAX_KC, K.SL "
+        return select("select S.BM, S.TM, S.MC, S.SX01, S.SX02, S.SX03, S.SX04, S.JLDW, S.MJSL, S.PFJ, S.LSJ, S.HYJ, S.RT, S.GZJ, S.JJ, "
+                      "S.MIN_KC, S.MAX_KC, K.SL "
                       "from BM_SP S left join (select SPBM, sum(KCSL) as SL from KC_KCDTB group by SPBM) K on S.BM=K.SPBM "
                       "where S.MAX_KC>0 and S.QY_FLAG='T' order by S.BM",
                       {}, [&](const Columns &row) {
-                          const double stock = row.number(13);
-                          if (stock < row.number(11))
-                              rows.push_back(goodsRow(row, row.number(12) - stock));
+                          const double stock = row.number(17);
+                          if (stock < row.number(15))
+                              rows.push_back(goodsRow(row, row.number(16) - stock));
                       });
     }
 
@@ -187,11 +188,11 @@ private:
 
     static Row goodsRow(const Columns &row, double quantity)
     {
-        Row goods{row.text(0), row.text(1), row.text(2), row.text(3)};
+        Row goods{row.text(0), row.text(1), row.text(2), {row.text(3), row.text(4), row.text(5), row.text(6)}, row.text(7)};
         for (int i = 0; i < 5; ++i)
-            goods.values[i] = row.number(4 + i);
-        const double tracking = row.number(9);
-        goods.values[5] = tracking > 0 ? tracking : row.number(10);
+            goods.values[i] = row.number(8 + i);
+        const double tracking = row.number(13);
+        goods.values[5] = tracking > 0 ? tracking : row.number(14);
         goods.values[6] = quantity;
         return goods;
     }
