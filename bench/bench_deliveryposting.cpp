@@ -6,6 +6,7 @@
 // "us_per_line"). The baseline leaves out the two voucher rows and the member counters, so the
 // ratio errs against us. PostgreSQL runs when KV_TEST_PG names a server.
 #include "bench/BenchRun.h"
+#include "bench/Series.h"
 #include "bench/bare_kind.h"
 #include "bench/interleaved.h"
 #include "core/DataModule.h"
@@ -24,14 +25,10 @@
 
 namespace {
 
+using bench::must;
+
 const QString Dept = QStringLiteral("01");
 const QString Warehouse = QStringLiteral("0101");
-
-void must(db::Connection &connection, const QString &sql, const db::Params &params = {})
-{
-    if (!connection.exec(sql, params))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(connection.lastError()));
-}
 
 QString goodsCode(int line)
 {

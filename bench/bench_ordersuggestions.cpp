@@ -5,6 +5,7 @@
 // and the same goods reads into an array: "bare_ms" is that baseline, "ratio" ours over it.
 // PostgreSQL runs when KV_TEST_PG names a server.
 #include "bench/BenchRun.h"
+#include "bench/Series.h"
 #include "bench/bare_kind.h"
 #include "bench/interleaved.h"
 #include "core/DataModule.h"
@@ -26,6 +27,11 @@
 
 namespace {
 
+using bench::insertSeries;
+using bench::must;
+const auto code = bench::seriesCode;
+const auto day = bench::seriesDay;
+
 const int Goods = bench::size(600000, 1200);
 const int SoldGoods = bench::size(200000, 400);
 const int OrderLines = bench::size(100000, 200);
@@ -36,33 +42,6 @@ const QDate First(2024, 5, 1);
 const QDate Last(2024, 5, 28);
 constexpr double Coefficient = 0.75;
 constexpr int Decimals = 2;
-
-void must(db::Connection &connection, const QString &sql)
-{
-    if (!connection.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(connection.lastError()));
-}
-
-// "insert into <table> (<columns>) select <values> from" the numbers 0 .. count - 1 as i.
-void insertSeries(db::Connection &c, const QString &table, const QString &columns, const QString &values, int count)
-{
-    const QString series = c.isSQLite()
-        ? QStringLiteral("with recursive n(i) as (select 0 union all select i+1 from n where i<%1) select %2 from n").arg(count - 1).arg(values)
-        : QStringLiteral("select %2 from generate_series(0, %1) as g(i)").arg(count - 1).arg(values);
-    must(c, QStringLiteral("insert into %1 (%2) ").arg(table, columns) + series);
-}
-
-QString code(const db::Connection &c, const QString &prefix, const QString &number)
-{
-    return c.isSQLite() ? QStringLiteral("'%1' || printf('%08d', %2)").arg(prefix, number)
-                        : QStringLiteral("'%1' || lpad((%2)::text, 8, '0')").arg(prefix, number);
-}
-
-QString day(const db::Connection &c, const QString &number)
-{
-    return c.isSQLite() ? QStringLiteral("'2024-05-' || printf('%02d', 1 + (%1) % 28) || ' 09:00:00'").arg(number)
-                        : QStringLiteral("timestamp '2024-05-01 09:00:00' + ((%1) % 28) * interval '1 day'").arg(number);
-}
 
 // Documents of five lines each over the sold goods.
 void insertDocuments(db::Connection &c, const QString &kind, const QString &prefix, int lines, const QString &extraHeader = {},

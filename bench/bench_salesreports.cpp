@@ -6,6 +6,7 @@
 // statements with the same bound values and reads every column of every row: "bare_ms" is that
 // baseline, "ratio" ours over it. PostgreSQL runs when KV_TEST_PG names a server.
 #include "bench/BenchRun.h"
+#include "bench/Series.h"
 #include "bench/bare_kind.h"
 #include "bench/interleaved.h"
 #include "core/DataModule.h"
@@ -24,6 +25,11 @@
 
 namespace {
 
+using bench::insertSeries;
+using bench::must;
+const auto code = bench::seriesCode;
+const auto day = bench::seriesDay;
+
 const int Deliveries = bench::size(100000, 200);
 const int Returns = bench::size(10000, 20);
 const int Goods = bench::size(600000, 1200);
@@ -34,34 +40,6 @@ const int Customers = 1000;
 const int Suppliers = 30;
 const int Categories = 100;
 const QDate First(2024, 5, 1);
-
-void must(db::Connection &connection, const QString &sql)
-{
-    if (!connection.exec(sql))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(connection.lastError()));
-}
-
-// "insert into <table> (<columns>) select <values> from" the numbers 0 .. count - 1 as i.
-void insertSeries(db::Connection &c, const QString &table, const QString &columns, const QString &values, int count)
-{
-    const QString series = c.isSQLite()
-        ? QStringLiteral("with recursive n(i) as (select 0 union all select i+1 from n where i<%1) select %2 from n").arg(count - 1).arg(values)
-        : QStringLiteral("select %2 from generate_series(0, %1) as g(i)").arg(count - 1).arg(values);
-    must(c, QStringLiteral("insert into %1 (%2) ").arg(table, columns) + series);
-}
-
-QString code(const db::Connection &c, const QString &prefix, const QString &number)
-{
-    return c.isSQLite() ? QStringLiteral("'%1' || printf('%08d', %2)").arg(prefix, number)
-                        : QStringLiteral("'%1' || lpad((%2)::text, 8, '0')").arg(prefix, number);
-}
-
-// The document date: one of the 28 first days of May at nine.
-QString day(const db::Connection &c, const QString &number)
-{
-    return c.isSQLite() ? QStringLiteral("'2024-05-' || printf('%02d', 1 + (%1) % 28) || ' 09:00:00'").arg(number)
-                        : QStringLiteral("timestamp '2024-05-01 09:00:00' + ((%1) % 28) * interval '1 day'").arg(number);
-}
 
 // Approved documents of one kind: count headers of the partner, each with lines of the goods
 // ("i" numbers the lines).

@@ -5,6 +5,7 @@
 // gives "bare_ms", "ratio" and "us_per_line").
 // PostgreSQL runs when KV_TEST_PG names a server.
 #include "bench/BenchRun.h"
+#include "bench/Series.h"
 #include "bench/interleaved.h"
 #include "core/Dictionary.h"
 #include "core/Numbering.h"
@@ -25,14 +26,10 @@
 
 namespace {
 
+using bench::must;
+
 constexpr double Open = 100, Settled = 10;
 const QDateTime Day(QDate(2026, 3, 2), QTime());
-
-void must(db::Connection &connection, const QString &sql, const db::Params &params = {})
-{
-    if (!connection.exec(sql, params))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(connection.lastError()));
-}
 
 QString deliveryId(int i)
 {

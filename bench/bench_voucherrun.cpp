@@ -4,6 +4,7 @@
 // prepared update per document), in the same run on a second database of the kind: "bare_ms" is
 // the baseline, "ratio" the run over it. PostgreSQL runs when KV_TEST_PG names a server.
 #include "bench/BenchRun.h"
+#include "bench/Series.h"
 #include "accounting/VoucherRun.h"
 #include "core/DataModule.h"
 #include "core/Dictionary.h"
@@ -22,14 +23,10 @@
 
 namespace {
 
+using bench::must;
+
 const int Documents = bench::size(10000, 20);
 const QDate CompileDate(2024, 3, 31);
-
-void must(db::Connection &connection, const QString &sql, const db::Params &params = {})
-{
-    if (!connection.exec(sql, params))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(connection.lastError()));
-}
 
 QString documentId(int i)
 {
