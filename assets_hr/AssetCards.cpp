@@ -122,8 +122,7 @@ QString PathItem(const QStringList &path, int n)
 Outcome WriteAssetLine(db::Connection &connection, const QString &id, const AssetLine &line, bool debit,
                        const QString &summary)
 {
-    const Result<VoucherAccount> account = LoadVoucherAccount(connection, line.code);
-    const QStringList path = account ? account.value().path : QStringList(); // no row: empty items
+    const QStringList path = AssetAccountPath(connection, line.code);
     db::Params params{{QStringLiteral("id"), id},
                       {QStringLiteral("xh"), line.xh},
                       {QStringLiteral("km1"), PathItem(path, 0)},
@@ -148,18 +147,6 @@ Outcome WriteAssetLine(db::Connection &connection, const QString &id, const Asse
                              "values (:id,:xh,:zy,:km1,:km2,:km3,:kmbm,:kmqc,:jf,:df)");
     }
     if (!connection.exec(sql, params))
-        return Failure(connection);
-    return {};
-}
-
-Outcome AddVoucherHeader(db::Connection &connection, const QString &id, const QVariant &date)
-{
-    if (!connection.exec(QStringLiteral("insert into JZPZ_ZB (ID,PZH,RQ,PZZ,FJS,ZDR,SHR,DJLX,DJMC,SH) "
-                                        "values (:id,:id,:rq,:pzz,1,:op,:op,'SG','','F')"),
-                         {{QStringLiteral("id"), id},
-                          {QStringLiteral("rq"), date},
-                          {QStringLiteral("pzz"), DefaultVoucherWord},
-                          {QStringLiteral("op"), CurrentOperatorName}}))
         return Failure(connection);
     return {};
 }
@@ -337,6 +324,24 @@ std::optional<CardProblem> ExitProblem(db::Dataset &info)
     if (!Filled(info, "CutMode"))
         return CardProblem{QStringLiteral("还没有填写[减少方式]呢！"), CardPage::Basic, QStringLiteral("CutMode")};
     return std::nullopt;
+}
+
+QStringList AssetAccountPath(db::Connection &connection, const QString &code)
+{
+    const Result<VoucherAccount> account = LoadVoucherAccount(connection, code);
+    return account ? account.value().path : QStringList();
+}
+
+Outcome AddAssetVoucherHeader(db::Connection &connection, const QString &id, const QDate &date)
+{
+    if (!connection.exec(QStringLiteral("insert into JZPZ_ZB (ID,PZH,RQ,PZZ,FJS,ZDR,SHR,DJLX,DJMC,SH) "
+                                        "values (:id,:id,:rq,:pzz,1,:op,:op,'SG','','F')"),
+                         {{QStringLiteral("id"), id},
+                          {QStringLiteral("rq"), db::Connection::toStored(date)},
+                          {QStringLiteral("pzz"), DefaultVoucherWord},
+                          {QStringLiteral("op"), CurrentOperatorName}}))
+        return Failure(connection);
+    return {};
 }
 
 // --- the card ------------------------------------------------------------------------------------
@@ -521,6 +526,13 @@ Outcome AssetCard::deletable()
         return vouchered.outcome();
     if (vouchered.value())
         return Outcome::failure(QStringLiteral("该固定资产已生成记账凭证，不能删除！"));
+    int depreciationRows = 0;
+    if (!m_connection.forEachRow(QStringLiteral("select count(*) from FA_Depreciation where FaCode=:code"),
+                                 {{QStringLiteral("code"), code}},
+                                 [&](const db::Row &row) { depreciationRows = row.value(0).toInt(); }))
+        return Failure(m_connection);
+    if (depreciationRows > 0)
+        return Outcome::failure(QStringLiteral("该固定资产已生成折旧记录，不能删除！"));
     double accrued = 0;
     if (!m_connection.forEachRow(QStringLiteral("select AccDepValue-LastDepValue from FA_Info where Code=:code"),
                                  {{QStringLiteral("code"), code}}, [&](const db::Row &row) { accrued = row.value(0).toDouble(); }))
@@ -570,7 +582,7 @@ Result<ChangeVoucher> AssetCard::writeVoucher(const QDate &today)
         return Outcome::failure(QStringLiteral("还没有保存固定资产变动记录！"));
     const bool entry = change.field(QStringLiteral("ChangeType")).asString().startsWith(EntryPrefix);
     const QString summary = QStringLiteral("固定资产") + change.field(QStringLiteral("ChangeType")).asString();
-    const QVariant date = db::Connection::toStored(QDateTime(change.field(QStringLiteral("ChangeDate")).asDate(), QTime(0, 0)));
+    const QDate date = change.field(QStringLiteral("ChangeDate")).asDate();
     const QList<AssetLine> lines{
         {1, change.field(QStringLiteral("FaSubCode")).asString(), change.field(QStringLiteral("FaSubName")).asString(),
          change.field(entry ? QStringLiteral("OrgValueDedit") : QStringLiteral("OrgValueCredit")).asFloat()},
@@ -598,10 +610,10 @@ Result<ChangeVoucher> AssetCard::writeVoucher(const QDate &today)
     voucher.audited = flag.value() == QLatin1String("T");
     if (!voucher.audited) {
         if (flag.value().isEmpty()) {
-            if (const Outcome added = AddVoucherHeader(m_connection, voucher.number, date); !added)
+            if (const Outcome added = AddAssetVoucherHeader(m_connection, voucher.number, date); !added)
                 return added;
         } else if (!m_connection.exec(QStringLiteral("update JZPZ_ZB set RQ=:rq where ID=:id"),
-                                      {{QStringLiteral("rq"), date}, {QStringLiteral("id"), voucher.number}})) {
+                                      {{QStringLiteral("rq"), db::Connection::toStored(date)}, {QStringLiteral("id"), voucher.number}})) {
             return Failure(m_connection);
         }
         for (const AssetLine &line : lines) {

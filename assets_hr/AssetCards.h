@@ -77,6 +77,13 @@ struct CardProblem {
 std::optional<CardProblem> EntryProblem(db::Dataset &info, const QString &lifeTitle);
 std::optional<CardProblem> ExitProblem(db::Dataset &info);
 
+// The path of codes (BM_KM.ID split) of a voucher line's account; empty for an account the chart
+// lacks, whose line is written all the same.
+QStringList AssetAccountPath(db::Connection &connection, const QString &code);
+// The header of an unaudited voucher of the asset register: PZZ "记帐", FJS 1, the operator as
+// maker, DJLX "SG", SH "F".
+Outcome AddAssetVoucherHeader(db::Connection &connection, const QString &id, const QDate &date);
+
 // What a change voucher press did: the number, and whether the voucher was audited and so left
 // as it was.
 struct ChangeVoucher {

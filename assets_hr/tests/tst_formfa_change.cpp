@@ -199,6 +199,31 @@ private slots:
         QCOMPARE(set.scalar("select count(*) from FA_Change").toInt(), 0);
     }
 
+    // 修改 of an asset whose depreciation has started keeps the basis of the accrued months.
+    void basisLockedOnceDepreciated_data()
+    {
+        QTest::addColumn<double>("accrued");
+        QTest::addColumn<bool>("basisOpen");
+        QTest::newRow("nothing accrued since entry") << 1000.0 << true;
+        QTest::newRow("a month accrued") << 1143.33 << false;
+    }
+    void basisLockedOnceDepreciated()
+    {
+        QFETCH(double, accrued);
+        QFETCH(bool, basisOpen);
+        testing::AccountSet set(db::SQLite, BaseData::Formal);
+        set.insert("FA_Info", {{"Code", "A1"}, {"InState", "在册"}, {"DepMode", "平均年限法"}, {"OrgValue", 10000},
+                               {"LastDepValue", 1000}, {"AccDepValue", accrued}});
+        std::unique_ptr<TFormFA_Change> window(TFormFA_Change::CreateForMode(nullptr, "A1", "修改"));
+        showActive(*window);
+        for (const char *box : {"Edit_OrgValue", "Edit_LastDepValue", "Edit_LifeSpan", "Edit_NetValue"})
+            QCOMPARE(window->findChild<QLineEdit *>(box)->isEnabled(), basisOpen);
+        for (const char *combo : {"cb_DepMode", "cb_AddMode", "cb_Type"})
+            QCOMPARE(window->findChild<QComboBox *>(combo)->isEnabled(), basisOpen);
+        QVERIFY(window->findChild<QLineEdit *>("Edit_Name")->isEnabled());
+        QVERIFY(window->findChild<QComboBox *>("cb_UseDept")->isEnabled());
+    }
+
     // The categories: "01" on an empty table, then "02"; a code typed twice is refused.
     void categories()
     {
