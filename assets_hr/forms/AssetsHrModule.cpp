@@ -1,6 +1,7 @@
 #include "assets_hr/forms/AssetsHrModule.h"
 
 #include "assets_hr/forms/FormFA_Change.h"
+#include "assets_hr/forms/FormFA_Depreciation.h"
 #include "assets_hr/forms/FormGZ_HZB.h"
 #include "assets_hr/forms/FormGZ_Main.h"
 #include "assets_hr/forms/FormKQ_Main.h"
@@ -12,6 +13,8 @@ void RegisterAssetsHr()
     (void)RegisterMenuChild(QStringLiteral("FZ_GZ"), QStringLiteral("TFormGZ_Main"));
     RegisterChildWindowClass<TFormGZ_HZB>(QStringLiteral("TFormGZ_HZB"));
     (void)RegisterMenuDialog(QStringLiteral("FZ_KQ"), DialogRunnerOf<TFormKQ_Main>());
+    RegisterChildWindowClass<TFormFA_Depreciation>(QStringLiteral("TFormFA_Depreciation"));
+    (void)RegisterMenuChild(QStringLiteral("FA_Depreciation"), QStringLiteral("TFormFA_Depreciation"));
     for (const auto &[item, mode] : {std::pair{"FA_Add", "增加"}, {"FA_Cut", "减少"}, {"FA_Edit", "修改"}}) {
         const QString word = QString::fromUtf8(mode);
         (void)RegisterMenuDialog(QLatin1String(item), [word](QWidget *owner) {
