@@ -2,6 +2,7 @@
 
 #include "accounting/VoucherWindows.h"
 #include "assets_hr/Depreciation.h"
+#include "assets_hr/forms/DepreciationPeriodRow.h"
 #include "core/DataModule.h"
 #include "core/ExcelExport.h"
 #include "core/GridLayout.h"
@@ -13,11 +14,6 @@
 #include "platform/ui/ToolBar.h"
 
 #include <QCloseEvent>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
-#include <QShortcut>
-#include <QSpinBox>
 #include <QVBoxLayout>
 
 namespace {
@@ -32,7 +28,9 @@ TFormFA_Depreciation::TFormFA_Depreciation(QWidget *parent) : QWidget(parent), m
     setWindowTitle(QStringLiteral("固定资产折旧"));
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(buildToolBar());
-    layout->addWidget(buildPeriodRow());
+    m_period = new DepreciationPeriodRow(this, m_rows);
+    connect(m_period, &DepreciationPeriodRow::periodChanged, this, &TFormFA_Depreciation::loadPeriod);
+    layout->addWidget(m_period);
     m_grid = new grid::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setDataset(&m_rows);
@@ -74,63 +72,19 @@ QWidget *TFormFA_Depreciation::buildToolBar()
                                  tbExport, tbPrint, tbStyle, tbExit});
 }
 
-QWidget *TFormFA_Depreciation::buildPeriodRow()
-{
-    auto *row = new QWidget(this);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    m_year = new QLineEdit(QString::number(ServerToday.year()), row);
-    m_year->setObjectName(QStringLiteral("Edit_Year"));
-    m_year->setMaxLength(4);
-    m_month = new QSpinBox(row);
-    m_month->setObjectName(QStringLiteral("Edit_Month"));
-    m_month->setRange(1, 12);
-    m_month->setValue(ServerToday.month());
-    m_filter = new QLineEdit(row);
-    m_filter->setObjectName(QStringLiteral("Edit_Filter"));
-    layout->addWidget(new QLabel(QStringLiteral("年度："), row));
-    layout->addWidget(m_year);
-    layout->addWidget(new QLabel(QStringLiteral("月份："), row));
-    layout->addWidget(m_month);
-    layout->addWidget(new QLabel(QStringLiteral("过滤(F1)："), row));
-    layout->addWidget(m_filter, 1);
-    connect(m_year, &QLineEdit::editingFinished, this, [this] {
-        if (m_year->isModified()) {
-            m_year->setModified(false);
-            loadPeriod();
-        }
-    });
-    connect(m_month, &QSpinBox::valueChanged, this, &TFormFA_Depreciation::loadPeriod);
-    connect(m_filter, &QLineEdit::textChanged, this, [this](const QString &text) {
-        if (text.isEmpty())
-            m_rows.clearFilter();
-        else
-            m_rows.setFilter([text](const db::RowView &row) {
-                return row.string(QStringLiteral("FaCode")).contains(text) || row.string(QStringLiteral("FaName")).contains(text);
-            });
-    });
-    auto *focusFilter = new QShortcut(QKeySequence(Qt::Key_F1), this);
-    connect(focusFilter, &QShortcut::activated, m_filter, [this] { m_filter->setFocus(); });
-    return row;
-}
-
 QString TFormFA_Depreciation::period() const
 {
-    return DepreciationPeriod(m_year->text(), QString::number(m_month->value()));
+    return m_period->period();
 }
 
 QString TFormFA_Depreciation::listTitle() const
 {
-    return m_year->text().trimmed() + u'年' + QString::number(m_month->value()) + QStringLiteral("月固定资产折旧记录");
+    return m_period->title(QStringLiteral("固定资产折旧记录"));
 }
 
 bool TFormFA_Depreciation::periodGiven()
 {
-    if (!m_year->text().trimmed().isEmpty())
-        return true;
-    ui::ShowMsg(this, QStringLiteral("请输入年度！"), ui::DefaultCaption, ui::IconWarning);
-    m_year->setFocus();
-    return false;
+    return m_period->given();
 }
 
 void TFormFA_Depreciation::loadPeriod()

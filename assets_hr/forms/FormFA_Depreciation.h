@@ -6,8 +6,6 @@
 
 #include <QWidget>
 
-class QLineEdit;
-class QSpinBox;
 namespace grid {
 class DataGrid;
 }
@@ -32,7 +30,6 @@ protected:
 
 private:
     QWidget *buildToolBar();
-    QWidget *buildPeriodRow();
     void deleteRow();
     void showVoucher();
     bool periodGiven();
@@ -42,7 +39,5 @@ private:
 
     db::Dataset m_rows;
     grid::DataGrid *m_grid = nullptr;
-    QLineEdit *m_year = nullptr;
-    QSpinBox *m_month = nullptr;
-    QLineEdit *m_filter = nullptr;
+    class DepreciationPeriodRow *m_period = nullptr;
 };

@@ -1,6 +1,8 @@
 #include "accounting/VoucherWindows.h"
 #include "assets_hr/forms/AssetsHrModule.h"
 #include "assets_hr/forms/FormFA_Depreciation.h"
+#include "assets_hr/forms/FormFA_InputWork.h"
+#include "platform/grid/DataGrid.h"
 #include "core/DataModule.h"
 #include "core/Pickers.h"
 #include "core/WindowRegistry.h"
@@ -38,10 +40,35 @@ class TestFormFA_Depreciation : public QObject {
 private slots:
     void initTestCase() { RegisterAssetsHr(); }
 
-    void menuItem()
+    void menuItems()
     {
         const MenuOpener *opener = FindMenuOpener("FA_Depreciation");
         QVERIFY(opener && ChildWindowRegistered(opener->windowClass));
+        opener = FindMenuOpener("FA_InputWork");
+        QVERIFY(opener && opener->runDialog);
+    }
+
+    // The work window on a month without rows generates it; the work typed gives the month's
+    // depreciation; once audited the work stays.
+    void workOfAMonth_data() { testing::addKindRows(); }
+    void workOfAMonth()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, BaseData::Formal);
+        addAssets(set);
+        set.insert("FA_Info", {{"Code", "B1"}, {"Name", "货车"}, {"InState", "在册"}, {"DepMode", "工作量法"},
+                               {"InDate", ServerToday.addMonths(-2)}, {"OrgValue", 10000}, {"LifeSpan", 100000},
+                               {"PerValue", 0.125}, {"AccDepPerid", 10}, {"AccDepValue", 500}});
+        TFormFA_InputWork window;
+        showActive(window);
+        QCOMPARE(set.scalar("select count(*) from FA_Depreciation").toInt(), 3);
+        QCOMPARE(window.rows().recordCount(), 1);
+        windowtests::typeIntoCell(window.grid(), "CurWork", "3");
+        QCOMPARE(window.rows().field("CurDepValue").asFloat(), 0.38);
+        QCOMPARE(window.rows().field("AccDepValue").asFloat(), 500.38);
+        click(window, "tbSave");
+        QCOMPARE(set.ui().lastText(), QString("保存成功！"));
+        QCOMPARE(set.scalar("select CurDepValue from FA_Depreciation where FaCode='B1'").toDouble(), 0.38);
     }
 
     // 生成折旧, 审核通过 (Yes), 生成凭证: the voucher window shows it; audited there, it stays.
