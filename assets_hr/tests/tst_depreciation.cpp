@@ -7,6 +7,8 @@
 #include "testing/TestDb.h"
 
 #include <QTest>
+#include <functional>
+#include <thread>
 
 Q_DECLARE_METATYPE(DepreciationBasis)
 
@@ -161,6 +163,34 @@ private slots:
         QCOMPARE(periodCodes(set), QStringList({"A1"}));
         VERIFY_OK(DeleteDepreciationPeriod(set.connection(), March));
         QVERIFY(periodCodes(set).isEmpty());
+    }
+
+    // Two workstations generating, then auditing the month: one does it, the other is refused.
+    void concurrentSteps_data() { testing::addKindRows(); }
+    void concurrentSteps()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, BaseData::Formal);
+        addAsset(set, "A1");
+        const std::pair<std::function<Outcome(db::Connection &)>, QString> steps[] = {
+            {[](db::Connection &own) { return GenerateDepreciation(own, March, Today).outcome(); },
+             "本期折旧已经生成，不能再生成！"},
+            {[](db::Connection &own) { return AuditDepreciation(own, March); }, "本期固定资产折旧记录已审核，不能重复审核！"}};
+        for (const auto &[step, refusal] : steps) {
+            QStringList results(2);
+            std::vector<std::thread> workstations;
+            for (int i = 0; i < 2; ++i)
+                workstations.emplace_back([&, i] {
+                    std::unique_ptr<db::Connection> own = set.database().connect();
+                    const Outcome done = step(*own);
+                    results[i] = done.ok() ? "ok" : done.message();
+                });
+            for (std::thread &workstation : workstations)
+                workstation.join();
+            results.sort();
+            QCOMPARE(results, QStringList({"ok", refusal}));
+        }
+        QCOMPARE(register_(set), QStringList({"1/1150/8850"}));
     }
 
     // The voucher: debit lines, then credit lines, unaudited; settled by what the voucher window left.
