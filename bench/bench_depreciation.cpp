@@ -2,12 +2,16 @@
 // sqlite3 or libpq API in one transaction, in the same run (bench/interleaved.h): the generation
 // reads the assets and inserts one row each by a prepared statement; the audit runs the two
 // in-place updates. Ours works on March, the baseline on February (the same assets qualify), both
-// emptied before each iteration (untimed). SQLite always; PostgreSQL when KV_TEST_PG names a server.
+// emptied before each iteration (untimed). Also 固定资产清单 of 100,000 assets (在册) into the list's
+// dataset beside the bare select reading every column. SQLite always; PostgreSQL when KV_TEST_PG
+// names a server.
 #include "accounting/VoucherRun.h"
 #include "assets_hr/AssetCards.h"
+#include "assets_hr/AssetLists.h"
 #include "assets_hr/Depreciation.h"
 #include "bench/BenchRun.h"
 #include "bench/bare_of_kind.h"
+#include "bench/bare_select.h"
 #include "bench/interleaved.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
@@ -22,6 +26,7 @@
 namespace {
 
 const int Assets = bench::size(50000, 50);
+const int ListedAssets = bench::size(100000, 50);
 const QString Ours = QStringLiteral("202403");
 const char *const Bare = "202402";
 
@@ -174,7 +179,7 @@ private:
 };
 
 // The register: straight-line assets entered in 2023 with a year depreciated.
-void addAssets(testing::AccountSet &set)
+void addAssets(testing::AccountSet &set, int count = Assets)
 {
     RowsToInsert assets{QStringLiteral("FA_Info"),
                         {"Code", "Name", "InState", "DepMode", "InDate", "OrgValue", "LifeSpan", "PerValue", "NetValue",
@@ -182,7 +187,7 @@ void addAssets(testing::AccountSet &set)
                          "DepExpSubCode", "AccDepSubCode"},
                         {}};
     const QVariant entered = db::Connection::toStored(QDate(2023, 1, 5));
-    for (int i = 0; i < Assets; ++i)
+    for (int i = 0; i < count; ++i)
         assets.values << QStringLiteral("FA%1").arg(i, 6, 10, QChar(u'0')) << QStringLiteral("资产") << InRegister << StraightLine
                       << entered << 12000.0 << 120.0 << 100.0 << 0.0 << 0.0 << 12.0 << 0.0 << 1200.0 << 10800.0
                       << QStringLiteral("总店") << QStringLiteral("5602") << QStringLiteral("1602");
@@ -223,6 +228,20 @@ void BM_AuditDepreciation(benchmark::State &state, int kind)
         [&] { return bare.sqlite ? bare.sqlite->audit() : bare.postgres->audit(); });
 }
 
+void BM_AssetList(benchmark::State &state, int kind)
+{
+    testing::AccountSet set(kind, testing::BaseData::Formal);
+    addAssets(set, ListedAssets);
+    const BareSelect select{QStringLiteral("select * from FA_Info where InState=:InState order by Code"), {QStringLiteral("InState")},
+                            {InRegister.toStdString()}};
+    const BareOfKind<BareSqliteSelect, BarePostgresSelect> bare(set.database().params(), select);
+    db::Dataset rows(&set.connection());
+    interleaved(
+        state, ListedAssets, [] {},
+        [&] { return OpenAssetList(rows, {AnyCategory, AllItems, AllItems, true, false}) && rows.recordCount() == ListedAssets; },
+        [&] { return (bare.sqlite ? bare.sqlite->run() : bare.postgres->run()) == ListedAssets; });
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -234,6 +253,8 @@ int main(int argc, char **argv)
         benchmark::RegisterBenchmark((std::string("BM_GenerateDepreciation/") + name).c_str(), BM_GenerateDepreciation, kind)
             ->UseManualTime()->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark((std::string("BM_AuditDepreciation/") + name).c_str(), BM_AuditDepreciation, kind)
+            ->UseManualTime()->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark((std::string("BM_AssetList/") + name).c_str(), BM_AssetList, kind)
             ->UseManualTime()->Unit(benchmark::kMillisecond);
     }
     return bench::run(argc, argv);
