@@ -1,5 +1,6 @@
 #include "assets_hr/forms/FormFA_InputWork.h"
 
+#include "assets_hr/AssetCards.h"
 #include "assets_hr/Depreciation.h"
 #include "assets_hr/forms/DepreciationPeriodRow.h"
 #include "core/DataModule.h"
@@ -74,6 +75,8 @@ void TFormFA_InputWork::setUpGrid()
         m_grid->setColumnReadOnly(column, !editable);
     }
     m_grid->setColumnTitleColor(m_grid->columnOf(QStringLiteral("CurWork")), grid::DataGrid::editableTitleColor());
+    if (const Result<QStringList> departments = LoadUseDepartments(FormDM->MainConnection); departments)
+        m_grid->setColumnKind(m_grid->columnOf(QStringLiteral("UseDept")), grid::CellKind::DropDown, departments.value());
 }
 
 void TFormFA_InputWork::Edit_YearExit()

@@ -66,9 +66,11 @@ private slots:
         windowtests::typeIntoCell(window.grid(), "CurWork", "3");
         QCOMPARE(window.rows().field("CurDepValue").asFloat(), 0.38);
         QCOMPARE(window.rows().field("AccDepValue").asFloat(), 500.38);
+        windowtests::typeIntoCell(window.grid(), "UseDept", "总店");
         click(window, "tbSave");
         QCOMPARE(set.ui().lastText(), QString("保存成功！"));
         QCOMPARE(set.scalar("select CurDepValue from FA_Depreciation where FaCode='B1'").toDouble(), 0.38);
+        QCOMPARE(set.scalar("select UseDept from FA_Depreciation where FaCode='B1'").toString(), QString("总店"));
     }
 
     // 生成折旧, 审核通过 (Yes), 生成凭证: the voucher window shows it; audited there, it stays.
@@ -113,6 +115,24 @@ private slots:
         window.findChild<QLineEdit *>("Edit_Filter")->clear();
         QVERIFY(testing::SaveScreenshot(window, "FormFA_Depreciation"));
         RegisterPicker(VoucherCheckWindow, {});
+    }
+
+    // Enter in the work grid moves to the next row, from the last back to the first.
+    void enterMovesDown()
+    {
+        testing::AccountSet set(db::SQLite, BaseData::Formal);
+        for (const char *code : {"B1", "B2"})
+            set.insert("FA_Info", {{"Code", code}, {"InState", "在册"}, {"DepMode", "工作量法"},
+                                   {"InDate", ServerToday.addMonths(-1)}, {"OrgValue", 1000}, {"LifeSpan", 100}, {"PerValue", 1}});
+        TFormFA_InputWork window;
+        showActive(window);
+        QCOMPARE(window.rows().recordCount(), 2);
+        window.grid()->setFocus();
+        QCOMPARE(window.rows().recNo(), 1);
+        QTest::keyClick(window.grid(), Qt::Key_Return);
+        QCOMPARE(window.rows().recNo(), 2);
+        QTest::keyClick(window.grid(), Qt::Key_Return);
+        QCOMPARE(window.rows().recNo(), 1);
     }
 
     void emptyYear()
