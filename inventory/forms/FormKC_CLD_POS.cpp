@@ -47,11 +47,9 @@ const ColumnDesign Columns[] = {
 } // namespace
 
 TFormKC_CLD_POS::TFormKC_CLD_POS(QWidget *owner, db::Dataset &saleHeader, db::Dataset &saleLines)
-    : QDialog(owner), DocumentFrame(this, SplitKind().code, SplitKind().caption, SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
-      SQL_MX(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection)
+    : DocumentDialog(owner, SplitKind().code, SplitKind().caption)
 {
     setObjectName(QStringLiteral("FormKC_CLD_POS"));
-    setWindowTitle(SplitKind().caption);
     const QString pack = saleLines.isActive() && !saleLines.isEmpty() ? saleLines[QStringLiteral("SPBM")].asString() : QString();
     m_stockDept = StockDeptOf(saleHeader[QStringLiteral("BMBM")].asString());
     m_stockDeptName = LookupName(QStringLiteral("BM_BM"), m_stockDept);
@@ -61,7 +59,14 @@ TFormKC_CLD_POS::TFormKC_CLD_POS(QWidget *owner, db::Dataset &saleHeader, db::Da
     layout->addWidget(buildHeader());
     buildGrid();
     layout->addWidget(DBGridEh1, 1);
-    layout->addWidget(buildFooter());
+    QHBoxLayout *footer = nullptr;
+    layout->addWidget(BuildApprovalFooter(footer));
+    tbCL = ui::ToolButton("tbCL", QStringLiteral("定义[&C]"), this);
+    tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), this);
+    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this);
+    for (QToolButton *button : {tbCL, tbSZBL, tbHotKey})
+        footer->addWidget(button);
+    footer->addStretch();
     connectControls();
     hookFields();
     ShowToday();
@@ -79,11 +84,6 @@ TFormKC_CLD_POS::TFormKC_CLD_POS(QWidget *owner, db::Dataset &saleHeader, db::Da
         btOK->setFocus();
         ChoosePack(pack, true);
     }
-}
-
-TFormKC_CLD_POS::~TFormKC_CLD_POS()
-{
-    DetachControls();
 }
 
 QWidget *TFormKC_CLD_POS::buildHeader()
@@ -115,30 +115,6 @@ QWidget *TFormKC_CLD_POS::buildHeader()
     grid->addWidget(DBEdit_JLDW, 2, 1);
     grid->addWidget(new QLabel(QStringLiteral("拆零数量："), this), 2, 2);
     grid->addWidget(DBEdit_SL, 2, 3);
-    return panel;
-}
-
-QWidget *TFormKC_CLD_POS::buildFooter()
-{
-    auto *panel = new QWidget(this);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    DBEdit_ZDR = box(panel, QStringLiteral("DBEdit_ZDR"), true);
-    DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
-    row->addWidget(new QLabel(QStringLiteral("制 单 人："), panel));
-    row->addWidget(DBEdit_ZDR);
-    row->addWidget(new QLabel(QStringLiteral("审核人："), panel));
-    row->addWidget(DBEdit_SHR);
-    btOK = ui::PushButton("btOK", QStringLiteral("审核通过(&T)"), panel);
-    btNotOK = ui::PushButton("btNotOK", QStringLiteral("取消审核(&Q)"), panel);
-    row->addWidget(btOK);
-    row->addWidget(btNotOK);
-    tbCL = ui::ToolButton("tbCL", QStringLiteral("定义[&C]"), panel);
-    tbSZBL = ui::ToolButton("tbSZBL", QStringLiteral("表栏[&B]"), panel);
-    tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), panel);
-    for (QToolButton *button : {tbCL, tbSZBL, tbHotKey})
-        row->addWidget(button);
-    row->addStretch();
     return panel;
 }
 
@@ -193,27 +169,6 @@ void TFormKC_CLD_POS::hookFields()
 
 // --- number box -------------------------------------------------------------------------------
 
-void TFormKC_CLD_POS::Edit_IDChange()
-{
-    SQL_ZB.close();
-    SQL_MX.close();
-    m_idChanged = true;
-    refreshTotals();
-    ShowApprovalState();
-}
-
-void TFormKC_CLD_POS::openDocument(const QString &id)
-{
-    const db::Params params{{QStringLiteral("ID"), id}};
-    if (!SQL_ZB.open(QStringLiteral("select * from CLD_ZB where ID=:ID"), params)
-        || !SQL_MX.open(QStringLiteral("select * from CLD_MX where ID=:ID order by XH"), params)) {
-        ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError());
-        return;
-    }
-    if (!id.isEmpty() && SQL_ZB.isEmpty())
-        (void)AppendNewHeader(id);
-}
-
 void TFormKC_CLD_POS::startNewDocument(const QString &)
 {
     SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
@@ -233,18 +188,13 @@ void TFormKC_CLD_POS::showHeader()
 {
     const bool open = documentOpen();
     const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
-    const std::pair<QLineEdit *, const char *> boxes[] = {{DBEdit_BM, "SPBM"},     {DBEdit_MC, "SPMC"}, {DBEdit_SX01, "SX01"},
-                                                          {DBEdit_SX02, "SX02"},   {DBEdit_JLDW, "JLDW"}, {DBEdit_ZDR, "ZDR"},
-                                                          {DBEdit_SHR, "SHR"}};
+    const std::pair<QLineEdit *, const char *> boxes[] = {
+        {DBEdit_BM, "SPBM"}, {DBEdit_MC, "SPMC"}, {DBEdit_SX01, "SX01"}, {DBEdit_SX02, "SX02"}, {DBEdit_JLDW, "JLDW"}};
     for (const auto &[edit, field] : boxes)
         edit->setText(text(field));
+    ShowMakerAndApprover();
     DBEdit_SL->setText(open && !SQL_ZB[QStringLiteral("SL")].isNull() ? QString::number(SQL_ZB[QStringLiteral("SL")].asFloat(), 'g', 15)
                                                                       : QString());
-}
-
-void TFormKC_CLD_POS::ShowApprovalState()
-{
-    (void)ShowApprovalControls(btOK, {btNotOK});
 }
 
 void TFormKC_CLD_POS::refreshTotals()
@@ -382,7 +332,7 @@ void TFormKC_CLD_POS::Posted(bool)
     accept();
 }
 
-// --- hot keys and closing ------------------------------------------------------------------------
+// --- hot keys ------------------------------------------------------------------------
 
 void TFormKC_CLD_POS::RunHotKey(int action)
 {
@@ -400,15 +350,4 @@ void TFormKC_CLD_POS::RunHotKey(int action)
     case 402: btTSClick(); break;
     default: break;
     }
-}
-
-void TFormKC_CLD_POS::closeEvent(QCloseEvent *event)
-{
-    (void)AcceptClose(event);
-}
-
-void TFormKC_CLD_POS::reject()
-{
-    if (FormCloseQuery(approved()))
-        QDialog::reject();
 }

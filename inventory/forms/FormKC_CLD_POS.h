@@ -3,29 +3,23 @@
 // line: a new split of that line's goods in the sale department's stock department, its parts from
 // the goods' split definition. A successful approval (or reversal) closes it and hands the pack's
 // code and the first part's code back to the sale. The rules are inventory/SplitAssembly.h.
-#include "core/forms/DocumentFrame.h"
-#include "platform/db/Dataset.h"
+#include "core/forms/DocumentDialog.h"
 #include "sales/SaleDialogs.h"
-
-#include <QDialog>
 
 class QLabel;
 
-class TFormKC_CLD_POS : public QDialog, public DocumentFrame {
+class TFormKC_CLD_POS : public DocumentDialog {
     Q_OBJECT
 public:
     // The sale's header (its department) and lines (the current line's goods).
     TFormKC_CLD_POS(QWidget *owner, db::Dataset &saleHeader, db::Dataset &saleLines);
-    ~TFormKC_CLD_POS() override;
 
     // Both set once an approval or its reversal succeeded, else empty.
     const PackSplitDone &result() const { return m_result; }
 
-    void Edit_IDChange() override;
     bool SaveDocument(bool silent) override;
     void tbDeleteClick() override;
     void RunHotKey(int action) override;
-    void reject() override; // Esc asks as closing does
     // The pack goods the text names (exact: its code) with its stock, value and parts.
     void ChoosePack(const QString &text, bool exact);
     void btTSClick() override; // the goods picker of the stock department
@@ -35,21 +29,14 @@ public:
               *DBEdit_JLDW = nullptr, *DBEdit_SL = nullptr;
     QLabel *lbSX01 = nullptr, *lbSX02 = nullptr;
     QToolButton *tbCL = nullptr;
-    db::Dataset SQL_ZB, SQL_MX, SQL_KEY_HOT, SQL_SP;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
 
 private:
     QWidget *buildHeader();
-    QWidget *buildFooter();
     void buildGrid();
     void connectControls();
     void hookFields();
-    void openDocument(const QString &id) override;
     void startNewDocument(const QString &id) override;
     void showLoadedDocument() override { refreshTotals(); }
-    void ShowApprovalState() override;
     void showHeader() override;
     void refreshTotals() override;
     Outcome postDocument(bool approving) override;

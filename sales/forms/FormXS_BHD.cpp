@@ -56,12 +56,10 @@ bool openRequestGoods(db::Dataset &goods, const QString &text, bool exact)
 } // namespace
 
 TFormXS_BHD::TFormXS_BHD(QWidget *owner, const QString &id, const QString &salesOrderId)
-    : QDialog(owner), DocumentFrame(this, RequestKind, QStringLiteral("销售补货单"), SQL_ZB, SQL_MX), SQL_ZB(&FormDM->MainConnection),
-      SQL_MX(&FormDM->MainConnection), SQL_KEY_HOT(&FormDM->MainConnection), SQL_SP(&FormDM->MainConnection),
-      SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection), m_orderId(salesOrderId)
+    : DocumentDialog(owner, RequestKind, QStringLiteral("销售补货单")), SQL_BM_BM(&FormDM->MainConnection),
+      SQL_BM_YG(&FormDM->MainConnection), m_orderId(salesOrderId)
 {
     setObjectName(QStringLiteral("FormXS_BHD"));
-    setWindowTitle(QStringLiteral("销售补货单"));
     openDocument(QString()); // the datasets get their fields before the grid is built
     auto *layout = new QVBoxLayout(this);
     layout->addLayout(BuildNumberBar());
@@ -77,7 +75,9 @@ TFormXS_BHD::TFormXS_BHD(QWidget *owner, const QString &id, const QString &sales
     layout->addWidget(DBGridEh1, 1);
     QHBoxLayout *codebarRow = nullptr;
     layout->addWidget(BuildCodebarStrip(codebarRow, [this] { codebarEntered(); }));
-    layout->addWidget(buildFooter());
+    QHBoxLayout *footer = nullptr;
+    layout->addWidget(BuildApprovalFooter(footer));
+    footer->addStretch();
     connectControls();
     hookFields();
     (void)FillDeptList(SQL_BM_BM, false, true, false);
@@ -88,11 +88,6 @@ TFormXS_BHD::TFormXS_BHD(QWidget *owner, const QString &id, const QString &sales
     if (!m_orderId.isEmpty())
         m_stockDept = StockDeptOf(OrderDepartment(FormDM->MainConnection, m_orderId));
     showDocumentNumber(id.isEmpty() && !m_orderId.isEmpty() ? NextDocNumber(RequestKind, {RequestHeaderTable}) : id);
-}
-
-TFormXS_BHD::~TFormXS_BHD()
-{
-    DetachControls();
 }
 
 QWidget *TFormXS_BHD::buildHeader()
@@ -109,25 +104,6 @@ QWidget *TFormXS_BHD::buildHeader()
     DBMemo_BZ = remarkBox(this);
     grid->addWidget(new QLabel(QStringLiteral("备注："), this), 1, 0);
     grid->addWidget(DBMemo_BZ, 1, 1, 1, 3);
-    return panel;
-}
-
-QWidget *TFormXS_BHD::buildFooter()
-{
-    auto *panel = new QWidget(this);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    DBEdit_ZDR = box(panel, QStringLiteral("DBEdit_ZDR"), true);
-    DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
-    row->addWidget(new QLabel(QStringLiteral("制 单 人："), panel));
-    row->addWidget(DBEdit_ZDR);
-    row->addWidget(new QLabel(QStringLiteral("审核人："), panel));
-    row->addWidget(DBEdit_SHR);
-    btOK = ui::PushButton("btOK", QStringLiteral("审核通过(&T)"), panel);
-    btNotOK = ui::PushButton("btNotOK", QStringLiteral("取消审核(&Q)"), panel);
-    row->addWidget(btOK);
-    row->addWidget(btNotOK);
-    row->addStretch();
     return panel;
 }
 
@@ -179,27 +155,6 @@ void TFormXS_BHD::hookFields()
 
 // --- number box -------------------------------------------------------------------------------
 
-void TFormXS_BHD::Edit_IDChange()
-{
-    SQL_ZB.close();
-    SQL_MX.close();
-    m_idChanged = true;
-    refreshTotals();
-    ShowApprovalState();
-}
-
-void TFormXS_BHD::openDocument(const QString &id)
-{
-    const db::Params params{{QStringLiteral("ID"), id}};
-    if (!SQL_ZB.open(QStringLiteral("select * from BHD_ZB where ID=:ID"), params)
-        || !SQL_MX.open(QStringLiteral("select * from BHD_MX where ID=:ID order by XH"), params)) {
-        ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError());
-        return;
-    }
-    if (!id.isEmpty() && SQL_ZB.isEmpty())
-        (void)AppendNewHeader(id);
-}
-
 void TFormXS_BHD::startNewDocument(const QString &)
 {
     SQL_ZB[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
@@ -246,15 +201,8 @@ void TFormXS_BHD::departmentChanged()
 
 void TFormXS_BHD::showHeader()
 {
-    const bool open = documentOpen();
-    DBEdit_ZDR->setText(open ? SQL_ZB[QStringLiteral("ZDR")].asString() : QString());
-    DBEdit_SHR->setText(open ? SQL_ZB[QStringLiteral("SHR")].asString() : QString());
+    ShowMakerAndApprover();
     ShowHeaderBoxes();
-}
-
-void TFormXS_BHD::ShowApprovalState()
-{
-    (void)ShowApprovalControls(btOK, {btNotOK});
 }
 
 void TFormXS_BHD::refreshTotals()
@@ -356,20 +304,9 @@ Outcome TFormXS_BHD::postDocument(bool approving)
     return {};
 }
 
-// --- hot keys and closing ------------------------------------------------------------------------
+// --- hot keys ------------------------------------------------------------------------
 
 void TFormXS_BHD::RunHotKey(int action)
 {
     (void)RunDocumentHotKey(action, btNotOK, GoodsPictureWindow, m_stockDept);
-}
-
-void TFormXS_BHD::closeEvent(QCloseEvent *event)
-{
-    (void)AcceptClose(event);
-}
-
-void TFormXS_BHD::reject()
-{
-    if (FormCloseQuery(approved()))
-        QDialog::reject();
 }

@@ -2,46 +2,34 @@
 // The replenishment request window (TFormXS_BHD, "销售补货单"), always modal: opened by the document
 // opener on a number, by the sales order on the request it generated (or to generate one), and by
 // the sale windows and stock lists on the request last shown. The rules are sales/Replenishment.h.
-#include "core/forms/DocumentFrame.h"
-#include "platform/db/Dataset.h"
+#include "core/forms/DocumentDialog.h"
 
-#include <QDialog>
-
-class TFormXS_BHD : public QDialog, public DocumentFrame {
+class TFormXS_BHD : public DocumentDialog {
     Q_OBJECT
 public:
     // The request of that number (loaded at once), or with a sales order and no number a new
     // request generated from the order; the order's department is the stock department.
     TFormXS_BHD(QWidget *owner, const QString &id, const QString &salesOrderId = {});
-    ~TFormXS_BHD() override;
 
     // The number of the request shown last.
     QString shownNumber() const { return m_shownId; }
 
-    void Edit_IDChange() override;
     bool SaveDocument(bool silent) override;
     void tbDeleteClick() override;
     void RunHotKey(int action) override;
-    void reject() override; // Esc asks as closing does
     // The goods the text names onto a line; exact: a code chosen or found by extra barcode.
     void FillLineGoods(const QString &text, bool exact, bool fromBarcode);
 
-    db::Dataset SQL_ZB, SQL_MX, SQL_KEY_HOT, SQL_SP, SQL_BM_BM, SQL_BM_YG;
-
-protected:
-    void closeEvent(QCloseEvent *event) override;
+    db::Dataset SQL_BM_BM, SQL_BM_YG;
 
 private:
     QWidget *buildHeader();
-    QWidget *buildFooter();
     void buildGrid();
     void connectControls();
     void hookFields();
-    void openDocument(const QString &id) override;
     void startNewDocument(const QString &id) override;
     void showLoadedDocument() override;
     void documentShown() override { m_shownId = Edit_ID->text().trimmed(); }
-    void ShowApprovalState() override;
     void showHeader() override;
     void refreshTotals() override;
     void chooseGoods() override;
