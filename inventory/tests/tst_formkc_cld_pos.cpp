@@ -1,5 +1,5 @@
 // The counter's pack split window driven offscreen through its controls, opened on a sale line:
-// the parts shown, the split quantity typed and refused, approval handing the codes back and
+// the parts shown, its focus keys, the split quantity typed and refused, approval handing the codes back and
 // closing the window; a pack without stock or definition; closing without approval.
 #include "inventory/forms/FormKC_CLD_POS.h"
 #include "masterdata/tests/WindowDriving.h"
@@ -14,6 +14,8 @@
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
+#include <QApplication>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -73,6 +75,13 @@ private slots:
         QCOMPARE(window.SQL_MX.recordCount(), 1);
         QCOMPARE(window.SQL_MX["SL"].asFloat(), 12.0);
         QCOMPARE(window.SQL_MX["DJ"].asFloat(), 2.0);
+        // The counter's own keys: 202 the split quantity, 201 the pack goods (shipped Alt+L, Alt+G).
+        QTest::keyClick(window.focusWidget(), Qt::Key_L, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), window.DBEdit_SL);
+        QTest::keyClick(window.focusWidget(), Qt::Key_G, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), window.DBEdit_BM);
+        QTest::keyClick(window.focusWidget(), Qt::Key_R, Qt::AltModifier); // 102, a key of scope CLD_POS only
+        QVERIFY(window.DateTimePicker_RQ->hasFocus());
         set.ui().clear();
         typeInto(window.DBEdit_SL, "0");
         QCOMPARE(set.ui().texts(), QStringList{"拆零数量必须大于零！"});
