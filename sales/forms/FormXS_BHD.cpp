@@ -292,6 +292,8 @@ bool TFormXS_BHD::SaveDocument(bool silent)
 void TFormXS_BHD::tbDeleteClick()
 {
     DeleteAsked(approved(), [](const QString &id) { return DeleteRequest(FormDM->MainConnection, id); });
+    if (Edit_ID->text().trimmed().isEmpty()) // deleted: no request to reopen next time
+        m_shownId.clear();
 }
 
 Outcome TFormXS_BHD::postDocument(bool approving)

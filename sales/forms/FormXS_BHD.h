@@ -11,7 +11,7 @@ public:
     // request generated from the order; the order's department is the stock department.
     TFormXS_BHD(QWidget *owner, const QString &id, const QString &salesOrderId = {});
 
-    // The number of the request shown last.
+    // The number of the request shown last (empty once it was deleted).
     QString shownNumber() const { return m_shownId; }
 
     bool SaveDocument(bool silent) override;

@@ -104,6 +104,10 @@ private slots:
         QCOMPARE(set.ui().texts(), QStringList{"取消审核成功！"});
         QCOMPARE(set.scalar("select SH from BHD_ZB where ID=:id", {{"id", id}}).toString(), QString("F"));
         QCOMPARE(window.shownNumber(), id);
+        set.ui().answer(ui::Answer::Yes);
+        window.tbDelete->click();
+        QCOMPARE(set.scalar("select count(*) from BHD_ZB where ID=:id", {{"id", id}}).toInt(), 0);
+        QCOMPARE(window.shownNumber(), QString()); // nothing for the caller to reopen
     }
 
     // 生成补货单: the order's open quantities; the second time the same request.
