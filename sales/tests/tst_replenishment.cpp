@@ -10,6 +10,7 @@
 #include "testing/TestDb.h"
 
 #include <QtTest>
+#include <thread>
 
 namespace {
 
@@ -148,6 +149,43 @@ private slots:
         QCOMPARE(again.requestId, QString("R1"));
         QCOMPARE(again.salesOrderId, QString());
         VERIFY_OK(f.save(f.header, f.lines, false)); // the request itself saves again
+    }
+
+    // Two workstations generating from one order at the same moment: one request is stored.
+    void concurrentGeneration()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        Fixture f(db::PostgreSQL);
+        f.reserve();
+        QStringList results(2);
+        std::vector<std::thread> stations;
+        for (int i = 0; i < 2; ++i)
+            stations.emplace_back([&, i] {
+                std::unique_ptr<db::Connection> own = f.set.database().connect();
+                const QString id = QString("R%1").arg(i + 1);
+                db::Dataset header(own.get()), lines(own.get());
+                header.open("select * from BHD_ZB where ID=:ID", {{"ID", id}});
+                lines.open("select * from BHD_MX where ID=:ID order by XH", {{"ID", id}});
+                header.append();
+                header["ID"].setValue(id);
+                header["SH"].setValue("F");
+                header["BMBM"].setValue(Dept);
+                header["JBRBM"].setValue("E1");
+                header["ID_XDD"].setValue("D1");
+                header.post();
+                Outcome saved = FillRequestFromOrder(*own, lines, "D1", Dept);
+                if (saved)
+                    saved = CheckRequestLines(header, lines);
+                if (saved)
+                    saved = SaveRequest(*own, header, lines, false).outcome();
+                results[i] = saved ? "ok" : saved.message().left(12);
+            });
+        for (std::thread &station : stations)
+            station.join();
+        results.sort();
+        QCOMPARE(results, QStringList({"ok", "该销售订单已生成补货单["}));
+        QCOMPARE(f.set.scalar("select count(*) from BHD_ZB where ID_XDD='D1'").toInt(), 1);
     }
 
     void typedLines_data() { testing::addKindRows(); }
