@@ -209,14 +209,15 @@ private Q_SLOTS:
     void scopesAndLeaving()
     {
         Fixture f(db::SQLite);
-        f.set.insert("GG_PZ", {{"ID", 40}, {"ShortName", "cld"}, {"FullName", "前台收银"}, {"Attribute", "－餐饮"}});
+        // The shipped pack-split row named otherly, its short name in small letters.
+        QVERIFY(f.set.connection().exec("update GG_PZ set ShortName='cld', FullName='前台收银', Attribute='－餐饮' where ShortName='CLD'"));
         f.set.insert("GG_KEY_HOT", {{"XH", 605}, {"ITEM", "前台收银：结账"}, {"CTRL", "F"}, {"ALT", "F"}, {"SHIFT", "F"},
                                     {"MOD_VALUE", 0}, {"KEY_VALUE", 123}, {"KEY_LIST", "F12"}, {"RANGE", "CLD_POS,"}});
         Editor editor("CLD_POS");
         auto *scopes = editor.form->findChild<QComboBox *>("cbRange");
         QCOMPARE(scopes->currentText(), QString("前台收银－餐饮"));
         QCOMPARE(scopes->currentData().toString(), QString("CLD_POS"));
-        QCOMPARE(editor.grid->model()->rowCount(), 1);
+        QCOMPARE(editor.grid->model()->rowCount(), f.set.scalar("select count(*) from GG_KEY_HOT where RANGE like '%CLD_POS,%'").toInt());
 
         scopes->setFocus();
         QTest::keyClick(scopes, Qt::Key_Home); // 全部: every row with a scope

@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "inventory/forms/FormKC_BSD.h"
+#include "inventory/forms/FormKC_CLD_POS.h"
 #include "inventory/forms/FormKC_DBD.h"
 #include "inventory/forms/FormKC_DRQR.h"
 #include "inventory/forms/FormKC_TJD.h"
@@ -19,6 +20,18 @@ void registerKind(const QString &code)
     RegisterDocumentKind(code + QStringLiteral("_ZB"), DocumentChildOpener(windowClass));
 }
 
+// The counter's split run modally on the sale's current line; the codes it hands back.
+std::optional<PackSplitDone> runCounterPackSplit(QWidget *parent, const PackSplitQuery &query)
+{
+    if (!query.saleHeader || !query.saleLines)
+        return std::nullopt;
+    auto *window = new TFormKC_CLD_POS(parent, *query.saleHeader, *query.saleLines);
+    window->exec();
+    const PackSplitDone done = window->result();
+    delete window;
+    return done;
+}
+
 } // namespace
 
 void RegisterInventory()
@@ -33,4 +46,5 @@ void RegisterInventory()
     registerKind<TFormKC_TZD>(QStringLiteral("TZD"));
     registerKind<TFormKC_TJD>(QStringLiteral("TJD"));
     registerKind<TFormKC_PDD>(QStringLiteral("PDD"));
+    RegisterPicker(CounterPackSplitWindow, PickerKey<PackSplitDone, PackSplitQuery>::Function(runCounterPackSplit));
 }

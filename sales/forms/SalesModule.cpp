@@ -10,7 +10,9 @@
 #include "sales/forms/FormXS104.h"
 #include "sales/forms/FormXS105.h"
 #include "sales/forms/FormXS106.h"
+#include "sales/forms/FormXS_BHD.h"
 #include "sales/forms/FormXS_XSD.h"
+#include "sales/Replenishment.h"
 
 namespace {
 
@@ -32,6 +34,16 @@ void registerReports()
     registerReport<TFormXS106>(QStringLiteral("TFormXS106"), QStringLiteral("XS_LXB"));
 }
 
+// The request window run modally on the query; the number it showed last comes back.
+std::optional<ReplenishmentShown> runReplenishmentRequest(QWidget *parent, const ReplenishmentQuery &query)
+{
+    auto *window = new TFormXS_BHD(parent, query.requestId, query.salesOrderId);
+    window->exec();
+    const ReplenishmentShown shown{window->shownNumber()};
+    delete window;
+    return shown;
+}
+
 } // namespace
 
 void RegisterSales()
@@ -42,4 +54,6 @@ void RegisterSales()
     RegisterDocumentKind(DeliveryHeaderTable, DocumentChildOpener(QStringLiteral("TFormXS_XSD")));
     RegisterPicker(SettlementSplitDialog, PickerKey<Confirmed, SettlementSplitQuery>::Function(RunSettlementSplit));
     RegisterPicker(PaymentDialog, PickerKey<Confirmed, PaymentQuery>::Function(RunPayment));
+    RegisterDocumentKind(RequestHeaderTable, DocumentDialogOpener<TFormXS_BHD>());
+    RegisterPicker(ReplenishmentRequestWindow, PickerKey<ReplenishmentShown, ReplenishmentQuery>::Function(runReplenishmentRequest));
 }
