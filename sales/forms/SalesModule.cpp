@@ -10,6 +10,7 @@
 #include "sales/forms/FormXS104.h"
 #include "sales/forms/FormXS105.h"
 #include "sales/forms/FormXS106.h"
+#include "sales/forms/FormXS_QDYH.h"
 #include "sales/forms/FormXS_XSD.h"
 
 namespace {
@@ -42,4 +43,5 @@ void RegisterSales()
     RegisterDocumentKind(DeliveryHeaderTable, DocumentChildOpener(QStringLiteral("TFormXS_XSD")));
     RegisterPicker(SettlementSplitDialog, PickerKey<Confirmed, SettlementSplitQuery>::Function(RunSettlementSplit));
     RegisterPicker(PaymentDialog, PickerKey<Confirmed, PaymentQuery>::Function(RunPayment));
+    RegisterPicker(SignOffWindow, PickerKey<Confirmed, SignOffQuery>::Function(RunSignOff));
 }
