@@ -256,20 +256,28 @@ void TFormAssignJE2::payOnline(OnlineService service)
     if (approved() || !counterMode())
         return;
     commitGridEdit();
+    if (chargeOnline(service))
+        btOK->setFocus();
+    else
+        DBGridEh1->setFocus();
+}
+
+bool TFormAssignJE2::chargeOnline(OnlineService service)
+{
     const QString name = OnlineServiceName(service);
     if (!locateKind(OnlineServiceKind(service), name))
-        return;
+        return false;
     if (m_lines[QStringLiteral("SK")].asFloat() > 0) {
         warn(QStringLiteral("已支付成功，不能重复支付！"));
-        return;
+        return false;
     }
     if (!QDir(OnlinePayFolder()).exists()) {
         warn(QStringLiteral("请先配置[%1]的相关参数！").arg(name));
-        return;
+        return false;
     }
     QString code;
     if (!InputText(name, QStringLiteral("请输入付款码："), InputMode::Plain, code))
-        return;
+        return false;
     const OnlineCharge charge{m_id, code.trimmed(), m_due, m_header[QStringLiteral("ZY")].asString(), CurrentOperatorCode,
                               m_header[QStringLiteral("BMBM")].asString()};
     QApplication::setOverrideCursor(Qt::WaitCursor);
@@ -277,13 +285,12 @@ void TFormAssignJE2::payOnline(OnlineService service)
     QApplication::restoreOverrideCursor();
     if (!paid) {
         warn(paid.message());
-        DBGridEh1->setFocus();
-        return;
+        return false;
     }
     m_lines[QStringLiteral("SK")].setValue(m_due);
     recompute();
     warn(QStringLiteral("[%1]成功！").arg(name));
-    btOK->setFocus();
+    return true;
 }
 
 QList<std::pair<QString, double>> TFormAssignJE2::paidOnlineLines() const

@@ -49,7 +49,9 @@ private:
     void showHints();
     void showTotals();
     bool locateKind(int kind, const QString &methodName);
+    // The charge of the service's line, then the focus on OK when paid, else on the grid.
     void payOnline(OnlineService service);
+    bool chargeOnline(OnlineService service); // true when paid
     // The online lines charged so far: method code and amount.
     QList<std::pair<QString, double>> paidOnlineLines() const;
     TenderRules tenderRules() const;

@@ -245,12 +245,12 @@ private slots:
         TFormAssignJE2 dialog(nullptr, till.query());
         showActive(dialog);
         till.set.ui().input(setup == "code cancelled" ? std::nullopt : std::optional<QString>("28601"));
-        dialog.btAliPay->click();
+        QTest::mouseClick(dialog.btAliPay, Qt::LeftButton); // the button takes the focus
         QCOMPARE(till.set.ui().texts(), texts);
         QCOMPARE(till.runs().size(), runs);
         QCOMPARE(till.lineAmount("07"), setup == "no method" ? -1.0 : 0.0);
         QCOMPARE(till.header["SK"].asFloat(), 0.0);
-        QVERIFY(dialog.focusWidget() != dialog.btOK);
+        QCOMPARE(dialog.focusWidget(), dialog.DBGridEh1); // back to the grid
         QCOMPARE(QFile::exists(till.file("AliPayIn.xml")), setup != "no folder" && setup != "no method" && setup != "code cancelled");
         QTest::keyClick(dialog.DBGridEh1, Qt::Key_Escape); // nothing charged: the dialog closes
         QVERIFY(!dialog.isVisible());
