@@ -9,6 +9,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
+#include "sales/forms/SaleScreen.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -21,14 +22,7 @@
 
 namespace {
 
-struct LineColumn {
-    const char *field;
-    const char *title;
-    bool editable;
-    bool visible = true;
-};
-
-const LineColumn Columns[] = {
+const SaleLineColumn Columns[] = {
     {"XH", "序号", false},          {"SPBM", "商品编码", false},     {"SPMC", "商品名称", false},
     {"SX01", "属性一", false},      {"SX02", "属性二", false},       {"SX03", "属性三", false},
     {"JLDW", "单位", false},        {"SL", "数量", false},           {"YJ", "原价", true},
@@ -134,27 +128,13 @@ void TFormXS_QDYH::buildControls()
     });
 }
 
-void TFormXS_QDYH::buildGrid()
-{
-    DBGridEh1->setDataset(&SQL_MX);
-    for (const LineColumn &line : Columns) {
-        grid::GridColumn column;
-        column.fieldName = QString::fromLatin1(line.field);
-        column.title = QString::fromUtf8(line.title);
-        column.readOnly = !line.editable;
-        column.visible = line.visible;
-        if (line.editable)
-            column.titleColor = grid::DataGrid::editableTitleColor();
-        DBGridEh1->addColumn(column);
-    }
-}
-
 // The grid on the lines as read, every change of a priced field recomputing its line.
 void TFormXS_QDYH::prepareLines()
 {
     if (!ApplyFieldFormats(SQL_MX))
         qWarning("the decimals of the sign-off lines could not be read: %s", qPrintable(FormDM->MainConnection.lastError()));
-    buildGrid();
+    DBGridEh1->setDataset(&SQL_MX);
+    AddSaleLineColumns(*DBGridEh1, Columns);
     (void)ApplyGridLayout(*DBGridEh1, SignOffLayout);
     HookBcdSetText(SQL_MX, [](db::Field &field, const QString &text) { SetDecimalFieldText(field, text); });
     for (const QString &field : SignOffLineFields)

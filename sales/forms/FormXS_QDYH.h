@@ -39,7 +39,6 @@ public:
 private:
     explicit TFormXS_QDYH(QWidget *owner);
     void buildControls();
-    void buildGrid();
     void prepareLines();
     void showFooters();
     void takeSigner(const QString &code, const QString &name);

@@ -5,6 +5,7 @@
 #include "sales/forms/FormAssignJE2.h"
 
 #include "core/DataModule.h"
+#include "masterdata/tests/WindowDriving.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
 #include "testing/Screenshots.h"
@@ -102,13 +103,6 @@ struct Till {
     }
 };
 
-void showActive(QDialog &dialog)
-{
-    dialog.show();
-    dialog.activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&dialog));
-}
-
 } // namespace
 
 class TestOnlinePayment : public QObject {
@@ -174,7 +168,7 @@ private slots:
         const QScopedValueRollback operatorCode(CurrentOperatorCode, QString("E7"));
         till.installProgram(Paid);
         TFormAssignJE2 dialog(nullptr, till.query());
-        showActive(dialog);
+        windowtests::showActive(dialog);
         till.set.ui().input("28601");
         QTest::keyClick(dialog.DBGridEh1, Qt::Key(key));
         QCOMPARE(till.set.ui().texts(), QStringList({"请输入付款码：", "[" + name + "]成功！"}));
@@ -243,7 +237,7 @@ private slots:
         if (texts.last() == "program")
             texts.last() = "[" + OnlinePayProgram() + "]文件不存在！";
         TFormAssignJE2 dialog(nullptr, till.query());
-        showActive(dialog);
+        windowtests::showActive(dialog);
         till.set.ui().input(setup == "code cancelled" ? std::nullopt : std::optional<QString>("28601"));
         QTest::mouseClick(dialog.btAliPay, Qt::LeftButton); // the button takes the focus
         QCOMPARE(till.set.ui().texts(), texts);
@@ -271,7 +265,7 @@ private slots:
         const QScopedValueRollback limit(OnlinePayTimeoutSeconds, cancelled ? 60 : 1);
         till.installProgram(Paid, true);
         TFormAssignJE2 dialog(nullptr, till.query());
-        showActive(dialog);
+        windowtests::showActive(dialog);
         if (cancelled)
             QTimer::singleShot(300, [&] {
                 if (auto *waiting = dialog.findChild<QProgressDialog *>())
