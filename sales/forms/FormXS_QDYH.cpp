@@ -11,7 +11,6 @@
 #include "platform/ui/ToolBar.h"
 #include "sales/forms/SaleScreen.h"
 
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
