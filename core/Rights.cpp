@@ -81,15 +81,18 @@ bool OtherRightDenied(QWidget *window, const QString &right)
 {
     if (IsAdministrator() || RightHeld(OtherRights, right))
         return false;
-    if (window) {
-        QString name = FormDM->MainConnection.scalar(QStringLiteral("select MC from GG_QX where ZJF=:zjf"), {{"zjf", right}})
-                           .toString();
-        if (name.isEmpty())
-            name = right;
-        refuse(window, QStringLiteral("对不起，您没有[") + name + QStringLiteral("]！") + TwoLines
-                           + QStringLiteral("请在[系统维护->权限设置->其它]中设置！"));
-    }
+    if (window)
+        refuse(window, MissingOtherRightText(FormDM->MainConnection, right));
     return true;
+}
+
+QString MissingOtherRightText(db::Connection &connection, const QString &right)
+{
+    QString name = connection.scalar(QStringLiteral("select MC from GG_QX where ZJF=:zjf"), {{"zjf", right}}).toString();
+    if (name.isEmpty())
+        name = right;
+    return QStringLiteral("对不起，您没有[") + name + QStringLiteral("]！") + TwoLines
+           + QStringLiteral("请在[系统维护->权限设置->其它]中设置！");
 }
 
 QString FrontRightRefusal(const QString &loginName, const QString &menuRights, const QString &rightKey,

@@ -16,6 +16,9 @@ bool RightHeld(const QString &rights, const QString &item);
 // An other right (a code ZJF of GG_QX) in OtherRights. With a window the refusal names the right
 // by its MC; without one the check is silent (for callers that only adjust their controls).
 bool OtherRightDenied(QWidget *window, const QString &right);
+// The refusal text of a missing other right, naming it by the MC of its GG_QX row (by its code
+// when there is none).
+QString MissingOtherRightText(db::Connection &connection, const QString &right);
 
 // The refusal of a front-desk right (a key of the counter's menu items), empty when the operator
 // may: the administrator (login "admin" in any case) may do everything, anyone else needs the

@@ -29,6 +29,7 @@
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "sales/DeliveryCustomer.h"
+#include "sales/SignOff.h"
 #include "sales/forms/DeliveryLineEntry.h"
 #include "sales/forms/SaleWindowParts.h"
 #include "sales/forms/FormCX_CQWFKJL.h"
@@ -919,7 +920,7 @@ void TFormXS_XSD_POS::RunHotKey(int code)
         if (m_rights.seeStock && onLine)
             ShowGoodsWindow(StockSpreadWindow, goods, this);
         break;
-    case 430: ShowNotProvided(this); break; // the manager's sign-off window is not built yet
+    case 430: managerDiscount(); break;
     case 601: finishSale(); break;
     case 600: // paid exactly: the tendered amount is the amount due
         WriteHeaderField(QStringLiteral("SK"), SQL_ZB[QStringLiteral("YJS")].value());
@@ -1050,6 +1051,21 @@ void TFormXS_XSD_POS::printSale()
     CounterSale sale = counterSale(input);
     PrintCounterSale(this, sale);
     takeFinished(input);
+}
+
+void TFormXS_XSD_POS::managerDiscount()
+{
+    if (!headerOpen() || posted())
+        return;
+    DeliveryInput input = saleInput();
+    CounterSale sale = counterSale(input);
+    const bool saved = SaveSale(this, sale, false);
+    takeFinished(input);
+    if (!saved)
+        return;
+    const QString id = SQL_ZB[QStringLiteral("ID")].asString();
+    (void)RunPicker(SignOffWindow, SignOffQuery{id}, this);
+    OpenSale(id);
 }
 
 void TFormXS_XSD_POS::consumptionHistory()

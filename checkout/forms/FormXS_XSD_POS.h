@@ -91,6 +91,8 @@ private:
     void holdSale();
     void recallSale();
     void printSale();
+    // 430: the sale saved with its checks, the manager's sign-off on it, the sale read again.
+    void managerDiscount();
     // 消费[&X]: the customer's consumption history, with the right POS_SEE_XFJL.
     void consumptionHistory();
     // The amount due (kind 2) and the other figures for the customer display.

@@ -13,6 +13,7 @@
 #include "members/MemberWindows.h"
 #include "platform/devices/RawPort.h"
 #include "sales/DeliveryCustomer.h"
+#include "sales/SignOff.h"
 #include "testing/TestDb.h"
 
 #include <QApplication>
@@ -173,13 +174,23 @@ private slots:
         RegisterCheckout();
     }
 
-    // F7 is bound to the manager's sign-off (430), which is not built: it says so and posts
-    // nothing, where it once ran 落单.
+    // F7 is bound to the manager's sign-off (430): the sale is saved unposted with its checks, the
+    // sign-off runs on the stored sale and the sale is read again with its totals recalculated;
+    // nothing is posted, where the key once ran 落单. A sale that fails its checks shows the check's
+    // message and opens no sign-off.
     void managerDiscountKeyPostsNothing_data() { testing::addKindRows(); }
     void managerDiscountKeyPostsNothing()
     {
         KV_FETCH_KIND(kind);
         Till till(kind);
+        QStringList opened;
+        RegisterPicker(SignOffWindow, PickerKey<Confirmed, SignOffQuery>::Function([&](QWidget *, const SignOffQuery &query) {
+                           opened << query.saleId + ":"
+                                         + till.set.scalar("select SH from XSD_ZB where ID=:id", {{"id", query.saleId}}).toString();
+                           (void)till.set.connection().exec("update XSD_MX set DJ=8,DJ_HS=8,JE=8,HJ=8 where ID=:id",
+                                                            {{"id", query.saleId}});
+                           return std::optional<Confirmed>(Confirmed{});
+                       }));
         const auto window = till.openSale();
         TFormXS_XSD_POS &screen = *window;
         const QString id = screen.Edit_ID->text();
@@ -187,13 +198,26 @@ private slots:
         PaymentsShown = 0;
         screen.Edit_Codebar->setFocus();
         QTest::keyClick(screen.Edit_Codebar, Qt::Key_F7);
-        QCOMPARE(till.set.ui().texts(), QStringList{"该功能尚未提供。"});
+        QCOMPARE(till.set.ui().texts(), QStringList());
+        QCOMPARE(opened, QStringList{id + ":F"});
         QCOMPARE(PaymentsShown, 0);
         QCOMPARE(screen.Edit_ID->text(), id);
         QVERIFY(!screen.posted());
+        QCOMPARE(screen.SQL_MX["DJ"].asFloat(), 8.0);
+        QCOMPARE(screen.SQL_ZB["ZJE"].asFloat(), 8.0);
         QCOMPARE(till.set.scalar("select count(*) from XSD_ZB where SH='T'").toInt(), 0);
         QCOMPARE(till.set.scalar("select KCSL from KC_KCDTB where SPBM='G1'").toDouble(), 10.0);
         QCOMPARE(till.set.scalar("select KYSL from KC_KCDTB where SPBM='G1'").toDouble(), 10.0);
+
+        auto empty = std::make_unique<TFormXS_XSD_POS>(nullptr);
+        empty->show();
+        QVERIFY(QTest::qWaitForWindowExposed(empty.get()));
+        empty->DBLookupComboboxEh_JBR->setCurrentIndex(empty->DBLookupComboboxEh_JBR->findData("E1"));
+        empty->Edit_Codebar->setFocus();
+        QTest::keyClick(empty->Edit_Codebar, Qt::Key_F7);
+        QCOMPARE(till.set.ui().lastText(), QString("还没有填写商品明细呢！"));
+        QCOMPARE(opened.size(), 1);
+        RegisterCheckout();
     }
 
     // Ctrl+Alt+L (490) locks the screen until the operator's password is typed; 消费[&X] opens the

@@ -9,6 +9,8 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 
+#include <QApplication>
+#include <QDir>
 #include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -81,9 +83,8 @@ TFormAssignJE2::TFormAssignJE2(QWidget *owner, const PaymentQuery &query)
     btVoucher->setEnabled(false);
     connect(btExchange, &QPushButton::clicked, this, &TFormAssignJE2::btExchangeClick);
     connect(btVoucher, &QPushButton::clicked, this, &TFormAssignJE2::btVoucherClick);
-    // The online exchange is not part of the program yet.
-    for (QPushButton *online : {btWxPay, btAliPay})
-        connect(online, &QPushButton::clicked, this, [this] { ShowNotProvided(this); });
+    connect(btAliPay, &QPushButton::clicked, this, &TFormAssignJE2::btAliPayClick);
+    connect(btWxPay, &QPushButton::clicked, this, &TFormAssignJE2::btWxPayClick);
 
     addLineColumn(QStringLiteral("XH"), QStringLiteral("序号"), 40, false);
     addLineColumn(QStringLiteral("MC"), QStringLiteral("结算方式"), 120, false);
@@ -248,6 +249,74 @@ void TFormAssignJE2::btVoucherClick()
     m_lines[QStringLiteral("SK")].setValue(tender->amount);
     recompute();
     DBGridEh1->setFocus();
+}
+
+void TFormAssignJE2::payOnline(OnlineService service)
+{
+    if (approved() || !counterMode())
+        return;
+    commitGridEdit();
+    if (chargeOnline(service))
+        btOK->setFocus();
+    else
+        DBGridEh1->setFocus();
+}
+
+bool TFormAssignJE2::chargeOnline(OnlineService service)
+{
+    const QString name = OnlineServiceName(service);
+    if (!locateKind(OnlineServiceKind(service), name))
+        return false;
+    if (m_lines[QStringLiteral("SK")].asFloat() > 0) {
+        warn(QStringLiteral("已支付成功，不能重复支付！"));
+        return false;
+    }
+    if (!QDir(OnlinePayFolder()).exists()) {
+        warn(QStringLiteral("请先配置[%1]的相关参数！").arg(name));
+        return false;
+    }
+    QString code;
+    if (!InputText(name, QStringLiteral("请输入付款码："), InputMode::Plain, code))
+        return false;
+    const OnlineCharge charge{m_id, code.trimmed(), m_due, m_header[QStringLiteral("ZY")].asString(), CurrentOperatorCode,
+                              m_header[QStringLiteral("BMBM")].asString()};
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const Outcome paid = ChargeOnline(service, charge, this);
+    QApplication::restoreOverrideCursor();
+    if (!paid) {
+        warn(paid.message());
+        return false;
+    }
+    m_lines[QStringLiteral("SK")].setValue(m_due);
+    recompute();
+    warn(QStringLiteral("[%1]成功！").arg(name));
+    return true;
+}
+
+QList<std::pair<QString, double>> TFormAssignJE2::paidOnlineLines() const
+{
+    QList<std::pair<QString, double>> paid;
+    for (int row = 0; row < m_lines.recordCount(); ++row) {
+        const db::RowView line(m_lines, row);
+        const int kind = line.value(QStringLiteral("LX")).toInt();
+        if ((kind == MethodKind::Alipay || kind == MethodKind::WeChat) && line.number(QStringLiteral("SK")) > 0)
+            paid.append({line.string(QStringLiteral("BM")), line.number(QStringLiteral("SK"))});
+    }
+    return paid;
+}
+
+void TFormAssignJE2::remakeLines()
+{
+    const QList<std::pair<QString, double>> paid = paidOnlineLines();
+    SettlementLinesDialog::remakeLines();
+    for (const auto &[method, amount] : paid)
+        if (m_lines.locate(QStringLiteral("BM"), {method}))
+            m_lines[QStringLiteral("SK")].setValue(amount);
+}
+
+QString TFormAssignJE2::closeRefusal() const
+{
+    return paidOnlineLines().isEmpty() ? QString() : QStringLiteral("已在线支付成功，请完成结算！");
 }
 
 bool TFormAssignJE2::enterGoesToOk() const

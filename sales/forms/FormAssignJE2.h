@@ -5,6 +5,9 @@
 // row it runs in counter mode: large totals, the points, voucher and online buttons, the voucher
 // promotion, the header's method set from the lines on OK and the customer display after every
 // recompute. Nothing is written to the database: the caller's posting consumes what the lines say.
+// An online charge (sales/OnlinePayment.h) cannot be undone here: reset keeps its line and closing
+// without OK is refused once one was paid.
+#include "sales/OnlinePayment.h"
 #include "sales/forms/SettlementLinesDialog.h"
 
 class QLabel;
@@ -16,6 +19,8 @@ public:
 
     void btExchangeClick();
     void btVoucherClick();
+    void btAliPayClick() { payOnline(OnlineService::Alipay); }
+    void btWxPayClick() { payOnline(OnlineService::WeChat); }
 
     QLabel *PanelMessage = nullptr;
     QWidget *PanelLargerFont = nullptr;
@@ -36,12 +41,19 @@ protected:
     bool previewKey(QKeyEvent *key) override;
     void showApproved() override;
     void showEditable() override;
+    void remakeLines() override;
+    QString closeRefusal() const override;
 
 private:
     void hookEntries();
     void showHints();
     void showTotals();
     bool locateKind(int kind, const QString &methodName);
+    // The charge of the service's line, then the focus on OK when paid, else on the grid.
+    void payOnline(OnlineService service);
+    bool chargeOnline(OnlineService service); // true when paid
+    // The online lines charged so far: method code and amount.
+    QList<std::pair<QString, double>> paidOnlineLines() const;
     TenderRules tenderRules() const;
 
     PaymentQuery m_query;

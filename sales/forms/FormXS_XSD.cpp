@@ -24,6 +24,7 @@
 #include "members/messaging/MemberNotices.h"
 #include "sales/DeliveryPosting.h"
 #include "sales/Payment.h"
+#include "sales/SignOff.h"
 #include "sales/forms/DeliveryLineEntry.h"
 #include "sales/forms/SaleWindowParts.h"
 #include "sales/forms/FormCX_CQWFKJL.h"
@@ -975,4 +976,14 @@ void TFormXS_XSD::splitSettlement()
     if (btOK->isEnabled())
         btOK->setFocus();
 }
-void TFormXS_XSD::managerDiscount() { notProvided(); }
+// The sale saved silently, the manager's sign-off on it, then the sale read again through the
+// number box (its lines as signed off, the totals recalculated without promotions).
+void TFormXS_XSD::managerDiscount()
+{
+    if (!editable() || !saveDelivery(true))
+        return;
+    const QString id = SQL_ZB[QStringLiteral("ID")].asString();
+    (void)RunPicker(SignOffWindow, SignOffQuery{id}, this);
+    Edit_ID->clear();
+    showDocumentNumber(id);
+}

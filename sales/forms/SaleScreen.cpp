@@ -28,10 +28,8 @@ SaleScreen::SaleScreen(QWidget *window, db::Dataset &customer, const QString &sc
 
 SaleScreen::~SaleScreen() = default;
 
-void SaleScreen::BuildSaleGrid(grid::DataGrid *grid, std::span<const SaleLineColumn> columns)
+void AddSaleLineColumns(grid::DataGrid &grid, std::span<const SaleLineColumn> columns)
 {
-    m_grid = grid;
-    grid->setDataset(&SQL_MX);
     for (const SaleLineColumn &line : columns) {
         grid::GridColumn column;
         column.fieldName = QString::fromLatin1(line.field);
@@ -41,8 +39,15 @@ void SaleScreen::BuildSaleGrid(grid::DataGrid *grid, std::span<const SaleLineCol
         column.kind = line.kind;
         if (line.editable)
             column.titleColor = grid::DataGrid::editableTitleColor();
-        grid->addColumn(column);
+        grid.addColumn(column);
     }
+}
+
+void SaleScreen::BuildSaleGrid(grid::DataGrid *grid, std::span<const SaleLineColumn> columns)
+{
+    m_grid = grid;
+    grid->setDataset(&SQL_MX);
+    AddSaleLineColumns(*grid, columns);
 }
 
 void SaleScreen::MakeLineEntry(QWidget *departmentBox, QLineEdit *barcodeBox, bool scansMethods)

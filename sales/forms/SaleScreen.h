@@ -33,6 +33,8 @@ struct SaleLineColumn {
     bool visible = true;
     grid::CellKind kind = grid::CellKind::Text;
 };
+// The columns into the grid, typed-into ones with blue titles.
+void AddSaleLineColumns(grid::DataGrid &grid, std::span<const SaleLineColumn> columns);
 
 class SaleScreen : public DocumentWindow {
 public:

@@ -11,6 +11,7 @@
 #include "sales/forms/FormXS105.h"
 #include "sales/forms/FormXS106.h"
 #include "sales/forms/FormXS_BHD.h"
+#include "sales/forms/FormXS_QDYH.h"
 #include "sales/forms/FormXS_XSD.h"
 #include "sales/Replenishment.h"
 
@@ -56,4 +57,5 @@ void RegisterSales()
     RegisterPicker(PaymentDialog, PickerKey<Confirmed, PaymentQuery>::Function(RunPayment));
     RegisterDocumentKind(RequestHeaderTable, DocumentDialogOpener<TFormXS_BHD>());
     RegisterPicker(ReplenishmentRequestWindow, PickerKey<ReplenishmentShown, ReplenishmentQuery>::Function(runReplenishmentRequest));
+    RegisterPicker(SignOffWindow, PickerKey<Confirmed, SignOffQuery>::Function(RunSignOff));
 }

@@ -118,6 +118,10 @@ void SettlementLinesDialog::done(int result)
 {
     if (!m_confirmed && !m_approved && m_shown && !m_released) {
         commitGridEdit();
+        if (const QString refused = closeRefusal(); !refused.isEmpty()) {
+            warn(refused);
+            return;
+        }
         SetSettlementLinesLocked(m_lines, false);
         DBGridEh1->setDataset(nullptr);
         RemoveAllLines(m_lines);
@@ -155,12 +159,17 @@ void SettlementLinesDialog::btResetClick()
         return;
     commitGridEdit();
     SetSettlementLinesLocked(m_lines, false);
-    RemoveAllLines(m_lines);
-    createLines();
+    remakeLines();
     SetSettlementLinesLocked(m_lines, true);
     PositionOnHeaderMethod(m_lines, m_headerMethod, m_multi);
     recompute();
     DBGridEh1->setFocus();
+}
+
+void SettlementLinesDialog::remakeLines()
+{
+    RemoveAllLines(m_lines);
+    createLines();
 }
 
 QWidget *SettlementLinesDialog::openEditor() const

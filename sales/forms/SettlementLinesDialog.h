@@ -4,7 +4,8 @@
 // the methods when there are none and carry the locked mark; the dialog's text hooks and formats
 // sit on the line fields until it closes. An approved document is only shown. Keys are previewed:
 // Esc closes, F1 and "+" (swallowed) confirm, F2 resets while the reset button shows, Enter in the
-// grid moves to the next line (from behind the last back to the first).
+// grid moves to the next line (from behind the last back to the first). Closing without OK drops
+// every line unless the dialog refuses it (closeRefusal).
 #include "platform/db/Dataset.h"
 #include "sales/Payment.h"
 
@@ -47,6 +48,10 @@ protected:
     virtual bool previewKey(QKeyEvent *key) { return false; }
     virtual void showApproved() {}
     virtual void showEditable() {}
+    // Reset's new lines: by default all lines deleted and made again.
+    virtual void remakeLines();
+    // The refusal of closing without OK; empty when the dialog may drop the lines.
+    virtual QString closeRefusal() const { return {}; }
 
     // --- shared steps ---------------------------------------------------------------------------
     void recompute();

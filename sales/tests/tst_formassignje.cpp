@@ -229,7 +229,7 @@ private slots:
         set.ui().clear();
         typeInto(dialog.DBGridEh1, "05", "SK", "10");
         dialog.btAliPay->click();
-        QCOMPARE(set.ui().texts(), QStringList({NotTyped, "该功能尚未提供。"}));
+        QCOMPARE(set.ui().texts(), QStringList({NotTyped, "请先配置[支付宝支付]的相关参数！"})); // no payment program here
 
         QTest::keyClick(dialog.DBGridEh1, Qt::Key_F2);
         QCOMPARE(doc.head("SK"), 0.0);
