@@ -15,9 +15,11 @@
 // The partner picker over as many partners (three in four customers, with their search indexes):
 // page 1 of every customer, of two initials and of a name fragment, beside the raw page of the
 // same condition (x_raw) and the raw keyset page (x_key).
-// The price manager's page 1 over the same goods, beside the raw page of its condition.
+// The price manager's page 1 and the scale window's (half the goods are weighed) over the same
+// goods, beside the raw page of their conditions.
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
 #include "bench/BenchRun.h"
+#include "bench/NumberedRows.h"
 #include "core/AccountDbCreation.h"
 #include "core/SearchIndex.h"
 #include "core/forms/FormImportData.h"
@@ -26,6 +28,7 @@
 #include "masterdata/PartnerRules.h"
 #include "masterdata/PriceManagerRules.h"
 #include "masterdata/ProductRules.h"
+#include "masterdata/ScaleRules.h"
 #include "masterdata/StockGoodsRules.h"
 #include "platform/files/Workbook.h"
 #include "testing/AccountSet.h"
@@ -64,48 +67,33 @@ QString conditionOf(const QString &choice, const QString &text)
     return ProductListCondition(QStringLiteral("%"), {}, choice, text);
 }
 
-// The eight-digit row number and four initials of row i, as SQL over i.
-QString rowCodeSql(db::Connection &c)
-{
-    return c.isSQLite() ? QStringLiteral("printf('%08d', i)") : QStringLiteral("lpad(i::text, 8, '0')");
-}
-
+// The four initials of row i, as SQL over i.
 QString rowInitialsSql(db::Connection &c)
 {
     const QString letter = c.isSQLite() ? QStringLiteral("char(65+(%1)%26)") : QStringLiteral("chr(65+(%1)%26)");
     return c.concatSql({letter.arg("i*7"), letter.arg("i/26*11"), letter.arg("i/676*13"), letter.arg("i/3")});
 }
 
-// GoodsRows rows made by one "insert ... select" over the row number i.
-void insertRows(db::Connection &c, const QString &insert, const QString &select)
-{
-    const QString series = c.isSQLite()
-        ? QStringLiteral("with recursive n(i) as (select 0 union all select i+1 from n where i<%1) ").arg(GoodsRows - 1)
-        : QString();
-    const QString from = c.isSQLite() ? QStringLiteral(" from n") : QStringLiteral(" from generate_series(0, %1) as g(i)").arg(GoodsRows - 1);
-    if (!c.exec(insert + QLatin1Char(' ') + series + QStringLiteral("select ") + select + from))
-        qFatal("%s: %s", qPrintable(insert), qPrintable(c.lastError()));
-}
-
 // As many partners as goods: every fourth a supplier (type 0), the others customers (type 1).
 void fillPartners(db::Connection &c)
 {
-    const QString code = rowCodeSql(c);
-    insertRows(c, QStringLiteral("insert into BM_WLDW (BM, MC, JP, DWLX, LB, QY_FLAG)"),
+    const QString code = bench::rowCodeSql(c);
+    bench::insertNumberedRows(c, GoodsRows, QStringLiteral("insert into BM_WLDW (BM, MC, JP, DWLX, LB, QY_FLAG)"),
                c.concatSql({"'W'", code}) + QStringLiteral(", ") + c.concatSql({"'单位'", code}) + QStringLiteral(", ") + rowInitialsSql(c) +
                    QStringLiteral(", case when i%4 = 0 then 0 else 1 end, '01', 'T'"));
 }
 
 void fillGoods(db::Connection &c)
 {
-    const QString code = rowCodeSql(c);
-    insertRows(c, QStringLiteral("insert into BM_SP (BM, TM, MC, JP, LB, JLDW, LSJ, QY_FLAG)"),
+    const QString code = bench::rowCodeSql(c);
+    // Every second goods item is sold by weight.
+    bench::insertNumberedRows(c, GoodsRows, QStringLiteral("insert into BM_SP (BM, TM, MC, JP, LB, JLDW, LSJ, QY_FLAG, CZ_FLAG)"),
                code + QStringLiteral(", ") + c.concatSql({"'69'", code}) + QStringLiteral(", ") + c.concatSql({"'商品'", code}) +
-                   QStringLiteral(", ") + rowInitialsSql(c) + QStringLiteral(", '0101', '个', 3.5, 'T'"));
+                   QStringLiteral(", ") + rowInitialsSql(c) + QStringLiteral(", '0101', '个', 3.5, 'T', case when i%2 = 0 then 'T' else 'F' end"));
     // Stock of every goods item in warehouse 0101 of department 01; every tenth one reserved.
     const QString stock = QStringLiteral("insert into KC_KCDTB (BMBM, CKBM, CKMC, SPBM, KCSL, KYSL, YDSL) select '01', ");
     if (!c.exec(stock + QStringLiteral("'0101', '一号库', BM, 5, 5, 0 from BM_SP")) ||
-        !c.exec(stock + QStringLiteral("'', '预定', BM, 0, -1, 1 from BM_SP where BM like '%0'")) || !c.exec("analyze"))
+        !c.exec(stock + QStringLiteral("'', '预定', BM, 0, -1, 1 from BM_SP where BM like '%0'")))
         qFatal("stock: %s", qPrintable(c.lastError()));
 }
 
@@ -121,6 +109,8 @@ bool useKind(benchmark::State &state, int kind)
         accountKind = kind;
         fillGoods(accountSet->connection());
         fillPartners(accountSet->connection());
+        if (!accountSet->connection().exec(QStringLiteral("analyze")))
+            qFatal("analyze: %s", qPrintable(accountSet->connection().lastError()));
         for (const auto &[choice, text] : Searches)
             scanConditions[choice + text] = conditionOf(choice, text);
         if (const Outcome indexed = CreateSearchIndexes(accountSet->connection()); !indexed)
@@ -373,6 +363,13 @@ void BM_PriceManagerPage(benchmark::State &state)
     });
 }
 
+// The scale window's weighed goods: every category.
+void BM_ScaleGoodsPage(benchmark::State &state)
+{
+    listFirstPage(state, QStringLiteral("BM_SP"), QStringLiteral("CZ_FLAG='T' and QY_FLAG='T'"),
+                  [](db::Dataset &list, PageState &paging) { return LoadWeighedGoodsPage(list, paging, QStringLiteral("%")); });
+}
+
 // The goods data check over every table of the column dictionary with a goods code (the stock
 // rows of all 600,000 goods among them), beside the bare API running only its two statements over
 // the stock rows: the orphaned codes by "not exists" on the goods key, the duplicated barcodes.
@@ -560,6 +557,7 @@ void firstPages(benchmark::internal::Benchmark *b)
     BENCHMARK_CAPTURE(BM_PartnerPickerPage, initials_2, QStringLiteral("简拼"), QStringLiteral("NV"))->Arg(kind)->Apply(firstPages); \
     BENCHMARK_CAPTURE(BM_PartnerPickerPage, name_fragment, QStringLiteral("名称"), QStringLiteral("12345"))->Arg(kind)->Apply(firstPages); \
     BENCHMARK(BM_PriceManagerPage)->Arg(kind)->Apply(firstPages);                                       \
+    BENCHMARK(BM_ScaleGoodsPage)->Arg(kind)->Apply(firstPages);                                         \
     BENCHMARK(BM_GoodsDataCheck)->Arg(kind)->Apply(kinds)->Iterations(3);                               \
     BENCHMARK(BM_RawInsertImport)->Arg(kind)->Apply(kinds)->Iterations(3);                              \
     BENCHMARK(BM_GoodsImportAndSave)->Arg(kind)->Apply(kinds)->Iterations(3);

@@ -9,6 +9,7 @@
 // sets are taken back to the earlier tables (not timed). PostgreSQL runs when KV_TEST_PG names a
 // server.
 #include "bench/BenchRun.h"
+#include "bench/NumberedRows.h"
 #include "accountsets/DatabaseUpgrade.h"
 #include "bench/bare_kind.h"
 #include "bench/interleaved.h"
@@ -56,14 +57,10 @@ void makeEarlier(db::Connection &connection)
 
 void fillGoods(db::Connection &c)
 {
-    const QString series = c.isSQLite()
-        ? QStringLiteral("with recursive n(i) as (select 0 union all select i+1 from n where i<%1) ").arg(Goods - 1)
-        : QString();
-    const QString code = c.isSQLite() ? QStringLiteral("printf('%08d', i)") : QStringLiteral("lpad(i::text, 8, '0')");
-    const QString from = c.isSQLite() ? QStringLiteral(" from n") : QStringLiteral(" from generate_series(0, %1) as g(i)").arg(Goods - 1);
-    must(c, QStringLiteral("insert into BM_SP (BM, TM, MC, LB, JLDW, LSJ, QY_FLAG) ") + series + QStringLiteral("select ") + code +
-                QStringLiteral(", ") + c.concatSql({"'69'", code}) + QStringLiteral(", ") + c.concatSql({"'商品'", code}) +
-                QStringLiteral(", '0101', '个', 3.5, 'T'") + from);
+    const QString code = bench::rowCodeSql(c);
+    bench::insertNumberedRows(c, Goods, QStringLiteral("insert into BM_SP (BM, TM, MC, LB, JLDW, LSJ, QY_FLAG)"),
+                              code + QStringLiteral(", ") + c.concatSql({"'69'", code}) + QStringLiteral(", ") +
+                                  c.concatSql({"'商品'", code}) + QStringLiteral(", '0101', '个', 3.5, 'T'"));
 }
 
 // The indexes of BM_SP besides its key, as statements that make them.
