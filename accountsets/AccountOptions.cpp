@@ -82,25 +82,56 @@ bool fitsNumber(const QString &text, int width, int decimals)
 
 } // namespace
 
+namespace {
+
+// On the server kind a text column declared no wider than the width holds no longer value.
+bool serverHoldsToWidth(db::Connection &connection, const QString &table, const QString &column, int width)
+{
+    if (connection.isSQLite())
+        return false; // the embedded kind stores text of any length whatever the declared width
+    const QVariant declared = connection.scalar(
+        QStringLiteral("select character_maximum_length from information_schema.columns where table_schema = current_schema() "
+                       "and table_name = lower(:t) and column_name = lower(:c) and data_type = 'character varying'"),
+        {{QStringLiteral("t"), table}, {QStringLiteral("c"), column}});
+    return !declared.isNull() && declared.toInt() <= width;
+}
+
+// Up to ValuesNamed distinct stored values for which `fits` fails; the text rule is read in SQL,
+// as only its misfits need to leave the database.
+Result<QStringList> misfitValues(db::Connection &connection, const QString &table, const UserColumn &column, int width, int decimals)
+{
+    QStringList misfits;
+    const bool text = column.type == TextColumnType;
+    const QString value = QStringLiteral("cast(%1 as text)").arg(column.name);
+    const QString sql = text ? QStringLiteral("select distinct %1 from %2 where length(%1) > :w limit %3").arg(value, table).arg(ValuesNamed)
+                             : QStringLiteral("select distinct %1 from %2 where %3 is not null").arg(value, table, column.name);
+    const bool read = connection.forEachRow(sql, text ? db::Params{{QStringLiteral("w"), width}} : db::Params{}, [&](const db::Row &row) {
+        const QString stored = row.value(0).toString();
+        if (misfits.size() < ValuesNamed && (text || !fitsNumber(stored, width, decimals)))
+            misfits << stored;
+    });
+    if (!read)
+        return failed(connection);
+    return misfits;
+}
+
+} // namespace
+
 Outcome CheckStoredValues(db::Connection &connection, const QString &table, const UserColumn &column)
 {
     const int width = column.width.trimmed().toInt();
     const int decimals = column.decimals.trimmed().toInt();
-    QStringList misfits;
-    const bool read = connection.forEachRow(
-        QStringLiteral("select distinct cast(%1 as text) from %2 where %1 is not null").arg(column.name, table), {}, [&](const db::Row &row) {
-            const QString value = row.value(0).toString();
-            const bool fits = column.type == TextColumnType ? value.size() <= width : fitsNumber(value, width, decimals);
-            if (!fits && misfits.size() < ValuesNamed)
-                misfits << value;
-        });
-    if (!read)
-        return failed(connection);
-    if (misfits.isEmpty())
+    if (column.type == TextColumnType && serverHoldsToWidth(connection, table, column.name, width))
+        return {};
+    const Result<QStringList> misfits = misfitValues(connection, table, column, width, decimals);
+    if (!misfits)
+        return misfits.outcome();
+    if (misfits.value().isEmpty())
         return {};
     const QString rule = column.type == TextColumnType ? QStringLiteral("长于%1个字符").arg(width)
                                                        : QStringLiteral("不是数值或超出%1位整数、%2位小数").arg(width - decimals).arg(decimals);
-    return Outcome::failure(QStringLiteral("数据表[%1]的字段[%2]中有%3的值：%4").arg(table, column.name, rule, misfits.join(QStringLiteral("，"))));
+    return Outcome::failure(
+        QStringLiteral("数据表[%1]的字段[%2]中有%3的值：%4").arg(table, column.name, rule, misfits.value().join(QStringLiteral("，"))));
 }
 
 // --- changing the tables ------------------------------------------------------------------------------

@@ -9,7 +9,9 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QSqlQuery>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -24,6 +26,20 @@ Outcome failedStatement(db::Connection &connection, const QString &statement)
 bool sameType(const DictColumn &a, const DictColumn &b)
 {
     return a.type.compare(b.type, Qt::CaseInsensitive) == 0 && a.width == b.width && a.decimals == b.decimals;
+}
+
+bool sameColumnRow(const DictColumn &a, const DictColumn &b)
+{
+    return a.xh == b.xh && a.name == b.name && sameType(a, b) && a.allowNull == b.allowNull && a.defaultClause == b.defaultClause
+        && a.caption == b.caption;
+}
+
+// The rows of GG_TB_ZB (which has no IsUse) and GG_TB_MX are the same for both.
+bool sameDictionaryRows(const DictTable &a, const DictTable &b)
+{
+    return a.id == b.id && a.isType == b.isType && a.isExecute == b.isExecute && a.isEnd == b.isEnd && a.upDownFlag == b.upDownFlag
+        && a.billName == b.billName && a.displayName == b.displayName
+        && std::equal(a.columns.begin(), a.columns.end(), b.columns.begin(), b.columns.end(), sameColumnRow);
 }
 
 QString declaredType(const UserColumn &column)
@@ -54,9 +70,26 @@ Result<QStringList> userColumnNames(db::Connection &connection)
     return names;
 }
 
+// The columns of every table of the set by upper-case table name, read at once: a schema read per
+// table costs a round trip each on the server kind.
+using SetColumns = QHash<QString, QStringList>;
+Result<SetColumns> setColumns(db::Connection &connection)
+{
+    const QString sql = connection.isSQLite()
+        ? QStringLiteral("select m.name, p.name from sqlite_master m join pragma_table_info(m.name) p where m.type = 'table' "
+                         "order by m.name, p.cid")
+        : QStringLiteral("select c.relname, a.attname from pg_attribute a join pg_class c on c.oid = a.attrelid "
+                         "where c.relnamespace = current_schema()::regnamespace and c.relkind in ('r', 'p') and a.attnum > 0 "
+                         "and not a.attisdropped order by c.relname, a.attnum");
+    SetColumns columns;
+    if (!connection.forEachRow(sql, {}, [&](const db::Row &row) { columns[row.value(0).toString().toUpper()] << row.value(1).toString(); }))
+        return Outcome::failure(connection.lastError());
+    return columns;
+}
+
 // One used table of the registry against the set: the statements it needs and its row of the copy.
 Result<TableUpgrade> planTable(db::Connection &connection, const DictTable &wanted, const DictTable *had,
-                               const QStringList &userColumns, DictTable &stored)
+                               const SetColumns &tables, const QStringList &userColumns, DictTable &stored)
 {
     TableUpgrade upgrade{wanted.name, {}, {}};
     stored = wanted;
@@ -64,11 +97,12 @@ Result<TableUpgrade> planTable(db::Connection &connection, const DictTable &want
         stored.isExecute = had->isExecute;
         stored.displayName = had->displayName;
     }
-    if (!connection.tableExists(wanted.name)) {
+    const auto found = tables.constFind(wanted.name.toUpper());
+    if (found == tables.constEnd()) {
         upgrade.statements << CreateTableSql(wanted, connection.kind());
         return upgrade;
     }
-    const QStringList existing = connection.tableColumns(wanted.name);
+    const QStringList &existing = *found;
     const bool keepsUserTypes = UserColumnTables().contains(wanted.name, Qt::CaseInsensitive);
     for (DictColumn &column : stored.columns) {
         const DictColumn *before = had ? had->column(column.name) : nullptr;
@@ -99,7 +133,9 @@ Outcome runPlan(db::Connection &connection, const UpgradePlan &plan)
             if (const Outcome changed = ChangeTableColumns(connection, table.table, table.retypedColumns); !changed)
                 return changed;
     }
-    return StoreDictionary(connection, plan.setDictionary, QStringLiteral("GG_TB_ZB"), QStringLiteral("GG_TB_MX"));
+    if (plan.changedTables.isEmpty())
+        return {};
+    return StoreDictionary(connection, plan.setDictionary, QStringLiteral("GG_TB_ZB"), QStringLiteral("GG_TB_MX"), plan.changedTables);
 }
 
 // The column lists of the decimals table end in "," so that a search for "<column>," matches whole names.
@@ -242,14 +278,20 @@ Result<UpgradePlan> PlanUpgrade(db::Connection &connection, const Dictionary &re
     const Result<QStringList> userColumns = userColumnNames(connection);
     if (!userColumns)
         return userColumns.outcome();
+    const Result<SetColumns> tables = setColumns(connection);
+    if (!tables)
+        return tables.outcome();
     const Dictionary had = plan.setDictionary;
     for (const DictTable *wanted : registry.tablesById()) {
         if (!DictFlag(wanted->isUse))
             continue;
         DictTable stored;
-        const Result<TableUpgrade> table = planTable(connection, *wanted, had.table(wanted->name), userColumns.value(), stored);
+        const DictTable *before = had.table(wanted->name);
+        const Result<TableUpgrade> table = planTable(connection, *wanted, before, tables.value(), userColumns.value(), stored);
         if (!table)
             return table.outcome();
+        if (!before || !sameDictionaryRows(*before, stored))
+            plan.changedTables << stored.name;
         plan.setDictionary.replaceTable(stored);
         if (!table.value().statements.isEmpty() || !table.value().retypedColumns.isEmpty())
             plan.tables << table.value();

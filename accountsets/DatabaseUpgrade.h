@@ -27,6 +27,7 @@ struct TableUpgrade {
 struct UpgradePlan {
     QList<TableUpgrade> tables;
     Dictionary setDictionary; // GG_TB_ZB / GG_TB_MX as they will be afterwards
+    QStringList changedTables; // the tables whose rows there change
     // The statements as the script shows them: "[DB]" then one per line; empty when current.
     QString scriptText(int kind) const;
 };

@@ -12,14 +12,23 @@
 // condition; the goods data check beside its two statements on the bare API; and an .xlsx
 // import of 10,000 goods with its checked save, beside the raw inserts of the same rows in one
 // transaction.
+// The partner picker over as many partners (three in four customers, with their search indexes):
+// page 1 of every customer, of two initials and of a name fragment, beside the raw page of the
+// same condition (x_raw) and the raw keyset page (x_key).
+// The price manager's page 1 and the scale window's (half the goods are weighed) over the same
+// goods, beside the raw page of their conditions.
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
 #include "bench/BenchRun.h"
+#include "bench/NumberedRows.h"
 #include "core/AccountDbCreation.h"
 #include "core/SearchIndex.h"
 #include "core/forms/FormImportData.h"
 #include "core/Registry.h"
 #include "masterdata/GoodsDataCheck.h"
+#include "masterdata/PartnerRules.h"
+#include "masterdata/PriceManagerRules.h"
 #include "masterdata/ProductRules.h"
+#include "masterdata/ScaleRules.h"
 #include "masterdata/StockGoodsRules.h"
 #include "platform/files/Workbook.h"
 #include "testing/AccountSet.h"
@@ -58,24 +67,33 @@ QString conditionOf(const QString &choice, const QString &text)
     return ProductListCondition(QStringLiteral("%"), {}, choice, text);
 }
 
+// The four initials of row i, as SQL over i.
+QString rowInitialsSql(db::Connection &c)
+{
+    const QString letter = c.isSQLite() ? QStringLiteral("char(65+(%1)%26)") : QStringLiteral("chr(65+(%1)%26)");
+    return c.concatSql({letter.arg("i*7"), letter.arg("i/26*11"), letter.arg("i/676*13"), letter.arg("i/3")});
+}
+
+// As many partners as goods: every fourth a supplier (type 0), the others customers (type 1).
+void fillPartners(db::Connection &c)
+{
+    const QString code = bench::rowCodeSql(c);
+    bench::insertNumberedRows(c, GoodsRows, QStringLiteral("insert into BM_WLDW (BM, MC, JP, DWLX, LB, QY_FLAG)"),
+               c.concatSql({"'W'", code}) + QStringLiteral(", ") + c.concatSql({"'单位'", code}) + QStringLiteral(", ") + rowInitialsSql(c) +
+                   QStringLiteral(", case when i%4 = 0 then 0 else 1 end, '01', 'T'"));
+}
+
 void fillGoods(db::Connection &c)
 {
-    const QString series = c.isSQLite()
-        ? QStringLiteral("with recursive n(i) as (select 0 union all select i+1 from n where i<%1) ").arg(GoodsRows - 1)
-        : QString();
-    const QString code = c.isSQLite() ? QStringLiteral("printf('%08d', i)") : QStringLiteral("lpad(i::text, 8, '0')");
-    const QString letter = c.isSQLite() ? QStringLiteral("char(65+(%1)%26)") : QStringLiteral("chr(65+(%1)%26)");
-    const QString initials = c.concatSql({letter.arg("i*7"), letter.arg("i/26*11"), letter.arg("i/676*13"), letter.arg("i/3")});
-    const QString from = c.isSQLite() ? QStringLiteral(" from n") : QStringLiteral(" from generate_series(0, %1) as g(i)").arg(GoodsRows - 1);
-    const QString sql = QStringLiteral("insert into BM_SP (BM, TM, MC, JP, LB, JLDW, LSJ, QY_FLAG) ") + series +
-                        QStringLiteral("select ") + code + QStringLiteral(", ") + c.concatSql({"'69'", code}) + QStringLiteral(", ") +
-                        c.concatSql({"'商品'", code}) + QStringLiteral(", ") + initials + QStringLiteral(", '0101', '个', 3.5, 'T'") + from;
-    if (!c.exec(sql))
-        qFatal("goods: %s", qPrintable(c.lastError()));
+    const QString code = bench::rowCodeSql(c);
+    // Every second goods item is sold by weight.
+    bench::insertNumberedRows(c, GoodsRows, QStringLiteral("insert into BM_SP (BM, TM, MC, JP, LB, JLDW, LSJ, QY_FLAG, CZ_FLAG)"),
+               code + QStringLiteral(", ") + c.concatSql({"'69'", code}) + QStringLiteral(", ") + c.concatSql({"'商品'", code}) +
+                   QStringLiteral(", ") + rowInitialsSql(c) + QStringLiteral(", '0101', '个', 3.5, 'T', case when i%2 = 0 then 'T' else 'F' end"));
     // Stock of every goods item in warehouse 0101 of department 01; every tenth one reserved.
     const QString stock = QStringLiteral("insert into KC_KCDTB (BMBM, CKBM, CKMC, SPBM, KCSL, KYSL, YDSL) select '01', ");
     if (!c.exec(stock + QStringLiteral("'0101', '一号库', BM, 5, 5, 0 from BM_SP")) ||
-        !c.exec(stock + QStringLiteral("'', '预定', BM, 0, -1, 1 from BM_SP where BM like '%0'")) || !c.exec("analyze"))
+        !c.exec(stock + QStringLiteral("'', '预定', BM, 0, -1, 1 from BM_SP where BM like '%0'")))
         qFatal("stock: %s", qPrintable(c.lastError()));
 }
 
@@ -90,6 +108,9 @@ bool useKind(benchmark::State &state, int kind)
         accountSet = std::make_unique<testing::AccountSet>(kind);
         accountKind = kind;
         fillGoods(accountSet->connection());
+        fillPartners(accountSet->connection());
+        if (!accountSet->connection().exec(QStringLiteral("analyze")))
+            qFatal("analyze: %s", qPrintable(accountSet->connection().lastError()));
         for (const auto &[choice, text] : Searches)
             scanConditions[choice + text] = conditionOf(choice, text);
         if (const Outcome indexed = CreateSearchIndexes(accountSet->connection()); !indexed)
@@ -295,31 +316,58 @@ double rawStatementsSeconds(int kind, const QList<QByteArray> &statements)
     return seconds;
 }
 
-// The same page of the goods master on the bare API: the condition's first 100 rows in key order.
-double rawPage(int kind, const QString &condition)
-{
-    return rawStatementsSeconds(kind, {("select * from BM_SP where " + condition + " order by BM limit 100").toUtf8()});
-}
-
-// Page 1 of the goods master (100 rows a page) for the category, the box and a name fragment,
-// beside the raw page of the same condition (x_raw) and the raw keyset page (x_key).
-void BM_GoodsMasterPage(benchmark::State &state, const QString &category, const QString &nameText)
+// Page 1 of a list of the table by its condition, read as for a newly chosen condition, its
+// total checked against count(*); beside the raw page of the same condition (x_raw: its first 100
+// rows in key order) and the raw keyset page (x_key).
+void listFirstPage(benchmark::State &state, const QString &table, const QString &condition,
+                   const std::function<bool(db::Dataset &, PageState &)> &load)
 {
     const int kind = int(state.range(0));
     if (!useKind(state, kind))
         return;
     db::Dataset list(&accountSet->connection());
-    const QString condition = GoodsListCondition(category, true, QStringLiteral("名称"), nameText);
-    const int expected = accountSet->scalar(QStringLiteral("select count(*) from BM_SP where ") + condition).toInt();
+    const int expected = accountSet->scalar(QStringLiteral("select count(*) from %1 where ").arg(table) + condition).toInt();
     PageState paging;
     paging.pageSize = PageRows;
-    const double seconds = firstPageSeconds(state, paging, [&] { return LoadGoodsPage(list, paging, condition); });
-    if (countedTotal(paging) != expected || list.recordCount() != std::min(expected, PageRows))
+    const double seconds = firstPageSeconds(state, paging, [&] { return load(list, paging); });
+    if (countedTotal(paging) != expected || list.recordCount() != std::min(expected, PageRows) || expected == 0)
         state.SkipWithError("wrong page or total");
     state.counters["total"] = expected;
-    state.counters["x_raw"] = seconds / rawPage(kind, condition);
+    state.counters["x_raw"] =
+        seconds / rawStatementsSeconds(kind, {QStringLiteral("select * from %1 where %2 order by BM limit 100").arg(table, condition).toUtf8()});
     if (rawSeconds[kind] > 0)
         state.counters["x_key"] = seconds / rawSeconds[kind];
+}
+
+// The goods master (100 rows a page) for the category, the box and a name fragment.
+void BM_GoodsMasterPage(benchmark::State &state, const QString &category, const QString &nameText)
+{
+    const QString condition = GoodsListCondition(category, true, QStringLiteral("名称"), nameText);
+    listFirstPage(state, QStringLiteral("BM_SP"), condition,
+                  [&](db::Dataset &list, PageState &paging) { return LoadGoodsPage(list, paging, condition); });
+}
+
+// The partner picker: customers of every category, enabled, for the search field and text.
+void BM_PartnerPickerPage(benchmark::State &state, const QString &choice, const QString &text)
+{
+    const QString condition = PartnerListCondition(1, QString(), choice, text);
+    listFirstPage(state, QStringLiteral("BM_WLDW"), condition,
+                  [&](db::Dataset &list, PageState &paging) { return LoadPartnerPage(list, paging, condition); });
+}
+
+// The price manager: every category, no price condition, the goods' own prices.
+void BM_PriceManagerPage(benchmark::State &state)
+{
+    listFirstPage(state, QStringLiteral("BM_SP"), QStringLiteral("LB like '%' and QY_FLAG='T'"), [](db::Dataset &list, PageState &paging) {
+        return OpenPriceListPage(list, paging, QString(), {}, QStringLiteral("%"));
+    });
+}
+
+// The scale window's weighed goods: every category.
+void BM_ScaleGoodsPage(benchmark::State &state)
+{
+    listFirstPage(state, QStringLiteral("BM_SP"), QStringLiteral("CZ_FLAG='T' and QY_FLAG='T'"),
+                  [](db::Dataset &list, PageState &paging) { return LoadWeighedGoodsPage(list, paging, QStringLiteral("%")); });
 }
 
 // The goods data check over every table of the column dictionary with a goods code (the stock
@@ -505,6 +553,11 @@ void firstPages(benchmark::internal::Benchmark *b)
     BENCHMARK_CAPTURE(BM_GoodsMasterPage, every_goods_item, QStringLiteral("%"), QString())->Arg(kind)->Apply(firstPages); \
     BENCHMARK_CAPTURE(BM_GoodsMasterPage, category_and_name, QStringLiteral("0101"), QStringLiteral("12345"))    \
         ->Arg(kind)->Apply(firstPages);                                                                 \
+    BENCHMARK_CAPTURE(BM_PartnerPickerPage, every_customer, QString(), QString())->Arg(kind)->Apply(firstPages); \
+    BENCHMARK_CAPTURE(BM_PartnerPickerPage, initials_2, QStringLiteral("简拼"), QStringLiteral("NV"))->Arg(kind)->Apply(firstPages); \
+    BENCHMARK_CAPTURE(BM_PartnerPickerPage, name_fragment, QStringLiteral("名称"), QStringLiteral("12345"))->Arg(kind)->Apply(firstPages); \
+    BENCHMARK(BM_PriceManagerPage)->Arg(kind)->Apply(firstPages);                                       \
+    BENCHMARK(BM_ScaleGoodsPage)->Arg(kind)->Apply(firstPages);                                         \
     BENCHMARK(BM_GoodsDataCheck)->Arg(kind)->Apply(kinds)->Iterations(3);                               \
     BENCHMARK(BM_RawInsertImport)->Arg(kind)->Apply(kinds)->Iterations(3);                              \
     BENCHMARK(BM_GoodsImportAndSave)->Arg(kind)->Apply(kinds)->Iterations(3);

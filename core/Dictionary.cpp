@@ -2,8 +2,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <algorithm>
 
 const DictColumn *DictTable::column(const QString &columnName) const
@@ -108,40 +110,53 @@ Outcome Dictionary::loadFromDatabase(db::Connection &connection, const QString &
 {
     m_tables.clear();
     QSqlQuery query;
+    // Fields by position, looked up once: a lookup by name per value rebuilds the record.
+    QHash<QString, int> at;
+    const auto readFields = [&] {
+        at.clear();
+        const QSqlRecord record = query.record();
+        for (int i = 0; i < record.count(); ++i)
+            at.insert(record.fieldName(i).toUpper(), i);
+    };
+    const auto value = [&](const char *name) { return query.value(at.value(QString::fromLatin1(name).toUpper(), -1)); };
+    const auto text = [&](const char *name) { return value(name).toString(); };
     if (!connection.run(query, QStringLiteral("select * from %1 order by ID").arg(tableDict)))
         return Outcome::failure(connection.lastError());
-    auto text = [&](const char *name) { return query.value(QLatin1String(name)).toString(); };
+    readFields();
+    const bool withIsUse = at.contains(QStringLiteral("ISUSE"));
+    QHash<QString, qsizetype> byName;
     while (query.next()) {
         DictTable t;
         t.name = text("TableName");
         t.id = text("ID");
         t.isType = text("IsType");
-        t.isUse = query.record().indexOf(QStringLiteral("IsUse")) >= 0 ? text("IsUse") : QStringLiteral("T");
+        t.isUse = withIsUse ? text("IsUse") : QStringLiteral("T");
         t.isExecute = text("IsExecute");
         t.isEnd = text("IsEnd");
         t.upDownFlag = text("UpDownFlag");
         t.billName = text("BillName");
         t.displayName = text("DisplayName");
+        if (!byName.contains(t.name.toUpper())) // the columns go to the first table of the name
+            byName.insert(t.name.toUpper(), m_tables.size());
         m_tables.append(t);
     }
     if (!connection.run(query, QStringLiteral("select * from %1 order by TableName, XH").arg(columnDict)))
         return Outcome::failure(connection.lastError());
+    readFields();
     while (query.next()) {
-        const QString tableName = text("TableName");
-        auto it = std::find_if(m_tables.begin(), m_tables.end(),
-                               [&](const DictTable &t) { return t.name.compare(tableName, Qt::CaseInsensitive) == 0; });
-        if (it == m_tables.end())
+        const auto found = byName.constFind(text("TableName").toUpper());
+        if (found == byName.constEnd())
             continue;
         DictColumn c;
-        c.xh = query.value(QStringLiteral("XH")).toInt();
+        c.xh = value("XH").toInt();
         c.name = text("MC");
         c.type = text("LX").trimmed().toLower();
-        c.width = query.value(QStringLiteral("KD")).toInt();
-        c.decimals = query.value(QStringLiteral("XSW")).toInt();
+        c.width = value("KD").toInt();
+        c.decimals = value("XSW").toInt();
         c.allowNull = DictFlag(text("AllowNull"));
         c.defaultClause = text("MR");
         c.caption = text("BZ");
-        it->columns.append(c);
+        m_tables[*found].columns.append(c);
     }
     return {};
 }

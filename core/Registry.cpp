@@ -32,12 +32,20 @@ QString ResolveEmbeddedPath(const QString &name)
 }
 
 Outcome StoreDictionary(db::Connection &connection, const Dictionary &dictionary, const QString &tableDict,
-                        const QString &columnDict)
+                        const QString &columnDict, const QStringList &onlyTables)
 {
     const bool withIsUse = connection.tableColumns(tableDict).contains(QStringLiteral("IsUse"), Qt::CaseInsensitive);
     db::Transaction transaction(connection);
     const auto failed = [&] { return Outcome::failure(connection.lastError()); };
-    if (!connection.exec(QStringLiteral("delete from ") + tableDict) || !connection.exec(QStringLiteral("delete from ") + columnDict))
+    const auto clear = [&](const QString &dict) {
+        if (onlyTables.isEmpty())
+            return connection.exec(QStringLiteral("delete from ") + dict);
+        for (const QString &table : onlyTables)
+            if (!connection.exec(QStringLiteral("delete from %1 where TableName = :n").arg(dict), {{QStringLiteral("n"), table}}))
+                return false;
+        return true;
+    };
+    if (!clear(tableDict) || !clear(columnDict))
         return failed();
     const QString insertTable = QStringLiteral("insert into %1 (TableName, IsType, %2IsExecute, IsEnd, UpDownFlag, BillName, DisplayName, ID) "
                                                "values (:n, :t, %3:x, :e, :u, :b, :d, :id)")
@@ -45,6 +53,8 @@ Outcome StoreDictionary(db::Connection &connection, const Dictionary &dictionary
     const QString insertColumn = QStringLiteral("insert into %1 (TableName, XH, MC, LX, KD, XSW, AllowNull, MR, BZ) "
                                                 "values (:n, :xh, :mc, :lx, :kd, :xsw, :an, :mr, :bz)").arg(columnDict);
     for (const DictTable &t : dictionary.tables()) {
+        if (!onlyTables.isEmpty() && !onlyTables.contains(t.name, Qt::CaseInsensitive))
+            continue;
         db::Params p{{"n", t.name}, {"t", t.isType}, {"x", t.isExecute}, {"e", t.isEnd}, {"u", t.upDownFlag},
                      {"b", t.billName}, {"d", t.displayName}, {"id", t.id}};
         if (withIsUse)

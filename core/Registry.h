@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 
 #include <QString>
+#include <QStringList>
 
 QString RegistryPath();          // AppDir + "data/zt.db"
 QString DictionaryFolder();      // AppDir + "data/dictionary"
@@ -18,9 +19,10 @@ QString DictionaryFolder();      // AppDir + "data/dictionary"
 Outcome OpenRegistry();
 
 // Writes the dictionary into TB_ZB / TB_MX of the registry (or GG_TB_ZB / GG_TB_MX of an
-// account database, which has no IsUse column) in one transaction, replacing their rows.
+// account database, which has no IsUse column) in one transaction, replacing their rows; with
+// `onlyTables`, only the rows of those tables are replaced and the others' kept.
 Outcome StoreDictionary(db::Connection &connection, const Dictionary &dictionary, const QString &tableDict,
-                        const QString &columnDict);
+                        const QString &columnDict, const QStringList &onlyTables = {});
 
 // The path rules of embedded account files: a name without a folder lies in AppDir + "DATA",
 // another relative path below AppDir, a name without an extension gets ".db". Empty stays empty.

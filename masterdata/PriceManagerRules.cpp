@@ -90,10 +90,23 @@ Outcome SaveDepartmentPrices(db::Dataset &rows, const QString &department, const
 
 namespace {
 
-void overlayDepartmentPrices(db::Dataset &rows, const QString &department)
+// The department's prices over the rows' sale prices; for a page (rows in BM order) only the
+// prices of its code range are read.
+void overlayDepartmentPrices(db::Dataset &rows, const QString &department, bool page)
 {
+    if (rows.recordCount() == 0)
+        return;
+    QString sql = QStringLiteral("select * from SP_PRICE where BMBM=:bm");
+    db::Params params{{QStringLiteral("bm"), department}};
+    if (page) {
+        sql += QStringLiteral(" and SPBM>=:first and SPBM<=:last");
+        rows.first();
+        params.insert(QStringLiteral("first"), rows.field(QStringLiteral("BM")).value());
+        rows.last();
+        params.insert(QStringLiteral("last"), rows.field(QStringLiteral("BM")).value());
+    }
     db::Dataset prices(rows.connection());
-    if (!prices.open(QStringLiteral("select * from SP_PRICE where BMBM=:bm"), {{QStringLiteral("bm"), department}}))
+    if (!prices.open(sql, params))
         return;
     for (bool more = prices.first(); more; more = prices.next()) {
         if (!rows.locate(QStringLiteral("BM"), {prices.field(QStringLiteral("SPBM")).value()}))
@@ -104,30 +117,54 @@ void overlayDepartmentPrices(db::Dataset &rows, const QString &department)
     rows.first();
 }
 
+// The listing's condition with its bound values.
+QString priceListCondition(const QString &category, const QList<PriceCondition> &conditions, db::Params &params)
+{
+    static const char *const operators[] = {"=", ">", "<"};
+    QString condition = QStringLiteral("LB like :lb");
+    params.insert(QStringLiteral("lb"), QVariant(category + QStringLiteral("%")));
+    for (int i = 0; i < conditions.size(); ++i) {
+        const PriceCondition &price = conditions[i];
+        bool number = false;
+        const double value = price.value.trimmed().toDouble(&number);
+        if (!number || !PriceTypeColumns.contains(price.column) || price.op < 0 || price.op > 2)
+            continue;
+        const QString name = QStringLiteral("c%1").arg(i);
+        condition += QStringLiteral(" and ") + price.column + QLatin1String(operators[price.op]) + QLatin1Char(':') + name;
+        params.insert(name, value);
+    }
+    return condition + QStringLiteral(" and QY_FLAG='T'");
+}
+
+void finishPriceList(db::Dataset &rows, const QString &department, bool page)
+{
+    rows.setUpdateTable(QStringLiteral("BM_SP"), {QStringLiteral("BM")});
+    if (department != QLatin1String("%"))
+        overlayDepartmentPrices(rows, department, page);
+}
+
 } // namespace
 
 bool OpenPriceList(db::Dataset &rows, const QString &category, const QList<PriceCondition> &conditions,
                    const QString &department)
 {
-    static const char *const operators[] = {"=", ">", "<"};
-    QString sql = QStringLiteral("select * from BM_SP where LB like :lb");
-    db::Params params{{QStringLiteral("lb"), QVariant(category + QStringLiteral("%"))}};
-    for (int i = 0; i < conditions.size(); ++i) {
-        const PriceCondition &condition = conditions[i];
-        bool number = false;
-        const double value = condition.value.trimmed().toDouble(&number);
-        if (!number || !PriceTypeColumns.contains(condition.column) || condition.op < 0 || condition.op > 2)
-            continue;
-        const QString name = QStringLiteral("c%1").arg(i);
-        sql += QStringLiteral(" and ") + condition.column + QLatin1String(operators[condition.op]) + QLatin1Char(':') + name;
-        params.insert(name, value);
-    }
-    sql += QStringLiteral(" and QY_FLAG='T' order by LB,BM");
-    if (!rows.open(sql, params))
+    db::Params params;
+    const QString condition = priceListCondition(category, conditions, params);
+    if (!rows.open(QStringLiteral("select * from BM_SP where ") + condition + QStringLiteral(" order by LB,BM"), params))
         return false;
-    rows.setUpdateTable(QStringLiteral("BM_SP"), {QStringLiteral("BM")});
-    if (department != QLatin1String("%"))
-        overlayDepartmentPrices(rows, department);
+    finishPriceList(rows, department, false);
+    return true;
+}
+
+bool OpenPriceListPage(db::Dataset &rows, PageState &paging, const QString &category, const QList<PriceCondition> &conditions,
+                       const QString &department)
+{
+    db::Params params;
+    const QString condition = priceListCondition(category, conditions, params);
+    if (!PagedSelect(rows, QStringLiteral("BM_SP"), QStringLiteral("BM"), paging.rowTotal, paging.pageCount, paging.page,
+                     paging.pageSize, condition, QStringLiteral("*"), &paging.cursor, params))
+        return false;
+    finishPriceList(rows, department, paging.pageSize > 0);
     return true;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // Repricing many goods at once: sale prices computed from a base price by percentages, and a
 // department's prices (SP_PRICE) written for every listed goods item.
+#include "core/Paging.h"
 #include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
@@ -36,5 +37,9 @@ struct PriceCondition {
 // were loaded (no unsaved edit: the department's prices are what a save there keeps).
 bool OpenPriceList(db::Dataset &rows, const QString &category, const QList<PriceCondition> &conditions,
                    const QString &department);
+// The same listing a page at a time for the window, in BM order (the key its pages follow); the
+// department's prices are read for the page's goods only. Page size 0 lists every row.
+bool OpenPriceListPage(db::Dataset &rows, PageState &paging, const QString &category, const QList<PriceCondition> &conditions,
+                       const QString &department);
 // The edited goods rows written to BM_SP in one transaction.
 Outcome SaveGoodsPrices(db::Dataset &rows);

@@ -190,24 +190,36 @@ Outcome SaveWeighedBarcodeLayout(db::Connection &connection, const WeighedBarcod
     return Outcome::failure(error);
 }
 
-bool LoadWeighedGoods(db::Dataset &goods, const QString &category)
+namespace {
+
+QString weighedGoodsCondition(const QString &category, db::Params &params)
 {
-    QString sql = QStringLiteral("select BM,TM,MC,JLDW,LSJ as DJ from BM_SP where CZ_FLAG='T' and QY_FLAG='T'");
-    db::Params params;
+    QString condition = QStringLiteral("CZ_FLAG='T' and QY_FLAG='T'");
     if (category != QLatin1String("%")) {
-        sql += QStringLiteral(" and LB like :lb");
+        condition += QStringLiteral(" and LB like :lb");
         params.insert(QStringLiteral("lb"), QString(category + QLatin1Char('%')));
     }
-    return goods.open(sql + QStringLiteral(" order by TM"), params);
+    return condition;
 }
 
-QList<WeighedGoods> WeighedGoodsOf(db::Dataset &goods)
+} // namespace
+
+bool LoadWeighedGoodsPage(db::Dataset &goods, PageState &paging, const QString &category)
 {
+    db::Params params;
+    const QString condition = weighedGoodsCondition(category, params);
+    return PagedSelect(goods, QStringLiteral("BM_SP"), QStringLiteral("BM"), paging.rowTotal, paging.pageCount, paging.page,
+                       paging.pageSize, condition, QStringLiteral("BM,TM,MC,JLDW,LSJ as DJ"), &paging.cursor, params);
+}
+
+Result<QList<WeighedGoods>> WeighedGoodsIn(db::Connection &connection, const QString &category)
+{
+    db::Params params;
+    const QString condition = weighedGoodsCondition(category, params);
     QList<WeighedGoods> list;
-    for (bool more = goods.first(); more && !goods.eof(); more = goods.next())
-        list.append({goods.field(QStringLiteral("TM")).asString(), goods.field(QStringLiteral("MC")).asString(),
-                     goods.field(QStringLiteral("DJ")).asFloat()});
-    goods.first();
+    if (!connection.forEachRow(QStringLiteral("select TM,MC,LSJ from BM_SP where ") + condition + QStringLiteral(" order by TM"), params,
+                               [&](const db::Row &row) { list.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toDouble()}); }))
+        return Outcome::failure(connection.lastError());
     return list;
 }
 

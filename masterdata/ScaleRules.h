@@ -1,6 +1,7 @@
 #pragma once
 // Goods sold by weight: the layout of the weighed barcodes that label scales print (GG_DZC), the
 // reading of such a barcode by the sales windows, and the PLU files the scale makers' software loads.
+#include "core/Paging.h"
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
@@ -47,15 +48,17 @@ Outcome SaveWeighedBarcodeLayout(db::Connection &connection, const WeighedBarcod
 // holders of the menu right FZ_DZC may.
 bool ScaleLayoutSaveDenied();
 
-// Enabled weighed goods of a category (and those below it; "%" all), by TM: BM, TM, MC, JLDW, DJ.
-bool LoadWeighedGoods(db::Dataset &goods, const QString &category);
+// Enabled weighed goods of a category (and those below it; "%" all): the window's page of them in
+// BM order (the key its pages follow; BM, TM, MC, JLDW, DJ; page size 0 every row)...
+bool LoadWeighedGoodsPage(db::Dataset &goods, PageState &paging, const QString &category);
 
 struct WeighedGoods {
     QString barcode; // TM
     QString name;    // MC
     double price = 0;
 };
-QList<WeighedGoods> WeighedGoodsOf(db::Dataset &goods);
+// ...and every one of them by TM, as the PLU file lists them, read straight from the database.
+Result<QList<WeighedGoods>> WeighedGoodsIn(db::Connection &connection, const QString &category);
 QStringList ScaleFamilyCaptions(); // the six families in their index order
 QString ShortestPrice(double price); // 12.5, 8, 3.99
 // The whole PLU file of a family: GBK bytes, CR LF line ends, no byte-order mark.

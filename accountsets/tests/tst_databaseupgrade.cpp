@@ -75,6 +75,10 @@ private slots:
         testing::AccountSet set(kind, testing::BaseData::Formal);
         makeEarlierSet(set);
         QVERIFY(set.connection().exec("update GG_TB_XS set FW = 'SL,SS' where XH = 1"));
+        // A table whose structure is current but whose dictionary row is not: its row is rewritten
+        // too, its own display name kept; a table already as the dictionary says is left alone.
+        QVERIFY(set.connection().exec("update GG_TB_MX set BZ = '旧名称' where TableName = 'BM_BM' and MC = 'MC'"));
+        QVERIFY(set.connection().exec("update GG_TB_ZB set DisplayName = '门店与部门' where TableName = 'BM_BM'"));
 
         const Result<UpgradePlan> plan = PlanUpgrade(set.connection(), testing::ShippedDictionary());
         VERIFY_OK(plan.outcome());
@@ -89,6 +93,9 @@ private slots:
         verifyWidth(set, "BM_SP", "JP", 50);
         QCOMPARE(set.scalar("select count(*) from GG_TB_MX where TableName = 'BM_ZY'").toInt(), 4);
         QCOMPARE(set.scalar("select IsExecute from GG_TB_ZB where TableName = 'BM_SP'").toString(), QString("T"));
+        QCOMPARE(set.scalar("select BZ from GG_TB_MX where TableName = 'BM_BM' and MC = 'MC'").toString(), QString("部门名称"));
+        QCOMPARE(set.scalar("select DisplayName from GG_TB_ZB where TableName = 'BM_BM'").toString(), QString("门店与部门"));
+        QCOMPARE(plan.value().changedTables.size(), 3); // BM_ZY, BM_SP, BM_BM
         QCOMPARE(set.scalar("select MC from BM_SP where BM = 'T001'").toString(), QString("测试商品"));
         QCOMPARE(set.scalar("select FW from GG_TB_XS where XH = 1").toString(), QString("SL,SS,"));
         QCOMPARE(set.scalar("select Attribute from GG_PZ where ShortName = 'XSD'").toString(), QString("－后台"));

@@ -1,7 +1,11 @@
 #include "masterdata/forms/FormDZC.h"
 
+#include "masterdata/PickerRules.h"
+#include "masterdata/ProductRules.h"
+
 #include "core/DataModule.h"
 #include "core/ListFillers.h"
+#include "core/Settings.h"
 #include "core/WindowControls.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -60,6 +64,14 @@ TFormDZC::TFormDZC(QWidget *parent)
     m_grid = new grid::DataGrid(exportGroup);
     m_grid->setReadOnly(true);
     exportLayout->addWidget(m_grid, 1);
+    Panel_Page = new PagingBar(exportGroup);
+    Panel_Page->setObjectName(QStringLiteral("Panel_Page"));
+    exportLayout->addWidget(Panel_Page);
+    m_paging.pageSize = PickerPageSize(objectName(), PageSizes[GoodsMasterPageSizeOption]);
+    connect(Panel_Page, &PagingBar::pageRequested, this, [this](int page) {
+        m_paging.page = page;
+        loadPage();
+    });
     auto *families = new QGroupBox(QStringLiteral("电子秤类型"), exportGroup);
     auto *familyLayout = new QVBoxLayout(families);
     rgType = new QButtonGroup(this);
@@ -162,7 +174,16 @@ void TFormDZC::prefixEdited()
 
 void TFormDZC::btLoadClick()
 {
-    if (!LoadWeighedGoods(m_goods, DBLookupComboBox_LB->currentData().toString())) {
+    m_category = DBLookupComboBox_LB->currentData().toString();
+    m_paging.page = 1;
+    loadPage();
+}
+
+void TFormDZC::loadPage()
+{
+    const bool read = LoadWeighedGoodsPage(m_goods, m_paging, m_category);
+    Panel_Page->setPageInfo(m_paging);
+    if (!read) {
         ui::ShowError(this, QStringLiteral("读取数据失败！"), m_goods.lastError());
         return;
     }
@@ -188,7 +209,8 @@ void TFormDZC::btExportClick()
     if (path.isEmpty())
         return;
     const int family = qMax(0, rgType->checkedId());
-    const Outcome written = WritePluFile(path, family, WeighedGoodsOf(m_goods));
+    const Result<QList<WeighedGoods>> goods = WeighedGoodsIn(FormDM->MainConnection, m_category);
+    const Outcome written = goods ? WritePluFile(path, family, goods.value()) : goods.outcome();
     DefaultIni->writeString(Section, QStringLiteral("fileName"), path);
     DefaultIni->writeInteger(Section, QStringLiteral("type"), family);
     if (written)

@@ -33,7 +33,12 @@ private:
     void loadLayout();
     void prefixEdited();
 
+    void loadPage();
+
     db::Dataset m_goods;
+    PageState m_paging;
+    QString m_category; // the one loaded, which the export follows
+    PagingBar *Panel_Page;
     QString m_prefix; // the accepted prefix; a refused one goes back to it
     QComboBox *DBLookupComboBox_LB;
     QButtonGroup *rgType;

@@ -5,8 +5,12 @@
 #include "core/GridLayout.h"
 #include "core/ListFillers.h"
 #include "core/Rights.h"
+#include "core/Rounding.h"
 #include "core/Settings.h"
+#include "masterdata/PickerRules.h"
 #include "masterdata/PriceManagerRules.h"
+#include "masterdata/ProductRules.h"
+#include "masterdata/forms/ListBars.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
@@ -139,6 +143,24 @@ TFormPriceManager::TFormPriceManager(QWidget *parent)
     addColumns(*m_grid);
     m_grid->setDataset(&m_rows);
     right->addWidget(m_grid, 1);
+    QWidget *pagingBar = nullptr;
+    QHBoxLayout *pagingRow = NewRowBar(this, pagingBar);
+    const PagingControls paging = AddPagingControls(pagingBar, *pagingRow);
+    Edit_PageSize = paging.pageSize;
+    Panel_Page = paging.pages;
+    pagingRow->addStretch(1);
+    right->addWidget(pagingBar);
+    m_paging.pageSize = PickerPageSize(Layout, PageSizes[GoodsMasterPageSizeOption]);
+    Edit_PageSize->setText(QString::number(m_paging.pageSize));
+    connect(Edit_PageSize, &QLineEdit::editingFinished, this, [this] {
+        const int size = std::max(SafeStrToInt(Edit_PageSize->text().trimmed()), 0);
+        if (size == m_paging.pageSize)
+            return;
+        m_paging.pageSize = size;
+        Edit_PageSize->setText(QString::number(size));
+        list();
+    });
+    connect(Panel_Page, &PagingBar::pageRequested, this, &TFormPriceManager::setPage);
 
     auto *btSum = ui::ToolButton("btSum", QStringLiteral("汇总[&H]"), this);
     auto *btAdjust = ui::ToolButton("btAdjust", QStringLiteral("调价[&T]"), this);
@@ -172,6 +194,7 @@ TFormPriceManager::~TFormPriceManager()
     if (!DefaultIni)
         return;
     DefaultIni->writeString(Section, QStringLiteral("MRBM"), department());
+    StorePickerPageSize(Layout, m_paging.pageSize);
     for (int i = 0; i < 8; ++i)
         DefaultIni->writeString(Section, SalePriceColumns()[i], percentEdits[i]->text());
 }
@@ -194,8 +217,24 @@ bool TFormPriceManager::mayDropEdits()
 
 void TFormPriceManager::list()
 {
+    if (!tv_lb->currentItem() || !mayDropEdits())
+        return;
+    m_paging.page = 1;
+    loadPage();
+}
+
+void TFormPriceManager::setPage(int page)
+{
+    if (!m_rows.isActive() || !mayDropEdits())
+        return;
+    m_paging.page = std::max(page, 1);
+    loadPage();
+}
+
+void TFormPriceManager::loadPage()
+{
     QTreeWidgetItem *node = tv_lb->currentItem();
-    if (!node || !mayDropEdits())
+    if (!node)
         return;
     const QString category = CategoryNodeData(node);
     QList<PriceCondition> conditions;
@@ -203,7 +242,9 @@ void TFormPriceManager::list()
         conditions << PriceCondition{PriceTypeColumns[PriceManagerTypeNames.indexOf(conditionFields[i]->currentText())],
                                      conditionOperators[i]->currentIndex(), conditionValues[i]->text()};
     ui::WaitCursor wait;
-    if (!OpenPriceList(m_rows, category == AllCode ? QString() : category, conditions, department())) {
+    const bool read = OpenPriceListPage(m_rows, m_paging, category == AllCode ? QString() : category, conditions, department());
+    Panel_Page->setPageInfo(m_paging);
+    if (!read) {
         ui::ShowError(this, QStringLiteral("读取数据失败！"), m_rows.lastError());
         return;
     }
@@ -252,9 +293,10 @@ void TFormPriceManager::save()
         return;
     }
     ui::ShowMsg(this, QStringLiteral("保存成功！"));
+    m_paging.cursor.reset(); // the saved prices may have moved goods into or out of the conditions
     if (chosen != AllCode) { // the department's rows now hold the grid's prices
         m_rows.cancelBatch();
-        list();
+        loadPage();
     }
 }
 

@@ -20,7 +20,10 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QTreeWidget>
+#include <QLabel>
+#include <QTest>
 
 namespace {
 
@@ -243,6 +246,37 @@ private slots:
         window.percentEdits[1]->setText("x");
         click(window, "btAdjust");
         QVERIFY(set.ui().lastText().contains("[调价幅度]在转换成数值时出错。"));
+        QVERIFY(window.close());
+    }
+
+    // A page at a time: page 1 before its total, 尾页 once counted; another page with edits not
+    // saved asks first, and a "no" keeps the page and its edits.
+    void priceManagerPages_data() { testing::addKindRows(); }
+    void priceManagerPages()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        fillGoods(set);
+        TFormPriceManager window;
+        showActive(window);
+        window.Edit_PageSize->selectAll();
+        QTest::keyClicks(window.Edit_PageSize, "2");
+        emit window.Edit_PageSize->editingFinished();
+        windowtests::chooseNode(window.tv_lb, "01");
+        QCOMPARE(window.rows().recordCount(), 2);
+        QTRY_VERIFY(window.Panel_Page->lastButton()->isEnabled());
+        QCOMPARE(window.Panel_Page->label()->text(), QString("第1页 共2页 记录总数：3"));
+        typeIntoCell(window.grid(), "LSJ", "11");
+        set.ui().answer(ui::Answer::No);
+        QTest::mouseClick(window.Panel_Page->nextButton(), Qt::LeftButton);
+        QVERIFY(set.ui().texts().contains("数据还没有保存，您确信要退出吗？"));
+        QCOMPARE(window.rows().recordCount(), 2);
+        COMPARE_EXACT(window.rows().field("LSJ").asFloat(), 11.0);
+        set.ui().answer(ui::Answer::Yes);
+        QTest::mouseClick(window.Panel_Page->nextButton(), Qt::LeftButton);
+        QCOMPARE(window.rows().recordCount(), 1);
+        QCOMPARE(window.rows().field("BM").asString(), QString("90"));
+        QCOMPARE(set.scalar("select LSJ from BM_SP where BM='507'").toDouble(), 10.0);
         QVERIFY(window.close());
     }
 

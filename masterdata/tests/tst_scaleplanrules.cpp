@@ -175,12 +175,22 @@ private slots:
         QCOMPARE(stored.quantityPos, QString());
         QCOMPARE(stored.amountPos, QString("8,5"));
         QCOMPARE(set.scalar("select count(*) from GG_DZC").toInt(), 1);
+        const Result<QList<WeighedGoods>> all = WeighedGoodsIn(connection, "%");
+        VERIFY_OK(all.outcome());
+        QCOMPARE(all.value().size(), 2);
+        QCOMPARE(all.value()[0].barcode, QString("40100")); // by TM
+        QCOMPARE(WeighedGoodsIn(connection, "01").value().size(), 1);
+        // The window's pages follow the goods codes.
         db::Dataset goods(&connection);
-        QVERIFY(LoadWeighedGoods(goods, "%"));
-        QCOMPARE(goods.recordCount(), 2);
-        QCOMPARE(goods.field("TM").asString(), QString("40100")); // by TM
-        QVERIFY(LoadWeighedGoods(goods, "01"));
-        QCOMPARE(WeighedGoodsOf(goods).size(), 1);
+        PageState paging;
+        paging.pageSize = 1;
+        QVERIFY(LoadWeighedGoodsPage(goods, paging, "%"));
+        QCOMPARE(goods.recordCount(), 1);
+        paging.cursor.pendingTotal().waitForFinished();
+        paging.page = 2;
+        QVERIFY(LoadWeighedGoodsPage(goods, paging, "%"));
+        QCOMPARE(goods.field("BM").asString(), QString("0201001"));
+        QCOMPARE(paging.rowTotal, 2);
     }
 
     void layoutSaveNeedsTheMenuRight()
