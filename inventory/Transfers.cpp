@@ -123,6 +123,27 @@ bool forGoodsRows(db::Connection &connection, const TransferPricing &pricing, co
     return true;
 }
 
+// The applicable price of each code (the stock row's cost at cost), read in batches of codes bound
+// by position: a named parameter per code would cost more in the parameter map than its row.
+bool readPrices(db::Connection &connection, const TransferPricing &pricing, const QStringList &codes, QHash<QString, double> &prices)
+{
+    constexpr int Batch = 500;
+    const QString column = pricing.atCost() ? QStringLiteral("K.CBJJ") : priceColumn(pricing);
+    for (qsizetype start = 0; start < codes.size(); start += Batch) {
+        const qsizetype count = qMin(codes.size() - start, qsizetype(Batch));
+        const QString sql = QStringLiteral("select S.BM,") + column
+            + QStringLiteral(" from BM_SP S left join KC_KCDTB K on K.SPBM=S.BM and K.BMBM=? and K.CKBM=? where S.BM in (")
+            + QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        QVariantList values{pricing.stockDept, pricing.warehouse};
+        values.reserve(count + 2);
+        for (qsizetype i = start; i < start + count; ++i)
+            values << codes.at(i);
+        if (!connection.execPositional(sql, values, [&](const db::BoundRow &row) { prices.insert(row.text(0), row.number(1)); }))
+            return false;
+    }
+    return true;
+}
+
 // Runs change on every line with its position kept.
 template <typename Change>
 void forEachLine(db::Dataset &lines, Change change)
@@ -209,9 +230,7 @@ Outcome RecalcTransferTotals(db::Dataset &header, db::Dataset &lines)
 bool RepriceTransferLines(db::Connection &connection, db::Dataset &lines, const TransferPricing &pricing)
 {
     QHash<QString, double> prices;
-    const QString column = pricing.atCost() ? QStringLiteral("K.CBJJ as PRICE") : priceColumn(pricing);
-    if (!forGoodsRows(connection, pricing, lineGoods(lines), column,
-                      [&](const NamedRow &row) { prices.insert(row.value(0).toString(), number(row, QStringLiteral("PRICE"))); }))
+    if (!readPrices(connection, pricing, lineGoods(lines), prices))
         return false;
     const db::Dataset::BulkChange bulk(lines);
     forEachLine(lines, [&] {
