@@ -4,6 +4,7 @@
 #include "core/Settings.h"
 
 #include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <cmath>
 
@@ -218,10 +219,13 @@ void ApplyPriceRule(const QString &rule, db::Dataset &line, bool setDiscountAndT
 
 void SyncPackQuantities(const QString &field, db::Dataset &line)
 {
-    static const char *const Busy = "kvSyncingPacks";
-    if (line.property(Busy).toBool())
+    // Re-entered through the fields' change handlers while it writes: those writes are its own. A
+    // set rather than a dynamic property, whose every change sends an event: lines are filled by
+    // the ten thousand.
+    static thread_local QSet<const db::Dataset *> busy;
+    if (busy.contains(&line))
         return;
-    line.setProperty(Busy, true);
+    busy.insert(&line);
     db::Field sl = line[QStringLiteral("SL")], js = line[QStringLiteral("JS")], ss = line[QStringLiteral("SS")];
     const double perPack = line[QStringLiteral("MJSL")].asFloat();
     if (field == QLatin1String("SL")) {
@@ -236,7 +240,7 @@ void SyncPackQuantities(const QString &field, db::Dataset &line)
     } else if (field == QLatin1String("SS")) {
         sl.setValue(RoundValue(QtyDecimals, QString(), ss.asFloat() + perPack * js.asFloat()));
     }
-    line.setProperty(Busy, false);
+    busy.remove(&line);
 }
 
 PackSplit SplitIntoPacks(db::Dataset &line, db::Connection &connection)

@@ -11,8 +11,13 @@
 
 namespace {
 
-const char *const GoodsTextFields[] = {"SX01", "SX02", "SX03", "SX04", "JLDW"};
-const char *const PriceFields[] = {"PFJ", "LSJ", "HYJ", "P1", "P2", "P3", "P4", "P5"};
+// Field names as strings made once: a line fill names them for every goods item.
+const QString GoodsTextFields[] = {QStringLiteral("SX01"), QStringLiteral("SX02"), QStringLiteral("SX03"), QStringLiteral("SX04"),
+                                   QStringLiteral("JLDW")};
+const QString PriceFields[] = {QStringLiteral("PFJ"), QStringLiteral("LSJ"), QStringLiteral("HYJ"), QStringLiteral("P1"),
+                               QStringLiteral("P2"),  QStringLiteral("P3"),  QStringLiteral("P4"),  QStringLiteral("P5")};
+const QString OldPriceFields[] = {QStringLiteral("PFJ_OLD"), QStringLiteral("LSJ_OLD"), QStringLiteral("HYJ_OLD"), QStringLiteral("P1_OLD"),
+                                  QStringLiteral("P2_OLD"),  QStringLiteral("P3_OLD"),  QStringLiteral("P4_OLD"),  QStringLiteral("P5_OLD")};
 
 // A query row's columns by name for the line fills, their positions read from the first row's
 // record once (a record built per lookup costs more than the row on the server kind).
@@ -25,7 +30,12 @@ public:
             for (int i = 0; i < record.count(); ++i)
                 m_positions.insert(record.fieldName(i).toUpper(), i);
         }
-        return [this, &row](const QString &name) { return row.value(m_positions.value(name.toUpper())); };
+        return [this, &row](const QString &name) {
+            auto position = m_positions.constFind(name); // the fills name columns in upper case
+            if (position == m_positions.constEnd())
+                position = m_positions.constFind(name.toUpper());
+            return position == m_positions.constEnd() ? QVariant() : row.value(*position);
+        };
     }
 
 private:
@@ -114,15 +124,15 @@ void SetPromotionLineGoods(db::Dataset &lines, const std::function<QVariant(cons
     lines[QStringLiteral("SPBM")].setValue(goodsField(QStringLiteral("BM")));
     lines[QStringLiteral("SPTM")].setValue(goodsField(QStringLiteral("TM")));
     lines[QStringLiteral("SPMC")].setValue(goodsField(QStringLiteral("MC")));
-    for (const char *field : GoodsTextFields)
-        lines[QLatin1String(field)].setValue(goodsField(QLatin1String(field)));
+    for (const QString &field : GoodsTextFields)
+        lines[field].setValue(goodsField(field));
     // Prices as decimals whatever type the goods row gave them in (an integer keeps printing
     // formats from applying).
     lines[QStringLiteral("JJ")].setValue(goodsField(QStringLiteral("JJ")).toDouble());
-    for (const char *field : PriceFields) {
-        const double price = goodsField(QLatin1String(field)).toDouble();
-        lines[QLatin1String(field) + QStringLiteral("_OLD")].setValue(price);
-        lines[QLatin1String(field)].setValue(price);
+    for (size_t i = 0; i < std::size(PriceFields); ++i) {
+        const double price = goodsField(PriceFields[i]).toDouble();
+        lines[OldPriceFields[i]].setValue(price);
+        lines[PriceFields[i]].setValue(price);
     }
     lines.post();
 }
@@ -144,6 +154,7 @@ Outcome ExtractDiscountableGoods(db::Dataset &lines, const QString &category)
         params.insert(QStringLiteral("category"), QString(db::likeText(category, false) + QLatin1Char('%')));
     }
     RowColumns columns;
+    const db::Dataset::BulkChange bulk(lines);
     const bool read = lines.connection()->forEachRow(sql + QStringLiteral(" order by LB,BM"), params, [&](const db::Row &row) {
         if (lines.isEmpty() || !lines[QStringLiteral("SPBM")].asString().isEmpty())
             AppendPromotionLine(lines);

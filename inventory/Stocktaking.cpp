@@ -367,6 +367,7 @@ Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource 
                                              });
     if (!read)
         return Outcome::failure(connection.lastError());
+    const db::Dataset::BulkChange bulk(lines);
     removeAllLines(lines);
     const CountFields fields(lines);
     for (CountLine &line : counted) {
@@ -411,11 +412,14 @@ Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source
     db::SelectedRows rows;
     if (!connection.readAll(sql + QStringLiteral(" order by S.LB, S.BM"), params, rows))
         return Outcome::failure(connection.lastError());
+    const db::Dataset::BulkChange bulk(lines);
     removeAllLines(lines);
     const CountFields fields(lines);
-    for (const QList<QVariant> &row : rows.rows) {
-        CountLine line;
-        line.goods = row.mid(0, SheetColumns.size() + 1);
+    CountLine line;
+    for (QList<QVariant> &row : rows.rows) {
+        line.goods.clear();
+        for (int i = 0; i <= SheetColumns.size(); ++i)
+            line.goods << std::move(row[i]); // read once: moved, not copied
         line.book = row.value(9).toDouble();
         line.counted = *line.book;
         line.stockValue = row.value(10).toDouble();

@@ -67,9 +67,9 @@ bool forEachNamedRow(db::Connection &connection, const QString &sql, const db::P
     return connection.forEachRow(sql, params, [&](const db::Row &query) { row(NamedRow(query, positions)); });
 }
 
-double number(const NamedRow &row, const char *column)
+double number(const NamedRow &row, const QString &column)
 {
-    return row.value(QLatin1String(column)).toDouble();
+    return row.value(column).toDouble();
 }
 
 // DJ from the applicable price (the cost at cost), JE following.
@@ -118,6 +118,27 @@ bool forGoodsRows(db::Connection &connection, const TransferPricing &pricing, co
         const QString sql = QStringLiteral("select S.BM as SPBM,") + columns + QStringLiteral(" from BM_SP S") + stockJoin(QStringLiteral("S.BM"))
             + QStringLiteral(" where S.BM in (") + names.join(QLatin1Char(',')) + QLatin1Char(')');
         if (!forEachNamedRow(connection, sql, params, row))
+            return false;
+    }
+    return true;
+}
+
+// The applicable price of each code (the stock row's cost at cost), read in batches of codes bound
+// by position: a named parameter per code would cost more in the parameter map than its row.
+bool readPrices(db::Connection &connection, const TransferPricing &pricing, const QStringList &codes, QHash<QString, double> &prices)
+{
+    constexpr int Batch = 500;
+    const QString column = pricing.atCost() ? QStringLiteral("K.CBJJ") : priceColumn(pricing);
+    for (qsizetype start = 0; start < codes.size(); start += Batch) {
+        const qsizetype count = qMin(codes.size() - start, qsizetype(Batch));
+        const QString sql = QStringLiteral("select S.BM,") + column
+            + QStringLiteral(" from BM_SP S left join KC_KCDTB K on K.SPBM=S.BM and K.BMBM=? and K.CKBM=? where S.BM in (")
+            + QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        QVariantList values{pricing.stockDept, pricing.warehouse};
+        values.reserve(count + 2);
+        for (qsizetype i = start; i < start + count; ++i)
+            values << codes.at(i);
+        if (!connection.execPositional(sql, values, [&](const db::BoundRow &row) { prices.insert(row.text(0), row.number(1)); }))
             return false;
     }
     return true;
@@ -179,9 +200,12 @@ Outcome CheckTransferPlaces(db::Dataset &header)
 
 Outcome RecalcTransferTotals(db::Dataset &header, db::Dataset &lines)
 {
-    const std::pair<const char *, const char *> totals[] = {{"SL", "ZSL"}, {"JS", "ZJS"}, {"SS", "ZSS"},
-                                                            {"JE", "ZJE"}, {"DBCB", "ZCB"}, {"DBCE", "ZCE"}};
+    static const std::pair<QString, QString> totals[] = {
+        {QStringLiteral("SL"), QStringLiteral("ZSL")}, {QStringLiteral("JS"), QStringLiteral("ZJS")},
+        {QStringLiteral("SS"), QStringLiteral("ZSS")}, {QStringLiteral("JE"), QStringLiteral("ZJE")},
+        {QStringLiteral("DBCB"), QStringLiteral("ZCB")}, {QStringLiteral("DBCE"), QStringLiteral("ZCE")}};
     double sums[std::size(totals)] = {};
+    const db::Dataset::BulkChange bulk(lines);
     forEachLine(lines, [&] {
         lines.edit();
         const double cost = RoundMoney(QStringLiteral("调拨成本"), lines[QStringLiteral("CBJJ")].asFloat() * lines[QStringLiteral("SL")].asFloat());
@@ -189,7 +213,7 @@ Outcome RecalcTransferTotals(db::Dataset &header, db::Dataset &lines)
         lines[QStringLiteral("DBCE")].setValue(RoundMoney(QStringLiteral("调拨差额"), lines[QStringLiteral("JE")].asFloat() - cost));
         lines.post();
         for (size_t i = 0; i < std::size(totals); ++i)
-            sums[i] += lines[QLatin1String(totals[i].first)].asFloat();
+            sums[i] += lines[totals[i].first].asFloat();
     });
     header.edit();
     const QString labels[] = {QStringLiteral("总数量"), QStringLiteral("总件数"), QStringLiteral("总散数"),
@@ -198,7 +222,7 @@ Outcome RecalcTransferTotals(db::Dataset &header, db::Dataset &lines)
         const CheckedRound total = RoundValueChecked(2, labels[i], sums[i]);
         if (!total.fault.isEmpty())
             return Outcome::failure(total.fault);
-        header[QLatin1String(totals[i].second)].setValue(total.value);
+        header[totals[i].second].setValue(total.value);
     }
     return {};
 }
@@ -206,10 +230,9 @@ Outcome RecalcTransferTotals(db::Dataset &header, db::Dataset &lines)
 bool RepriceTransferLines(db::Connection &connection, db::Dataset &lines, const TransferPricing &pricing)
 {
     QHash<QString, double> prices;
-    const QString column = pricing.atCost() ? QStringLiteral("K.CBJJ as PRICE") : priceColumn(pricing);
-    if (!forGoodsRows(connection, pricing, lineGoods(lines), column,
-                      [&](const NamedRow &row) { prices.insert(row.value(0).toString(), number(row, "PRICE")); }))
+    if (!readPrices(connection, pricing, lineGoods(lines), prices))
         return false;
+    const db::Dataset::BulkChange bulk(lines);
     forEachLine(lines, [&] {
         const double price = prices.value(lines[QStringLiteral("SPBM")].asString());
         lines.edit();
@@ -252,14 +275,14 @@ bool CopyTransferReference(db::Connection &connection, TransferReference referen
         if (receipt) {
             lines[QStringLiteral("JS")].setValue(row.value(QStringLiteral("JS")));
             lines[QStringLiteral("SS")].setValue(row.value(QStringLiteral("SS")));
-            lines[QStringLiteral("CBJJ")].setValue(number(row, "COST"));
+            lines[QStringLiteral("CBJJ")].setValue(number(row, QStringLiteral("COST")));
         } else {
             SyncPackQuantities(QStringLiteral("SL"), lines);
-            lines[QStringLiteral("CBJJ")].setValue(EntryCostOf(TransferKind(), number(row, "COST"), number(row, "JJ")));
+            lines[QStringLiteral("CBJJ")].setValue(EntryCostOf(TransferKind(), number(row, QStringLiteral("COST")), number(row, QStringLiteral("JJ"))));
         }
-        priceLine(lines, pricing, number(row, "PRICE"));
+        priceLine(lines, pricing, number(row, QStringLiteral("PRICE")));
         if (receipt && pricing.atCost())
-            lines[QStringLiteral("JE")].setValue(number(row, "AMOUNT"));
+            lines[QStringLiteral("JE")].setValue(number(row, QStringLiteral("AMOUNT")));
         lines.post();
     });
 }
@@ -273,13 +296,14 @@ bool AddAllStockLines(db::Connection &connection, db::Dataset &lines, const Tran
         sql += QStringLiteral(" and S.LB like :category") + db::likeEscapeSql();
         params.insert(QStringLiteral("category"), QString(db::likeText(category, false) + QLatin1Char('%')));
     }
+    const db::Dataset::BulkChange bulk(lines);
     return forEachNamedRow(connection, sql + QStringLiteral(" and K.KYSL>0 order by K.SPBM"), params, [&](const NamedRow &row) {
         openNextLine(lines);
         takeGoodsFields(lines, row);
-        lines[QStringLiteral("SL")].setValue(number(row, "KYSL"));
-        lines[QStringLiteral("CBJJ")].setValue(EntryCostOf(TransferKind(), number(row, "COST"), number(row, "JJ")));
+        lines[QStringLiteral("SL")].setValue(number(row, QStringLiteral("KYSL")));
+        lines[QStringLiteral("CBJJ")].setValue(EntryCostOf(TransferKind(), number(row, QStringLiteral("COST")), number(row, QStringLiteral("JJ"))));
         SyncPackQuantities(QStringLiteral("SL"), lines);
-        priceLine(lines, pricing, number(row, "PRICE"));
+        priceLine(lines, pricing, number(row, QStringLiteral("PRICE")));
         lines.post();
     });
 }
@@ -299,8 +323,8 @@ bool CompleteImportedTransferLines(db::Connection &connection, db::Dataset &line
                                        for (const QString &field : GoodsFields)
                                            entry.fields << row.value(field);
                                        // The purchase price stands in for a missing cost whatever AllowNegativeStock.
-                                       entry.cost = number(row, "COST") != 0 ? number(row, "COST") : number(row, "JJ");
-                                       entry.price = number(row, "PRICE");
+                                       entry.cost = number(row, QStringLiteral("COST")) != 0 ? number(row, QStringLiteral("COST")) : number(row, QStringLiteral("JJ"));
+                                       entry.price = number(row, QStringLiteral("PRICE"));
                                    });
     if (!read)
         return false;

@@ -140,7 +140,7 @@ CountLineSource TFormKC_PDD::lineSource()
 void TFormKC_PDD::FillLineGoods(const QString &text, bool exact, bool fromBarcode)
 {
     if (!ready() || !requireDeptAndWarehouse()
-        || !StartGoodsLine(text, exact, fromBarcode, SQL_ZB[QStringLiteral("CKBM")].asString(), QString()))
+        || !StartGoodsLine(text, exact, fromBarcode, SQL_ZB[QStringLiteral("CKBM")].asString(), m_priceField))
         return;
     PutGoodsOnCountLine(SQL_MX, SQL_SP, lineSource()); // the line arithmetic is still off
     m_calc = true;

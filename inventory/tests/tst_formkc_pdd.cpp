@@ -6,6 +6,7 @@
 #include "masterdata/tests/WindowDriving.h"
 
 #include "core/DocumentOpener.h"
+#include "core/Pickers.h"
 #include "core/PrintFormats.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
@@ -216,6 +217,51 @@ private slots:
         window->BitBtn1->click();
         QCOMPARE(window->DBGridEh1->footerText(amount).trimmed(), QString("-47.00")); // B selected, its gain still none
         QCOMPARE(window->SQL_MX["FLAG"].asString(), QString("T"));
+    }
+    // Typed text finding several goods opens the match list with the count price field as its price
+    // column; the goods search (Ctrl+F) runs in stocktaking mode while the sheet is unapproved and
+    // then stands on the count column, in plain mode once approved.
+    void goodsSearchAndMatchList_data()
+    {
+        QTest::addColumn<QString>("priceType");
+        QTest::addColumn<QString>("priceField");
+        QTest::newRow("default cost") << "" << "CBJJ";
+        QTest::newRow("retail") << "零售价" << "LSJ";
+    }
+    void goodsSearchAndMatchList()
+    {
+        QFETCH(QString, priceType);
+        QFETCH(QString, priceField);
+        Fixture f(db::SQLite);
+        QVERIFY(f.set.connection().exec("update GG_XTBL set DJ_PDD=:type", {{"type", priceType}}));
+        QStringList listed;
+        QList<int> searchModes;
+        RegisterPicker(ProductMatchList, [&](QWidget *, const DatasetQuery &query) -> std::optional<Confirmed> {
+            listed << query.priceFields;
+            return std::nullopt;
+        });
+        RegisterPicker(ProductSearch, [&](QWidget *, const DatasetQuery &query) -> std::optional<Confirmed> {
+            searchModes << query.mode;
+            return std::nullopt;
+        });
+        std::unique_ptr<TFormKC_PDD> window = f.open();
+        chooseWarehouse(*window, "010101");
+        window->btGenerate2->click();
+        window->SQL_MX.setRecNo(1);
+        windowtests::typeIntoCell(window->DBGridEh1, "SPBM", "SP"); // the initials of A, B and C
+        QCOMPARE(listed, QStringList{priceField});
+
+        windowtests::typeIntoCell(window->DBGridEh1, "SPSL", "9");
+        QTest::keyClick(window->DBGridEh1, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(searchModes, QList<int>{1});
+        QCOMPARE(window->DBGridEh1->currentIndex().column(), window->DBGridEh1->columnOf("SPSL"));
+        f.set.ui().clear();
+        window->btOK->click();
+        QCOMPARE(f.set.ui().texts(), QStringList{"审核通过成功！"});
+        QTest::keyClick(window->DBGridEh1, Qt::Key_F, Qt::ControlModifier);
+        QCOMPARE(searchModes, (QList<int>{1, 0}));
+        RegisterPicker(ProductMatchList, {});
+        RegisterPicker(ProductSearch, {});
     }
 };
 

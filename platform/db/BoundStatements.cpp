@@ -145,18 +145,20 @@ QSqlField driverField(sqlite3_stmt *statement, int column, bool hasRow)
     return QSqlField(utf16Text(sqlite3_column_name16(statement, column)).remove(QLatin1Char('"')), QMetaType(type));
 }
 
-// A value as Qt's SQLite driver gives it (a null is a null text).
+// A value as Qt's SQLite driver gives it (a null is a null text). Read through the column's value
+// object: each sqlite3_column_* call takes the connection's mutex, the value's readers do not (a
+// connection serves one thread).
 QVariant driverValue(sqlite3_stmt *statement, int column)
 {
-    switch (sqlite3_column_type(statement, column)) {
-    case SQLITE_INTEGER: return qlonglong(sqlite3_column_int64(statement, column));
-    case SQLITE_FLOAT: return sqlite3_column_double(statement, column);
+    sqlite3_value *value = sqlite3_column_value(statement, column);
+    switch (sqlite3_value_type(value)) {
+    case SQLITE_INTEGER: return qlonglong(sqlite3_value_int64(value));
+    case SQLITE_FLOAT: return sqlite3_value_double(value);
     case SQLITE_NULL: return QVariant(QMetaType::fromType<QString>());
     case SQLITE_BLOB:
-        return QByteArray(static_cast<const char *>(sqlite3_column_blob(statement, column)), sqlite3_column_bytes(statement, column));
-    default:
-        return QString(static_cast<const QChar *>(sqlite3_column_text16(statement, column)),
-                       sqlite3_column_bytes16(statement, column) / int(sizeof(QChar)));
+        return QByteArray(static_cast<const char *>(sqlite3_value_blob(value)), sqlite3_value_bytes(value));
+    default: // from the stored UTF-8 at once: sqlite3's own UTF-16 form would be a second copy
+        return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
     }
 }
 
@@ -196,6 +198,217 @@ public:
 
 private:
     sqlite3_stmt *m_statement;
+};
+
+// Column types of the server kind (pg_type oids) that Qt's driver reads as other than text.
+enum ServerType : Oid {
+    BoolOid = 16, ByteaOid = 17, Int8Oid = 20, Int2Oid = 21, Int4Oid = 23, RegprocOid = 24, OidOid = 26,
+    XidOid = 28, CidOid = 29, Float4Oid = 700, Float8Oid = 701, AbstimeOid = 702, ReltimeOid = 703,
+    DateOid = 1082, TimeOid = 1083, TimestampOid = 1114, TimestampTzOid = 1184, TimeTzOid = 1266,
+    BitOid = 1560, VarbitOid = 1562, NumericOid = 1700,
+};
+
+// The type Qt's server driver gives a column type.
+QMetaType::Type serverType(Oid type)
+{
+    switch (type) {
+    case BoolOid: return QMetaType::Bool;
+    case Int8Oid: return QMetaType::LongLong;
+    case Int2Oid: case Int4Oid: case OidOid: case RegprocOid: case XidOid: case CidOid: return QMetaType::Int;
+    case NumericOid: case Float4Oid: case Float8Oid: return QMetaType::Double;
+    case AbstimeOid: case ReltimeOid: case DateOid: return QMetaType::QDate;
+    case TimeOid: case TimeTzOid: return QMetaType::QTime;
+    case TimestampOid: case TimestampTzOid: return QMetaType::QDateTime;
+    case ByteaOid: return QMetaType::QByteArray;
+    default: return QMetaType::QString;
+    }
+}
+
+// A result column as Qt's server driver describes it: its name, type, length and decimals.
+QSqlField serverField(const PGresult *result, int column)
+{
+    const Oid type = libpq::PQftype(result, column);
+    QSqlField field(QString::fromUtf8(libpq::PQfname(result, column)), QMetaType(serverType(type)));
+    constexpr int Header = 4; // the type modifier counts a varlena header
+    int length = libpq::PQfsize(result, column);
+    int precision = libpq::PQfmod(result, column);
+    if (type == TimestampOid || type == TimestampTzOid) {
+        precision = 3;
+    } else if (type == NumericOid) {
+        if (precision != -1) {
+            length = precision >> 16;
+            precision = (precision - Header) & 0xffff;
+        }
+    } else if (type == BitOid || type == VarbitOid) {
+        length = precision;
+        precision = -1;
+    } else if (length == -1 && precision >= Header) {
+        length = precision - Header;
+        precision = -1;
+    }
+    field.setLength(length);
+    field.setPrecision(precision);
+    return field;
+}
+
+double serverDouble(const char *text, int length, bool &ok)
+{
+    const double number = QByteArray::fromRawData(text, length).toDouble(&ok);
+    if (ok)
+        return number;
+    ok = true;
+    if (qstricmp(text, "NaN") == 0)
+        return qQNaN();
+    if (qstricmp(text, "Infinity") == 0)
+        return qInf();
+    if (qstricmp(text, "-Infinity") == 0)
+        return -qInf();
+    ok = false;
+    return 0;
+}
+
+// A value as Qt's server driver gives it with low-precision doubles (a null is a typed null).
+QVariant serverValue(const PGresult *result, int row, int column, QMetaType::Type type)
+{
+    if (libpq::PQgetisnull(result, row, column))
+        return QVariant(QMetaType(type));
+    const char *text = libpq::PQgetvalue(result, row, column);
+    const int length = libpq::PQgetlength(result, row, column);
+    switch (type) {
+    case QMetaType::Bool:
+        return text[0] == 't';
+    case QMetaType::LongLong: {
+        const QByteArray digits = QByteArray::fromRawData(text, length);
+        return text[0] == '-' ? QVariant(digits.toLongLong()) : QVariant(digits.toULongLong());
+    }
+    case QMetaType::Int:
+        return QByteArray::fromRawData(text, length).toInt();
+    case QMetaType::Double: {
+        bool ok = false;
+        const double number = serverDouble(text, length, ok);
+        return ok ? QVariant(number) : QVariant();
+    }
+    case QMetaType::QDate:
+        return QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate);
+    case QMetaType::QTime:
+        return QTime::fromString(QString::fromLatin1(text, length), Qt::ISODate);
+    case QMetaType::QDateTime: {
+        QString stamp = QString::fromLatin1(text, length);
+        // The server writes a zone as "+08"; the ISO reader wants "+08:00".
+        if (!stamp.endsWith(QLatin1Char('Z')) && stamp.size() > 2
+            && (stamp.at(stamp.size() - 3) == QLatin1Char('+') || stamp.at(stamp.size() - 3) == QLatin1Char('-')))
+            stamp += QLatin1String(":00");
+        return QDateTime::fromString(stamp, Qt::ISODate);
+    }
+    case QMetaType::QByteArray: {
+        size_t size = 0;
+        unsigned char *bytes = libpq::PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        QByteArray value(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        libpq::PQfreemem(bytes);
+        return value;
+    }
+    default:
+        return QString::fromUtf8(text, length);
+    }
+}
+
+// A server result's columns read as Qt's driver reads them. Dates and times repeat from row to row
+// (the vouchers of a day) and parsing one costs more than the rest of a row: a column gives its
+// last date again for the same text.
+class ServerColumns {
+public:
+    explicit ServerColumns(const PGresult *result) : m_result(result), m_columns(size_t(libpq::PQnfields(result)))
+    {
+        for (size_t i = 0; i < m_columns.size(); ++i)
+            m_columns[i].type = serverType(libpq::PQftype(result, int(i)));
+    }
+    int count() const { return int(m_columns.size()); }
+    QVariant value(int row, int column)
+    {
+        Column &reader = m_columns[size_t(column)];
+        if (!isDate(reader.type) || libpq::PQgetisnull(m_result, row, column))
+            return serverValue(m_result, row, column, reader.type);
+        const QByteArray text = QByteArray::fromRawData(libpq::PQgetvalue(m_result, row, column), libpq::PQgetlength(m_result, row, column));
+        if (text != reader.lastText || reader.lastValue.isNull()) {
+            reader.lastText = QByteArray(text.constData(), text.size());
+            reader.lastValue = serverValue(m_result, row, column, reader.type);
+        }
+        return reader.lastValue;
+    }
+
+private:
+    static bool isDate(QMetaType::Type type)
+    {
+        return type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime;
+    }
+    struct Column {
+        QMetaType::Type type = QMetaType::QString;
+        QByteArray lastText;
+        QVariant lastValue;
+    };
+    const PGresult *m_result;
+    std::vector<Column> m_columns;
+};
+
+// A row of a server result, as Qt's server driver gives it.
+class PostgresDriverRow final : public Row {
+public:
+    PostgresDriverRow(const PGresult *result, ServerColumns &columns) : m_result(result), m_columns(columns) {}
+    void moveTo(int row) { m_row = row; }
+    QVariant value(int column) const override
+    {
+        if (column < 0 || column >= m_columns.count())
+            return {};
+        return m_columns.value(m_row, column);
+    }
+    QVariant value(const QString &name) const override
+    {
+        for (int i = 0; i < m_columns.count(); ++i)
+            if (name.compare(QString::fromUtf8(libpq::PQfname(m_result, i)), Qt::CaseInsensitive) == 0)
+                return value(i);
+        return {};
+    }
+    QSqlRecord record() const override
+    {
+        QSqlRecord fields;
+        for (int i = 0; i < m_columns.count(); ++i)
+            fields.append(serverField(m_result, i));
+        return fields;
+    }
+
+private:
+    const PGresult *m_result;
+    ServerColumns &m_columns;
+    int m_row = 0;
+};
+
+// Values as the server's text parameters; a byte array goes as it is, in binary.
+struct ServerValues {
+    explicit ServerValues(const QVariantList &values)
+        : texts(size_t(values.size())), pointers(texts.size(), nullptr), lengths(texts.size(), 0), formats(texts.size(), 0)
+    {
+        QVariant spare;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            const QVariant &value = storedForm(values[int(i)], spare);
+            if (value.isNull())
+                continue;
+            if (isDouble(value))
+                texts[i] = QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+            else if (value.typeId() == QMetaType::QByteArray) {
+                texts[i] = value.toByteArray();
+                formats[i] = 1;
+            } else
+                texts[i] = value.toString().toUtf8();
+            pointers[i] = texts[i].constData();
+            lengths[i] = int(texts[i].size());
+        }
+    }
+    int count() const { return int(texts.size()); }
+
+    std::vector<QByteArray> texts;
+    std::vector<const char *> pointers;
+    std::vector<int> lengths;
+    std::vector<int> formats;
 };
 
 class PostgresRow final : public BoundRow {
@@ -314,6 +527,10 @@ BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, con
 
 BoundStatements::Result BoundStatements::select(const QString &sql, const QVariantList &values, SelectedRows &rows)
 {
+    rows.record.clear();
+    rows.rows.clear();
+    if (m_pg)
+        return selectServer(sql, values, rows);
     Result failed;
     if (!use(sql, failed.error))
         return failed;
@@ -322,10 +539,8 @@ BoundStatements::Result BoundStatements::select(const QString &sql, const QVaria
     bindSqlite(statement, values, texts);
     int rc = sqlite3_step(statement);
     const int columns = sqlite3_column_count(statement);
-    rows.record.clear();
     for (int i = 0; i < columns; ++i)
         rows.record.append(driverField(statement, i, rc == SQLITE_ROW));
-    rows.rows.clear();
     for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
         QList<QVariant> values;
         values.reserve(columns);
@@ -338,6 +553,8 @@ BoundStatements::Result BoundStatements::select(const QString &sql, const QVaria
 
 BoundStatements::Result BoundStatements::select(const QString &sql, const QVariantList &values, const RowHandler &row)
 {
+    if (m_pg)
+        return selectServer(sql, values, row);
     Result failed;
     if (!use(sql, failed.error))
         return failed;
@@ -360,33 +577,27 @@ BoundStatements::Result BoundStatements::select(const QString &sql, const QVaria
     return result;
 }
 
-BoundStatements::Result BoundStatements::execPostgres(const QByteArray &name, const QVariantList &values, const BoundRowHandler &row)
+BoundStatements::Result BoundStatements::serverOutcome(const PGresult *pg)
 {
-    std::vector<QByteArray> texts(size_t(values.size()));
-    std::vector<const char *> pointers(size_t(values.size()), nullptr);
-    std::vector<int> lengths(size_t(values.size()), 0);
-    std::vector<int> formats(size_t(values.size()), 0);
-    QVariant spare;
-    for (size_t i = 0; i < texts.size(); ++i) {
-        const QVariant &value = storedForm(values[int(i)], spare);
-        if (value.isNull())
-            continue;
-        if (isDouble(value))
-            texts[i] = QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-        else if (value.typeId() == QMetaType::QByteArray) {
-            texts[i] = value.toByteArray();
-            formats[i] = 1; // bytea, sent as it is
-        } else
-            texts[i] = value.toString().toUtf8();
-        pointers[i] = texts[i].constData();
-        lengths[i] = int(texts[i].size());
-    }
-    PGresult *pg = libpq::PQexecPrepared(m_pg, name.constData(), int(values.size()), pointers.data(), lengths.data(), formats.data(), 0);
     Result result;
     const ExecStatusType status = libpq::PQresultStatus(pg);
     result.ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     if (result.ok) {
-        result.rowsAffected = QByteArray(libpq::PQcmdTuples(pg)).toInt();
+        result.rowsAffected = QByteArray(libpq::PQcmdTuples(const_cast<PGresult *>(pg))).toInt();
+    } else {
+        result.error = QString::fromUtf8(libpq::PQresultErrorMessage(pg)).trimmed();
+        result.errorState = QString::fromUtf8(libpq::PQresultErrorField(pg, PG_DIAG_SQLSTATE));
+    }
+    return result;
+}
+
+BoundStatements::Result BoundStatements::execPostgres(const QByteArray &name, const QVariantList &values, const BoundRowHandler &row)
+{
+    const ServerValues bound(values);
+    PGresult *pg = libpq::PQexecPrepared(m_pg, name.constData(), bound.count(), bound.pointers.data(), bound.lengths.data(),
+                                         bound.formats.data(), 0);
+    Result result = serverOutcome(pg);
+    if (result.ok) {
         if (libpq::PQntuples(pg) > 0 && libpq::PQnfields(pg) > 0 && !libpq::PQgetisnull(pg, 0, 0)) {
             const QByteArray text(libpq::PQgetvalue(pg, 0, 0));
             bool integer = false;
@@ -395,9 +606,60 @@ BoundStatements::Result BoundStatements::execPostgres(const QByteArray &name, co
         }
         for (int r = 0; row && r < libpq::PQntuples(pg); ++r)
             row(PostgresRow(pg, r));
-    } else {
-        result.error = QString::fromUtf8(libpq::PQresultErrorMessage(pg)).trimmed();
-        result.errorState = QString::fromUtf8(libpq::PQresultErrorField(pg, PG_DIAG_SQLSTATE));
+    }
+    libpq::PQclear(pg);
+    return result;
+}
+
+bool BoundStatements::serverIdle() const
+{
+    return libpq::PQtransactionStatus(m_pg) != PQTRANS_ACTIVE;
+}
+
+// A select runs unnamed, planned afresh: a kept plan of "select *" would fail once its table
+// gained a column, and the rows, not the planning, are the cost of a read.
+PGresult *BoundStatements::selectServer(const QString &sql, const QVariantList &values)
+{
+    const ServerValues bound(values);
+    return libpq::PQexecParams(m_pg, numberedMarkers(sql).toUtf8().constData(), bound.count(), nullptr, bound.pointers.data(),
+                               bound.lengths.data(), bound.formats.data(), 0);
+}
+
+BoundStatements::Result BoundStatements::selectServer(const QString &sql, const QVariantList &values, SelectedRows &rows)
+{
+    PGresult *pg = selectServer(sql, values);
+    const Result result = serverOutcome(pg);
+    if (result.ok) {
+        ServerColumns reader(pg);
+        const int columns = reader.count();
+        for (int i = 0; i < columns; ++i)
+            rows.record.append(serverField(pg, i));
+        const int count = libpq::PQntuples(pg);
+        rows.rows.reserve(size_t(count));
+        for (int r = 0; r < count; ++r) {
+            QList<QVariant> values;
+            values.reserve(columns);
+            for (int i = 0; i < columns; ++i)
+                values.append(reader.value(r, i));
+            rows.rows.push_back(std::move(values));
+        }
+    }
+    libpq::PQclear(pg);
+    return result;
+}
+
+// The whole result is read before the first row is handed out, so row may run other statements.
+BoundStatements::Result BoundStatements::selectServer(const QString &sql, const QVariantList &values, const RowHandler &row)
+{
+    PGresult *pg = selectServer(sql, values);
+    const Result result = serverOutcome(pg);
+    if (result.ok) {
+        ServerColumns reader(pg);
+        PostgresDriverRow current(pg, reader);
+        for (int r = 0, count = libpq::PQntuples(pg); r < count; ++r) {
+            current.moveTo(r);
+            row(current);
+        }
     }
     libpq::PQclear(pg);
     return result;

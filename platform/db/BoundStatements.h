@@ -9,6 +9,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 struct pg_conn;
+struct pg_result;
 
 namespace db {
 
@@ -54,12 +55,15 @@ public:
     };
     // sql has "?" markers, one per value; each row returned goes to row when given.
     Result exec(const QString &sql, const QVariantList &values, const BoundRowHandler &row = {});
-    // The embedded kind only: reads a select whole, its columns and values typed as Qt's SQLite
-    // driver types them, so that either way of reading yields the same rows.
+    // Reads a select whole, its columns and values typed as Qt's driver of the kind types them, so
+    // that either way of reading yields the same rows.
     Result select(const QString &sql, const QVariantList &values, SelectedRows &rows);
     // The same, handing each row to row as it is stepped. row may run other statements, and this
     // one again: a statement still being stepped is never reused nor dropped.
     Result select(const QString &sql, const QVariantList &values, const RowHandler &row);
+
+    // The server kind: no command of another client of the connection is still running.
+    bool serverIdle() const;
 
 private:
     struct Statement {
@@ -71,6 +75,10 @@ private:
     Result sqliteOutcome(sqlite3_stmt *statement, int rc);
     Result execSqlite(sqlite3_stmt *statement, const QVariantList &values, const BoundRowHandler &row);
     Result execPostgres(const QByteArray &name, const QVariantList &values, const BoundRowHandler &row);
+    static Result serverOutcome(const pg_result *result);
+    pg_result *selectServer(const QString &sql, const QVariantList &values);
+    Result selectServer(const QString &sql, const QVariantList &values, SelectedRows &rows);
+    Result selectServer(const QString &sql, const QVariantList &values, const RowHandler &row);
     void release(Statement &statement);
     void clear();
 

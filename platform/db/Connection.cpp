@@ -319,7 +319,7 @@ private:
 // its rows: statements run again and again (postings, batch writes) keep their prepared form.
 bool Connection::forEachRow(const QString &sql, const Params &params, const RowHandler &row)
 {
-    if (isSQLite() && isOpen())
+    if (readsOwnRows())
         return readBound(sql, params, [&](BoundStatements &bound, const QString &text, const QVariantList &values) {
             return bound.select(text, values, row);
         });
@@ -422,10 +422,20 @@ bool Connection::runBound(const QString &sql, const QVariantList &values, QVaria
     return true;
 }
 
+bool Connection::readsOwnRows()
+{
+    if (!isOpen())
+        return false;
+    if (isSQLite())
+        return true;
+    // A query of Qt's driver still reading its rows holds the server connection.
+    return bound() && m_bound->serverIdle();
+}
+
 bool Connection::readAll(const QString &sql, const Params &params, SelectedRows &result)
 {
     result = {};
-    if (!isSQLite()) {
+    if (!readsOwnRows()) {
         QSqlQuery *query = runKept(sql, params);
         if (!query)
             return false;
@@ -456,7 +466,10 @@ bool Connection::readBound(const QString &sql, const Params &params,
     if (!text || !bound())
         return false;
     const BoundStatements::Result result = read(*m_bound, *text, values);
-    return result.ok || fail(result.error);
+    if (result.ok)
+        return true;
+    m_lastErrorState = result.errorState;
+    return fail(result.error);
 }
 
 const QString *Connection::boundForm(const QString &sql, const Params &params, QVariantList &values)

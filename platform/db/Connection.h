@@ -84,11 +84,12 @@ public:
     // prepared for the next call with the same text. The query belongs to the connection and serves
     // until the next statement on it; null with lastError() on failure.
     QSqlQuery *runKept(const QString &sql, const Params &params = {});
-    // Runs a select and hands each row to `row`. On SQLite the rows come straight from sqlite3 on a
-    // statement kept for the next call with the same text, as readAll reads them.
+    // Runs a select and hands each row to `row`. The rows come straight from the kind's own client
+    // (sqlite3, on a statement kept for the next call with the same text; libpq, read whole before
+    // the first row is handed out), typed as Qt's driver types them, as readAll reads them.
     bool forEachRow(const QString &sql, const Params &params, const RowHandler &row);
-    // Runs a select and reads it whole. On SQLite the rows come straight from sqlite3 on a statement
-    // kept for the next call with the same text, fields and values typed as Qt's driver types them.
+    // Runs a select and reads it whole, straight from the kind's own client as forEachRow does,
+    // fields and values typed as Qt's driver types them.
     bool readAll(const QString &sql, const Params &params, SelectedRows &result);
     QString lastError() const { return m_lastError; }
     void setLastError(const QString &text) { m_lastError = text; }
@@ -152,6 +153,7 @@ private:
     bool runBound(const QString &sql, const QVariantList &values, QVariant *firstValue,
                   const std::function<void(const BoundRow &)> &row);
     bool execControl(const QString &statement);
+    bool readsOwnRows(); // forEachRow and readAll can read through the kind's own client now
     // On SQLite: the statement's "?" text and its values in marker order, bound as Qt's driver binds
     // them; null with lastError() when a parameter has no value.
     const QString *boundForm(const QString &sql, const Params &params, QVariantList &values);

@@ -235,6 +235,7 @@ bool Dataset::open()
     if (!m_connection->readAll(m_sql, m_params, selected))
         return fail(m_connection->lastError());
     const QSqlRecord &record = selected.record;
+    fieldsChanged();
     m_fields.resize(size_t(record.count()));
     for (int i = 0; i < record.count(); ++i) {
         // Reopening the same fields keeps what the window set on them (labels, formats, handlers).
@@ -306,7 +307,7 @@ void Dataset::close()
     m_cursor = -1;
     m_eof = m_bof = true;
     m_state = DatasetState::Inactive;
-    if (wasActive)
+    if (wasActive && !quiet())
         Q_EMIT layoutReset();
 }
 
@@ -318,6 +319,7 @@ void Dataset::addField(const QString &name, FieldType type, int size, int decima
     info.size = size;
     info.decimals = decimals;
     m_fields.push_back(std::move(info));
+    fieldsChanged();
 }
 
 void Dataset::createDataset()
@@ -325,6 +327,7 @@ void Dataset::createDataset()
     std::vector<FieldInfo> fields = std::move(m_fields);
     close();
     m_fields = std::move(fields);
+    fieldsChanged();
     m_state = DatasetState::Browse;
     rebuildView();
 }
@@ -334,10 +337,17 @@ void Dataset::createDataset()
 
 int Dataset::fieldIndex(const QString &name) const
 {
-    for (size_t i = 0; i < m_fields.size(); ++i)
+    if (const auto known = m_indexOfName.constFind(name); known != m_indexOfName.constEnd())
+        return *known;
+    int index = -1;
+    for (size_t i = 0; i < m_fields.size() && index < 0; ++i)
         if (m_fields[i].name.compare(name, Qt::CaseInsensitive) == 0)
-            return int(i);
-    return -1;
+            index = int(i);
+    constexpr qsizetype MostNames = 1024; // names built at run time must not grow it without end
+    if (m_indexOfName.size() >= MostNames)
+        m_indexOfName.clear();
+    m_indexOfName.insert(name, index);
+    return index;
 }
 
 namespace {
@@ -413,12 +423,26 @@ void Dataset::assign(int field, const QVariant &value)
     if (sameValue(slot, value) && slot.typeId() == value.typeId())
         return;
     slot = value;
-    Q_EMIT rowChanged(m_cursor);
+    if (!quiet())
+        Q_EMIT rowChanged(m_cursor);
     FieldInfo &info = m_fields[size_t(field)];
     if (m_fieldEvents && info.onChange) {
         Field f(this, field);
         info.onChange(f);
     }
+}
+
+Dataset::BulkChange::BulkChange(Dataset &dataset) : m_dataset(dataset)
+{
+    ++m_dataset.m_bulkDepth;
+}
+
+Dataset::BulkChange::~BulkChange()
+{
+    if (--m_dataset.m_bulkDepth > 0)
+        return;
+    Q_EMIT m_dataset.layoutReset();
+    Q_EMIT m_dataset.currentChanged(m_dataset.m_cursor);
 }
 
 // ---------------------------------------------------------------------------------------
@@ -428,7 +452,7 @@ void Dataset::setCurrent(int cursor)
 {
     const int before = m_cursor;
     m_cursor = m_view.empty() ? -1 : std::clamp(cursor, 0, int(m_view.size()) - 1);
-    if (m_cursor != before)
+    if (m_cursor != before && !quiet())
         Q_EMIT currentChanged(m_cursor);
 }
 
@@ -581,6 +605,8 @@ void Dataset::rebuildView()
     m_cursor = m_view.empty() ? -1 : 0;
     m_bof = true;
     m_eof = m_view.empty();
+    if (quiet())
+        return;
     Q_EMIT layoutReset();
     Q_EMIT currentChanged(m_cursor);
 }
@@ -610,7 +636,8 @@ bool Dataset::startInsert(int viewPosition)
     viewPosition = std::clamp(viewPosition, 0, int(m_view.size()));
     m_view.insert(m_view.begin() + viewPosition, int(m_rows.size()) - 1);
     m_state = DatasetState::Insert;
-    Q_EMIT rowInserted(viewPosition);
+    if (!quiet())
+        Q_EMIT rowInserted(viewPosition);
     setCurrent(viewPosition);
     m_bof = m_eof = false;
     if (onNewRecord)
@@ -655,7 +682,8 @@ void Dataset::cancel()
         currentRow().values = m_editBackup;
         m_editBackup.clear();
         m_state = DatasetState::Browse;
-        Q_EMIT rowChanged(m_cursor);
+        if (!quiet())
+            Q_EMIT rowChanged(m_cursor);
     } else if (m_state == DatasetState::Insert) {
         const int rowIndex = currentRowIndex();
         const int at = m_cursor;
@@ -665,7 +693,8 @@ void Dataset::cancel()
             if (v > rowIndex)
                 --v;
         m_state = DatasetState::Browse;
-        Q_EMIT rowRemoved(at);
+        if (!quiet())
+            Q_EMIT rowRemoved(at);
         m_cursor = -1;
         setCurrent(at);
     }
@@ -689,7 +718,8 @@ bool Dataset::remove()
     for (int &v : m_view)
         if (v > rowIndex)
             --v;
-    Q_EMIT rowRemoved(at);
+    if (!quiet())
+        Q_EMIT rowRemoved(at);
     m_cursor = -1;
     setCurrent(at);
     m_eof = m_view.empty() || at >= int(m_view.size());
@@ -761,7 +791,8 @@ void Dataset::setCalculatedValue(int row, int field, const QVariant &value)
         target.original[field] = value;
     if (row == m_cursor && m_state == DatasetState::Edit && field < m_editBackup.size())
         m_editBackup[field] = value;
-    Q_EMIT rowChanged(row);
+    if (!quiet())
+        Q_EMIT rowChanged(row);
 }
 
 RowState Dataset::rowStateAt(int row) const
@@ -1037,7 +1068,7 @@ bool Dataset::updateBatch()
         row.original = row.values;
         row.state = RowState::Unchanged;
     }
-    if (shownChanged)
+    if (shownChanged && !quiet())
         Q_EMIT layoutReset();
     return true;
 }
@@ -1080,7 +1111,8 @@ void Dataset::restore(const Snapshot &snapshot)
     m_deleted = snapshot.deleted;
     rebuildView();
     setCurrent(snapshot.cursor);
-    Q_EMIT layoutReset();
+    if (!quiet())
+        Q_EMIT layoutReset();
 }
 
 } // namespace db

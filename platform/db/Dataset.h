@@ -179,6 +179,21 @@ public:
     Snapshot snapshot(); // posts a pending edit first
     void restore(const Snapshot &snapshot);
 
+    // Many rows appended or changed in one go: while one lives the dataset sends no per-row
+    // signals (rowChanged, rowInserted, rowRemoved, currentChanged); the end of the outermost one
+    // sends layoutReset and currentChanged once, so a model reads every row anew a single time.
+    // Field events (onChange) still run.
+    class BulkChange {
+    public:
+        explicit BulkChange(Dataset &dataset);
+        ~BulkChange();
+        BulkChange(const BulkChange &) = delete;
+        BulkChange &operator=(const BulkChange &) = delete;
+
+    private:
+        Dataset &m_dataset;
+    };
+
     std::function<void(Dataset &)> onNewRecord;  // defaults of a new row
     std::function<bool(Dataset &)> beforePost;   // false refuses the post
     std::function<void(Dataset &)> afterPost;
@@ -243,6 +258,8 @@ private:
     static bool takeWrittenValues(const WriteTarget &target, const RowStatement &statement, Row &row);
     static void loadFieldInfo(FieldInfo &info, const class QSqlField &field);
     void markDateColumns();
+    void fieldsChanged() { m_indexOfName.clear(); }
+    bool quiet() const { return m_bulkDepth > 0; } // per-row signals held back by a BulkChange
 
     Connection *m_connection = nullptr;
     QString m_sql;
@@ -262,6 +279,9 @@ private:
     QString m_updateTable;
     QStringList m_updateKeys;
     bool m_fieldEvents = true;
+    int m_bulkDepth = 0;
+    // fieldIndex's answers by the name as asked: most callers name fields in loops over many rows.
+    mutable QHash<QString, int> m_indexOfName;
 
 public:
     class Snapshot {

@@ -221,6 +221,110 @@ private slots:
         QVERIFY(!c->readAll("select nothing from T", {}, read));
     }
 
+    // readAll and forEachRow read the server kind straight from libpq too: fields (with their
+    // lengths and decimals) and values must be what Qt's driver gives for the same select.
+    void serverReadsAsTheDriver_data()
+    {
+        QTest::addColumn<QString>("sql");
+        QTest::addColumn<QVariantMap>("params");
+        QTest::newRow("declared types") << "select * from T order by ID" << QVariantMap();
+        QTest::newRow("computed columns") << "select count(*), sum(JE), max(MC), 1.5, 'x' || MC, null, ID + 1 as \"a.b\" from T group by ID, MC order by ID"
+                                          << QVariantMap();
+        QTest::newRow("nothing found") << "select ID, count(*) as N from T where ID > 99 group by ID" << QVariantMap();
+        QTest::newRow("named, either case") << "select MC, RQ from T where ID = :id or MC = :Mc" << QVariantMap{{"ID", 1}, {"mc", "二"}};
+        QTest::newRow("dates as stored") << "select ID from T where RQ = :rq" << QVariantMap{{"rq", QDate(2026, 1, 2)}};
+        QTest::newRow("text compared with a number column") << "select ID from T where N = :n" << QVariantMap{{"n", "5"}};
+    }
+    void serverReadsAsTheDriver()
+    {
+        QFETCH(QString, sql);
+        QFETCH(QVariantMap, params);
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::TempDatabase temp(db::PostgreSQL);
+        auto c = temp.connect();
+        // One column of each type the driver reads as other than text: no account table has them all.
+        QVERIFY2(c->exec("create table T (ID integer not null primary key, N smallint, G bigint, MC varchar(20), C char(3), "
+                         "JE numeric(16,4), U numeric, R real, D double precision, RQ timestamp(0), DT date, TM time, "
+                         "F boolean, B bytea, X text)"), qPrintable(c->lastError()));
+        QVERIFY2(c->exec("insert into T values (1, 5, -7, '一', 'ab', 2.5, 1.25, 0.25, 1e300, '2026-01-01 08:30:00', '2026-01-01', "
+                         "'12:30:00', true, '\\x00ff', 'x'), "
+                         "(2, null, 9000000000, '二', null, null, null, 3, null, '2026-01-02 00:00:00', null, null, null, null, null), "
+                         "(3, 4, 0, null, 'c', -1, 'NaN', null, -0.5, null, '2026-03-01', '00:00:01', false, '', '')"),
+                 qPrintable(c->lastError()));
+        SelectedRows read;
+        QVERIFY2(c->readAll(sql, params, read), qPrintable(c->lastError()));
+        std::vector<QVariantList> streamed;
+        QVERIFY(c->forEachRow(sql, params, [&](const Row &row) {
+            QVariantList values;
+            for (int i = 0; i < read.record.count(); ++i)
+                values << row.value(i);
+            QCOMPARE(row.value(read.record.fieldName(0).toUpper()), values.value(0));
+            streamed.push_back(values);
+        }));
+        QSqlQuery query; // last: a read while it is still being walked would go through the driver
+        QVERIFY2(c->run(query, sql, params), qPrintable(c->lastError()));
+        QCOMPARE(read.record.count(), query.record().count());
+        for (int i = 0; i < read.record.count(); ++i) {
+            const QSqlField mine = read.record.field(i), driver = query.record().field(i);
+            QCOMPARE(mine.name(), driver.name());
+            QCOMPARE(mine.metaType(), driver.metaType());
+            QCOMPARE(mine.length(), driver.length());
+            QCOMPARE(mine.precision(), driver.precision());
+        }
+        size_t row = 0;
+        for (; query.next(); ++row) {
+            QVERIFY(row < read.rows.size() && row < streamed.size());
+            for (int i = 0; i < read.record.count(); ++i) {
+                const QVariant driver = query.value(i);
+                for (const QVariant &mine : {read.rows[row][i], streamed[row][i]}) {
+                    QCOMPARE(mine.metaType(), driver.metaType());
+                    QCOMPARE(mine.isNull(), driver.isNull());
+                    if (driver.typeId() != QMetaType::Double || !qIsNaN(driver.toDouble()))
+                        QCOMPARE(mine, driver);
+                }
+            }
+        }
+        QCOMPARE(read.rows.size(), row);
+        QCOMPARE(streamed.size(), row);
+        QVERIFY(!c->readAll("select ID from T where ID = :missing", {}, read));
+        QVERIFY(c->lastError().contains("missing"));
+        QVERIFY(!c->readAll("select nothing from T", {}, read));
+        QVERIFY(c->lastError().contains("nothing"));
+    }
+
+    // A row handler may run further statements, the same one too: the server's rows are read whole
+    // before the first is handed out. A query of Qt's driver still being read does not stop a read.
+    void serverReadsNest()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::TempDatabase temp(db::PostgreSQL);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table T (ID integer not null primary key, P integer)"));
+        QVERIFY(c->exec("insert into T select i, i - 1 from generate_series(1, 300) as g(i)"));
+        const QString parent = "select P from T where ID = :id";
+        int visited = 0;
+        QVERIFY(c->forEachRow("select ID from T order by ID", {}, [&](const Row &row) {
+            ++visited;
+            SelectedRows up;
+            QVERIFY(c->readAll(parent, {{"id", row.value(0)}}, up));
+            QCOMPARE(up.rows.at(0).at(0).toInt(), row.value(0).toInt() - 1);
+            QVERIFY(c->forEachRow(parent, {{"id", row.value(0)}}, [](const Row &) {}));
+        }));
+        QCOMPARE(visited, 300);
+        QSqlQuery pending;
+        QVERIFY(c->run(pending, "select ID from T order by ID") && pending.next());
+        SelectedRows all;
+        QVERIFY2(c->readAll("select ID from T", {}, all), qPrintable(c->lastError()));
+        QCOMPARE(all.rows.size(), size_t(300));
+        // A table that gains a column is read whole afterwards: no plan of "select *" is kept.
+        QVERIFY(c->readAll("select * from T where ID = 1", {}, all));
+        QVERIFY(c->exec("alter table T add column Q integer"));
+        QVERIFY2(c->readAll("select * from T where ID = 1", {}, all), qPrintable(c->lastError()));
+        QCOMPARE(all.record.count(), 3);
+    }
+
     void schemaFacts_data() { testing::addKindRows(); }
     void schemaFacts()
     {

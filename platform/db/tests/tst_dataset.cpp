@@ -596,6 +596,71 @@ private slots:
         QCOMPARE(model.footerText(1), QString("0.00"));
         QCOMPARE(model.footerText(0), QString("行数:0"));
     }
+    // Under a BulkChange the dataset holds back its per-row signals and its end resets once: the
+    // model then shows every row, its kept sums right, though it saw none of the changes.
+    void bulkChangeResetsOnce()
+    {
+        Dataset ds;
+        ds.addField("MC", FieldType::String, 20);
+        ds.addField("JE", FieldType::Float, 0, 2);
+        ds.createDataset();
+        int changes = 0;
+        ds.fieldInfo(1).onChange = [&](Field &) { ++changes; };
+        DatasetModel model(&ds);
+        model.setFooter("JE", FooterKind::Sum);
+        ds.append();
+        ds["JE"].setValue(1.0);
+        ds.post();
+        QCOMPARE(model.footerText(1), QString("1.00"));
+        QSignalSpy perRow[] = {QSignalSpy(&ds, &Dataset::rowInserted), QSignalSpy(&ds, &Dataset::rowChanged),
+                               QSignalSpy(&ds, &Dataset::rowRemoved)};
+        QSignalSpy resets(&ds, &Dataset::layoutReset), moves(&ds, &Dataset::currentChanged), modelResets(&model, &DatasetModel::modelReset);
+        {
+            const Dataset::BulkChange bulk(ds);
+            for (double v : {2.0, 3.0, 4.0}) {
+                ds.append();
+                ds["mc"].setValue("a");
+                ds["Je"].setValue(v);
+                ds.post();
+            }
+            const Dataset::BulkChange inner(ds); // nested: only the outermost end resets
+            QVERIFY(ds.first());
+            ds.edit();
+            ds["JE"].setValue(10.0);
+            QVERIFY(ds.post());
+            QVERIFY(ds.last());
+            QVERIFY(ds.remove());
+            ds.setSort("JE desc");
+        }
+        for (const QSignalSpy &spy : perRow)
+            QCOMPARE(spy.count(), 0);
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(modelResets.count(), 1);
+        QCOMPARE(changes, 5); // field events still ran
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.footerText(1), QString("15.00"));
+        QCOMPARE(model.data(model.index(0, 1)).toString(), QString("10.00"));
+    }
+
+    // Field positions are remembered by name, and forgotten when the dataset's fields change.
+    void fieldPositionsFollowTheFields()
+    {
+        testing::TempDatabase temp(db::SQLite);
+        auto c = temp.connect();
+        Dataset ds(c.get());
+        QVERIFY(ds.open("select 1 as A, 2 as B"));
+        QCOMPARE(ds.fieldIndex("b"), 1);
+        QCOMPARE(ds.fieldIndex("B"), 1);
+        QCOMPARE(ds.fieldIndex("C"), -1);
+        QVERIFY(ds.open("select 2 as B, 3 as C, 1 as A"));
+        QCOMPARE(ds.fieldIndex("b"), 0);
+        QCOMPARE(ds.fieldIndex("C"), 1);
+        QCOMPARE(ds["c"].asInteger(), 3);
+        ds.close();
+        ds.addField("D", FieldType::Integer);
+        QCOMPARE(ds.fieldIndex("d"), 3);
+    }
 };
 
 QTEST_MAIN(TestDataset)
