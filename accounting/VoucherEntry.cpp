@@ -4,6 +4,7 @@
 #include "core/DocumentStore.h"
 #include "core/StockPosting.h"
 #include "platform/db/BatchGuard.h"
+#include "platform/db/TypedLookup.h"
 
 #include <QSqlQuery>
 #include <cmath>
@@ -141,8 +142,9 @@ Result<QString> SaveVoucher(db::Connection &connection, db::Dataset &header, db:
 Result<QStringList> MatchSummaries(db::Connection &connection, const QString &text)
 {
     QStringList names;
-    if (!connection.forEachRow(QStringLiteral("select MC from BM_ZY where BM=:text or JP like :initials order by BM"),
-                               {{QStringLiteral("text"), text}, {QStringLiteral("initials"), QString(u'%' + text + u'%')}},
+    if (!connection.forEachRow(QStringLiteral("select MC from BM_ZY where BM=:text or ")
+                                   + db::containsSql(QStringLiteral("JP"), QStringLiteral("initials")) + QStringLiteral(" order by BM"),
+                               {{QStringLiteral("text"), text}, {QStringLiteral("initials"), db::containsPattern(text, 10)}},
                                [&](const db::Row &row) { names << row.value(0).toString(); }))
         return Outcome::failure(connection.lastError());
     return names;

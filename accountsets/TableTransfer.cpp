@@ -47,6 +47,20 @@ Outcome checkTables(db::Connection &connection, const QStringList &tables, const
     return {};
 }
 
+// Tables holding logins, password digests or rights: only the administrator moves them either way,
+// so that no employee reads the digests or writes himself rights.
+const QStringList CredentialTables{QStringLiteral("BM_YG"), QStringLiteral("BM_QXZ"), QStringLiteral("GG_XTBL")};
+
+Outcome checkCredentialTables(const QStringList &tables, const QString &action)
+{
+    if (IsAdministrator())
+        return {};
+    for (const QString &table : tables)
+        if (CredentialTables.contains(table.toUpper()))
+            return Outcome::failure(QStringLiteral("数据表[%1]含有登录与权限数据，只有系统管理员(admin)才能%2").arg(table, action));
+    return {};
+}
+
 // --- export ---------------------------------------------------------------------------------------
 
 // A value of the table that the format cannot hold.
@@ -239,6 +253,8 @@ Outcome ExportTables(db::Connection &connection, const QStringList &tables, cons
         return categories.outcome();
     if (const Outcome known = checkTables(connection, tables, categories.value()); !known)
         return known;
+    if (const Outcome allowed = checkCredentialTables(tables, QStringLiteral("导出")); !allowed)
+        return allowed;
     for (int t = 0; t < tables.size(); ++t) {
         if (const Outcome exported = exportTable(connection, tables[t], TransferFilePath(folder, tables[t], format), format); !exported)
             return exported;
@@ -256,6 +272,8 @@ Result<QStringList> ImportTables(db::Connection &connection, const QStringList &
         return categories.outcome();
     if (const Outcome known = checkTables(connection, tables, categories.value()); !known)
         return known;
+    if (const Outcome allowed = checkCredentialTables(tables, QStringLiteral("导入")); !allowed)
+        return allowed;
     QList<TableFile> files;
     QStringList withoutFile;
     for (const QString &table : tables) {

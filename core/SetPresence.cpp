@@ -58,7 +58,9 @@ Result<bool> OthersInAccountSet(db::Connection &connection)
         return probe.l_type != F_UNLCK;
     }
     const QVariant others = connection.scalar(
+        // Client sessions only: the server's own workers (autovacuum) visit the database too.
         QStringLiteral("select count(*) from pg_stat_activity where datname = current_database() "
+                       "and backend_type = 'client backend' "
                        "and pid <> pg_backend_pid() and coalesce(application_name, '') <> :own"),
         {{QStringLiteral("own"), db::Connection::processTag()}});
     if (others.isNull())

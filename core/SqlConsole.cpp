@@ -1,9 +1,11 @@
 #include "core/SqlConsole.h"
 
 #include "core/OperationLog.h"
+#include "platform/loader/Libpq.h"
 #include "platform/text/TextCodec.h"
 
 #include <QElapsedTimer>
+#include <QSqlDriver>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -156,6 +158,29 @@ Outcome SingleStatementRule(const QString &text)
     return {};
 }
 
+// The text parses as one statement, by the database's own parser, so that quoting the rule above
+// does not know ($$...$$, "...") cannot hide a second one. The server kind's text goes to libpq's
+// prepare, which (the extended protocol) takes a single command; the driver's own prepare would
+// pass the text to PREPARE in the simple protocol, where every command of it runs. The embedded
+// kind's driver refuses any text after the first statement when it prepares.
+bool ParsesAsOneStatement(db::Connection &connection, const QString &sql)
+{
+    if (connection.isSQLite())
+        return true;
+    auto *handle = *static_cast<PGconn *const *>(connection.database().driver()->handle().data());
+    PGresult *result = libpq::PQprepare(handle, "", sql.toUtf8().constData(), 0, nullptr);
+    const bool single = libpq::PQresultStatus(result) == PGRES_COMMAND_OK;
+    libpq::PQclear(result);
+    return single;
+}
+
+bool RunOneStatement(db::Connection &connection, QSqlQuery &query, const QString &sql)
+{
+    query = QSqlQuery(connection.database());
+    query.setForwardOnly(true);
+    return query.prepare(sql) && query.exec();
+}
+
 } // namespace
 
 bool IsStatementText(const QString &text, bool withSelect)
@@ -189,9 +214,25 @@ Outcome CheckSingleStatement(const QString &text)
     return single;
 }
 
-Result<QStringList> RunConsoleQuery(db::Connection &connection, const QString &sql)
+namespace {
+
+// The text rule, then the database's parser: a second statement is refused and logged before
+// anything runs.
+Outcome CheckOneStatement(db::Connection &connection, const QString &sql)
 {
     if (const Outcome single = CheckSingleStatement(sql); !single)
+        return single;
+    if (ParsesAsOneStatement(connection, sql))
+        return {};
+    LogStatement(sql, false);
+    return Outcome::failure(ConsoleCommandError);
+}
+
+} // namespace
+
+Result<QStringList> RunConsoleQuery(db::Connection &connection, const QString &sql)
+{
+    if (const Outcome single = CheckOneStatement(connection, sql); !single)
         return single;
     // Read-only for the statement's whole run: a select calling a function that writes fails.
     const bool guarded = connection.isSQLite() ? connection.exec(QStringLiteral("PRAGMA query_only = 1"))
@@ -201,7 +242,7 @@ Result<QStringList> RunConsoleQuery(db::Connection &connection, const QString &s
     QSqlQuery query;
     QStringList labels;
     QList<QStringList> rows;
-    const bool ran = guarded && connection.run(query, sql);
+    const bool ran = guarded && RunOneStatement(connection, query, sql);
     if (ran) {
         const QSqlRecord record = query.record();
         for (int i = 0; i < record.count(); ++i)
@@ -239,11 +280,12 @@ Result<QStringList> RunConsoleQuery(db::Connection &connection, const QString &s
 
 Result<QString> RunConsoleChange(db::Connection &connection, const QString &sql)
 {
-    if (const Outcome single = CheckSingleStatement(sql); !single)
+    if (const Outcome single = CheckOneStatement(connection, sql); !single)
         return single;
     QElapsedTimer clock;
     clock.start();
-    const bool ran = connection.begin() && connection.exec(sql) && connection.commit();
+    QSqlQuery query;
+    const bool ran = connection.begin() && RunOneStatement(connection, query, sql) && (query.finish(), connection.commit());
     if (!ran)
         connection.rollback();
     LogStatement(sql, ran);

@@ -2,6 +2,7 @@
 
 #include "core/Pickers.h"
 #include "platform/ui/Messages.h"
+#include "platform/db/TypedLookup.h"
 
 bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsLookupMatch match, bool enabledOnly)
 {
@@ -12,8 +13,8 @@ bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsLookupMatch 
         params.insert(QStringLiteral("tm"), text);
     }
     if (match != GoodsLookupMatch::Code) {
-        sql += QStringLiteral(" or JP like :jp");
-        params.insert(QStringLiteral("jp"), QString(QLatin1Char('%') + text + QLatin1Char('%')));
+        sql += QStringLiteral(" or ") + db::containsSql(QStringLiteral("JP"), QStringLiteral("jp"));
+        params.insert(QStringLiteral("jp"), db::containsPattern(text, 50));
     }
     sql += QLatin1Char(')');
     if (enabledOnly)

@@ -3,6 +3,7 @@
 #include "core/DataModule.h"
 #include "core/Rounding.h"
 #include "masterdata/GoodsSubTableRules.h"
+#include "platform/db/TypedLookup.h"
 
 #include <cmath>
 
@@ -83,8 +84,9 @@ bool FillDefinitionPart(db::Dataset &rows, const PackDefinitionKind &kind, const
 {
     db::Dataset goods(&FormDM->MainConnection);
     const bool opened = goods.open(QStringLiteral("select BM,MC,SX01,SX02,SX03,SX04,JLDW,PFJ,LSJ,HYJ from BM_SP "
-                                                  "where (BM=:SPBM or TM=:SPTM or JP like :JP ) and QY_FLAG='T' "
-                                                  "order by LB,BM"),
-                                   {{"SPBM", text}, {"SPTM", text}, {"JP", QString(QLatin1Char('%') + text + QLatin1Char('%'))}});
+                                                  "where (BM=:SPBM or TM=:SPTM or ")
+                                       + db::containsSql(QStringLiteral("JP"), QStringLiteral("JP"))
+                                       + QStringLiteral(") and QY_FLAG='T' order by LB,BM"),
+                                   {{"SPBM", text}, {"SPTM", text}, {"JP", db::containsPattern(text, 50)}});
     return FillGoodsPart(rows, goods, opened, {kind.partField, QStringLiteral("SPMC"), kind.qtyField}, window);
 }

@@ -1,6 +1,7 @@
 #include "masterdata/PrintListRules.h"
 
 #include "core/Codes.h"
+#include "platform/db/TypedLookup.h"
 
 #include <QRegularExpression>
 #include <QSqlQuery>
@@ -182,11 +183,12 @@ void FillPrintCopies(db::Dataset &list, db::Dataset &copies)
 bool OpenGoodsMatches(db::Dataset &goods, const QString &text, bool knownCode)
 {
     const QString condition = knownCode ? QStringLiteral("BM=:text")
-                                        : QStringLiteral("(TM=:text or BM=:text or JP like :pattern)");
+                                        : QStringLiteral("(TM=:text or BM=:text or ")
+                                              + db::containsSql(QStringLiteral("JP"), QStringLiteral("pattern")) + QLatin1Char(')');
     const QString sql = QStringLiteral("select * from BM_SP where ") + condition + QStringLiteral(" and QY_FLAG='T' order by LB,BM");
     db::Params params{{QStringLiteral("text"), text}};
     if (!knownCode)
-        params.insert(QStringLiteral("pattern"), QString(QLatin1Char('%') + text + QLatin1Char('%')));
+        params.insert(QStringLiteral("pattern"), db::containsPattern(text, 50));
     return goods.open(sql, params);
 }
 

@@ -5,6 +5,7 @@
 #include "core/Rounding.h"
 #include "core/StockPosting.h"
 #include "platform/db/BatchGuard.h"
+#include "platform/db/TypedLookup.h"
 
 namespace {
 
@@ -82,8 +83,8 @@ Outcome MemberDocument::findMembers(const QString &codeOrInitials, bool typed)
     QString sql = QStringLiteral("select * from BM_WLDW where DWLX=:DWLX and (BM=:BM");
     db::Params params{{QStringLiteral("BM"), codeOrInitials}, {QStringLiteral("DWLX"), MemberPartnerType}};
     if (typed) {
-        sql += QStringLiteral(" or JP like :JP");
-        params.insert(QStringLiteral("JP"), QString(QLatin1Char('%') + codeOrInitials + QLatin1Char('%')));
+        sql += QStringLiteral(" or ") + db::containsSql(QStringLiteral("JP"), QStringLiteral("JP"));
+        params.insert(QStringLiteral("JP"), db::containsPattern(codeOrInitials, 50));
     }
     if (!member.open(sql + QStringLiteral(") order by BM"), params))
         return Outcome::failure(member.lastError());

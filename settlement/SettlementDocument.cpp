@@ -5,6 +5,7 @@
 #include "core/Numbering.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
+#include "platform/db/TypedLookup.h"
 
 #include <vector>
 
@@ -95,8 +96,8 @@ Outcome SettlementDocument::findPartners(const QString &codeOrInitials, bool typ
     QString sql = QStringLiteral("select * from BM_WLDW where BM=:BM");
     db::Params params{{QStringLiteral("BM"), codeOrInitials}};
     if (typed) {
-        sql += QStringLiteral(" or JP like :JP");
-        params.insert(QStringLiteral("JP"), QString(QLatin1Char('%') + codeOrInitials + QLatin1Char('%')));
+        sql += QStringLiteral(" or ") + db::containsSql(QStringLiteral("JP"), QStringLiteral("JP"));
+        params.insert(QStringLiteral("JP"), db::containsPattern(codeOrInitials, 50));
     }
     if (!partner.open(sql + QStringLiteral(" order by BM"), params))
         return Outcome::failure(partner.lastError());

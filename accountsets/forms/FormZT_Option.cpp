@@ -8,6 +8,7 @@
 #include "core/Settings.h"
 #include "core/WindowControls.h"
 #include "platform/ui/Messages.h"
+#include "platform/db/TypedLookup.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -667,9 +668,9 @@ void TFormZT_Option::partnerTyped(const QString &kind)
     QLabel *name = supplier ? SupplierName : CustomerName;
     const QString text = box->text().trimmed();
     db::Dataset partners(&FormDM->MainConnection);
-    partners.open(QStringLiteral("select BM, MC from BM_WLDW where BM = :t or JP like :p order by BM"),
-                  {{QStringLiteral("t"), text.isEmpty() ? QStringLiteral("@@空值@@") : text},
-                   {QStringLiteral("p"), QString(QLatin1Char('%') + text + QLatin1Char('%'))}});
+    partners.open(QStringLiteral("select BM, MC from BM_WLDW where BM = :t or ") + db::containsSql(QStringLiteral("JP"), QStringLiteral("p"))
+                      + QStringLiteral(" order by BM"),
+                  {{QStringLiteral("t"), text.isEmpty() ? QStringLiteral("@@空值@@") : text}, {QStringLiteral("p"), db::containsPattern(text, 50)}});
     if (text.isEmpty() || partners.isEmpty()) {
         if (!text.isEmpty())
             ui::ShowMsg(this, supplier ? QStringLiteral("无符合条件的供货商！") : QStringLiteral("无符合条件的客户！"), Caption, ui::IconWarning);

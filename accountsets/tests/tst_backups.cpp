@@ -268,8 +268,21 @@ private slots:
                 qFatal("restore worker stalled");
             const bool killed = child.exitStatus() == QProcess::CrashExit;
             const QByteArray said = child.readAllStandardOutput().trimmed();
-            if (!killed && said != "restored")
+            if (!killed && said != "restored") {
                 qWarning("restore worker: %s %s", said.constData(), child.readAllStandardError().constData());
+                if (kind == db::PostgreSQL) {
+                    db::ConnectionParams m = params;
+                    m.database = "postgres";
+                    db::Connection maintenance;
+                    maintenance.open(m);
+                    maintenance.forEachRow("select pid, backend_type, application_name, state, query from pg_stat_activity where datname = :d",
+                                           {{"d", params.database}}, [](const db::Row &row) {
+                                               qWarning("in the set: %s %s %s %s %s", qPrintable(row.value(0).toString()),
+                                                        qPrintable(row.value(1).toString()), qPrintable(row.value(2).toString()),
+                                                        qPrintable(row.value(3).toString()), qPrintable(row.value(4).toString()));
+                                           });
+                }
+            }
             return std::pair{clock.elapsed(), killed};
         };
         const QString addTwo = "insert into PAIRS values (1), (2)";

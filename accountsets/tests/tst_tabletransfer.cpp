@@ -135,6 +135,38 @@ private slots:
         QCOMPARE(rowsOf(set, SalesRows), before);
     }
 
+    // Logins, password digests and rights move only by the administrator's hand, either way.
+    void credentialTablesAreTheAdministrators_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::newRow("employees") << "BM_YG";
+        QTest::newRow("rights groups") << "BM_QXZ";
+        QTest::newRow("system parameters") << "GG_XTBL";
+    }
+    void credentialTablesAreTheAdministrators()
+    {
+        QFETCH(QString, table);
+        testing::AccountSet set(db::SQLite);
+        prepare(set);
+        set.insert("BM_YG", {{"BM", "E01"}, {"MC", "张三"}});
+        const QString folder = DefaultTransferFolder();
+        const QString path = TransferFilePath(folder, table, TransferFormat::Dat);
+        VERIFY_OK(ExportTables(set.connection(), {table}, folder, TransferFormat::Dat));
+        const int rows = set.scalar("select count(*) from " + table).toInt();
+        set.loginEmployee("E01", "张三", "E01", {}, {}, {}, "'SJIN','SJOUT','XT_InOut'");
+        const Result<QStringList> imported = ImportTables(set.connection(), {table}, folder, TransferFormat::Dat, true);
+        QVERIFY(!imported);
+        QVERIFY2(imported.message().contains("只有系统管理员(admin)才能导入"), qPrintable(imported.message()));
+        QCOMPARE(set.scalar("select count(*) from " + table).toInt(), rows);
+        QVERIFY(QFile::remove(path));
+        const Outcome exported = ExportTables(set.connection(), {"BM_JLDW", table}, folder, TransferFormat::Dat);
+        QVERIFY(!exported);
+        QVERIFY2(exported.message().contains("只有系统管理员(admin)才能导出"), qPrintable(exported.message()));
+        QVERIFY(!QFile::exists(path));
+        QVERIFY(!QFile::exists(TransferFilePath(folder, "BM_JLDW", TransferFormat::Dat)));
+        set.loginAdmin();
+    }
+
     // Files are read and checked before anything changes.
     void filesAreCheckedFirst_data()
     {

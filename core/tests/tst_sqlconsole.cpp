@@ -148,6 +148,9 @@ private slots:
         QVERIFY(RunConsoleQuery(connection, "select * from BM_BM").ok());
         if (!connection.isSQLite())
             QCOMPARE(RunConsoleQuery(connection, "select * from BM_BM for update").message(), ConsoleCommandError);
+        // Quoting the single-statement rule does not know cannot carry a commit and a delete past it.
+        QCOMPARE(RunConsoleQuery(connection, "select $$'$$; commit; delete from BM_BM; select '1'").message(), ConsoleCommandError);
+        QCOMPARE(set.scalar("select count(*) from BM_BM where BM='01'").toInt(), 1);
         QVERIFY(connection.exec("insert into BM_BM(BM, MC) values('02', 'x')"));
         QCOMPARE(connection.transactionDepth(), 0);
     }
