@@ -6,11 +6,13 @@
 #include "bench/bare_kind.h"
 #include "bench/interleaved.h"
 #include "core/ReportRules.h"
+#include "core/Settings.h"
 #include "platform/db/Connection.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
 
 #include <QDateTime>
+#include <QGuiApplication>
 #include <QRegularExpression>
 #include <benchmark/benchmark.h>
 #include <functional>
@@ -222,6 +224,20 @@ inline void measureReport(benchmark::State &state, testing::AccountSet *set, int
         },
         [&] { return reader.read(bare); });
     state.counters["rows"] = rows.recordCount();
+}
+
+// The body of a report benchmark program: run as the administrator, the history freed before
+// the application ends.
+inline int runReportBenchmarks(int argc, char **argv, ReportHistory &history)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    CurrentLoginName = QStringLiteral("admin");
+    CurrentOperatorCode = QStringLiteral("000");
+    CurrentOperatorName = QStringLiteral("管理员");
+    const int status = run(argc, argv);
+    history.reset();
+    return status;
 }
 
 } // namespace bench

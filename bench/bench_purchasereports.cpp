@@ -9,7 +9,6 @@
 #include "core/ListFillers.h"
 #include "purchasing/PurchaseReports.h"
 
-#include <QGuiApplication>
 
 namespace {
 
@@ -84,12 +83,5 @@ PURCHASE_REPORT_BENCHMARKS(db::PostgreSQL);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    CurrentLoginName = QStringLiteral("admin");
-    CurrentOperatorCode = QStringLiteral("000");
-    CurrentOperatorName = QStringLiteral("管理员");
-    const int status = bench::run(argc, argv);
-    History.reset();
-    return status;
+    return bench::runReportBenchmarks(argc, argv, History);
 }

@@ -15,7 +15,6 @@
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
 
-#include <QGuiApplication>
 #include <memory>
 
 namespace {
@@ -144,12 +143,5 @@ SALES_REPORT_BENCHMARKS(db::PostgreSQL);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    CurrentLoginName = QStringLiteral("admin");
-    CurrentOperatorCode = QStringLiteral("000");
-    CurrentOperatorName = QStringLiteral("管理员");
-    const int status = bench::run(argc, argv);
-    History.reset();
-    return status;
+    return bench::runReportBenchmarks(argc, argv, History);
 }

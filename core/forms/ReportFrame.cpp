@@ -61,6 +61,20 @@ QComboBox *namedCombo(const char *name, QWidget *parent)
 
 } // namespace
 
+ReportDesign GoodsLinesDesign(const QString &objectName, const QString &caption)
+{
+    ReportDesign design;
+    design.objectName = objectName;
+    design.caption = caption;
+    design.keyField = QStringLiteral("ID");
+    design.fromNewYear = true;
+    design.departments = false;
+    design.outputAfterRun = true;
+    design.titleSort = true;
+    design.gridName = QStringLiteral("DBGridEh2");
+    return design;
+}
+
 ReportFrame::ReportFrame(QWidget *owner, ReportDesign design) : QWidget(owner), m_design(std::move(design))
 {
     setObjectName(m_design.objectName);

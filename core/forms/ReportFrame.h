@@ -66,6 +66,10 @@ struct ReportDesign {
     QString goodsNameField = QStringLiteral("SPMC");
 };
 
+// The design of a report on one goods item's document lines (the goods list left, the lines in
+// DBGridEh2): the period from 1 January, no department box, output only after a run, title sort.
+ReportDesign GoodsLinesDesign(const QString &objectName, const QString &caption);
+
 class ReportFrame : public QWidget {
     Q_OBJECT
 public:

@@ -43,20 +43,6 @@ ReportDesign goodsDesign(const char *name, const QString &caption, const QString
     return design;
 }
 
-ReportDesign priceDesign()
-{
-    ReportDesign design;
-    design.objectName = QStringLiteral("FormCG103");
-    design.caption = QStringLiteral("商品进价分析表");
-    design.keyField = QStringLiteral("ID");
-    design.fromNewYear = true;
-    design.departments = false;
-    design.outputAfterRun = true;
-    design.titleSort = true;
-    design.gridName = QStringLiteral("DBGridEh2");
-    return design;
-}
-
 } // namespace
 
 TFormCG001::TFormCG001(QWidget *owner)
@@ -133,7 +119,7 @@ QString TFormCG102::extraCostFields() const
     return PurchaseBillingCostFields;
 }
 
-TFormCG103::TFormCG103(QWidget *owner) : ReportFrame(owner, priceDesign())
+TFormCG103::TFormCG103(QWidget *owner) : ReportFrame(owner, GoodsLinesDesign(QStringLiteral("FormCG103"), QStringLiteral("商品进价分析表")))
 {
     const SearchList list = addGoodsList(SQL_BM_SP, true);
     ComboBox_FilterItems = list.choices;

@@ -15,6 +15,8 @@
 #include "purchasing/forms/PurchaseReportWindows.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/DatasetRows.h"
+#include "testing/GridTexts.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
@@ -94,22 +96,7 @@ public:
     db::Dataset rows;
 };
 
-// Each row as its values joined by "|", numbers without trailing zeros, null empty.
-QStringList shown(db::Dataset &rows, const QStringList &fields)
-{
-    QStringList result;
-    for (bool more = rows.first(); more; more = rows.next()) {
-        QStringList values;
-        for (const QString &field : fields) {
-            const db::Field value = rows[field];
-            values << (value.isNull() ? QString()
-                       : value.info().type == db::FieldType::Float ? QString::number(value.asFloat(), 'g', 12)
-                                                                    : value.asString());
-        }
-        result << values.join('|');
-    }
-    return result;
-}
+const auto shown = &testing::RowsAsText;
 
 const QStringList BillingFields{"BM", "MC", "RKJE", "RKSE", "RKHJ", "THJE", "THSE", "THHJ", "SRJE", "SRSE", "SRHJ"};
 
@@ -125,14 +112,7 @@ void click(QToolButton *button)
     QTest::mouseClick(button, Qt::LeftButton);
 }
 
-QStringList gridColumn(grid::DataGrid &grid, const QString &field)
-{
-    QStringList values;
-    const int column = grid.columnOf(field);
-    for (int row = 0; row < grid.model()->rowCount(); ++row)
-        values << grid.model()->index(row, column).data().toString().trimmed();
-    return values;
-}
+const auto gridColumn = &testing::GridColumnTexts;
 
 // The period chosen in the date boxes.
 void choosePeriod(ReportFrame &window)

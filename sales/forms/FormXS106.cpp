@@ -10,16 +10,8 @@ namespace {
 
 ReportDesign windowDesign()
 {
-    ReportDesign design;
-    design.objectName = QStringLiteral("FormXS106");
-    design.caption = QStringLiteral("商品销售流向表");
-    design.keyField = QStringLiteral("ID");
+    ReportDesign design = GoodsLinesDesign(QStringLiteral("FormXS106"), QStringLiteral("商品销售流向表"));
     design.landscape = true;
-    design.fromNewYear = true;
-    design.departments = false;
-    design.outputAfterRun = true;
-    design.titleSort = true;
-    design.gridName = QStringLiteral("DBGridEh2");
     return design;
 }
 
