@@ -8,6 +8,7 @@
 #include "core/Lookups.h"
 #include "core/QueryConditions.h"
 #include "core/Settings.h"
+#include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportTemplate.h"
@@ -363,7 +364,17 @@ private slots:
         p.set.ui().file(dir.filePath("summary.xlsx"));
         click(window.tbDC);
         QVERIFY(p.set.ui().shown().last().initial.endsWith("采购开单汇总表-供货商.xlsx"));
-        QVERIFY(QFileInfo(dir.filePath("summary.xlsx")).size() > 0);
+        files::SheetCells cells;
+        QString error;
+        QVERIFY2(files::readWorkbookCells(dir.filePath("summary.xlsx"), {}, cells, &error), qPrintable(error));
+        QStringList exported;
+        for (const files::SheetRow &row : cells) {
+            QStringList values;
+            for (const files::SheetCell &cell : row)
+                values << files::cellText(cell.value);
+            exported << values.join('|');
+        }
+        QVERIFY2(exported.contains("P1|供货商P1|1000|170|1170|200|34|234|800|136|936"), qPrintable(exported.join('\n')));
 
         p.set.ui().clear();
         window.ComboBox1->setCurrentText("仓库");
