@@ -152,6 +152,9 @@ QList<ReportGrouping> ReportGroupings(const db::Connection &connection, const QS
 
 void ReportRowIndex::appendRow(const QString &key)
 {
+    if (!m_positions.isEmpty() && key.compare(m_lastKey) <= 0)
+        m_ordered = false;
+    m_lastKey = key;
     m_positions.insert(key, m_rows.recordCount());
     m_rows.append();
     m_rows.field(m_keyField).setValue(key);
@@ -185,10 +188,26 @@ void FinishReportRows(db::Dataset &rows, const ReportTotals &totals)
         }
         storeRow(rows, row, columns, values, 1);
     }
-    rows.append();
+    if (totals.totalsFirst) {
+        rows.first();
+        rows.insert();
+    } else {
+        rows.append();
+    }
     rows[totals.captionField].setValue(totals.caption);
     rows.post();
     storeRow(rows, rows.recNo() - 1, columns, sums, 0);
+}
+
+void FinishKeyOrderedRows(db::Dataset &rows, const ReportRowIndex &index, ReportTotals totals)
+{
+    const bool keyCaption = totals.captionField.compare(index.keyField(), Qt::CaseInsensitive) == 0;
+    // Without a caption in it the totals row's key stays empty, which sorts before every key.
+    totals.totalsFirst = index.ordered() && !keyCaption;
+    const bool keepsOrder = index.ordered() && (!keyCaption || index.isEmpty() || totals.caption.compare(index.lastKey()) > 0);
+    FinishReportRows(rows, totals);
+    if (!keepsOrder)
+        rows.setSort(index.keyField());
 }
 
 void DeclareReportFields(db::Dataset &rows, const QList<ReportField> &fields)
@@ -252,7 +271,8 @@ ReportStatement ReportSumStatement(const ReportDocumentTables &tables, const Rep
                 + tables.lines + QStringLiteral(" M,") + partners + QStringLiteral(" BM_SP S") + query.extraTable
                 + QStringLiteral(" where Z.ID = M.ID") + partnerJoin + QStringLiteral(" and M.SPBM = S.BM") + query.extraJoin
                 + QStringLiteral(" and Z.SH = 'T' and Z.RQ between :rq1 and :rq2") + conditions.text
-                + QStringLiteral(" group by ") + query.groupBy,
+                + QStringLiteral(" group by ") + query.groupBy
+                + (query.orderBy.isEmpty() ? QString() : QStringLiteral(" order by ") + query.orderBy),
             conditions.params};
 }
 

@@ -72,11 +72,18 @@ public:
     ReportRowIndex(db::Dataset &rows, const QString &keyField) : m_rows(rows), m_keyField(keyField) {}
     void appendRow(const QString &key); // a new row holding the key, being edited
     bool editRow(const QString &key);   // the key's row being edited; false when there is none
+    // Every key appended after the one before it, as the dataset's sort compares texts.
+    bool ordered() const { return m_ordered; }
+    const QString &keyField() const { return m_keyField; }
+    const QString &lastKey() const { return m_lastKey; }
+    bool isEmpty() const { return m_positions.isEmpty(); }
 
 private:
     db::Dataset &m_rows;
     QString m_keyField;
     QHash<QString, int> m_positions;
+    QString m_lastKey;
+    bool m_ordered = true;
 };
 
 // The margin rate of a net margin on a net amount, in percent rounded to two decimals by adding
@@ -93,10 +100,15 @@ struct ReportTotals {
     QString netField;
     QString rateField;
     bool hasSort = true;     // Sort := 1 on data rows, 0 on the totals row
+    bool totalsFirst = false; // the totals row put before the data rows instead of after them
 };
 // Over every row: zeros stored empty, the margin rate, Sort; then the totals row with the column
 // sums where not 0 and the rate from the totals.
 void FinishReportRows(db::Dataset &rows, const ReportTotals &totals);
+// FinishReportRows, the rows then in the order of the index's key field with the totals row
+// where its key sorts (its key empty: first). Rows the queries gave in key order keep it; the
+// dataset sorts them otherwise.
+void FinishKeyOrderedRows(db::Dataset &rows, const ReportRowIndex &index, ReportTotals totals);
 
 // A choice of the ranking group: its caption and the field it ranks by.
 struct RankingChoice {
@@ -142,6 +154,7 @@ struct ReportSumQuery {
     QString groupBy;
     QString extraTable;
     QString extraJoin;
+    QString orderBy; // empty: the server's order
 };
 ReportSumQuery GroupedSumQuery(const ReportGrouping &grouping, const QString &sums);
 ReportSumQuery GoodsSumQuery(const QString &sums);

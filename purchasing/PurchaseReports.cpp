@@ -31,6 +31,13 @@ QString totalsField(const ReportGrouping &grouping)
     return grouping.showsName() ? QStringLiteral("MC") : QStringLiteral("BM");
 }
 
+// The sums in the order of their key, so that the merged rows need no sort.
+ReportSumQuery keyOrdered(ReportSumQuery query, const QString &key)
+{
+    query.orderBy = key;
+    return query;
+}
+
 } // namespace
 
 const QString PurchaseOrderCostFields = QStringLiteral("[DHJE][DHSE][DHHJ]");
@@ -80,14 +87,14 @@ QStringList PurchaseBillingGroupings()
 
 QList<ReportStatement> PurchaseBillingStatements(const ReportGrouping &grouping, const ReportRun &run)
 {
-    const ReportSumQuery query = GroupedSumQuery(grouping, BillingSums);
+    const ReportSumQuery query = keyOrdered(GroupedSumQuery(grouping, BillingSums), grouping.key);
     const ReportConditions conditions = DocumentConditions(run, false);
     return {ReportSumStatement(Receipts, query, conditions), ReportSumStatement(Returns, query, conditions)};
 }
 
 QList<ReportStatement> PurchaseBillingDetailStatements(const ReportRun &run)
 {
-    const ReportSumQuery query = GoodsSumQuery(DetailSums);
+    const ReportSumQuery query = keyOrdered(GoodsSumQuery(DetailSums), QStringLiteral("S.BM"));
     const ReportConditions conditions = DocumentConditions(run, true);
     return {ReportSumStatement(Receipts, query, conditions), ReportSumStatement(Returns, query, conditions)};
 }
@@ -116,8 +123,7 @@ Outcome FillPurchaseBillingSummary(db::Connection &connection, db::Dataset &rows
     if (!filled)
         return filled;
     SetReportNetColumns(rows, {{"SRJE", "RKJE", "THJE"}, {"SRSE", "RKSE", "THSE"}, {"SRHJ", "SRJE", "SRSE", 1}});
-    FinishReportRows(rows, {BillingAmounts, totalsField(grouping), GroupTotal, {}, {}, {}, false});
-    rows.setSort(QStringLiteral("BM"));
+    FinishKeyOrderedRows(rows, index, {BillingAmounts, totalsField(grouping), GroupTotal, {}, {}, {}, false});
     return {};
 }
 
@@ -130,8 +136,7 @@ Outcome FillPurchaseBillingDetail(db::Connection &connection, db::Dataset &rows,
     if (!filled)
         return filled;
     SetReportNetColumns(rows, {{"SRSL", "RKSL", "THSL"}, {"SRJE", "RKJE", "THJE"}});
-    FinishReportRows(rows, {DetailAmounts, QStringLiteral("SPMC"), GoodsTotal, {}, {}, {}, false});
-    rows.setSort(QStringLiteral("SPBM"));
+    FinishKeyOrderedRows(rows, index, {DetailAmounts, QStringLiteral("SPMC"), GoodsTotal, {}, {}, {}, false});
     return {};
 }
 

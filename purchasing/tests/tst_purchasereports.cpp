@@ -193,20 +193,20 @@ private slots:
         QCOMPARE(shown(p.rows, {"SRJE"}).last(), QString("150"));
     }
 
-    // By goods: quantities and amounts net of returns, goods only returned negative, "合  计" in
-    // SPMC; a category narrows the goods.
+    // By goods in code order: quantities and amounts net of returns, goods only returned negative
+    // (and merged in before the goods received), "合  计" in SPMC; a category narrows the goods.
     void billingDetail_data() { testing::addKindRows(); }
     void billingDetail()
     {
         KV_FETCH_KIND(kind);
         Purchases p(kind);
-        p.receipt("R1", "P1", {{"G1", 10, 600, 102}});
-        p.giveBack("T1", "P1", {{"G1", 2, 120, 20}, {"G2", 1, 50, 8}});
+        p.receipt("R1", "P1", {{"G2", 10, 600, 102}});
+        p.giveBack("T1", "P1", {{"G2", 2, 120, 20}, {"G1", 1, 50, 8}});
         DeclarePurchaseBillingDetailFields(p.rows);
         VERIFY_OK(FillPurchaseBillingDetail(p.set.connection(), p.rows, p.run()));
         QCOMPARE(shown(p.rows, {"SPBM", "SPMC", "SX01", "RKSL", "RKJE", "THSL", "THJE", "SRSL", "SRJE"}),
-                 QStringList({"|合  计||10|600|3|170|7|430", "G1|商品G1|红G1|10|600|2|120|8|480",
-                              "G2|商品G2|红G2|||1|50|-1|-50"}));
+                 QStringList({"|合  计||10|600|3|170|7|430", "G1|商品G1|红G1|||1|50|-1|-50",
+                              "G2|商品G2|红G2|10|600|2|120|8|480"}));
         ReportRun other = p.run();
         other.category = "T9";
         VERIFY_OK(FillPurchaseBillingDetail(p.set.connection(), p.rows, other));
