@@ -1,6 +1,7 @@
 #pragma once
 // Filling a benchmark's account set in bulk: statements that must succeed, and rows made in the
 // database from a number series.
+#include "bench/NumberedRows.h"
 #include "platform/db/Connection.h"
 
 #include <QtGlobal>
@@ -16,21 +17,18 @@ inline void must(db::Connection &connection, const QString &sql, const db::Param
 // "insert into <table> (<columns>) select <values> from" the numbers 0 .. count - 1 as i.
 inline void insertSeries(db::Connection &c, const QString &table, const QString &columns, const QString &values, int count)
 {
-    const QString series = c.isSQLite()
-        ? QStringLiteral("with recursive n(i) as (select 0 union all select i+1 from n where i<%1) select %2 from n").arg(count - 1).arg(values)
-        : QStringLiteral("select %2 from generate_series(0, %1) as g(i)").arg(count - 1).arg(values);
-    must(c, QStringLiteral("insert into %1 (%2) ").arg(table, columns) + series);
+    insertNumberedRows(c, count, QStringLiteral("insert into %1 (%2)").arg(table, columns), values);
 }
 
 // SQL of the code prefix + the number in eight digits.
-inline QString seriesCode(const db::Connection &c, const QString &prefix, const QString &number)
+inline QString code(const db::Connection &c, const QString &prefix, const QString &number)
 {
     return c.isSQLite() ? QStringLiteral("'%1' || printf('%08d', %2)").arg(prefix, number)
                         : QStringLiteral("'%1' || lpad((%2)::text, 8, '0')").arg(prefix, number);
 }
 
 // SQL of a document date: one of the 28 first days of May 2024 at nine.
-inline QString seriesDay(const db::Connection &c, const QString &number)
+inline QString day(const db::Connection &c, const QString &number)
 {
     return c.isSQLite() ? QStringLiteral("'2024-05-' || printf('%02d', 1 + (%1) % 28) || ' 09:00:00'").arg(number)
                         : QStringLiteral("timestamp '2024-05-01 09:00:00' + ((%1) % 28) * interval '1 day'").arg(number);

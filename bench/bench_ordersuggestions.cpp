@@ -29,8 +29,8 @@ namespace {
 
 using bench::insertSeries;
 using bench::must;
-const auto code = bench::seriesCode;
-const auto day = bench::seriesDay;
+using bench::code;
+using bench::day;
 
 const int Goods = bench::size(600000, 1200);
 const int SoldGoods = bench::size(200000, 400);

@@ -6,8 +6,8 @@
 // statements with the same bound values and reads every column of every row: "bare_ms" is that
 // baseline, "ratio" ours over it. PostgreSQL runs when KV_TEST_PG names a server.
 #include "bench/BenchRun.h"
-#include "bench/Series.h"
 #include "bench/bare_kind.h"
+#include "bench/bare_reports.h"
 #include "bench/interleaved.h"
 #include "core/DataModule.h"
 #include "core/ListFillers.h"
@@ -15,20 +15,9 @@
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
 
-#include <QGuiApplication>
-#include <QRegularExpression>
-#include <libpq-fe.h>
 #include <memory>
-#include <sqlite3.h>
-#include <string>
-#include <vector>
 
 namespace {
-
-using bench::insertSeries;
-using bench::must;
-const auto code = bench::seriesCode;
-const auto day = bench::seriesDay;
 
 const int Deliveries = bench::size(100000, 200);
 const int Returns = bench::size(10000, 20);
@@ -41,29 +30,7 @@ const int Suppliers = 30;
 const int Categories = 100;
 const QDate First(2024, 5, 1);
 
-// Approved documents of one kind: count headers of the partner, each with lines of the goods
-// ("i" numbers the lines).
-struct Documents {
-    QString kind; // "XSD" ...
-    QString prefix;
-    int count;
-    int lines;
-    QString partner;
-    QString goods;
-    QString lineColumns; // after SL, JE
-    QString lineValues;
-};
-
-void insertDocuments(db::Connection &c, const Documents &d)
-{
-    insertSeries(c, d.kind + "_ZB", "ID, RQ, DWBM, DWMC, BMBM, BMMC, JBRBM, JBRMC, SH",
-                 code(c, d.prefix, "i") + ", " + day(c, "i") + ", " + d.partner + ", '往来单位', '0101', '一号门店', 'E1', '张三', 'T'",
-                 d.count);
-    insertSeries(c, d.kind + "_MX", "ID, XH, SPBM, SL, JE" + d.lineColumns,
-                 code(c, d.prefix, QStringLiteral("i / %1").arg(d.lines)) + QStringLiteral(", i % %1 + 1, ").arg(d.lines) + d.goods
-                     + ", 2, 20" + d.lineValues,
-                 d.count * d.lines);
-}
+using namespace bench;
 
 void fillHistory(db::Connection &c)
 {
@@ -90,112 +57,11 @@ void fillHistory(db::Connection &c)
     must(c, "analyze");
 }
 
-// Named parameters in the order the text names them; "$n" in their place for libpq.
-struct BareStatement {
-    std::string sqliteText;
-    std::string postgresText;
-    std::vector<std::string> names;  // ":rq1" ...
-    std::vector<std::string> values; // in the order of names
-};
-
-std::string storedText(const QVariant &value)
-{
-    return (value.typeId() == QMetaType::QDateTime ? value.toDateTime().toString("yyyy-MM-dd hh:mm:ss") : value.toString())
-        .toStdString();
-}
-
-BareStatement bareStatement(const ReportStatement &statement)
-{
-    static const QRegularExpression parameter(QStringLiteral(":([A-Za-z_][A-Za-z0-9_]*)"));
-    BareStatement bare;
-    bare.sqliteText = statement.sql.toStdString();
-    QString postgres;
-    qsizetype last = 0;
-    for (auto match = parameter.globalMatch(statement.sql); match.hasNext();) {
-        const QRegularExpressionMatch found = match.next();
-        bare.names.push_back(found.captured(0).toStdString());
-        bare.values.push_back(storedText(statement.params.value(found.captured(1))));
-        postgres += statement.sql.mid(last, found.capturedStart() - last) + QStringLiteral("$%1").arg(bare.names.size());
-        last = found.capturedEnd();
-    }
-    bare.postgresText = QString(postgres + statement.sql.mid(last)).toStdString();
-    return bare;
-}
-
-class BareReader {
-public:
-    explicit BareReader(const db::ConnectionParams &params)
-    {
-        if (params.kind == db::SQLite)
-            sqlite3_open_v2(params.filePath.toUtf8().constData(), &m_sqlite, SQLITE_OPEN_READONLY, nullptr);
-        else
-            m_postgres = PQconnectdb(BareConninfo(params).c_str());
-    }
-    ~BareReader()
-    {
-        if (m_sqlite)
-            sqlite3_close(m_sqlite);
-        if (m_postgres)
-            PQfinish(m_postgres);
-    }
-    // Every statement run, every column of every row read; false on a failure.
-    bool read(const std::vector<BareStatement> &statements)
-    {
-        for (const BareStatement &statement : statements)
-            if (!(m_sqlite ? readSqlite(statement) : readPostgres(statement)))
-                return false;
-        return true;
-    }
-
-private:
-    bool readSqlite(const BareStatement &statement)
-    {
-        sqlite3_stmt *prepared = nullptr;
-        if (sqlite3_prepare_v2(m_sqlite, statement.sqliteText.c_str(), -1, &prepared, nullptr) != SQLITE_OK)
-            return false;
-        for (size_t i = 0; i < statement.names.size(); ++i)
-            sqlite3_bind_text(prepared, sqlite3_bind_parameter_index(prepared, statement.names[i].c_str()),
-                              statement.values[i].c_str(), -1, SQLITE_STATIC);
-        int step;
-        while ((step = sqlite3_step(prepared)) == SQLITE_ROW)
-            for (int column = 0; column < sqlite3_column_count(prepared); ++column)
-                benchmark::DoNotOptimize(sqlite3_column_text(prepared, column));
-        sqlite3_finalize(prepared);
-        return step == SQLITE_DONE;
-    }
-    bool readPostgres(const BareStatement &statement)
-    {
-        std::vector<const char *> values;
-        for (const std::string &value : statement.values)
-            values.push_back(value.c_str());
-        PGresult *result = PQexecParams(m_postgres, statement.postgresText.c_str(), int(values.size()), nullptr,
-                                        values.data(), nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-        for (int row = 0; ok && row < PQntuples(result); ++row)
-            for (int column = 0; column < PQnfields(result); ++column)
-                benchmark::DoNotOptimize(PQgetvalue(result, row, column));
-        PQclear(result);
-        return ok;
-    }
-
-    sqlite3 *m_sqlite = nullptr;
-    PGconn *m_postgres = nullptr;
-};
-
-// The history of the kind, made once; one account set lives at a time (each scripts the boxes),
-// so the benchmarks run kind by kind. Freed before the application ends.
-std::unique_ptr<testing::AccountSet> History;
-int HistoryKind = -1;
+ReportHistory History(fillHistory);
 
 testing::AccountSet *historyOf(int kind)
 {
-    if (kind != HistoryKind) {
-        History.reset();
-        History = std::make_unique<testing::AccountSet>(kind);
-        fillHistory(History->connection());
-        HistoryKind = kind;
-    }
-    return History.get();
+    return History.of(kind);
 }
 
 ReportRun wholeMonth()
@@ -203,33 +69,10 @@ ReportRun wholeMonth()
     return {{First, First.addDays(27)}, QStringLiteral("01"), QStringLiteral("01"), AllCode, {}};
 }
 
-bool serverMissing(benchmark::State &state)
-{
-    if (state.range(0) != db::PostgreSQL || testing::postgresAvailable())
-        return false;
-    state.SkipWithError(bench::NoServer);
-    return true;
-}
-
 void measure(benchmark::State &state, const QList<ReportStatement> &statements,
              const std::function<Outcome(db::Connection &, db::Dataset &)> &fill)
 {
-    testing::AccountSet *set = historyOf(int(state.range(0)));
-    std::vector<BareStatement> bare;
-    for (const ReportStatement &statement : statements)
-        bare.push_back(bareStatement(statement));
-    BareReader reader(set->database().params());
-    db::Dataset rows;
-    interleaved(
-        state, Deliveries * 5, [] {},
-        [&] {
-            const Outcome filled = fill(set->connection(), rows);
-            if (!filled)
-                qWarning("%s", qPrintable(filled.message()));
-            return bool(filled);
-        },
-        [&] { return reader.read(bare); });
-    state.counters["rows"] = rows.recordCount();
+    measureReport(state, historyOf(int(state.range(0))), Deliveries * 5, statements, fill);
 }
 
 void BM_SummaryBy(benchmark::State &state, const QString &caption)
@@ -300,12 +143,5 @@ SALES_REPORT_BENCHMARKS(db::PostgreSQL);
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    CurrentLoginName = QStringLiteral("admin");
-    CurrentOperatorCode = QStringLiteral("000");
-    CurrentOperatorName = QStringLiteral("管理员");
-    const int status = bench::run(argc, argv);
-    History.reset();
-    return status;
+    return bench::runReportBenchmarks(argc, argv, History);
 }

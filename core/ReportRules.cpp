@@ -1,10 +1,13 @@
 #include "core/ReportRules.h"
 
 #include "core/ListFillers.h"
+#include "core/Periods.h"
 #include "core/Rights.h"
+#include "core/Settings.h"
 #include "core/Rounding.h"
 
 #include <QTime>
+#include <array>
 #include <cmath>
 
 namespace {
@@ -128,8 +131,11 @@ QList<ReportGrouping> ReportGroupings(const db::Connection &connection, const QS
         {QStringLiteral("日期"), day, day, {}, {}},
         {QStringLiteral("年月"), month, month, {}, {}},
         {QStringLiteral("客户"), QStringLiteral("Z.DWBM"), QStringLiteral("Z.DWMC"), {}, {}},
+        {QStringLiteral("供货商"), QStringLiteral("Z.DWBM"), QStringLiteral("Z.DWMC"), {}, {}},
         {QStringLiteral("经办人"), QStringLiteral("Z.JBRBM"), QStringLiteral("Z.JBRMC"), {}, {}},
         {QStringLiteral("商品类别"), QStringLiteral("L.BM"), QStringLiteral("L.MC"), QStringLiteral(" cross join BM_SPLB L"),
+         QStringLiteral(" and S.LB = L.BM")},
+        {QStringLiteral("类别"), QStringLiteral("L.BM"), QStringLiteral("L.MC"), QStringLiteral(" cross join BM_SPLB L"),
          QStringLiteral(" and S.LB = L.BM")},
         {QStringLiteral("单位类别"), QStringLiteral("D.BM"), QStringLiteral("D.MC"), QStringLiteral(" cross join BM_DWLB D"),
          QStringLiteral(" and W.LB = D.BM")},
@@ -146,6 +152,9 @@ QList<ReportGrouping> ReportGroupings(const db::Connection &connection, const QS
 
 void ReportRowIndex::appendRow(const QString &key)
 {
+    if (!m_positions.isEmpty() && key.compare(m_lastKey) <= 0)
+        m_ordered = false;
+    m_lastKey = key;
     m_positions.insert(key, m_rows.recordCount());
     m_rows.append();
     m_rows.field(m_keyField).setValue(key);
@@ -179,10 +188,214 @@ void FinishReportRows(db::Dataset &rows, const ReportTotals &totals)
         }
         storeRow(rows, row, columns, values, 1);
     }
-    rows.append();
+    if (totals.totalsFirst) {
+        rows.first();
+        rows.insert();
+    } else {
+        rows.append();
+    }
     rows[totals.captionField].setValue(totals.caption);
     rows.post();
     storeRow(rows, rows.recNo() - 1, columns, sums, 0);
+}
+
+void FinishKeyOrderedRows(db::Dataset &rows, const ReportRowIndex &index, ReportTotals totals)
+{
+    const bool keyCaption = totals.captionField.compare(index.keyField(), Qt::CaseInsensitive) == 0;
+    // Without a caption in it the totals row's key stays empty, which sorts before every key.
+    totals.totalsFirst = index.ordered() && !keyCaption;
+    const bool keepsOrder = index.ordered() && (!keyCaption || index.isEmpty() || totals.caption.compare(index.lastKey()) > 0);
+    FinishReportRows(rows, totals);
+    if (!keepsOrder)
+        rows.setSort(index.keyField());
+}
+
+void DeclareReportFields(db::Dataset &rows, const QList<ReportField> &fields)
+{
+    for (const ReportField &field : fields)
+        (void)AddDataSetField(rows, QLatin1String(field.name), field.label, field.visible, field.width, field.size,
+                              field.type);
+    rows.createDataset();
+}
+
+ReportField ReportAmount(const char *name, const char *label, int width)
+{
+    return {name, QString::fromUtf8(label), width, 0, ReportDecimal};
+}
+
+QList<ReportField> GroupReportFields()
+{
+    return {{"BM", QString(), 0, 15, ReportText}, {"MC", QString(), 20, 50, ReportText}};
+}
+
+QList<ReportField> GoodsReportFields()
+{
+    return {{"SPBM", QStringLiteral("商品编码"), 15, 30, ReportText},
+            {"SPMC", QStringLiteral("商品名称"), 30, 50, ReportText},
+            {"SX01", AttributeCaptions[0], 15, 50, ReportText},
+            {"SX02", AttributeCaptions[1], 15, 50, ReportText},
+            {"JLDW", QStringLiteral("单位"), 0, 4, ReportText}};
+}
+
+const QString ReportGoodsColumns = QStringLiteral("S.BM, S.MC, S.SX01, S.SX02, S.JLDW");
+const QStringList GoodsReportFieldNames{"SPBM", "SPMC", "SX01", "SX02", "JLDW"};
+
+ReportSumQuery GroupedSumQuery(const ReportGrouping &grouping, const QString &sums)
+{
+    const QString columns = grouping.key + QStringLiteral(", ") + grouping.name;
+    return {columns + sums, columns, grouping.extraTable, grouping.extraJoin};
+}
+
+ReportSumQuery GoodsSumQuery(const QString &sums)
+{
+    return {ReportGoodsColumns + sums, ReportGoodsColumns, {}, {}};
+}
+
+ReportConditions DocumentConditions(const ReportRun &run, bool byCategory)
+{
+    ReportConditions conditions;
+    conditions.params = run.period.params();
+    conditions.addExtra(run.extra);
+    conditions.addDepartment(QStringLiteral("Z.BMBM"), run.dept);
+    if (byCategory)
+        conditions.addCategory(QStringLiteral("S.LB"), run.category);
+    return conditions;
+}
+
+ReportStatement ReportSumStatement(const ReportDocumentTables &tables, const ReportSumQuery &query,
+                                   const ReportConditions &conditions)
+{
+    const QString partners = tables.partners ? QStringLiteral(" BM_WLDW W,") : QString();
+    const QString partnerJoin = tables.partners ? QStringLiteral(" and Z.DWBM = W.BM") : QString();
+    return {QStringLiteral("select ") + query.columns + QStringLiteral(" from ") + tables.header + QStringLiteral(" Z, ")
+                + tables.lines + QStringLiteral(" M,") + partners + QStringLiteral(" BM_SP S") + query.extraTable
+                + QStringLiteral(" where Z.ID = M.ID") + partnerJoin + QStringLiteral(" and M.SPBM = S.BM") + query.extraJoin
+                + QStringLiteral(" and Z.SH = 'T' and Z.RQ between :rq1 and :rq2") + conditions.text
+                + QStringLiteral(" group by ") + query.groupBy
+                + (query.orderBy.isEmpty() ? QString() : QStringLiteral(" order by ") + query.orderBy),
+            conditions.params};
+}
+
+Outcome SummaryChoiceAccepted(const ReportGrouping *grouping, const QString &dept)
+{
+    if (!grouping)
+        return Outcome::failure(QStringLiteral("请选择汇总方式！"));
+    if (grouping->caption == QStringLiteral("仓库") && dept == AllCode)
+        return Outcome::failure(QStringLiteral("请选择[部门]！"));
+    return {};
+}
+
+bool OrderSummaryChartRow(const db::RowView &row)
+{
+    const QString total = QStringLiteral("合计");
+    return row.string(QStringLiteral("BM")) != total && row.string(QStringLiteral("MC")) != total;
+}
+
+Outcome OpenReportQuery(db::Dataset &query, const ReportStatement &statement)
+{
+    if (!query.open(statement.sql, statement.params))
+        return Outcome::failure(query.lastError());
+    return {};
+}
+
+void StartReportFill(db::Dataset &rows)
+{
+    rows.createDataset();
+    rows.clearFilter();
+    rows.setSort({});
+}
+
+Outcome ForEachReportRow(db::Connection &connection, const ReportStatement &statement,
+                         const std::function<void(const db::Row &)> &row)
+{
+    if (!connection.forEachRow(statement.sql, statement.params, row))
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+QList<db::Field> ReportFields(db::Dataset &rows, const QStringList &names)
+{
+    QList<db::Field> fields;
+    for (const QString &name : names)
+        fields << rows.field(name);
+    return fields;
+}
+
+void SetReportValues(const QList<db::Field> &fields, const db::Row &query, int first)
+{
+    for (int i = 0; i < fields.size(); ++i) {
+        const QVariant value = query.value(first + i);
+        fields[i].setValue(fields[i].info().type == db::FieldType::Float && !value.isNull() ? QVariant(value.toDouble())
+                                                                                            : value);
+    }
+}
+
+namespace {
+
+Outcome accumulate(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index, const ReportStatement &statement,
+                   const QStringList &keyFields, const QList<ReportTarget> &targets)
+{
+    const int keys = int(keyFields.size());
+    const QList<db::Field> names = ReportFields(rows, keyFields.mid(1));
+    QList<db::Field> fields;
+    for (const ReportTarget &target : targets)
+        fields << rows.field(QLatin1String(target.field));
+    return ForEachReportRow(connection, statement, [&](const db::Row &query) {
+        if (!index.editRow(query.value(0).toString())) {
+            index.appendRow(query.value(0).toString());
+            SetReportValues(names, query, 1);
+        }
+        for (int i = 0; i < targets.size(); ++i)
+            fields[i].setValue(fields[i].asFloat() + targets[i].sign * query.value(keys + i).toDouble());
+        rows.post();
+    });
+}
+
+} // namespace
+
+Outcome AccumulateReportRows(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index,
+                             const QList<ReportStatement> &statements, const QStringList &keyFields,
+                             const QList<QList<ReportTarget>> &targets)
+{
+    for (int i = 0; i < targets.size(); ++i)
+        if (const Outcome added = accumulate(connection, rows, index, statements[i], keyFields, targets[i]); !added)
+            return added;
+    return {};
+}
+
+Outcome AppendReportRows(db::Connection &connection, db::Dataset &rows, const ReportStatement &statement,
+                         const QStringList &fields)
+{
+    const QList<db::Field> targets = ReportFields(rows, fields);
+    return ForEachReportRow(connection, statement, [&](const db::Row &query) {
+        rows.append();
+        SetReportValues(targets, query, 0);
+        rows.post();
+    });
+}
+
+Outcome FillSummedRows(db::Connection &connection, db::Dataset &rows, const ReportStatement &statement,
+                       const ReportRowsEnd &end)
+{
+    StartReportFill(rows);
+    if (const Outcome filled = AppendReportRows(connection, rows, statement, end.keyFields + end.amounts); !filled)
+        return filled;
+    FinishReportRows(rows, {end.amounts, end.captionField, end.caption, {}, {}, {}, false});
+    rows.setSort(end.keyFields.first());
+    return {};
+}
+
+void SetReportNetColumns(db::Dataset &rows, const QList<ReportNetColumn> &columns)
+{
+    QList<std::array<int, 3>> fields;
+    for (const ReportNetColumn &column : columns)
+        fields.append({rows.fieldIndex(QLatin1String(column.target)), rows.fieldIndex(QLatin1String(column.first)),
+                       rows.fieldIndex(QLatin1String(column.second))});
+    // Report rows are never written back: values without edit and post.
+    for (int row = 0; row < rows.recordCount(); ++row)
+        for (int i = 0; i < columns.size(); ++i)
+            rows.setCalculatedValue(row, fields[i][0],
+                                    rows.numberAt(row, fields[i][1]) + columns[i].sign * rows.numberAt(row, fields[i][2]));
 }
 
 void RankReportRows(db::Dataset &rows, const QString &field, const QString &keyField)

@@ -6,202 +6,36 @@
 #include "core/Settings.h"
 
 #include <QRegularExpression>
-#include <array>
 #include <QSqlQuery>
 
 namespace {
 
-struct FieldSpec {
-    const char *name;
-    QString label;
-    int width;
-    int size;      // text fields; 0 for the others
-    int type;
-    bool visible = true;
-};
+const ReportField RankFields[] = {{"IsMC", QStringLiteral("名次"), 6, 0, ReportInteger},
+                                  {"Sort", QString(), 0, 0, ReportInteger, false}};
 
-void declareFields(db::Dataset &rows, const QList<FieldSpec> &fields)
+QList<ReportField> orderAmounts(int width)
 {
-    for (const FieldSpec &field : fields)
-        (void)AddDataSetField(rows, QLatin1String(field.name), field.label, field.visible, field.width, field.size,
-                              field.type);
-    rows.createDataset();
-}
-
-FieldSpec amount(const char *name, const char *label, int width = 10)
-{
-    return {name, QString::fromUtf8(label), width, 0, ReportDecimal};
-}
-
-const FieldSpec RankFields[] = {{"IsMC", QStringLiteral("名次"), 6, 0, ReportInteger},
-                                {"Sort", QString(), 0, 0, ReportInteger, false}};
-
-QList<FieldSpec> goodsFields()
-{
-    return {{"SPBM", QStringLiteral("商品编码"), 15, 30, ReportText},
-            {"SPMC", QStringLiteral("商品名称"), 30, 50, ReportText},
-            {"SX01", AttributeCaptions[0], 15, 50, ReportText},
-            {"SX02", AttributeCaptions[1], 15, 50, ReportText},
-            {"JLDW", QStringLiteral("单位"), 0, 4, ReportText}};
-}
-
-QList<FieldSpec> groupFields()
-{
-    return {{"BM", QString(), 0, 15, ReportText}, {"MC", QString(), 20, 50, ReportText}};
-}
-
-QList<FieldSpec> orderAmounts(int width)
-{
-    return {amount("DHSL", "订货|数量", width), amount("DHJE", "订货|金额", width), amount("DHSE", "订货|税额", width),
-            amount("DHHJ", "订货|合计", width), amount("YFSL", "已发货数量", width), amount("WFSL", "未发货数量", width)};
+    return {ReportAmount("DHSL", "订货|数量", width), ReportAmount("DHJE", "订货|金额", width),
+            ReportAmount("DHSE", "订货|税额", width), ReportAmount("DHHJ", "订货|合计", width),
+            ReportAmount("YFSL", "已发货数量", width), ReportAmount("WFSL", "未发货数量", width)};
 }
 
 const QStringList SummaryAmounts{"XSJE", "XSSE", "XSHJ", "THJE", "THSE", "THHJ",
                                  "SXJE", "SXSE", "SXHJ", "XSCB", "XSML"};
 const QStringList DetailAmounts{"XSSL", "XSJE", "THSL", "THJE", "SXSL", "SXJE", "XSCB", "XSML"};
 const QStringList OrderAmounts{"DHSL", "DHJE", "DHSE", "DHHJ", "YFSL", "WFSL"};
-const QString GoodsColumns = QStringLiteral("S.BM, S.MC, S.SX01, S.SX02, S.JLDW");
-const QStringList GoodsFields{"SPBM", "SPMC", "SX01", "SX02", "JLDW"};
 const QString OrderSums = QStringLiteral(", sum(M.SL), sum(M.JE), sum(M.SE), sum(M.HJ), sum(M.YFSL), sum(M.WFSL)");
 
-// The tables of one document kind and what its query selects and groups by.
-struct DocumentTables {
-    QString header;
-    QString lines;
-    bool partners = true; // joined with the partner table W
-};
-const DocumentTables Deliveries{QStringLiteral("XSD_ZB"), QStringLiteral("XSD_MX")};
-const DocumentTables Returns{QStringLiteral("XTD_ZB"), QStringLiteral("XTD_MX")};
-const DocumentTables Orders{QStringLiteral("XDD_ZB"), QStringLiteral("XDD_MX")};
-const DocumentTables GoodsDeliveries{QStringLiteral("XSD_ZB"), QStringLiteral("XSD_MX"), false};
-const DocumentTables GoodsReturns{QStringLiteral("XTD_ZB"), QStringLiteral("XTD_MX"), false};
-const DocumentTables Receipts{QStringLiteral("RKD_ZB"), QStringLiteral("RKD_MX"), false};
-const DocumentTables PurchaseReturns{QStringLiteral("THD_ZB"), QStringLiteral("THD_MX"), false};
+const ReportDocumentTables Deliveries{QStringLiteral("XSD_ZB"), QStringLiteral("XSD_MX"), true};
+const ReportDocumentTables Returns{QStringLiteral("XTD_ZB"), QStringLiteral("XTD_MX"), true};
+const ReportDocumentTables Orders{QStringLiteral("XDD_ZB"), QStringLiteral("XDD_MX"), true};
+const ReportDocumentTables GoodsDeliveries{QStringLiteral("XSD_ZB"), QStringLiteral("XSD_MX")};
+const ReportDocumentTables GoodsReturns{QStringLiteral("XTD_ZB"), QStringLiteral("XTD_MX")};
+const ReportDocumentTables Receipts{QStringLiteral("RKD_ZB"), QStringLiteral("RKD_MX")};
+const ReportDocumentTables PurchaseReturns{QStringLiteral("THD_ZB"), QStringLiteral("THD_MX")};
 
-struct SumQuery {
-    QString columns;     // the grouping columns, then the sums
-    QString groupBy;
-    QString extraTable;
-    QString extraJoin;
-};
-
-ReportConditions documentConditions(const ReportRun &run, bool byCategory)
-{
-    ReportConditions conditions;
-    conditions.params = run.period.params();
-    conditions.addExtra(run.extra);
-    conditions.addDepartment(QStringLiteral("Z.BMBM"), run.dept);
-    if (byCategory)
-        conditions.addCategory(QStringLiteral("S.LB"), run.category);
-    return conditions;
-}
-
-// The approved documents of the period, summed.
-ReportStatement sumStatement(const DocumentTables &tables, const SumQuery &query, const ReportConditions &conditions)
-{
-    const QString partners = tables.partners ? QStringLiteral(" BM_WLDW W,") : QString();
-    const QString partnerJoin = tables.partners ? QStringLiteral(" and Z.DWBM = W.BM") : QString();
-    return {QStringLiteral("select ") + query.columns + QStringLiteral(" from ") + tables.header + QStringLiteral(" Z, ")
-                + tables.lines + QStringLiteral(" M,") + partners + QStringLiteral(" BM_SP S") + query.extraTable
-                + QStringLiteral(" where Z.ID = M.ID") + partnerJoin + QStringLiteral(" and M.SPBM = S.BM") + query.extraJoin
-                + QStringLiteral(" and Z.SH = 'T' and Z.RQ between :rq1 and :rq2") + conditions.text
-                + QStringLiteral(" group by ") + query.groupBy,
-            conditions.params};
-}
-
-Outcome forEachResult(db::Connection &connection, const ReportStatement &statement,
-                      const std::function<void(const db::Row &)> &row)
-{
-    if (!connection.forEachRow(statement.sql, statement.params, row))
-        return Outcome::failure(connection.lastError());
-    return {};
-}
-
-void startFill(db::Dataset &rows)
-{
-    rows.createDataset();
-    rows.clearFilter();
-    rows.setSort({});
-}
-
-QList<db::Field> fieldsOf(db::Dataset &rows, const QStringList &names)
-{
-    QList<db::Field> fields;
-    for (const QString &name : names)
-        fields << rows.field(name);
-    return fields;
-}
-
-// Numbers as doubles whatever type the driver gives a sum (the server kind's numeric is text).
-void setValues(const QList<db::Field> &fields, const db::Row &query, int first)
-{
-    for (int i = 0; i < fields.size(); ++i) {
-        const QVariant value = query.value(first + i);
-        fields[i].setValue(fields[i].info().type == db::FieldType::Float && !value.isNull() ? QVariant(value.toDouble())
-                                                                                            : value);
-    }
-}
-
-// A net column: target := first + sign * second, in the order given on every row.
-struct NetColumn {
-    const char *target;
-    const char *first;
-    const char *second;
-    double sign = -1;
-};
-
-void setNetColumns(db::Dataset &rows, const QList<NetColumn> &columns)
-{
-    QList<std::array<int, 3>> fields;
-    for (const NetColumn &column : columns)
-        fields.append({rows.fieldIndex(QLatin1String(column.target)), rows.fieldIndex(QLatin1String(column.first)),
-                       rows.fieldIndex(QLatin1String(column.second))});
-    // Report rows are never written back: values without edit and post.
-    for (int row = 0; row < rows.recordCount(); ++row)
-        for (int i = 0; i < columns.size(); ++i)
-            rows.setCalculatedValue(row, fields[i][0],
-                                    rows.numberAt(row, fields[i][1]) + columns[i].sign * rows.numberAt(row, fields[i][2]));
-}
-
-// A dataset field that a result column adds to, with its sign.
-struct Target {
-    const char *field;
-    double sign = 1;
-};
-const Target SaleCosts[] = {{"XSCB"}, {"XSML"}};
-const Target ReturnCosts[] = {{"XSCB", -1}, {"XSML", -1}};
-
-// Each result row into the row of its key, appended with the key columns when there is none:
-// the columns after the keys added to the targets with their signs.
-Outcome accumulate(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index, const ReportStatement &statement,
-                   const QStringList &keyFields, const QList<Target> &targets)
-{
-    const int keys = int(keyFields.size());
-    const QList<db::Field> names = fieldsOf(rows, keyFields.mid(1));
-    QList<db::Field> fields;
-    for (const Target &target : targets)
-        fields << rows.field(QLatin1String(target.field));
-    return forEachResult(connection, statement, [&](const db::Row &query) {
-        if (!index.editRow(query.value(0).toString())) {
-            index.appendRow(query.value(0).toString());
-            setValues(names, query, 1);
-        }
-        for (int i = 0; i < targets.size(); ++i)
-            fields[i].setValue(fields[i].asFloat() + targets[i].sign * query.value(keys + i).toDouble());
-        rows.post();
-    });
-}
-
-// The statements in order, each accumulated into its targets; the first failure ends the fill.
-Outcome accumulateAll(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index,
-                      const QList<ReportStatement> &statements, const QStringList &keyFields,
-                      const QList<QList<Target>> &targets)
-{
-    for (int i = 0; i < targets.size(); ++i)
-        if (const Outcome added = accumulate(connection, rows, index, statements[i], keyFields, targets[i]); !added)
-            return added;
-    return {};
-}
+const ReportTarget SaleCosts[] = {{"XSCB"}, {"XSML"}};
+const ReportTarget ReturnCosts[] = {{"XSCB", -1}, {"XSML", -1}};
 
 ReportStatement stockStatement(const ReportRun &run)
 {
@@ -221,10 +55,10 @@ ReportStatement stockStatement(const ReportRun &run)
 // Each stock sum sets KCSL of its goods' row; goods without a row are not added.
 Outcome stockOnHand(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index, const ReportStatement &statement)
 {
-    const QList<db::Field> stock = fieldsOf(rows, {QStringLiteral("KCSL")});
-    return forEachResult(connection, statement, [&](const db::Row &query) {
+    const QList<db::Field> stock = ReportFields(rows, {QStringLiteral("KCSL")});
+    return ForEachReportRow(connection, statement, [&](const db::Row &query) {
         if (index.editRow(query.value(0).toString())) {
-            setValues(stock, query, 1);
+            SetReportValues(stock, query, 1);
             rows.post();
         }
     });
@@ -233,64 +67,37 @@ Outcome stockOnHand(db::Connection &connection, db::Dataset &rows, ReportRowInde
 const QString SummarySums = QStringLiteral(", sum(M.JE), sum(M.SE), sum(M.HJ), sum(M.XSCB), sum(M.XSML)");
 const QString DetailSums = QStringLiteral(", sum(M.SL), sum(M.JE), sum(M.XSCB), sum(M.XSML)");
 
-// One row per result row, ordered by the key (the totals row first where its key is empty).
-Outcome fillOrders(db::Connection &connection, db::Dataset &rows, const SumQuery &query,
-                   const ReportConditions &conditions, const QStringList &keyFields, const QString &captionField,
-                   const QString &caption)
-{
-    startFill(rows);
-    const QList<db::Field> keys = fieldsOf(rows, keyFields);
-    const QList<db::Field> amounts = fieldsOf(rows, OrderAmounts);
-    const Outcome filled = forEachResult(connection, sumStatement(Orders, query, conditions), [&](const db::Row &sums) {
-        rows.append();
-        setValues(keys, sums, 0);
-        setValues(amounts, sums, int(keyFields.size()));
-        rows.post();
-    });
-    if (!filled)
-        return filled;
-    FinishReportRows(rows, {OrderAmounts, captionField, caption, {}, {}, {}, false});
-    rows.setSort(keyFields.first());
-    return {};
-}
-
-SumQuery groupedQuery(const ReportGrouping &grouping, const QString &sums)
-{
-    const QString columns = grouping.key + QStringLiteral(", ") + grouping.name;
-    return {columns + sums, columns, grouping.extraTable, grouping.extraJoin};
-}
-
 } // namespace
 
 void DeclareSalesSummaryFields(db::Dataset &rows)
 {
-    QList<FieldSpec> fields = groupFields();
-    fields << amount("XSJE", "销售出库|金额") << amount("XSSE", "销售出库|税额") << amount("XSHJ", "销售出库|合计")
-           << amount("THJE", "销售退货|金额") << amount("THSE", "销售退货|税额") << amount("THHJ", "销售退货|合计")
-           << amount("SXJE", "实际销售|金额") << amount("SXSE", "实际销售|税额") << amount("SXHJ", "实际销售|合计")
-           << amount("XSCB", "实际销售|成本") << amount("XSML", "实际销售|毛利") << amount("XSMLL", "实际销售|毛利率(%)", 16)
+    QList<ReportField> fields = GroupReportFields();
+    fields << ReportAmount("XSJE", "销售出库|金额") << ReportAmount("XSSE", "销售出库|税额") << ReportAmount("XSHJ", "销售出库|合计")
+           << ReportAmount("THJE", "销售退货|金额") << ReportAmount("THSE", "销售退货|税额") << ReportAmount("THHJ", "销售退货|合计")
+           << ReportAmount("SXJE", "实际销售|金额") << ReportAmount("SXSE", "实际销售|税额") << ReportAmount("SXHJ", "实际销售|合计")
+           << ReportAmount("XSCB", "实际销售|成本") << ReportAmount("XSML", "实际销售|毛利") << ReportAmount("XSMLL", "实际销售|毛利率(%)", 16)
            << RankFields[0] << RankFields[1];
-    declareFields(rows, fields);
+    DeclareReportFields(rows, fields);
 }
 
 void DeclareSalesDetailFields(db::Dataset &rows)
 {
-    QList<FieldSpec> fields = goodsFields();
-    fields << amount("XSSL", "销售出库|数量") << amount("XSJE", "销售出库|金额") << amount("THSL", "销售退货|数量")
-           << amount("THJE", "销售退货|金额") << amount("SXSL", "实际销售|数量") << amount("SXJE", "实际销售|金额")
-           << amount("XSCB", "实际销售|成本") << amount("XSML", "实际销售|毛利") << amount("XSMLL", "实际销售|毛利率(%)")
-           << amount("KCSL", "库存数量") << RankFields[0] << RankFields[1];
-    declareFields(rows, fields);
+    QList<ReportField> fields = GoodsReportFields();
+    fields << ReportAmount("XSSL", "销售出库|数量") << ReportAmount("XSJE", "销售出库|金额") << ReportAmount("THSL", "销售退货|数量")
+           << ReportAmount("THJE", "销售退货|金额") << ReportAmount("SXSL", "实际销售|数量") << ReportAmount("SXJE", "实际销售|金额")
+           << ReportAmount("XSCB", "实际销售|成本") << ReportAmount("XSML", "实际销售|毛利") << ReportAmount("XSMLL", "实际销售|毛利率(%)")
+           << ReportAmount("KCSL", "库存数量") << RankFields[0] << RankFields[1];
+    DeclareReportFields(rows, fields);
 }
 
 void DeclareOrderSummaryFields(db::Dataset &rows)
 {
-    declareFields(rows, groupFields() + orderAmounts(16));
+    DeclareReportFields(rows, GroupReportFields() + orderAmounts(16));
 }
 
 void DeclareOrderDetailFields(db::Dataset &rows)
 {
-    declareFields(rows, goodsFields() + orderAmounts(10));
+    DeclareReportFields(rows, GoodsReportFields() + orderAmounts(10));
 }
 
 QStringList SalesSummaryGroupings()
@@ -314,40 +121,32 @@ QList<RankingChoice> SalesDetailRankings()
             {"销售毛利率排行榜", "XSMLL"}, {"不使用排行榜功能", "SPBM"}};
 }
 
-Outcome SummaryChoiceAccepted(const ReportGrouping *grouping, const QString &dept)
-{
-    if (!grouping)
-        return Outcome::failure(QStringLiteral("请选择汇总方式！"));
-    if (grouping->caption == QStringLiteral("仓库") && dept == AllCode)
-        return Outcome::failure(QStringLiteral("请选择[部门]！"));
-    return {};
-}
 
 QList<ReportStatement> SalesSummaryStatements(const ReportGrouping &grouping, const ReportRun &run)
 {
-    const SumQuery query = groupedQuery(grouping, SummarySums);
-    const ReportConditions conditions = documentConditions(run, false);
-    return {sumStatement(Deliveries, query, conditions), sumStatement(Returns, query, conditions)};
+    const ReportSumQuery query = GroupedSumQuery(grouping, SummarySums);
+    const ReportConditions conditions = DocumentConditions(run, false);
+    return {ReportSumStatement(Deliveries, query, conditions), ReportSumStatement(Returns, query, conditions)};
 }
 
 QList<ReportStatement> SalesDetailStatements(const ReportRun &run)
 {
-    const SumQuery query{GoodsColumns + DetailSums, GoodsColumns, {}, {}};
-    const ReportConditions conditions = documentConditions(run, true);
-    return {sumStatement(Deliveries, query, conditions), sumStatement(Returns, query, conditions), stockStatement(run)};
+    const ReportSumQuery query = GoodsSumQuery(DetailSums);
+    const ReportConditions conditions = DocumentConditions(run, true);
+    return {ReportSumStatement(Deliveries, query, conditions), ReportSumStatement(Returns, query, conditions), stockStatement(run)};
 }
 
 Outcome FillSalesSummary(db::Connection &connection, db::Dataset &rows, const ReportGrouping &grouping,
                          const ReportRun &run)
 {
-    startFill(rows);
+    StartReportFill(rows);
     ReportRowIndex index(rows, QStringLiteral("BM"));
-    const Outcome filled = accumulateAll(connection, rows, index, SalesSummaryStatements(grouping, run), {"BM", "MC"},
+    const Outcome filled = AccumulateReportRows(connection, rows, index, SalesSummaryStatements(grouping, run), {"BM", "MC"},
                                          {{{"XSJE"}, {"XSSE"}, {"XSHJ"}, SaleCosts[0], SaleCosts[1]},
                                           {{"THJE"}, {"THSE"}, {"THHJ"}, ReturnCosts[0], ReturnCosts[1]}});
     if (!filled)
         return filled;
-    setNetColumns(rows, {{"SXJE", "XSJE", "THJE"}, {"SXSE", "XSSE", "THSE"}, {"SXHJ", "SXJE", "SXSE", 1}});
+    SetReportNetColumns(rows, {{"SXJE", "XSJE", "THJE"}, {"SXSE", "XSSE", "THSE"}, {"SXHJ", "SXJE", "SXSE", 1}});
     FinishReportRows(rows, {SummaryAmounts, grouping.showsName() ? QStringLiteral("MC") : QStringLiteral("BM"),
                             QStringLiteral("合计"), QStringLiteral("XSML"), QStringLiteral("SXJE"), QStringLiteral("XSMLL")});
     return {};
@@ -355,17 +154,17 @@ Outcome FillSalesSummary(db::Connection &connection, db::Dataset &rows, const Re
 
 Outcome FillSalesDetail(db::Connection &connection, db::Dataset &rows, const ReportRun &run)
 {
-    startFill(rows);
+    StartReportFill(rows);
     ReportRowIndex index(rows, QStringLiteral("SPBM"));
     const QList<ReportStatement> statements = SalesDetailStatements(run);
-    Outcome filled = accumulateAll(connection, rows, index, statements, GoodsFields,
+    Outcome filled = AccumulateReportRows(connection, rows, index, statements, GoodsReportFieldNames,
                                    {{{"XSSL"}, {"XSJE"}, SaleCosts[0], SaleCosts[1]},
                                     {{"THSL"}, {"THJE"}, ReturnCosts[0], ReturnCosts[1]}});
     if (filled)
         filled = stockOnHand(connection, rows, index, statements[2]);
     if (!filled)
         return filled;
-    setNetColumns(rows, {{"SXSL", "XSSL", "THSL"}, {"SXJE", "XSJE", "THJE"}});
+    SetReportNetColumns(rows, {{"SXSL", "XSSL", "THSL"}, {"SXJE", "XSJE", "THJE"}});
     FinishReportRows(rows, {DetailAmounts, QStringLiteral("SPMC"), QStringLiteral("合  计"), QStringLiteral("XSML"),
                             QStringLiteral("SXJE"), QStringLiteral("XSMLL")});
     return {};
@@ -374,23 +173,25 @@ Outcome FillSalesDetail(db::Connection &connection, db::Dataset &rows, const Rep
 Outcome FillOrderSummary(db::Connection &connection, db::Dataset &rows, const ReportGrouping &grouping,
                          const ReportRun &run)
 {
-    return fillOrders(connection, rows, groupedQuery(grouping, OrderSums), documentConditions(run, false), {"BM", "MC"},
-                      grouping.showsName() ? QStringLiteral("MC") : QStringLiteral("BM"), QStringLiteral("合计"));
+    return FillSummedRows(connection, rows,
+                          ReportSumStatement(Orders, GroupedSumQuery(grouping, OrderSums), DocumentConditions(run, false)),
+                          {{"BM", "MC"}, OrderAmounts, grouping.showsName() ? QStringLiteral("MC") : QStringLiteral("BM"),
+                           QStringLiteral("合计")});
 }
 
 Outcome FillOrderDetail(db::Connection &connection, db::Dataset &rows, const ReportRun &run)
 {
-    return fillOrders(connection, rows, {GoodsColumns + OrderSums, GoodsColumns, {}, {}}, documentConditions(run, true),
-                      GoodsFields, QStringLiteral("SPMC"), QStringLiteral("合  计"));
+    return FillSummedRows(connection, rows, ReportSumStatement(Orders, GoodsSumQuery(OrderSums), DocumentConditions(run, true)),
+                          {GoodsReportFieldNames, OrderAmounts, QStringLiteral("SPMC"), QStringLiteral("合  计")});
 }
 
 void DeclareSupplierAnalysisFields(db::Dataset &rows)
 {
-    QList<FieldSpec> fields = goodsFields();
-    fields << amount("RKSL", "入库|数量") << amount("RKJE", "入库|金额") << amount("XSSL", "销售|数量")
-           << amount("XSJE", "销售|金额") << amount("XSCB", "销售|成本") << amount("XSML", "销售|毛利")
-           << amount("KCSL", "库存|数量") << amount("KCJE", "库存|金额") << RankFields[0] << RankFields[1];
-    declareFields(rows, fields);
+    QList<ReportField> fields = GoodsReportFields();
+    fields << ReportAmount("RKSL", "入库|数量") << ReportAmount("RKJE", "入库|金额") << ReportAmount("XSSL", "销售|数量")
+           << ReportAmount("XSJE", "销售|金额") << ReportAmount("XSCB", "销售|成本") << ReportAmount("XSML", "销售|毛利")
+           << ReportAmount("KCSL", "库存|数量") << ReportAmount("KCJE", "库存|金额") << RankFields[0] << RankFields[1];
+    DeclareReportFields(rows, fields);
 }
 
 QList<RankingChoice> SupplierAnalysisRankings()
@@ -411,24 +212,24 @@ QList<ReportStatement> SupplierAnalysisStatements(const ReportRun &run, const QS
     ReportConditions sales = conditions;
     if (method != AllCode)
         sales.add(QStringLiteral("Z.JSFSBM = :jsfs"), {{QStringLiteral("jsfs"), method}});
-    const SumQuery purchased{GoodsColumns + QStringLiteral(", sum(M.SL), sum(M.JE)"), GoodsColumns, {}, {}};
-    const SumQuery sold{GoodsColumns + DetailSums, GoodsColumns, {}, {}};
-    return {sumStatement(Receipts, purchased, conditions),
-            sumStatement(PurchaseReturns, purchased, conditions),
-            sumStatement(GoodsDeliveries, sold, sales),
-            sumStatement(GoodsReturns, sold, sales),
-            {QStringLiteral("select ") + GoodsColumns + QStringLiteral(", sum(Z.KCSL), sum(Z.KCJE) from KC_KCDTB Z, BM_SP S")
+    const ReportSumQuery purchased = GoodsSumQuery(QStringLiteral(", sum(M.SL), sum(M.JE)"));
+    const ReportSumQuery sold = GoodsSumQuery(DetailSums);
+    return {ReportSumStatement(Receipts, purchased, conditions),
+            ReportSumStatement(PurchaseReturns, purchased, conditions),
+            ReportSumStatement(GoodsDeliveries, sold, sales),
+            ReportSumStatement(GoodsReturns, sold, sales),
+            {QStringLiteral("select ") + ReportGoodsColumns + QStringLiteral(", sum(Z.KCSL), sum(Z.KCJE) from KC_KCDTB Z, BM_SP S")
                  + QStringLiteral(" where Z.SPBM = S.BM") + stockConditions.text
-                 + QStringLiteral(" group by ") + GoodsColumns + QStringLiteral(" having abs(sum(Z.KCSL)) > 0.000001"),
+                 + QStringLiteral(" group by ") + ReportGoodsColumns + QStringLiteral(" having abs(sum(Z.KCSL)) > 0.000001"),
              stockConditions.params}};
 }
 
 Outcome FillSupplierAnalysis(db::Connection &connection, db::Dataset &rows, const ReportRun &run, const QString &supplier,
                              const QString &method)
 {
-    startFill(rows);
+    StartReportFill(rows);
     ReportRowIndex index(rows, QStringLiteral("SPBM"));
-    const Outcome filled = accumulateAll(connection, rows, index, SupplierAnalysisStatements(run, supplier, method), GoodsFields,
+    const Outcome filled = AccumulateReportRows(connection, rows, index, SupplierAnalysisStatements(run, supplier, method), GoodsReportFieldNames,
                                          {{{"RKSL"}, {"RKJE"}},
                                           {{"RKSL", -1}, {"RKJE", -1}},
                                           {{"XSSL"}, {"XSJE"}, SaleCosts[0], SaleCosts[1]},
@@ -494,15 +295,3 @@ ReportStatement GoodsFlowStatement(const ReportPeriod &period, const QString &go
             params};
 }
 
-Outcome OpenReportQuery(db::Dataset &query, const ReportStatement &statement)
-{
-    if (!query.open(statement.sql, statement.params))
-        return Outcome::failure(query.lastError());
-    return {};
-}
-
-bool OrderSummaryChartRow(const db::RowView &row)
-{
-    const QString total = QStringLiteral("合计");
-    return row.string(QStringLiteral("BM")) != total && row.string(QStringLiteral("MC")) != total;
-}

@@ -23,14 +23,7 @@ QStringList OrderSummaryGroupings();
 QList<RankingChoice> SalesSummaryRankings();
 QList<RankingChoice> SalesDetailRankings();
 
-// A summary runs only with a grouping, and by 仓库 only for one department.
-Outcome SummaryChoiceAccepted(const ReportGrouping *grouping, const QString &dept);
 
-// One statement of a fill with its bound values.
-struct ReportStatement {
-    QString sql;
-    db::Params params;
-};
 // The statements the fills run, in order: deliveries and returns, and the detail's stock.
 QList<ReportStatement> SalesSummaryStatements(const ReportGrouping &grouping, const ReportRun &run);
 QList<ReportStatement> SalesDetailStatements(const ReportRun &run);
@@ -66,8 +59,3 @@ QString ThresholdText(const QString &typed);
 ReportStatement SlowMovingStatement(const SlowMovingRun &run);
 // Every approved delivery line of the goods in the period, newest first, in the operator's scope.
 ReportStatement GoodsFlowStatement(const ReportPeriod &period, const QString &goods);
-// Opens the query on the statement.
-Outcome OpenReportQuery(db::Dataset &query, const ReportStatement &statement);
-
-// The order summary's chart leaves out the totals row, whose BM or MC reads "合计".
-bool OrderSummaryChartRow(const db::RowView &row);

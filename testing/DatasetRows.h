@@ -2,6 +2,7 @@
 // Rows of datasets built in memory by tests.
 #include "platform/db/Dataset.h"
 
+#include <QStringList>
 #include <QVariantMap>
 
 namespace testing {
@@ -22,6 +23,23 @@ inline void SetValues(db::Dataset &dataset, const QVariantMap &values)
     for (auto it = values.begin(); it != values.end(); ++it)
         dataset[it.key()].setValue(it.value());
     dataset.post();
+}
+
+// Each row as its values joined by "|", numbers as shown without trailing zeros, null empty.
+inline QStringList RowsAsText(db::Dataset &rows, const QStringList &fields)
+{
+    QStringList result;
+    for (bool more = rows.first(); more; more = rows.next()) {
+        QStringList values;
+        for (const QString &field : fields) {
+            const db::Field value = rows[field];
+            values << (value.isNull() ? QString()
+                       : value.info().type == db::FieldType::Float ? QString::number(value.asFloat(), 'g', 12)
+                                                                    : value.asString());
+        }
+        result << values.join(QLatin1Char('|'));
+    }
+    return result;
 }
 
 } // namespace testing

@@ -5,6 +5,7 @@
 #include "core/GridLayout.h"
 #include "core/ListFillers.h"
 #include "core/Lookups.h"
+#include "core/Paging.h"
 #include "core/Periods.h"
 #include "core/PrintFormats.h"
 #include "core/PrintVariables.h"
@@ -36,6 +37,8 @@ namespace {
 const QString MonthPreset = QStringLiteral("上旬");
 const QString SortField = QStringLiteral("Sort");
 const QString DayFormat = QStringLiteral("yyyy-MM-dd");
+// SearchProductsTop50's mode that opens the first 50 matching goods.
+const int OpenTop50 = 0;
 
 bool isDataRow(const db::RowView &row)
 {
@@ -57,6 +60,20 @@ QComboBox *namedCombo(const char *name, QWidget *parent)
 }
 
 } // namespace
+
+ReportDesign GoodsLinesDesign(const QString &objectName, const QString &caption)
+{
+    ReportDesign design;
+    design.objectName = objectName;
+    design.caption = caption;
+    design.keyField = QStringLiteral("ID");
+    design.fromNewYear = true;
+    design.departments = false;
+    design.outputAfterRun = true;
+    design.titleSort = true;
+    design.gridName = QStringLiteral("DBGridEh2");
+    return design;
+}
 
 ReportFrame::ReportFrame(QWidget *owner, ReportDesign design) : QWidget(owner), m_design(std::move(design))
 {
@@ -189,7 +206,8 @@ bool ReportFrame::beforeFirstRun() const
 }
 
 ReportFrame::SearchList ReportFrame::addSearchList(const QString &label, const QString &gridName, const QString &hint,
-                                                  db::Dataset &rows, const std::function<void()> &search)
+                                                  db::Dataset &rows, const std::function<void()> &search,
+                                                  bool enterWhenPaged)
 {
     auto *pane = new QWidget(this);
     auto *layout = new QVBoxLayout(pane);
@@ -213,9 +231,48 @@ ReportFrame::SearchList ReportFrame::addSearchList(const QString &label, const Q
     pane->setMaximumWidth(420);
     m_body->insertWidget(0, pane);
     connect(choices, &QComboBox::currentIndexChanged, text, &QLineEdit::clear);
-    connect(text, &QLineEdit::textChanged, this, search);
+    // isModified: typed by the operator, not cleared by a new choice.
+    const auto typedWhilePaged = [text, enterWhenPaged] { return enterWhenPaged && ForcePaging && text->isModified(); };
+    connect(text, &QLineEdit::textChanged, this, [typedWhilePaged, search] {
+        if (!typedWhilePaged())
+            search();
+    });
+    connect(text, &QLineEdit::returnPressed, this, [typedWhilePaged, search] {
+        if (typedWhilePaged())
+            search();
+    });
     connect(list, &QAbstractItemView::doubleClicked, this, &ReportFrame::tbHZClick);
     return {choices, text, list};
+}
+
+ReportFrame::SearchList ReportFrame::addGoodsList(db::Dataset &goods, bool enterWhenPaged)
+{
+    auto list = std::make_shared<SearchList>();
+    *list = addSearchList(QStringLiteral("过滤："), QStringLiteral("DBGridEh1"), QStringLiteral("双击查询"), goods,
+                          [this, list, &goods] { searchGoods(*list, goods); }, enterWhenPaged);
+    FillProductSearchFields(*list->choices);
+    const std::pair<const char *, QString> columns[] = {{"BM", QStringLiteral("商品编码")}, {"MC", QStringLiteral("商品名称")},
+                                                        {"SX01", {}}, {"SX02", {}}, {"SX03", {}},
+                                                        {"JLDW", QStringLiteral("单位")}, {"HWBH", QStringLiteral("货位编号")}};
+    for (const auto &[field, title] : columns)
+        list->grid->addColumn(QLatin1String(field), title, 90);
+    searchGoods(*list, goods);
+    return *list;
+}
+
+void ReportFrame::searchGoods(const SearchList &list, db::Dataset &goods)
+{
+    if (!SearchProductsTop50(list.choices->currentText(), list.text->text(), goods, OpenTop50)) {
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), goods.lastError());
+        return;
+    }
+    (void)ApplyFieldFormats(goods);
+    (void)ApplyGridLayout(*list.grid);
+}
+
+QString ReportFrame::currentGoods(db::Dataset &goods)
+{
+    return goods.isActive() && !goods.isEmpty() ? goods[QStringLiteral("BM")].asString() : QString();
 }
 
 QString ReportFrame::memberVariable(const QString &) const
@@ -349,12 +406,19 @@ void ReportFrame::tbDCClick()
     (void)ExportToExcel(ClientDataSet1, outputTitle(), QStringLiteral("黑体"), 18, this);
 }
 
+QString ReportFrame::periodDay(bool last) const
+{
+    if (m_design.rangeWithTimes)
+        return last ? m_period.endText() : m_period.startText();
+    return (last ? m_period.to : m_period.from).toString(DayFormat);
+}
+
 QString ReportFrame::printVariable(const QString &name) const
 {
     if (name == QStringLiteral("起始日期"))
-        return m_period.startText();
+        return periodDay(false);
     if (name == QStringLiteral("截止日期"))
-        return m_period.endText();
+        return periodDay(true);
     if (name == QStringLiteral("部门"))
         return DBLookupComboboxEh_BM->currentText().trimmed();
     if (name == QStringLiteral("名称") && currentGrouping())
@@ -367,18 +431,27 @@ void ReportFrame::tbPrintClick()
     if (beforeFirstRun())
         return;
     if (m_printFile.isEmpty()) {
-        const QString range = m_design.rangeWithTimes
-                                  ? m_period.startText() + QStringLiteral("至") + m_period.endText()
-                                  : m_period.from.toString(DayFormat) + QStringLiteral("至") + m_period.to.toString(DayFormat);
-        PrintGrid(outputTitle(), m_design.rangeLabel.isEmpty() ? QString() : m_design.rangeLabel + range, QStringLiteral("制表日期：") + ServerToday.toString(DayFormat), 0, 1,
-                  m_design.landscape ? 1 : 0, 9,
-                  ClientDataSet1, this);
+        PrintGrid(printTitle(), printHeader(), QStringLiteral("制表日期：") + ServerToday.toString(DayFormat), 0, 1,
+                  m_design.landscape ? 1 : 0, 9, ClientDataSet1, this);
         return;
     }
     frReport1.clearDatasets();
     frReport1.setDataset(QStringLiteral("ClientDataSet1"), &ClientDataSet1);
     frReport1.setValueCallback([this](const QString &name) { return printVariable(name); });
     PreviewOrPrint(frReport1, m_preview, this);
+}
+
+QString ReportFrame::printTitle() const
+{
+    return outputTitle();
+}
+
+QString ReportFrame::printHeader() const
+{
+    if (m_design.rangeLabel.isEmpty())
+        return {};
+    return m_design.rangeLabel + periodDay(false) + QStringLiteral("至")
+           + periodDay(true);
 }
 
 void ReportFrame::tbPrintFormatClick()

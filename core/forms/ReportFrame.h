@@ -54,7 +54,7 @@ struct ReportDesign {
     QString chartTitle;
     db::Dataset::RowFilter chartRows; // rows the chart shows; default the data rows (Sort = 1)
     QString rangeLabel;            // grid print header: label + start + "至" + end
-    bool rangeWithTimes = true;    // the header's dates with their times
+    bool rangeWithTimes = true;    // the header's and the template's dates with their times
     bool landscape = false;        // the grid print's orientation
     bool fromNewYear = false;      // the period starts on 1 January of ServerToday's year
     bool departments = true;       // the department box
@@ -65,6 +65,10 @@ struct ReportDesign {
     const PickerKey<Confirmed, GoodsWindowQuery> *pictureWindow = nullptr;
     QString goodsNameField = QStringLiteral("SPMC");
 };
+
+// The design of a report on one goods item's document lines (the goods list left, the lines in
+// DBGridEh2): the period from 1 January, no department box, output only after a run, title sort.
+ReportDesign GoodsLinesDesign(const QString &objectName, const QString &caption);
 
 class ReportFrame : public QWidget {
     Q_OBJECT
@@ -112,18 +116,28 @@ protected:
 
     // A template variable of the member; report::NoValue for the frame's own.
     virtual QString memberVariable(const QString &name) const;
+    // The grid print's title (outputTitle()) and page header (rangeLabel and the period).
+    virtual QString printTitle() const;
+    virtual QString printHeader() const;
     // The filter row, for the member's own boxes (row 2 on is free).
     QGridLayout *filterGrid() const { return m_filterGrid; }
     // A list left of the result grid with its search row (the label, ComboBox_FilterItems and
     // Edit_FilterContent): a new choice empties the text, the text runs the search, a double
-    // click on the list runs the report. The member fills the choices and the columns.
+    // click on the list runs the report. The member fills the choices and the columns. With
+    // enterWhenPaged, while ForcePaging is on what the operator types searches only on Enter.
     struct SearchList {
         QComboBox *choices;
         QLineEdit *text;
         grid::DataGrid *grid;
     };
     SearchList addSearchList(const QString &label, const QString &gridName, const QString &hint, db::Dataset &rows,
-                             const std::function<void()> &search);
+                             const std::function<void()> &search, bool enterWhenPaged = false);
+
+    // The goods list of a goods report on that search row (SearchProductsTop50 on the field and
+    // text chosen, the first 50 goods at once); the member gives its columns' captions.
+    SearchList addGoodsList(db::Dataset &goods, bool enterWhenPaged = false);
+    // BM of the goods list's current row; empty while the list shows none.
+    static QString currentGoods(db::Dataset &goods);
 
     const ReportDesign &design() const { return m_design; }
 
@@ -135,7 +149,9 @@ private:
     QString rankingField() const;
     QString printVariable(const QString &name) const;
     void showGoodsPicture();
+    void searchGoods(const SearchList &list, db::Dataset &goods);
     bool beforeFirstRun() const;
+    QString periodDay(bool last) const; // the last run's first or last day as shown
     void loadPrintFormat();
 
     ReportDesign m_design;

@@ -4,6 +4,7 @@
 #include "purchasing/forms/FormCG_DHD.h"
 #include "purchasing/forms/FormCG_DHD_Refer.h"
 #include "purchasing/forms/FormCG_RKD.h"
+#include "purchasing/forms/PurchaseReportWindows.h"
 
 void RegisterPurchasing()
 {
@@ -17,4 +18,14 @@ void RegisterPurchasing()
     (void)RegisterMenuChild(QStringLiteral("CG_DHD"), QStringLiteral("TFormCG_DHD"));
     RegisterDocumentKind(QStringLiteral("DHD_ZB"), DocumentChildOpener(QStringLiteral("TFormCG_DHD")));
     RegisterPicker(OrderSuggestions, RunOrderSuggestions);
+    RegisterChildWindowClass<TFormCG001>(QStringLiteral("TFormCG001"));
+    RegisterChildWindowClass<TFormCG002>(QStringLiteral("TFormCG002"));
+    RegisterChildWindowClass<TFormCG101>(QStringLiteral("TFormCG101"));
+    RegisterChildWindowClass<TFormCG102>(QStringLiteral("TFormCG102"));
+    RegisterChildWindowClass<TFormCG103>(QStringLiteral("TFormCG103"));
+    const std::pair<const char *, const char *> reports[] = {{"CG_DD_HZB", "TFormCG001"}, {"CG_DD_MXB", "TFormCG002"},
+                                                             {"CG_KD_HZB", "TFormCG101"}, {"CG_KD_MXB", "TFormCG102"},
+                                                             {"CG_JJFX", "TFormCG103"}};
+    for (const auto &[item, windowClass] : reports)
+        (void)RegisterMenuChild(QLatin1String(item), QLatin1String(windowClass));
 }

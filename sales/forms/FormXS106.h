@@ -20,6 +20,5 @@ protected:
 
 private:
     void createGoodsList();
-    void searchGoods();
     void showFormats();
 };

@@ -21,6 +21,8 @@
 #include "testing/Screenshots.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
+#include "testing/DatasetRows.h"
+#include "testing/GridTexts.h"
 #include "testing/TestDb.h"
 
 #include <QApplication>
@@ -112,22 +114,7 @@ public:
     db::Dataset rows;
 };
 
-// Each row as its values joined by "|", numbers as shown without trailing zeros, null empty.
-QStringList shown(db::Dataset &rows, const QStringList &fields)
-{
-    QStringList result;
-    for (bool more = rows.first(); more; more = rows.next()) {
-        QStringList values;
-        for (const QString &field : fields) {
-            const db::Field value = rows[field];
-            values << (value.isNull() ? QString()
-                       : value.info().type == db::FieldType::Float ? QString::number(value.asFloat(), 'g', 12)
-                                                                    : value.asString());
-        }
-        result << values.join('|');
-    }
-    return result;
-}
+const auto shown = &testing::RowsAsText;
 
 void click(QToolButton *button)
 {
@@ -141,15 +128,7 @@ void chooseRanking(QWidget &window, const QString &caption)
             QTest::mouseClick(button, Qt::LeftButton);
 }
 
-// What the grid shows in the field's column, row by row.
-QStringList gridColumn(grid::DataGrid &grid, const QString &field)
-{
-    QStringList values;
-    const int column = grid.columnOf(field);
-    for (int row = 0; row < grid.model()->rowCount(); ++row)
-        values << grid.model()->index(row, column).data().toString().trimmed();
-    return values;
-}
+const auto gridColumn = &testing::GridColumnTexts;
 
 const int Kinds[] = {db::SQLite, db::PostgreSQL};
 
