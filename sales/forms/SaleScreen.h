@@ -34,7 +34,7 @@ struct SaleLineColumn {
     grid::CellKind kind = grid::CellKind::Text;
 };
 
-class SaleScreen : public DocumentWindow {
+class SaleScreen : public virtual DocumentWindow {
 public:
     ~SaleScreen() override;
 
