@@ -17,6 +17,7 @@
 #include "platform/settings/IniFile.h"
 #include "purchasing/forms/PurchasingModule.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
@@ -172,8 +173,9 @@ private slots:
         const QString workbook = pdfs.filePath("lines.xlsx");
         set.ui().file(workbook);
         window->tbDC->click();
-        files::SheetCells cells;
-        QVERIFY(files::readXlsxSheet(workbook, {}, cells, nullptr));
+        const Result<files::SheetCells> read = files::readXlsxSheet(workbook, {});
+        VERIFY_OK(read);
+        const files::SheetCells &cells = read.value();
         QCOMPARE(cells.value(0).value(0).value.toString(), QString("甲公司采购订货单-甲供货商"));
 
         set.ui().clear();
