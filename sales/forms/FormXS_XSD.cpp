@@ -227,10 +227,9 @@ void TFormXS_XSD::buildControls()
     ConnectApprovalButtons();
     ConnectSettlementHistory(btSettlementHistory);
     ConnectGridTools(tbSZBL, tbHotKey, SQL_HotKey, {});
-    const auto total = [this] { return SQL_ZB[QStringLiteral("YJS")].asFloat(); };
     connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
-    connect(tbPrint, &QToolButton::clicked, this, [this, total] { PrintDocument([this] { return SaveDocument(true); }, total()); });
-    for (auto [control, command] : {std::pair{tbImport, &TFormXS_XSD::importLines}, std::pair{tbReference, &TFormXS_XSD::referenceDocument},
+    for (auto [control, command] : {std::pair{tbPrint, &TFormXS_XSD::printDelivery}, std::pair{tbImport, &TFormXS_XSD::importLines},
+                                    std::pair{tbReference, &TFormXS_XSD::referenceDocument},
                                     std::pair{tbConsume, &TFormXS_XSD::consumptionHistory}, std::pair{tbSplit, &TFormXS_XSD::packSplit},
                                     std::pair{tbReplenish, &TFormXS_XSD::replenishment}})
         connect(control, &QToolButton::clicked, this, command);
@@ -824,6 +823,7 @@ void TFormXS_XSD::Posted(bool approving)
         NotifySale(FormDM->MainConnection, DeliverySaleNotice(SQL_ZB, m_state.enteredCard), this);
 }
 
+void TFormXS_XSD::printDelivery() { notProvided(); }
 void TFormXS_XSD::importLines() { notProvided(); }
 void TFormXS_XSD::referenceDocument() { notProvided(); }
 void TFormXS_XSD::consumptionHistory() { notProvided(); }

@@ -1,6 +1,6 @@
 #pragma once
 // The sales delivery window TFormXS_XSD ("销售出库单") of scope "XSD": on the document frame (the
-// number bar, partner box, barcode strip, approval buttons, print, export, delete, the hot keys
+// number bar, partner box, barcode strip, approval buttons, export, delete, the hot keys
 // every document answers and the close question) and on the sale windows' base (the datasets, the
 // number's opening, the line entry and totals it shares with the counter). What it adds: its header
 // boxes, the payment footer, its customer confirmation, its save and approval rules (sales/
@@ -82,6 +82,7 @@ protected:
     // After the settlement method changed, or an existing document without settlement lines.
     virtual void rebuildSettlementLines();
     virtual void pickGoods();
+    virtual void printDelivery(); // the delivery's own print (copies, lines per page, CS)
     virtual void importLines();
     virtual void referenceDocument();
     virtual void consumptionHistory();
