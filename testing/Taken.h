@@ -1,6 +1,7 @@
 #pragma once
-// The readers' Result and the writers' Outcome as these tests check them: the value read into out
-// (empty on a failure) and the failure's text into *error (when given). True when it succeeded.
+// The readers' Result and the writers' Outcome as the tests of the older out-parameter form check
+// them: the value read into out (empty on a failure) and the failure's text into *error (when
+// given). True when it succeeded.
 #include "platform/Outcome.h"
 
 #include <QString>

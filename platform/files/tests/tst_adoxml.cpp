@@ -1,6 +1,6 @@
 #include "platform/files/AdoXml.h"
 #include "platform/text/TextCodec.h"
-#include "platform/files/tests/Taken.h"
+#include "testing/Taken.h"
 
 #include <QRegularExpression>
 #include <QStringEncoder>

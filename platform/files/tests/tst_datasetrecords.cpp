@@ -2,7 +2,7 @@
 #include "platform/files/AdoXml.h"
 #include "platform/files/DatasetRecords.h"
 #include "testing/TestDb.h"
-#include "platform/files/tests/Taken.h"
+#include "testing/Taken.h"
 
 #include <QtTest>
 

@@ -6,7 +6,7 @@
 #include "platform/files/Workbook.h"
 #include "platform/files/tests/PythonTools.h"
 #include "testing/TestDb.h"
-#include "platform/files/tests/Taken.h"
+#include "testing/Taken.h"
 
 #include <QtTest>
 

@@ -3,7 +3,7 @@
 #include "platform/files/tests/PackageBuilder.h"
 #include "platform/files/tests/PeakMemory.h"
 #include "platform/files/tests/PythonTools.h"
-#include "platform/files/tests/Taken.h"
+#include "testing/Taken.h"
 
 #include <QtTest>
 
