@@ -88,12 +88,11 @@ Outcome exportTable(db::Connection &connection, const QString &table, const QStr
     const files::RecordSet records = files::toRecordSet(rows);
     if (const Outcome exportable = checkExportable(table, records, format); !exportable)
         return exportable;
-    QString error;
-    const bool written = format == TransferFormat::Dbf   ? files::writeDbfFile(path, records, &error)
-                         : format == TransferFormat::Xls ? files::writeWorkbookFile(path, records, SheetName, &error)
-                                                         : files::writeAdoXmlFile(path, records, &error);
+    const Outcome written = format == TransferFormat::Dbf   ? files::writeDbfFile(path, records)
+                            : format == TransferFormat::Xls ? files::writeWorkbookFile(path, records, SheetName)
+                                                            : files::writeAdoXmlFile(path, records);
     if (!written)
-        return Outcome::failure(QStringLiteral("数据表[%1]：").arg(table) + error);
+        return Outcome::failure(QStringLiteral("数据表[%1]：").arg(table) + written.message());
     return {};
 }
 
@@ -135,13 +134,12 @@ QString columnOf(const QString &field, const QStringList &columns, TransferForma
 
 Result<TableFile> readTableFile(db::Connection &connection, const QString &table, const QString &path, TransferFormat format)
 {
-    TableFile file{table, {}, {}};
-    QString error;
-    const bool read = format == TransferFormat::Dbf   ? files::readDbfFile(path, file.records, &error)
-                      : format == TransferFormat::Xls ? files::readWorkbookFile(path, SheetName, file.records, &error)
-                                                      : files::readAdoXmlFile(path, file.records, &error);
+    const Result<files::RecordSet> read = format == TransferFormat::Dbf   ? files::readDbfFile(path)
+                                          : format == TransferFormat::Xls ? files::readWorkbookFile(path, SheetName)
+                                                                          : files::readAdoXmlFile(path);
     if (!read)
-        return Outcome::failure(QStringLiteral("文件[%1]：").arg(path) + error);
+        return Outcome::failure(QStringLiteral("文件[%1]：").arg(path) + read.message());
+    TableFile file{table, read.value(), {}};
     const QStringList columns = connection.tableColumns(table);
     QStringList mapped;
     for (int f = 0; f < file.records.fields.size(); ++f)

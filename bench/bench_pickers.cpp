@@ -486,9 +486,9 @@ void BM_GoodsImportAndSave(benchmark::State &state)
                     {QStringLiteral("零售价"), files::FieldKind::Float}};
     for (int row = 0; row < ImportRows; ++row)
         sheet.rows.append({importCode(row), importCode(row), QStringLiteral("导入商品%1").arg(row), 3.5});
+    if (const Outcome written = files::writeWorkbookFile(path, sheet, QStringLiteral("Sheet1")); !written)
+        qFatal("workbook: %s", qPrintable(written.message()));
     QString error;
-    if (!files::writeWorkbookFile(path, sheet, QStringLiteral("Sheet1"), &error))
-        qFatal("workbook: %s", qPrintable(error));
     QElapsedTimer clock;
     qint64 spent = 0;
     for (auto _ : state) {
@@ -498,9 +498,10 @@ void BM_GoodsImportAndSave(benchmark::State &state)
         HookProductFieldRules(list, nullptr);
         list.onNewRecord = [](db::Dataset &rows) { SetImportedProductDefaults(rows, QStringLiteral("0101")); };
         clock.start();
-        files::RecordSet read;
-        if (!files::readWorkbookFile(path, QStringLiteral("Sheet1"), read, &error))
-            state.SkipWithError(qPrintable(error));
+        const Result<files::RecordSet> sheetRead = files::readWorkbookFile(path, QStringLiteral("Sheet1"));
+        if (!sheetRead)
+            state.SkipWithError(qPrintable(sheetRead.message()));
+        const files::RecordSet read = sheetRead ? sheetRead.value() : files::RecordSet();
         const QMap<int, int> map{{0, list.fieldIndex(QStringLiteral("BM"))}, {1, list.fieldIndex(QStringLiteral("TM"))},
                                  {2, list.fieldIndex(QStringLiteral("MC"))}, {3, list.fieldIndex(QStringLiteral("LSJ"))}};
         int row = 0;

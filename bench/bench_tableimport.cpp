@@ -135,12 +135,12 @@ void BM_ReplaceImport(benchmark::State &state)
                                                QStringLiteral("GG_TB_MX"));
         !stored)
         qFatal("dictionary: %s", qPrintable(stored.message()));
-    QString error;
     const std::vector<std::vector<std::string>> rows = goodsRows();
     const QString folder = DefaultTransferFolder();
     QDir().mkpath(folder);
-    if (!files::writeAdoXmlFile(TransferFilePath(folder, QStringLiteral("BM_SP"), TransferFormat::Dat), recordsOf(rows), &error))
-        qFatal("goods file: %s", qPrintable(error));
+    if (const Outcome written = files::writeAdoXmlFile(TransferFilePath(folder, QStringLiteral("BM_SP"), TransferFormat::Dat), recordsOf(rows));
+        !written)
+        qFatal("goods file: %s", qPrintable(written.message()));
 
     testing::TempDatabase theirsDatabase(kind);
     std::unique_ptr<db::Connection> baseline = theirsDatabase.connect();

@@ -91,9 +91,8 @@ void CounterReceipt::LoadPrintFormat()
         m_receiptFormat = std::make_unique<IniFile>(m_file);
         return;
     }
-    QString error;
-    if (!m_report.loadFromFile(m_file, &error)) {
-        ui::ShowError(nullptr, QStringLiteral("打印格式装入失败！"), error);
+    if (const Outcome loaded = m_report.loadFromFile(m_file); !loaded) {
+        ui::ShowError(nullptr, QStringLiteral("打印格式装入失败！"), loaded.message());
         m_file.clear();
     }
 }
@@ -147,13 +146,12 @@ bool CounterReceipt::printTemplate(QWidget *parent, const CounterPrintData &sale
     m_report.setDataset(QStringLiteral("SQL_ZB"), &sale.header);
     m_report.setDataset(QStringLiteral("SQL_MX"), &sale.lines);
     m_report.setValueCallback(variables(sale));
-    QString error;
-    const bool printed = !m_preview && m_report.print(m_copies, parent, &error);
+    const Outcome printed = m_preview ? Outcome() : m_report.print(m_copies, parent);
     if (m_preview)
         m_report.preview(parent);
-    else if (!printed && !error.isEmpty())
-        ui::ShowError(parent, QStringLiteral("打印失败！"), error);
+    else if (!printed && !printed.message().isEmpty())
+        ui::ShowError(parent, QStringLiteral("打印失败！"), printed.message());
     m_report.setValueCallback({});
     m_report.clearDatasets();
-    return printed;
+    return !m_preview && printed.ok();
 }

@@ -167,15 +167,17 @@ namespace {
 // Appends the rows of one base-data file; false with *error.
 bool loadBaseData(db::Connection &target, const QString &table, const QString &file, QString *error)
 {
-    files::RecordSet records;
-    if (!files::readAdoXmlFile(file, records, error))
+    const Result<files::RecordSet> records = files::readAdoXmlFile(file);
+    if (!records) {
+        *error = records.message();
         return false;
+    }
     db::Dataset rows(&target);
     if (!rows.open(QStringLiteral("select * from %1 where 1=0").arg(table))) {
         *error = rows.lastError();
         return false;
     }
-    files::appendRecords(records, rows);
+    files::appendRecords(records.value(), rows);
     if (!rows.updateBatch()) {
         *error = rows.lastError();
         return false;

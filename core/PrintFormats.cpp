@@ -202,7 +202,7 @@ QString GetReportPrintFormat(const QString &reportCode, bool &preview, report::R
     if (path.isEmpty() || !QFileInfo(path).isFile())
         return {};
     if (engine && IsReportTemplate(path))
-        engine->loadFromFile(path);
+        (void)engine->loadFromFile(path); // a template that does not load leaves the engine as it was
     return path;
 }
 

@@ -421,14 +421,14 @@ bool PreviewOrPrint(report::ReportEngine &engine, bool preview, QWidget *parent,
         engine.preview(parent);
         return false;
     }
-    QString error;
-    if (engine.print(1, parent, &error)) {
+    const Outcome printed = engine.print(1, parent);
+    if (printed) {
         if (announce)
             ui::ShowMsg(parent, QStringLiteral("打印完成！"));
         return true;
     }
-    if (!error.isEmpty())
-        ui::ShowError(parent, QStringLiteral("打印失败！"), error);
+    if (!printed.message().isEmpty())
+        ui::ShowError(parent, QStringLiteral("打印失败！"), printed.message());
     return false;
 }
 

@@ -127,10 +127,10 @@ double CountAfterQuantityBox(double count, double entered, double typed)
 
 Result<QList<DeviceCount>> ReadCountingDeviceFile(const QString &path)
 {
-    files::SheetCells cells;
-    QString error;
-    if (!files::readWorkbookCells(path, QStringLiteral("Sheet1"), cells, &error))
-        return Outcome::failure(error);
+    const Result<files::SheetCells> read = files::readWorkbookCells(path, QStringLiteral("Sheet1"));
+    if (!read)
+        return read.outcome();
+    const files::SheetCells &cells = read.value();
     QList<DeviceCount> counts;
     for (qsizetype r = 1; r < cells.size(); ++r) { // the first row holds the titles
         const files::SheetRow &row = cells[r];

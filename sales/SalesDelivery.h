@@ -40,8 +40,6 @@ struct DeliveryState {
     bool linesLive = true;                         // the line handlers recalculate only while set
     bool isNew = false;                            // number drawn or typed, not saved yet
     WeighedBarcodeLayout scaleLayout;
-    QString printFormat;                           // the resolved print-format file
-    bool printPreview = false;
 };
 
 // "Default.ini", section XSD. PJLX outside 0..2 reads as 0, a sale type other than 批发 as 零售.

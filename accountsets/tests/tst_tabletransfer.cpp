@@ -124,8 +124,7 @@ private slots:
         files::RecordSet sales;
         sales.fields = {{"ID", files::FieldKind::String}, {"DWMC", files::FieldKind::String}};
         sales.rows = {{"Y1", "甲"}, {"Y1", "重复的单号"}};
-        QString error;
-        QVERIFY2(files::writeAdoXmlFile(TransferFilePath(folder, "XSD_ZB", TransferFormat::Dat), sales, &error), qPrintable(error));
+        VERIFY_OK(files::writeAdoXmlFile(TransferFilePath(folder, "XSD_ZB", TransferFormat::Dat), sales));
         const QStringList units = rowsOf(set, "select BM, MC from BM_JLDW order by BM"), before = rowsOf(set, SalesRows);
 
         const Result<QStringList> imported = ImportTables(set.connection(), {"BM_JLDW", "XSD_ZB"}, folder, TransferFormat::Dat, true);
@@ -190,8 +189,7 @@ private slots:
             files::RecordSet units;
             units.fields = {{"MC", files::FieldKind::String}};
             units.rows = {{"件"}};
-            QString error;
-            QVERIFY(files::writeAdoXmlFile(file.fileName(), units, &error));
+            VERIFY_OK(files::writeAdoXmlFile(file.fileName(), units));
         } else if (fault == "text") {
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("这不是数据文件");
@@ -248,8 +246,7 @@ private slots:
         files::RecordSet log;
         log.fields = {{"ID", files::FieldKind::Integer}, {"CONTENT", files::FieldKind::String}};
         log.rows = {{qlonglong(41), "甲"}, {qlonglong(42), "乙"}};
-        QString error;
-        QVERIFY(files::writeAdoXmlFile(TransferFilePath(DefaultTransferFolder(), "GG_LOG", TransferFormat::Dat), log, &error));
+        VERIFY_OK(files::writeAdoXmlFile(TransferFilePath(DefaultTransferFolder(), "GG_LOG", TransferFormat::Dat), log));
         VERIFY_OK(ImportTables(set.connection(), {"GG_LOG"}, DefaultTransferFolder(), TransferFormat::Dat, true));
         QCOMPARE(rowsOf(set, "select ID, CONTENT from GG_LOG order by ID"), QStringList({"41|甲", "42|乙"}));
         QVERIFY(set.connection().exec("insert into GG_LOG (CONTENT) values ('丙')"));

@@ -452,11 +452,10 @@ void TFormGZ_Main::printRoll()
         return;
     engine.setDataset(QStringLiteral("SQL_MX"), &m_sheet.lines());
     engine.setValueCallback([this](const QString &name) { return m_sheet.rollVariable(name); });
-    QString error;
     if (m_printPreview)
         engine.preview(this);
-    else if (!engine.print(1, this, &error)) {
-        ui::ShowError(this, QStringLiteral("打印失败！"), error);
+    else if (const Outcome printed = engine.print(1, this); !printed) {
+        ui::ShowError(this, QStringLiteral("打印失败！"), printed.message());
         return;
     }
     ui::ShowMsg(this, QStringLiteral("打印完成！"), Caption);

@@ -399,9 +399,8 @@ void TFormXS_JBD::printHandover()
         return;
     }
     report::ReportEngine engine;
-    QString error;
-    if (!engine.loadFromFile(m_printFile, &error)) {
-        ui::ShowError(this, QStringLiteral("打印格式装入失败！"), error);
+    if (const Outcome loaded = engine.loadFromFile(m_printFile); !loaded) {
+        ui::ShowError(this, QStringLiteral("打印格式装入失败！"), loaded.message());
         return;
     }
     engine.setDataset(QStringLiteral("SQL_ZB"), &SQL_JBD_ZB);
@@ -410,8 +409,8 @@ void TFormXS_JBD::printHandover()
                                                   HandoverPrintVariables(SQL_JBD_ZB, SQL_JBD_MX)));
     if (m_preview)
         engine.preview(this);
-    else if (!engine.print(1, this, &error))
-        ui::ShowError(this, QStringLiteral("打印失败！"), error);
+    else if (const Outcome printed = engine.print(1, this); !printed)
+        ui::ShowError(this, QStringLiteral("打印失败！"), printed.message());
 }
 
 // --- keys and closing --------------------------------------------------------------------------

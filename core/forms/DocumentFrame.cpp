@@ -49,6 +49,8 @@ DocumentFrame::DocumentFrame(QWidget *window, const QString &kindCode, const QSt
 void DocumentFrame::ShowEditState(bool approved)
 {
     EnableEditControls(m_window, !approved, ApprovalLockTag);
+    if (btTS) // a tool button, which the edit controls leave out
+        btTS->setEnabled(!approved);
     grid::DataGrid &grid = *DBGridEh1;
     if (m_blueFields.isEmpty()) { // the columns as designed: blue titles mark the editable ones
         for (int c = 0; c < grid.gridColumnCount(); ++c)
@@ -218,9 +220,14 @@ bool DocumentFrame::approved() const
 
 QHBoxLayout *DocumentFrame::BuildNumberBar()
 {
+    return BuildNumberBar(16);
+}
+
+QHBoxLayout *DocumentFrame::BuildNumberBar(int idLength)
+{
     using namespace document_form;
     auto *bar = new QHBoxLayout;
-    NumberAndDateBoxes(m_window, bar, Edit_ID, DateTimePicker_RQ, 16);
+    NumberAndDateBoxes(m_window, bar, Edit_ID, DateTimePicker_RQ, idLength);
     tbSave = toolButton(m_window, bar, QStringLiteral("tbSave"), QStringLiteral("保存[&S]"));
     tbADD = toolButton(m_window, bar, QStringLiteral("tbADD"), QStringLiteral("新增[&A]"));
     tbDelete = toolButton(m_window, bar, QStringLiteral("tbDelete"), QStringLiteral("删除[&D]"));

@@ -1,6 +1,7 @@
 #pragma once
 // What the document windows with a header, lines and an approval flag (purchase documents, stock
-// documents) do alike: the number bar and the number box's loading, the line grid's frame, the
+// documents, settlement and member documents, the sales delivery) do alike: the number bar and the
+// number box's loading, the line grid's frame, the
 // approval state of their controls, the unsaved-data question on closing, the print and export
 // commands around the kind's template and rights, and the hot keys and barcode entries they
 // answer alike.
@@ -40,7 +41,7 @@ struct DocumentDeleteTexts {
     QString question = QStringLiteral("您确信要删除该单吗?");
 };
 
-class DocumentFrame : public DocumentWindow {
+class DocumentFrame : public virtual DocumentWindow {
 public:
     // kindCode: the rights, template and print-format kind ("RKD"); title: the document's name.
     DocumentFrame(QWidget *window, const QString &kindCode, const QString &title, db::Dataset &header, db::Dataset &lines);
@@ -86,9 +87,11 @@ public:
 protected:
     // What the number box's loading asks of the window: the header and lines of the number opened
     // (an empty number: none), a new document begun, a stored one shown, the approval state shown.
-    virtual void openDocument(const QString &id) = 0;
-    virtual void startNewDocument(const QString &id) = 0;
-    virtual void showLoadedDocument() = 0;
+    // A window that opens its number itself (the delivery, through the sale windows' opening)
+    // overrides Edit_IDExit and leaves the first three.
+    virtual void openDocument(const QString & /*id*/) {}
+    virtual void startNewDocument(const QString & /*id*/) {}
+    virtual void showLoadedDocument() {}
     virtual void ShowApprovalState() = 0;
     virtual void documentShown() {}
     virtual void showHeader() = 0;
@@ -129,6 +132,7 @@ protected:
     // The row 单号 (Edit_ID), 日期 (DateTimePicker_RQ, locked on approval) and the buttons 保存, 新增,
     // 删除, 导出, 打印, 退出; ConnectNumberBar connects all but 导出 and 打印.
     QHBoxLayout *BuildNumberBar();
+    QHBoxLayout *BuildNumberBar(int idLength); // a number column of another width
     void ConnectNumberBar();
     // The built window made ready: the kind's template, its hot keys loaded into keys and answered
     // by RunHotKey (Enter moving between the controls), the approval state shown.

@@ -375,20 +375,19 @@ void TFormImportData::openSheet(const QString &path)
         ui::ShowMsg(this, QStringLiteral("[数据源文件]不存在！"));
         return;
     }
-    files::RecordSet sheet;
-    QString error;
-    if (!files::readWorkbookFile(path, sheetName, sheet, &error)) {
+    Result<files::RecordSet> read = files::readWorkbookFile(path, sheetName);
+    if (!read) {
         ui::ShowMsg(this,
-                    QStringLiteral("打开数据源文件失败！\n\n失败原因：") + error + QStringLiteral("\n\n")
+                    QStringLiteral("打开数据源文件失败！\n\n失败原因：") + read.message() + QStringLiteral("\n\n")
                         + QStringLiteral("解决方法：请先关闭[") + path + QStringLiteral("]，然后再尝试导入!"),
                     ui::DefaultCaption, ui::IconWarning);
         return;
     }
-    if (sheet.fields.isEmpty()) {
+    if (read->fields.isEmpty()) {
         ui::ShowMsg(this, QStringLiteral("[数据源文件]无数据！"));
         return;
     }
-    m_sheet = std::move(sheet);
+    m_sheet = std::move(read.value());
     m_sheetOpen = true;
     for (const files::RecordField &field : m_sheet.fields)
         m_sheetColumns << field.name;

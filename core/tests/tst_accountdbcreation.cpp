@@ -93,8 +93,7 @@ void writeBaseData(const QString &table, const QString &tsvLine)
     set.fields = {{"BM"}, {"MC"}, {"NOT_A_COLUMN"}};
     const QStringList cells = tsvLine.split('\t');
     set.rows.append({cells[0], cells[1], "ignored"});
-    QString error;
-    QVERIFY2(files::writeAdoXmlFile(AppDir + "ShareDATA/" + table + ".dat", set, &error), qPrintable(error));
+    VERIFY_OK(files::writeAdoXmlFile(AppDir + "ShareDATA/" + table + ".dat", set));
 }
 
 // The shipped base data a new set of either kind works with at once: display decimals that keep

@@ -58,14 +58,10 @@ struct Fixture {
     QString writeSheet(const files::RecordSet &sheet, const QString &format = "xlsx", const QString &sheetName = "Sheet1")
     {
         const QString path = dir.filePath("sheet." + format);
-        QString error;
-        if (format == "xlsx") {
-            if (!files::writeWorkbookFile(path, sheet, sheetName, &error))
-                qWarning() << error;
-        } else if (!files::writeWorkbookFile(path + ".xlsx", sheet, sheetName, &error)
-                   || !testing::runWorkbookTool("xlsx-to-xls", {path + ".xlsx", path}, nullptr, &error)) {
+        const Outcome written = files::writeWorkbookFile(format == "xlsx" ? path : path + ".xlsx", sheet, sheetName);
+        QString error = written.message();
+        if (!written || (format != "xlsx" && !testing::runWorkbookTool("xlsx-to-xls", {path + ".xlsx", path}, nullptr, &error)))
             qWarning() << error;
-        }
         return path;
     }
 

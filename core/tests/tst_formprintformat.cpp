@@ -5,6 +5,7 @@
 #include "platform/report/ReportDesigner.h"
 #include "platform/report/ReportTemplate.h"
 #include "testing/AccountSet.h"
+#include "testing/Taken.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -210,7 +211,7 @@ private slots:
         click(&chooser, "btDesign");
         QCOMPARE(f.set.ui().lastText(), "采购入库单格式文件(" + f.custom("采购入库单", "rkd.frf") + ")不存在！");
         QVERIFY(QDir().mkpath(QFileInfo(f.custom("采购入库单", "rkd.frf")).absolutePath()));
-        QVERIFY(report::saveTemplate(f.custom("采购入库单", "rkd.frf"), report::ReportTemplate(), nullptr));
+        QVERIFY(done(report::saveTemplate(f.custom("采购入库单", "rkd.frf"), report::ReportTemplate()), nullptr));
         QString opened;
         closeNextModal(opened);
         click(&chooser, "btDesign");

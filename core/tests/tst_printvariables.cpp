@@ -5,6 +5,7 @@
 #include "testing/AccountSet.h"
 #include "testing/DatasetRows.h"
 #include "testing/PdfReader.h"
+#include "testing/Taken.h"
 
 #include <QTemporaryDir>
 #include <QtTest>
@@ -300,12 +301,12 @@ private slots:
         fillShippedDocument(header, lines, 30);
         report::ReportEngine engine;
         QString error;
-        QVERIFY2(engine.loadFromFile(shippedTemplate(file), &error), qPrintable(error));
+        QVERIFY2(done(engine.loadFromFile(shippedTemplate(file)), &error), qPrintable(error));
         QCOMPARE(engine.reportTemplate().title, title);
         engine.setDataset("SQL_ZB", &header);
         engine.setDataset("SQL_MX", &lines);
         engine.setValueCallback(PrintVariableCallback(&header, &lines, 1234.5, title));
-        QVERIFY2(engine.prepare(&error), qPrintable(error));
+        QVERIFY2(done(engine.prepare(), &error), qPrintable(error));
         QVERIFY(engine.pageCount() >= 2); // 30 lines on half-height paper
         const QStringList first = engine.prepared().pageTexts(0);
         QCOMPARE(first[0], "某某商贸" + title);
@@ -350,10 +351,10 @@ private slots:
         }
         report::ReportEngine engine;
         QString error;
-        QVERIFY2(engine.loadFromFile(shippedTemplate(file), &error), qPrintable(error));
+        QVERIFY2(done(engine.loadFromFile(shippedTemplate(file)), &error), qPrintable(error));
         engine.setDataset("SQL_MX", &labels);
         engine.setValueCallback(PrintVariableCallback(nullptr, &labels, 0, {}));
-        QVERIFY2(engine.prepare(&error), qPrintable(error));
+        QVERIFY2(done(engine.prepare(), &error), qPrintable(error));
         QCOMPARE(engine.pageCount(), 2);
         QCOMPARE(engine.prepared().pageTexts(0).count("2050700000006"), perPage);
         QCOMPARE(engine.prepared().pageTexts(1).count("农夫山泉饮用天然水"), 1);

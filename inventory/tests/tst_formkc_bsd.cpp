@@ -13,6 +13,7 @@
 #include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 #include "testing/PrintedPage.h"
 #include "testing/TestDb.h"
 #include "testing/Screenshots.h"
@@ -332,9 +333,9 @@ private slots:
         set.ui().clear();
         window->tbDC->click();
         QCOMPARE(set.scalar("select ZJE from BYD_ZB where ID=:ID", {{"ID", id}}).toDouble(), 27.5); // saved first
-        files::SheetCells cells;
-        QString error;
-        QVERIFY2(files::readXlsxSheet(file, {}, cells, &error), qPrintable(error + set.ui().texts().join('|')));
+        const Result<files::SheetCells> read = files::readXlsxSheet(file, {});
+        QVERIFY2(read.ok(), qPrintable(read.message() + set.ui().texts().join('|')));
+        const files::SheetCells &cells = read.value();
         QStringList sheet;
         for (const files::SheetRow &row : cells)
             for (const files::SheetCell &cell : row)

@@ -7,6 +7,7 @@
 
 #include "platform/files/Workbook.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
@@ -174,8 +175,7 @@ private slots:
         files::RecordSet device;
         device.fields = {{"条码"}, {"数量"}};
         device.rows = {{"690A", {}}, {"690A", 5.0}, {"690B", 0.0}};
-        QString error;
-        QVERIFY2(files::writeWorkbookFile(dir.filePath("pd.xlsx"), device, "Sheet1", &error), qPrintable(error));
+        VERIFY_OK(files::writeWorkbookFile(dir.filePath("pd.xlsx"), device, "Sheet1"));
         std::unique_ptr<TFormKC_Pdzbb> window = f.open();
         scan(*window, "690C");
         windowtests::click(*window, "tbSave");

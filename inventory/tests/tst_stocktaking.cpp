@@ -149,9 +149,8 @@ QString deviceFile(const QTemporaryDir &dir, const QList<QVariantList> &rows)
     for (const QVariantList &row : rows)
         set.rows.append(row);
     const QString path = dir.filePath("device.xlsx");
-    QString error;
-    if (!files::writeWorkbookFile(path, set, "Sheet1", &error))
-        qWarning("%s", qPrintable(error));
+    if (const Outcome written = files::writeWorkbookFile(path, set, "Sheet1"); !written)
+        qWarning("%s", qPrintable(written.message()));
     return path;
 }
 
@@ -228,8 +227,7 @@ private slots:
         files::RecordSet other;
         other.fields = {{"条码"}};
         other.rows = {{"690A"}};
-        QString error;
-        QVERIFY(files::writeWorkbookFile(dir.filePath("other.xlsx"), other, "盘点", &error));
+        VERIFY_OK(files::writeWorkbookFile(dir.filePath("other.xlsx"), other, "盘点"));
         QVERIFY(!ReadCountingDeviceFile(dir.filePath("other.xlsx")).message().isEmpty());
     }
 

@@ -308,11 +308,10 @@ void PrintListWindow::print()
     if (m_preview) {
         frReport1.preview(this);
     } else {
-        QString error;
-        if (frReport1.print(1, this, &error))
+        if (const Outcome printed = frReport1.print(1, this))
             ui::ShowMsg(this, QStringLiteral("打印完成！"));
-        else if (!error.isEmpty())
-            ui::ShowError(this, QStringLiteral("打印失败！"), error);
+        else if (!printed.message().isEmpty())
+            ui::ShowError(this, QStringLiteral("打印失败！"), printed.message());
     }
     frReport1.clearDatasets();
 }

@@ -471,8 +471,7 @@ private slots:
         sheet.fields = {{"商品编码"}, {"商品名称"}, {"零售价", files::FieldKind::Float}};
         sheet.rows = {{"01030001", "白酒", 50.0}, {"01030002", "啤酒", 4.0}};
         const QString path = dir.filePath("goods.xlsx");
-        QString error;
-        QVERIFY2(files::writeWorkbookFile(path, sheet, "Sheet1", &error), qPrintable(error));
+        VERIFY_OK(files::writeWorkbookFile(path, sheet, "Sheet1"));
         TFormZL_SP window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));

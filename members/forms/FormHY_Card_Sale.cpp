@@ -399,9 +399,8 @@ void TFormHY_Card_Sale::loadPrintFormat()
     m_printFile = GetDocPrintFormat(DocKind, m_preview);
     if (m_printFile.isEmpty())
         return;
-    QString error;
-    if (!frReport1.loadFromFile(m_printFile, &error)) {
-        ui::ShowError(this, QStringLiteral("打印格式装入失败！"), error);
+    if (const Outcome loaded = frReport1.loadFromFile(m_printFile); !loaded) {
+        ui::ShowError(this, QStringLiteral("打印格式装入失败！"), loaded.message());
         m_printFile.clear();
     }
 }

@@ -11,6 +11,7 @@
 #include "members/tests/MemberFixture.h"
 #include "platform/files/Workbook.h"
 #include "platform/settings/IniFile.h"
+#include "testing/Compare.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
@@ -204,8 +205,7 @@ private slots:
         sheet.fields = {{"会员编码"}, {"会员名称"}};
         sheet.rows = {{"01010001", "张三"}, {"01010002", "李四"}};
         const QString path = dir.filePath("members.xlsx");
-        QString error;
-        QVERIFY2(files::writeWorkbookFile(path, sheet, "Sheet1", &error), qPrintable(error));
+        VERIFY_OK(files::writeWorkbookFile(path, sheet, "Sheet1"));
         TFormHY window;
         windowtests::showActive(window);
         chooseNode(window, "0101");

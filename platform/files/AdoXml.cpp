@@ -1,4 +1,5 @@
 #include "platform/files/AdoXml.h"
+#include "platform/files/Failure.h"
 
 #include "platform/files/PlainXmlRows.h"
 #include "platform/files/XmlAttributeLimit.h"
@@ -896,30 +897,25 @@ bool readWithPlainRows(const QByteArray &utf8, RecordSet &out)
 
 } // namespace
 
-bool readAdoXml(const QByteArray &bytes, RecordSet &out, QString *error)
+Result<RecordSet> readAdoXml(const QByteArray &bytes)
 {
-    out = RecordSet();
-    const Encoding encoding = encodingOf(bytes);
-    if (encoding == Encoding::Utf8 && readWithPlainRows(withoutUtf8Bom(bytes), out))
-        return true;
-    return Reader(bytes, encoding).read(out, error);
+    return detail::resultOf<RecordSet>([&bytes](RecordSet &out, QString *error) {
+        const Encoding encoding = encodingOf(bytes);
+        if (encoding == Encoding::Utf8 && readWithPlainRows(withoutUtf8Bom(bytes), out))
+            return true;
+        return Reader(bytes, encoding).read(out, error);
+    });
 }
 
-bool readAdoXmlFile(const QString &path, RecordSet &out, QString *error)
+Result<RecordSet> readAdoXmlFile(const QString &path)
 {
-    out = RecordSet();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = QStringLiteral("cannot open %1: %2").arg(path, file.errorString());
-        return false;
-    }
-    QString problem;
-    if (readAdoXml(file.readAll(), out, &problem))
-        return true;
-    if (error)
-        *error = QStringLiteral("%1: %2").arg(path, problem);
-    return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return Outcome::failure(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
+    Result<RecordSet> read = readAdoXml(file.readAll());
+    if (!read)
+        return Outcome::failure(QStringLiteral("%1: %2").arg(path, read.message()));
+    return read;
 }
 
 QByteArray writeAdoXml(const RecordSet &set)
@@ -943,15 +939,12 @@ QByteArray writeAdoXml(const RecordSet &set)
     return bytes;
 }
 
-bool writeAdoXmlFile(const QString &path, const RecordSet &set, QString *error)
+Outcome writeAdoXmlFile(const QString &path, const RecordSet &set)
 {
     QSaveFile file(path);
-    const bool written = file.open(QIODevice::WriteOnly)
-        && file.write(writeAdoXml(set)) >= 0
-        && file.commit();
-    if (!written && error)
-        *error = QStringLiteral("cannot write %1: %2").arg(path, file.errorString());
-    return written;
+    if (file.open(QIODevice::WriteOnly) && file.write(writeAdoXml(set)) >= 0 && file.commit())
+        return {};
+    return Outcome::failure(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
 }
 
 } // namespace files

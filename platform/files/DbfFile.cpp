@@ -1,5 +1,6 @@
 #include "platform/files/DbfFile.h"
 
+#include "platform/files/Failure.h"
 #include "platform/files/FileReplacement.h"
 #include "platform/text/TextCodec.h"
 #include "platform/loader/Libshp.h"
@@ -260,11 +261,8 @@ QVariant valueOf(const RecordField &field, const QByteArray &bytes, bool utf8)
     return ok ? value : QVariant();
 }
 
-} // namespace
-
-bool readDbfFile(const QString &path, RecordSet &out, QString *error)
+bool readDbf(const QString &path, RecordSet &out, QString *error)
 {
-    out = {};
     if (!QFileInfo::exists(path))
         return fail(error, QStringLiteral("文件[%1]不存在").arg(path));
     DbfHandle dbf(libshp::DBFOpen(QFile::encodeName(path).constData(), "rb"));
@@ -317,7 +315,7 @@ bool readDbfFile(const QString &path, RecordSet &out, QString *error)
     return true;
 }
 
-bool writeDbfFile(const QString &path, const RecordSet &set, QString *error)
+bool writeDbf(const QString &path, const RecordSet &set, QString *error)
 {
     QList<DbfColumn> columns;
     if (!layoutColumns(set, columns, error))
@@ -339,6 +337,18 @@ bool writeDbfFile(const QString &path, const RecordSet &set, QString *error)
         libshp::DBFSetLastModifiedDate(dbf.handle, today.year() - 1900, today.month(), today.day());
     } // closing writes the header and the last record
     return target.commit(error);
+}
+
+} // namespace
+
+Result<RecordSet> readDbfFile(const QString &path)
+{
+    return detail::resultOf<RecordSet>([&path](RecordSet &out, QString *error) { return readDbf(path, out, error); });
+}
+
+Outcome writeDbfFile(const QString &path, const RecordSet &set)
+{
+    return detail::outcomeOf([&](QString *error) { return writeDbf(path, set, error); });
 }
 
 } // namespace files

@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Outcome.h"
 #include "platform/files/RecordSet.h"
 
 #include <QString>
@@ -12,7 +13,7 @@ namespace files {
 // midnight. Fields of other types (memo, binary) are not read. Deleted records are skipped.
 // Text is GBK unless the file's code page says UTF-8; dBASE keeps no leading or trailing
 // blanks, and empty text reads as null.
-bool readDbfFile(const QString &path, RecordSet &out, QString *error);
+Result<RecordSet> readDbfFile(const QString &path);
 
 // Writes a dBASE table marked with the GBK code page. Field names are cut to dBASE's 10
 // bytes (two names that then agree are refused); binary fields have no dBASE type and are
@@ -21,6 +22,6 @@ bool readDbfFile(const QString &path, RecordSet &out, QString *error);
 // (a Numeric field its scale), dates as D; a DateTime field with times of day becomes text
 // "yyyy-MM-dd hh:mm:ss", since dBASE dates have none. Replaces an existing file only when
 // the whole table was written.
-bool writeDbfFile(const QString &path, const RecordSet &set, QString *error);
+Outcome writeDbfFile(const QString &path, const RecordSet &set);
 
 } // namespace files

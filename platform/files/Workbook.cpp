@@ -1,5 +1,6 @@
 #include "platform/files/Workbook.h"
 
+#include "platform/files/Failure.h"
 #include "platform/files/XlsxWriter.h"
 
 #include <QFile>
@@ -9,13 +10,6 @@
 
 namespace files {
 namespace {
-
-bool fail(QString *error, const QString &text)
-{
-    if (error)
-        *error = text;
-    return false;
-}
 
 // ---------------------------------------------------------------- dates
 
@@ -227,38 +221,35 @@ RecordSet recordSetFromCells(const SheetCells &cells)
     return set;
 }
 
-bool readWorkbookFile(const QString &path, const QString &sheetName, RecordSet &out, QString *error)
+Result<RecordSet> readWorkbookFile(const QString &path, const QString &sheetName)
 {
-    out = {};
-    SheetCells cells;
-    if (!readWorkbookCells(path, sheetName, cells, error))
-        return false;
-    out = recordSetFromCells(cells);
-    return true;
+    const Result<SheetCells> cells = readWorkbookCells(path, sheetName);
+    if (!cells)
+        return cells.outcome();
+    return recordSetFromCells(cells.value());
 }
 
-bool readWorkbookCells(const QString &path, const QString &sheetName, SheetCells &out, QString *error)
+Result<SheetCells> readWorkbookCells(const QString &path, const QString &sheetName)
 {
-    out = {};
     QFile file(path);
     if (!file.exists())
-        return fail(error, QStringLiteral("文件[%1]不存在").arg(path));
+        return Outcome::failure(QStringLiteral("文件[%1]不存在").arg(path));
     if (!file.open(QIODevice::ReadOnly))
-        return fail(error, QStringLiteral("无法打开文件[%1]，它可能正被别的程序独占，或没有读取权限（%2）")
-                               .arg(path, file.errorString()));
+        return Outcome::failure(QStringLiteral("无法打开文件[%1]，它可能正被别的程序独占，或没有读取权限（%2）")
+                                    .arg(path, file.errorString()));
     const QByteArray magic = file.read(8);
     file.close();
 
     if (magic.startsWith("PK\x03\x04"))
-        return readXlsxSheet(path, sheetName, out, error);
+        return readXlsxSheet(path, sheetName);
     if (magic == QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8)) // OLE compound file
-        return readXlsSheet(path, sheetName, out, error);
-    return fail(error, QStringLiteral("文件[%1]不是Excel工作簿，或已损坏").arg(path));
+        return readXlsSheet(path, sheetName);
+    return Outcome::failure(QStringLiteral("文件[%1]不是Excel工作簿，或已损坏").arg(path));
 }
 
 // ---------------------------------------------------------------- writing
 
-bool writeWorkbookFile(const QString &path, const RecordSet &set, const QString &sheetName, QString *error)
+Outcome writeWorkbookFile(const QString &path, const RecordSet &set, const QString &sheetName)
 {
     QList<int> written;
     QList<SheetColumn> columns;
@@ -279,7 +270,7 @@ bool writeWorkbookFile(const QString &path, const RecordSet &set, const QString 
             values.append(row.value(i));
         writer.writeRow(values);
     }
-    return writer.finish(error);
+    return detail::outcomeOf([&writer](QString *error) { return writer.finish(error); });
 }
 
 } // namespace files

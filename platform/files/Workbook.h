@@ -1,4 +1,5 @@
 #pragma once
+#include "platform/Outcome.h"
 #include "platform/files/RecordSet.h"
 
 #include <QDateTime>
@@ -33,17 +34,17 @@ constexpr int maxSheetRows = 1048576;
 constexpr qsizetype maxCellText = 32767;
 
 // The worksheet named `sheetName` (letter case aside), or the first one when the name is empty.
-bool readXlsxSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error);
-bool readXlsSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error);
+Result<SheetCells> readXlsxSheet(const QString &path, const QString &sheetName);
+Result<SheetCells> readXlsSheet(const QString &path, const QString &sheetName);
 
 // Reads a worksheet as a record set, the file's kind told by its content rather than its
 // name: the first row with a value gives the field names (an empty title becomes "F" and
 // the column number, as the Excel drivers name it; a column with neither title nor values is
 // left out), every later row is a record. A column whose values are all numbers is Float, all
 // dates DateTime, all booleans Boolean; any other column is String with the values as text.
-bool readWorkbookFile(const QString &path, const QString &sheetName, RecordSet &out, QString *error);
+Result<RecordSet> readWorkbookFile(const QString &path, const QString &sheetName);
 // The worksheet's cells, the file's kind told by its content as readWorkbookFile tells it.
-bool readWorkbookCells(const QString &path, const QString &sheetName, SheetCells &out, QString *error);
+Result<SheetCells> readWorkbookCells(const QString &path, const QString &sheetName);
 // A cell value as the record set's text: a whole number as its integer digits ("6901234567890",
 // never an exponent or ".0"), a date "yyyy-MM-dd" (with " hh:mm:ss" for a time), TRUE or FALSE.
 QString cellText(const QVariant &value);
@@ -52,7 +53,7 @@ RecordSet recordSetFromCells(const SheetCells &cells);
 // Writes the record set as an .xlsx workbook with one sheet: the field names in row 1, one
 // record per row below. Binary fields have no cell form and are left out. Replaces an
 // existing file only when the whole workbook was written.
-bool writeWorkbookFile(const QString &path, const RecordSet &set, const QString &sheetName, QString *error);
+Outcome writeWorkbookFile(const QString &path, const RecordSet &set, const QString &sheetName);
 
 // Day numbers of Excel's 1900 date system, which counts the fictitious 1900-02-29, or of the
 // 1904 system. Dates before 1900 have no day number. A serial below 1 is a time of day and

@@ -3,6 +3,7 @@
 // therefore runs in a child process, which sends the cells back as a stream of records; a
 // child that crashes or hangs means a damaged file.
 #include "platform/files/ChildProcess.h"
+#include "platform/files/Failure.h"
 #include "platform/files/Workbook.h"
 #include "platform/loader/Libfreexl.h"
 
@@ -40,7 +41,7 @@ QString reasonOf(int code)
 
 // ---------------------------------------------------------------- the stream from the child
 
-enum class Outcome : qint32 { Cells, FreeXlError, Password, NoSheets, NoSuchSheet };
+enum class ChildAnswer : qint32 { Cells, FreeXlError, Password, NoSheets, NoSuchSheet };
 constexpr quint32 endOfCells = 0xFFFFFFFF; // in place of a row number
 
 class Stream {
@@ -125,13 +126,13 @@ QByteArray readInChild(const QByteArray &path, const QString &sheetName)
     XlsHandle xls;
     const int opened = libfreexl::freexl_open(path.constData(), &xls.handle);
     if (opened != FREEXL_OK) {
-        out.put(Outcome::FreeXlError);
+        out.put(ChildAnswer::FreeXlError);
         out.put(qint32(opened));
         return out.bytes;
     }
     unsigned int info = 0;
     if (libfreexl::freexl_get_info(xls.handle, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED) {
-        out.put(Outcome::Password);
+        out.put(ChildAnswer::Password);
         return out.bytes;
     }
     unsigned int sheetCount = 0;
@@ -146,13 +147,13 @@ QByteArray readInChild(const QByteArray &path, const QString &sheetName)
             chosen = int(i);
     }
     if (chosen < 0) {
-        out.put(names.isEmpty() ? Outcome::NoSheets : Outcome::NoSuchSheet);
+        out.put(names.isEmpty() ? ChildAnswer::NoSheets : ChildAnswer::NoSuchSheet);
         out.put(quint32(names.size()));
         for (const char *name : names)
             out.putText(name);
         return out.bytes;
     }
-    out.put(Outcome::Cells);
+    out.put(ChildAnswer::Cells);
     unsigned int rows = 0;
     unsigned short columns = 0;
     int result = libfreexl::freexl_select_active_worksheet(xls.handle, (unsigned short)chosen);
@@ -217,34 +218,31 @@ bool takeCells(StreamReader &in, SheetCells &out, int *result)
     return in.complete();
 }
 
-} // namespace
-
-bool readXlsSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error)
+bool readSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error)
 {
-    out.clear();
     const QByteArray nativePath = QFile::encodeName(path);
     QByteArray stream;
     if (!runInChildProcess([&] { return readInChild(nativePath, sheetName); }, stream, readTimeoutMs))
         return fail(error, QStringLiteral("文件已损坏，或不是Excel工作簿（读取时出错）"));
     StreamReader in(stream);
-    const Outcome outcome = in.take<Outcome>();
+    const ChildAnswer outcome = in.take<ChildAnswer>();
     int result = FREEXL_OK;
     bool complete = in.complete();
     switch (outcome) {
-    case Outcome::FreeXlError:
+    case ChildAnswer::FreeXlError:
         result = in.take<qint32>();
         break;
-    case Outcome::Password:
+    case ChildAnswer::Password:
         return fail(error, QStringLiteral("工作簿有密码保护"));
-    case Outcome::NoSheets:
+    case ChildAnswer::NoSheets:
         return fail(error, QStringLiteral("工作簿中没有工作表"));
-    case Outcome::NoSuchSheet: {
+    case ChildAnswer::NoSuchSheet: {
         QStringList names;
         for (quint32 n = in.take<quint32>(); n > 0 && in.complete(); --n)
             names.append(QString::fromUtf8(in.takeText()));
         return fail(error, QStringLiteral("工作簿中没有名为[%1]的工作表（有：%2）").arg(sheetName, names.join(QStringLiteral("、"))));
     }
-    case Outcome::Cells:
+    case ChildAnswer::Cells:
         complete = complete && takeCells(in, out, &result);
         break;
     }
@@ -253,6 +251,13 @@ bool readXlsSheet(const QString &path, const QString &sheetName, SheetCells &out
         return fail(error, complete ? reasonOf(result) : QStringLiteral("文件已损坏，或不是Excel工作簿（读取时出错）"));
     }
     return true;
+}
+
+} // namespace
+
+Result<SheetCells> readXlsSheet(const QString &path, const QString &sheetName)
+{
+    return detail::resultOf<SheetCells>([&](SheetCells &out, QString *error) { return readSheet(path, sheetName, out, error); });
 }
 
 } // namespace files

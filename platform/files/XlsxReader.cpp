@@ -1,6 +1,7 @@
 // Worksheets of .xlsx workbooks (Office Open XML spreadsheets): a zip package of XML parts,
 // found through the package's relationships. Parts are parsed as they are unpacked, so a
 // large sheet is never held as XML text.
+#include "platform/files/Failure.h"
 #include "platform/files/Workbook.h"
 #include "platform/files/XmlAttributeLimit.h"
 #include "platform/loader/Libzip.h"
@@ -504,11 +505,8 @@ QString sheetList(const QList<SheetEntry> &sheets)
     return names.join(QStringLiteral("、"));
 }
 
-} // namespace
-
-bool readXlsxSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error)
+bool readSheet(const QString &path, const QString &sheetName, SheetCells &out, QString *error)
 {
-    out.clear();
     Package package(path);
     if (!package.zip())
         return damaged(error, package.error());
@@ -547,11 +545,14 @@ bool readXlsxSheet(const QString &path, const QString &sheetName, SheetCells &ou
         return false;
     if (!stylesPart.isEmpty() && !readDateStyles(package, stylesPart, context.dateStyles, error))
         return false;
-    if (!readSheetPart(package, sheetRel.target, context, out, error)) {
-        out.clear();
-        return false;
-    }
-    return true;
+    return readSheetPart(package, sheetRel.target, context, out, error);
+}
+
+} // namespace
+
+Result<SheetCells> readXlsxSheet(const QString &path, const QString &sheetName)
+{
+    return detail::resultOf<SheetCells>([&](SheetCells &out, QString *error) { return readSheet(path, sheetName, out, error); });
 }
 
 } // namespace files

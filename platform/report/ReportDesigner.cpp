@@ -266,7 +266,12 @@ ReportDesigner::ReportDesigner(const QString &path, QWidget *parent) : QDialog(p
 {
     setObjectName(QStringLiteral("ReportDesigner"));
     setWindowTitle(QStringLiteral("报表设计 - ") + path);
-    m_loaded = loadTemplate(path, m_template, &m_loadError);
+    const Result<ReportTemplate> loaded = loadTemplate(path);
+    m_loaded = loaded.ok();
+    if (loaded)
+        m_template = loaded.value();
+    else
+        m_loadError = loaded.message();
     m_scene = new QGraphicsScene(this);
     m_view = new QGraphicsView(m_scene, this);
     m_view->setObjectName(QStringLiteral("DesignView"));
@@ -651,9 +656,8 @@ void ReportDesigner::markModified()
 
 bool ReportDesigner::save()
 {
-    QString error;
-    if (!saveTemplate(m_path, m_template, &error)) {
-        ui::ShowError(this, QStringLiteral("保存失败！"), error);
+    if (const Outcome saved = saveTemplate(m_path, m_template); !saved) {
+        ui::ShowError(this, QStringLiteral("保存失败！"), saved.message());
         return false;
     }
     m_modified = false;

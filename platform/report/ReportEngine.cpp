@@ -465,13 +465,13 @@ QStringList PreparedReport::pageTexts(int page) const
 ReportEngine::ReportEngine() = default;
 ReportEngine::~ReportEngine() = default;
 
-bool ReportEngine::loadFromFile(const QString &path, QString *error)
+Outcome ReportEngine::loadFromFile(const QString &path)
 {
-    ReportTemplate loaded;
-    if (!loadTemplate(path, loaded, error))
-        return false;
-    setTemplate(loaded, path);
-    return true;
+    const Result<ReportTemplate> loaded = loadTemplate(path);
+    if (!loaded)
+        return loaded.outcome();
+    setTemplate(loaded.value(), path);
+    return {};
 }
 
 void ReportEngine::setTemplate(const ReportTemplate &report, const QString &fileName)
@@ -486,10 +486,13 @@ void ReportEngine::setDataset(const QString &name, db::Dataset *dataset)
     m_datasets.insert(name.toUpper(), dataset);
 }
 
-bool ReportEngine::prepare(QString *error)
+Outcome ReportEngine::prepare()
 {
     const QString folder = m_fileName.isEmpty() ? QString() : QFileInfo(m_fileName).absolutePath();
-    return Layouter(m_template, folder, m_datasets, m_callback).run(m_prepared, error);
+    QString error;
+    if (Layouter(m_template, folder, m_datasets, m_callback).run(m_prepared, &error))
+        return {};
+    return Outcome::failure(error);
 }
 
 void ReportEngine::renderPage(QPainter &painter, int page) const
@@ -522,7 +525,12 @@ QPageLayout ReportEngine::printerLayout() const
 
 bool ReportEngine::paint(QPagedPaintDevice &device, int copies, const QString &pdfPath, QString *error)
 {
-    return prepare(error) && paintPrepared(device, copies, pdfPath, error);
+    if (const Outcome prepared = prepare(); !prepared) {
+        if (error)
+            *error = prepared.message();
+        return false;
+    }
+    return paintPrepared(device, copies, pdfPath, error);
 }
 
 bool ReportEngine::paintPrepared(QPagedPaintDevice &device, int copies, const QString &pdfPath, QString *error)
@@ -549,16 +557,19 @@ bool ReportEngine::paintPrepared(QPagedPaintDevice &device, int copies, const QS
     return !textLayer || textLayer->repair(pdfPath, error);
 }
 
-bool ReportEngine::exportPdf(const QString &path, QString *error)
+Outcome ReportEngine::exportPdf(const QString &path)
 {
-    if (!prepare(error))
-        return false;
+    if (const Outcome prepared = prepare(); !prepared)
+        return prepared;
     QPdfWriter writer(path);
     writer.setResolution(600);
     writer.setTitle(m_template.title);
     writer.setCreator(QStringLiteral("Kavrel"));
     writer.setPageLayout(QPageLayout(QPageSize(m_prepared.page.size(), QPageSize::Millimeter), QPageLayout::Portrait, QMarginsF()));
-    return paintPrepared(writer, 1, path, error);
+    QString error;
+    if (paintPrepared(writer, 1, path, &error))
+        return {};
+    return Outcome::failure(error);
 }
 
 void ReportEngine::preview(QWidget *parent)
@@ -566,9 +577,12 @@ void ReportEngine::preview(QWidget *parent)
     currentOutput().preview(*this, parent);
 }
 
-bool ReportEngine::print(int copies, QWidget *parent, QString *error)
+Outcome ReportEngine::print(int copies, QWidget *parent)
 {
-    return currentOutput().print(*this, copies, parent, error);
+    QString error;
+    if (currentOutput().print(*this, copies, parent, &error))
+        return {};
+    return Outcome::failure(error);
 }
 
 } // namespace report

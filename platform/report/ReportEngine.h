@@ -42,7 +42,7 @@ public:
     ReportEngine();
     ~ReportEngine();
 
-    bool loadFromFile(const QString &path, QString *error = nullptr);
+    Outcome loadFromFile(const QString &path);
     void setTemplate(const ReportTemplate &report, const QString &fileName = {});
     const ReportTemplate &reportTemplate() const { return m_template; }
     QString fileName() const { return m_fileName; }
@@ -53,8 +53,8 @@ public:
     void clearDatasets() { m_datasets.clear(); }
     void setValueCallback(ValueCallback callback) { m_callback = std::move(callback); }
 
-    // Lays out every page; false with the reason when a band names an unknown dataset.
-    bool prepare(QString *error = nullptr);
+    // Lays out every page; a failure when a band names an unknown dataset.
+    Outcome prepare();
     const PreparedReport &prepared() const { return m_prepared; }
     int pageCount() const { return int(m_prepared.pages.size()); }
 
@@ -63,12 +63,12 @@ public:
     void renderPage(QPainter &painter, int page) const;
     QImage pageImage(int page, int dpi) const;
     bool paint(QPagedPaintDevice &device, int copies, const QString &pdfPath, QString *error) override;
-    bool exportPdf(const QString &path, QString *error = nullptr);
+    Outcome exportPdf(const QString &path);
 
     // Through the output service (ReportOutput.h): the preview window, and printing on the
-    // default printer. print() returns false with the reason when nothing was printed.
+    // default printer. print() fails with the reason when nothing was printed.
     void preview(QWidget *parent = nullptr);
-    bool print(int copies, QWidget *parent = nullptr, QString *error = nullptr);
+    Outcome print(int copies, QWidget *parent = nullptr);
 
     QPageLayout printerLayout() const override;
     QString documentName() const override { return m_template.title; }

@@ -95,10 +95,13 @@ void SetChosenPrinter(const QString &name)
     chosenPrinter() = name;
 }
 
-bool PrintToPdf(ReportEngine &engine, const QString &path, int copies, QString *error)
+Outcome PrintToPdf(ReportEngine &engine, const QString &path, int copies)
 {
-    PrintBackend *backend = backendOr(error);
-    return backend && backend->printToPdf(engine, path, copies, error);
+    QString error;
+    PrintBackend *backend = backendOr(&error);
+    if (backend && backend->printToPdf(engine, path, copies, &error))
+        return {};
+    return Outcome::failure(error);
 }
 
 void ChoosePrinter(QWidget *parent)
@@ -125,7 +128,7 @@ void ScriptedOutput::record(ReportEngine &engine, const QString &kind, int copie
             output.pageTexts << engine.prepared().pageTexts(page);
     if (!m_pdfFolder.isEmpty()) {
         output.pdf = QDir(m_pdfFolder).filePath(QString::number(m_records.size() + 1) + QStringLiteral(".pdf"));
-        engine.exportPdf(output.pdf);
+        (void)engine.exportPdf(output.pdf); // the record keeps its path; a test reads what was written
     }
     m_records << output;
 }

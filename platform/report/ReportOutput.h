@@ -3,6 +3,8 @@
 // printer chosen in 打印设置 (the system's default until one is chosen), or, while a
 // ScriptedOutput lives, a record for tests. In an offscreen process without one the preview and
 // the printer dialog are skipped, so nothing waits for an invisible window.
+#include "platform/Outcome.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -29,7 +31,7 @@ QString ChosenPrinter();
 void SetChosenPrinter(const QString &name);
 // A print written to a PDF file the way a print-to-file printer writes it (exportPdf writes
 // through Qt's PDF writer instead).
-bool PrintToPdf(ReportEngine &engine, const QString &path, int copies = 1, QString *error = nullptr);
+Outcome PrintToPdf(ReportEngine &engine, const QString &path, int copies = 1);
 // 打印设置: the operator picks the printer that every later print of the run goes to.
 void ChoosePrinter(QWidget *parent = nullptr);
 

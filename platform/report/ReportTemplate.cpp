@@ -315,47 +315,36 @@ QByteArray toJson(const ReportTemplate &report)
     return QJsonDocument(root).toJson(QJsonDocument::Indented);
 }
 
-bool fromJson(const QByteArray &json, ReportTemplate &report, QString *error)
+Result<ReportTemplate> fromJson(const QByteArray &json)
 {
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(json, &parseError);
+    if (!document.isObject())
+        return Outcome::failure(QStringLiteral("不是报表格式文件：") + parseError.errorString());
     Reader reader;
     ReportTemplate read;
-    if (!document.isObject())
-        reader.error = QStringLiteral("不是报表格式文件：") + parseError.errorString();
-    else if (reader.read(document.object(), read)) {
-        report = read;
-        return true;
-    }
-    if (error)
-        *error = reader.error;
-    return false;
+    if (!reader.read(document.object(), read))
+        return Outcome::failure(reader.error);
+    return read;
 }
 
-bool loadTemplate(const QString &path, ReportTemplate &report, QString *error)
+Result<ReportTemplate> loadTemplate(const QString &path)
 {
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        if (error)
-            *error = path + QStringLiteral("：") + file.errorString();
-        return false;
-    }
-    QString reason;
-    if (fromJson(file.readAll(), report, &reason))
-        return true;
-    if (error)
-        *error = path + QStringLiteral("：") + reason;
-    return false;
+    if (!file.open(QIODevice::ReadOnly))
+        return Outcome::failure(path + QStringLiteral("：") + file.errorString());
+    Result<ReportTemplate> read = fromJson(file.readAll());
+    if (!read)
+        return Outcome::failure(path + QStringLiteral("：") + read.message());
+    return read;
 }
 
-bool saveTemplate(const QString &path, const ReportTemplate &report, QString *error)
+Outcome saveTemplate(const QString &path, const ReportTemplate &report)
 {
     QSaveFile file(path);
     if (file.open(QIODevice::WriteOnly) && file.write(toJson(report)) >= 0 && file.commit())
-        return true;
-    if (error)
-        *error = path + QStringLiteral("：") + file.errorString();
-    return false;
+        return {};
+    return Outcome::failure(path + QStringLiteral("：") + file.errorString());
 }
 
 QString bandKindName(BandKind kind) { return BandKinds.nameOf(kind); }

@@ -8,6 +8,8 @@
 // With more than one label per page (labels.columns x labels.rows > 1) the master-data band is
 // the label: each row of its dataset fills the next cell, left to right and top to bottom, and
 // the other bands are not printed.
+#include "platform/Outcome.h"
+
 #include <QColor>
 #include <QList>
 #include <QMarginsF>
@@ -112,9 +114,9 @@ struct ReportTemplate {
 
 // Reading and writing. Errors name the file and what is wrong.
 QByteArray toJson(const ReportTemplate &report);
-bool fromJson(const QByteArray &json, ReportTemplate &report, QString *error);
-bool loadTemplate(const QString &path, ReportTemplate &report, QString *error);
-bool saveTemplate(const QString &path, const ReportTemplate &report, QString *error);
+Result<ReportTemplate> fromJson(const QByteArray &json);
+Result<ReportTemplate> loadTemplate(const QString &path);
+Outcome saveTemplate(const QString &path, const ReportTemplate &report);
 
 // Names used in the file, also shown by the designer.
 QString bandKindName(BandKind kind);

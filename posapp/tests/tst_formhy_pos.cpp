@@ -100,8 +100,7 @@ private slots:
         sheet.fields = {{"会员编码"}, {"会员名称"}};
         sheet.rows = {{"3020010", "赵敏"}, {"3020011", "周强"}};
         const QString path = dir.filePath("members.xlsx");
-        QString error;
-        QVERIFY2(files::writeWorkbookFile(path, sheet, "Sheet1", &error), qPrintable(error));
+        VERIFY_OK(files::writeWorkbookFile(path, sheet, "Sheet1"));
         TFormHY_POS window;
         window.show();
         window.tv_lb->setCurrentItem(node(window, "302"));

@@ -29,9 +29,8 @@ static bool convert(const QString &source, const QString &target)
         }
         set.rows.append(row);
     }
-    QString error;
-    if (!files::writeAdoXmlFile(target, set, &error)) {
-        std::fprintf(stderr, "%s: %s\n", qPrintable(target), qPrintable(error));
+    if (const Outcome written = files::writeAdoXmlFile(target, set); !written) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(target), qPrintable(written.message()));
         return false;
     }
     return true;

@@ -19,6 +19,7 @@
 #include "purchasing/forms/PurchasingModule.h"
 #include "testing/AccountSet.h"
 #include "testing/Screenshots.h"
+#include "testing/Compare.h"
 #include "testing/TestDb.h"
 
 #include <QApplication>
@@ -175,8 +176,9 @@ private slots:
         const QString workbook = pdfs.filePath("lines.xlsx");
         set.ui().file(workbook);
         window->tbDC->click();
-        files::SheetCells cells;
-        QVERIFY(files::readXlsxSheet(workbook, {}, cells, nullptr));
+        const Result<files::SheetCells> read = files::readXlsxSheet(workbook, {});
+        VERIFY_OK(read);
+        const files::SheetCells &cells = read.value();
         QCOMPARE(cells.value(0).value(0).value.toString(), QString("甲公司采购订货单-甲供货商"));
 
         set.ui().clear();

@@ -18,6 +18,7 @@
 #include "platform/settings/IniFile.h"
 #include "purchasing/forms/PurchasingModule.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 #include "testing/TestDb.h"
 
 #include <QCheckBox>
@@ -156,9 +157,9 @@ private slots:
         const QString workbook = pdfs.filePath("lines.xlsx");
         set.ui().file(workbook);
         window->tbDC->click();
-        files::SheetCells cells;
-        QString error;
-        QVERIFY2(files::readXlsxSheet(workbook, {}, cells, &error), qPrintable(error));
+        const Result<files::SheetCells> read = files::readXlsxSheet(workbook, {});
+        VERIFY_OK(read);
+        const files::SheetCells &cells = read.value();
         QCOMPARE(cells.value(0).value(0).value.toString(), QString("甲公司" + caption));
         QVERIFY(cells.size() >= 3);
         QStringList lineTexts;
@@ -595,7 +596,7 @@ private slots:
         sheet.rows = {{"690001", 12.0, QVariant(), QVariant(), QVariant()}, {"690001", 2.0, 4.0, 8.0, 1.04}};
         QTemporaryDir dir;
         const QString path = dir.filePath("lines.xlsx");
-        QVERIFY(files::writeWorkbookFile(path, sheet, "Sheet1", nullptr));
+        VERIFY_OK(files::writeWorkbookFile(path, sheet, "Sheet1"));
 
         std::unique_ptr<TFormCG_RKD> window(f.open());
         typeInto(window->DBEdit_DW, "S1");

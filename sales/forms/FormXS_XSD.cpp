@@ -14,7 +14,7 @@
 #include "core/StockPosting.h"
 #include "core/UserFields.h"
 #include "core/WindowControls.h"
-#include "core/forms/FormHotKeyDef.h"
+#include "core/forms/DocumentControls.h"
 #include "core/forms/FormSmallDialogs.h"
 #include "masterdata/ProductRules.h"
 #include "platform/grid/DataGrid.h"
@@ -72,8 +72,9 @@ const SaleLineColumn LineColumns[] = {
 } // namespace
 
 TFormXS_XSD::TFormXS_XSD(QWidget *owner)
-    : QWidget(owner), SaleScreen(this, SQL_DW, DeliveryKind), SQL_DW(&FormDM->MainConnection), SQL_BM(&FormDM->MainConnection),
-      SQL_YG(&FormDM->MainConnection)
+    : QWidget(owner), SaleScreen(this, SQL_DW, DeliveryKind),
+      DocumentFrame(this, DeliveryKind, QStringLiteral("销售出库单"), SQL_ZB, SQL_MX), SQL_DW(&FormDM->MainConnection),
+      SQL_BM(&FormDM->MainConnection), SQL_YG(&FormDM->MainConnection)
 {
     setObjectName(QStringLiteral("FormXS_XSD"));
     setWindowTitle(QStringLiteral("销售出库单"));
@@ -86,7 +87,7 @@ TFormXS_XSD::TFormXS_XSD(QWidget *owner)
     DateTimePicker_RQ->setDate(now.isValid() ? now.date() : ServerToday);
     restoreSettings();
     applyRights();
-    reloadPrintFormat();
+    LoadPrintFormat();
     ReadSaleLookups();
     fillDepartmentBox();
     fillSettlementBox();
@@ -98,28 +99,25 @@ TFormXS_XSD::TFormXS_XSD(QWidget *owner)
 TFormXS_XSD::~TFormXS_XSD()
 {
     qApp->removeEventFilter(this);
-    // The boxes outlive the datasets: a focus change while the children go must not reach them.
-    for (QWidget *control : findChildren<QWidget *>())
-        control->disconnect(this);
+    DetachControls();
 }
 
 void TFormXS_XSD::buildControls()
 {
     auto *layout = new QVBoxLayout(this);
-    layout->addWidget(ui::ToolBarRow(
-        this, {tbSave = ui::ToolButton("tbSave", QStringLiteral("保存[&S]"), this),
-               tbADD = ui::ToolButton("tbADD", QStringLiteral("新增[&A]"), this),
-               tbDelete = ui::ToolButton("tbDelete", QStringLiteral("删除[&D]"), this),
-               tbExport = ui::ToolButton("tbExport", QStringLiteral("导出[&O]"), this),
-               tbPrint = ui::ToolButton("tbPrint", QStringLiteral("打印[&P]"), this),
-               tbImport = ui::ToolButton("tbImport", QStringLiteral("导入[&I]"), this),
-               tbReference = ui::ToolButton("tbReference", QStringLiteral("参考[&K]"), this),
-               tbConsume = ui::ToolButton("tbConsume", QStringLiteral("消费[&X]"), this),
-               tbSplit = ui::ToolButton("tbSplit", QStringLiteral("拆零[&C]"), this),
-               tbReplenish = ui::ToolButton("tbReplenish", QStringLiteral("补货[&H]"), this),
-               tbDisplayStyle = ui::ToolButton("tbDisplayStyle", QStringLiteral("表栏[&B]"), this),
-               tbHotKey = ui::ToolButton("tbHotKey", QStringLiteral("热键[&H]"), this),
-               tbExit = ui::ToolButton("tbExit", QStringLiteral("退出[&E]"), this)}));
+    QHBoxLayout *numberBar = BuildNumberBar(DeliveryNumberLength);
+    const auto tool = [&](QToolButton *&button, const char *name, const char *caption) {
+        button = ui::ToolButton(name, QString::fromUtf8(caption), this);
+        numberBar->insertWidget(numberBar->indexOf(tbExit), button);
+    };
+    tool(tbImport, "tbImport", "导入[&I]");
+    tool(tbReference, "tbReference", "参考[&K]");
+    tool(tbConsume, "tbConsume", "消费[&X]");
+    tool(tbSplit, "tbSplit", "拆零[&C]");
+    tool(tbReplenish, "tbReplenish", "补货[&H]");
+    tool(tbSZBL, "tbDisplayStyle", "表栏[&B]");
+    tool(tbHotKey, "tbHotKey", "热键[&H]");
+    layout->addLayout(numberBar);
 
     auto *header = new QGridLayout;
     int row = 0, column = 0;
@@ -138,16 +136,8 @@ void TFormXS_XSD::buildControls()
             ++row;
         }
     };
-    Edit_ID = NamedControl(new QLineEdit(this), QStringLiteral("Edit_ID"));
-    Edit_ID->setMaxLength(DeliveryNumberLength);
-    DateTimePicker_RQ = NamedControl(new QDateEdit(this), QStringLiteral("DateTimePicker_RQ"), EditTag);
-    DateTimePicker_RQ->setCalendarPopup(true);
-    DateTimePicker_RQ->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
-    DBEdit_DWBM = NamedControl(new QLineEdit(this), QStringLiteral("DBEdit_DWBM"), EditTag);
-    SpeedButton_DW = NamedControl(new QPushButton(QStringLiteral("…"), this), QStringLiteral("SpeedButton_DW"), EditTag);
+    QWidget *customer = BuildPartnerBox(this);
     SpeedButton_DW->setFocusPolicy(Qt::NoFocus);
-    SpeedButton_DW->setFixedWidth(28);
-    DBEdit_DWMC = ReadOnlyBox(this, QStringLiteral("DBEdit_DWMC"));
     DBLookupComboBox_BM = NamedControl(new QComboBox(this), QStringLiteral("DBLookupComboBox_BM"), EditTag);
     DBEdit_BMMC = ReadOnlyBox(this, QStringLiteral("DBEdit_BMMC"));
     DBLookupComboBox_JBR = NamedControl(new QComboBox(this), QStringLiteral("DBLookupComboBox_JBR"), EditTag);
@@ -169,10 +159,7 @@ void TFormXS_XSD::buildControls()
     Edit_YUSYE = ReadOnlyBox(this, QStringLiteral("Edit_YUSYE"), QStringLiteral("预收余额"));
     Edit_YINSYE = ReadOnlyBox(this, QStringLiteral("Edit_YINSYE"), QStringLiteral("应收余额"));
     Edit_YINFYE = ReadOnlyBox(this, QStringLiteral("Edit_YINFYE"), QStringLiteral("应付余额"));
-    place("单号：", Edit_ID);
-    place("日期：", DateTimePicker_RQ);
-    place("客户：", DBEdit_DWBM, SpeedButton_DW);
-    place("客户名称：", DBEdit_DWMC);
+    place("客户：", customer);
     place("部门：", DBLookupComboBox_BM, DBEdit_BMMC);
     place("经办人：", DBLookupComboBox_JBR, DBEdit_JBRMC);
     place("销售类型：", ComboBox_LX);
@@ -192,25 +179,19 @@ void TFormXS_XSD::buildControls()
 
     auto *remark = new QHBoxLayout;
     remark->addWidget(new QLabel(QStringLiteral("备注："), this));
-    DBMemo_BZ = NamedControl(new QPlainTextEdit(this), QStringLiteral("DBMemo_BZ"));
-    DBMemo_BZ->setTabChangesFocus(true);
-    DBMemo_BZ->setMaximumHeight(48);
+    DBMemo_BZ = document_form::remarkBox(this);
     remark->addWidget(DBMemo_BZ);
     layout->addLayout(remark);
 
-    DBGridEh1 = NamedControl(new grid::DataGrid(this), QStringLiteral("DBGridEh1"));
-    DBGridEh1->setToolTip(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
+    BuildLineGrid(QStringLiteral("双击－显示商品图例（片） 、库存数量"));
     layout->addWidget(DBGridEh1, 1);
 
-    auto *codebar = new QHBoxLayout;
-    codebar->addWidget(new QLabel(QStringLiteral("商品条码："), this));
-    Edit_Codebar = NamedControl(new QLineEdit(this), QStringLiteral("Edit_Codebar"), KeepEnterTag);
-    codebar->addWidget(Edit_Codebar, 1);
+    QHBoxLayout *codebar = nullptr;
+    layout->addWidget(BuildCodebarStrip(codebar, [this] { Edit_CodebarKeyPress(); }));
     CheckBox_DJ = NamedControl(new QCheckBox(QStringLiteral("使用当前客户最近一次购买价格"), this), QStringLiteral("CheckBox_DJ"));
     CheckBox_AddUp = NamedControl(new QCheckBox(QStringLiteral("相同商品自动累加"), this), QStringLiteral("CheckBox_AddUp"));
     codebar->addWidget(CheckBox_DJ);
     codebar->addWidget(CheckBox_AddUp);
-    layout->addLayout(codebar);
 
     auto *footer = new QHBoxLayout;
     DBEdit_ZHJ = ReadOnlyBox(this, QStringLiteral("DBEdit_ZHJ"));
@@ -238,46 +219,32 @@ void TFormXS_XSD::buildControls()
     button(btOK, "btOK", "审核通过(&T)");
     button(btNotOK, "btNotOK", "取消审核(&Q)");
     button(btSettlementHistory, "btSettlementHistory", "结算历程(&H)");
-    button(btVoucher, "btVoucher", "调阅凭证(&L)");
+    button(btDYPZ, "btVoucher", "调阅凭证(&L)");
     button(btSettlementSplit, "btSettlementSplit", "结算金额分配(&F)");
     buttons->addStretch();
     layout->addLayout(buttons);
 
-    connect(Edit_ID, &QLineEdit::textChanged, this, &TFormXS_XSD::Edit_IDChange);
-    connect(Edit_ID, &QLineEdit::editingFinished, this, [this] { Edit_IDExit(); });
-    connect(tbADD, &QToolButton::clicked, this, [this] { DrawNewNumber(); });
-    connect(tbSave, &QToolButton::clicked, this, [this] { saveDelivery(false); });
-    connect(tbExit, &QToolButton::clicked, this, &QWidget::close);
-    connect(tbDisplayStyle, &QToolButton::clicked, this, [this] { ShowDisplayStyle(*DBGridEh1, DeliveryKind); });
-    connect(tbHotKey, &QToolButton::clicked, this, [this] { ShowHotKeyDef(this, DeliveryKind, &SQL_HotKey); });
-    for (auto [control, command] : {std::pair{tbDelete, &TFormXS_XSD::deleteDelivery}, std::pair{tbExport, &TFormXS_XSD::exportLines},
-                                    std::pair{tbPrint, &TFormXS_XSD::printDelivery}, std::pair{tbImport, &TFormXS_XSD::importLines},
+    ConnectNumberBar();
+    ConnectApprovalButtons();
+    ConnectSettlementHistory(btSettlementHistory);
+    ConnectGridTools(tbSZBL, tbHotKey, SQL_HotKey, {});
+    connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
+    for (auto [control, command] : {std::pair{tbPrint, &TFormXS_XSD::printDelivery}, std::pair{tbImport, &TFormXS_XSD::importLines},
                                     std::pair{tbReference, &TFormXS_XSD::referenceDocument},
                                     std::pair{tbConsume, &TFormXS_XSD::consumptionHistory}, std::pair{tbSplit, &TFormXS_XSD::packSplit},
                                     std::pair{tbReplenish, &TFormXS_XSD::replenishment}})
         connect(control, &QToolButton::clicked, this, command);
-    for (auto [control, command] : {std::pair{btOK, &TFormXS_XSD::approveDelivery}, std::pair{btNotOK, &TFormXS_XSD::reverseDelivery},
-                                    std::pair{btSettlementHistory, &TFormXS_XSD::settlementHistory},
-                                    std::pair{btVoucher, &TFormXS_XSD::showVoucher},
-                                    std::pair{btSettlementSplit, &TFormXS_XSD::splitSettlement}})
-        connect(control, &QPushButton::clicked, this, command);
+    connect(btSettlementSplit, &QPushButton::clicked, this, &TFormXS_XSD::splitSettlement);
     connectHeaderBoxes();
 }
 
 void TFormXS_XSD::connectHeaderBoxes()
 {
-    connect(DBEdit_DWBM, &QLineEdit::editingFinished, this, [this] {
-        if (!DBEdit_DWBM->isModified() || DBEdit_DWBM->isReadOnly())
-            return;
-        DBEdit_DWBM->setModified(false);
-        if (headerOpen() && !approved())
-            assignCustomer(DBEdit_DWBM->text().trimmed(), CustomerSource::Typed);
+    BindTypedBox(DBEdit_DWBM, [this](const QString &code) {
+        if (editable())
+            assignCustomer(code, CustomerSource::Typed);
     });
-    connect(SpeedButton_DW, &QPushButton::clicked, this, [this] {
-        QString code, name;
-        if (headerOpen() && !approved() && ChoosePartner(code, name, QStringLiteral("KH"), this))
-            assignCustomer(code, CustomerSource::Picked);
-    });
+    connect(SpeedButton_DW, &QAbstractButton::clicked, this, [this] { btTSClick(); });
     connect(DBLookupComboBox_BM, &QComboBox::activated, this, [this](int index) {
         setDepartment(DBLookupComboBox_BM->itemData(index).toString());
     });
@@ -337,7 +304,6 @@ void TFormXS_XSD::buildGrid()
         else if (DBGridEh1->fieldName(column) == QLatin1String("CKBM"))
             m_entry->chooseWarehouse();
     });
-    connect(Edit_Codebar, &QLineEdit::returnPressed, this, [this] { Edit_CodebarKeyPress(); });
     for (QCheckBox *box : {CheckBox_DJ, CheckBox_AddUp})
         connect(box, &QCheckBox::toggled, this, &TFormXS_XSD::syncLineOptions);
 }
@@ -365,11 +331,6 @@ void TFormXS_XSD::applyRights()
         CheckBox_DJ->setVisible(false);
         SetColumnsReadOnly(*DBGridEh1, PriceChangeColumns, true, palette().color(QPalette::WindowText));
     }
-}
-
-void TFormXS_XSD::reloadPrintFormat()
-{
-    m_state.printFormat = GetDocPrintFormat(DeliveryKind, m_state.printPreview);
 }
 
 void TFormXS_XSD::fillDepartmentBox()
@@ -402,11 +363,6 @@ void TFormXS_XSD::fillCodeBox(QComboBox *box, db::Dataset &list, const Outcome &
         box->addItem(list.valueAt(row, name).toString(), list.valueAt(row, code));
 }
 
-void TFormXS_XSD::selectByCode(QComboBox *combo, const QString &code)
-{
-    combo->setCurrentIndex(code.isEmpty() ? -1 : combo->findData(code));
-}
-
 // --- opening or starting a document ---------------------------------------------------------------
 
 void TFormXS_XSD::Edit_IDChange()
@@ -429,7 +385,7 @@ void TFormXS_XSD::startSale(const QString &id)
     DateTimePicker_RQ->setDate(now.isValid() ? now.date() : ServerToday);
     followDepartment();
     showHeader();
-    focusGridColumn2();
+    FocusGoodsColumn();
 }
 
 void TFormXS_XSD::showStoredSale()
@@ -447,15 +403,6 @@ void TFormXS_XSD::showStoredSale()
     if (SQL_JS.isEmpty())
         rebuildSettlementLines();
     showHeader();
-}
-
-void TFormXS_XSD::stepDocument(bool next)
-{
-    const QString id = AdjacentSaleId(next);
-    if (id.isEmpty())
-        return;
-    Edit_ID->setText(id);
-    Edit_IDExit();
 }
 
 // --- the customer and the department --------------------------------------------------------------
@@ -615,11 +562,11 @@ void TFormXS_XSD::showHeader()
     const auto amount = [&](const char *field) { return open ? AmountText(SQL_ZB[QString::fromLatin1(field)]) : QString(); };
     DBEdit_DWBM->setText(text("DWBM"));
     DBEdit_DWMC->setText(text("DWMC"));
-    selectByCode(DBLookupComboBox_BM, text("BMBM"));
+    document_form::showCode(DBLookupComboBox_BM, text("BMBM"));
     DBEdit_BMMC->setText(text("BMMC"));
-    selectByCode(DBLookupComboBox_JBR, text("JBRBM"));
+    document_form::showCode(DBLookupComboBox_JBR, text("JBRBM"));
     DBEdit_JBRMC->setText(text("JBRMC"));
-    selectByCode(DBLookupComboBox_JSFS, text("JSFSBM"));
+    document_form::showCode(DBLookupComboBox_JSFS, text("JSFSBM"));
     const QString methodName = text("JSFSMC"); // a new header shows the chosen method's name
     DBEdit_JSFSMC->setText(methodName.isEmpty() && open ? DBLookupComboBox_JSFS->currentText() : methodName);
     if (open) {
@@ -652,24 +599,10 @@ void TFormXS_XSD::showBalances()
 
 void TFormXS_XSD::ShowApprovalState()
 {
-    const bool open = headerOpen();
-    const bool locked = approved();
-    btOK->setEnabled(open && !locked);
-    btNotOK->setEnabled(locked);
-    btSettlementHistory->setEnabled(locked);
-    btVoucher->setEnabled(locked);
-    EnableEditControls(this, !locked, EditTag);
+    const bool locked = ShowApprovalControls(btOK, {btNotOK, btSettlementHistory, btDYPZ});
     if (!m_rights.wholesale)
         ComboBox_LX->setEnabled(false);
     DBMemo_BZ->setReadOnly(locked);
-    SetBlueColumnsReadOnly(*DBGridEh1, locked);
-}
-
-void TFormXS_XSD::focusGridColumn2()
-{
-    DBGridEh1->setFocus();
-    if (SQL_MX.isActive() && !SQL_MX.isEmpty())
-        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(std::max(SQL_MX.recNo() - 1, 0), 1));
 }
 
 // --- lines ----------------------------------------------------------------------------------------
@@ -701,23 +634,17 @@ void TFormXS_XSD::showFooters()
 
 // --- hot keys -------------------------------------------------------------------------------------
 
+// The boxes only the delivery has; the frame focuses the others.
 QWidget *TFormXS_XSD::focusTarget(int code) const
 {
     switch (code) {
-    case 101: return Edit_ID;
-    case 102: return DateTimePicker_RQ;
-    case 111: return DBLookupComboBox_BM;
-    case 121: return DBEdit_DWBM;
-    case 161: return DBLookupComboBox_JBR;
     case 171: return ComboBox_LX;
     case 182: return DBComboBox_SKQX;
     case 191: return ComboBox_PJLX;
     case 192: return DBEdit_PJHM;
-    case 301: return Edit_Codebar;
     case 311: return DBEdit_TJE;
     case 312: return DBEdit_SK;
     case 341: return DBLookupComboBox_JSFS;
-    case 352: return DBMemo_BZ;
     default: return nullptr;
     }
 }
@@ -731,26 +658,9 @@ void TFormXS_XSD::RunHotKey(int code)
         return;
     }
     switch (code) {
-    case 361:
-        focusGridColumn2();
-        break;
-    case 401:
-        DBEdit_DWBM->setFocus(Qt::ShortcutFocusReason);
-        SpeedButton_DW->click();
-        break;
-    case 402:
-        focusGridColumn2();
-        pickGoods();
-        break;
-    case 403: {
-        GoodsWindowQuery query = CurrentGoods();
-        query.department = m_state.stockDept;
-        if (!query.code.isEmpty())
-            ShowGoodsWindow(GoodsPictureWindow, query, this);
-        break;
-    }
-    case 404:
-        ShowProductSearch(SQL_MX, 0, this);
+    case 403: // the frame's goods window, on a line with goods
+        if (CurrentGoods().code.isEmpty())
+            return;
         break;
     case 408: {
         QString member, card;
@@ -758,40 +668,18 @@ void TFormXS_XSD::RunHotKey(int code)
             assignCustomer(member, CustomerSource::Card);
             m_state.enteredCard = card;
         }
-        break;
+        return;
     }
-    case 409:
-        AskWholeSaleDiscount(QString());
-        break;
+    case 409: AskWholeSaleDiscount(QString()); return;
     case 410:
         if (const GoodsWindowQuery query = CurrentGoods(); !query.code.isEmpty())
             ShowGoodsWindow(StockSpreadWindow, query, this);
-        break;
-    case 421:
-        SetupPrintFormat(QStringLiteral("DJ"), DeliveryKind, this);
-        reloadPrintFormat();
-        break;
-    case 430:
-        managerDiscount();
-        break;
-    case 501:
-        if (btOK->isEnabled())
-            approveDelivery();
-        break;
-    case 502:
-        if (btNotOK->isEnabled())
-            reverseDelivery();
-        break;
-    case 701:
-    case 702:
-        stepDocument(code == 702);
-        break;
-    case 801:
-        DeleteCurrentLine();
-        break;
-    default:
-        break;
+        return;
+    case 430: managerDiscount(); return;
+    case 801: DeleteCurrentLine(); return; // the sale's line rules
+    default: break;
     }
+    (void)RunDocumentHotKey(code, btNotOK, GoodsPictureWindow, m_state.stockDept);
 }
 
 bool TFormXS_XSD::eventFilter(QObject *watched, QEvent *event)
@@ -811,10 +699,8 @@ bool TFormXS_XSD::eventFilter(QObject *watched, QEvent *event)
 
 void TFormXS_XSD::closeEvent(QCloseEvent *event)
 {
-    if (!UnsavedSaleDropped()) {
-        event->ignore();
+    if (!AcceptClose(event))
         return;
-    }
     if (DefaultIni) {
         DeliverySettings settings;
         settings.invoiceType = std::max(ComboBox_PJLX->currentIndex(), 0);
@@ -825,7 +711,6 @@ void TFormXS_XSD::closeEvent(QCloseEvent *event)
             qWarning("the settings of the sales delivery could not be written to %s", qPrintable(DefaultIni->path()));
     }
     CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
-    event->accept();
 }
 
 
@@ -836,9 +721,7 @@ void TFormXS_XSD::notProvided()
     ShowNotProvided(this);
 }
 
-// Saves header, lines and settlement lines (DeliveryPosting.h); silent for the approval, the
-// printing and the export.
-bool TFormXS_XSD::saveDelivery(bool silent)
+bool TFormXS_XSD::SaveDocument(bool silent)
 {
     if (!headerOpen())
         return false;
@@ -856,41 +739,29 @@ bool TFormXS_XSD::saveDelivery(bool silent)
             DBGridEh1->setFocus();
         return false;
     }
-    if (!saved.failure.isEmpty()) {
-        ui::ShowError(this, QStringLiteral("保存失败！"), saved.failure);
+    const Result<QString> stored = saved.failure.isEmpty() ? Result<QString>(saved.id) : Result<QString>(Outcome::failure(saved.failure));
+    if (!StoreDocument([&stored] { return stored; }, silent))
         return false;
-    }
-    if (const QString proposed = Edit_ID->text().trimmed(); saved.id != proposed) {
-        const QSignalBlocker blocker(Edit_ID);
-        Edit_ID->setText(saved.id);
-        ui::ShowMsg(this, DocNumberChangedText(proposed, saved.id));
-    }
     m_state.isNew = false;
     showHeader();
-    if (!silent)
-        ui::ShowMsg(this, QStringLiteral("保存成功！"));
     return true;
 }
 
-void TFormXS_XSD::deleteDelivery()
+void TFormXS_XSD::tbDeleteClick()
 {
-    if (!headerOpen() || DocRightDenied(DeliveryKind, QStringLiteral("Delete")))
-        return;
-    if (WarnIf(this, approved(), QStringLiteral("该单已审核通过，不能删除！"))
-        || !ui::AskYesNo(this, QStringLiteral("您确信要删除该单吗?")))
-        return;
-    if (const Outcome deleted = DeleteDelivery(FormDM->MainConnection, SQL_ZB[QStringLiteral("ID")].asString()); !deleted) {
-        ui::ShowError(this, QStringLiteral("删除失败！"), deleted.message());
-        return;
-    }
-    Edit_ID->clear();
-    ui::ShowMsg(this, QStringLiteral("删除成功！"));
+    DeleteAsked(approved(), [](const QString &id) { return DeleteDelivery(FormDM->MainConnection, id); });
 }
 
-// Approval or reversal through the approval frame: the state moves once, the effects in one transaction.
-void TFormXS_XSD::approveDelivery()
+void TFormXS_XSD::btTSClick()
 {
-    if (!headerOpen() || approved() || DocRightDenied(DeliveryKind, QStringLiteral("OK")) || !saveDelivery(true))
+    QString code, name;
+    if (editable() && ChoosePartner(code, name, QStringLiteral("KH"), this))
+        assignCustomer(code, CustomerSource::Picked);
+}
+
+void TFormXS_XSD::ApproveDocument()
+{
+    if (!editable() || DocRightDenied(DeliveryKind, QStringLiteral("OK")) || !SaveDocument(true))
         return;
     const auto askPassword = []() -> std::optional<QString> {
         QString typed;
@@ -903,7 +774,7 @@ void TFormXS_XSD::approveDelivery()
             WarnIf(this, true, card.message());
         return;
     }
-    PostingChoice choice;
+    m_choice = PostingChoice();
     if (!OtherRightDenied(nullptr, QStringLiteral("CanLowPrice")) && WarnBelowCost) {
         const Result<bool> below = SellsBelowCost(FormDM->MainConnection, SQL_MX, m_state.stockDept);
         if (!below) {
@@ -912,52 +783,53 @@ void TFormXS_XSD::approveDelivery()
         }
         if (below.value() && !ui::AskYesNo(this, QStringLiteral("当前行商品的售价低于成本均价，您确信要销售吗？"), AskCaption))
             return;
-        choice.belowCostAccepted = below.value();
+        m_choice.belowCostAccepted = below.value();
     }
-    postOrReverse(choice);
+    RunPosting(true);
 }
 
-void TFormXS_XSD::reverseDelivery()
+bool TFormXS_XSD::reversalRefused()
 {
-    if (!headerOpen() || !approved() || DocRightDenied(DeliveryKind, QStringLiteral("Not OK")))
-        return;
-    if (const Outcome refused = ReversalRefusal(SQL_ZB); !refused) {
-        WarnIf(this, true, refused.message());
-        return;
-    }
-    m_state.voucherNumbers = VoucherNumbersOf(SQL_JS).join(QLatin1Char(','));
-    PostingChoice choice;
-    choice.approving = false;
-    postOrReverse(choice);
+    const Outcome refused = ReversalRefusal(SQL_ZB);
+    return WarnIf(this, !refused, refused.message());
 }
 
-void TFormXS_XSD::postOrReverse(const PostingChoice &choice)
+// The state moves once, the effects in one transaction; a failure reloads what was stored.
+Outcome TFormXS_XSD::postDocument(bool approving)
 {
+    if (!approving) {
+        m_state.voucherNumbers = VoucherNumbersOf(SQL_JS).join(QLatin1Char(','));
+        m_choice = PostingChoice();
+        m_choice.approving = false;
+    }
     DeliveryInput input;
     input.stockDept = m_state.stockDept;
     const DeliveryDatasets sets{SQL_ZB, SQL_MX, SQL_JS, SQL_DW};
     const QStringList vouchers = m_state.voucherNumbers.split(QLatin1Char(','), Qt::SkipEmptyParts);
-    const bool posted = RunApproval(this, choice.approving ? ApproveAction : ReverseAction, [&] {
-        QApplication::setOverrideCursor(Qt::WaitCursor);
-        const bool done = PostDelivery(FormDM->MainConnection, sets, input, vouchers, choice);
-        QApplication::restoreOverrideCursor();
-        return done;
-    }, {&SQL_ZB, &SQL_MX, &SQL_JS, &SQL_DW});
+    if (::RunPosting([&] { return PostDelivery(FormDM->MainConnection, sets, input, vouchers, m_choice); },
+                   {&SQL_ZB, &SQL_MX, &SQL_JS, &SQL_DW}))
+        return {};
+    return Outcome::failure(FormDM->MainConnection.lastError());
+}
+
+void TFormXS_XSD::postingShown()
+{
     showHeader();
     showBalances();
-    ShowApprovalState();
-    if (posted && choice.approving && m_state.member)
+}
+
+void TFormXS_XSD::Posted(bool approving)
+{
+    if (approving && m_state.member)
         NotifySale(FormDM->MainConnection, DeliverySaleNotice(SQL_ZB, m_state.enteredCard), this);
 }
-void TFormXS_XSD::exportLines() { notProvided(); }
+
 void TFormXS_XSD::printDelivery() { notProvided(); }
 void TFormXS_XSD::importLines() { notProvided(); }
 void TFormXS_XSD::referenceDocument() { notProvided(); }
 void TFormXS_XSD::consumptionHistory() { notProvided(); }
 void TFormXS_XSD::packSplit() { notProvided(); }
 void TFormXS_XSD::replenishment() { notProvided(); }
-void TFormXS_XSD::settlementHistory() { notProvided(); }
-void TFormXS_XSD::showVoucher() { notProvided(); }
 // The multi-tender payment, only while the header's method is the several-accounts one.
 void TFormXS_XSD::splitSettlement()
 {

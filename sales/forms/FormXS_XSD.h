@@ -1,17 +1,19 @@
 #pragma once
-// The sales delivery window TFormXS_XSD ("销售出库单"): the number box that loads or starts a
-// document, the header boxes, the line grid, the barcode box, the payment footer, the toolbar and
-// the hot keys of scope "XSD". Its rules are sales/SalesDelivery.h.
+// The sales delivery window TFormXS_XSD ("销售出库单") of scope "XSD": on the document frame (the
+// number bar, partner box, barcode strip, approval buttons, export, delete, the hot keys
+// every document answers and the close question) and on the sale windows' base (the datasets, the
+// number's opening, the line entry and totals it shares with the counter). What it adds: its header
+// boxes, the payment footer, its customer confirmation, its save and approval rules (sales/
+// SalesDelivery.h, DeliveryPosting.h) and its own hot keys.
 //
-// Line entry and pricing, promotions and totals, the header fields' effects, saving, approval,
-// deletion, printing and the other toolbar commands plug in through the protected virtuals below;
-// each says "该功能尚未提供。" (or does nothing, where only a recalculation is asked) until built.
+// The toolbar commands not built yet plug in through the protected virtuals below; each says
+// "该功能尚未提供。" until built.
+#include "core/forms/DocumentFrame.h"
 #include "platform/db/Dataset.h"
 #include "sales/forms/SaleScreen.h"
 
 #include <QWidget>
 
-struct PostingChoice;
 struct SaleNotice;
 class QCheckBox;
 class QComboBox;
@@ -23,40 +25,45 @@ namespace grid {
 class DataGrid;
 }
 
-class TFormXS_XSD : public QWidget, public SaleScreen {
+class TFormXS_XSD : public QWidget, public SaleScreen, public DocumentFrame {
     Q_OBJECT
 public:
     explicit TFormXS_XSD(QWidget *owner);
     ~TFormXS_XSD() override;
 
-    void Edit_IDChange();
+    using SaleScreen::approved;
+    // The sale's opening (SaleScreen), not the frame's: it opens the settlement lines too.
+    void Edit_IDExit() override { SaleScreen::Edit_IDExit(); }
+    void Edit_IDChange() override;
     // Runs the action of a hot-key code as the key would (nothing when it does not act now).
-    void RunHotKey(int code);
+    void RunHotKey(int code) override;
+    // Saves header, lines and settlement lines; silent for the approval, the printing and the export.
+    bool SaveDocument(bool silent) override;
+    void tbDeleteClick() override;
+    void btTSClick() override;
+    // The frame's approval after the member card and the price below cost.
+    void ApproveDocument() override;
     // The header's settlement method chosen by the program (JSFSMC follows, the settlement lines
     // are rebuilt).
     void setSettlementMethod(const QString &code);
 
     const DeliveryRights &rights() const { return m_rights; }
 
-    // --- controls ---------------------------------------------------------------------------
-    QToolButton *tbSave = nullptr, *tbADD = nullptr, *tbDelete = nullptr, *tbExport = nullptr, *tbPrint = nullptr,
-                *tbImport = nullptr, *tbReference = nullptr, *tbConsume = nullptr, *tbSplit = nullptr,
-                *tbReplenish = nullptr, *tbDisplayStyle = nullptr, *tbHotKey = nullptr, *tbExit = nullptr;
-    QDateEdit *DateTimePicker_RQ = nullptr;
-    QLineEdit *DBEdit_DWBM = nullptr, *DBEdit_DWMC = nullptr;
-    QPushButton *SpeedButton_DW = nullptr;
-    QComboBox *DBLookupComboBox_BM = nullptr, *DBLookupComboBox_JBR = nullptr, *ComboBox_LX = nullptr,
-              *ComboBox_PJLX = nullptr, *DBComboBox_SKQX = nullptr, *DBLookupComboBox_JSFS = nullptr;
+    // --- controls (the number bar, partner box, grid, barcode strip, remark and approval buttons
+    // are the frame's) ----------------------------------------------------------------------
+    QToolButton *tbImport = nullptr, *tbReference = nullptr, *tbConsume = nullptr, *tbSplit = nullptr,
+                *tbReplenish = nullptr;
+    // The delivery's names of the frame's customer box, its "..." and department and handler lists.
+    QLineEdit *&DBEdit_DWBM = DBEdit_DW;
+    QAbstractButton *&SpeedButton_DW = btTS;
+    QComboBox *&DBLookupComboBox_BM = DBLookupComboboxEh_BM, *&DBLookupComboBox_JBR = DBLookupComboboxEh_JBR;
+    QComboBox *ComboBox_LX = nullptr, *ComboBox_PJLX = nullptr, *DBComboBox_SKQX = nullptr, *DBLookupComboBox_JSFS = nullptr;
     QLineEdit *DBEdit_BMMC = nullptr, *DBEdit_JBRMC = nullptr, *DBEdit_PJHM = nullptr, *DBEdit_JSFSMC = nullptr;
-    QPlainTextEdit *DBMemo_BZ = nullptr;
     QLineEdit *DBEdit_TJE = nullptr, *DBEdit_SK = nullptr, *DBEdit_ZHJ = nullptr, *DBEdit_YJS = nullptr,
-              *DBEdit_XJS = nullptr, *DBEdit_ZL = nullptr, *DBEdit_ZDR = nullptr, *DBEdit_SHR = nullptr;
+              *DBEdit_XJS = nullptr, *DBEdit_ZL = nullptr;
     QLineEdit *Edit_YUSYE = nullptr, *Edit_YINSYE = nullptr, *Edit_YINFYE = nullptr; // the customer's balances
-    QLineEdit *Edit_Codebar = nullptr;
     QCheckBox *CheckBox_DJ = nullptr, *CheckBox_AddUp = nullptr;
-    grid::DataGrid *DBGridEh1 = nullptr;
-    QPushButton *btOK = nullptr, *btNotOK = nullptr, *btSettlementHistory = nullptr, *btVoucher = nullptr,
-                *btSettlementSplit = nullptr;
+    QPushButton *btSettlementHistory = nullptr, *btSettlementSplit = nullptr;
 
     // The customer's row; the department and employee lists.
     db::Dataset SQL_DW, SQL_BM, SQL_YG;
@@ -75,26 +82,25 @@ protected:
     // After the settlement method changed, or an existing document without settlement lines.
     virtual void rebuildSettlementLines();
     virtual void pickGoods();
-    virtual bool saveDelivery(bool silent);
-    virtual void deleteDelivery();
-    virtual void approveDelivery();
-    virtual void reverseDelivery();
-    virtual void exportLines();
-    virtual void printDelivery();
+    virtual void printDelivery(); // the delivery's own print (copies, lines per page, CS)
     virtual void importLines();
     virtual void referenceDocument();
     virtual void consumptionHistory();
     virtual void packSplit();
     virtual void replenishment();
-    virtual void settlementHistory();
-    virtual void showVoucher();
     virtual void splitSettlement();
     virtual void managerDiscount();
 
     void notProvided();
 
-private:
-    void postOrReverse(const PostingChoice &choice);
+    // What the frame asks: the posting or its reversal (PostDelivery), what is shown afterwards,
+    // the member told of an approved sale, the reversal's refusals.
+    Outcome postDocument(bool approving) override;
+    void postingShown() override;
+    void Posted(bool approving) override;
+    bool reversalRefused() override;
+    void refreshTotals() override { RecalcTotals(false); }
+    void chooseGoods() override { pickGoods(); }
 
 private:
     void buildControls();
@@ -121,10 +127,6 @@ private:
     void fillSettlementBox();
     // The list's names as the box's items with their codes (MC, BM); a failed list is reported.
     void fillCodeBox(QComboBox *box, db::Dataset &list, const Outcome &opened, const QString &failure);
-    void selectByCode(QComboBox *combo, const QString &code);
-    void focusGridColumn2();
-    void reloadPrintFormat();
-    void stepDocument(bool next);
     QWidget *focusTarget(int code) const;
 
     void syncLineOptions();
@@ -133,5 +135,8 @@ private:
     void emptyBarcodeEntered() override { focusNextChild(); }
     void settlementMethodScanned(const QString &code) override { setSettlementMethod(code); }
 
+    using SaleScreen::m_lines;
+
     DeliveryRights m_rights;
+    PostingChoice m_choice; // the approval's answers, for postDocument
 };

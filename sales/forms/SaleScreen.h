@@ -36,7 +36,7 @@ struct SaleLineColumn {
 // The columns into the grid, typed-into ones with blue titles.
 void AddSaleLineColumns(grid::DataGrid &grid, std::span<const SaleLineColumn> columns);
 
-class SaleScreen : public DocumentWindow {
+class SaleScreen : public virtual DocumentWindow {
 public:
     ~SaleScreen() override;
 

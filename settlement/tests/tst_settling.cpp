@@ -11,6 +11,7 @@
 #include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 #include "testing/PrintedPage.h"
 #include "testing/TestDb.h"
 #include "testing/Screenshots.h"
@@ -502,9 +503,9 @@ private slots:
         const QString file = QDir(set.appDir()).filePath(code + ".xlsx");
         set.ui().file(file);
         window->tbDC->click();
-        files::SheetCells cells;
-        QString error;
-        QVERIFY2(files::readXlsxSheet(file, {}, cells, &error), qPrintable(error));
+        const Result<files::SheetCells> read = files::readXlsxSheet(file, {});
+        VERIFY_OK(read);
+        const files::SheetCells &cells = read.value();
         QStringList sheet;
         for (const files::SheetRow &row : cells)
             for (const files::SheetCell &cell : row)

@@ -4,9 +4,7 @@
 
 int fuzzOne(const uint8_t *data, size_t size)
 {
-    files::RecordSet set;
-    QString error;
-    if (files::readAdoXml(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size)), set, &error))
-        files::writeAdoXml(set);
+    if (const Result<files::RecordSet> set = files::readAdoXml(QByteArray::fromRawData(reinterpret_cast<const char *>(data), qsizetype(size))))
+        files::writeAdoXml(set.value());
     return 0;
 }

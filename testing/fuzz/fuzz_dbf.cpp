@@ -4,8 +4,6 @@
 
 int fuzzOne(const uint8_t *data, size_t size)
 {
-    files::RecordSet set;
-    QString error;
-    files::readDbfFile(fuzz::inputFile(data, size, ".dbf"), set, &error);
+    (void)files::readDbfFile(fuzz::inputFile(data, size, ".dbf"));
     return 0;
 }

@@ -14,9 +14,7 @@ constexpr char suffix[] = ".xlsx";
 
 int fuzzOne(const uint8_t *data, size_t size)
 {
-    files::SheetCells cells;
-    QString error;
-    if (readSheet(fuzz::inputFile(data, size, suffix), {}, cells, &error))
-        files::recordSetFromCells(cells);
+    if (const Result<files::SheetCells> cells = readSheet(fuzz::inputFile(data, size, suffix), {}))
+        files::recordSetFromCells(cells.value());
     return 0;
 }

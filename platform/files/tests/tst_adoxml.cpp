@@ -1,5 +1,6 @@
 #include "platform/files/AdoXml.h"
 #include "platform/text/TextCodec.h"
+#include "testing/Taken.h"
 
 #include <QRegularExpression>
 #include <QStringEncoder>
@@ -112,7 +113,7 @@ private slots:
 
         RecordSet read;
         QString error;
-        QVERIFY2(files::readAdoXml(bytes, read, &error), qPrintable(error));
+        QVERIFY2(taken(files::readAdoXml(bytes), read, &error), qPrintable(error));
         QCOMPARE(read.fields, set.fields);
         QCOMPARE(read.rows, set.rows);
         QCOMPARE(read.rows[0][1].toString(), awkward);
@@ -186,7 +187,7 @@ private slots:
 
         RecordSet set;
         QString error;
-        QVERIFY2(files::readAdoXml(document(fields, rows).toUtf8(), set, &error), qPrintable(error));
+        QVERIFY2(taken(files::readAdoXml(document(fields, rows).toUtf8()), set, &error), qPrintable(error));
 
         const QList<RecordField> expectedFields = {
             field("BM", FieldKind::String, 10),
@@ -238,7 +239,7 @@ private slots:
         QFETCH(QByteArray, bytes);
         RecordSet set;
         QString error;
-        QVERIFY2(files::readAdoXml(bytes, set, &error), qPrintable(error));
+        QVERIFY2(taken(files::readAdoXml(bytes), set, &error), qPrintable(error));
         QCOMPARE(set.rows.size(), 1);
         QCOMPARE(set.rows[0][0].toString(), QStringLiteral("可口可乐（听装）"));
     }
@@ -276,7 +277,7 @@ private slots:
         QFETCH(QString, mentioned);
         RecordSet set{{field("OLD", FieldKind::String)}, {{QStringLiteral("old")}}};
         QString error;
-        QVERIFY(!files::readAdoXml(bytes, set, &error));
+        QVERIFY(!taken(files::readAdoXml(bytes), set, &error));
         QVERIFY2(error.contains(mentioned, Qt::CaseInsensitive), qPrintable(error));
         QVERIFY2(!hasChinese(error), qPrintable(error));
         QVERIFY(set.fields.isEmpty());
@@ -320,7 +321,7 @@ private slots:
         general.replace(QStringLiteral("<rs:data>"), QStringLiteral("<rs:data><!---->"));
         RecordSet plainSet, generalSet;
         QString plainError, generalError;
-        QCOMPARE(files::readAdoXml(plain.toUtf8(), plainSet, &plainError), files::readAdoXml(general.toUtf8(), generalSet, &generalError));
+        QCOMPARE(taken(files::readAdoXml(plain.toUtf8()), plainSet, &plainError), taken(files::readAdoXml(general.toUtf8()), generalSet, &generalError));
         QCOMPARE(plainError, generalError);
         QCOMPARE(plainSet.fields, generalSet.fields);
         QCOMPARE(plainSet.rows, generalSet.rows);
@@ -333,15 +334,15 @@ private slots:
         const QString path = dir.filePath(QStringLiteral("货品.dat"));
         const RecordSet set{{field("MC", FieldKind::String, 20)}, {{QStringLiteral("雪碧")}}};
         QString error;
-        QVERIFY2(files::writeAdoXmlFile(path, set, &error), qPrintable(error));
+        QVERIFY2(done(files::writeAdoXmlFile(path, set), &error), qPrintable(error));
         RecordSet read;
-        QVERIFY2(files::readAdoXmlFile(path, read, &error), qPrintable(error));
+        QVERIFY2(taken(files::readAdoXmlFile(path), read, &error), qPrintable(error));
         QCOMPARE(read.rows, set.rows);
 
         const QString missing = dir.filePath(QStringLiteral("none/x.dat"));
-        QVERIFY(!files::readAdoXmlFile(missing, read, &error));
+        QVERIFY(!taken(files::readAdoXmlFile(missing), read, &error));
         QVERIFY(error.contains(missing));
-        QVERIFY(!files::writeAdoXmlFile(missing, set, &error));
+        QVERIFY(!done(files::writeAdoXmlFile(missing, set), &error));
         QVERIFY(error.contains(missing));
     }
 };

@@ -2,6 +2,7 @@
 #include "platform/files/AdoXml.h"
 #include "platform/files/DatasetRecords.h"
 #include "testing/TestDb.h"
+#include "testing/Taken.h"
 
 #include <QtTest>
 
@@ -28,10 +29,10 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("SRC.dat");
         QString error;
-        QVERIFY2(files::writeAdoXmlFile(path, files::toRecordSet(source), &error), qPrintable(error));
+        QVERIFY2(done(files::writeAdoXmlFile(path, files::toRecordSet(source)), &error), qPrintable(error));
 
         files::RecordSet read;
-        QVERIFY2(files::readAdoXmlFile(path, read, &error), qPrintable(error));
+        QVERIFY2(taken(files::readAdoXmlFile(path), read, &error), qPrintable(error));
         Dataset target(c.get());
         QVERIFY(target.open("select * from DST"));
         files::appendRecords(read, target);

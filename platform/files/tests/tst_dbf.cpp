@@ -1,5 +1,6 @@
 #include "platform/files/DbfFile.h"
 #include "platform/text/TextCodec.h"
+#include "testing/Taken.h"
 
 #include <shapefil.h>
 
@@ -49,14 +50,14 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("BM_SP.dbf");
         QString error;
-        QVERIFY2(writeDbfFile(path, set, &error), qPrintable(error));
+        QVERIFY2(done(writeDbfFile(path, set), &error), qPrintable(error));
 
         const QByteArray bytes = contentOf(path);
         QCOMPARE(quint8(bytes.at(29)), quint8(0x4D)); // language driver: GBK
         QVERIFY(bytes.contains(text::toGbk("可口可乐（罐装）")));
 
         RecordSet read;
-        QVERIFY2(readDbfFile(path, read, &error), qPrintable(error));
+        QVERIFY2(taken(readDbfFile(path), read, &error), qPrintable(error));
         QCOMPARE(namesOf(read), (QStringList{"BM", "MC", "SL", "JG", "JE", "YX", "RQ", "SJ"})); // no binary field
         QCOMPARE(read.fields[2].kind, FieldKind::Integer);
         QCOMPARE(read.fields[3].kind, FieldKind::Numeric);
@@ -94,11 +95,11 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("T.dbf");
         QString reason;
-        QCOMPARE(writeDbfFile(path, set, &reason), error.isEmpty());
+        QCOMPARE(done(writeDbfFile(path, set), &reason), error.isEmpty());
         QVERIFY2(reason.contains(error), qPrintable(reason));
         RecordSet read;
         if (error.isEmpty()) {
-            QVERIFY(readDbfFile(path, read, &reason));
+            QVERIFY(taken(readDbfFile(path), read, &reason));
             QCOMPARE(namesOf(read), stored);
         } else {
             QVERIFY(!QFile::exists(path));
@@ -114,14 +115,14 @@ private slots:
         set.fields = {{"BZ"}};
         set.rows = {{"短"}};
         QString error;
-        QVERIFY(writeDbfFile(path, set, &error));
+        QVERIFY(done(writeDbfFile(path, set), &error));
         const QByteArray before = contentOf(path);
         set.rows = {{QString(127, u'长')}, {QString(128, u'长')}}; // 254 and 256 bytes
-        QVERIFY(!writeDbfFile(path, set, &error));
+        QVERIFY(!done(writeDbfFile(path, set), &error));
         QVERIFY2(error.contains("字段[BZ]有超过254字节的文本"), qPrintable(error));
         QCOMPARE(contentOf(path), before);
         set.rows.removeLast();
-        QVERIFY2(writeDbfFile(path, set, &error), qPrintable(error));
+        QVERIFY2(done(writeDbfFile(path, set), &error), qPrintable(error));
     }
 
     // Files of other programs: deleted records, a UTF-8 code page, a field type not read.
@@ -145,7 +146,7 @@ private slots:
 
         RecordSet read;
         QString error;
-        QVERIFY2(readDbfFile(path, read, &error), qPrintable(error));
+        QVERIFY2(taken(readDbfFile(path), read, &error), qPrintable(error));
         QCOMPARE(namesOf(read), (QStringList{"MC", "JE"}));
         QCOMPARE(read.rows, (QList<QList<QVariant>>{{"雪碧", 0.25}, {"可乐", 2.25}}));
     }
@@ -180,7 +181,7 @@ private slots:
         }
         RecordSet read;
         QString error;
-        QVERIFY(!readDbfFile(path, read, &error));
+        QVERIFY(!taken(readDbfFile(path), read, &error));
         QVERIFY2(error.contains(message), qPrintable(error));
         QVERIFY(read.fields.isEmpty());
     }

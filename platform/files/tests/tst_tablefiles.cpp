@@ -6,6 +6,7 @@
 #include "platform/files/Workbook.h"
 #include "platform/files/tests/PythonTools.h"
 #include "testing/TestDb.h"
+#include "testing/Taken.h"
 
 #include <QtTest>
 
@@ -16,24 +17,24 @@ namespace {
 bool writeTable(const QString &format, const QString &path, const files::RecordSet &set, QString *error)
 {
     if (format == "dat")
-        return files::writeAdoXmlFile(path, set, error);
+        return done(files::writeAdoXmlFile(path, set), error);
     if (format == "dbf")
-        return files::writeDbfFile(path, set, error);
+        return done(files::writeDbfFile(path, set), error);
     if (format == "xlsx")
-        return files::writeWorkbookFile(path, set, "Sheet1", error);
+        return done(files::writeWorkbookFile(path, set, "Sheet1"), error);
     // Excel 97-2003 files are written by xlwt from what openpyxl reads of our .xlsx.
     const QString xlsx = path + ".xlsx";
-    return files::writeWorkbookFile(xlsx, set, "Sheet1", error)
+    return done(files::writeWorkbookFile(xlsx, set, "Sheet1"), error)
         && testing::runWorkbookTool("xlsx-to-xls", {xlsx, path}, nullptr, error);
 }
 
 bool readTable(const QString &format, const QString &path, files::RecordSet &set, QString *error)
 {
     if (format == "dat")
-        return files::readAdoXmlFile(path, set, error);
+        return taken(files::readAdoXmlFile(path), set, error);
     if (format == "dbf")
-        return files::readDbfFile(path, set, error);
-    return files::readWorkbookFile(path, "Sheet1", set, error);
+        return taken(files::readDbfFile(path), set, error);
+    return taken(files::readWorkbookFile(path, "Sheet1"), set, error);
 }
 
 } // namespace

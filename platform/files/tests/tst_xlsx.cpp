@@ -3,6 +3,7 @@
 #include "platform/files/tests/PackageBuilder.h"
 #include "platform/files/tests/PeakMemory.h"
 #include "platform/files/tests/PythonTools.h"
+#include "testing/Taken.h"
 
 #include <QtTest>
 
@@ -120,7 +121,7 @@ private slots:
         QString error;
         QVERIFY2(writer.finish(&error), qPrintable(error));
         SheetCells cells;
-        QVERIFY2(readXlsxSheet(path, {}, cells, &error), qPrintable(error));
+        QVERIFY2(taken(readXlsxSheet(path, {}), cells, &error), qPrintable(error));
         QCOMPARE(dense(cells[0]), (QList<QVariant>{stamp, "2026-05-01"}));
         QCOMPARE(dense(cells[1]), QList<QVariant>{"不是日期"});
     }
@@ -160,7 +161,7 @@ private slots:
         writeSample(path);
         SheetCells cells;
         QString error;
-        QVERIFY2(readXlsxSheet(path, "商品", cells, &error), qPrintable(error));
+        QVERIFY2(taken(readXlsxSheet(path, "商品"), cells, &error), qPrintable(error));
         QCOMPARE(cells.size(), 5);
         QCOMPARE(dense(cells[0]), QList<QVariant>{"商品列表"});
         QCOMPARE(dense(cells[1]), (QList<QVariant>{"编码", "名称", "数量", "金额", "日期", "时间"}));
@@ -168,7 +169,7 @@ private slots:
         QCOMPARE(dense(cells[3]), (QList<QVariant>{"002", QVariant(), 0.0, 0.0, QVariant(), "1899-01-01 00:00:00"}));
         QCOMPARE(dense(cells[4]), (QList<QVariant>{"行1\n行2", "x\x07y _x0041_", -3.0, -0.25, day,
                                             QDateTime(QDate(1899, 12, 30), QTime(8, 0))}));
-        QVERIFY(readXlsxSheet(path, {}, cells, &error)); // the first sheet
+        QVERIFY(taken(readXlsxSheet(path, {}), cells, &error)); // the first sheet
         QCOMPARE(cells.size(), 5);
     }
 
@@ -224,7 +225,7 @@ private slots:
 
         RecordSet set;
         QString error;
-        QVERIFY2(readWorkbookFile(path, "sheet1", set, &error), qPrintable(error));
+        QVERIFY2(taken(readWorkbookFile(path, "sheet1"), set, &error), qPrintable(error));
         QStringList names;
         for (const RecordField &f : set.fields)
             names << f.name;
@@ -248,7 +249,7 @@ private slots:
         QVERIFY2(failure.isEmpty(), qPrintable(failure));
         SheetCells cells;
         QString error;
-        QVERIFY2(readXlsxSheet(path, {}, cells, &error), qPrintable(error));
+        QVERIFY2(taken(readXlsxSheet(path, {}), cells, &error), qPrintable(error));
         QCOMPARE(cells.size(), 3);
         QCOMPARE(dense(cells[0]), (QList<QVariant>{"编码", "名称", 99.0, "是否"}));
         QCOMPARE(dense(cells[1]), (QList<QVariant>{"A1", QDateTime(QDate(1904, 1, 1), QTime(0, 0)), 1234.5, true}));
@@ -315,7 +316,7 @@ private slots:
         } else if (kind == "text") {
             writeBytes("编码,名称\n001,可乐\n");
         } else if (kind == "truncated" || kind == "xlsx") {
-            QVERIFY(writeWorkbookFile(path, sample, "Sheet1", &error));
+            QVERIFY(done(writeWorkbookFile(path, sample, "Sheet1"), &error));
             if (kind == "truncated") {
                 QFile f(path);
                 QVERIFY(f.open(QIODevice::ReadWrite));
@@ -336,7 +337,7 @@ private slots:
 
         RecordSet read;
         read.fields = {{"left over"}};
-        QVERIFY(!readWorkbookFile(path, sheet, read, &error));
+        QVERIFY(!taken(readWorkbookFile(path, sheet), read, &error));
         QVERIFY2(error.contains(message), qPrintable(error));
         QVERIFY(read.fields.isEmpty());
         QVERIFY(read.rows.isEmpty());
@@ -396,7 +397,7 @@ private slots:
         const testing::PeakMemory peak;
         RecordSet read;
         QString error;
-        QVERIFY(!readWorkbookFile(path, "Sheet1", read, &error));
+        QVERIFY(!taken(readWorkbookFile(path, "Sheet1"), read, &error));
         QVERIFY2(error.contains("未导入任何数据") && error.contains(message), qPrintable(error));
         QVERIFY(read.fields.isEmpty() && read.rows.isEmpty());
         QVERIFY2(peak.growthMiB() < peakMiB, qPrintable(QString::number(peak.growthMiB())));
@@ -418,7 +419,7 @@ private slots:
         const testing::PeakMemory peak;
         RecordSet read;
         QString error;
-        QVERIFY2(readWorkbookFile(path, "Sheet1", read, &error), qPrintable(error));
+        QVERIFY2(taken(readWorkbookFile(path, "Sheet1"), read, &error), qPrintable(error));
         QCOMPARE(read.fields.size(), 2);
         QCOMPARE(read.fields[1].name, "备注");
         QCOMPARE(read.rows.size(), records);

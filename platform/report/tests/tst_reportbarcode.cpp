@@ -1,5 +1,6 @@
 #include "platform/report/ReportEngine.h"
 #include "testing/PdfReader.h"
+#include "testing/Taken.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -80,7 +81,7 @@ private slots:
         QCOMPARE(decoded(png), QStringList{expected});
         QCOMPARE(engine.prepared().pageTexts(0), QStringList({"商品：矿泉水 550ml", "合计：2.5元", data}));
         QString error;
-        QVERIFY2(engine.exportPdf(dir.filePath("label.pdf"), &error), qPrintable(error));
+        QVERIFY2(done(engine.exportPdf(dir.filePath("label.pdf")), &error), qPrintable(error));
         QVERIFY(QFileInfo(dir.filePath("label.pdf")).size() > 1000);
         // The label's texts and the digits under the bars read back as printed.
         QString read = testing::pdfText(dir.filePath("label.pdf"));

@@ -1,5 +1,6 @@
 #include "platform/report/ReportDesigner.h"
 #include "platform/ui/ScriptedUi.h"
+#include "testing/Taken.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -50,7 +51,7 @@ struct Fixture {
     Fixture()
     {
         path = dir.filePath("采购入库单.frf");
-        QVERIFY(saveTemplate(path, sample(), nullptr));
+        QVERIFY(done(saveTemplate(path, sample()), nullptr));
         designer = std::make_unique<ReportDesigner>(path);
         designer->show();
         QVERIFY(QTest::qWaitForWindowExposed(designer.get()));
@@ -72,7 +73,7 @@ struct Fixture {
     {
         ReportTemplate t;
         QString error;
-        if (!loadTemplate(path, t, &error))
+        if (!taken(loadTemplate(path), t, &error))
             qWarning() << error;
         return t;
     }

@@ -1,6 +1,7 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/report/ReportOutput.h"
 #include "testing/PdfReader.h"
+#include "testing/Taken.h"
 
 #include <QBuffer>
 #include <QRawFont>
@@ -138,7 +139,7 @@ private slots:
             return name.toUpper() == "TITLE" ? QString("某某公司销售出库单") : NoValue;
         });
         QString error;
-        QVERIFY2(engine.prepare(&error), qPrintable(error));
+        QVERIFY2(done(engine.prepare(), &error), qPrintable(error));
         QCOMPARE(engine.pageCount(), 1);
         QCOMPARE(engine.prepared().pageTexts(0),
                  QStringList({"某某公司销售出库单", "商品名称", "类别：01", "1", "苹果", "7.00", "2", "香蕉", "1000.00",
@@ -325,7 +326,7 @@ private slots:
         photo.text = "[SQL_MX.\"TP\"]";
         t.bands = {band(BandKind::MasterData, 20, {logo, photo})};
         const QString path = dir.filePath("goods.frf");
-        QVERIFY(saveTemplate(path, t, nullptr));
+        QVERIFY(done(saveTemplate(path, t), nullptr));
         ReportEngine engine;
         QVERIFY(engine.loadFromFile(path));
         engine.setDataset("SQL_MX", &goods);
@@ -341,7 +342,7 @@ private slots:
         ReportEngine engine;
         engine.setTemplate(documentTemplate());
         QString error;
-        QVERIFY(!engine.prepare(&error));
+        QVERIFY(!done(engine.prepare(), &error));
         QCOMPARE(error, QString("没有数据集：SQL_MX"));
     }
 
@@ -355,10 +356,10 @@ private slots:
         engine.setDataset("SQL_MX", &lines);
         const QString pdf = dir.filePath("单据.pdf");
         QString error;
-        QVERIFY2(engine.exportPdf(pdf, &error), qPrintable(error));
+        QVERIFY2(done(engine.exportPdf(pdf), &error), qPrintable(error));
         QCOMPARE(pdfPages(pdf), engine.pageCount());
 
-        QVERIFY2(PrintToPdf(engine, dir.filePath("printed.pdf"), 3, &error), qPrintable(error));
+        QVERIFY2(done(PrintToPdf(engine, dir.filePath("printed.pdf"), 3), &error), qPrintable(error));
         QCOMPARE(pdfPages(dir.filePath("printed.pdf")), 3 * engine.pageCount());
         const QSizeF paper = pdfPaperMm(dir.filePath("printed.pdf"));
         QVERIFY2(qAbs(paper.width() - 210) < 0.5 && qAbs(paper.height() - 80) < 0.5,
@@ -382,8 +383,8 @@ private slots:
         engine.setTemplate(t);
         engine.setDataset("SQL_MX", &lines);
         QString error;
-        QVERIFY2(PrintToPdf(engine, dir.filePath("printed.pdf"), 1, &error), qPrintable(error));
-        QVERIFY2(engine.exportPdf(dir.filePath("单据.pdf"), &error), qPrintable(error));
+        QVERIFY2(done(PrintToPdf(engine, dir.filePath("printed.pdf"), 1), &error), qPrintable(error));
+        QVERIFY2(done(engine.exportPdf(dir.filePath("单据.pdf")), &error), qPrintable(error));
         QVERIFY(engine.pageCount() > 1);
         for (const QString &pdf : {dir.filePath("单据.pdf"), dir.filePath("printed.pdf")}) {
             for (int page = 0; page < engine.pageCount(); ++page) {
@@ -446,7 +447,7 @@ private slots:
         QVERIFY(engine.print(2));
         output.failPrinting("缺纸");
         QString error;
-        QVERIFY(!engine.print(1, nullptr, &error));
+        QVERIFY(!done(engine.print(1, nullptr), &error));
         QCOMPARE(error, QString("缺纸"));
         QCOMPARE(output.records().size(), 2);
         QCOMPARE(output.records()[0].kind, QString("preview"));

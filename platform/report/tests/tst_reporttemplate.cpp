@@ -1,4 +1,5 @@
 #include "platform/report/ReportTemplate.h"
+#include "testing/Taken.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -71,7 +72,7 @@ private slots:
         const ReportTemplate original = everything();
         ReportTemplate read;
         QString error;
-        QVERIFY2(fromJson(toJson(original), read, &error), qPrintable(error));
+        QVERIFY2(taken(fromJson(toJson(original)), read, &error), qPrintable(error));
         QCOMPARE(read, original);
     }
 
@@ -80,7 +81,7 @@ private slots:
         QTemporaryDir dir;
         const QString path = dir.filePath("采购入库单.frf");
         QString error;
-        QVERIFY2(saveTemplate(path, everything(), &error), qPrintable(error));
+        QVERIFY2(done(saveTemplate(path, everything()), &error), qPrintable(error));
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QByteArray bytes = file.readAll();
@@ -89,7 +90,7 @@ private slots:
         QVERIFY(bytes.contains("采购入库单")); // UTF-8, not escaped
         QVERIFY(bytes.count('\n') > 50);       // indented, one property per line
         ReportTemplate read;
-        QVERIFY(loadTemplate(path, read, &error));
+        QVERIFY(taken(loadTemplate(path), read, &error));
         QCOMPARE(read, everything());
     }
 
@@ -129,10 +130,10 @@ private slots:
     {
         QFETCH(QByteArray, json);
         QFETCH(QString, error);
-        ReportTemplate t = everything();
-        QString reason;
-        QVERIFY(!fromJson(json, t, &reason));
-        QCOMPARE(reason, error);
+        const ReportTemplate t = everything();
+        const Result<ReportTemplate> read = fromJson(json);
+        QVERIFY(!read);
+        QCOMPARE(read.message(), error);
         QCOMPARE(t, everything()); // a failed read leaves the template alone
     }
 
@@ -140,7 +141,7 @@ private slots:
     {
         ReportTemplate t;
         QString error;
-        QVERIFY(!loadTemplate("/nonexistent/x.rmf", t, &error));
+        QVERIFY(!taken(loadTemplate("/nonexistent/x.rmf"), t, &error));
         QVERIFY(error.startsWith("/nonexistent/x.rmf："));
     }
 };
