@@ -18,8 +18,8 @@
 #include "purchasing/forms/FormCG_DHD_Refer.h"
 #include "purchasing/forms/PurchasingModule.h"
 #include "testing/AccountSet.h"
-#include "testing/Screenshots.h"
 #include "testing/Compare.h"
+#include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
 #include <QApplication>
