@@ -364,11 +364,10 @@ private slots:
         p.set.ui().file(dir.filePath("summary.xlsx"));
         click(window.tbDC);
         QVERIFY(p.set.ui().shown().last().initial.endsWith("采购开单汇总表-供货商.xlsx"));
-        files::SheetCells cells;
-        QString error;
-        QVERIFY2(files::readWorkbookCells(dir.filePath("summary.xlsx"), {}, cells, &error), qPrintable(error));
+        const Result<files::SheetCells> cells = files::readWorkbookCells(dir.filePath("summary.xlsx"), {});
+        QVERIFY2(cells.ok(), qPrintable(cells.message()));
         QStringList exported;
-        for (const files::SheetRow &row : cells) {
+        for (const files::SheetRow &row : cells.value()) {
             QStringList values;
             for (const files::SheetCell &cell : row)
                 values << files::cellText(cell.value);
