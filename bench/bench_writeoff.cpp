@@ -46,10 +46,10 @@ void fillOpenItems(db::Connection &connection, int count)
         const QString n = QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'));
         must(connection,
              QStringLiteral("insert into SKD_ZB (ID,RQ,DWBM,BMBM,SH,BJ,ZJE,EJS,WJS) values (:id,:rq,'P1','01','T','T',:open,0,:open)"),
-             {{QStringLiteral("id"), QStringLiteral("A") + n}, {QStringLiteral("rq"), Day}, {QStringLiteral("open"), Open}});
+             {{QStringLiteral("id"), QString(QStringLiteral("A") + n)}, {QStringLiteral("rq"), Day}, {QStringLiteral("open"), Open}});
         must(connection,
              QStringLiteral("insert into XSD_ZB (ID,RQ,DWBM,BMBM,SH,YJS,EJS,WJS) values (:id,:rq,'P1','01','T',:open,0,:open)"),
-             {{QStringLiteral("id"), QStringLiteral("D") + n}, {QStringLiteral("rq"), Day}, {QStringLiteral("open"), Open}});
+             {{QStringLiteral("id"), QString(QStringLiteral("D") + n)}, {QStringLiteral("rq"), Day}, {QStringLiteral("open"), Open}});
     }
     if (!transaction.commit())
         qFatal("open items: %s", qPrintable(connection.lastError()));
@@ -99,7 +99,7 @@ void fillBaseline(db::Connection &connection, int kind, int count, const QString
             must(connection, QStringLiteral("insert into HXD_MX (ID,XH,POS,DJLX,DJID,XJS) values (:id,:xh,:pos,:kind,:djid,:xjs)"),
                  {{QStringLiteral("id"), id}, {QStringLiteral("xh"), i + 1}, {QStringLiteral("pos"), pos},
                   {QStringLiteral("kind"), QString::fromLatin1(kindCode)},
-                  {QStringLiteral("djid"), QString::fromLatin1(prefix) + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0'))},
+                  {QStringLiteral("djid"), QString(QString::fromLatin1(prefix) + QStringLiteral("%1").arg(i, 5, 10, QLatin1Char('0')))},
                   {QStringLiteral("xjs"), Settled}});
     if (!transaction.commit())
         qFatal("write-off lines: %s", qPrintable(connection.lastError()));

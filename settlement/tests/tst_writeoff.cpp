@@ -5,10 +5,12 @@
 #include "settlement/forms/FormJS_HXD.h"
 
 #include "core/Numbering.h"
+#include "core/PrintFormats.h"
 #include "core/Settings.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
+#include "testing/PrintedPage.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
@@ -262,16 +264,19 @@ private slots:
         openItem(set, "SKD_ZB", "A1", 500);
         openItem(set, "XSD_ZB", "D1", 300);
         openItem(set, "XSD_ZB", "D2", 400);
+        openItem(set, "XSD_ZB", "D3", 50);
         WriteOff doc(0);
         doc.start(DocNumberPrefix() + "0001");
         QCOMPARE(listed(doc.document.lines), QStringList{"A1"});
-        QCOMPARE(listed(doc.document.secondLines), QStringList({"D1", "D2"}));
+        QCOMPARE(listed(doc.document.secondLines), QStringList({"D1", "D2", "D3"}));
         setAmounts(doc.document.lines, {500});
         AllocateWriteOff(doc.document.secondLines, doc.document.lines, WriteOffKindOf(0));
-        QCOMPARE(listed(doc.document.secondLines, "XJS"), QStringList({"300", "200"}));
+        QCOMPARE(listed(doc.document.secondLines, "XJS"), QStringList({"300", "200", ""}));
         doc.save();
         QCOMPARE(set.scalar("select ZY from HXD_ZB").toString(), QString("核销[预收冲应收：张三]"));
-        QCOMPARE(set.scalar("select count(*) from HXD_MX where POS=2 and XH in (1,2)").toInt(), 2);
+        // both lists numbered from 1 under one number; the line without an amount kept
+        QCOMPARE(set.scalar("select count(*) from HXD_MX where POS=1 and XH=1").toInt(), 1);
+        QCOMPARE(set.scalar("select count(*) from HXD_MX where POS=2 and XH in (1,2,3)").toInt(), 3);
         QVERIFY2(doc.post(true), qPrintable(set.connection().lastError()));
         QCOMPARE(number(set, "select YUSYE from BM_WLDW where BM='P1'"), 0.0);
         QCOMPARE(number(set, "select YINSYE from BM_WLDW where BM='P1'"), 200.0);
@@ -391,6 +396,8 @@ private slots:
         QVERIFY(set.connection().exec(change));
         const Outcome posted = doc.post(true);
         QVERIFY2(!posted && posted.message().contains(reason), qPrintable(posted.message()));
+        if (change.startsWith("delete")) // the advance, settled first, is put back with the rest
+            QCOMPARE(number(set, "select WJS from SKD_ZB where ID='A1'"), 500.0);
         QCOMPARE(number(set, "select YUSYE from BM_WLDW where BM='P1'"), 500.0);
         QCOMPARE(set.scalar("select SH from HXD_ZB").toString(), QString("F"));
         QVERIFY(set.scalar("select ZJE from HXD_ZB").isNull());
@@ -457,6 +464,10 @@ private slots:
         openItem(set, "XSD_ZB", "D1", 50);
         openItem(set, "XSD_ZB", "D2", 300);
         openItem(set, "XSD_ZB", "D3", 100);
+        QDir().mkpath(AppDir + "data/reports"); // the shipped print format, printed without preview
+        QFile::remove(ShippedDocTemplate("HXD"));
+        QVERIFY(QFile::copy(qEnvironmentVariable("KV_DATA_DIR") + "/reports/HXD.frf", ShippedDocTemplate("HXD")));
+        QVERIFY(set.connection().exec("update GG_PZ set Preview='F' where ShortName='HXD'"));
         TFormJS_HXD window;
         window.show();
         window.activateWindow(); // the grid's cell editors need the active window
@@ -508,6 +519,13 @@ private slots:
         QVERIFY(window.DBGridEh2->isColumnReadOnly(window.DBGridEh2->columnOf("XJS")));
         QVERIFY(window.btDYPZ->isEnabled());
         QVERIFY(testing::SaveScreenshot(window, "FormJS_HXD"));
+
+        // printed with the shipped template: both lists, list 1 first
+        const testing::PrintedPage page = testing::PrintFirstPage(window.tbPrint, set.ui());
+        QVERIFY2(page.printed, qPrintable(page.text));
+        for (const QString &shown : {QString("核销单"), QString("张三"), QString("A1"), QString("D3"), QString("100.00")})
+            QVERIFY2(page.text.contains(shown), qPrintable(shown + " not in " + page.text));
+        QVERIFY2(page.text.indexOf("A1") < page.text.indexOf("D1"), qPrintable(page.text));
 
         set.ui().clear();
         window.btNotOK->click();
