@@ -4,36 +4,24 @@
 // every second run reversing it, beside the same work on the bare sqlite3 or libpq API in the same
 // run on a second database of the kind (bench/interleaved.h gives "bare_ms", "ratio" and
 // "us_per_line", per line of both lists). PostgreSQL runs when KV_TEST_PG names a server.
-#include "bench/BenchRun.h"
-#include "bench/interleaved.h"
+#include "bench/settlement_posting.h"
 #include "core/Dictionary.h"
 #include "core/Numbering.h"
-#include "core/Settings.h"
 #include "settlement/WriteOff.h"
 #include "testing/AccountSet.h"
-#include "testing/TestDb.h"
 
-#include <QGuiApplication>
-#include <benchmark/benchmark.h>
-#include <cmath>
-#include <libpq-fe.h>
-#include <map>
 #include <memory>
 #include <sqlite3.h>
 #include <string>
-#include <utility>
 #include <vector>
 
 namespace {
 
+using settlement_bench::cents;
+using settlement_bench::must;
+
 constexpr double Open = 100, Settled = 10;
 const QDateTime Day(QDate(2026, 3, 2), QTime());
-
-void must(db::Connection &connection, const QString &sql, const db::Params &params = {})
-{
-    if (!connection.exec(sql, params))
-        qFatal("%s: %s", qPrintable(sql), qPrintable(connection.lastError()));
-}
 
 // The partner, count advances received and count deliveries, each open 100.
 void fillOpenItems(db::Connection &connection, int count)
@@ -103,11 +91,6 @@ void fillBaseline(db::Connection &connection, int kind, int count, const QString
                   {QStringLiteral("xjs"), Settled}});
     if (!transaction.commit())
         qFatal("write-off lines: %s", qPrintable(connection.lastError()));
-}
-
-double cents(double value)
-{
-    return std::round(value * 100) / 100;
 }
 
 // One stored line of the write-off.
@@ -245,14 +228,8 @@ private:
 
 class PostgresWriteOff : public BareWriteOff {
 public:
-    explicit PostgresWriteOff(const db::ConnectionParams &params)
+    explicit PostgresWriteOff(const db::ConnectionParams &params) : m_conn(settlement_bench::connectBare(params))
     {
-        const QStringList server = params.server.split(QLatin1Char(','));
-        m_conn = PQconnectdb(qPrintable(QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                                            .arg(server.value(0), server.value(1, QStringLiteral("5432")), params.database,
-                                                 params.login, params.password)));
-        if (PQstatus(m_conn) != CONNECTION_OK)
-            qFatal("libpq: %s", PQerrorMessage(m_conn));
         int index = 0;
         for (const char *sql : Statements) {
             std::string text;
@@ -317,37 +294,14 @@ void BM_ApproveWriteOff(benchmark::State &state, int kind)
     else
         bare = std::make_unique<PostgresWriteOff>(theirsDatabase.params());
     const std::string bareId = id.toStdString();
-
-    bool approving = true, bareApproving = true;
-    const auto approve = [&] {
-        const Outcome posted = writeOff->post(std::exchange(approving, !approving),
-                                              [&](bool forward) { return ApplyWriteOff(*writeOff, forward, true); });
-        if (!posted)
-            qWarning("%s", qPrintable(posted.message()));
-        return bool(posted);
-    };
-    const auto approveBare = [&] { return bare->post(bareId, std::exchange(bareApproving, !bareApproving)); };
-    interleaved(state, 2 * count, [] {}, approve, approveBare);
-}
-
-void registerFor(const char *kindName, int kind)
-{
-    bench::sizes(benchmark::RegisterBenchmark((std::string("BM_ApproveWriteOff/") + kindName).c_str(), BM_ApproveWriteOff, kind)
-                     ->UseManualTime()
-                     ->Unit(benchmark::kMillisecond),
-                 {50, 500});
+    settlement_bench::approveAndReverse(
+        state, 2 * count, *writeOff, [&](bool forward) { return ApplyWriteOff(*writeOff, forward, true); },
+        [&](bool forward) { return bare->post(bareId, forward); });
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    CurrentOperatorCode = QStringLiteral("000");
-    CurrentOperatorName = QStringLiteral("管理员");
-    registerFor("sqlite", db::SQLite);
-    if (testing::postgresAvailable())
-        registerFor("postgresql", db::PostgreSQL);
-    return bench::run(argc, argv);
+    return settlement_bench::run(argc, argv, "BM_ApproveWriteOff", BM_ApproveWriteOff, {50, 500});
 }
