@@ -165,25 +165,34 @@ Outcome AppendOpenItems(SettlementDocument &document, db::Dataset &list, const O
     return {};
 }
 
-Outcome LoadOpenDocuments(SettlementDocument &document, const SettlingSide &side, const QDate &startDate, bool onBehalf)
+Outcome ListOpenItems(SettlementDocument &document, db::Dataset &list, const QList<OpenItemSource> &sources, const QDate &start,
+                      bool allDepartments, bool negativeOnly)
 {
-    db::Dataset &lines = document.lines;
-    if (!lines.isActive())
+    if (!list.isActive())
         return {};
     const SettlementDocument::LineFill fill(document);
-    while (lines.last())
-        lines.remove();
+    while (list.last())
+        list.remove();
     db::Dataset &header = document.header;
     const QString partner = header[QStringLiteral("DWBM")].asString();
     const QString department = header[QStringLiteral("BMBM")].asString();
-    if (header[QStringLiteral("BJ")].asString() == Yes || partner.isEmpty() || department.isEmpty())
+    if (partner.isEmpty() || department.isEmpty())
         return {};
-    const OpenItemFilter filter{partner, onBehalf ? QString() : department, startDate};
-    for (const QString &kind : side.listKinds)
-        if (const Outcome appended = AppendOpenItems(document, lines, {kind, side.openingBalanceKinds.value(kind)}, filter); !appended)
+    const OpenItemFilter filter{partner, allDepartments ? QString() : department, start, negativeOnly};
+    for (const OpenItemSource &source : sources)
+        if (const Outcome appended = AppendOpenItems(document, list, source, filter); !appended)
             return appended;
-    lines.first();
+    list.first();
     return {};
+}
+
+Outcome LoadOpenDocuments(SettlementDocument &document, const SettlingSide &side, const QDate &startDate, bool onBehalf)
+{
+    QList<OpenItemSource> sources; // none for an advance document
+    if (document.header.isActive() && document.header[QStringLiteral("BJ")].asString() != Yes)
+        for (const QString &kind : side.listKinds)
+            sources.append({kind, side.openingBalanceKinds.value(kind)});
+    return ListOpenItems(document, document.lines, sources, startDate, onBehalf, false);
 }
 
 void AllocateAmount(db::Dataset &lines, double received, bool inAmountSign)

@@ -81,6 +81,12 @@ struct OpenItemFilter {
 // summary "期初往来余额-" + balance kind [+ "-" + the line's own].
 Outcome AppendOpenItems(SettlementDocument &document, db::Dataset &list, const OpenItemSource &source, const OpenItemFilter &filter);
 
+// The list's lines deleted, then, with the header's partner and department, the sources' open items
+// of the partner since the start date appended in turn (only the header department's unless
+// allDepartments).
+Outcome ListOpenItems(SettlementDocument &document, db::Dataset &list, const QList<OpenItemSource> &sources, const QDate &start,
+                      bool allDepartments, bool negativeOnly);
+
 // The partner's open items since the start date into the document's lines (the old lines are
 // deleted): every settled kind of the side in list order, each by date and number, then the
 // opening lines by their document's date, number and line. Empty for an advance document or

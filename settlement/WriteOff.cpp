@@ -79,26 +79,12 @@ double WriteOffTotal(db::Dataset &list)
 
 Outcome LoadWriteOffList(SettlementDocument &document, int list, const WriteOffKind &kind, const QDate &start, bool byDepartment)
 {
-    db::Dataset &lines = list == 1 ? document.lines : document.secondLines;
-    if (!lines.isActive())
-        return {};
-    const SettlementDocument::LineFill fill(document);
-    while (lines.last())
-        lines.remove();
-    db::Dataset &header = document.header;
-    const QString partner = header[QStringLiteral("DWBM")].asString();
-    const QString department = header[QStringLiteral("BMBM")].asString();
-    if (partner.isEmpty() || department.isEmpty())
-        return {};
     const WriteOffList &shown = kind.lists[list - 1];
-    const OpenItemFilter filter{partner, byDepartment ? department : QString(), start, shown.negativeOnly};
+    QList<OpenItemSource> sources;
     for (const QString &settled : shown.kinds)
-        if (const Outcome appended = AppendOpenItems(document, lines, {settled, {}}, filter); !appended)
-            return appended;
-    if (const Outcome opening = AppendOpenItems(document, lines, {OpeningKind, shown.openingBalanceKind}, filter); !opening)
-        return opening;
-    lines.first();
-    return {};
+        sources.append({settled, {}});
+    sources.append({OpeningKind, shown.openingBalanceKind});
+    return ListOpenItems(document, list == 1 ? document.lines : document.secondLines, sources, start, !byDepartment, shown.negativeOnly);
 }
 
 void AllocateWriteOff(db::Dataset &own, db::Dataset &other, const WriteOffKind &kind)

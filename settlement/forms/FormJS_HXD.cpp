@@ -95,11 +95,9 @@ void TFormJS_HXD::loadList(int number)
     m_totals[number - 1] = 0;
     if (!document.isOpen())
         return;
-    const QDate start = OpeningStartDate(DateTimePicker_RQ->date(), OpeningSide::Partners, document.connection());
-    if (!start.isValid()) {
-        ui::ShowError(this, QStringLiteral("打开失败！"), document.connection().lastError());
+    const QDate start = OpenItemsStart();
+    if (!start.isValid())
         return;
-    }
     if (const Outcome loaded = LoadWriteOffList(document, number, kind(), start, CheckBox1->isChecked()); !loaded)
         ui::ShowError(this, QStringLiteral("打开失败！"), loaded.message());
     m_totals[number - 1] = WriteOffTotal(list(number));

@@ -113,11 +113,9 @@ void SettlingWindow::LoadLines()
     showTotal();
     if (!document.isOpen())
         return;
-    const QDate start = OpeningStartDate(DateTimePicker_RQ->date(), OpeningSide::Partners, document.connection());
-    if (!start.isValid()) {
-        ui::ShowError(this, QStringLiteral("打开失败！"), document.connection().lastError());
+    const QDate start = OpenItemsStart();
+    if (!start.isValid())
         return;
-    }
     if (const Outcome loaded = LoadOpenDocuments(document, m_side, start, CheckBox2->isChecked()); !loaded)
         ui::ShowError(this, QStringLiteral("打开失败！"), loaded.message());
 }

@@ -240,6 +240,14 @@ void SettlementDocWindow::amountTyped(const AmountBox &box)
     showHeader();
 }
 
+QDate SettlementDocWindow::OpenItemsStart()
+{
+    const QDate start = OpeningStartDate(DateTimePicker_RQ->date(), OpeningSide::Partners, document.connection());
+    if (!start.isValid())
+        ui::ShowError(this, QStringLiteral("打开失败！"), document.connection().lastError());
+    return start;
+}
+
 void SettlementDocWindow::addKindWidget(QWidget *widget)
 {
     m_amountRow->insertWidget(m_amountRow->count() - 2, widget);

@@ -88,6 +88,10 @@ protected:
     // A vouchered document is not reversed; a kind adds its own refusals after this one.
     bool reversalRefused() override;
 
+    // The first day open items count from for the date box's date (OpeningStartDate); invalid, after
+    // "打开失败！" with the reason, when it cannot be read.
+    QDate OpenItemsStart();
+
     // A kind's own control in the amount row, before the settlement method; or in the bar under
     // list 1 or 2, after the navigator.
     void addKindWidget(QWidget *widget);
