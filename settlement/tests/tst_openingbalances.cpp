@@ -73,10 +73,10 @@ private slots:
             {"会员积分", 800, 300, M{{"LJJF", 800}, {"DXJF", 300}, {"SYJF", 500}}},
             {"累计消费", 120, 0, M{{"LJXF", 120}}},
         };
-        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+        testing::forEachKind([&](int kind, const QString &kindName) {
             for (const auto &[name, due, settled, moved] : rows)
-                QTest::newRow(qPrintable(QString(kind == db::SQLite ? "sqlite " : "postgresql ") + name))
-                    << kind << QString::fromUtf8(name) << due << settled << moved;
+                QTest::newRow(qPrintable(kindName + " " + name)) << kind << QString::fromUtf8(name) << due << settled << moved;
+        });
     }
     void kinds()
     {

@@ -328,10 +328,10 @@ private slots:
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<bool>("byDepartment");
-        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+        testing::forEachKind([](int kind, const QString &name) {
             for (bool by : {true, false})
-                QTest::newRow(qPrintable(QString(kind == db::SQLite ? "sqlite" : "postgresql") + (by ? " by department" : " all")))
-                    << kind << by;
+                QTest::newRow(qPrintable(name + (by ? " by department" : " all"))) << kind << by;
+        });
     }
     void byDepartment()
     {
@@ -372,12 +372,11 @@ private slots:
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("change");
         QTest::addColumn<QString>("reason");
-        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
-            const QString prefix = kind == db::SQLite ? "sqlite " : "postgresql ";
-            QTest::newRow(qPrintable(prefix + "gone")) << kind << "delete from XSD_ZB" << "单据D1已不存在";
-            QTest::newRow(qPrintable(prefix + "settled meanwhile")) << kind << "update SKD_ZB set WJS=100, EJS=400"
-                                                                     << "单据A1现在的未结算金额为100.00，不能结算300.00！";
-        }
+        testing::forEachKind([](int kind, const QString &name) {
+            QTest::newRow(qPrintable(name + " gone")) << kind << "delete from XSD_ZB" << "单据D1已不存在";
+            QTest::newRow(qPrintable(name + " settled meanwhile")) << kind << "update SKD_ZB set WJS=100, EJS=400"
+                                                                   << "单据A1现在的未结算金额为100.00，不能结算300.00！";
+        });
     }
     void refused()
     {
