@@ -297,6 +297,11 @@ bool SettleSourceDoc(db::Connection &connection, const SettledLine &line, const 
     if (table == QStringLiteral("QCWLD_MX") && (partner != scope.partner || balanceKind != scope.openingBalanceKind))
         return fail(connection, QStringLiteral("期初往来余额") + line.id + QStringLiteral("不是该往来单位的") + scope.openingBalanceKind
                                     + QStringLiteral("，不能结算！"));
+    // An opening line settles only while its document is approved. Read after the line's lock: an
+    // un-approval holding that lock has committed by now, and one still to come waits for this one.
+    if (approving && table == QStringLiteral("QCWLD_MX")
+        && connection.scalar(QStringLiteral("select SH from QCWLD_ZB where ID=:ID"), {{QStringLiteral("ID"), key}}).toString() != Yes)
+        return fail(connection, QStringLiteral("期初往来余额单") + key.toString() + QStringLiteral("还没有审核，不能结算！"));
     if (approving && !WithinOpen(line.amount, open))
         return fail(connection, QStringLiteral("单据") + line.id + QStringLiteral("现在的未结算金额为") + money(open)
                                     + QStringLiteral("，不能结算") + money(line.amount) + QStringLiteral("！"));

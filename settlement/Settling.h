@@ -128,7 +128,8 @@ bool LocksBefore(const SettledLine &a, const SettledLine &b);
 // Moves EJS and WJS of the settled document or opening line inside the caller's transaction, the
 // row read again with a lock. Fails, with the reason in the connection's lastError(), for a kind
 // outside the known settled kinds, a row that is gone, an opening line of another partner or
-// balance kind, and an amount the open (reversal: settled) amount no longer holds.
+// balance kind or (approving) of an opening document no longer approved, and an amount the open
+// (reversal: settled) amount no longer holds.
 bool SettleSourceDoc(db::Connection &connection, const SettledLine &line, const SettlingScope &scope, bool approving);
 
 // The approval or reversal effects of a receipt or payment inside the posting transaction: an

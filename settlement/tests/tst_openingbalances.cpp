@@ -9,6 +9,8 @@
 #include "testing/TestDb.h"
 
 #include <QtTest>
+#include <barrier>
+#include <thread>
 
 namespace {
 
@@ -49,6 +51,37 @@ QMap<QString, double> partnerColumns(testing::AccountSet &set)
         values.insert(column, set.scalar("select " + column + " from BM_WLDW where BM='M1'").toDouble());
     return values;
 }
+
+// A saved receipt of 200 for M1 settling the opening receivable line listed for it.
+struct Receipt {
+    explicit Receipt(db::Connection &connection = FormDM->MainConnection) : document(ReceiptSide().kind, connection) {}
+    SettlementDocument document;
+
+    void start()
+    {
+        QVERIFY(document.openHeader(DocNumberPrefix() + "0001"));
+        QVERIFY(document.openLines());
+        document.startNew("01");
+        db::Dataset &header = document.header;
+        header.edit();
+        for (auto [field, value] : {std::pair{"DWBM", "M1"}, std::pair{"DWMC", "张三"}, std::pair{"BMBM", "01"}, std::pair{"BJ", "F"}})
+            header[field].setValue(QString(value));
+        header["RQ"].setValue(Day.addDays(10));
+        header["ZJE"].setValue(200);
+        header.post();
+        QVERIFY(LoadOpenDocuments(document, ReceiptSide(), QDate(2026, 1, 1), false));
+        QCOMPARE(document.lines.recordCount(), 1);
+        document.lines.edit();
+        document.lines["XJS"].setValue(200);
+        document.lines.post();
+        QVERIFY(document.save("收款：张三", true));
+        QVERIFY(document.openPartner("M1"));
+    }
+    Outcome post(bool approving)
+    {
+        return document.post(approving, [&](bool forward) { return ApplySettling(document, ReceiptSide(), forward, false); });
+    }
+};
 
 } // namespace
 
@@ -194,26 +227,9 @@ private slots:
         QVERIFY(opening.openLines());
         QVERIFY(post(opening, true));
 
-        SettlementDocument receipt(ReceiptSide().kind);
-        QVERIFY(receipt.openHeader(DocNumberPrefix() + "0001"));
-        QVERIFY(receipt.openLines());
-        receipt.startNew("01");
-        receipt.header.edit();
-        for (auto [field, value] : {std::pair{"DWBM", "M1"}, std::pair{"DWMC", "张三"}, std::pair{"BMBM", "01"}, std::pair{"BJ", "F"}})
-            receipt.header[field].setValue(QString(value));
-        receipt.header["RQ"].setValue(Day.addDays(10));
-        receipt.header["ZJE"].setValue(200);
-        receipt.header.post();
-        QVERIFY(LoadOpenDocuments(receipt, ReceiptSide(), QDate(2026, 1, 1), false));
-        QCOMPARE(receipt.lines.recordCount(), 1);
-        receipt.lines.edit();
-        receipt.lines["XJS"].setValue(200);
-        receipt.lines.post();
-        QVERIFY(receipt.save("收款：张三", true));
-        QVERIFY(receipt.openPartner("M1"));
-        const auto settle = [&](bool approving) {
-            return receipt.post(approving, [&](bool forward) { return ApplySettling(receipt, ReceiptSide(), forward, false); });
-        };
+        Receipt receipt;
+        receipt.start();
+        const auto settle = [&](bool approving) { return receipt.post(approving); };
         QVERIFY2(settle(true), qPrintable(set.connection().lastError()));
         QCOMPARE(set.scalar("select WJS from QCWLD_MX").toDouble(), 800.0);
 
@@ -225,6 +241,70 @@ private slots:
         QVERIFY(settle(false));
         QVERIFY2(post(opening, false), qPrintable(set.connection().lastError()));
         QCOMPARE(set.scalar("select YINSYE from BM_WLDW where BM='M1'").toDouble(), 0.0);
+    }
+
+    // A receipt cannot settle a line of an opening document no longer approved; at the same moment
+    // as the un-approval on PostgreSQL one of the two waits for the other and is refused.
+    void unapprovedLineNotSettled_data() { testing::addKindRows(); }
+    void unapprovedLineNotSettled()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        fillMasterData(set);
+        openingDocument(set, {{"应收账款", 1000, 0}});
+        SettlementDocument opening(OpeningBalancesDocumentKind());
+        QVERIFY(opening.openHeader("Q1").value());
+        QVERIFY(opening.openLines());
+        QVERIFY(post(opening, true));
+        Receipt receipt;
+        receipt.start();
+        QVERIFY(post(opening, false));
+        QCOMPARE(receipt.post(true).message(), QString("期初往来余额单Q1还没有审核，不能结算！"));
+        QCOMPARE(set.scalar("select WJS from QCWLD_MX").toDouble(), 1000.0);
+    }
+
+    void receiptAtTheMomentOfTheUnapproval()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::AccountSet set(db::PostgreSQL, testing::BaseData::Formal);
+        fillMasterData(set);
+        openingDocument(set, {{"应收账款", 1000, 0}});
+        {
+            SettlementDocument opening(OpeningBalancesDocumentKind());
+            QVERIFY(opening.openHeader("Q1").value());
+            QVERIFY(opening.openLines());
+            QVERIFY(post(opening, true));
+            Receipt receipt;
+            receipt.start();
+        }
+        const db::ConnectionParams params = set.database().params();
+        std::barrier start(2);
+        QString outcome[2];
+        const auto workstation = [&](int n) {
+            db::Connection connection;
+            const bool opened = connection.open(params);
+            SettlementDocument opening(OpeningBalancesDocumentKind(), connection);
+            Receipt receipt(connection);
+            const bool ready = opened
+                && (n == 0 ? opening.openHeader("Q1").value() && bool(opening.openLines())
+                           : receipt.document.openHeader(DocNumberPrefix() + "0001").value() && bool(receipt.document.openLines())
+                                 && bool(receipt.document.openPartner("M1")));
+            start.arrive_and_wait();
+            if (!ready)
+                return;
+            const Outcome posted = n == 0 ? post(opening, false) : receipt.post(true);
+            outcome[n] = posted ? "ok" : posted.message();
+        };
+        std::thread first(workstation, 0), second(workstation, 1);
+        first.join();
+        second.join();
+        const bool receiptFirst = outcome[1] == "ok";
+        QCOMPARE(outcome[0], receiptFirst ? AdvanceSettledText : QString("ok"));
+        QCOMPARE(outcome[1], receiptFirst ? QString("ok") : QString("期初往来余额单Q1还没有审核，不能结算！"));
+        QCOMPARE(set.scalar("select SH from QCWLD_ZB").toString(), QString(receiptFirst ? "T" : "F"));
+        QCOMPARE(set.scalar("select WJS from QCWLD_MX").toDouble(), receiptFirst ? 800.0 : 1000.0);
+        QCOMPARE(set.scalar("select YINSYE from BM_WLDW where BM='M1'").toDouble(), receiptFirst ? 800.0 : 0.0);
     }
 };
 
