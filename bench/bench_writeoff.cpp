@@ -11,7 +11,6 @@
 #include "testing/AccountSet.h"
 
 #include <memory>
-#include <sqlite3.h>
 #include <string>
 #include <vector>
 
@@ -93,187 +92,52 @@ void fillBaseline(db::Connection &connection, int kind, int count, const QString
         qFatal("write-off lines: %s", qPrintable(connection.lastError()));
 }
 
-// One stored line of the write-off.
-struct BareLine {
-    int list;
-    std::string kind, id;
-    double amount;
+// The write-off's approval on a bare API, written once over the statements by role.
+enum Statement { Header, Lines, Advance, MoveAdvance, Delivery, MoveDelivery, Partner, MovePartner, Stamp };
+const std::vector<settlement_bench::BareSql> Statements{
+    {"select SH from HXD_ZB where ID=?", true},
+    {"select POS, DJLX, DJID, XJS from HXD_MX where ID=? order by DJLX, DJID", false},
+    {"select EJS, WJS from SKD_ZB where ID=?", true},
+    {"update SKD_ZB set EJS=?, WJS=? where ID=?", false},
+    {"select EJS, WJS from XSD_ZB where ID=?", true},
+    {"update XSD_ZB set EJS=?, WJS=? where ID=?", false},
+    {"select YUSYE, YINSYE from BM_WLDW where BM='P1'", true},
+    {"update BM_WLDW set YUSYE=?, YINSYE=?, WLYE=? where BM='P1'", false},
+    {"update HXD_ZB set SH=?, SHR=?, ZJE=? where ID=?", false},
 };
 
-// The write-off's approval on a bare API: the statements by role, each database's own placeholder
-// and lock; the rule is written once over them.
-class BareWriteOff {
-public:
-    virtual ~BareWriteOff() = default;
-    bool post(const std::string &id, bool approving)
-    {
-        if (!exec("BEGIN", {}))
+bool settleBare(settlement_bench::BareStatements &bare, const std::string &id, bool approving)
+{
+    settlement_bench::BareRows rows;
+    if (!bare.run(Header, {id}, &rows) || rows.size() != 1 || rows[0][0] != (approving ? "F" : "T"))
+        return false;
+    if (!bare.run(Lines, {id}, &rows))
+        return false;
+    const settlement_bench::BareRows lines = rows;
+    double t1 = 0;
+    for (const auto &line : lines) {
+        const bool advance = line[1] == "SKD";
+        const double amount = std::stod(line[3]);
+        if (!bare.run(advance ? Advance : Delivery, {line[2]}, &rows) || rows.size() != 1)
             return false;
-        if (!settle(id, approving)) {
-            exec("ROLLBACK", {});
+        const double settled = std::stod(rows[0][0]), open = std::stod(rows[0][1]);
+        if (approving ? amount > open : amount > settled)
             return false;
-        }
-        return exec("COMMIT", {});
-    }
-
-protected:
-    enum Statement { Header, Lines, Advance, MoveAdvance, Delivery, MoveDelivery, Partner, MovePartner, Stamp };
-    // Runs a statement with text values; rows come back as text.
-    virtual bool run(Statement statement, const std::vector<std::string> &values, std::vector<std::vector<std::string>> *rows) = 0;
-    virtual bool exec(const char *sql, const std::vector<std::string> &values) = 0;
-
-private:
-    bool settle(const std::string &id, bool approving)
-    {
-        std::vector<std::vector<std::string>> rows;
-        if (!run(Header, {id}, &rows) || rows.size() != 1 || rows[0][0] != (approving ? "F" : "T"))
+        const double change = approving ? amount : -amount;
+        if (!bare.run(advance ? MoveAdvance : MoveDelivery,
+                      {std::to_string(cents(settled + change)), std::to_string(cents(open - change)), line[2]}, nullptr))
             return false;
-        if (!run(Lines, {id}, &rows))
-            return false;
-        std::vector<BareLine> lines;
-        for (const auto &row : rows)
-            lines.push_back({std::stoi(row[0]), row[1], row[2], std::stod(row[3])});
-        double t1 = 0;
-        for (const BareLine &line : lines) {
-            const bool advance = line.kind == "SKD";
-            if (!run(advance ? Advance : Delivery, {line.id}, &rows) || rows.size() != 1)
-                return false;
-            const double settled = std::stod(rows[0][0]), open = std::stod(rows[0][1]);
-            if (approving ? line.amount > open : line.amount > settled)
-                return false;
-            const double change = approving ? line.amount : -line.amount;
-            if (!run(advance ? MoveAdvance : MoveDelivery, {std::to_string(cents(settled + change)), std::to_string(cents(open - change)), line.id},
-                     nullptr))
-                return false;
-            if (line.list == 1)
-                t1 += line.amount;
-        }
-        if (!run(Partner, {}, &rows) || rows.size() != 1)
-            return false;
-        const double change = approving ? -t1 : t1;
-        const double advances = std::stod(rows[0][0]) + change, receivable = std::stod(rows[0][1]) + change;
-        return run(MovePartner, {std::to_string(cents(advances)), std::to_string(cents(receivable)),
-                                 std::to_string(cents(receivable - advances))},
-                   nullptr)
-            && run(Stamp, {approving ? "T" : "F", "管理员", std::to_string(cents(t1)), id}, nullptr);
+        if (line[0] == "1")
+            t1 += amount;
     }
-};
-
-// The statements in the order of BareWriteOff::Statement, "?" placeholders; libpq's get "$n" and
-// its locks.
-const char *const Statements[] = {
-    "select SH from HXD_ZB where ID=?",
-    "select POS, DJLX, DJID, XJS from HXD_MX where ID=? order by DJLX, DJID",
-    "select EJS, WJS from SKD_ZB where ID=?",
-    "update SKD_ZB set EJS=?, WJS=? where ID=?",
-    "select EJS, WJS from XSD_ZB where ID=?",
-    "update XSD_ZB set EJS=?, WJS=? where ID=?",
-    "select YUSYE, YINSYE from BM_WLDW where BM='P1'",
-    "update BM_WLDW set YUSYE=?, YINSYE=?, WLYE=? where BM='P1'",
-    "update HXD_ZB set SH=?, SHR=?, ZJE=? where ID=?",
-};
-const bool Locked[] = {true, false, true, false, true, false, true, false, false};
-
-class SqliteWriteOff : public BareWriteOff {
-public:
-    explicit SqliteWriteOff(const std::string &path)
-    {
-        if (sqlite3_open(path.c_str(), &m_db) != SQLITE_OK)
-            qFatal("sqlite3_open: %s", sqlite3_errmsg(m_db));
-        sqlite3_exec(m_db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr); // as the project's connection
-        for (const char *sql : Statements) {
-            sqlite3_stmt *statement = nullptr;
-            if (sqlite3_prepare_v2(m_db, sql, -1, &statement, nullptr) != SQLITE_OK)
-                qFatal("%s: %s", sql, sqlite3_errmsg(m_db));
-            m_statements.push_back(statement);
-        }
-    }
-    ~SqliteWriteOff() override
-    {
-        for (sqlite3_stmt *statement : m_statements)
-            sqlite3_finalize(statement);
-        sqlite3_close(m_db);
-    }
-
-protected:
-    bool run(Statement which, const std::vector<std::string> &values, std::vector<std::vector<std::string>> *rows) override
-    {
-        sqlite3_stmt *statement = m_statements[which];
-        for (int i = 0; i < int(values.size()); ++i)
-            sqlite3_bind_text(statement, i + 1, values[i].c_str(), int(values[i].size()), SQLITE_TRANSIENT);
-        if (rows)
-            rows->clear();
-        int step;
-        while ((step = sqlite3_step(statement)) == SQLITE_ROW) {
-            std::vector<std::string> row;
-            for (int column = 0; column < sqlite3_column_count(statement); ++column) {
-                const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(statement, column));
-                row.emplace_back(text ? text : "");
-            }
-            if (rows)
-                rows->push_back(std::move(row));
-        }
-        sqlite3_reset(statement);
-        return step == SQLITE_DONE;
-    }
-    bool exec(const char *sql, const std::vector<std::string> &) override
-    {
-        return sqlite3_exec(m_db, std::string(sql) == "BEGIN" ? "BEGIN IMMEDIATE" : sql, nullptr, nullptr, nullptr) == SQLITE_OK;
-    }
-
-private:
-    sqlite3 *m_db = nullptr;
-    std::vector<sqlite3_stmt *> m_statements;
-};
-
-class PostgresWriteOff : public BareWriteOff {
-public:
-    explicit PostgresWriteOff(const db::ConnectionParams &params) : m_conn(settlement_bench::connectBare(params))
-    {
-        int index = 0;
-        for (const char *sql : Statements) {
-            std::string text;
-            int parameter = 0;
-            for (const char *c = sql; *c; ++c)
-                text += *c == '?' ? "$" + std::to_string(++parameter) : std::string(1, *c);
-            m_sql.push_back(text + (Locked[index++] ? " for update" : ""));
-        }
-    }
-    ~PostgresWriteOff() override { PQfinish(m_conn); }
-
-protected:
-    bool run(Statement which, const std::vector<std::string> &values, std::vector<std::vector<std::string>> *rows) override
-    {
-        std::vector<const char *> pointers;
-        for (const std::string &value : values)
-            pointers.push_back(value.c_str());
-        PGresult *result = PQexecParams(m_conn, m_sql[which].c_str(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(result);
-        const bool ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
-        if (ok && rows) {
-            rows->clear();
-            for (int row = 0; row < PQntuples(result); ++row) {
-                std::vector<std::string> values;
-                for (int column = 0; column < PQnfields(result); ++column)
-                    values.emplace_back(PQgetvalue(result, row, column));
-                rows->push_back(std::move(values));
-            }
-        }
-        PQclear(result);
-        return ok;
-    }
-    bool exec(const char *sql, const std::vector<std::string> &) override
-    {
-        PGresult *result = PQexec(m_conn, sql);
-        const bool ok = PQresultStatus(result) == PGRES_COMMAND_OK;
-        PQclear(result);
-        return ok;
-    }
-
-private:
-    PGconn *m_conn = nullptr;
-    std::vector<std::string> m_sql;
-};
+    if (!bare.run(Partner, {}, &rows) || rows.size() != 1)
+        return false;
+    const double change = approving ? -t1 : t1;
+    const double advances = std::stod(rows[0][0]) + change, receivable = std::stod(rows[0][1]) + change;
+    return bare.run(MovePartner, {std::to_string(cents(advances)), std::to_string(cents(receivable)), std::to_string(cents(receivable - advances))},
+                    nullptr)
+        && bare.run(Stamp, {approving ? "T" : "F", "管理员", std::to_string(cents(t1)), id}, nullptr);
+}
 
 void BM_ApproveWriteOff(benchmark::State &state, int kind)
 {
@@ -288,15 +152,11 @@ void BM_ApproveWriteOff(benchmark::State &state, int kind)
     std::unique_ptr<db::Connection> baseline = theirsDatabase.connect();
     fillBaseline(*baseline, kind, count, id);
     baseline.reset();
-    std::unique_ptr<BareWriteOff> bare;
-    if (kind == db::SQLite)
-        bare = std::make_unique<SqliteWriteOff>(theirsDatabase.params().filePath.toStdString());
-    else
-        bare = std::make_unique<PostgresWriteOff>(theirsDatabase.params());
+    const std::unique_ptr<settlement_bench::BareStatements> bare = settlement_bench::OpenBare(kind, theirsDatabase, Statements);
     const std::string bareId = id.toStdString();
     settlement_bench::approveAndReverse(
         state, 2 * count, *writeOff, [&](bool forward) { return ApplyWriteOff(*writeOff, forward, true); },
-        [&](bool forward) { return bare->post(bareId, forward); });
+        [&](bool forward) { return bare->inTransaction([&] { return settleBare(*bare, bareId, forward); }); });
 }
 
 } // namespace

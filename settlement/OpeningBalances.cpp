@@ -2,7 +2,6 @@
 
 #include "core/PartnerBalances.h"
 #include "core/Rounding.h"
-#include "core/StockPosting.h"
 #include "settlement/Settling.h"
 
 #include <map>
@@ -36,25 +35,54 @@ bool settledElsewhere(db::Connection &connection, const QString &id, bool &settl
     return connection.forEachRow(sql, params, [&](const db::Row &row) { settled = row.value(0).toInt() > 0; });
 }
 
+// The partner columns the kinds move, the four balances first (the net's terms, in its order).
+const QStringList &movedColumns()
+{
+    static const QStringList columns{QStringLiteral("YINSYE"), QStringLiteral("YUSYE"), QStringLiteral("YINFYE"), QStringLiteral("YUFYE"),
+                                     QStringLiteral("CARD_CZ"), QStringLiteral("CARD_XF"), QStringLiteral("CARD_YE"), QStringLiteral("LJJF"),
+                                     QStringLiteral("DXJF"), QStringLiteral("SYJF"), QStringLiteral("LJXF")};
+    return columns;
+}
+
+// One partner's lines applied to its row, read with a lock; the statements stay prepared for the
+// next partner.
 bool applyToPartner(db::Connection &connection, const QString &code, const std::vector<StoredLine> &lines, int sign)
 {
-    db::Dataset partner(&connection);
-    if (!partner.open(QStringLiteral("select * from BM_WLDW where BM=:BM") + connection.forUpdateSql(), {{QStringLiteral("BM"), code}})) {
-        connection.setLastError(partner.lastError());
+    const QStringList &columns = movedColumns();
+    static const QString read = QStringLiteral("select ") + columns.join(QStringLiteral(", ")) + QStringLiteral(" from BM_WLDW where BM=?");
+    std::vector<double> values;
+    if (!connection.execPositional(read + connection.forUpdateSql(), {code}, [&](const db::BoundRow &row) {
+            for (int column = 0; column < columns.size(); ++column)
+                values.push_back(row.number(column));
+        }))
         return false;
-    }
-    if (partner.isEmpty())
+    if (values.empty())
         return true; // a partner that no longer exists is passed over
-    partner.edit();
+    std::vector<bool> moved(columns.size(), false);
     for (const StoredLine &line : lines) {
         const OpeningBalanceKind *kind = OpeningBalanceKindOf(line.kind);
         if (!kind)
             continue;
-        for (const auto &[column, which] : kind->moves)
-            partner[column].setValue(RoundStored(partner[column].asFloat() + sign * line.amount(which)));
+        for (const auto &[column, which] : kind->moves) {
+            const int index = columns.indexOf(column);
+            values[index] = RoundStored(values[index] + sign * line.amount(which));
+            moved[index] = true;
+        }
     }
-    RecomputePartnerNet(partner);
-    return WriteBatch(partner);
+    // Only the moved columns are written: one statement text per set of kinds.
+    QString write = QStringLiteral("update BM_WLDW set ");
+    QVariantList bound;
+    for (int index = 0; index < columns.size(); ++index) {
+        if (!moved[index])
+            continue;
+        write += columns[index] + QStringLiteral("=?, ");
+        bound << values[index];
+    }
+    if (bound.isEmpty())
+        return true;
+    write += QStringLiteral("WLYE=? where BM=?");
+    bound << PartnerNet(values[0], values[1], values[2], values[3]) << code;
+    return connection.execPositional(write, bound);
 }
 
 } // namespace
