@@ -83,6 +83,22 @@ struct Receipt {
     }
 };
 
+// Member M1's opening receivable of 1,000 approved, and a saved receipt of 200 listing it.
+struct ApprovedReceivable {
+    explicit ApprovedReceivable(int kind) : set(kind, testing::BaseData::Formal)
+    {
+        fillMasterData(set);
+        openingDocument(set, {{"应收账款", 1000, 0}});
+        QVERIFY(opening.openHeader("Q1").value());
+        QVERIFY(opening.openLines());
+        QVERIFY(post(opening, true));
+        receipt.start();
+    }
+    testing::AccountSet set;
+    SettlementDocument opening{OpeningBalancesDocumentKind()};
+    Receipt receipt;
+};
+
 } // namespace
 
 class TestOpeningBalances : public QObject {
@@ -219,16 +235,10 @@ private slots:
     void reversalWhileSettled()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind, testing::BaseData::Formal);
-        fillMasterData(set);
-        openingDocument(set, {{"应收账款", 1000, 0}});
-        SettlementDocument opening(OpeningBalancesDocumentKind());
-        QVERIFY(opening.openHeader("Q1").value());
-        QVERIFY(opening.openLines());
-        QVERIFY(post(opening, true));
-
-        Receipt receipt;
-        receipt.start();
+        ApprovedReceivable fixture(kind);
+        testing::AccountSet &set = fixture.set;
+        SettlementDocument &opening = fixture.opening;
+        Receipt &receipt = fixture.receipt;
         const auto settle = [&](bool approving) { return receipt.post(approving); };
         QVERIFY2(settle(true), qPrintable(set.connection().lastError()));
         QCOMPARE(set.scalar("select WJS from QCWLD_MX").toDouble(), 800.0);
@@ -249,16 +259,10 @@ private slots:
     void unapprovedLineNotSettled()
     {
         KV_FETCH_KIND(kind);
-        testing::AccountSet set(kind, testing::BaseData::Formal);
-        fillMasterData(set);
-        openingDocument(set, {{"应收账款", 1000, 0}});
-        SettlementDocument opening(OpeningBalancesDocumentKind());
-        QVERIFY(opening.openHeader("Q1").value());
-        QVERIFY(opening.openLines());
-        QVERIFY(post(opening, true));
-        Receipt receipt;
-        receipt.start();
-        QVERIFY(post(opening, false));
+        ApprovedReceivable fixture(kind);
+        testing::AccountSet &set = fixture.set;
+        Receipt &receipt = fixture.receipt;
+        QVERIFY(post(fixture.opening, false));
         QCOMPARE(receipt.post(true).message(), QString("期初往来余额单Q1还没有审核，不能结算！"));
         QCOMPARE(set.scalar("select WJS from QCWLD_MX").toDouble(), 1000.0);
     }
@@ -267,17 +271,8 @@ private slots:
     {
         if (!testing::postgresAvailable())
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
-        testing::AccountSet set(db::PostgreSQL, testing::BaseData::Formal);
-        fillMasterData(set);
-        openingDocument(set, {{"应收账款", 1000, 0}});
-        {
-            SettlementDocument opening(OpeningBalancesDocumentKind());
-            QVERIFY(opening.openHeader("Q1").value());
-            QVERIFY(opening.openLines());
-            QVERIFY(post(opening, true));
-            Receipt receipt;
-            receipt.start();
-        }
+        ApprovedReceivable fixture(db::PostgreSQL);
+        testing::AccountSet &set = fixture.set;
         const db::ConnectionParams params = set.database().params();
         std::barrier start(2);
         QString outcome[2];
