@@ -4,29 +4,21 @@
 // the bare sqlite3 or libpq API in the same run on a second database of the kind (bench/interleaved.h
 // gives "bare_ms", "ratio" and "us_per_line").
 // PostgreSQL runs when KV_TEST_PG names a server.
-#include "bench/BenchRun.h"
-#include "bench/Series.h"
-#include "bench/interleaved.h"
+#include "bench/settlement_posting.h"
 #include "core/Dictionary.h"
 #include "core/Numbering.h"
-#include "core/Settings.h"
 #include "settlement/Settling.h"
 #include "testing/AccountSet.h"
-#include "testing/TestDb.h"
 
-#include <QGuiApplication>
-#include <benchmark/benchmark.h>
-#include <cmath>
-#include <libpq-fe.h>
 #include <memory>
-#include <utility>
 #include <sqlite3.h>
 #include <string>
 #include <vector>
 
 namespace {
 
-using bench::must;
+using settlement_bench::cents;
+using settlement_bench::must;
 
 constexpr double Open = 100, Settled = 10;
 const QDateTime Day(QDate(2026, 3, 2), QTime());
@@ -121,11 +113,6 @@ const BareSql PostgresSql{
     "update BM_WLDW set YINSYE=$1, WLYE=$2 where BM='P1'",
     "update SKD_ZB set SH=$1, SHR=$2 where ID=$3",
 };
-
-double cents(double value)
-{
-    return std::round(value * 100) / 100;
-}
 
 // The settling approval on sqlite3, statements prepared once.
 class SqliteSettling {
@@ -224,15 +211,7 @@ private:
 // The same on libpq, one parameterised statement per row.
 class PostgresSettling {
 public:
-    explicit PostgresSettling(const db::ConnectionParams &params)
-    {
-        const QStringList server = params.server.split(QLatin1Char(','));
-        m_conn = PQconnectdb(qPrintable(QStringLiteral("host=%1 port=%2 dbname=%3 user=%4 password=%5")
-                                            .arg(server.value(0), server.value(1, QStringLiteral("5432")), params.database,
-                                                 params.login, params.password)));
-        if (PQstatus(m_conn) != CONNECTION_OK)
-            qFatal("libpq: %s", PQerrorMessage(m_conn));
-    }
+    explicit PostgresSettling(const db::ConnectionParams &params) : m_conn(settlement_bench::connectBare(params)) {}
     ~PostgresSettling() { PQfinish(m_conn); }
     bool post(const std::string &id, bool approving)
     {
@@ -328,41 +307,14 @@ void BM_ApproveSettlingReceipt(benchmark::State &state, int kind)
     else
         barePostgres = std::make_unique<PostgresSettling>(theirsDatabase.params());
     const std::string bareId = receiptId.toStdString();
-
-    bool approving = true, bareApproving = true;
-    const auto approve = [&] {
-        const Outcome posted = receipt->post(std::exchange(approving, !approving),
-                                             [&](bool forward) { return ApplySettling(*receipt, ReceiptSide(), forward, false); });
-        if (!posted)
-            qWarning("%s", qPrintable(posted.message()));
-        return bool(posted);
-    };
-    const auto approveBare = [&] {
-        const bool forward = std::exchange(bareApproving, !bareApproving);
-        return bareSqlite ? bareSqlite->post(bareId, forward) : barePostgres->post(bareId, forward);
-    };
-    interleaved(state, count, [] {}, approve, approveBare);
-}
-
-void registerFor(const char *kindName, int kind)
-{
-    bench::sizes(benchmark::RegisterBenchmark((std::string("BM_ApproveSettlingReceipt/") + kindName).c_str(),
-                                              BM_ApproveSettlingReceipt, kind)
-                     ->UseManualTime()
-                     ->Unit(benchmark::kMillisecond),
-                 {50, 500});
+    settlement_bench::approveAndReverse(
+        state, count, *receipt, [&](bool forward) { return ApplySettling(*receipt, ReceiptSide(), forward, false); },
+        [&](bool forward) { return bareSqlite ? bareSqlite->post(bareId, forward) : barePostgres->post(bareId, forward); });
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    CurrentOperatorCode = QStringLiteral("000");
-    CurrentOperatorName = QStringLiteral("管理员");
-    registerFor("sqlite", db::SQLite);
-    if (testing::postgresAvailable())
-        registerFor("postgresql", db::PostgreSQL);
-    return bench::run(argc, argv);
+    return settlement_bench::run(argc, argv, "BM_ApproveSettlingReceipt", BM_ApproveSettlingReceipt, {50, 500});
 }

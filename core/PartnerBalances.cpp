@@ -58,11 +58,15 @@ bool applyLevel(db::Dataset &partner)
 
 } // namespace
 
+double PartnerNet(double receivable, double advanceReceived, double payable, double prepaid)
+{
+    return RoundStored(receivable - advanceReceived - payable + prepaid);
+}
+
 void RecomputePartnerNet(db::Dataset &partner)
 {
-    partner[QStringLiteral("WLYE")].setValue(RoundStored(valueOf(partner, QStringLiteral("YINSYE")) - valueOf(partner, QStringLiteral("YUSYE"))
-                                                         - valueOf(partner, QStringLiteral("YINFYE"))
-                                                         + valueOf(partner, QStringLiteral("YUFYE"))));
+    partner[QStringLiteral("WLYE")].setValue(PartnerNet(valueOf(partner, QStringLiteral("YINSYE")), valueOf(partner, QStringLiteral("YUSYE")),
+                                                        valueOf(partner, QStringLiteral("YINFYE")), valueOf(partner, QStringLiteral("YUFYE"))));
 }
 
 bool RefreshPartnerRow(db::Dataset &partner)

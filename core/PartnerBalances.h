@@ -21,6 +21,8 @@ class QWidget;
 // The net WLYE = YINSYE - YUSYE - YINFYE + YUFYE of the current row, from its four balances: every
 // change of a balance ends with it.
 void RecomputePartnerNet(db::Dataset &partner);
+// The net of the four balances, for rules that move them outside a dataset.
+double PartnerNet(double receivable, double advanceReceived, double payable, double prepaid);
 
 // Reads the partner row again (by its BM), locked until the transaction ends.
 bool RefreshPartnerRow(db::Dataset &partner);

@@ -38,7 +38,7 @@ using db::BatchGuard;
 } // namespace
 
 SettlementDocument::SettlementDocument(const SettlementKind &kind, db::Connection &connection)
-    : header(&connection), lines(&connection), settlement(&connection), partner(&connection), m_kind(kind),
+    : header(&connection), lines(&connection), secondLines(&connection), settlement(&connection), partner(&connection), m_kind(kind),
       m_connection(connection)
 {
 }
@@ -52,6 +52,7 @@ void SettlementDocument::close()
 {
     header.close();
     lines.close();
+    secondLines.close();
     settlement.close();
     m_isNew = false;
 }
@@ -70,8 +71,12 @@ Result<bool> SettlementDocument::openHeader(const QString &id)
 Outcome SettlementDocument::openLines()
 {
     const db::Params params{{QStringLiteral("ID"), m_storedId}};
-    if (!lines.open(QStringLiteral("select * from ") + m_kind.lineTable() + QStringLiteral(" where ID=:ID order by XH"), params))
+    const QString linesSql = QStringLiteral("select * from ") + m_kind.lineTable() + QStringLiteral(" where ID=:ID");
+    const QString order = QStringLiteral(" order by XH");
+    if (!lines.open(linesSql + (m_kind.twoLists ? QStringLiteral(" and POS=1") : QString()) + order, params))
         return Outcome::failure(lines.lastError());
+    if (m_kind.twoLists && !secondLines.open(linesSql + QStringLiteral(" and POS=2") + order, params))
+        return Outcome::failure(secondLines.lastError());
     if (m_kind.hasSettlementLine
         && !settlement.open(QStringLiteral("select * from ") + m_kind.settlementTable() + QStringLiteral(" where ID=:ID order by XH"),
                             params))
@@ -183,42 +188,49 @@ void SettlementDocument::copyAmountToSettlement()
     settlement.post();
 }
 
-bool SettlementDocument::appendLine()
+bool SettlementDocument::appendLine(db::Dataset &list)
 {
-    if (!m_lineFill || isApproved() || !lines.isActive())
+    if (!m_lineFill || isApproved() || !list.isActive())
         return false;
-    const int present = lines.recordCount();
-    if (!lines.append())
+    const int present = list.recordCount();
+    if (!list.append())
         return false;
-    lines[QStringLiteral("ID")].setValue(m_storedId);
-    lines[QStringLiteral("XH")].setValue(present + 1);
+    list[QStringLiteral("ID")].setValue(m_storedId);
+    list[QStringLiteral("XH")].setValue(present + 1);
+    if (m_kind.twoLists)
+        list[QStringLiteral("POS")].setValue(&list == &secondLines ? 2 : 1);
     return true;
 }
 
-bool SettlementDocument::deleteLine()
+bool SettlementDocument::deleteLine(db::Dataset &list)
 {
-    if (isApproved() || !lines.isActive() || lines.isEmpty())
+    if (isApproved() || !list.isActive() || list.isEmpty())
         return false;
-    return lines.remove();
+    return list.remove();
 }
 
-void SettlementDocument::numberLines(bool dropZeroLines)
+QList<db::Dataset *> SettlementDocument::datasets()
 {
-    const bool drop = dropZeroLines && !m_kind.lineAmountField.isEmpty();
-    lines.setFieldEventsEnabled(false);
-    for (int row = 1; row <= lines.recordCount();) {
-        lines.setRecNo(row);
-        if (drop && qAbs(lines[m_kind.lineAmountField].asFloat()) < db::MoneyEpsilon) {
-            lines.remove();
+    return {&header, &lines, &secondLines, &settlement};
+}
+
+void SettlementDocument::numberLines(db::Dataset &list, bool dropZeroLines)
+{
+    const bool drop = dropZeroLines && m_kind.dropsZeroLines && !m_kind.lineAmountField.isEmpty();
+    list.setFieldEventsEnabled(false);
+    for (int row = 1; row <= list.recordCount();) {
+        list.setRecNo(row);
+        if (drop && qAbs(list[m_kind.lineAmountField].asFloat()) < db::MoneyEpsilon) {
+            list.remove();
             continue;
         }
-        setIfDifferent(lines, QStringLiteral("XH"), row);
-        setIfDifferent(lines, QStringLiteral("ID"), m_storedId);
-        lines.post();
+        setIfDifferent(list, QStringLiteral("XH"), row);
+        setIfDifferent(list, QStringLiteral("ID"), m_storedId);
+        list.post();
         ++row;
     }
-    lines.setFieldEventsEnabled(true);
-    lines.first();
+    list.setFieldEventsEnabled(true);
+    list.first();
 }
 
 Outcome SettlementDocument::save(const QString &summaryText, bool quiet)
@@ -227,9 +239,10 @@ Outcome SettlementDocument::save(const QString &summaryText, bool quiet)
         return Outcome::failure(QStringLiteral("该单还没有打开！"));
     SetDocSummary(m_kind.code, header, summaryText);
     header.post();
-    if (lines.isActive())
-        numberLines(quiet);
-    BatchGuard guard({&header, &lines, &settlement});
+    for (db::Dataset *list : {&lines, &secondLines})
+        if (list->isActive())
+            numberLines(*list, quiet);
+    BatchGuard guard(datasets());
     db::Transaction transaction(m_connection);
     if (!transaction.active())
         return Outcome::failure(m_connection.lastError());
@@ -238,7 +251,7 @@ Outcome SettlementDocument::save(const QString &summaryText, bool quiet)
         id = ClaimDocNumber(m_connection, m_kind.code, m_storedId, {m_kind.headerTable()});
         if (id.isEmpty())
             return Outcome::failure(m_connection.lastError());
-        for (db::Dataset *dataset : {&header, &lines, &settlement}) {
+        for (db::Dataset *dataset : datasets()) {
             if (!dataset->isActive())
                 continue;
             for (bool more = dataset->first(); more; more = dataset->next()) {
@@ -247,8 +260,10 @@ Outcome SettlementDocument::save(const QString &summaryText, bool quiet)
             }
         }
     }
-    if (!write(m_connection, header) || !write(m_connection, lines) || !write(m_connection, settlement)
-        || !transaction.commit())
+    for (db::Dataset *dataset : datasets())
+        if (!write(m_connection, *dataset))
+            return Outcome::failure(m_connection.lastError());
+    if (!transaction.commit())
         return Outcome::failure(m_connection.lastError());
     guard.dismiss();
     m_storedId = id;
@@ -313,7 +328,7 @@ Outcome SettlementDocument::checkStored(bool approving)
 
 Outcome SettlementDocument::post(bool approving, const Effects &effects)
 {
-    BatchGuard guard({&header, &lines, &settlement});
+    BatchGuard guard(datasets());
     const auto step = [&] {
         guard.restore(); // every attempt starts from the datasets as they were
         if (const Outcome stored = checkStored(approving); !stored) {
@@ -324,8 +339,10 @@ Outcome SettlementDocument::post(bool approving, const Effects &effects)
             return false;
         header.edit();
         StampApproval(header, approving);
-        return write(m_connection, header) && write(m_connection, lines) && write(m_connection, settlement)
-            && write(m_connection, partner);
+        for (db::Dataset *dataset : datasets())
+            if (!write(m_connection, *dataset))
+                return false;
+        return write(m_connection, partner);
     };
     if (!RunPosting(step, {}, m_connection)) {
         const QString reason = m_connection.lastError();

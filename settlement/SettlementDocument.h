@@ -23,6 +23,8 @@ struct SettlementKind {
     QString amountField = QStringLiteral("ZJE"); // the header amount the settlement line carries
     QString lineAmountField; // the this-time amount of a line: a quiet save drops lines where it is 0
     bool hasSettlementLine = true;
+    bool twoLists = false;       // lines of list 1 and list 2 in one table, told apart by POS
+    bool dropsZeroLines = true;  // a quiet save drops lines whose this-time amount is 0
 
     QString headerTable() const { return code + QStringLiteral("_ZB"); }
     QString lineTable() const { return code + QStringLiteral("_MX"); }
@@ -41,7 +43,8 @@ public:
     db::Connection &connection() { return m_connection; }
 
     db::Dataset header;     // SQL_ZB
-    db::Dataset lines;      // SQL_MX
+    db::Dataset lines;      // SQL_MX (of a kind with two lists: SQL_MX1, the lines of POS 1)
+    db::Dataset secondLines; // SQL_MX2: the lines of POS 2 of a kind with two lists
     db::Dataset settlement; // SQL_JS
     db::Dataset partner;    // SQL_BM_WLDW: the header partner's row
 
@@ -88,14 +91,18 @@ public:
     private:
         SettlementDocument &m_document;
     };
-    // A new line numbered after the lines present; refused outside a LineFill or when approved.
-    bool appendLine();
-    // Deletes the current line; refused when approved or when there is none.
-    bool deleteLine();
+    // A new line numbered after the lines present (of a kind with two lists, POS of its list);
+    // refused outside a LineFill or when approved.
+    bool appendLine() { return appendLine(lines); }
+    bool appendLine(db::Dataset &list);
+    // Deletes the current line (of the first list, or the given one); refused when approved or when
+    // there is none.
+    bool deleteLine() { return deleteLine(lines); }
+    bool deleteLine(db::Dataset &list);
 
     // --- steps -----------------------------------------------------------------------------
-    // The kind's summary text into ZY; XH 1.. and the stored number on every line; with quiet,
-    // lines whose this-time amount is 0 are dropped first. Then header, lines and settlement line
+    // The kind's summary text into ZY; XH 1.. (within each list) and the stored number on every
+    // line; with quiet, lines whose this-time amount is 0 are dropped first where the kind drops them. Then header, lines and settlement line
     // in one transaction; a new document takes its number there (ClaimDocNumber, which also
     // records it for the next number of the series). False with the reason; nothing written and
     // the datasets keep their unsaved changes.
@@ -117,7 +124,8 @@ public:
 private:
     QString nameOf(const QString &table, const QString &code); // MC of the row with BM = code
     Outcome checkStored(bool approving);
-    void numberLines(bool dropZeroLines);
+    void numberLines(db::Dataset &list, bool dropZeroLines);
+    QList<db::Dataset *> datasets(); // what a save or posting writes, in order
 
     SettlementKind m_kind;
     db::Connection &m_connection;

@@ -52,21 +52,20 @@ bool fail(db::Connection &connection, const QString &reason)
     return false;
 }
 
-void appendOpenItem(SettlementDocument &document, const QString &kind, const db::Row &row, const QString &summary)
+void appendOpenItem(SettlementDocument &document, db::Dataset &list, const QString &kind, const db::Row &row, const QString &summary)
 {
-    if (!document.appendLine())
+    if (!document.appendLine(list))
         return;
-    db::Dataset &lines = document.lines;
-    lines[QStringLiteral("DJLX")].setValue(kind);
+    list[QStringLiteral("DJLX")].setValue(kind);
     const char *fields[] = {"DJID", "DJRQ", "ZY", "YJS", "EJS", "WJS", "JBRMC", "ZDR", "SHR", "BZ"};
     for (int column = 0; column < 10; ++column)
-        lines[QLatin1String(fields[column])].setValue(row.value(column));
+        list[QLatin1String(fields[column])].setValue(row.value(column));
     if (IsOpeningKind(kind)) {
-        lines[QStringLiteral("ZY")].setValue(summary);
-        lines[QStringLiteral("QCID")].setValue(row.value(10));
-        lines[QStringLiteral("QCXH")].setValue(row.value(11));
+        list[QStringLiteral("ZY")].setValue(summary);
+        list[QStringLiteral("QCID")].setValue(row.value(10));
+        list[QStringLiteral("QCXH")].setValue(row.value(11));
     }
-    lines.post();
+    list.post();
 }
 
 } // namespace
@@ -103,7 +102,7 @@ const SettlingSide &PaymentSide()
 
 bool IsOpeningKind(const QString &kindCode)
 {
-    return kindCode == OpeningReceivableKind || kindCode == OpeningPayableKind;
+    return kindCode == OpeningKind || kindCode == OpeningReceivableKind || kindCode == OpeningPayableKind;
 }
 
 bool WithinOpen(double amount, double bound)
@@ -128,63 +127,82 @@ SettlingTotals SumLines(db::Dataset &lines, const SettlingSide &side)
     return totals;
 }
 
-Outcome LoadOpenDocuments(SettlementDocument &document, const SettlingSide &side, const QDate &startDate, bool onBehalf)
+Outcome AppendOpenItems(SettlementDocument &document, db::Dataset &list, const OpenItemSource &source, const OpenItemFilter &filter)
 {
-    db::Dataset &lines = document.lines;
-    if (!lines.isActive())
-        return {};
-    const SettlementDocument::LineFill fill(document);
-    while (lines.last())
-        lines.remove();
-    db::Dataset &header = document.header;
-    const QString partner = header[QStringLiteral("DWBM")].asString();
-    const QString department = header[QStringLiteral("BMBM")].asString();
-    if (header[QStringLiteral("BJ")].asString() == Yes || partner.isEmpty() || department.isEmpty())
-        return {};
-    db::Params params{{QStringLiteral("dw"), partner},
-                      {QStringLiteral("rq"), startDate.startOfDay()},
+    const bool allDepartments = filter.department.isEmpty();
+    db::Params params{{QStringLiteral("dw"), filter.partner},
+                      {QStringLiteral("rq"), filter.start.startOfDay()},
                       {QStringLiteral("approved"), Yes}};
-    if (!onBehalf)
-        params.insert(QStringLiteral("bm"), department);
-    const QString departmentFilter = onBehalf ? QString() : QStringLiteral(" and BMBM=:bm");
-    db::Connection &connection = document.connection();
-    for (const QString &kind : side.listKinds) {
-        QString sql;
-        db::Params kindParams = params;
-        if (IsOpeningKind(kind)) {
-            kindParams.insert(QStringLiteral("kxlx"), side.openingBalanceKinds.value(kind));
-            sql = QStringLiteral("select M.DJID, M.DJRQ, M.ZY, M.YJS, M.EJS, M.WJS, M.JBRMC, M.ZDR, M.SHR, M.BZ, M.ID, M.XH"
-                                 " from QCWLD_ZB Z, QCWLD_MX M where Z.ID=M.ID and Z.RQ>=:rq and M.WJS<>0 and M.KXLX=:kxlx"
-                                 " and M.DWBM=:dw")
-                + (onBehalf ? QString() : QStringLiteral(" and M.BMBM=:bm"))
-                + QStringLiteral(" and Z.SH=:approved order by Z.RQ, M.ID, M.XH");
-        } else {
-            const SettledKind settled = SettledKinds().value(kind);
-            if (kind == QStringLiteral("WXD"))
-                kindParams.insert(QStringLiteral("picked"), QStringLiteral("已取件"));
-            sql = QStringLiteral("select ID, RQ, ZY, ") + settled.totalColumn
-                + QStringLiteral(", EJS, WJS, JBRMC, ZDR, SHR, BZ from ") + settled.table + QStringLiteral(" where DWBM=:dw")
-                + departmentFilter + QStringLiteral(" and RQ>=:rq and ") + settled.openCondition
-                + QStringLiteral(" and WJS<>0 order by RQ, ID");
-        }
-        const QString caption = QStringLiteral("期初往来余额-") + side.openingBalanceKinds.value(kind);
-        if (!connection.forEachRow(sql, kindParams, [&](const db::Row &row) {
-                const QString summary = row.value(2).toString();
-                appendOpenItem(document, kind, row, summary.isEmpty() ? caption : caption + QLatin1Char('-') + summary);
-            }))
-            return Outcome::failure(connection.lastError());
+    if (!allDepartments)
+        params.insert(QStringLiteral("bm"), filter.department);
+    const QString open = filter.negativeOnly ? QStringLiteral("WJS<0") : QStringLiteral("WJS<>0");
+    QString sql;
+    if (!source.openingBalanceKind.isEmpty()) {
+        params.insert(QStringLiteral("kxlx"), source.openingBalanceKind);
+        sql = QStringLiteral("select M.DJID, M.DJRQ, M.ZY, M.YJS, M.EJS, M.WJS, M.JBRMC, M.ZDR, M.SHR, M.BZ, M.ID, M.XH"
+                             " from QCWLD_ZB Z, QCWLD_MX M where Z.ID=M.ID and Z.RQ>=:rq and M.")
+            + open + QStringLiteral(" and M.KXLX=:kxlx and M.DWBM=:dw")
+            + (allDepartments ? QString() : QStringLiteral(" and M.BMBM=:bm"))
+            + QStringLiteral(" and Z.SH=:approved order by Z.RQ, M.ID, M.XH");
+    } else {
+        const auto settled = SettledKinds().constFind(source.lineKind);
+        if (settled == SettledKinds().constEnd())
+            return Outcome::failure(QStringLiteral("未知的单据类型[") + source.lineKind + QStringLiteral("]！"));
+        if (source.lineKind == QStringLiteral("WXD"))
+            params.insert(QStringLiteral("picked"), QStringLiteral("已取件"));
+        sql = QStringLiteral("select ID, RQ, ZY, ") + settled->totalColumn
+            + QStringLiteral(", EJS, WJS, JBRMC, ZDR, SHR, BZ from ") + settled->table + QStringLiteral(" where DWBM=:dw")
+            + (allDepartments ? QString() : QStringLiteral(" and BMBM=:bm")) + QStringLiteral(" and RQ>=:rq and ")
+            + settled->openCondition + QStringLiteral(" and ") + open + QStringLiteral(" order by RQ, ID");
     }
-    lines.first();
+    const QString caption = QStringLiteral("期初往来余额-") + source.openingBalanceKind;
+    db::Connection &connection = document.connection();
+    if (!connection.forEachRow(sql, params, [&](const db::Row &row) {
+            const QString summary = row.value(2).toString();
+            appendOpenItem(document, list, source.lineKind, row, summary.isEmpty() ? caption : caption + QLatin1Char('-') + summary);
+        }))
+        return Outcome::failure(connection.lastError());
     return {};
 }
 
-void AllocateAmount(db::Dataset &lines, double received)
+Outcome ListOpenItems(SettlementDocument &document, db::Dataset &list, const QList<OpenItemSource> &sources, const QDate &start,
+                      bool allDepartments, bool negativeOnly)
+{
+    if (!list.isActive())
+        return {};
+    const SettlementDocument::LineFill fill(document);
+    while (list.last())
+        list.remove();
+    db::Dataset &header = document.header;
+    const QString partner = header[QStringLiteral("DWBM")].asString();
+    const QString department = header[QStringLiteral("BMBM")].asString();
+    if (partner.isEmpty() || department.isEmpty())
+        return {};
+    const OpenItemFilter filter{partner, allDepartments ? QString() : department, start, negativeOnly};
+    for (const OpenItemSource &source : sources)
+        if (const Outcome appended = AppendOpenItems(document, list, source, filter); !appended)
+            return appended;
+    list.first();
+    return {};
+}
+
+Outcome LoadOpenDocuments(SettlementDocument &document, const SettlingSide &side, const QDate &startDate, bool onBehalf)
+{
+    QList<OpenItemSource> sources; // none for an advance document
+    if (document.header.isActive() && document.header[QStringLiteral("BJ")].asString() != Yes)
+        for (const QString &kind : side.listKinds)
+            sources.append({kind, side.openingBalanceKinds.value(kind)});
+    return ListOpenItems(document, document.lines, sources, startDate, onBehalf, false);
+}
+
+void AllocateAmount(db::Dataset &lines, double received, bool inAmountSign)
 {
     const bool everything = qAbs(received) < db::MoneyEpsilon;
+    const double sign = inAmountSign && received < 0 ? -1 : 1;
     double rest = received;
     for (bool more = lines.first(); more; more = lines.next()) {
         const double open = lines[QStringLiteral("WJS")].asFloat();
-        const bool fits = everything || open <= rest + db::MoneyEpsilon;
+        const bool fits = everything || sign * open <= sign * rest + db::MoneyEpsilon;
         lines.edit();
         lines[QStringLiteral("XJS")].setValue(fits ? open : RoundStored(rest));
         lines.post();
@@ -216,6 +234,15 @@ int FirstLineBeyondOpen(db::Dataset &lines)
 QString LineBeyondOpenText(const SettlingSide &side)
 {
     return QStringLiteral("当前行的[") + side.lineLabel + QStringLiteral("]大于[未结算金额]！");
+}
+
+bool LocksBefore(const SettledLine &a, const SettledLine &b)
+{
+    static const QString openingTable = OpeningKind;
+    const auto order = [](const SettledLine &line) {
+        return std::tie(IsOpeningKind(line.kind) ? openingTable : line.kind, line.openingId, line.openingLine, line.id);
+    };
+    return order(a) < order(b);
 }
 
 bool SettleSourceDoc(db::Connection &connection, const SettledLine &line, const SettlingScope &scope, bool approving)
@@ -270,6 +297,11 @@ bool SettleSourceDoc(db::Connection &connection, const SettledLine &line, const 
     if (table == QStringLiteral("QCWLD_MX") && (partner != scope.partner || balanceKind != scope.openingBalanceKind))
         return fail(connection, QStringLiteral("期初往来余额") + line.id + QStringLiteral("不是该往来单位的") + scope.openingBalanceKind
                                     + QStringLiteral("，不能结算！"));
+    // An opening line settles only while its document is approved. Read after the line's lock: an
+    // un-approval holding that lock has committed by now, and one still to come waits for this one.
+    if (approving && table == QStringLiteral("QCWLD_MX")
+        && connection.scalar(QStringLiteral("select SH from QCWLD_ZB where ID=:ID"), {{QStringLiteral("ID"), key}}).toString() != Yes)
+        return fail(connection, QStringLiteral("期初往来余额单") + key.toString() + QStringLiteral("还没有审核，不能结算！"));
     if (approving && !WithinOpen(line.amount, open))
         return fail(connection, QStringLiteral("单据") + line.id + QStringLiteral("现在的未结算金额为") + money(open)
                                     + QStringLiteral("，不能结算") + money(line.amount) + QStringLiteral("！"));
@@ -333,12 +365,7 @@ bool ApplySettling(SettlementDocument &document, const SettlingSide &side, bool 
                                    (side.isAdvanceKind(lines.back().kind) ? totals.advance : totals.own) += lines.back().amount;
                                }))
         return false;
-    // Every workstation locks the settled rows in one order, so two approvals never wait on each other.
-    static const QString openingTable = QStringLiteral("QCWLD");
-    const auto order = [](const SettledLine &line) {
-        return std::tie(IsOpeningKind(line.kind) ? openingTable : line.kind, line.openingId, line.openingLine, line.id);
-    };
-    std::sort(lines.begin(), lines.end(), [&](const SettledLine &a, const SettledLine &b) { return order(a) < order(b); });
+    std::sort(lines.begin(), lines.end(), LocksBefore);
     for (const SettledLine &line : lines) {
         const SettlingScope scope{partner, allDepartments ? QString() : department, side.openingBalanceKinds.value(line.kind)};
         if (!SettleSourceDoc(connection, line, scope, approving))

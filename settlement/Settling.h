@@ -44,9 +44,11 @@ struct SettlingSide {
 const SettlingSide &ReceiptSide();
 const SettlingSide &PaymentSide();
 
-// The open-item kinds of the opening balances.
+// The open-item kinds of the opening balances: the receipt's and payment's two sides, and the
+// write-off's one kind whose balance kind follows from its list.
 inline const QString OpeningReceivableKind = QStringLiteral("QCWLD-YS");
 inline const QString OpeningPayableKind = QStringLiteral("QCWLD-YF");
+inline const QString OpeningKind = QStringLiteral("QCWLD");
 bool IsOpeningKind(const QString &kindCode);
 
 // Whether an amount lies between 0 and bound, in bound's sign (with a cent's tolerance of rounding).
@@ -60,6 +62,31 @@ struct SettlingTotals {
 // The this-time amounts of the lines by side; the current line stays current.
 SettlingTotals SumLines(db::Dataset &lines, const SettlingSide &side);
 
+// One source of open items: the approved documents of a settled kind (listed as that kind), or,
+// with a balance kind, the partner's opening lines of that balance kind (listed as lineKind).
+struct OpenItemSource {
+    QString lineKind;
+    QString openingBalanceKind;
+};
+// Whose open items from when: the partner, the department (empty: every department) and the start
+// date; negativeOnly takes only negative open amounts.
+struct OpenItemFilter {
+    QString partner;
+    QString department;
+    QDate start;
+    bool negativeOnly = false;
+};
+// Appends the source's open items to a line list of the document (inside the caller's LineFill):
+// documents by date and number, opening lines by their document's date, number and line with the
+// summary "期初往来余额-" + balance kind [+ "-" + the line's own].
+Outcome AppendOpenItems(SettlementDocument &document, db::Dataset &list, const OpenItemSource &source, const OpenItemFilter &filter);
+
+// The list's lines deleted, then, with the header's partner and department, the sources' open items
+// of the partner since the start date appended in turn (only the header department's unless
+// allDepartments).
+Outcome ListOpenItems(SettlementDocument &document, db::Dataset &list, const QList<OpenItemSource> &sources, const QDate &start,
+                      bool allDepartments, bool negativeOnly);
+
 // The partner's open items since the start date into the document's lines (the old lines are
 // deleted): every settled kind of the side in list order, each by date and number, then the
 // opening lines by their document's date, number and line. Empty for an advance document or
@@ -68,8 +95,9 @@ Outcome LoadOpenDocuments(SettlementDocument &document, const SettlingSide &side
 
 // Spreads received over the lines in list order: 0 gives every line its open amount; otherwise
 // lines get their open amount while it fits, the first that does not fit gets the remainder, and
-// the lines after it are left as they were.
-void AllocateAmount(db::Dataset &lines, double received);
+// the lines after it are left as they were. inAmountSign compares in the received amount's sign,
+// so a negative amount is spread over negative open amounts by their size.
+void AllocateAmount(db::Dataset &lines, double received, bool inAmountSign = false);
 
 // The saving checks: the message of the first fault of the header's amounts against the lines'
 // total, or empty; and the first line (1-based) whose this-time amount does not lie between 0 and
@@ -94,10 +122,14 @@ struct SettlingScope {
     QString department;
     QString openingBalanceKind;
 };
+// The one order in which every workstation locks the settled rows (by table, opening line, number),
+// so two approvals never wait on each other crosswise.
+bool LocksBefore(const SettledLine &a, const SettledLine &b);
 // Moves EJS and WJS of the settled document or opening line inside the caller's transaction, the
 // row read again with a lock. Fails, with the reason in the connection's lastError(), for a kind
 // outside the known settled kinds, a row that is gone, an opening line of another partner or
-// balance kind, and an amount the open (reversal: settled) amount no longer holds.
+// balance kind or (approving) of an opening document no longer approved, and an amount the open
+// (reversal: settled) amount no longer holds.
 bool SettleSourceDoc(db::Connection &connection, const SettledLine &line, const SettlingScope &scope, bool approving);
 
 // The approval or reversal effects of a receipt or payment inside the posting transaction: an

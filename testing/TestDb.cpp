@@ -19,6 +19,12 @@ void addKindRows()
     QTest::newRow("postgresql") << int(db::PostgreSQL);
 }
 
+void forEachKind(const std::function<void(int kind, const QString &name)> &row)
+{
+    row(db::SQLite, QStringLiteral("sqlite"));
+    row(db::PostgreSQL, QStringLiteral("postgresql"));
+}
+
 db::ConnectionParams postgresServerParams(const QString &database)
 {
     const QStringList parts = qEnvironmentVariable("KV_TEST_PG").split(QLatin1Char(':'));

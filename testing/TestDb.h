@@ -3,6 +3,7 @@
 
 #include <QString>
 #include <QTemporaryDir>
+#include <functional>
 #include <memory>
 
 // Databases for tests: a temporary SQLite file, or a fresh database on the PostgreSQL server
@@ -13,6 +14,9 @@ bool postgresAvailable();
 
 // Adds the data column "kind" with one row per database kind under test. Use in _data().
 void addKindRows();
+// For tables of cases on both kinds: calls row(kind, name) once per database kind, with the kind's
+// name ("sqlite" or "postgresql") to start the row names with. The caller adds the "kind" column.
+void forEachKind(const std::function<void(int kind, const QString &name)> &row);
 // In a test that takes the "kind" column: skips the PostgreSQL row when no server was given.
 #define KV_FETCH_KIND(var)                                                                  \
     QFETCH(int, var);                                                                       \

@@ -32,7 +32,10 @@ void addSettling(testing::AccountSet &set, const QString &kind, const QString &i
 {
     set.insert(QString(kind + "_ZB"), {{"ID", id}, {"RQ", QDateTime(date, QTime(10, 0))}, {"JBRMC", "王五"}, {"BZ", QString(id + "备注")},
                               {"SH", approved ? "T" : "F"}});
-    set.insert(QString(kind + "_MX"), {{"ID", id}, {"XH", 1}, {"DJLX", settledKind}, {"DJID", settledId}, {"XJS", amount}});
+    QVariantMap line{{"ID", id}, {"XH", 1}, {"DJLX", settledKind}, {"DJID", settledId}, {"XJS", amount}};
+    if (kind == "HXD")
+        line.insert("POS", 2); // a write-off line stands in one of its two lists
+    set.insert(QString(kind + "_MX"), line);
 }
 
 QStringList rowsOf(QAbstractItemModel *model)

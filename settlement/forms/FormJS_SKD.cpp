@@ -49,7 +49,7 @@ SettlingWindow::SettlingWindow(QWidget *owner, const SettlingSide &side)
     if (DefaultIni)
         CheckBox2->setChecked(DefaultIni->readBool(side.kind.code, side.onBehalfKey, false));
     lockAdjustment();
-    declareLineColumns();
+    DeclareOpenItemColumns(*DBGridEh1, side.lineLabel);
     connect(CheckBox1, &QCheckBox::clicked, this, &SettlingWindow::CheckBox1Click);
     connect(CheckBox2, &QCheckBox::clicked, this, &SettlingWindow::CheckBox2Click);
     connect(tbAuto, &QToolButton::clicked, this, &SettlingWindow::tbAutoClick);
@@ -113,11 +113,9 @@ void SettlingWindow::LoadLines()
     showTotal();
     if (!document.isOpen())
         return;
-    const QDate start = OpeningStartDate(DateTimePicker_RQ->date(), OpeningSide::Partners, document.connection());
-    if (!start.isValid()) {
-        ui::ShowError(this, QStringLiteral("打开失败！"), document.connection().lastError());
+    const QDate start = OpenItemsStart();
+    if (!start.isValid())
         return;
-    }
     if (const Outcome loaded = LoadOpenDocuments(document, m_side, start, CheckBox2->isChecked()); !loaded)
         ui::ShowError(this, QStringLiteral("打开失败！"), loaded.message());
 }
@@ -252,7 +250,7 @@ void SettlingWindow::ShowKindApprovalState(bool approved)
     if (!document.lines.isActive())
         m_totals = {};
     else
-        formatLineFields();
+        FormatOpenItemFields(document.lines, m_side.lineLabel);
     showTotal();
     CheckBox1->setEnabled(!approved);
     if (m_side.kind.code == QStringLiteral("FKD"))
@@ -261,46 +259,6 @@ void SettlingWindow::ShowKindApprovalState(bool approved)
     tbAuto->setEnabled(!approved);
     btJSLC->setEnabled(approved && advance());
     lockAdjustment();
-}
-
-// The open items' columns in their order with their captions; the kind, the window's own number
-// and the opening line's key stay out of sight, in the grid and in the export alike.
-QList<std::pair<QString, QString>> SettlingWindow::lineColumns() const
-{
-    return {{"XH", "序号"},          {"DJRQ", "开单日期"},   {"DJID", "单据编号"}, {"ZY", "摘要"},
-            {"YJS", "应结算金额"},   {"EJS", "已结算金额"},  {"WJS", "未结算金额"}, {"XJS", m_side.lineLabel},
-            {"JBRMC", "经办人"},     {"ZDR", "制单人"},      {"SHR", "审核人"},    {"BZ", "备注"}};
-}
-
-// Only the this-time amount is typed.
-void SettlingWindow::declareLineColumns()
-{
-    for (const auto &[field, caption] : lineColumns()) {
-        grid::GridColumn column;
-        column.fieldName = field;
-        column.title = caption;
-        column.readOnly = field != QLatin1String("XJS");
-        if (!column.readOnly)
-            column.titleColor = grid::DataGrid::editableTitleColor();
-        DBGridEh1->addColumn(column);
-    }
-}
-
-// Captions and visibility of the line fields, and the settled documents' dates as "YYYY/MM/DD",
-// once the lines have their fields.
-void SettlingWindow::formatLineFields()
-{
-    db::Dataset &lines = document.lines;
-    for (int i = 0; i < lines.fieldCount(); ++i)
-        lines.fieldInfo(i).visible = false;
-    for (const auto &[field, caption] : lineColumns()) {
-        if (const int index = lines.fieldIndex(field); index >= 0) {
-            lines.fieldInfo(index).displayLabel = caption;
-            lines.fieldInfo(index).visible = true;
-        }
-    }
-    if (const int date = lines.fieldIndex(QStringLiteral("DJRQ")); date >= 0)
-        lines.fieldInfo(date).displayFormat = QStringLiteral("yyyy/MM/dd");
 }
 
 // A reversed settling document lists the partner's open items as they are now, unsaved.

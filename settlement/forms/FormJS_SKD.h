@@ -44,9 +44,6 @@ private:
     void lockAdjustment();
     void applyTotals(bool resetAmount);
     void showTotal();
-    QList<std::pair<QString, QString>> lineColumns() const;
-    void declareLineColumns();
-    void formatLineFields();
 
     const SettlingSide &m_side;
     SettlingTotals m_totals;

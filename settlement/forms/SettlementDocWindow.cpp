@@ -4,6 +4,7 @@
 #include "core/ListFillers.h"
 #include "core/PartnerBalances.h"
 #include "core/Pickers.h"
+#include "core/Rights.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
 #include "core/forms/DocumentControls.h"
@@ -40,10 +41,10 @@ QString balance(double value)
 
 } // namespace
 
-SettlementDocWindow::SettlementDocWindow(QWidget *owner, const SettlementKind &kind)
+SettlementDocWindow::SettlementDocWindow(QWidget *owner, const SettlementKind &kind, const SettlementFrameOptions &options)
     : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, document.header, document.lines), document(kind),
       SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection), SQL_BM_JSFS(&FormDM->MainConnection),
-      SQL_KEY_HOT(&FormDM->MainConnection)
+      SQL_KEY_HOT(&FormDM->MainConnection), m_options(options)
 {
     setObjectName(QStringLiteral("FormJS_") + kind.code);
     setWindowTitle(kind.caption);
@@ -51,7 +52,8 @@ SettlementDocWindow::SettlementDocWindow(QWidget *owner, const SettlementKind &k
     connectControls();
     ShowToday();
     fillDepartments();
-    fillSettlementMethods();
+    if (m_options.settlementMethod)
+        fillSettlementMethods();
     FinishFrame(SQL_KEY_HOT);
 }
 
@@ -71,14 +73,44 @@ void SettlementDocWindow::buildControls()
     DBGridEh1->setDataset(&document.lines);
     DBGridEh1->setFooterVisible(true);
     layout->addWidget(DBGridEh1, 1);
-    layout->addLayout(buildLineBar());
+    m_lineBars[0] = buildLineBar();
+    layout->addLayout(m_lineBars[0]);
+    if (m_options.secondList)
+        m_lineBars[1] = buildSecondList(layout);
 
     m_amountRow = new QHBoxLayout;
-    m_amountRow->addWidget(new QLabel(QStringLiteral("结算方式："), this));
+    auto *methodLabel = new QLabel(QStringLiteral("结算方式："), this);
+    m_amountRow->addWidget(methodLabel);
     DBLookupComboboxEh_JSFS = comboBox(this, QStringLiteral("DBLookupComboboxEh_JSFS"), LockedTag);
     m_amountRow->addWidget(DBLookupComboboxEh_JSFS);
+    methodLabel->setVisible(m_options.settlementMethod);
+    DBLookupComboboxEh_JSFS->setVisible(m_options.settlementMethod);
     layout->addLayout(m_amountRow);
     layout->addLayout(buildRemarkRow());
+    tbDC->setVisible(m_options.exportButton);
+    tbSZBL->setVisible(m_options.columnLayout);
+    btJSLC->setVisible(m_options.settlementHistory);
+}
+
+// The second list under the first: its grid and the bar with its navigator and 刷新.
+QHBoxLayout *SettlementDocWindow::buildSecondList(QVBoxLayout *layout)
+{
+    using document_form::toolButton;
+    DBGridEh2 = new grid::DataGrid(this);
+    DBGridEh2->setObjectName(QStringLiteral("DBGridEh2"));
+    DBGridEh2->setDataset(&document.secondLines);
+    DBGridEh2->setFooterVisible(true);
+    layout->addWidget(DBGridEh2, 1);
+    auto *bar = new QHBoxLayout;
+    nav2First = toolButton(this, bar, QStringLiteral("nav2First"), QStringLiteral("|<"));
+    nav2Prior = toolButton(this, bar, QStringLiteral("nav2Prior"), QStringLiteral("<"));
+    nav2Next = toolButton(this, bar, QStringLiteral("nav2Next"), QStringLiteral(">"));
+    nav2Last = toolButton(this, bar, QStringLiteral("nav2Last"), QStringLiteral(">|"));
+    nav2Delete = toolButton(this, bar, QStringLiteral("nav2Delete"), QStringLiteral("-"));
+    bar->addStretch();
+    tbRefresh2 = toolButton(this, bar, QStringLiteral("tbRefresh2"), QStringLiteral("刷新"));
+    layout->addLayout(bar);
+    return bar;
 }
 
 QWidget *SettlementDocWindow::buildHeader()
@@ -106,7 +138,7 @@ QWidget *SettlementDocWindow::buildHeader()
     return panel;
 }
 
-QLayout *SettlementDocWindow::buildLineBar()
+QHBoxLayout *SettlementDocWindow::buildLineBar()
 {
     using document_form::toolButton;
     auto *lineBar = new QHBoxLayout;
@@ -142,9 +174,7 @@ void SettlementDocWindow::connectControls()
 {
     ConnectNumberBar();
     connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
-    connect(tbPrint, &QToolButton::clicked, this, [this] {
-        PrintDocument([this] { return SaveDocument(true); }, document.header[document.kind().amountField].asFloat());
-    });
+    connect(tbPrint, &QToolButton::clicked, this, &SettlementDocWindow::printDocument);
     connect(btTS, &QAbstractButton::clicked, this, &SettlementDocWindow::btTSClick);
     BindTypedBox(DBEdit_DW, [this](const QString &text) { PartnerTyped(text); });
     connect(DBLookupComboboxEh_BM, &QComboBox::currentIndexChanged, this, &SettlementDocWindow::departmentChosen);
@@ -159,8 +189,20 @@ void SettlementDocWindow::connectControls()
     ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, {});
     connect(tbRefresh, &QToolButton::clicked, this, [this] {
         if (ready())
-            LoadLines();
+            RefreshList(1);
     });
+    if (m_options.secondList) {
+        db::Dataset &second = document.secondLines;
+        connect(nav2First, &QToolButton::clicked, this, [&second] { second.first(); });
+        connect(nav2Prior, &QToolButton::clicked, this, [&second] { second.prior(); });
+        connect(nav2Next, &QToolButton::clicked, this, [&second] { second.next(); });
+        connect(nav2Last, &QToolButton::clicked, this, [&second] { second.last(); });
+        connect(nav2Delete, &QToolButton::clicked, this, &SettlementDocWindow::DeleteSecondListLine);
+        connect(tbRefresh2, &QToolButton::clicked, this, [this] {
+            if (ready())
+                RefreshList(2);
+        });
+    }
     ConnectApprovalButtons();
     ConnectSettlementHistory(btJSLC);
 }
@@ -198,9 +240,61 @@ void SettlementDocWindow::amountTyped(const AmountBox &box)
     showHeader();
 }
 
+QDate SettlementDocWindow::OpenItemsStart()
+{
+    const QDate start = OpeningStartDate(DateTimePicker_RQ->date(), OpeningSide::Partners, document.connection());
+    if (!start.isValid())
+        ui::ShowError(this, QStringLiteral("打开失败！"), document.connection().lastError());
+    return start;
+}
+
 void SettlementDocWindow::addKindWidget(QWidget *widget)
 {
     m_amountRow->insertWidget(m_amountRow->count() - 2, widget);
+}
+
+void SettlementDocWindow::addListBarWidget(int list, QWidget *widget)
+{
+    QHBoxLayout *bar = m_lineBars[list == 2 ? 1 : 0];
+    bar->insertWidget(bar->indexOf(list == 2 ? nav2Delete : navDelete) + 1, widget);
+}
+
+namespace {
+
+QList<std::pair<QString, QString>> openItemColumns(const QString &lineLabel)
+{
+    return {{"XH", "序号"},          {"DJRQ", "开单日期"},   {"DJID", "单据编号"}, {"ZY", "摘要"},
+            {"YJS", "应结算金额"},   {"EJS", "已结算金额"},  {"WJS", "未结算金额"}, {"XJS", lineLabel},
+            {"JBRMC", "经办人"},     {"ZDR", "制单人"},      {"SHR", "审核人"},    {"BZ", "备注"}};
+}
+
+} // namespace
+
+void SettlementDocWindow::DeclareOpenItemColumns(grid::DataGrid &grid, const QString &lineLabel)
+{
+    for (const auto &[field, caption] : openItemColumns(lineLabel)) {
+        grid::GridColumn column;
+        column.fieldName = field;
+        column.title = caption;
+        column.readOnly = field != QLatin1String("XJS");
+        if (!column.readOnly)
+            column.titleColor = grid::DataGrid::editableTitleColor();
+        grid.addColumn(column);
+    }
+}
+
+void SettlementDocWindow::FormatOpenItemFields(db::Dataset &lines, const QString &lineLabel)
+{
+    for (int i = 0; i < lines.fieldCount(); ++i)
+        lines.fieldInfo(i).visible = false;
+    for (const auto &[field, caption] : openItemColumns(lineLabel)) {
+        if (const int index = lines.fieldIndex(field); index >= 0) {
+            lines.fieldInfo(index).displayLabel = caption;
+            lines.fieldInfo(index).visible = true;
+        }
+    }
+    if (const int date = lines.fieldIndex(QStringLiteral("DJRQ")); date >= 0)
+        lines.fieldInfo(date).displayFormat = QStringLiteral("yyyy/MM/dd");
 }
 
 // --- lists -----------------------------------------------------------------------------------
@@ -245,13 +339,13 @@ void SettlementDocWindow::openDocument(const QString &id)
     }
     prepareLines();
     if (!found.value())
-        document.startNew(DefaultSettlement);
+        document.startNew(m_options.settlementMethod ? DefaultSettlement : QString());
 }
 
 void SettlementDocWindow::startNewDocument(const QString &)
 {
     WriteKindFlags();
-    if (SQL_BM_JSFS.locate(QStringLiteral("BM"), {DefaultSettlement}))
+    if (m_options.settlementMethod && SQL_BM_JSFS.locate(QStringLiteral("BM"), {DefaultSettlement}))
         document.setSettlementMethod(SQL_BM_JSFS);
     ShowToday();
     showHeader();
@@ -271,19 +365,26 @@ void SettlementDocWindow::showLoadedDocument()
 // Formats, layout, typed-text checks and footer of the lines once they have their fields.
 void SettlementDocWindow::prepareLines()
 {
-    db::Dataset &lines = document.lines;
-    if (!m_formatsApplied) {
-        m_formatsApplied = true;
+    if (!m_formatsApplied)
         (void)ApplyFieldFormats(document.header);
+    prepareList(document.lines, DBGridEh1);
+    if (m_options.secondList)
+        prepareList(document.secondLines, DBGridEh2);
+    m_formatsApplied = true;
+}
+
+void SettlementDocWindow::prepareList(db::Dataset &lines, grid::DataGrid *grid)
+{
+    if (!m_formatsApplied) {
         (void)ApplyFieldFormats(lines);
-        (void)ApplyGridLayout(*DBGridEh1, document.kind().code);
+        (void)ApplyGridLayout(*grid, m_options.columnLayout ? document.kind().code : QString());
     }
     HookBcdSetText(lines, DecimalFieldTextHandler());
     const QString &amount = document.kind().lineAmountField;
     if (amount.isEmpty() || !lines.hasField(amount))
         return;
     lines.fieldInfo(lines.fieldIndex(amount)).onChange = [this](db::Field &) { refreshTotals(); };
-    db::DatasetModel *model = DBGridEh1->datasetModel();
+    db::DatasetModel *model = grid->datasetModel();
     if (lines.hasField(QStringLiteral("DJID")))
         model->setFooter(QStringLiteral("DJID"), db::FooterKind::Text, QStringLiteral("合 计"));
     model->setFooter(amount, db::FooterKind::Sum);
@@ -306,7 +407,8 @@ void SettlementDocWindow::showHeader()
     DBEdit_DW->setText(text("DWBM"));
     DBEdit_DWMC->setText(text("DWMC"));
     m_handlers.show(DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, open, text("BMBM"), text("JBRBM"));
-    document_form::showCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
+    if (m_options.settlementMethod)
+        document_form::showCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
     for (const AmountBox &box : m_amounts)
         box.edit->setText(open ? money(header[box.field]) : QString());
     if (DBMemo_BZ->toPlainText() != text("BZ"))
@@ -406,6 +508,14 @@ void SettlementDocWindow::DeleteCurrentLine()
     showHeader();
 }
 
+void SettlementDocWindow::DeleteSecondListLine()
+{
+    if (!document.deleteLine(document.secondLines))
+        return;
+    refreshTotals();
+    showHeader();
+}
+
 // --- saving and deleting ---------------------------------------------------------------------
 
 bool SettlementDocWindow::CheckHeader()
@@ -420,6 +530,8 @@ bool SettlementDocWindow::CheckHeader()
           std::tuple{"BMBM", "部门", static_cast<QWidget *>(DBLookupComboboxEh_BM)},
           std::tuple{"JBRBM", "经办人", static_cast<QWidget *>(DBLookupComboboxEh_JBR)},
           std::tuple{"JSFSBM", "结算方式", static_cast<QWidget *>(DBLookupComboboxEh_JSFS)}}) {
+        if (control == DBLookupComboboxEh_JSFS && !m_options.settlementMethod)
+            continue;
         if (!HeaderFieldFilled(QLatin1String(field), QString::fromUtf8(label), control))
             return false;
     }
@@ -451,6 +563,41 @@ void SettlementDocWindow::tbDeleteClick()
     DeleteAsked(document.isApproved(), [this](const QString &) { return document.remove(); });
 }
 
+// --- printing --------------------------------------------------------------------------------
+
+void SettlementDocWindow::printDocument()
+{
+    const double amount = document.header[document.kind().amountField].asFloat();
+    if (m_options.secondList)
+        printBothLists();
+    else
+        PrintDocument([this] { return SaveDocument(true); }, amount);
+}
+
+// Both lists through the template, list 1 first, read as stored after the quiet save.
+void SettlementDocWindow::printBothLists()
+{
+    const SettlementKind &kind = document.kind();
+    if (!document.isOpen() || DocRightDenied(kind.code, QStringLiteral("Print")) || !SaveDocument(true))
+        return;
+    if (frReport1.fileName().isEmpty())
+        LoadPrintFormat();
+    if (frReport1.fileName().isEmpty()) {
+        ui::ShowMsg(this, QStringLiteral("没有可用的打印格式！"));
+        return;
+    }
+    db::Dataset printed(&document.connection());
+    if (!printed.open(QStringLiteral("select * from ") + kind.lineTable() + QStringLiteral(" where ID=:ID order by POS, XH"),
+                      {{QStringLiteral("ID"), document.storedId()}})) {
+        ui::ShowError(this, QStringLiteral("打开失败！"), printed.lastError());
+        return;
+    }
+    if (PrintThroughTemplate(frReport1, document.header, printed, document.header[kind.amountField].asFloat(), kind.caption,
+                             previewPrint(), this, windowPrintVariables))
+        ui::ShowMsg(this, QStringLiteral("打印完成！"));
+    frReport1.setDataset(QStringLiteral("SQL_MX"), nullptr);
+}
+
 // --- approval --------------------------------------------------------------------------------
 
 bool SettlementDocWindow::reversalRefused()
@@ -473,6 +620,12 @@ void SettlementDocWindow::ShowApprovalState()
 {
     const bool approved = ShowApprovalControls(btOK, {btNotOK, btJSLC, btDYPZ});
     navDelete->setEnabled(!approved);
+    if (m_options.secondList) {
+        nav2Delete->setEnabled(!approved);
+        const QString amount = document.kind().lineAmountField;
+        if (DBGridEh2->columnOf(amount) >= 0)
+            SetColumnsReadOnly(*DBGridEh2, amount, approved, grid::DataGrid::editableTitleColor());
+    }
     ShowKindApprovalState(approved);
 }
 
@@ -505,8 +658,14 @@ void SettlementDocWindow::RunHotKey(int action)
 
 void SettlementDocWindow::closeEvent(QCloseEvent *event)
 {
-    if (!AcceptClose(event))
+    // The frame asks for the header and the first list; unsaved changes of the second list ask too.
+    const bool secondUnsaved = m_options.secondList && ready() && HasUnsavedChanges(document.secondLines)
+        && !HasUnsavedChanges(document.header) && !HasUnsavedChanges(document.lines);
+    if (secondUnsaved ? !ui::AskYesNo(this, QStringLiteral("数据还没有保存，您确信要退出吗？"), QStringLiteral("提示"))
+                      : !AcceptClose(event)) {
+        event->ignore();
         return;
+    }
     WriteSettings();
     document.close();
     document.partner.close();

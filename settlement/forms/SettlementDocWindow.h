@@ -3,7 +3,10 @@
 // with partner, department and handler and the partner's four balances, the line grid with its
 // navigator, the amounts, settlement method, remark and approval buttons. The rules are the kind's
 // SettlementDocument; a kind derives from the frame and overrides its checks, summary, effects and
-// line list filler, and adds its amount boxes (addAmountBox) in its constructor.
+// line list filler, and adds its amount boxes (addAmountBox) in its constructor. A kind without a
+// settlement method, export, column layout or settlement history leaves them out by its options; a
+// kind with two lists gets a second grid over the document's second lines, saved and posted with
+// the first.
 #include "core/forms/DocumentControls.h"
 #include "core/forms/DocumentFrame.h"
 #include "platform/db/Dataset.h"
@@ -13,13 +16,26 @@
 
 class QComboBox;
 class QHBoxLayout;
+class QVBoxLayout;
+namespace grid {
+class DataGrid;
+}
 class QPushButton;
 class QToolButton;
+
+// What of the frame a kind's window shows.
+struct SettlementFrameOptions {
+    bool settlementMethod = true;  // the method box, required at saving
+    bool exportButton = true;      // 导出[&O]
+    bool columnLayout = true;      // 表栏[&B]
+    bool settlementHistory = true; // 结算历程(&H)
+    bool secondList = false;       // DBGridEh2 over document.secondLines with its navigator and 刷新
+};
 
 class SettlementDocWindow : public QWidget, public DocumentFrame {
     Q_OBJECT
 public:
-    SettlementDocWindow(QWidget *owner, const SettlementKind &kind);
+    SettlementDocWindow(QWidget *owner, const SettlementKind &kind, const SettlementFrameOptions &options = {});
     ~SettlementDocWindow() override;
 
     void Edit_IDChange() override;
@@ -29,6 +45,7 @@ public:
     void btTSClick() override;
     void PartnerTyped(const QString &text);
     void DeleteCurrentLine(); // navigator delete and hot key 801
+    void DeleteSecondListLine(); // the second list's navigator delete
     // The frame's header keys, then the amount boxes' keys, 341 the settlement method, 361 the
     // this-time amount column and 801 the current line removed.
     void RunHotKey(int action) override;
@@ -43,6 +60,10 @@ public:
     QToolButton *navFirst = nullptr, *navPrior = nullptr, *navNext = nullptr, *navLast = nullptr, *navDelete = nullptr;
     QToolButton *tbRefresh = nullptr;
     QPushButton *btJSLC = nullptr;
+    // The second list (option secondList), else null.
+    grid::DataGrid *DBGridEh2 = nullptr;
+    QToolButton *nav2First = nullptr, *nav2Prior = nullptr, *nav2Next = nullptr, *nav2Last = nullptr, *nav2Delete = nullptr;
+    QToolButton *tbRefresh2 = nullptr;
 
     // The amount box of a header field, or nullptr.
     QLineEdit *amountBox(const QString &field) const;
@@ -56,6 +77,7 @@ protected:
     virtual QString SummaryText();                        // after the kind's name in ZY
     virtual bool ApplyEffects(bool approving) { return true; } // inside the approval transaction
     virtual void LoadLines() {}                           // the kind's line list filler
+    virtual void RefreshList(int /*list*/) { LoadLines(); } // 刷新 under list 1 or 2
     virtual void RecomputeTotals() {}                     // the kind's totals from its lines
     virtual void WriteKindFlags() {}                      // the kind's check boxes into the header
     virtual void ShowKindFlags() {}                       // and back, without their click handlers
@@ -66,8 +88,21 @@ protected:
     // A vouchered document is not reversed; a kind adds its own refusals after this one.
     bool reversalRefused() override;
 
-    // A kind's own control in the amount row, before the settlement method.
+    // The first day open items count from for the date box's date (OpeningStartDate); invalid, after
+    // "打开失败！" with the reason, when it cannot be read.
+    QDate OpenItemsStart();
+
+    // A kind's own control in the amount row, before the settlement method; or in the bar under
+    // list 1 or 2, after the navigator.
     void addKindWidget(QWidget *widget);
+    void addListBarWidget(int list, QWidget *widget);
+
+    // The open items' columns of a line grid in their order, only the this-time amount (captioned
+    // lineLabel) typed; and their captions, visibility and "YYYY/MM/DD" dates on the lines once
+    // they have their fields: the kind, the window's own number and the opening line's key stay out
+    // of sight, in the grid and in the export alike.
+    static void DeclareOpenItemColumns(grid::DataGrid &grid, const QString &lineLabel);
+    static void FormatOpenItemFields(db::Dataset &lines, const QString &lineLabel);
 
     // A header amount box labelled for SetDecimalFieldText, focused by the hot key (0: none).
     QLineEdit *addAmountBox(const QString &field, const QString &label, int hotKey);
@@ -96,7 +131,10 @@ private:
 
     void buildControls();
     QWidget *buildHeader();
-    QLayout *buildLineBar();
+    QHBoxLayout *buildLineBar();
+    QHBoxLayout *buildSecondList(QVBoxLayout *layout);
+    void printDocument();
+    void printBothLists();
     QLayout *buildRemarkRow();
     void connectControls();
     void fillDepartments();
@@ -107,8 +145,11 @@ private:
     void settlementMethodChosen();
     void amountTyped(const AmountBox &box);
     void prepareLines();
+    void prepareList(db::Dataset &lines, grid::DataGrid *grid);
 
+    SettlementFrameOptions m_options;
     QHBoxLayout *m_amountRow = nullptr;
+    QHBoxLayout *m_lineBars[2] = {nullptr, nullptr};
     QList<AmountBox> m_amounts;
     bool m_recompute = true; // the recompute guard: cleared around programmatic changes of amounts
     bool m_showing = false;  // the boxes are being filled from the header

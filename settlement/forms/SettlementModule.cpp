@@ -1,14 +1,18 @@
 #include "settlement/forms/SettlementModule.h"
 
 #include "core/WindowRegistry.h"
+#include "settlement/forms/FormJS_HXD.h"
 #include "settlement/forms/FormJS_SKD.h"
 
 void RegisterSettlement()
 {
     RegisterChildWindowClass<TFormJS_SKD>(QStringLiteral("TFormJS_SKD"));
     RegisterChildWindowClass<TFormJS_FKD>(QStringLiteral("TFormJS_FKD"));
+    RegisterChildWindowClass<TFormJS_HXD>(QStringLiteral("TFormJS_HXD"));
     (void)RegisterMenuChild(QStringLiteral("JS_SKD"), QStringLiteral("TFormJS_SKD"));
     (void)RegisterMenuChild(QStringLiteral("JS_FKD"), QStringLiteral("TFormJS_FKD"));
+    (void)RegisterMenuChild(QStringLiteral("JS_HXD"), QStringLiteral("TFormJS_HXD"));
     RegisterDocumentKind(QStringLiteral("SKD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_SKD")));
     RegisterDocumentKind(QStringLiteral("FKD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_FKD")));
+    RegisterDocumentKind(QStringLiteral("HXD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_HXD")));
 }
