@@ -848,11 +848,12 @@ void TFormXS_XSD::splitSettlement()
     if (btOK->isEnabled())
         btOK->setFocus();
 }
+
 // The sale saved silently, the manager's sign-off on it, then the sale read again through the
 // number box (its lines as signed off, the totals recalculated without promotions).
 void TFormXS_XSD::managerDiscount()
 {
-    if (!editable() || !saveDelivery(true))
+    if (!editable() || !SaveDocument(true))
         return;
     const QString id = SQL_ZB[QStringLiteral("ID")].asString();
     (void)RunPicker(SignOffWindow, SignOffQuery{id}, this);
