@@ -145,14 +145,13 @@ private slots:
     void credentialTablesAreTheAdministrators()
     {
         QFETCH(QString, table);
-        testing::AccountSet set(db::SQLite);
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
         prepare(set);
-        set.insert("BM_YG", {{"BM", "E01"}, {"MC", "张三"}});
         const QString folder = DefaultTransferFolder();
         const QString path = TransferFilePath(folder, table, TransferFormat::Dat);
         VERIFY_OK(ExportTables(set.connection(), {table}, folder, TransferFormat::Dat));
         const int rows = set.scalar("select count(*) from " + table).toInt();
-        set.loginEmployee("E01", "张三", "E01", {}, {}, {}, "'SJIN','SJOUT','XT_InOut'");
+        set.loginEmployee("0001", "收银员", "0001", {}, {}, {}, "'SJIN','SJOUT','XT_InOut'");
         const Result<QStringList> imported = ImportTables(set.connection(), {table}, folder, TransferFormat::Dat, true);
         QVERIFY(!imported);
         QVERIFY2(imported.message().contains("只有系统管理员(admin)才能导入"), qPrintable(imported.message()));

@@ -301,6 +301,8 @@ private slots:
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
         testing::TempDatabase temp(db::PostgreSQL);
         auto c = temp.connect();
+        // Rows pointing at their parent, and a column added later: a table of the test's own, since
+        // no account table may be altered and this layer sits below the dictionary.
         QVERIFY(c->exec("create table T (ID integer not null primary key, P integer)"));
         QVERIFY(c->exec("insert into T select i, i - 1 from generate_series(1, 300) as g(i)"));
         const QString parent = "select P from T where ID = :id";
