@@ -27,6 +27,7 @@ namespace {
 using namespace document_form;
 
 const QString Section = QStringLiteral("DHD");
+const char *const AttributeFields[] = {"SX01", "SX02", "SX03", "SX04"};
 
 QString setting(const QString &key, const QString &defaultValue)
 {
@@ -111,7 +112,7 @@ void OrderSuggestionWindow::buildResultSet()
     text("SPTM", QStringLiteral("商品条码"), 15, 30);
     text("SPMC", QStringLiteral("商品名称"), 30, 50);
     for (int i = 0; i < 4; ++i)
-        text(QStringLiteral("SX0%1").arg(i + 1).toLatin1().constData(), AttributeCaptions[i], 15, 50);
+        text(AttributeFields[i], AttributeCaptions[i], 15, 50);
     text("JLDW", QStringLiteral("单位"), 0, 4);
     decimal("MJSL", {}, 0, false);
     for (const Term &term : std::as_const(m_terms))
@@ -150,7 +151,7 @@ void OrderSuggestionWindow::fillResultSet(const SuggestedRows &rows)
         set("SPTM", row.barcode);
         set("SPMC", row.name);
         for (int i = 0; i < 4; ++i)
-            ClientDataSet1[QStringLiteral("SX0%1").arg(i + 1)].setValue(row.attributes[i]);
+            set(AttributeFields[i], row.attributes[i]);
         set("JLDW", row.unit);
         set("MJSL", row.perPack);
         for (const Term &term : std::as_const(m_terms))
