@@ -80,7 +80,8 @@ public:
     void copyAmountToSettlement();
 
     // --- lines -----------------------------------------------------------------------------
-    // The kind's list filler appends lines only inside this scope; the operator never does.
+    // Lines are appended only inside this scope: by the kind's list filler, or by the operator's
+    // insert on a window whose lines the operator adds.
     class LineFill {
     public:
         explicit LineFill(SettlementDocument &document) : m_document(document) { m_document.m_lineFill = true; }

@@ -146,6 +146,8 @@ QHBoxLayout *SettlementDocWindow::buildLineBar()
     navPrior = toolButton(this, lineBar, QStringLiteral("navPrior"), QStringLiteral("<"));
     navNext = toolButton(this, lineBar, QStringLiteral("navNext"), QStringLiteral(">"));
     navLast = toolButton(this, lineBar, QStringLiteral("navLast"), QStringLiteral(">|"));
+    if (m_options.operatorLines)
+        navInsert = toolButton(this, lineBar, QStringLiteral("navInsert"), QStringLiteral("+"));
     navDelete = toolButton(this, lineBar, QStringLiteral("navDelete"), QStringLiteral("-"));
     lineBar->addStretch();
     tbSZBL = toolButton(this, lineBar, QStringLiteral("tbSZBL"), QStringLiteral("表栏[&B]"));
@@ -186,6 +188,8 @@ void SettlementDocWindow::connectControls()
     connect(navNext, &QToolButton::clicked, this, [this] { document.lines.next(); });
     connect(navLast, &QToolButton::clicked, this, [this] { document.lines.last(); });
     connect(navDelete, &QToolButton::clicked, this, &SettlementDocWindow::DeleteCurrentLine);
+    if (navInsert)
+        connect(navInsert, &QToolButton::clicked, this, &SettlementDocWindow::InsertLine);
     ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, {});
     connect(tbRefresh, &QToolButton::clicked, this, [this] {
         if (ready())
@@ -508,6 +512,25 @@ void SettlementDocWindow::DeleteCurrentLine()
     showHeader();
 }
 
+void SettlementDocWindow::InsertLine()
+{
+    if (!m_options.operatorLines || !ready())
+        return;
+    {
+        const SettlementDocument::LineFill fill(document);
+        if (!document.appendLine())
+            return;
+        LineAdded();
+        document.lines.post();
+    }
+    DBGridEh1->setFocus();
+    const QModelIndex current = DBGridEh1->currentIndex();
+    const int entry = DBGridEh1->columnOf(LineEntryField());
+    const int column = entry >= 0 ? entry : qMax(0, current.column());
+    DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(document.lines.recNo() - 1, column));
+    refreshTotals();
+}
+
 void SettlementDocWindow::DeleteSecondListLine()
 {
     if (!document.deleteLine(document.secondLines))
@@ -620,6 +643,8 @@ void SettlementDocWindow::ShowApprovalState()
 {
     const bool approved = ShowApprovalControls(btOK, {btNotOK, btJSLC, btDYPZ});
     navDelete->setEnabled(!approved);
+    if (navInsert)
+        navInsert->setEnabled(!approved);
     if (m_options.secondList) {
         nav2Delete->setEnabled(!approved);
         const QString amount = document.kind().lineAmountField;

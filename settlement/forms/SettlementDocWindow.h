@@ -30,6 +30,9 @@ struct SettlementFrameOptions {
     bool columnLayout = true;      // 表栏[&B]
     bool settlementHistory = true; // 结算历程(&H)
     bool secondList = false;       // DBGridEh2 over document.secondLines with its navigator and 刷新
+    // The operator adds lines himself: "+" (navInsert) in the navigator appends one, LineAdded fills
+    // it and the cursor goes to its LineEntryField; none while the document is approved.
+    bool operatorLines = false;
 };
 
 class SettlementDocWindow : public QWidget, public DocumentFrame {
@@ -45,6 +48,7 @@ public:
     void btTSClick() override;
     void PartnerTyped(const QString &text);
     void DeleteCurrentLine(); // navigator delete and hot key 801
+    void InsertLine();        // navigator insert (option operatorLines)
     void DeleteSecondListLine(); // the second list's navigator delete
     // The frame's header keys, then the amount boxes' keys, 341 the settlement method, 361 the
     // this-time amount column and 801 the current line removed.
@@ -58,6 +62,7 @@ public:
     QComboBox *DBLookupComboboxEh_JSFS = nullptr;
     QLineEdit *stYUSYE = nullptr, *stYUFYE = nullptr, *stYINSYE = nullptr, *stYINFYE = nullptr;
     QToolButton *navFirst = nullptr, *navPrior = nullptr, *navNext = nullptr, *navLast = nullptr, *navDelete = nullptr;
+    QToolButton *navInsert = nullptr; // option operatorLines, else null
     QToolButton *tbRefresh = nullptr;
     QPushButton *btJSLC = nullptr;
     // The second list (option secondList), else null.
@@ -83,6 +88,10 @@ protected:
     virtual void ShowKindFlags() {}                       // and back, without their click handlers
     virtual void ShowKindApprovalState(bool approved) {}
     virtual void WriteSettings() {}                       // the window's settings at closing
+    // A line the operator added (option operatorLines), numbered and in edit: the kind's values.
+    virtual void LineAdded() {}
+    // The column the cursor goes to on a line the operator added; empty keeps the current column.
+    virtual QString LineEntryField() { return {}; }
     virtual QString PartnerPreselection() { return QStringLiteral("KH"); } // of the partner picker
     virtual void AmountTyped(const QString &field) { RecomputeTotals(); } // after a typed header amount
     // A vouchered document is not reversed; a kind adds its own refusals after this one.

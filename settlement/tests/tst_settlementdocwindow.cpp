@@ -13,6 +13,7 @@
 #include "core/Rights.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
+#include "masterdata/tests/WindowDriving.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
 #include "testing/AccountSet.h"
@@ -41,7 +42,10 @@ const SettlementKind &TestKind()
 // the amount on approval.
 class TestKindWindow : public SettlementDocWindow {
 public:
-    TestKindWindow() : SettlementDocWindow(nullptr, TestKind()) { addAmountBox("ZJE", "实收金额", 331); }
+    explicit TestKindWindow(const SettlementFrameOptions &options = {}) : SettlementDocWindow(nullptr, TestKind(), options)
+    {
+        addAmountBox("ZJE", "实收金额", 331);
+    }
 
     QList<double> openAmounts; // what the list filler lists
     int effectRuns = 0;
@@ -62,6 +66,8 @@ protected:
             lines.post();
         }
     }
+    void LineAdded() override { document.lines["DJID"].setValue(document.storedId()); }
+    QString LineEntryField() override { return "XJS"; }
     bool ApplyEffects(bool approving) override
     {
         ++effectRuns;
@@ -100,13 +106,15 @@ void fillMasterData(testing::AccountSet &set)
 
 // An account set with the test kind's tables and master data, and the kind's window shown.
 struct Frame {
-    explicit Frame(int kind, const std::function<void(testing::AccountSet &)> &beforeWindow = {}) : set(kind)
+    explicit Frame(int kind, const std::function<void(testing::AccountSet &)> &beforeWindow = {},
+                   const SettlementFrameOptions &options = {})
+        : set(kind)
     {
         createTestKindTables(set, kind);
         fillMasterData(set);
         if (beforeWindow)
             beforeWindow(set);
-        window = std::make_unique<TestKindWindow>();
+        window = std::make_unique<TestKindWindow>(options);
         window->show();
         // Hot keys go to the focused control of the active window.
         window->activateWindow();
@@ -258,6 +266,49 @@ private slots:
 
     // A vouchered document cannot be reversed: refused before anything changes, whether the
     // window saw the voucher number or another workstation set it after the document was loaded.
+    // Lines the operator adds: numbered after the others, filled by the kind, the cursor in its
+    // entry column; none added to an approved document.
+    void operatorLines_data() { kindRows_data(); }
+    void operatorLines()
+    {
+        KV_FETCH_KIND(kind);
+        SettlementFrameOptions options;
+        options.operatorLines = true;
+        Frame frame(kind, {}, options);
+        testing::AccountSet &set = frame.set;
+        TestKindWindow &window = *frame.window;
+        QVERIFY(window.navInsert);
+        window.navInsert->click(); // no document: nothing
+        QVERIFY(!window.document.lines.isActive() || window.document.lines.isEmpty());
+
+        const QString id = DocNumberPrefix() + "0001";
+        startDocument(window, id, 0, {20});
+        window.navInsert->click();
+        window.navInsert->click();
+        db::Dataset &lines = window.document.lines;
+        QCOMPARE(lines.recordCount(), 3);
+        QCOMPARE(lines.recNo(), 3);
+        QCOMPARE(lines["XH"].asInteger(), 3);
+        QCOMPARE(lines["DJID"].asString(), id);
+        QCOMPARE(window.DBGridEh1->currentIndex().column(), window.DBGridEh1->columnOf("XJS"));
+        QCOMPARE(window.DBGridEh1->currentIndex().row(), 2);
+        windowtests::typeIntoCell(window.DBGridEh1, "XJS", "35");
+        QCOMPARE(lines["XJS"].asFloat(), 35.0);
+        window.navPrior->click();
+        window.navDelete->click(); // line 2 goes; the others are renumbered at saving
+        typeInto(window.amountBox("ZJE"), "55");
+
+        set.ui().clear();
+        window.btOK->click();
+        QCOMPARE(set.ui().texts(), QStringList{"审核通过成功！"});
+        QCOMPARE(set.scalar("select count(*) from CSD_MX where ID=:ID", {{"ID", id}}).toInt(), 2);
+        QCOMPARE(set.scalar("select XJS from CSD_MX where ID=:ID and XH=2", {{"ID", id}}).toDouble(), 35.0);
+        QCOMPARE(set.scalar("select DJID from CSD_MX where ID=:ID and XH=2", {{"ID", id}}).toString(), id);
+        QVERIFY(!window.navInsert->isEnabled());
+        window.InsertLine();
+        QCOMPARE(lines.recordCount(), 2);
+    }
+
     void vouchered_data() { kindRows_data(); }
     void vouchered()
     {
