@@ -131,36 +131,46 @@ QVariant OpeningDueDate(const QString &kind, const QDate &businessDate)
     return found && found->dueDate ? QVariant(businessDate.startOfDay()) : QVariant();
 }
 
-OpeningLinesFault CheckOpeningLines(db::Dataset &header, db::Dataset &lines, const QString &id)
+OpeningLinesFault WalkOpeningLines(db::Dataset &header, db::Dataset &lines, const QString &id, const OpeningLinesWalk &walk)
 {
     lines.post();
     for (int row = 1; row <= lines.recordCount();) {
         lines.setRecNo(row);
-        if (lines[QStringLiteral("DWBM")].asString().trimmed().isEmpty()) {
+        if (lines[walk.keyField].asString().trimmed().isEmpty()) {
             lines.remove();
             continue;
         }
-        QString missing;
-        for (auto [field, label] : {std::pair{"JBRMC", "经办人"}, std::pair{"BMBM", "部门"}, std::pair{"KXLX", "款项类型"}})
-            if (lines[QLatin1String(field)].asString().trimmed().isEmpty())
-                missing = QString::fromUtf8(label);
-        if (!missing.isEmpty())
-            return {QStringLiteral("当前行的[") + missing + QStringLiteral("]还没有填写呢！"), row};
+        if (const QString fault = walk.lineFault(lines); !fault.isEmpty())
+            return {fault, row};
         lines.edit();
         lines[QStringLiteral("ID")].setValue(id);
         lines[QStringLiteral("XH")].setValue(row);
         lines.post();
         if (row == 1) {
             header.edit();
-            header[QStringLiteral("ZY")].setValue(QString(QStringLiteral("期初往来余额[") + lines[QStringLiteral("DWMC")].asString() + QLatin1Char(']')));
+            header[QStringLiteral("ZY")].setValue(QString(walk.summaryPrefix + QLatin1Char('[') + lines[walk.summaryField].asString() + QLatin1Char(']')));
             header.post();
         }
         ++row;
     }
     if (lines.isEmpty())
-        return {QStringLiteral("还没有填写往来余额明细呢！")};
+        return {walk.emptyText};
     lines.first();
     return {};
+}
+
+OpeningLinesFault CheckOpeningLines(db::Dataset &header, db::Dataset &lines, const QString &id)
+{
+    const auto missing = [](db::Dataset &line) -> QString {
+        QString label;
+        for (auto [field, caption] : {std::pair{"JBRMC", "经办人"}, std::pair{"BMBM", "部门"}, std::pair{"KXLX", "款项类型"}})
+            if (line[QLatin1String(field)].asString().trimmed().isEmpty())
+                label = QString::fromUtf8(caption);
+        return label.isEmpty() ? QString() : QStringLiteral("当前行的[") + label + QStringLiteral("]还没有填写呢！");
+    };
+    return WalkOpeningLines(header, lines, id,
+                            {QStringLiteral("DWBM"), missing, QStringLiteral("期初往来余额"), QStringLiteral("DWMC"),
+                             QStringLiteral("还没有填写往来余额明细呢！")});
 }
 
 QString DuplicateOpeningLinesText(db::Connection &connection, const QString &id)

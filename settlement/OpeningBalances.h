@@ -8,6 +8,7 @@
 
 #include <QList>
 #include <QString>
+#include <functional>
 
 // Which of a line's three amounts a partner column moves by.
 enum class OpeningAmount {
@@ -47,6 +48,17 @@ struct OpeningLinesFault {
     int line = 0;
 };
 OpeningLinesFault CheckOpeningLines(db::Dataset &header, db::Dataset &lines, const QString &id);
+
+// The saving walk every opening document's lines take: the line being edited posted; a line
+// without keyField deleted; the first message of lineFault (empty passes) stops the walk at that
+// line; the others get ID and XH by position, and line 1 gives the header's ZY summaryPrefix + "[" +
+// its summaryField + "]". No line left: emptyText.
+struct OpeningLinesWalk {
+    QString keyField;
+    std::function<QString(db::Dataset &lines)> lineFault;
+    QString summaryPrefix, summaryField, emptyText;
+};
+OpeningLinesFault WalkOpeningLines(db::Dataset &header, db::Dataset &lines, const QString &id, const OpeningLinesWalk &walk);
 
 // The refusal of an approval when two typed lines name one partner and kind, or empty:
 // "[" + DWMC + "]的[" + KXLX + "]在本单中有[" + n + "]条记录!" ... Grouped by partner code, name and
