@@ -397,7 +397,7 @@ void SettlementDocWindow::prepareList(db::Dataset &lines, grid::DataGrid *grid)
 void SettlementDocWindow::refreshTotals()
 {
     if (m_recompute)
-        RecomputeTotals();
+        LinesChanged();
 }
 
 // --- the header ------------------------------------------------------------------------------
@@ -553,7 +553,7 @@ bool SettlementDocWindow::CheckHeader()
           std::tuple{"BMBM", "部门", static_cast<QWidget *>(DBLookupComboboxEh_BM)},
           std::tuple{"JBRBM", "经办人", static_cast<QWidget *>(DBLookupComboboxEh_JBR)},
           std::tuple{"JSFSBM", "结算方式", static_cast<QWidget *>(DBLookupComboboxEh_JSFS)}}) {
-        if (control == DBLookupComboboxEh_JSFS && !m_options.settlementMethod)
+        if ((control == DBLookupComboboxEh_JSFS && !m_options.settlementMethod) || (control == DBEdit_DW && !m_options.partnerRequired))
             continue;
         if (!HeaderFieldFilled(QLatin1String(field), QString::fromUtf8(label), control))
             return false;
@@ -590,7 +590,8 @@ void SettlementDocWindow::tbDeleteClick()
 
 void SettlementDocWindow::printDocument()
 {
-    const double amount = document.header[document.kind().amountField].asFloat();
+    const double amount =
+        document.header[m_options.printAmountField.isEmpty() ? document.kind().amountField : m_options.printAmountField].asFloat();
     if (m_options.secondList)
         printBothLists();
     else

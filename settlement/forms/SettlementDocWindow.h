@@ -33,6 +33,8 @@ struct SettlementFrameOptions {
     // The operator adds lines himself: "+" (navInsert) in the navigator appends one, LineAdded fills
     // it and the cursor goes to its LineEntryField; none while the document is approved.
     bool operatorLines = false;
+    bool partnerRequired = true;   // 往来单位 required at saving
+    QString printAmountField;      // the amount the template spells out; empty: the kind's amountField
 };
 
 class SettlementDocWindow : public QWidget, public DocumentFrame {
@@ -75,8 +77,9 @@ public:
 
 protected:
     // --- what a kind overrides ---------------------------------------------------------------
-    // The date and the kind's flags into the header, then the partner, department, handler and
-    // settlement method required in this order; a kind adds its amount checks after the frame's.
+    // The date and the kind's flags into the header, then the partner (where the options require
+    // it), department, handler and settlement method required in this order; a kind adds its
+    // amount checks after the frame's.
     virtual bool CheckHeader();
     virtual bool CheckLines() { return true; }
     virtual QString SummaryText();                        // after the kind's name in ZY
@@ -84,6 +87,8 @@ protected:
     virtual void LoadLines() {}                           // the kind's line list filler
     virtual void RefreshList(int /*list*/) { LoadLines(); } // 刷新 under list 1 or 2
     virtual void RecomputeTotals() {}                     // the kind's totals from its lines
+    // After a line's amount changed or a line was added or deleted; by default RecomputeTotals.
+    virtual void LinesChanged() { RecomputeTotals(); }
     virtual void WriteKindFlags() {}                      // the kind's check boxes into the header
     virtual void ShowKindFlags() {}                       // and back, without their click handlers
     virtual void ShowKindApprovalState(bool approved) {}
