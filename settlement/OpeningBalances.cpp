@@ -114,7 +114,9 @@ const OpeningBalanceKind *OpeningBalanceKindOf(const QString &name)
 
 const SettlementKind &OpeningBalancesDocumentKind()
 {
-    static const SettlementKind kind{QStringLiteral("QCWLD"), QStringLiteral("期初往来余额单"), QStringLiteral("ZJE"), {}, false};
+    // WJS: the lines' total; no settlement line, and no line dropped at saving.
+    static const SettlementKind kind{QStringLiteral("QCWLD"), QStringLiteral("期初往来余额单"), QStringLiteral("ZJE"), QStringLiteral("WJS"),
+                                     false, false, false};
     return kind;
 }
 

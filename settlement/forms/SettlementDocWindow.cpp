@@ -12,6 +12,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
+#include "settlement/forms/DocumentNumberList.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -51,7 +52,8 @@ SettlementDocWindow::SettlementDocWindow(QWidget *owner, const SettlementKind &k
     buildControls();
     connectControls();
     ShowToday();
-    fillDepartments();
+    if (m_options.headerPartner)
+        fillDepartments();
     if (m_options.settlementMethod)
         fillSettlementMethods();
     FinishFrame(SQL_KEY_HOT);
@@ -66,8 +68,13 @@ void SettlementDocWindow::buildControls()
 {
     using namespace document_form;
     auto *layout = new QVBoxLayout(this);
-    layout->addLayout(BuildNumberBar());
-    layout->addWidget(buildHeader());
+    QHBoxLayout *numberBar = BuildNumberBar();
+    layout->addLayout(numberBar);
+    if (m_options.numberList)
+        m_numbers = new DocumentNumberList(*this, numberBar, document.kind().headerTable(), QStringLiteral("RQ, ID"));
+    QWidget *header = buildHeader();
+    header->setVisible(m_options.headerPartner);
+    layout->addWidget(header);
 
     BuildLineGrid({});
     DBGridEh1->setDataset(&document.lines);
@@ -88,6 +95,8 @@ void SettlementDocWindow::buildControls()
     layout->addLayout(m_amountRow);
     layout->addLayout(buildRemarkRow());
     tbDC->setVisible(m_options.exportButton);
+    tbPrint->setVisible(m_options.printButton);
+    btDYPZ->setVisible(m_options.voucherButton);
     tbSZBL->setVisible(m_options.columnLayout);
     btJSLC->setVisible(m_options.settlementHistory);
 }
@@ -327,6 +336,23 @@ void SettlementDocWindow::Edit_IDChange()
     ShowApprovalState();
 }
 
+void SettlementDocWindow::showDocumentNumber(const QString &number)
+{
+    if (m_numbers)
+        m_numbers->show(number);
+    else
+        DocumentFrame::showDocumentNumber(number);
+}
+
+void SettlementDocWindow::ShowNumberList()
+{
+    if (const Outcome filled = m_numbers->fill(document.connection()); !filled) {
+        ui::ShowError(this, QStringLiteral("打开失败！"), filled.message());
+        return;
+    }
+    m_numbers->showLatest();
+}
+
 void SettlementDocWindow::openDocument(const QString &id)
 {
     const Result<bool> found = document.openHeader(id);
@@ -353,14 +379,17 @@ void SettlementDocWindow::startNewDocument(const QString &)
         document.setSettlementMethod(SQL_BM_JSFS);
     ShowToday();
     showHeader();
+    NewDocumentStarted();
 }
 
 void SettlementDocWindow::showLoadedDocument()
 {
     ShowKindFlags();
-    if (const Outcome partner = document.openPartner(document.header[QStringLiteral("DWBM")].asString()); !partner)
-        ui::ShowMsg(this, partner.message());
-    ShowPartnerBalances();
+    if (m_options.headerPartner) {
+        if (const Outcome partner = document.openPartner(document.header[QStringLiteral("DWBM")].asString()); !partner)
+            ui::ShowMsg(this, partner.message());
+        ShowPartnerBalances();
+    }
     if (!document.lines.isEmpty())
         RecomputeTotals();
     showHeader();
@@ -389,8 +418,8 @@ void SettlementDocWindow::prepareList(db::Dataset &lines, grid::DataGrid *grid)
         return;
     lines.fieldInfo(lines.fieldIndex(amount)).onChange = [this](db::Field &) { refreshTotals(); };
     db::DatasetModel *model = grid->datasetModel();
-    if (lines.hasField(QStringLiteral("DJID")))
-        model->setFooter(QStringLiteral("DJID"), db::FooterKind::Text, QStringLiteral("合 计"));
+    if (lines.hasField(m_options.totalsLabelField))
+        model->setFooter(m_options.totalsLabelField, db::FooterKind::Text, QStringLiteral("合 计"));
     model->setFooter(amount, db::FooterKind::Sum);
 }
 
@@ -408,9 +437,11 @@ void SettlementDocWindow::showHeader()
     const bool open = document.isOpen();
     db::Dataset &header = document.header;
     const auto text = [&](const char *field) { return open ? header[QLatin1String(field)].asString() : QString(); };
-    DBEdit_DW->setText(text("DWBM"));
-    DBEdit_DWMC->setText(text("DWMC"));
-    m_handlers.show(DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, open, text("BMBM"), text("JBRBM"));
+    if (m_options.headerPartner) {
+        DBEdit_DW->setText(text("DWBM"));
+        DBEdit_DWMC->setText(text("DWMC"));
+        m_handlers.show(DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, open, text("BMBM"), text("JBRBM"));
+    }
     if (m_options.settlementMethod)
         document_form::showCode(DBLookupComboboxEh_JSFS, text("JSFSBM"));
     for (const AmountBox &box : m_amounts)
@@ -553,7 +584,9 @@ bool SettlementDocWindow::CheckHeader()
           std::tuple{"BMBM", "部门", static_cast<QWidget *>(DBLookupComboboxEh_BM)},
           std::tuple{"JBRBM", "经办人", static_cast<QWidget *>(DBLookupComboboxEh_JBR)},
           std::tuple{"JSFSBM", "结算方式", static_cast<QWidget *>(DBLookupComboboxEh_JSFS)}}) {
-        if ((control == DBLookupComboboxEh_JSFS && !m_options.settlementMethod) || (control == DBEdit_DW && !m_options.partnerRequired))
+        if (control == DBLookupComboboxEh_JSFS ? !m_options.settlementMethod : !m_options.headerPartner)
+            continue;
+        if (control == DBEdit_DW && !m_options.partnerRequired)
             continue;
         if (!HeaderFieldFilled(QLatin1String(field), QString::fromUtf8(label), control))
             return false;
@@ -571,11 +604,14 @@ bool SettlementDocWindow::SaveDocument(bool quiet)
     if (!document.isOpen() || !CheckHeader() || !CheckLines())
         return false;
     const QString proposed = document.storedId();
+    const bool wasNew = document.isNew();
     m_recompute = false;
     const Outcome saved = document.save(SummaryText(), quiet);
     m_recompute = true;
     if (!ShowSaveResult(saved ? Result<QString>(document.storedId()) : Result<QString>(saved), proposed, quiet))
         return false;
+    if (m_numbers && wasNew)
+        m_numbers->add(document.storedId());
     RecomputeTotals();
     showHeader();
     return true;
@@ -583,7 +619,15 @@ bool SettlementDocWindow::SaveDocument(bool quiet)
 
 void SettlementDocWindow::tbDeleteClick()
 {
-    DeleteAsked(document.isApproved(), [this](const QString &) { return document.remove(); });
+    const QString id = document.storedId();
+    bool removed = false;
+    DeleteAsked(document.isApproved(), [this, &removed](const QString &) {
+        const Outcome outcome = document.remove();
+        removed = bool(outcome);
+        return outcome;
+    });
+    if (removed && m_numbers)
+        m_numbers->remove(id);
 }
 
 // --- printing --------------------------------------------------------------------------------
@@ -659,6 +703,8 @@ void SettlementDocWindow::ShowApprovalState()
 
 void SettlementDocWindow::RunHotKey(int action)
 {
+    if (!m_options.adjacentDocuments && (action == 701 || action == 702))
+        return;
     if (RunHeaderHotKey(action, btNotOK))
         return;
     for (const AmountBox &box : m_amounts) {

@@ -14,6 +14,7 @@
 
 #include <QWidget>
 
+class DocumentNumberList;
 class QComboBox;
 class QHBoxLayout;
 class QVBoxLayout;
@@ -33,7 +34,18 @@ struct SettlementFrameOptions {
     // The operator adds lines himself: "+" (navInsert) in the navigator appends one, LineAdded fills
     // it and the cursor goes to its LineEntryField; none while the document is approved.
     bool operatorLines = false;
-    bool partnerRequired = true;   // 往来单位 required at saving
+    // A kind without a header partner leaves out the partner, department and handler boxes with the
+    // partner's balances; others leave out 打印, 调阅凭证 or the previous and next document (hot keys
+    // 701 and 702).
+    bool headerPartner = true;
+    bool printButton = true;
+    bool voucherButton = true;
+    bool adjacentDocuments = true;
+    // The number box becomes the list of every stored number by date and number (ComboBox1); the
+    // kind's constructor shows the latest (ShowNumberList).
+    bool numberList = false;
+    QString totalsLabelField = QStringLiteral("DJID"); // the footer's "合 计" column
+    bool partnerRequired = true;   // 往来单位 required at saving (a kind with a header partner)
     QString printAmountField;      // the amount the template spells out; empty: the kind's amountField
 };
 
@@ -44,6 +56,8 @@ public:
     ~SettlementDocWindow() override;
 
     void Edit_IDChange() override;
+    // With the number list, the number chosen there (typed when it is not listed) and loaded.
+    void showDocumentNumber(const QString &number) override;
     // Quiet: lines whose this-time amount is 0 are dropped and no "保存成功！" is shown.
     bool SaveDocument(bool quiet) override;
     void tbDeleteClick() override;
@@ -74,6 +88,7 @@ public:
 
     // The amount box of a header field, or nullptr.
     QLineEdit *amountBox(const QString &field) const;
+    DocumentNumberList *numberList() const { return m_numbers; } // option numberList, else null
 
 protected:
     // --- what a kind overrides ---------------------------------------------------------------
@@ -93,6 +108,8 @@ protected:
     virtual void ShowKindFlags() {}                       // and back, without their click handlers
     virtual void ShowKindApprovalState(bool approved) {}
     virtual void WriteSettings() {}                       // the window's settings at closing
+    // A new document begun and shown, before its approval state (e.g. its first line added).
+    virtual void NewDocumentStarted() {}
     // A line the operator added (option operatorLines), numbered and in edit: the kind's values.
     virtual void LineAdded() {}
     // The column the cursor goes to on a line the operator added; empty keeps the current column.
@@ -117,6 +134,10 @@ protected:
     // of sight, in the grid and in the export alike.
     static void DeclareOpenItemColumns(grid::DataGrid &grid, const QString &lineLabel);
     static void FormatOpenItemFields(db::Dataset &lines, const QString &lineLabel);
+
+    // The number list filled and its latest number loaded: last in the kind's constructor, so the
+    // loading reaches the kind's overrides. "打开失败！" with the reason when the list cannot be read.
+    void ShowNumberList();
 
     // A header amount box labelled for SetDecimalFieldText, focused by the hot key (0: none).
     QLineEdit *addAmountBox(const QString &field, const QString &label, int hotKey);
@@ -162,6 +183,7 @@ private:
     void prepareList(db::Dataset &lines, grid::DataGrid *grid);
 
     SettlementFrameOptions m_options;
+    DocumentNumberList *m_numbers = nullptr;
     QHBoxLayout *m_amountRow = nullptr;
     QHBoxLayout *m_lineBars[2] = {nullptr, nullptr};
     QList<AmountBox> m_amounts;

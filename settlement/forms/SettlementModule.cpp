@@ -5,12 +5,14 @@
 #include "settlement/forms/FormJS_SKD.h"
 #include "settlement/forms/FormJS_SRD.h"
 #include "settlement/forms/FormJS_ZZD.h"
+#include "settlement/forms/FormQC_WLD.h"
 
 void RegisterSettlement()
 {
     RegisterChildWindowClass<TFormJS_SKD>(QStringLiteral("TFormJS_SKD"));
     RegisterChildWindowClass<TFormJS_FKD>(QStringLiteral("TFormJS_FKD"));
     RegisterChildWindowClass<TFormJS_HXD>(QStringLiteral("TFormJS_HXD"));
+    RegisterChildWindowClass<TFormQC_WLD>(QStringLiteral("TFormQC_WLD"));
     (void)RegisterMenuChild(QStringLiteral("JS_SKD"), QStringLiteral("TFormJS_SKD"));
     (void)RegisterMenuChild(QStringLiteral("JS_FKD"), QStringLiteral("TFormJS_FKD"));
     (void)RegisterMenuChild(QStringLiteral("JS_HXD"), QStringLiteral("TFormJS_HXD"));
@@ -20,6 +22,7 @@ void RegisterSettlement()
     (void)RegisterMenuChild(QStringLiteral("JS_ZCD"), QStringLiteral("TFormJS_ZCD"));
     RegisterDocumentKind(QStringLiteral("SRD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_SRD")));
     RegisterDocumentKind(QStringLiteral("ZCD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_ZCD")));
+    (void)RegisterMenuChild(QStringLiteral("ZT_WLYE"), QStringLiteral("TFormQC_WLD"));
     RegisterDocumentKind(QStringLiteral("SKD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_SKD")));
     RegisterDocumentKind(QStringLiteral("FKD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_FKD")));
     RegisterDocumentKind(QStringLiteral("HXD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_HXD")));
