@@ -9,6 +9,7 @@
 #include "core/Settings.h"
 #include "platform/ui/Messages.h"
 #include "settlement/Transfers.h"
+#include "settlement/forms/SettlementDocWindow.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -230,23 +231,14 @@ void TFormJS_ZZD::amountTyped()
 
 void TFormJS_ZZD::departmentChosen()
 {
-    if (m_showing || !ready())
-        return;
-    const QString code = DBLookupComboboxEh_BM->currentData().toString();
-    if (code == document.header[QStringLiteral("BMBM")].asString())
-        return;
-    const bool listed = SQL_BM_BM.locate(QStringLiteral("BM"), {code});
-    document.setDepartment(code, listed ? SQL_BM_BM[QStringLiteral("MZ")].asString() : QString());
-    m_handlers.fill(DBLookupComboboxEh_JBR, code);
-    showHeader();
+    if (!m_showing && ready() && TakeChosenDepartment(document, DBLookupComboboxEh_BM, SQL_BM_BM, DBLookupComboboxEh_JBR, m_handlers))
+        showHeader();
 }
 
 void TFormJS_ZZD::handlerChosen()
 {
-    if (m_showing || !ready())
-        return;
-    const auto [code, name] = m_handlers.chosen(DBLookupComboboxEh_JBR);
-    document.setHandler(code, name);
+    if (!m_showing && ready())
+        TakeChosenHandler(document, DBLookupComboboxEh_JBR, m_handlers);
 }
 
 // --- saving, deleting, approval --------------------------------------------------------------

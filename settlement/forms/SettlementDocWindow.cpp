@@ -502,27 +502,37 @@ void SettlementDocWindow::applyPartner(const QString &text, bool typed)
     LoadLines();
 }
 
+bool TakeChosenDepartment(SettlementDocument &document, QComboBox *departmentBox, db::Dataset &departments, QComboBox *handlerBox,
+                          document_form::HandlerList &handlers)
+{
+    const QString code = departmentBox->currentData().toString();
+    if (code == document.header[QStringLiteral("BMBM")].asString())
+        return false;
+    const bool listed = departments.locate(QStringLiteral("BM"), {code});
+    document.setDepartment(code, listed ? departments[QStringLiteral("MZ")].asString() : QString());
+    handlers.fill(handlerBox, code);
+    return true;
+}
+
+void TakeChosenHandler(SettlementDocument &document, QComboBox *handlerBox, document_form::HandlerList &handlers)
+{
+    const auto [code, name] = handlers.chosen(handlerBox);
+    document.setHandler(code, name);
+}
+
 void SettlementDocWindow::departmentChosen()
 {
-    if (m_showing || !ready())
+    if (m_showing || !ready() || !TakeChosenDepartment(document, DBLookupComboboxEh_BM, SQL_BM_BM, DBLookupComboboxEh_JBR, m_handlers))
         return;
-    const QString code = DBLookupComboboxEh_BM->currentData().toString();
-    if (code == document.header[QStringLiteral("BMBM")].asString())
-        return;
-    const bool listed = SQL_BM_BM.locate(QStringLiteral("BM"), {code});
-    document.setDepartment(code, listed ? SQL_BM_BM[QStringLiteral("MZ")].asString() : QString());
-    if (!code.isEmpty() && document.lines.isActive())
+    if (!document.header[QStringLiteral("BMBM")].asString().isEmpty() && document.lines.isActive())
         LoadLines();
-    m_handlers.fill(DBLookupComboboxEh_JBR, code);
     showHeader();
 }
 
 void SettlementDocWindow::handlerChosen()
 {
-    if (m_showing || !ready())
-        return;
-    const auto [code, name] = m_handlers.chosen(DBLookupComboboxEh_JBR);
-    document.setHandler(code, name);
+    if (!m_showing && ready())
+        TakeChosenHandler(document, DBLookupComboboxEh_JBR, m_handlers);
 }
 
 void SettlementDocWindow::settlementMethodChosen()

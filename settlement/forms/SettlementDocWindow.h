@@ -49,6 +49,14 @@ struct SettlementFrameOptions {
     QString printAmountField;      // the amount the template spells out; empty: the kind's amountField
 };
 
+// The department and handler boxes of a settlement document's header, shared by the frame and the
+// transfer dialog. A department chosen in its box: its plain name from the department list, the
+// handler emptied and the department's handlers listed; false when it is the one the header has.
+bool TakeChosenDepartment(SettlementDocument &document, QComboBox *departmentBox, db::Dataset &departments, QComboBox *handlerBox,
+                          document_form::HandlerList &handlers);
+// A handler chosen in its box: his code and name into the header.
+void TakeChosenHandler(SettlementDocument &document, QComboBox *handlerBox, document_form::HandlerList &handlers);
+
 class SettlementDocWindow : public QWidget, public DocumentFrame {
     Q_OBJECT
 public:

@@ -37,6 +37,13 @@ double number(testing::AccountSet &set, const QString &sql)
     return set.scalar(sql).toDouble();
 }
 
+// P1 in department 01 by E1 into a header in edit.
+void putParty(db::Dataset &header)
+{
+    for (auto [field, value] : {std::pair{"DWBM", "P1"}, std::pair{"DWMC", "张三"}, std::pair{"BMBM", "01"}, std::pair{"JBRBM", "E1"}})
+        header[field].setValue(QString(value));
+}
+
 QString firstItem(const IncomeExpenseSide &side)
 {
     return side.kind.code == "SRD" ? "5301" : "5711"; // 营业外收入, 营业外支出
@@ -60,8 +67,7 @@ struct Doc {
         db::Dataset &header = document.header;
         header.edit();
         header["RQ"].setValue(Day);
-        for (auto [field, value] : {std::pair{"DWBM", "P1"}, std::pair{"DWMC", "张三"}, std::pair{"BMBM", "01"}, std::pair{"JBRBM", "E1"}})
-            header[field].setValue(QString(value));
+        putParty(header);
         header.post();
         db::Dataset method(&document.connection());
         QVERIFY(method.open(SettlementMethodsSql));
@@ -125,6 +131,21 @@ void sideRows()
     const IncomeExpenseSide &side = income ? IncomeSide() : ExpenseSide();                                               \
     testing::AccountSet set(kind, testing::BaseData::Formal);                                                            \
     fillMasterData(set)
+
+// A receipt (payment) of P1 in department 01 for amount, the partner's open items listed.
+void startSettling(SettlementDocument &later, const SettlingSide &settling, double amount)
+{
+    QVERIFY(later.openHeader(DocNumberPrefix() + "0002"));
+    QVERIFY(later.openLines());
+    later.startNew("01");
+    later.header.edit();
+    putParty(later.header);
+    later.header["RQ"].setValue(Day);
+    later.header["BJ"].setValue("F");
+    later.header["ZJE"].setValue(amount);
+    later.header.post();
+    QVERIFY(LoadOpenDocuments(later, settling, QDate(1899, 1, 1), false));
+}
 
 void typeInto(QLineEdit *edit, const QString &text)
 {
@@ -219,14 +240,7 @@ private slots:
         QCOMPARE(number(set, balanceOf(set, side)), 1000.0);
         const SettlingSide &settling = income ? ReceiptSide() : PaymentSide();
         SettlementDocument later(settling.kind);
-        QVERIFY(later.openHeader(DocNumberPrefix() + "0002"));
-        QVERIFY(later.openLines());
-        later.startNew("01");
-        later.header.edit();
-        later.header["DWBM"].setValue("P1");
-        later.header["BMBM"].setValue("01");
-        later.header.post();
-        QVERIFY(LoadOpenDocuments(later, settling, QDate(1899, 1, 1), false));
+        startSettling(later, settling, 0);
         QCOMPARE(later.lines.recordCount(), 0);
     }
 
@@ -329,17 +343,7 @@ private slots:
 
         const SettlingSide &settling = income ? ReceiptSide() : PaymentSide();
         SettlementDocument later(settling.kind);
-        QVERIFY(later.openHeader(DocNumberPrefix() + "0002"));
-        QVERIFY(later.openLines());
-        later.startNew("01");
-        later.header.edit();
-        for (auto [field, value] : {std::pair{"DWBM", "P1"}, std::pair{"DWMC", "张三"}, std::pair{"BMBM", "01"}, std::pair{"JBRBM", "E1"}})
-            later.header[field].setValue(QString(value));
-        later.header["RQ"].setValue(Day);
-        later.header["BJ"].setValue("F");
-        later.header["ZJE"].setValue(20);
-        later.header.post();
-        QVERIFY(LoadOpenDocuments(later, settling, QDate(1899, 1, 1), false));
+        startSettling(later, settling, 20);
         QCOMPARE(later.lines.recordCount(), 1);
         QCOMPARE(later.lines["DJID"].asString(), doc.document.storedId());
         later.lines.edit();
