@@ -217,21 +217,7 @@ Result<QList<VoucherLine>> AccrualLines(const PayrollTotals &totals, const Payro
 
 Result<QList<PaymentAccount>> LoadPaymentAccounts(db::Connection &connection)
 {
-    QList<PaymentAccount> accounts;
-    for (const QString &name : {QStringLiteral("现金"), QStringLiteral("银行存款")}) {
-        const QString code = SubjectCodeByName(name);
-        if (code.isEmpty())
-            continue;
-        if (!connection.forEachRow(
-                QStringLiteral("select ID,BM,MC,QC,CC from BM_KM where ID like :prefix and QY_FLAG='T' order by ID"),
-                {{QStringLiteral("prefix"), QString(code + u'%')}}, [&](const db::Row &row) {
-                    accounts.append({row.value(0).toString(), row.value(1).toString(),
-                                     QString(2 * row.value(4).toInt(), u' ') + row.value(2).toString(),
-                                     row.value(3).toString()});
-                }))
-            return Failure(connection);
-    }
-    return accounts;
+    return LoadMoneyAccounts(connection);
 }
 
 std::optional<PaymentAccount> FindPaymentAccount(const QList<PaymentAccount> &accounts, const QString &code)

@@ -3,6 +3,7 @@
 // payable, with the income tax) and the payment out of a cash or bank account. Each operation is
 // one transaction with the month's header locked; nothing here asks or shows anything.
 #include "accounting/VoucherRun.h"
+#include "masterdata/AccountRules.h"
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
@@ -41,12 +42,7 @@ Result<QList<VoucherLine>> AccrualLines(const PayrollTotals &totals, const Payro
                                         const QString &summary);
 
 // An account of 支付帐户：.
-struct PaymentAccount {
-    QString id;   // the path of codes
-    QString code; // BM
-    QString name; // MC indented two blanks per level
-    QString fullName; // QC
-};
+using PaymentAccount = ListedAccount;
 // The enabled accounts under 现金, then under 银行存款, each in ID order.
 Result<QList<PaymentAccount>> LoadPaymentAccounts(db::Connection &connection);
 // The account of that code among them; none for an empty or unknown code.

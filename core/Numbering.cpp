@@ -101,6 +101,22 @@ bool storeSerial(db::Connection &connection, const db::Params &series, int seria
     return connection.exec(QStringLiteral("update GG_LSH set LSH=:lsh") + SeriesRow + QStringLiteral(" and LSH<:lsh"), params);
 }
 
+// The first serial after the given one whose own number no header table holds.
+bool nextFreeSerial(db::Connection &connection, const QStringList &tables, const QString &prefix, int &serial)
+{
+    for (;;) {
+        if (++serial > LastSerial) {
+            connection.setLastError(QStringLiteral("今天的单据流水号已经用完！"));
+            return false;
+        }
+        bool used;
+        if (!numberUsed(connection, tables, prefix + serialText(serial), used))
+            return false;
+        if (!used)
+            return true;
+    }
+}
+
 // The next own number of today that no header table holds, reserved in the series; to be run
 // inside a transaction of the caller, which holds the series until it ends.
 QString drawInTransaction(db::Connection &connection, const QString &kind, const QStringList &tables)
@@ -110,18 +126,7 @@ QString drawInTransaction(db::Connection &connection, const QString &kind, const
     int serial = 0;
     if (!lockSeries(connection, series, serial))
         return {};
-    for (;;) {
-        if (++serial > LastSerial) {
-            connection.setLastError(QStringLiteral("今天的单据流水号已经用完！"));
-            return {};
-        }
-        bool used;
-        if (!numberUsed(connection, tables, prefix + serialText(serial), used))
-            return {};
-        if (!used)
-            break;
-    }
-    if (!storeSerial(connection, series, serial))
+    if (!nextFreeSerial(connection, tables, prefix, serial) || !storeSerial(connection, series, serial))
         return {};
     return prefix + serialText(serial);
 }
@@ -175,6 +180,22 @@ QString NextDocNumber(db::Connection &connection, const QString &kind, const QSt
     if (number.isEmpty() || !transaction.commit())
         return {};
     return number;
+}
+
+QString ProposeDocNumber(db::Connection &connection, const QString &kind, const QStringList &headerTables)
+{
+    if (!ServerToday.isValid()) {
+        connection.setLastError(QStringLiteral("服务器日期未知"));
+        return {};
+    }
+    QSqlQuery query;
+    if (!connection.run(query, QStringLiteral("select LSH from GG_LSH") + SeriesRow, seriesParams(kind)))
+        return {};
+    int serial = query.next() ? query.value(0).toInt() : 0;
+    const QString prefix = DocNumberPrefix();
+    if (!nextFreeSerial(connection, headerTablesOf(kind, headerTables), prefix, serial))
+        return {};
+    return prefix + serialText(serial);
 }
 
 QString ClaimDocNumber(db::Connection &connection, const QString &kind, const QString &number, const QStringList &headerTables)

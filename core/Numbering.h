@@ -33,6 +33,12 @@ QString DocNumberPrefix();
 QString NextDocNumber(const QString &kind, const QStringList &headerTables = {});
 QString NextDocNumber(db::Connection &connection, const QString &kind, const QStringList &headerTables = {});
 
+// The number NextDocNumber would draw, without reserving it: the series stays where it was until
+// the document's save claims the number (ClaimDocNumber), so a document dropped unsaved leaves no
+// gap. Two workstations may be proposed one number; the second save claims the next. Empty when
+// the database fails or the day's serials are used up (reason in lastError()).
+QString ProposeDocNumber(db::Connection &connection, const QString &kind, const QStringList &headerTables = {});
+
 // The number a new document is saved under, called in the save's transaction before the header
 // is written: `number` itself when no header table holds it, else the next number of the series,
 // drawn in the same transaction. The series stays held until the save's transaction ends, so two

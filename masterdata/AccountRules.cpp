@@ -2,6 +2,7 @@
 
 #include "core/Codes.h"
 #include "core/DataModule.h"
+#include "core/Lookups.h"
 #include "masterdata/MasterSave.h"
 #include "masterdata/PickerRules.h"
 #include "platform/db/SqlText.h"
@@ -342,4 +343,52 @@ std::optional<SubjectChoice> AccountChoiceById(db::Connection &connection, const
     if (!row.open(QStringLiteral("select * from BM_KM where ID=:id and FL<>'*'"), {{"id", id}}) || row.isEmpty())
         return std::nullopt;
     return AccountChoiceOf(row);
+}
+
+Result<QList<ListedAccount>> LoadAccountSubtrees(db::Connection &connection, const QStringList &rootCodes)
+{
+    QList<ListedAccount> accounts;
+    QSet<QString> listed;
+    for (const QString &root : rootCodes) {
+        if (listed.contains(root))
+            continue;
+        if (!connection.forEachRow(QStringLiteral("select ID,BM,MC,QC,CC from BM_KM where ID like :prefix") + db::likeEscapeSql()
+                                       + QStringLiteral(" and QY_FLAG='T' order by ID"),
+                                   {{QStringLiteral("prefix"), QString(db::likeText(root, false) + u'%')}}, [&](const db::Row &row) {
+                                       const QString code = row.value(1).toString();
+                                       if (listed.contains(code))
+                                           return;
+                                       listed.insert(code);
+                                       accounts.append({row.value(0).toString(), code,
+                                                        QString(2 * row.value(4).toInt(), u' ') + row.value(2).toString(),
+                                                        row.value(3).toString()});
+                                   }))
+            return Outcome::failure(connection.lastError());
+    }
+    return accounts;
+}
+
+Result<QList<ListedAccount>> LoadAccountsNamed(db::Connection &connection, const QStringList &accountNames)
+{
+    QStringList roots;
+    for (const QString &name : accountNames)
+        if (const QString code = SubjectCodeByName(name); !code.isEmpty())
+            roots << code;
+    return LoadAccountSubtrees(connection, roots);
+}
+
+Result<QList<ListedAccount>> LoadMoneyAccounts(db::Connection &connection)
+{
+    return LoadAccountsNamed(connection, {QStringLiteral("现金"), QStringLiteral("银行存款")});
+}
+
+void PutAccount(db::Dataset &dataset, const QString &prefix, const ListedAccount &account)
+{
+    const auto orNull = [](const QString &text) { return text.isEmpty() ? QVariant() : QVariant(text); };
+    const QStringList path = account.id.split(u',');
+    dataset.edit();
+    dataset[prefix + QStringLiteral("KMBM")].setValue(orNull(account.code));
+    for (int level = 0; level < 3; ++level)
+        dataset[prefix + QStringLiteral("KM%1BM").arg(level + 1)].setValue(orNull(path.value(level)));
+    dataset[prefix + QStringLiteral("KMQC")].setValue(orNull(account.fullName.trimmed()));
 }

@@ -90,3 +90,23 @@ Extraction ExtractSubAccounts(QWidget *window, db::Dataset &list, const AccountN
 SubjectChoice AccountChoiceOf(db::Dataset &row);
 // The saved account with that ID; nothing for a class or a missing row.
 std::optional<SubjectChoice> AccountChoiceById(db::Connection &connection, const QString &id);
+
+// An account offered in a drop-down list of account subtrees.
+struct ListedAccount {
+    QString id;       // the path of codes
+    QString code;     // BM
+    QString name;     // MC indented two blanks per level
+    QString fullName; // QC
+};
+// Each root's enabled accounts, itself and those below it in ID order, one query per root, root
+// after root; a root already listed under an earlier one is passed over, so no account is offered
+// twice.
+Result<QList<ListedAccount>> LoadAccountSubtrees(db::Connection &connection, const QStringList &rootCodes);
+// The subtrees of the accounts the account set maps the names to (GG_KM), in the names' order; a
+// name without a code is left out.
+Result<QList<ListedAccount>> LoadAccountsNamed(db::Connection &connection, const QStringList &accountNames);
+// The money accounts: those under 现金, then those under 银行存款.
+Result<QList<ListedAccount>> LoadMoneyAccounts(db::Connection &connection);
+// The account into the fields prefix + KMBM, KM1BM .. KM3BM (the first three codes of its path,
+// empty beyond it) and KMQC (the full name, trimmed); an empty part is stored as null.
+void PutAccount(db::Dataset &dataset, const QString &prefix, const ListedAccount &account);

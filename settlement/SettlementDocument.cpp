@@ -73,7 +73,7 @@ Outcome SettlementDocument::openLines()
     const db::Params params{{QStringLiteral("ID"), m_storedId}};
     const QString linesSql = QStringLiteral("select * from ") + m_kind.lineTable() + QStringLiteral(" where ID=:ID");
     const QString order = QStringLiteral(" order by XH");
-    if (!lines.open(linesSql + (m_kind.twoLists ? QStringLiteral(" and POS=1") : QString()) + order, params))
+    if (m_kind.hasLines && !lines.open(linesSql + (m_kind.twoLists ? QStringLiteral(" and POS=1") : QString()) + order, params))
         return Outcome::failure(lines.lastError());
     if (m_kind.twoLists && !secondLines.open(linesSql + QStringLiteral(" and POS=2") + order, params))
         return Outcome::failure(secondLines.lastError());
@@ -248,7 +248,7 @@ Outcome SettlementDocument::save(const QString &summaryText, bool quiet)
         return Outcome::failure(m_connection.lastError());
     QString id = m_storedId;
     if (m_isNew) {
-        id = ClaimDocNumber(m_connection, m_kind.code, m_storedId, {m_kind.headerTable()});
+        id = ClaimDocNumber(m_connection, m_kind.code, m_storedId, m_kind.numberTables());
         if (id.isEmpty())
             return Outcome::failure(m_connection.lastError());
         for (db::Dataset *dataset : datasets()) {
@@ -290,7 +290,9 @@ Outcome SettlementDocument::remove()
     if (flag == Approved)
         return Outcome::failure(QStringLiteral("该单已审核通过，不能删除！"));
     if (found) {
-        QStringList tables{m_kind.lineTable(), m_kind.headerTable()};
+        QStringList tables{m_kind.headerTable()};
+        if (m_kind.hasLines)
+            tables.prepend(m_kind.lineTable());
         if (m_kind.hasSettlementLine)
             tables.prepend(m_kind.settlementTable());
         for (const QString &table : tables)

@@ -15,6 +15,7 @@
 #include "platform/db/Dataset.h"
 
 #include <QString>
+#include <QStringList>
 #include <functional>
 
 struct SettlementKind {
@@ -25,10 +26,13 @@ struct SettlementKind {
     bool hasSettlementLine = true;
     bool twoLists = false;       // lines of list 1 and list 2 in one table, told apart by POS
     bool dropsZeroLines = true;  // a quiet save drops lines whose this-time amount is 0
+    bool hasLines = true;        // a header-only kind has no K_MX
+    QStringList serialTables = {}; // the header tables whose numbers its serial passes over; empty: its own
 
     QString headerTable() const { return code + QStringLiteral("_ZB"); }
     QString lineTable() const { return code + QStringLiteral("_MX"); }
     QString settlementTable() const { return code + QStringLiteral("_JS"); }
+    QStringList numberTables() const { return serialTables.isEmpty() ? QStringList{headerTable()} : serialTables; }
 };
 
 // The settlement methods a settlement document offers.

@@ -51,6 +51,8 @@ void DocumentFrame::ShowEditState(bool approved)
     EnableEditControls(m_window, !approved, ApprovalLockTag);
     if (btTS) // a tool button, which the edit controls leave out
         btTS->setEnabled(!approved);
+    if (!DBGridEh1) // a header-only document
+        return;
     grid::DataGrid &grid = *DBGridEh1;
     if (m_blueFields.isEmpty()) { // the columns as designed: blue titles mark the editable ones
         for (int c = 0; c < grid.gridColumnCount(); ++c)
@@ -311,7 +313,8 @@ void DocumentFrame::Edit_IDExit()
 
 void DocumentFrame::tbADDClick()
 {
-    const QString id = NextDocNumber(m_kind, {m_kind + QStringLiteral("_ZB")});
+    const QString id = m_numberRule.reserve ? NextDocNumber(m_kind, m_numberRule.tables)
+                                            : ProposeDocNumber(FormDM->MainConnection, m_kind, m_numberRule.tables);
     if (id.isEmpty()) {
         ui::ShowError(m_window, QStringLiteral("新增失败！"), FormDM->MainConnection.lastError());
         return;

@@ -426,7 +426,7 @@ void SettlementDocWindow::prepareList(db::Dataset &lines, grid::DataGrid *grid)
 void SettlementDocWindow::refreshTotals()
 {
     if (m_recompute)
-        RecomputeTotals();
+        LinesChanged();
 }
 
 // --- the header ------------------------------------------------------------------------------
@@ -502,27 +502,37 @@ void SettlementDocWindow::applyPartner(const QString &text, bool typed)
     LoadLines();
 }
 
+bool TakeChosenDepartment(SettlementDocument &document, QComboBox *departmentBox, db::Dataset &departments, QComboBox *handlerBox,
+                          document_form::HandlerList &handlers)
+{
+    const QString code = departmentBox->currentData().toString();
+    if (code == document.header[QStringLiteral("BMBM")].asString())
+        return false;
+    const bool listed = departments.locate(QStringLiteral("BM"), {code});
+    document.setDepartment(code, listed ? departments[QStringLiteral("MZ")].asString() : QString());
+    handlers.fill(handlerBox, code);
+    return true;
+}
+
+void TakeChosenHandler(SettlementDocument &document, QComboBox *handlerBox, document_form::HandlerList &handlers)
+{
+    const auto [code, name] = handlers.chosen(handlerBox);
+    document.setHandler(code, name);
+}
+
 void SettlementDocWindow::departmentChosen()
 {
-    if (m_showing || !ready())
+    if (m_showing || !ready() || !TakeChosenDepartment(document, DBLookupComboboxEh_BM, SQL_BM_BM, DBLookupComboboxEh_JBR, m_handlers))
         return;
-    const QString code = DBLookupComboboxEh_BM->currentData().toString();
-    if (code == document.header[QStringLiteral("BMBM")].asString())
-        return;
-    const bool listed = SQL_BM_BM.locate(QStringLiteral("BM"), {code});
-    document.setDepartment(code, listed ? SQL_BM_BM[QStringLiteral("MZ")].asString() : QString());
-    if (!code.isEmpty() && document.lines.isActive())
+    if (!document.header[QStringLiteral("BMBM")].asString().isEmpty() && document.lines.isActive())
         LoadLines();
-    m_handlers.fill(DBLookupComboboxEh_JBR, code);
     showHeader();
 }
 
 void SettlementDocWindow::handlerChosen()
 {
-    if (m_showing || !ready())
-        return;
-    const auto [code, name] = m_handlers.chosen(DBLookupComboboxEh_JBR);
-    document.setHandler(code, name);
+    if (!m_showing && ready())
+        TakeChosenHandler(document, DBLookupComboboxEh_JBR, m_handlers);
 }
 
 void SettlementDocWindow::settlementMethodChosen()
@@ -586,6 +596,8 @@ bool SettlementDocWindow::CheckHeader()
           std::tuple{"JSFSBM", "结算方式", static_cast<QWidget *>(DBLookupComboboxEh_JSFS)}}) {
         if (control == DBLookupComboboxEh_JSFS ? !m_options.settlementMethod : !m_options.headerPartner)
             continue;
+        if (control == DBEdit_DW && !m_options.partnerRequired)
+            continue;
         if (!HeaderFieldFilled(QLatin1String(field), QString::fromUtf8(label), control))
             return false;
     }
@@ -632,7 +644,8 @@ void SettlementDocWindow::tbDeleteClick()
 
 void SettlementDocWindow::printDocument()
 {
-    const double amount = document.header[document.kind().amountField].asFloat();
+    const double amount =
+        document.header[m_options.printAmountField.isEmpty() ? document.kind().amountField : m_options.printAmountField].asFloat();
     if (m_options.secondList)
         printBothLists();
     else

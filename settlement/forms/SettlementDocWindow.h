@@ -45,7 +45,17 @@ struct SettlementFrameOptions {
     // kind's constructor shows the latest (ShowNumberList).
     bool numberList = false;
     QString totalsLabelField = QStringLiteral("DJID"); // the footer's "合 计" column
+    bool partnerRequired = true;   // 往来单位 required at saving (a kind with a header partner)
+    QString printAmountField;      // the amount the template spells out; empty: the kind's amountField
 };
+
+// The department and handler boxes of a settlement document's header, shared by the frame and the
+// transfer dialog. A department chosen in its box: its plain name from the department list, the
+// handler emptied and the department's handlers listed; false when it is the one the header has.
+bool TakeChosenDepartment(SettlementDocument &document, QComboBox *departmentBox, db::Dataset &departments, QComboBox *handlerBox,
+                          document_form::HandlerList &handlers);
+// A handler chosen in its box: his code and name into the header.
+void TakeChosenHandler(SettlementDocument &document, QComboBox *handlerBox, document_form::HandlerList &handlers);
 
 class SettlementDocWindow : public QWidget, public DocumentFrame {
     Q_OBJECT
@@ -90,8 +100,9 @@ public:
 
 protected:
     // --- what a kind overrides ---------------------------------------------------------------
-    // The date and the kind's flags into the header, then the partner, department, handler and
-    // settlement method required in this order; a kind adds its amount checks after the frame's.
+    // The date and the kind's flags into the header, then the partner (where the options require
+    // it), department, handler and settlement method required in this order; a kind adds its
+    // amount checks after the frame's.
     virtual bool CheckHeader();
     virtual bool CheckLines() { return true; }
     virtual QString SummaryText();                        // after the kind's name in ZY
@@ -99,6 +110,8 @@ protected:
     virtual void LoadLines() {}                           // the kind's line list filler
     virtual void RefreshList(int /*list*/) { LoadLines(); } // 刷新 under list 1 or 2
     virtual void RecomputeTotals() {}                     // the kind's totals from its lines
+    // After a line's amount changed or a line was added or deleted; by default RecomputeTotals.
+    virtual void LinesChanged() { RecomputeTotals(); }
     virtual void WriteKindFlags() {}                      // the kind's check boxes into the header
     virtual void ShowKindFlags() {}                       // and back, without their click handlers
     virtual void ShowKindApprovalState(bool approved) {}

@@ -3,6 +3,8 @@
 #include "core/WindowRegistry.h"
 #include "settlement/forms/FormJS_HXD.h"
 #include "settlement/forms/FormJS_SKD.h"
+#include "settlement/forms/FormJS_SRD.h"
+#include "settlement/forms/FormJS_ZZD.h"
 #include "settlement/forms/FormQC_WLD.h"
 
 void RegisterSettlement()
@@ -14,8 +16,16 @@ void RegisterSettlement()
     (void)RegisterMenuChild(QStringLiteral("JS_SKD"), QStringLiteral("TFormJS_SKD"));
     (void)RegisterMenuChild(QStringLiteral("JS_FKD"), QStringLiteral("TFormJS_FKD"));
     (void)RegisterMenuChild(QStringLiteral("JS_HXD"), QStringLiteral("TFormJS_HXD"));
+    RegisterChildWindowClass<TFormJS_SRD>(QStringLiteral("TFormJS_SRD"));
+    RegisterChildWindowClass<TFormJS_ZCD>(QStringLiteral("TFormJS_ZCD"));
+    (void)RegisterMenuChild(QStringLiteral("JS_SRD"), QStringLiteral("TFormJS_SRD"));
+    (void)RegisterMenuChild(QStringLiteral("JS_ZCD"), QStringLiteral("TFormJS_ZCD"));
+    RegisterDocumentKind(QStringLiteral("SRD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_SRD")));
+    RegisterDocumentKind(QStringLiteral("ZCD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_ZCD")));
     (void)RegisterMenuChild(QStringLiteral("ZT_WLYE"), QStringLiteral("TFormQC_WLD"));
     RegisterDocumentKind(QStringLiteral("SKD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_SKD")));
     RegisterDocumentKind(QStringLiteral("FKD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_FKD")));
     RegisterDocumentKind(QStringLiteral("HXD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_HXD")));
+    (void)RegisterMenuDialog(QStringLiteral("JS_ZZD"), DialogRunnerOf<TFormJS_ZZD>());
+    RegisterDocumentKind(QStringLiteral("ZZD_ZB"), DocumentDialogOpener<TFormJS_ZZD>());
 }
