@@ -129,6 +129,9 @@ Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login)
     if (const Outcome checked = knownServerLogin(headOffice, login); !checked)
         return checked;
     const auto failed = [&] { return Outcome::failure(QStringLiteral("授予门店上传权限失败！原因：") + headOffice.lastError()); };
+    // The row policies stand on the ledger and the stores' bindings.
+    if (!headOffice.tableExists(QStringLiteral("GG_SCJL")) || !headOffice.tableExists(QStringLiteral("GG_SCMD")))
+        return Outcome::failure(QStringLiteral("总店帐套没有上传记录表(GG_SCJL、GG_SCMD)，请先升级帐套！"));
     const QString role = StoreUploadRole(headOffice.params().database);
     const QString dataGroup = DataGroupRole(headOffice.params().database);
     bool exists = false, dataGroupExists = false;
