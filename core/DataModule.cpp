@@ -75,6 +75,7 @@ void ResetLoginState()
     CurrentAccountSetType = 0;
     CurrentDatabase.clear();
     DocNumberSite.clear();
+    DocNumberStore.clear();
     CurrentLoginName.clear();
     CurrentPassword.clear();
     CurrentOperatorCode.clear();

@@ -56,6 +56,7 @@ inline int CurrentDbType = 0;             // 0 embedded file, 1 server
 inline int CurrentAccountSetType = 0;     // ZTType: 0 head-office set, 1 store set
 inline QString CurrentDatabase;           // file path, or the server database name
 inline QString DocNumberSite;             // middle part of document numbers
+inline QString DocNumberStore;            // the store's part of a store set's numbers (StoreNumberPart)
 
 inline QString CurrentLoginName;          // as typed; "admin" in any case is the administrator
 inline QString CurrentPassword;           // digest (ProtectPassword) of the password typed at the last login

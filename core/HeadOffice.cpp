@@ -3,6 +3,8 @@
 #include "core/Secrets.h"
 
 #include <QFileInfo>
+#include <QSqlQuery>
+#include <QUuid>
 
 namespace {
 
@@ -18,6 +20,16 @@ QString connectionValue(QString text)
     return QLatin1Char('\'') + text + QLatin1Char('\'');
 }
 
+// The first column of the first row (null when there is none); false on an error.
+bool lookup(db::Connection &connection, const QString &sql, QVariant &value)
+{
+    QSqlQuery query;
+    if (!connection.run(query, sql))
+        return false;
+    value = query.next() ? query.value(0) : QVariant();
+    return true;
+}
+
 } // namespace
 
 const QStringList &HeadOfficeSslModes()
@@ -27,11 +39,23 @@ const QStringList &HeadOfficeSslModes()
     return modes;
 }
 
+bool IsUnsafeSslMode(const QString &mode)
+{
+    return mode == QStringLiteral("disable") || mode == QStringLiteral("allow") || mode == QStringLiteral("prefer");
+}
+
+QString EffectiveSslMode(const HeadOfficeSettings &settings)
+{
+    if (!settings.sslMode.isEmpty())
+        return settings.sslMode;
+    return settings.rootCertificate.isEmpty() ? QStringLiteral("require") : QStringLiteral("verify-full");
+}
+
 HeadOfficeSettings ReadHeadOfficeSettings()
 {
     HeadOfficeSettings settings{DefaultIni->readString(Section, QStringLiteral("Server")), DefaultIni->readString(Section, QStringLiteral("User")),
                                 DefaultIni->readString(Section, QStringLiteral("Dbname"))};
-    const QString sslMode = DefaultIni->readString(Section, SslModeKey, DefaultHeadOfficeSslMode).trimmed().toLower();
+    const QString sslMode = DefaultIni->readString(Section, SslModeKey).trimmed().toLower();
     if (HeadOfficeSslModes().contains(sslMode))
         settings.sslMode = sslMode;
     const int timeout = DefaultIni->readInteger(Section, TimeoutKey, DefaultHeadOfficeTimeout);
@@ -43,7 +67,7 @@ HeadOfficeSettings ReadHeadOfficeSettings()
 
 QString HeadOfficeTlsOptions(const HeadOfficeSettings &settings)
 {
-    QString options = QStringLiteral("sslmode=") + settings.sslMode;
+    QString options = QStringLiteral("sslmode=") + EffectiveSslMode(settings);
     if (!settings.rootCertificate.isEmpty())
         options += QStringLiteral(";sslrootcert=") + connectionValue(settings.rootCertificate);
     return options;
@@ -56,7 +80,7 @@ QString HeadOfficePassword()
 
 Outcome SaveHeadOfficeSettings(const HeadOfficeSettings &settings, const QString &newPassword)
 {
-    if (!HeadOfficeSslModes().contains(settings.sslMode))
+    if (!settings.sslMode.isEmpty() && !HeadOfficeSslModes().contains(settings.sslMode))
         return Outcome::failure(QStringLiteral("保存失败！原因：加密方式[") + settings.sslMode + QStringLiteral("]无效"));
     if (settings.connectTimeout < 1 || settings.connectTimeout > MaxHeadOfficeTimeout)
         return Outcome::failure(QStringLiteral("保存失败！原因：连接超时应在1到%1秒之间").arg(MaxHeadOfficeTimeout));
@@ -72,4 +96,32 @@ Outcome SaveHeadOfficeSettings(const HeadOfficeSettings &settings, const QString
     if (!newPassword.isEmpty() && !WriteIniSecret(*DefaultIni, Section, QStringLiteral("Password"), newPassword))
         return Outcome::failure(QStringLiteral("保存失败！原因：密码无法加密保存"));
     return {};
+}
+
+Result<QString> StoreIdentity(db::Connection &store)
+{
+    const QString select = QStringLiteral("select StoreID from GG_XTBL");
+    QVariant stored;
+    if (!lookup(store, select, stored))
+        return Outcome::failure(store.lastError());
+    if (!stored.toString().trimmed().isEmpty())
+        return stored.toString().trimmed();
+    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (!store.exec(QStringLiteral("update GG_XTBL set StoreID=:id where StoreID is null or StoreID=''"), {{QStringLiteral("id"), made}}))
+        return Outcome::failure(store.lastError());
+    if (store.lastRowsAffected() == 0)
+        return Outcome::failure(QStringLiteral("系统参数表(GG_XTBL)没有记录，无法确定门店标识！"));
+    if (!lookup(store, select, stored))
+        return Outcome::failure(store.lastError());
+    return stored.toString().trimmed();
+}
+
+QString StoreNumberPart(db::Connection &set, int accountSetType)
+{
+    if (accountSetType == 0)
+        return {};
+    const Result<QString> identity = StoreIdentity(set);
+    if (!identity)
+        return {};
+    return QString(identity.value()).remove(QLatin1Char('-')).left(StoreNumberDigits).toUpper();
 }

@@ -163,7 +163,7 @@ QString DocNumberPrefix()
 {
     if (CurrentOperatorId.isEmpty())
         CurrentOperatorId = CurrentOperatorCode.right(4);
-    return ServerToday.toString(QStringLiteral("yyMMdd")) + CurrentOperatorId + DocNumberSite;
+    return ServerToday.toString(QStringLiteral("yyMMdd")) + CurrentOperatorId + DocNumberSite + DocNumberStore;
 }
 
 QString NextDocNumber(const QString &kind, const QStringList &headerTables)

@@ -2,8 +2,8 @@
 // The server's date and the document numbers.
 //
 // Every workstation dates its documents by the database server's clock (ServerToday). A document
-// number is yymmdd of ServerToday, the operator part (CurrentOperatorId), DocNumberSite and a
-// four-digit serial of the day, kept in GG_LSH per kind and whole prefix: operators whose
+// number is yymmdd of ServerToday, the operator part (CurrentOperatorId), DocNumberSite, in a store
+// set the store's part (DocNumberStore), and a four-digit serial of the day, kept in GG_LSH per kind and whole prefix: operators whose
 // operator parts coincide draw from one series.
 #include "platform/db/Connection.h"
 
@@ -19,8 +19,8 @@ QString TodayYmd();                 // ServerToday as yyyymmdd
 QString DateYmd(const QDate &date); // yyyymmdd
 QString NowSql();                   // the server's current time inside SQL text
 
-// What every own number of today begins with: yymmdd of ServerToday, the operator part and
-// DocNumberSite. An empty CurrentOperatorId is first set to the last 4 characters of
+// What every own number of today begins with: yymmdd of ServerToday, the operator part,
+// DocNumberSite and DocNumberStore. An empty CurrentOperatorId is first set to the last 4 characters of
 // CurrentOperatorCode, and kept so for the run.
 QString DocNumberPrefix();
 

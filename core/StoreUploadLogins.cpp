@@ -23,6 +23,7 @@ struct TableRights {
 QList<TableRights> uploadRights(db::Connection &head)
 {
     QList<TableRights> rights{{QStringLiteral("GG_SCJL"), true, {}},
+                              {QStringLiteral("GG_SCMD"), true, {}},
                               {QStringLiteral("BM_WLDW"), true, PartnerColumns},
                               {QStringLiteral("HY_CARD"), true, {}},
                               {QStringLiteral("BM_HYJB"), false, {}},
@@ -37,6 +38,47 @@ QList<TableRights> uploadRights(db::Connection &head)
         rights.append({prefix + QStringLiteral("JS"), true, {}});
     }
     return rights;
+}
+
+// The rows a store login reaches, by table: its own binding, its own ledger rows (named by it and
+// bound to its store) and the documents those rows list. Every other login keeps every row.
+QList<QPair<QString, QString>> storeRowRules(db::Connection &head)
+{
+    const QString bound = QStringLiteral("(select m.StoreID from GG_SCMD m where m.DLM = current_user)");
+    QList<QPair<QString, QString>> rules{
+        {QStringLiteral("GG_SCMD"), QStringLiteral("using (DLM = current_user) with check (DLM = current_user)")},
+        {QStringLiteral("GG_SCJL"), QStringLiteral("using (SCYH = current_user) with check (SCYH = current_user and StoreID = ") + bound
+                                        + QLatin1Char(')')}};
+    for (const QString &table : UploadedDocumentTables()) {
+        const QString prefix = table.left(table.indexOf(QLatin1Char('_')) + 1);
+        for (const QString &rows : QStringList{table, prefix + QStringLiteral("MX"), prefix + QStringLiteral("JS")}) {
+            if (!head.tableExists(rows))
+                continue;
+            // The ledger's own policy leaves a store login its own rows only.
+            const QString listed = QStringLiteral("(exists (select 1 from GG_SCJL j where j.TableName = '") + table
+                                   + QStringLiteral("' and j.ID = ") + rows + QStringLiteral(".ID))");
+            rules.append({rows, QStringLiteral("using ") + listed + QStringLiteral(" with check ") + listed});
+        }
+    }
+    return rules;
+}
+
+// Whether a number is taken at the head office, by any store's ledger row or a header: all a
+// store login learns of other stores' documents.
+QString numberTakenFunction(const QString &schema)
+{
+    QStringList tables;
+    for (const QString &table : UploadedDocumentTables())
+        tables << QLatin1Char('\'') + table + QLatin1Char('\'');
+    return QStringLiteral("create or replace function ") + StoreUploadNumberTaken
+           + QStringLiteral("(t text, i text) returns boolean language plpgsql security definer set search_path = ")
+           + QuotedIdentifier(schema)
+           + QStringLiteral(", pg_temp as $kv$ declare found boolean; begin "
+                            "if upper(t) not in (") + tables.join(QLatin1Char(','))
+           + QStringLiteral(") then raise exception 'not an uploaded table'; end if; "
+                            "if exists (select 1 from GG_SCJL where TableName = upper(t) and ID = i) then return true; end if; "
+                            "execute format('select exists (select 1 from %I where ID = $1)', lower(t)) into found using i; "
+                            "return found; end $kv$");
 }
 
 // Whether the role exists; false on a failed query (the connection's last error tells).
@@ -87,6 +129,9 @@ Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login)
     if (const Outcome checked = knownServerLogin(headOffice, login); !checked)
         return checked;
     const auto failed = [&] { return Outcome::failure(QStringLiteral("授予门店上传权限失败！原因：") + headOffice.lastError()); };
+    // The row policies stand on the ledger and the stores' bindings.
+    if (!headOffice.tableExists(QStringLiteral("GG_SCJL")) || !headOffice.tableExists(QStringLiteral("GG_SCMD")))
+        return Outcome::failure(QStringLiteral("总店帐套没有上传记录表(GG_SCJL、GG_SCMD)，请先升级帐套！"));
     const QString role = StoreUploadRole(headOffice.params().database);
     const QString dataGroup = DataGroupRole(headOffice.params().database);
     bool exists = false, dataGroupExists = false;
@@ -105,6 +150,19 @@ Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login)
         else if (!rights.updated.isEmpty())
             statements << QStringLiteral("grant update (") + rights.updated.join(QLatin1Char(',')) + QLatin1Char(')') + on;
     }
+    for (const auto &[table, rule] : storeRowRules(headOffice)) {
+        const QString on = QStringLiteral(" on ") + table;
+        statements << QStringLiteral("alter table ") + table + QStringLiteral(" enable row level security")
+                   << QStringLiteral("drop policy if exists kv_every_login") + on
+                   << QStringLiteral("create policy kv_every_login") + on + QStringLiteral(" using (true)")
+                   << QStringLiteral("drop policy if exists kv_store_rows") + on
+                   << QStringLiteral("create policy kv_store_rows") + on + QStringLiteral(" as restrictive to ") + QuotedIdentifier(role)
+                          + QLatin1Char(' ') + rule;
+    }
+    const QString schema = headOffice.scalar(QStringLiteral("select current_schema()")).toString();
+    const QString taken = QStringLiteral("function ") + StoreUploadNumberTaken + QStringLiteral("(text, text)");
+    statements << numberTakenFunction(schema) << QStringLiteral("revoke all on ") + taken + QStringLiteral(" from public")
+               << QStringLiteral("grant execute on ") + taken + QStringLiteral(" to ") + QuotedIdentifier(role);
     // The login keeps the upload's rights only, not the account set's data rights of an ordinary login.
     statements << QStringLiteral("grant ") + QuotedIdentifier(role) + QStringLiteral(" to ") + QuotedIdentifier(login);
     if (dataGroupExists)
@@ -128,5 +186,34 @@ Outcome RevokeStoreUpload(db::Connection &headOffice, const QString &login)
         return Outcome::failure(headOffice.lastError());
     if (exists && !headOffice.exec(QStringLiteral("revoke ") + QuotedIdentifier(role) + QStringLiteral(" from ") + QuotedIdentifier(login)))
         return Outcome::failure(QStringLiteral("撤销门店上传权限失败！原因：") + headOffice.lastError());
+    return {};
+}
+
+Result<bool> IsStoreUploadLogin(db::Connection &headOffice)
+{
+    if (headOffice.isSQLite())
+        return false;
+    QSqlQuery query;
+    if (!headOffice.run(query,
+                        QStringLiteral("select 1 from pg_auth_members m join pg_roles g on g.oid = m.roleid join pg_roles u on u.oid = m.member "
+                                       "where g.rolname = :g and u.rolname = current_user"),
+                        {{QStringLiteral("g"), StoreUploadRole(headOffice.params().database)}}))
+        return Outcome::failure(headOffice.lastError());
+    return query.next();
+}
+
+Outcome BindStoreUploadLogin(db::Connection &headOffice, const QString &storeId)
+{
+    const auto failed = [&] { return Outcome::failure(headOffice.lastError()); };
+    if (!headOffice.exec(QStringLiteral("insert into GG_SCMD (DLM, StoreID) values (current_user, :s) on conflict do nothing"),
+                         {{QStringLiteral("s"), storeId}}))
+        return failed();
+    QSqlQuery query;
+    if (!headOffice.run(query, QStringLiteral("select StoreID, current_user from GG_SCMD where DLM = current_user")))
+        return failed();
+    if (!query.next())
+        return Outcome::failure(QStringLiteral("无法确定登录名的门店！"));
+    if (query.value(0).toString() != storeId)
+        return Outcome::failure(QStringLiteral("登录名[") + query.value(1).toString() + QStringLiteral("]属于另一门店，不能为本店上传！"));
     return {};
 }

@@ -5,7 +5,12 @@
 // tables: reading them, inserting the copies, the ledger rows, new partners, cards and stock rows,
 // and updating the columns its effects move (balances and counters, stock rows, the settled
 // amounts); the login leaves the account set's data group. It owns nothing; revoking it stops that
-// store alone. Server kind only; the connection's login needs the right to manage roles.
+// store alone. Server kind only; the connection's login needs the right to manage roles and to
+// own the tables (their row policies).
+//
+// Each store login is bound to one store (GG_SCMD, made at its first upload) and the server's row
+// policies hold it to that store: it inserts ledger rows only under its own name and store, and
+// reads and inserts only the documents, lines and settlement rows its own ledger rows list.
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
@@ -16,5 +21,13 @@
 const QStringList &UploadedDocumentTables();
 
 QString StoreUploadRole(const QString &database);
+// The server function a store login asks whether a document number is taken at the head office.
+inline const QString StoreUploadNumberTaken = QStringLiteral("kv_upload_number_taken");
 Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login);
 Outcome RevokeStoreUpload(db::Connection &headOffice, const QString &login);
+
+// Whether the connection's login is a store login of the head office (never on the embedded kind).
+Result<bool> IsStoreUploadLogin(db::Connection &headOffice);
+// Binds the connection's store login to the store at its first upload; a login bound to another
+// store is refused.
+Outcome BindStoreUploadLogin(db::Connection &headOffice, const QString &storeId);

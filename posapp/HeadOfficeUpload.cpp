@@ -2,8 +2,10 @@
 
 #include "core/AccountConnect.h"
 #include "core/HeadOffice.h"
+#include "core/Numbering.h"
 #include "core/PartnerBalances.h"
 #include "core/Rounding.h"
+#include "core/StoreUploadLogins.h"
 
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -437,32 +439,14 @@ QStringList CounterUploadTables()
 
 QString UploadRun::closingText() const
 {
-    if (foreignNumbers > 0)
-        return QStringLiteral("上传完成，但有[%1]张单据与总店单据同号，未上传！").arg(foreignNumbers);
+    if (renumbered > 0)
+        return QStringLiteral("上传成功！其中[%1]张单据与总店单据同号，已改用本店新单号上传！").arg(renumbered);
     return QStringLiteral("上传成功！");
-}
-
-Result<QString> StoreIdentity(db::Connection &store)
-{
-    const QString select = QStringLiteral("select StoreID from GG_XTBL");
-    QVariant stored;
-    if (!lookup(store, select, {}, stored))
-        return Outcome::failure(store.lastError());
-    if (!stored.toString().trimmed().isEmpty())
-        return stored.toString().trimmed();
-    const QString made = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    if (!store.exec(QStringLiteral("update GG_XTBL set StoreID=:id where StoreID is null or StoreID=''"), {{QStringLiteral("id"), made}}))
-        return Outcome::failure(store.lastError());
-    if (store.lastRowsAffected() == 0)
-        return Outcome::failure(QStringLiteral("系统参数表(GG_XTBL)没有记录，无法确定门店标识！"));
-    if (!lookup(store, select, {}, stored))
-        return Outcome::failure(store.lastError());
-    return stored.toString().trimmed();
 }
 
 namespace {
 
-enum class Sent { Written, AlreadyThere, ForeignNumber };
+enum class Sent { Written, AlreadyThere, Renumbered };
 
 class Uploader {
 public:
@@ -476,9 +460,12 @@ public:
 private:
     bool uploadPartnersAndCards();
     bool uploadTable(const UploadTable &table);
-    bool sendDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header, Sent &sent);
-    bool writeDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header);
-    bool copyRows(const QString &table, db::Dataset &rows, const std::function<bool(db::Dataset &)> &rule);
+    bool sendDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header, Sent &sent, QString &headId);
+    bool ownCopy(const UploadKind &kind, const UploadTable &table, const QString &id, const QString &headId, bool &whole);
+    bool numberTaken(const QString &table, const QString &id, bool &taken);
+    bool freshNumber(const UploadKind &kind, QString &number);
+    bool writeDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header, const QString &headId);
+    bool copyRows(const QString &table, db::Dataset &rows, const std::function<bool(db::Dataset &)> &rule, const QString &headId);
     bool insertRow(const QString &table, db::Dataset &row, const QHash<QString, QVariant> &overrides = {},
                    const QString &conflict = {});
     db::Params range() const
@@ -504,6 +491,7 @@ private:
     const UploadProbe &m_probe;
     QString m_storeId;
     QString m_login;
+    bool m_storeLogin = false; // a store login, held by the server's row policies to its own rows
     UploadRun m_run;
 };
 
@@ -516,6 +504,13 @@ UploadRun Uploader::run()
     }
     m_storeId = identity.value();
     m_login = m_head.isSQLite() ? m_head.params().login : m_head.scalar(QStringLiteral("select current_user")).toString();
+    const Result<bool> storeLogin = IsStoreUploadLogin(m_head);
+    const Outcome bound = !storeLogin ? storeLogin.outcome() : storeLogin.value() ? BindStoreUploadLogin(m_head, m_storeId) : Outcome();
+    if (!bound) {
+        m_run.failure = QStringLiteral("上传失败！原因：") + bound.message();
+        return m_run;
+    }
+    m_storeLogin = storeLogin.value();
     // Partners and cards first, so that a new member's first sale finds its row.
     if (m_request.partnersAndCards && !uploadPartnersAndCards())
         return m_run;
@@ -612,18 +607,21 @@ bool Uploader::uploadTable(const UploadTable &table)
     for (headers.first(); !headers.eof(); headers.next()) {
         Sent sent = Sent::Written;
         const QString id = headers[QStringLiteral("ID")].asString();
-        if (!sendDocument(*kind, table, headers, sent)) {
+        QString headId;
+        if (!sendDocument(*kind, table, headers, sent, headId)) {
             m_run.failure = QStringLiteral("上传") + table.displayName + QStringLiteral("失败！原因：单据[") + id + QStringLiteral("]") + m_head.lastError();
             count(table.displayName, written);
             return false;
         }
-        if (sent == Sent::Written) {
-            ++written;
-            (void)probe(UploadPoint::DocumentCommitted, kind->table, id); // committed: nothing to fail
-        } else if (sent == Sent::ForeignNumber) {
-            ++m_run.foreignNumbers;
-            m_run.memo << table.displayName + QStringLiteral("[") + id + QStringLiteral("]与总店单据同号，未上传！");
+        if (sent == Sent::AlreadyThere)
+            continue;
+        ++written;
+        if (sent == Sent::Renumbered) {
+            ++m_run.renumbered;
+            m_run.memo << table.displayName + QStringLiteral("[") + id + QStringLiteral("]与总店单据同号，已改用新单号[") + headId
+                              + QStringLiteral("]上传！");
         }
+        (void)probe(UploadPoint::DocumentCommitted, kind->table, id); // committed: nothing to fail
     }
     count(table.displayName, written);
     return true;
@@ -631,61 +629,130 @@ bool Uploader::uploadTable(const UploadTable &table)
 
 // One document in one head-office transaction: its ledger row first (the key stops a twin of
 // another run, which waits for it and then finds it), then the copy and its effects; a deadlock
-// with another store runs it again.
-bool Uploader::sendDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header, Sent &sent)
+// with another store runs it again. A document counts as sent only when this store's own ledger
+// row lists it and its lines are all there; a number taken by another store or by the head office
+// itself is replaced by a fresh one of the store's series, the ledger keeping the store's own.
+bool Uploader::sendDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header, Sent &sent, QString &headId)
 {
     const QString id = header[QStringLiteral("ID")].asString();
-    const db::Params key{{QStringLiteral("t"), kind.table}, {QStringLiteral("id"), id}};
-    const auto holderIs = [&](bool &found) {
-        QVariant holder;
-        if (!lookup(m_head, QStringLiteral("select StoreID from GG_SCJL where TableName=:t and ID=:id"), key, holder))
-            return false;
-        found = !holder.isNull();
-        if (found)
-            sent = holder.toString() == m_storeId ? Sent::AlreadyThere : Sent::ForeignNumber;
-        return true;
-    };
     return RunPosting(
         [&] {
-            sent = Sent::Written;
-            bool listed = false;
-            if (!holderIs(listed))
-                return false;
-            if (listed)
-                return true;
-            QVariant held;
-            if (!lookup(m_head, QStringLiteral("select ID from ") + kind.table + QStringLiteral(" where ID=:id"), key, held))
-                return false;
-            if (!held.isNull()) { // sent before the ledger kept it
-                sent = Sent::AlreadyThere;
-                return true;
+            for (int attempt = 0; attempt < 3; ++attempt) { // a twin may take the number between look and write
+                sent = Sent::Written;
+                headId = id;
+                QVariant listed;
+                const db::Params mine{{QStringLiteral("t"), kind.table}, {QStringLiteral("id"), id}, {QStringLiteral("store"), m_storeId}};
+                if (!lookup(m_head, QStringLiteral("select ID from GG_SCJL where TableName=:t and ID=:id and StoreID=:store and (YDH=:id or YDH is null)"),
+                            mine, listed))
+                    return false;
+                bool taken = !listed.isNull();
+                if (!taken && !numberTaken(kind.table, id, taken))
+                    return false;
+                if (taken && listed.isNull()
+                    && !lookup(m_head, QStringLiteral("select ID from GG_SCJL where TableName=:t and StoreID=:store and YDH=:id"), mine, listed))
+                    return false;
+                if (!listed.isNull()) {
+                    bool whole = false;
+                    if (!ownCopy(kind, table, id, listed.toString(), whole))
+                        return false;
+                    sent = Sent::AlreadyThere;
+                    if (!whole)
+                        m_head.setLastError(QStringLiteral("在总店的单据[") + listed.toString() + QStringLiteral("]不完整，请与总店联系！"));
+                    return whole;
+                }
+                if (taken) {
+                    if (!freshNumber(kind, headId))
+                        return false;
+                    sent = Sent::Renumbered;
+                }
+                const db::Params entry{{QStringLiteral("t"), kind.table}, {QStringLiteral("id"), headId}, {QStringLiteral("store"), m_storeId},
+                                       {QStringLiteral("login"), m_login}, {QStringLiteral("own"), id}};
+                if (!m_head.exec(QStringLiteral("insert into GG_SCJL (TableName, ID, StoreID, SCSJ, SCYH, YDH) values (:t, :id, :store, ")
+                                     + m_head.nowSql() + QStringLiteral(", :login, :own) on conflict do nothing"),
+                                 entry))
+                    return false;
+                if (m_head.lastRowsAffected() > 0)
+                    return writeDocument(kind, table, header, headId);
             }
-            db::Params entry = key;
-            entry.insert(QStringLiteral("store"), m_storeId);
-            entry.insert(QStringLiteral("login"), m_login);
-            if (!m_head.exec(QStringLiteral("insert into GG_SCJL (TableName, ID, StoreID, SCSJ, SCYH) values (:t, :id, :store, ")
-                                 + m_head.nowSql() + QStringLiteral(", :login) on conflict do nothing"),
-                             entry))
-                return false;
-            if (m_head.lastRowsAffected() == 0) // a twin committed it meanwhile
-                return holderIs(listed);
-            return writeDocument(kind, table, header);
+            m_head.setLastError(QStringLiteral("单号一再被占用"));
+            return false;
         },
         {}, m_head);
 }
 
-bool Uploader::copyRows(const QString &table, db::Dataset &rows, const std::function<bool(db::Dataset &)> &rule)
+// Whether the head office's copy under headId of this store's document has all the store's lines.
+bool Uploader::ownCopy(const UploadKind &kind, const UploadTable &table, const QString &id, const QString &headId, bool &whole)
 {
+    whole = true;
+    const QString lines = kind.prefix() + QStringLiteral("MX");
+    if (!table.flags.startsWith(QLatin1Char('1')) || !m_store.tableExists(lines) || !m_head.tableExists(lines))
+        return true;
+    QVariant own, there;
+    const QString count = QStringLiteral("select count(*) from ") + lines + QStringLiteral(" where ID=:id");
+    if (!lookup(m_store, count, {{QStringLiteral("id"), id}}, own)) {
+        m_head.setLastError(m_store.lastError());
+        return false;
+    }
+    if (!lookup(m_head, count, {{QStringLiteral("id"), headId}}, there))
+        return false;
+    whole = there.toInt() >= own.toInt();
+    return true;
+}
+
+// Taken by any store's ledger row or by a header the head office holds; a store login asks the
+// server, which tells it no more than that.
+bool Uploader::numberTaken(const QString &table, const QString &id, bool &taken)
+{
+    QVariant found;
+    const db::Params key{{QStringLiteral("t"), table}, {QStringLiteral("id"), id}};
+    if (m_storeLogin) {
+        if (!lookup(m_head, QStringLiteral("select ") + StoreUploadNumberTaken + QStringLiteral("(:t, :id)"), key, found))
+            return false;
+        taken = found.toBool();
+        return true;
+    }
+    if (!lookup(m_head, QStringLiteral("select 1 from GG_SCJL where TableName=:t and ID=:id"), key, found))
+        return false;
+    if (found.isNull() && !lookup(m_head, QStringLiteral("select 1 from ") + table + QStringLiteral(" where ID=:id"), key, found))
+        return false;
+    taken = !found.isNull();
+    return true;
+}
+
+// The next number of the store's own series of the kind that the head office does not hold either.
+bool Uploader::freshNumber(const UploadKind &kind, QString &number)
+{
+    const QString series = kind.prefix().chopped(1);
+    for (int tries = 0; tries < 100; ++tries) {
+        number = NextDocNumber(m_store, series, {kind.table});
+        if (number.isEmpty()) {
+            m_head.setLastError(QStringLiteral("无法取得本店新单号：") + m_store.lastError());
+            return false;
+        }
+        bool taken = false;
+        if (!numberTaken(kind.table, number, taken))
+            return false;
+        if (!taken)
+            return true;
+    }
+    m_head.setLastError(QStringLiteral("无法取得总店未用的新单号"));
+    return false;
+}
+
+bool Uploader::copyRows(const QString &table, db::Dataset &rows, const std::function<bool(db::Dataset &)> &rule, const QString &headId)
+{
+    const QHash<QString, QVariant> numbered{{QStringLiteral("ID"), headId}};
     for (rows.first(); !rows.eof(); rows.next())
-        if (!insertRow(table, rows) || (rule && !rule(rows)))
+        if (!insertRow(table, rows, numbered) || (rule && !rule(rows)))
             return false;
     return true;
 }
 
-bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header)
+bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, db::Dataset &header, const QString &headId)
 {
     UploadDocument doc(m_head, header);
     const QString id = header[QStringLiteral("ID")].asString();
+    doc.overrides.insert(QStringLiteral("ID"), headId);
     const bool withPartner = m_head.tableColumns(kind.table).contains(QStringLiteral("DWBM"), Qt::CaseInsensitive) && header.hasField(QStringLiteral("DWBM"));
     if (withPartner && kind.adjustHeader)
         kind.adjustHeader(doc);
@@ -711,14 +778,15 @@ bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, d
         if (!rows.open(QStringLiteral("select * from ") + lines + QStringLiteral(" where ID=:id") + (numbered ? QStringLiteral(" order by XH") : QString()), byId))
             return doc.fail(rows.lastError());
         if (!copyRows(lines, rows, kind.line ? std::function<bool(db::Dataset &)>([&](db::Dataset &line) { return kind.line(doc, line); })
-                                             : std::function<bool(db::Dataset &)>()))
+                                             : std::function<bool(db::Dataset &)>(),
+                      headId))
             return false;
     }
     if (table.flags.mid(1, 1) == QStringLiteral("1") && m_store.tableExists(prefix + QStringLiteral("JS"))) {
         db::Dataset rows(&m_store);
         if (!rows.open(QStringLiteral("select * from ") + prefix + QStringLiteral("JS where ID=:id"), byId))
             return doc.fail(rows.lastError());
-        if (!copyRows(prefix + QStringLiteral("JS"), rows, {}))
+        if (!copyRows(prefix + QStringLiteral("JS"), rows, {}, headId))
             return false;
     }
     return doc.moves.isEmpty() || PostStockLines(doc.moves, UploadAction, m_head);

@@ -6,9 +6,9 @@
 //
 // Each document is written in one head-office transaction of its own, together with its row in
 // the upload ledger GG_SCJL (key TableName, ID; the uploading store's StoreID, the time and the
-// login). The ledger makes a repeated run idempotent: a document this store sent, or a header the
-// head office already holds without a ledger row, is passed over; a number another store holds is
-// not written and is reported. A cut link rolls back the document in progress only; the next run
+// login, and YDH the store's own number). The ledger makes a repeated run idempotent: a document
+// whose own ledger row and lines are there is passed over; one whose number another store or the
+// head office holds goes under a fresh number of the store's series, and the run tells so. A cut link rolls back the document in progress only; the next run
 // over the range sends the rest. Nothing here is used while selling: the counter never waits on
 // the head office.
 #include "core/StockPosting.h"
@@ -25,8 +25,8 @@
 // --- the connection ----------------------------------------------------------------------------
 // [JK] of "Default.ini" (core/HeadOffice.h): Server ("host" or "host,port"), User (empty: the
 // client library's own login of this computer), Password (protected), Dbname, SslMode (the server
-// kind's TLS mode, default "prefer"; SslRootCert the authority that verify-full checks the server
-// against) and ConnectTimeout in seconds (default 10). A login whose
+// kind's TLS mode, default "require", "verify-full" with SslRootCert, the authority it checks the
+// server against) and ConnectTimeout in seconds (default 10). A login whose
 // name contains "MD5" sends MD5HexUpper of the password.
 // The parameters of the head-office database, the server's address looked up; a failure is the
 // text to show ("[服务器]还没有配置！", "[数据库]还没有配置！" or the look-up's failure).
@@ -91,15 +91,12 @@ using UploadProbe = std::function<bool(UploadPoint, const QString &table, const 
 
 struct UploadRun {
     QStringList memo;          // the lines of the information box
-    int foreignNumbers = 0;    // documents not written: another store holds the number
+    int renumbered = 0;        // documents written under a fresh number: theirs was taken
     QString failure;           // the box text of the step that ended the run; empty when none did
     bool ok() const { return failure.isEmpty(); }
-    // "上传成功！", or the warning about numbers held by another store.
+    // "上传成功！", with the count of documents that went under a fresh number.
     QString closingText() const;
 };
-
-// This store's identity at the head office: StoreID of GG_XTBL, a random UUID made on first use.
-Result<QString> StoreIdentity(db::Connection &store);
 
 // Uploads the request from the store's database to the head office's open connection.
 UploadRun UploadToHeadOffice(db::Connection &store, db::Connection &headOffice, const UploadRequest &request,

@@ -1,6 +1,7 @@
 #include "core/forms/FormChangeZT.h"
 #include "core/AccountConnect.h"
 #include "core/DataModule.h"
+#include "core/HeadOffice.h"
 #include "core/Numbering.h"
 #include "core/Processes.h"
 #include "core/WindowControls.h"
@@ -130,6 +131,7 @@ void TFormChangeZT::btLoginClick()
     CurrentDatabase = chosen.dbType == 0 ? ResolveEmbeddedPath(chosen.dbName1) : chosen.dbName2;
     ApplyOperator(row, name, password);
     DocNumberSite = SwitchDocNumberSite(CurrentDbType, position);
+    DocNumberStore = StoreNumberPart(FormDM->MainConnection, CurrentAccountSetType);
     ServerDate();
     SwitchResult = Switched;
     accept();

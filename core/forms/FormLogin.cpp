@@ -2,6 +2,7 @@
 #include "core/forms/OperatorCheck.h"
 #include "core/AccountConnect.h"
 #include "core/DataModule.h"
+#include "core/HeadOffice.h"
 #include "core/Numbering.h"
 #include "core/OperationLog.h"
 #include "core/Processes.h"
@@ -229,6 +230,7 @@ void TFormLogin::onLogin()
         return;
     }
     DocNumberSite = LoginDocNumberSite(CurrentDbType, ComboBox_ZT->currentIndex());
+    DocNumberStore = StoreNumberPart(FormDM->MainConnection, CurrentAccountSetType);
     DefaultIni->writeString(QStringLiteral("Public"), QStringLiteral("LoginName"), name);
     for (const char *key : {"OemType", "VerType", "SoftName"})
         DefaultIni->deleteKey(QStringLiteral("OEM"), QLatin1String(key));

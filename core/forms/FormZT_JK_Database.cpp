@@ -3,6 +3,7 @@
 #include "core/WindowControls.h"
 #include "platform/ui/Messages.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -12,6 +13,10 @@
 #include <QSpinBox>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+namespace {
+const QString UnsafeMark = QStringLiteral(" (不安全)");
+}
 
 TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
 {
@@ -35,11 +40,23 @@ TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
     edit(Edit_dbname, "Edit_dbname", QStringLiteral("数据库名："));
     Combo_sslmode = new QComboBox;
     Combo_sslmode->setObjectName(QStringLiteral("Combo_sslmode"));
-    Combo_sslmode->addItems(HeadOfficeSslModes());
+    // The item's data is the stored value: empty for the default, else the mode.
+    Combo_sslmode->addItem(QStringLiteral("默认(require，有根证书时 verify-full)"), QString());
+    for (const QString &mode : HeadOfficeSslModes()) {
+        Combo_sslmode->addItem(IsUnsafeSslMode(mode) ? mode + UnsafeMark : mode, mode);
+        if (IsUnsafeSslMode(mode))
+            Combo_sslmode->setItemData(Combo_sslmode->count() - 1, QColor(Qt::red), Qt::ForegroundRole);
+    }
     auto *sslRow = new QHBoxLayout;
     sslRow->addWidget(Combo_sslmode, 1);
     sslRow->addWidget(new QLabel(QStringLiteral("(verify-ca、verify-full 需要服务器证书)")));
     form->addRow(QStringLiteral("加密方式："), sslRow);
+    Label_sslwarning = new QLabel(QStringLiteral("不安全：服务器不加密时，登录密码将以明文传送！"));
+    Label_sslwarning->setObjectName(QStringLiteral("Label_sslwarning"));
+    Label_sslwarning->setStyleSheet(QStringLiteral("color: red"));
+    form->addRow(QString(), Label_sslwarning);
+    connect(Combo_sslmode, &QComboBox::currentIndexChanged, this,
+            [this] { Label_sslwarning->setVisible(IsUnsafeSslMode(Combo_sslmode->currentData().toString())); });
     auto *pickCertificate = new QToolButton;
     pickCertificate->setText(QStringLiteral("..."));
     edit(Edit_sslrootcert, "Edit_sslrootcert", QStringLiteral("根证书："), pickCertificate);
@@ -73,7 +90,8 @@ TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
     Edit_server->setText(settings.server);
     Edit_user->setText(settings.user);
     Edit_dbname->setText(settings.database);
-    Combo_sslmode->setCurrentText(settings.sslMode);
+    Combo_sslmode->setCurrentIndex(Combo_sslmode->findData(settings.sslMode));
+    Label_sslwarning->setVisible(IsUnsafeSslMode(settings.sslMode));
     Edit_sslrootcert->setText(settings.rootCertificate);
     Spin_timeout->setValue(settings.connectTimeout);
 }
@@ -81,7 +99,7 @@ TFormZT_JK_Database::TFormZT_JK_Database(QWidget *parent) : QDialog(parent)
 void TFormZT_JK_Database::btSaveClick()
 {
     const Outcome saved = SaveHeadOfficeSettings(
-        {Edit_server->text(), Edit_user->text(), Edit_dbname->text(), Combo_sslmode->currentText(), Spin_timeout->value(),
+        {Edit_server->text(), Edit_user->text(), Edit_dbname->text(), Combo_sslmode->currentData().toString(), Spin_timeout->value(),
          Edit_sslrootcert->text()},
         Edit_password->text());
     if (!saved) {

@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QLabel>
 #include <QtTest>
 
 class TestHeadOffice : public QObject {
@@ -113,10 +114,17 @@ private slots:
         DefaultIni->writeInteger("JK", "ConnectTimeout", 0);
         {
             TFormZT_JK_Database dialog;
-            QCOMPARE(dialog.Combo_sslmode->currentText(), QString("prefer"));
+            QCOMPARE(dialog.Combo_sslmode->currentData().toString(), QString());
             QCOMPARE(dialog.Spin_timeout->value(), DefaultHeadOfficeTimeout);
-            QCOMPARE(dialog.Combo_sslmode->count(), 6);
+            QCOMPARE(dialog.Combo_sslmode->count(), 7);
+            QVERIFY(dialog.Label_sslwarning->isHidden());
+            for (const QString &unsafe : {"disable", "allow", "prefer"}) {
+                dialog.Combo_sslmode->setCurrentIndex(dialog.Combo_sslmode->findData(unsafe));
+                QCOMPARE(dialog.Combo_sslmode->currentText(), unsafe + " (不安全)");
+                QVERIFY(!dialog.Label_sslwarning->isHidden());
+            }
             dialog.Combo_sslmode->setCurrentText("verify-full");
+            QVERIFY(dialog.Label_sslwarning->isHidden());
             dialog.Spin_timeout->setValue(25);
             dialog.btSave->click();
         }
@@ -170,6 +178,31 @@ private slots:
                                            : "sslmode=verify-full;sslrootcert='" + certificates.path() + option);
         TFormZT_JK_Database again;
         QCOMPARE(again.Edit_sslrootcert->text(), path);
+    }
+
+    // Without a stored mode the link requires TLS, and checks the server against a root
+    // certificate once one is set; only a stored mode turns that down.
+    void defaultTlsMode_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("withCertificate");
+        QTest::addColumn<QString>("used");
+        QTest::newRow("nothing stored") << "" << false << "require";
+        QTest::newRow("unknown mode") << "sometimes" << false << "require";
+        QTest::newRow("root certificate") << "" << true << "verify-full";
+        QTest::newRow("explicit prefer") << "prefer" << true << "prefer";
+        QTest::newRow("explicit require") << "require" << true << "require";
+    }
+    void defaultTlsMode()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, withCertificate);
+        QFETCH(QString, used);
+        testing::ProgramFolder folder;
+        QCOMPARE(ReadHeadOfficeSettings().sslMode, QString()); // the shipped settings name no mode
+        DefaultIni->writeString("JK", "SslMode", stored);
+        DefaultIni->writeString("JK", "SslRootCert", withCertificate ? "/etc/hq-root.crt" : "");
+        QCOMPARE(HeadOfficeTlsOptions(ReadHeadOfficeSettings()).section(';', 0, 0), "sslmode=" + used);
     }
 
     void withoutServiceTheLookupFails()

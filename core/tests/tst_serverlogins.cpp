@@ -135,7 +135,7 @@ private slots:
         ServerDatabase server;
         const QString name = QStringLiteral("st%1").arg(QCoreApplication::applicationPid() % 100000);
         server.roles << name << StoreUploadRole(server.admin->params().database);
-        for (const char *table : {"XSD_ZB", "XSD_MX", "BM_YG"})
+        for (const char *table : {"XSD_ZB", "XSD_MX", "BM_YG", "GG_SCJL", "GG_SCMD"})
             QVERIFY2(server.admin->exec(CreateTableSql(*testing::ShippedDictionary().table(table), db::PostgreSQL)),
                      qPrintable(server.admin->lastError()));
         TFormUserManager manager(nullptr, *server.admin);
@@ -161,6 +161,11 @@ private slots:
         {
             db::Connection store;
             QVERIFY2(store.open(asStore), qPrintable(store.lastError()));
+            // A document goes in only behind the store's own ledger row.
+            QVERIFY(!store.exec("insert into XSD_ZB (ID, YJS, EJS, WJS) values ('S1', 10, 0, 10)"));
+            QVERIFY2(store.exec("insert into GG_SCMD (DLM, StoreID) values (current_user, 'store-1')"), qPrintable(store.lastError()));
+            QVERIFY2(store.exec("insert into GG_SCJL (TableName, ID, StoreID, SCYH, YDH) values ('XSD_ZB', 'S1', 'store-1', current_user, 'S1')"),
+                     qPrintable(store.lastError()));
             QVERIFY2(store.exec("insert into XSD_ZB (ID, YJS, EJS, WJS) values ('S1', 10, 0, 10)"), qPrintable(store.lastError()));
             QVERIFY(store.exec("insert into XSD_MX (ID, XH, SPBM) values ('S1', 1, '001')"));
             QVERIFY(store.exec("update XSD_ZB set EJS=10, WJS=0 where ID='S1'"));

@@ -247,7 +247,7 @@ void TFormZT_Up_DownData::BitBtn11Click()
         return;
     }
     Con_DB.close();
-    ui::ShowMsg(this, run.closingText(), ui::DefaultCaption, run.foreignNumbers > 0 ? ui::IconWarning : ui::IconInformation);
+    ui::ShowMsg(this, run.closingText(), ui::DefaultCaption, run.renumbered > 0 ? ui::IconWarning : ui::IconInformation);
 }
 
 void TFormZT_Up_DownData::BitBtn21Click()

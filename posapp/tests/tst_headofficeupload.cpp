@@ -7,6 +7,7 @@
 
 #include "core/DataModule.h"
 #include "core/HeadOffice.h"
+#include "core/Numbering.h"
 #include "core/ServerLogins.h"
 #include "core/Settings.h"
 #include "core/StoreUploadLogins.h"
@@ -27,6 +28,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QtEndian>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <thread>
 
@@ -104,6 +109,91 @@ private:
     QStringList m_runAs;
     int m_port = 0;
     bool m_started = false;
+};
+
+// A stand-in server on the wire protocol that declines TLS (and GSS encryption), then asks for
+// the password in clear; it keeps every byte the client sent.
+class ClearTextServer {
+public:
+    bool start()
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t size = sizeof(address);
+        if (m_listener < 0 || ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof(address)) != 0
+            || ::listen(m_listener, 1) != 0 || ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &size) != 0)
+            return false;
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+        return true;
+    }
+    int port() const { return m_port; }
+    QByteArray finish()
+    {
+        if (m_thread.joinable())
+            m_thread.join();
+        return m_received;
+    }
+    ~ClearTextServer()
+    {
+        ::shutdown(m_listener, SHUT_RDWR);
+        finish();
+        ::close(m_listener);
+    }
+
+private:
+    bool readExactly(int client, char *into, size_t size)
+    {
+        for (size_t done = 0; done < size;) {
+            const ssize_t n = ::recv(client, into + done, size - done, 0);
+            if (n <= 0)
+                return false;
+            m_received.append(into + done, int(n));
+            done += size_t(n);
+        }
+        return true;
+    }
+    // A message of the given header size (4: a start-up message, 5: a typed one), its body read too.
+    bool readMessage(int client, int headerSize, quint32 &code)
+    {
+        char header[9];
+        if (!readExactly(client, header, size_t(headerSize)))
+            return false;
+        const quint32 length = qFromBigEndian<quint32>(header + headerSize - 4);
+        if (length < 4 || length > 10000)
+            return false;
+        QByteArray body(int(length - 4), '\0');
+        if (!readExactly(client, body.data(), size_t(body.size())))
+            return false;
+        code = body.size() >= 4 ? qFromBigEndian<quint32>(body.constData()) : 0;
+        return true;
+    }
+    void serve()
+    {
+        const int client = ::accept(m_listener, nullptr, nullptr);
+        if (client < 0)
+            return;
+        timeval limit{10, 0};
+        ::setsockopt(client, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+        const quint32 tlsRequest = 80877103, gssRequest = 80877104;
+        quint32 code = 0;
+        while (readMessage(client, 4, code) && (code == tlsRequest || code == gssRequest))
+            if (::send(client, "N", 1, MSG_NOSIGNAL) != 1)
+                break;
+        if (code != tlsRequest && code != gssRequest) { // the start-up message: ask for the password in clear
+            const char clearPassword[] = {'R', 0, 0, 0, 8, 0, 0, 0, 3};
+            if (::send(client, clearPassword, sizeof(clearPassword), MSG_NOSIGNAL) == sizeof(clearPassword))
+                readMessage(client, 5, code);
+        }
+        ::close(client);
+    }
+
+    int m_listener = -1;
+    int m_port = 0;
+    std::thread m_thread;
+    QByteArray m_received;
 };
 
 const QString Sales = QStringLiteral("XSD_ZB");
@@ -258,6 +348,48 @@ private:
     QTemporaryDir m_dir;
     int m_port = 0;
 };
+
+// Store logins made at a chain's head office as the server-logins window makes them, each given
+// the upload's rights; dropped with the groups once the head office's database is gone (its row
+// policies name the upload group).
+class StoreLogins {
+public:
+    std::unique_ptr<db::Connection> connect(Chain &chain, const QString &suffix)
+    {
+        const QString login = QStringLiteral("kv_store_%1_%2").arg(QCoreApplication::applicationPid()).arg(suffix);
+        m_roles << login;
+        if (!CreateServerLogin(*chain.head, login, "口令1", "口令1") || !GrantStoreUpload(*chain.head, login))
+            qFatal("store login %s: %s", qPrintable(login), qPrintable(chain.head->lastError()));
+        m_roles << StoreUploadRole(chain.headDb.params().database) << DataGroupRole(chain.headDb.params().database);
+        db::ConnectionParams asStore = chain.headDb.params();
+        asStore.login = login;
+        auto connection = std::make_unique<db::Connection>();
+        if (!connection->open(asStore))
+            qFatal("store login %s: %s", qPrintable(login), qPrintable(connection->lastError()));
+        return connection;
+    }
+    ~StoreLogins()
+    {
+        db::Connection server;
+        if (m_roles.isEmpty() || !server.open(testing::postgresServerParams()))
+            return;
+        m_roles.removeDuplicates();
+        for (const QString &role : m_roles)
+            server.exec("drop role if exists " + QuotedIdentifier(role));
+    }
+
+private:
+    QStringList m_roles;
+};
+
+// A second store set of the given kind made from the dictionary, with its system row.
+std::unique_ptr<db::Connection> secondStore(const testing::TempDatabase &database)
+{
+    auto store = database.connect();
+    createTables(*store);
+    put(*store, "GG_XTBL", {{"DWMC", "二号门店"}});
+    return store;
+}
 
 void addHeadKindRows()
 {
@@ -555,12 +687,81 @@ private slots:
         chain.sale("S3", "M01", 10, 0, {});
         const UploadRun run = chain.upload();
         QVERIFY2(run.ok(), qPrintable(run.failure));
-        QCOMPARE(run.foreignNumbers, 1);
-        QCOMPARE(run.closingText(), QStringLiteral("上传完成，但有[1]张单据与总店单据同号，未上传！"));
-        QVERIFY(run.memo.contains(QStringLiteral("销售出库单[S2]与总店单据同号，未上传！")));
+        QCOMPARE(run.renumbered, 1);
+        QCOMPARE(run.closingText(), QStringLiteral("上传成功！其中[1]张单据与总店单据同号，已改用本店新单号上传！"));
+        const QString fresh = chain.head->scalar("select ID from GG_SCJL where YDH='S2'").toString();
+        QVERIFY(fresh.startsWith(DocNumberPrefix()));
+        QVERIFY(run.memo.contains(QStringLiteral("销售出库单[S2]与总店单据同号，已改用新单号[%1]上传！").arg(fresh)));
         QCOMPARE(number(*chain.head, "select YJS from XSD_ZB where ID='S2'"), 7.0);
-        QCOMPARE(chain.stock("KCSL"), 6.0);
-        QCOMPARE(chain.partner("YINSYE"), 80.0);
+        QCOMPARE(number(*chain.head, "select YJS from XSD_ZB where ID=:id", {{"id", fresh}}), 100.0);
+        QCOMPARE(chain.headCount("select count(*) from XSD_MX where ID='" + fresh + "'"), 1);
+        QCOMPARE(chain.stock("KCSL"), 5.0);
+        QCOMPARE(chain.partner("YINSYE"), 180.0);
+        const UploadRun repeated = chain.upload();
+        QVERIFY2(repeated.ok() && repeated.memo.isEmpty(), qPrintable(repeated.failure + repeated.memo.join('|')));
+        QCOMPARE(chain.stock("KCSL"), 5.0);
+    }
+
+    // What the head office already holds under the sale's number, uploaded by the owner's login or
+    // by the store's own login: only this store's own ledger row with the lines passes the sale
+    // over; a number held by another store or by the head office goes under a fresh number.
+    void heldAtTheHeadOffice_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("storeLogin");
+        QTest::addColumn<QString>("held");
+        QTest::addColumn<QString>("outcome");
+        for (const bool storeLogin : {false, true})
+            for (const int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+                if (storeLogin && kind == db::SQLite)
+                    continue;
+                const QString row = QString(storeLogin ? "store login" : "owner") + (kind == db::SQLite ? ", embedded: " : ", server: ");
+                QTest::newRow(qPrintable(row + "own ledger row and lines")) << kind << storeLogin << "own" << "skipped";
+                QTest::newRow(qPrintable(row + "own ledger row, lines gone")) << kind << storeLogin << "own without lines" << "incomplete";
+                QTest::newRow(qPrintable(row + "another store's ledger row")) << kind << storeLogin << "another store" << "renumbered";
+                QTest::newRow(qPrintable(row + "a bare header")) << kind << storeLogin << "bare header" << "renumbered";
+                QTest::newRow(qPrintable(row + "nothing")) << kind << storeLogin << "nothing" << "written";
+            }
+    }
+    void heldAtTheHeadOffice()
+    {
+        FETCH_HEAD_KIND(kind);
+        QFETCH(bool, storeLogin);
+        QFETCH(QString, held);
+        QFETCH(QString, outcome);
+        StoreLogins logins;
+        {
+            Chain chain(kind);
+            auto owner = chain.headDb.connect();
+            if (storeLogin)
+                chain.head = logins.connect(chain, "a");
+            chain.sale("S1", "M01", 100, 30, {{"001", 4, 18}});
+            if (held.startsWith("own")) {
+                QVERIFY(chain.upload().ok());
+                if (held == "own without lines")
+                    QVERIFY(owner->exec("delete from XSD_MX"));
+            } else if (held != "nothing") {
+                if (held == "another store")
+                    put(*owner, "GG_SCJL", {{"TableName", Sales}, {"ID", "S1"}, {"StoreID", "another-store"}, {"YDH", "S1"}});
+                put(*owner, Sales, {{"ID", "S1"}, {"YJS", 7}, {"SH", "T"}});
+            }
+            const double stockBefore = chain.stock("KCSL");
+            const UploadRun run = chain.upload();
+            if (outcome == "incomplete") {
+                QVERIFY2(run.failure.contains(QStringLiteral("在总店的单据[S1]不完整，请与总店联系！")), qPrintable(run.failure));
+            } else {
+                QVERIFY2(run.ok(), qPrintable(run.failure));
+                QCOMPARE(run.renumbered, outcome == "renumbered" ? 1 : 0);
+                QCOMPARE(run.memo.isEmpty(), outcome == "skipped");
+                QCOMPARE(chain.stock("KCSL"), outcome == "skipped" ? stockBefore : stockBefore - 4);
+                const QString headId = owner->scalar("select ID from GG_SCJL where YDH='S1' and StoreID<>'another-store'").toString();
+                QCOMPARE(headId == "S1", outcome != "renumbered");
+                QCOMPARE(owner->scalar("select count(*) from XSD_MX where ID=:id", {{"id", headId}}).toInt(), 1);
+                QVERIFY(chain.upload().memo.isEmpty()); // and once only
+                QCOMPARE(chain.stock("KCSL"), outcome == "skipped" ? stockBefore : stockBefore - 4);
+            }
+            chain.head.reset();
+        }
     }
 
     // The link cut after document k or inside document k+1: the message names the document,
@@ -720,6 +921,94 @@ private slots:
             QVERIFY2(server.exec("drop role " + QuotedIdentifier(name)), qPrintable(server.lastError()));
     }
 
+    // Store A's login reaches only store A's rows: connected straight to the head office it reads
+    // none of store B's sales, cannot write a ledger row or a document for store B or a bare
+    // header, and store B uploading with A's login is refused; B's own upload then sends its sale.
+    void storeLoginsReachOnlyTheirOwnStore()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        StoreLogins logins;
+        {
+            Chain chain(db::PostgreSQL);
+            auto owner = chain.headDb.connect();
+            auto loginA = logins.connect(chain, "a");
+            auto loginB = logins.connect(chain, "b");
+            testing::TempDatabase otherDb(db::SQLite);
+            auto storeB = secondStore(otherDb);
+            chain.sale("A1", "M01", 10, 0, {{"001", 1, 5}});
+            addSale(*storeB, "B1", "M01", 20, 0, {{"001", 2, 10}});
+            chain.head = std::move(loginA);
+            QVERIFY2(chain.upload().ok(), qPrintable(chain.head->lastError()));
+            const UploadRun withA = UploadToHeadOffice(*storeB, *chain.head, salesOfToday());
+            QCOMPARE(withA.failure, QStringLiteral("上传失败！原因：登录名[%1]属于另一门店，不能为本店上传！").arg(chain.head->params().login));
+            QCOMPARE(chain.headCount("select count(*) from XSD_ZB"), 1);
+            QCOMPARE(owner->scalar("select count(*) from XSD_ZB").toInt(), 1);
+
+            const UploadRun runB = UploadToHeadOffice(*storeB, *loginB, salesOfToday());
+            QVERIFY2(runB.ok(), qPrintable(runB.failure));
+            const QString storeIdB = owner->scalar("select StoreID from GG_SCJL where ID='B1'").toString();
+            db::Connection &a = *chain.head;
+            QCOMPARE(a.scalar("select count(*) from XSD_ZB where ID='B1'").toInt(), 0);
+            QCOMPARE(a.scalar("select count(*) from XSD_MX where ID='B1'").toInt(), 0);
+            QCOMPARE(a.scalar("select count(*) from GG_SCJL").toInt(), 1);
+            QCOMPARE(a.scalar("select count(*) from GG_SCMD").toInt(), 1);
+            QVERIFY(!a.exec("update XSD_ZB set YJS=0 where ID='B1'"));
+            QVERIFY(!a.exec("insert into GG_SCJL (TableName, ID, StoreID, SCYH, YDH) values ('XSD_ZB', 'F1', :s, current_user, 'F1')",
+                            {{"s", storeIdB}}));
+            QVERIFY(!a.exec("insert into GG_SCJL (TableName, ID, StoreID, SCYH, YDH) values ('XSD_ZB', 'F2', :s, :b, 'F2')",
+                            {{"s", storeIdB}, {"b", loginB->params().login}}));
+            QVERIFY(!a.exec("insert into XSD_ZB (ID, YJS, SH) values ('F3', 0, 'T')"));
+            QVERIFY(!a.exec("update GG_SCMD set StoreID=:s", {{"s", storeIdB}}));
+            QVERIFY(!a.exec("delete from GG_SCJL"));
+            QCOMPARE(owner->scalar("select count(*) from XSD_ZB").toInt(), 2);
+            QCOMPARE(owner->scalar("select count(*) from GG_SCJL").toInt(), 2);
+            QCOMPARE(number(*owner, "select YINSYE from BM_WLDW where BM='M01'"), 30.0);
+            chain.head.reset();
+            loginB.reset();
+        }
+    }
+
+    // Two store sets with the shipped numbering (site "10", cashier "000"), one of each kind: their
+    // numbers differ, and their ten sales reach the head office, each by its own store login, with
+    // stock and balances exact.
+    void twoStoresNumberApart()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        StoreLogins logins;
+        {
+            Chain chain(db::PostgreSQL);
+            testing::TempDatabase otherDb(db::PostgreSQL);
+            auto storeB = secondStore(otherDb);
+            QList<db::Connection *> stores{&chain.storeDb(), storeB.get()};
+            std::unique_ptr<db::Connection> storeLogins[2] = {logins.connect(chain, "a"), logins.connect(chain, "b")};
+            DocNumberSite = "10";
+            CurrentOperatorId = "000";
+            QSet<QString> numbers;
+            for (int s = 0; s < 2; ++s) {
+                DocNumberStore = StoreNumberPart(*stores[s], 1);
+                QCOMPARE(DocNumberStore.size(), StoreNumberDigits);
+                QCOMPARE(StoreNumberPart(*stores[s], 0), QString()); // a head-office set names no store
+                for (int i = 0; i < 5; ++i) {
+                    const QString id = NextDocNumber(*stores[s], "XSD");
+                    QVERIFY2(id.startsWith(ServerToday.toString("yyMMdd") + "00010" + DocNumberStore), qPrintable(id));
+                    numbers.insert(id);
+                    addSale(*stores[s], id, "M01", 10, 0, {{"001", 1, 5}});
+                }
+                const UploadRun run = UploadToHeadOffice(*stores[s], *storeLogins[s], salesOfToday());
+                QVERIFY2(run.ok() && run.renumbered == 0, qPrintable(run.failure + run.memo.join('|')));
+            }
+            DocNumberStore.clear();
+            QCOMPARE(numbers.size(), 10);
+            QCOMPARE(chain.headCount("select count(distinct ID) from XSD_ZB"), 10);
+            QCOMPARE(chain.headCount("select count(distinct StoreID) from GG_SCJL"), 2);
+            QCOMPARE(chain.stock("KCSL"), 0.0);
+            QCOMPARE(chain.stock("KCJE"), 0.0);
+            QCOMPARE(chain.partner("YINSYE"), 100.0);
+        }
+    }
+
     // Two stores uploading sales of one goods to one member at the same moment: the stock row and
     // the balances come out exact.
     void twoStoresAtOnce()
@@ -782,6 +1071,35 @@ private slots:
         QVERIFY2(refused.message().contains("certificate verify failed"), qPrintable(refused.message()));
     }
 
+    // A stand-in server that declines TLS and asks for the password in clear: the default link
+    // and "require" end before sending anything of it; "prefer", marked unsafe, hands it over.
+    void serverWithoutTlsGetsNoPassword_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<bool>("passwordSent");
+        QTest::newRow("default") << QString() << false;
+        QTest::newRow("require") << QString("require") << false;
+        QTest::newRow("prefer, explicit") << QString("prefer") << true;
+    }
+    void serverWithoutTlsGetsNoPassword()
+    {
+        QFETCH(QString, mode);
+        QFETCH(bool, passwordSent);
+        testing::ProgramFolder folder;
+        ClearTextServer server;
+        QVERIFY(server.start());
+        const QString password = QStringLiteral("口令-secret-7");
+        VERIFY_OK(SaveHeadOfficeSettings({QStringLiteral("127.0.0.1,%1").arg(server.port()), "store", "hq", mode, 5}, password));
+        db::Connection link;
+        const Outcome connected = ConnectHeadOffice(link);
+        QVERIFY(!connected);
+        const QByteArray received = server.finish();
+        QVERIFY2(!received.isEmpty(), "the client never reached the stand-in server");
+        QCOMPARE(received.contains(password.toUtf8()), passwordSent);
+        if (!passwordSent)
+            QVERIFY2(connected.message().contains("SSL"), qPrintable(connected.message()));
+    }
+
     void connection()
     {
         Chain chain(db::SQLite);
@@ -793,10 +1111,14 @@ private slots:
         Result<db::ConnectionParams> params = HeadOfficeParams();
         QVERIFY(params.ok());
         QCOMPARE(params->password, MD5HexUpper("secret"));
-        QVERIFY(params->options.endsWith(";sslmode=prefer"));
+        QVERIFY(params->options.endsWith(";sslmode=require"));
         QCOMPARE(params->timeoutSeconds, DefaultHeadOfficeTimeout);
         DefaultIni->writeString("JK", "SslMode", "verify-full");
         QVERIFY(HeadOfficeParams()->options.endsWith(";sslmode=verify-full"));
+        const QString authority = AppDir + "ca.crt";
+        QVERIFY(QFile(authority).open(QIODevice::WriteOnly));
+        VERIFY_OK(SaveHeadOfficeSettings({"127.0.0.1", "storeMD5", "hq", "", 10, authority}, ""));
+        QVERIFY(HeadOfficeParams()->options.contains(";sslmode=verify-full;sslrootcert="));
 
         QTcpServer silent; // accepts and never answers
         QVERIFY(silent.listen(QHostAddress::LocalHost));
