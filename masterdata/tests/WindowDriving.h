@@ -82,6 +82,15 @@ inline void typeIntoCell(grid::DataGrid *grid, const QString &field, const QStri
     QCoreApplication::processEvents(); // the delegate commits queued
 }
 
+// Types into a box as an input method hands the text over, and leaves it with Enter.
+inline void typeIntoBox(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->selectAll();
+    edit->insert(text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
 inline void clickCell(grid::DataGrid *grid, int column)
 {
     const QModelIndex index = cell(grid, {}, column);

@@ -3,6 +3,8 @@
 #include "core/WindowRegistry.h"
 #include "sales/forms/FormAssignJE1.h"
 #include "sales/forms/FormAssignJE2.h"
+#include "sales/forms/FormSH_GetGoods.h"
+#include "sales/forms/FormSH_InputWXD.h"
 #include "sales/forms/FormXS001.h"
 #include "sales/forms/FormXS002.h"
 #include "sales/forms/FormXS101.h"
@@ -13,6 +15,7 @@
 #include "sales/forms/FormXS_BHD.h"
 #include "sales/forms/FormXS_QDYH.h"
 #include "sales/forms/FormXS_XSD.h"
+#include "sales/RepairOrders.h"
 #include "sales/Replenishment.h"
 
 namespace {
@@ -45,6 +48,30 @@ std::optional<ReplenishmentShown> runReplenishmentRequest(QWidget *parent, const
     return shown;
 }
 
+// The repair windows run modally on their keys.
+std::optional<Confirmed> runRepairOrder(QWidget *parent, const RepairOrderQuery &query)
+{
+    ExecAndFree(query.orderId.isEmpty() ? new TFormSH_InputWXD(parent) : TFormSH_InputWXD::CreateForOrder(parent, query.orderId));
+    return Confirmed{};
+}
+
+std::optional<Confirmed> runRepairParts(QWidget *parent, const RepairPartsQuery &query)
+{
+    if (!query.orderRow)
+        return std::nullopt;
+    const int result = ExecAndFree(TFormSH_GetGoods::CreateForRepair(parent, *query.orderRow, query.editable));
+    return result == QDialog::Accepted ? std::optional<Confirmed>(Confirmed{}) : std::nullopt;
+}
+
+void registerRepairs()
+{
+    RegisterPicker(RepairOrderWindow, PickerKey<Confirmed, RepairOrderQuery>::Function(runRepairOrder));
+    RegisterPicker(RepairPartsWindow, PickerKey<Confirmed, RepairPartsQuery>::Function(runRepairParts));
+    RegisterDocumentKind(RepairHeaderTable, DocumentRowDialogOpener(RepairHeaderTable, [](db::Dataset &row) -> QDialog * {
+                             return TFormSH_GetGoods::CreateForRepair(nullptr, row, false);
+                         }));
+}
+
 } // namespace
 
 void RegisterSales()
@@ -58,4 +85,5 @@ void RegisterSales()
     RegisterDocumentKind(RequestHeaderTable, DocumentDialogOpener<TFormXS_BHD>());
     RegisterPicker(ReplenishmentRequestWindow, PickerKey<ReplenishmentShown, ReplenishmentQuery>::Function(runReplenishmentRequest));
     RegisterPicker(SignOffWindow, PickerKey<Confirmed, SignOffQuery>::Function(RunSignOff));
+    registerRepairs();
 }
