@@ -4,13 +4,15 @@
 // stand-ins that record what they were asked.
 #include "sales/forms/FormXS_XSD.h"
 
+#include "DeliveryPrintFormat.h"
+#include "DeliveryWindow.h"
+
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/ReferenceDocRules.h"
 #include "members/MemberWindows.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
-#include "platform/report/ReportTemplate.h"
 #include "sales/SaleDialogs.h"
 #include "sales/forms/SalesModule.h"
 #include "testing/AccountSet.h"
@@ -23,23 +25,6 @@
 #include <QtTest>
 
 namespace {
-
-// The delivery's template, previewed or printed.
-void addTemplate(testing::AccountSet &set, const QString &preview)
-{
-    report::ReportTemplate sale;
-    report::Band lines;
-    lines.dataset = "SQL_MX";
-    report::ReportObject line;
-    line.rect = QRectF(0, 0, 120, 8);
-    line.text = "[SQL_MX.\"SPMC\"] [CurrentXJ]";
-    lines.objects << line;
-    sale.bands << lines;
-    QVERIFY(set.connection().exec("delete from GG_PZ where ShortName='XSD'"));
-    set.insert("GG_PZ", {{"ID", 1}, {"ShortName", "XSD"}, {"FullName", "销售出库单"}, {"Attribute", ""}, {"FileName", "xsd.frf"},
-                         {"FileData", report::toJson(sale)}, {"AllCopies", 0}, {"AllRows", 0}, {"Preview", preview},
-                         {"AddDate", QDateTime::currentDateTime()}});
-}
 
 // On a formal set: department D1 with warehouse C1, customer K1, goods G1 and A1 (stock 10 at
 // 5.5 each) and the pack P1 that splits into A1; delivery S1 of K1 in D1 with one line of P1, S2 without a customer;
@@ -68,18 +53,6 @@ void prepare(testing::AccountSet &set)
     set.insert("XDD_ZB", {{"ID", "O1"}, {"RQ", QDate(2026, 12, 1)}, {"BMBM", "D1"}, {"DWBM", "K1"}, {"SH", "T"}});
     set.insert("XDD_MX", {{"ID", "O1"}, {"XH", 1}, {"SPBM", "G1"}, {"SPMC", "商品G1"}, {"SL", 10}, {"WFSL", 4}, {"DJ", 9},
                           {"DJ_HS", 9}, {"ZK", 100}, {"RT", 0}, {"JE", 90}, {"HJ", 90}});
-}
-
-QPointer<TFormXS_XSD> openOn(const QString &id)
-{
-    QPointer<TFormXS_XSD> window = qobject_cast<TFormXS_XSD *>(ShowChildWindow("TFormXS_XSD"));
-    if (window) {
-        window->show();
-        window->Edit_ID->setFocus();
-        window->Edit_ID->setText(id);
-        QTest::keyClick(window->Edit_ID, Qt::Key_Return);
-    }
-    return window;
 }
 
 QString stored(testing::AccountSet &set, const QString &sql)
@@ -119,10 +92,10 @@ private slots:
         QFETCH(QString, count);
         testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
-        addTemplate(set, preview);
+        AddDeliveryFormat(set, "xsd.frf", PageSubtotalTemplate(), 0, preview);
         set.insert("BM_YG", {{"BM", "E9"}, {"MC", "管理员"}, {"PrintFormatDJ", "2"}}); // the global formats
         set.loginEmployee("E9", "管理员", "0009", {}, rights, {}, "'SEE_ALL_DJ'");
-        QPointer<TFormXS_XSD> window = openOn("S1");
+        QPointer<TFormXS_XSD> window = OpenDeliveryOn("S1");
         QVERIFY(window && window->headerOpen());
         const std::unique_ptr<TFormXS_XSD> closer(window.data());
         QTest::keyClicks(window->DBMemo_BZ, "door 3");
@@ -156,7 +129,7 @@ private slots:
             asked << query.headerTable + "/" + query.partner + "/" + query.department;
             return ReferenceDocChoice{"O1"};
         });
-        QPointer<TFormXS_XSD> window = openOn("S2");
+        QPointer<TFormXS_XSD> window = OpenDeliveryOn("S2");
         QVERIFY(window && window->headerOpen());
         const std::unique_ptr<TFormXS_XSD> closer(window.data());
         window->N_XDD->trigger();
@@ -190,7 +163,7 @@ private slots:
                 return std::nullopt;
             return PackSplitDone{"P1", "A1"};
         });
-        QPointer<TFormXS_XSD> window = openOn("S1");
+        QPointer<TFormXS_XSD> window = OpenDeliveryOn("S1");
         QVERIFY(window && window->headerOpen());
         const std::unique_ptr<TFormXS_XSD> closer(window.data());
         window->activateWindow();
@@ -220,7 +193,7 @@ private slots:
             histories << query.memberCode;
             return Confirmed{};
         });
-        QPointer<TFormXS_XSD> window = openOn("S2");
+        QPointer<TFormXS_XSD> window = OpenDeliveryOn("S2");
         QVERIFY(window && window->headerOpen());
         const std::unique_ptr<TFormXS_XSD> closer(window.data());
         window->tbReplenish->click();

@@ -3,10 +3,11 @@
 // print count that only a print reaching the printer raises.
 #include "sales/SalePrintout.h"
 
+#include "DeliveryPrintFormat.h"
+
 #include "core/Settings.h"
 #include "platform/devices/RawPort.h"
 #include "platform/report/ReportOutput.h"
-#include "platform/report/ReportTemplate.h"
 #include "sales/SalesDelivery.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
@@ -16,29 +17,6 @@
 namespace {
 
 const char *const ReceiptFormat = "[Public]\nXPPort=LPT1\n[Title]\nCount=1\nT0=[id]\n[Data]\nCount=1\nD0=[spmc]\n[Footer]\nCount=0\n";
-
-// The delivery's print format with its file, copies and rows per page (both 0: the defaults).
-void addFormat(testing::AccountSet &set, const QString &fileName, const QByteArray &content, int copies, const QString &preview = "F")
-{
-    QVERIFY(set.connection().exec("delete from GG_PZ where ShortName='XSD'"));
-    set.insert("GG_PZ", {{"ID", 1}, {"ShortName", "XSD"}, {"FullName", "销售出库单"}, {"Attribute", ""}, {"FileName", fileName},
-                         {"FileData", content}, {"AllCopies", copies}, {"AllRows", 0}, {"Preview", preview},
-                         {"AddDate", QDateTime::currentDateTime()}});
-}
-
-// A template of the goods lines with their page subtotal.
-QByteArray linesTemplate()
-{
-    report::ReportTemplate sale;
-    report::Band lines;
-    lines.dataset = "SQL_MX";
-    report::ReportObject line;
-    line.rect = QRectF(0, 0, 120, 8);
-    line.text = "[SQL_MX.\"SPMC\"] [CurrentXJ]";
-    lines.objects << line;
-    sale.bands << lines;
-    return report::toJson(sale);
-}
 
 // Customer K1 with two cards; delivery S1 of 16 lines of HJ 10 (JE 8), 100 paid by method 01.
 void addDelivery(testing::AccountSet &set)
@@ -90,7 +68,7 @@ private slots:
         QFETCH(int, line);
         QFETCH(QString, subtotal);
         testing::AccountSet set(db::SQLite);
-        addFormat(set, "xsd.qmx", ReceiptFormat, 0);
+        AddDeliveryFormat(set, "xsd.qmx", ReceiptFormat, 0);
         addDelivery(set);
         Delivery delivery(set);
         SalePrintout printout(DeliveryPrintKind());
@@ -139,7 +117,7 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
-        addFormat(set, "xsd.qmx", ReceiptFormat, 3);
+        AddDeliveryFormat(set, "xsd.qmx", ReceiptFormat, 3);
         addDelivery(set);
         Delivery delivery(set);
         SalePrintout printout(DeliveryPrintKind());
@@ -177,7 +155,7 @@ private slots:
         QFETCH(QString, failure);
         QFETCH(int, count);
         testing::AccountSet set(kind);
-        addFormat(set, "xsd.frf", linesTemplate(), 2, preview);
+        AddDeliveryFormat(set, "xsd.frf", PageSubtotalTemplate(), 2, preview);
         addDelivery(set);
         Delivery delivery(set);
         SalePrintout printout(DeliveryPrintKind());
@@ -202,7 +180,7 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind);
-        addFormat(set, "xsd.qmx", ReceiptFormat, 1);
+        AddDeliveryFormat(set, "xsd.qmx", ReceiptFormat, 1);
         addDelivery(set);
         Delivery first(set), second(set);
         SalePrintout printout(DeliveryPrintKind());
