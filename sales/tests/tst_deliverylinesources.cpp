@@ -140,6 +140,7 @@ private slots:
         VERIFY_OK(CompleteImportedSaleLines(delivery.set.connection(), delivery.lines, delivery.state));
         QVERIFY(delivery.state.linesLive);
         compareFields(delivery.lines, expected);
+        QCOMPARE(delivery.set.scalar("select count(*) from XSD_MX").toInt(), 0); // nothing stored before the save
     }
 
     // Without a stock row the fixed warehouse is the line's.

@@ -68,52 +68,57 @@ private slots:
     void initTestCase() { RegisterSales(); }
 
     // 打印 saves silently first; a print counts and says so, a preview counts nothing; without the
-    // Print right nothing is saved or printed.
+    // Print right, or when the save is refused, nothing is saved or printed.
     void print_data()
     {
         QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("preview");
         QTest::addColumn<QString>("rights");
-        QTest::addColumn<QString>("output");
+        QTest::addColumn<QString>("outcome"); // the output kind, or what the refusal says
         QTest::addColumn<QString>("count");
+        const QString all = "'XSD1','XSD2','XSD5'";
         for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
             const QString prefix = kind == db::SQLite ? "sqlite: " : "pg: ";
-            QTest::newRow(qPrintable(prefix + "printed")) << kind << "F" << "'XSD1','XSD2','XSD5'" << "print" << "1";
-            QTest::newRow(qPrintable(prefix + "previewed")) << kind << "T" << "'XSD1','XSD2','XSD5'" << "preview" << "0";
-            QTest::newRow(qPrintable(prefix + "no Print right")) << kind << "F" << "'XSD1','XSD2'" << "" << "0";
+            QTest::newRow(qPrintable(prefix + "printed")) << kind << "S1" << "F" << all << "print" << "1";
+            QTest::newRow(qPrintable(prefix + "previewed")) << kind << "S1" << "T" << all << "preview" << "0";
+            QTest::newRow(qPrintable(prefix + "no Print right")) << kind << "S1" << "F" << "'XSD1','XSD2'" << "打印" << "0";
+            QTest::newRow(qPrintable(prefix + "save refused")) << kind << "S2" << "F" << all << "客户" << "0";
         }
     }
     void print()
     {
         KV_FETCH_KIND(kind);
+        QFETCH(QString, id);
         QFETCH(QString, preview);
         QFETCH(QString, rights);
-        QFETCH(QString, output);
+        QFETCH(QString, outcome);
         QFETCH(QString, count);
         testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
         AddDeliveryFormat(set, "xsd.frf", PageSubtotalTemplate(), 0, preview);
         set.insert("BM_YG", {{"BM", "E9"}, {"MC", "管理员"}, {"PrintFormatDJ", "2"}}); // the global formats
         set.loginEmployee("E9", "管理员", "0009", {}, rights, {}, "'SEE_ALL_DJ'");
-        QPointer<TFormXS_XSD> window = OpenDeliveryOn("S1");
+        QPointer<TFormXS_XSD> window = OpenDeliveryOn(id);
         QVERIFY(window && window->headerOpen());
         const std::unique_ptr<TFormXS_XSD> closer(window.data());
         QTest::keyClicks(window->DBMemo_BZ, "door 3");
         set.ui().clear();
         report::ScriptedOutput printer;
         window->tbPrint->click();
-        QCOMPARE(stored(set, "select CS from XSD_ZB where ID='S1'"), count);
+        const db::Params key{{"id", id}};
+        QCOMPARE(set.scalar("select CS from XSD_ZB where ID=:id", key).toString(), count);
         QCOMPARE(window->SQL_ZB["CS"].asString(), count);
-        if (output.isEmpty()) {
+        if (outcome != "print" && outcome != "preview") { // the refusal's message, nothing stored
             QVERIFY(printer.records().isEmpty());
-            QCOMPARE(stored(set, "select BZ from XSD_ZB where ID='S1'"), QString());
-            QVERIFY2(set.ui().lastText().contains("打印"), qPrintable(set.ui().lastText()));
+            QCOMPARE(set.scalar("select BZ from XSD_ZB where ID=:id", key).toString(), QString());
+            QVERIFY2(set.ui().lastText().contains(outcome), qPrintable(set.ui().lastText()));
             return;
         }
         QCOMPARE(stored(set, "select BZ from XSD_ZB where ID='S1'"), QString("door 3"));
         QCOMPARE(printer.records().size(), 1);
-        QCOMPARE(printer.records().first().kind, output);
-        QCOMPARE(set.ui().texts(), output == "print" ? QStringList{"打印完成！"} : QStringList());
+        QCOMPARE(printer.records().first().kind, outcome);
+        QCOMPARE(set.ui().texts(), outcome == "print" ? QStringList{"打印完成！"} : QStringList());
     }
 
     // 参考 → 销售订货单: the order's open quantity on the line and the order noted; nothing is
