@@ -1,7 +1,7 @@
 // The sales delivery's commands around its lines, driven offscreen through the window's buttons
-// and menu on both kinds: print (and the count it leaves), the copy from a sales order, the pack
-// split, the replenishment request and the consumption history; the neighbouring windows are
-// stand-ins that record what they were asked.
+// and menu on both kinds: print (and the count it leaves), the import through the import dialog,
+// the copy from a sales order, the pack split, the replenishment request and the consumption
+// history; the other neighbouring windows are stand-ins that record what they were asked.
 #include "sales/forms/FormXS_XSD.h"
 
 #include "DeliveryPrintFormat.h"
@@ -10,7 +10,9 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/ReferenceDocRules.h"
+#include "masterdata/tests/PickerFixture.h"
 #include "members/MemberWindows.h"
+#include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
 #include "sales/SaleDialogs.h"
@@ -21,6 +23,7 @@
 #include <QAction>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
 
@@ -119,6 +122,36 @@ private slots:
         QCOMPARE(printer.records().size(), 1);
         QCOMPARE(printer.records().first().kind, outcome);
         QCOMPARE(set.ui().texts(), outcome == "print" ? QStringList{"打印完成！"} : QStringList());
+    }
+
+    // 导入 through the import dialog: lines by barcode completed from goods and stock, a line
+    // without an amount priced, the totals following; nothing stored before the save.
+    void importFromWorkbook_data() { testing::addKindRows(); }
+    void importFromWorkbook()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        prepare(set);
+        QTemporaryDir dir;
+        files::RecordSet sheet;
+        sheet.fields = {{"条码"}, {"数量", files::FieldKind::Float}, {"单价", files::FieldKind::Float}, {"金额", files::FieldKind::Float}};
+        sheet.rows = {{"TMG1", 3.0, 8.0, 0.0}, {"TMA1", 2.0, 0.0, 20.0}};
+        const QString path = dir.filePath("lines.xlsx");
+        VERIFY_OK(files::writeWorkbookFile(path, sheet, "Sheet1"));
+        QPointer<TFormXS_XSD> window = OpenDeliveryOn("S1");
+        QVERIFY(window && window->headerOpen());
+        const std::unique_ptr<TFormXS_XSD> closer(window.data());
+        pickertests::importThroughDialog(set, path, {{"SPTM", "条码"}, {"SL", "数量"}, {"DJ", "单价"}, {"JE", "金额"}});
+        window->tbImport->click();
+        QCOMPARE(window->SQL_MX.recordCount(), 3);
+        QStringList lines;
+        for (bool more = window->SQL_MX.first(); more; more = window->SQL_MX.next())
+            lines << QStringList{window->SQL_MX["SPBM"].asString(), window->SQL_MX["SPMC"].asString(), window->SQL_MX["CKBM"].asString(),
+                                 window->SQL_MX["CBJJ"].asString(), window->SQL_MX["JE"].asString(), window->SQL_MX["HJ"].asString()}
+                         .join('/');
+        QCOMPARE(lines, (QStringList{"P1/商品P1/C1/6/100/100", "G1/商品G1/C1/5.5/24/24", "A1/商品A1/C1/5.5/20/20"}));
+        QCOMPARE(window->SQL_ZB["ZHJ"].asFloat(), 144.0);
+        QCOMPARE(stored(set, "select count(*) from XSD_MX where ID='S1'"), QString("1"));
     }
 
     // 参考 → 销售订货单: the order's open quantity on the line and the order noted; nothing is
