@@ -17,9 +17,9 @@
 #include <QWidget>
 
 struct SaleNotice;
+class QAction;
 class QCheckBox;
 class QComboBox;
-class QAction;
 class QDateEdit;
 class QPlainTextEdit;
 class QPushButton;
