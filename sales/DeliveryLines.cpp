@@ -341,12 +341,17 @@ DeliveryLines::StockCost DeliveryLines::firstStockRow(const QString &goods, bool
     return stockRows(goods, onHand ? QStringLiteral(" and KCSL>0") : QString(), 1).value(0);
 }
 
+WarehouseChoice FallbackWarehouse(const DeliveryState &state, const QString &storageCondition, bool orLast)
+{
+    if (!state.fixedWarehouse.code.isEmpty())
+        return state.fixedWarehouse;
+    const WarehouseChoice byCondition = DefaultWarehouse(state.stockDept, storageCondition);
+    return byCondition.code.isEmpty() && orLast ? state.lastWarehouse : byCondition;
+}
+
 WarehouseChoice DeliveryLines::fallbackWarehouse(const QString &storageCondition, bool orLast) const
 {
-    if (!m_state.fixedWarehouse.code.isEmpty())
-        return m_state.fixedWarehouse;
-    const WarehouseChoice byCondition = DefaultWarehouse(m_state.stockDept, storageCondition);
-    return byCondition.code.isEmpty() && orLast ? m_state.lastWarehouse : byCondition;
+    return FallbackWarehouse(m_state, storageCondition, orLast);
 }
 
 double DeliveryLines::costOr(double cost, db::Dataset &goods) const

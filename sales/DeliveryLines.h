@@ -65,6 +65,10 @@ double RulePoints(const QString &rule, double amount, double quantity, double ma
 // points) vouchers paid, per YuanPerPoint, plus the rule points; doubled for double-points members.
 double SalePoints(const LineTotals &totals, double paidByPoints, double paidByVouchers, bool doublePoints);
 
+// The warehouse of a line that no stock row placed: the fixed warehouse, else the stock
+// department's for the goods' storage condition, else (orLast) the last one put on a line.
+WarehouseChoice FallbackWarehouse(const DeliveryState &state, const QString &storageCondition, bool orLast);
+
 // A typed discount the line may not take (DZ not "T").
 bool DiscountRefused(db::Dataset &lines);
 

@@ -15,12 +15,17 @@
 #include "core/UserFields.h"
 #include "core/WindowControls.h"
 #include "core/forms/DocumentControls.h"
+#include "core/forms/FormImportData.h"
 #include "core/forms/FormSmallDialogs.h"
+#include "core/WindowRegistry.h"
 #include "masterdata/ProductRules.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
+#include "platform/ui/WaitCursor.h"
 #include "sales/DeliveryCustomer.h"
+#include "masterdata/ReferenceDocRules.h"
+#include "members/MemberWindows.h"
 #include "members/messaging/MemberNotices.h"
 #include "sales/DeliveryPosting.h"
 #include "sales/Payment.h"
@@ -38,6 +43,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScopedValueRollback>
@@ -74,7 +80,7 @@ const SaleLineColumn LineColumns[] = {
 TFormXS_XSD::TFormXS_XSD(QWidget *owner)
     : QWidget(owner), SaleScreen(this, SQL_DW, DeliveryKind),
       DocumentFrame(this, DeliveryKind, QStringLiteral("销售出库单"), SQL_ZB, SQL_MX), SQL_DW(&FormDM->MainConnection),
-      SQL_BM(&FormDM->MainConnection), SQL_YG(&FormDM->MainConnection)
+      SQL_BM(&FormDM->MainConnection), SQL_YG(&FormDM->MainConnection), SQL_CKDJ(&FormDM->MainConnection)
 {
     setObjectName(QStringLiteral("FormXS_XSD"));
     setWindowTitle(QStringLiteral("销售出库单"));
@@ -87,7 +93,7 @@ TFormXS_XSD::TFormXS_XSD(QWidget *owner)
     DateTimePicker_RQ->setDate(now.isValid() ? now.date() : ServerToday);
     restoreSettings();
     applyRights();
-    LoadPrintFormat();
+    m_printout.LoadPrintFormat();
     ReadSaleLookups();
     fillDepartmentBox();
     fillSettlementBox();
@@ -118,6 +124,11 @@ void TFormXS_XSD::buildControls()
     tool(tbSZBL, "tbDisplayStyle", "表栏[&B]");
     tool(tbHotKey, "tbHotKey", "热键[&H]");
     layout->addLayout(numberBar);
+    auto *references = new QMenu(tbReference);
+    N_XDD = references->addAction(QStringLiteral("销售订货单(&D)"));
+    N_XSD = references->addAction(QStringLiteral("销售出库单(&C)"));
+    tbReference->setMenu(references);
+    tbReference->setPopupMode(QToolButton::InstantPopup);
 
     auto *header = new QGridLayout;
     int row = 0, column = 0;
@@ -230,10 +241,11 @@ void TFormXS_XSD::buildControls()
     ConnectGridTools(tbSZBL, tbHotKey, SQL_HotKey, {});
     connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
     for (auto [control, command] : {std::pair{tbPrint, &TFormXS_XSD::printDelivery}, std::pair{tbImport, &TFormXS_XSD::importLines},
-                                    std::pair{tbReference, &TFormXS_XSD::referenceDocument},
                                     std::pair{tbConsume, &TFormXS_XSD::consumptionHistory}, std::pair{tbSplit, &TFormXS_XSD::packSplit},
                                     std::pair{tbReplenish, &TFormXS_XSD::replenishment}})
         connect(control, &QToolButton::clicked, this, command);
+    connect(N_XDD, &QAction::triggered, this, [this] { referenceDocument(SaleLineSource::Order); });
+    connect(N_XSD, &QAction::triggered, this, [this] { referenceDocument(SaleLineSource::Delivery); });
     connect(btSettlementSplit, &QPushButton::clicked, this, &TFormXS_XSD::splitSettlement);
     connectHeaderBoxes();
 }
@@ -675,6 +687,10 @@ void TFormXS_XSD::RunHotKey(int code)
         if (const GoodsWindowQuery query = CurrentGoods(); !query.code.isEmpty())
             ShowGoodsWindow(StockSpreadWindow, query, this);
         return;
+    case 421: // the format setup, then the sale's printout loaded again
+        SetupPrintFormat(QStringLiteral("DJ"), DeliveryKind, this);
+        m_printout.LoadPrintFormat();
+        return;
     case 430: managerDiscount(); return;
     case 801: DeleteCurrentLine(); return; // the sale's line rules
     default: break;
@@ -713,13 +729,6 @@ void TFormXS_XSD::closeEvent(QCloseEvent *event)
     CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
 }
 
-
-// --- commands of the later parts ------------------------------------------------------------------
-
-void TFormXS_XSD::notProvided()
-{
-    ShowNotProvided(this);
-}
 
 bool TFormXS_XSD::SaveDocument(bool silent)
 {
@@ -824,12 +833,91 @@ void TFormXS_XSD::Posted(bool approving)
         NotifySale(FormDM->MainConnection, DeliverySaleNotice(SQL_ZB, m_state.enteredCard), this);
 }
 
-void TFormXS_XSD::printDelivery() { notProvided(); }
-void TFormXS_XSD::importLines() { notProvided(); }
-void TFormXS_XSD::referenceDocument() { notProvided(); }
-void TFormXS_XSD::consumptionHistory() { notProvided(); }
-void TFormXS_XSD::packSplit() { notProvided(); }
-void TFormXS_XSD::replenishment() { notProvided(); }
+// --- print, import, copies and the neighbouring windows --------------------------------------------
+
+// The right and the silent save first; "打印完成！" only once a copy reached the printer.
+void TFormXS_XSD::printDelivery()
+{
+    if (!headerOpen() || DocRightDenied(DeliveryKind, QStringLiteral("Print")) || !SaveDocument(true))
+        return;
+    if (!m_printout.hasFormat()) {
+        ui::ShowMsg(this, QStringLiteral("没有可用的打印格式！"));
+        return;
+    }
+    if (m_printout.Print(this, {SQL_ZB, SQL_MX, SQL_JS, m_state.enteredCard}))
+        ui::ShowMsg(this, QStringLiteral("打印完成！"));
+}
+
+void TFormXS_XSD::importLines()
+{
+    if (!editable())
+        return;
+    const int before = SQL_MX.recordCount();
+    {
+        const QScopedValueRollback quiet(m_state.linesLive, false);
+        ExecAndFree(TFormImportData::CreateForGrid(this, DeliveryKind, DBGridEh1));
+        QCoreApplication::processEvents();
+        if (SQL_MX.recordCount() != before) {
+            const ui::WaitCursor wait;
+            if (const Outcome completed = CompleteImportedSaleLines(FormDM->MainConnection, SQL_MX, m_state); !completed)
+                ui::ShowError(this, QStringLiteral("导入失败！"), completed.message());
+        }
+    }
+    RecalcTotals(false);
+}
+
+void TFormXS_XSD::referenceDocument(SaleLineSource source)
+{
+    if (!editable() || !HeaderFieldFilled(QStringLiteral("DWBM"), QStringLiteral("客户"), DBEdit_DWBM)
+        || !HeaderFieldFilled(QStringLiteral("BMBM"), QStringLiteral("部门"), DBLookupComboBox_BM))
+        return;
+    SQL_ZB.post();
+    const SaleLineSourceKind kind = SourceKindOf(source);
+    const QString chosen = ChooseReferenceDocument(
+        {0, &SQL_CKDJ, kind.title, kind.headerTable, SQL_ZB[QStringLiteral("DWBM")].asString(), m_state.stockDept}, this);
+    if (chosen.isEmpty())
+        return;
+    if (const Outcome copied = CopySaleSourceLines(FormDM->MainConnection, SQL_ZB, SQL_MX, m_state, source, chosen); !copied)
+        ui::ShowMsg(this, copied.message(), ui::DefaultCaption, ui::IconWarning);
+    RecalcTotals(false);
+}
+
+void TFormXS_XSD::consumptionHistory()
+{
+    if (!headerOpen())
+        return;
+    const QString customer = SQL_ZB[QStringLiteral("DWBM")].asString();
+    if (customer.isEmpty())
+        ui::ShowMsg(this, QStringLiteral("请先填写[客户]！"));
+    else
+        (void)RunPicker(ConsumptionHistoryWindow, MemberWindowQuery{customer}, this);
+}
+
+// The part of the split pack goes on the line, the cursor on its quantity.
+void TFormXS_XSD::packSplit()
+{
+    if (!editable() || !HeaderFieldFilled(QStringLiteral("BMBM"), QStringLiteral("部门"), DBLookupComboBox_BM))
+        return;
+    SQL_ZB.post();
+    const std::optional<PackSplitDone> split = RunPicker(CounterPackSplitWindow, PackSplitQuery{&SQL_ZB, &SQL_MX}, this);
+    if (!split || split->packGoods.isEmpty())
+        return;
+    if (const LineEntry entry = PutSplitPartOnLine(m_lines, SQL_ZB, SQL_MX, *split); !entry.message.isEmpty())
+        ui::ShowMsg(this, entry.message);
+    if (DBGridEh1->hasFocus())
+        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SL"))));
+}
+
+// The request last shown from here opens again; the number the window held is kept for next time.
+void TFormXS_XSD::replenishment()
+{
+    const QString last = DefaultIni ? DefaultIni->readString(DeliverySettingsSection, QStringLiteral("ID_BHD")) : QString();
+    const std::optional<ReplenishmentShown> shown = RunPicker(ReplenishmentRequestWindow, ReplenishmentQuery{last, {}}, this);
+    if (shown && !shown->requestId.isEmpty() && DefaultIni
+        && !DefaultIni->writeString(DeliverySettingsSection, QStringLiteral("ID_BHD"), shown->requestId))
+        qWarning("the replenishment request number could not be written to %s", qPrintable(DefaultIni->path()));
+}
+
 // The multi-tender payment, only while the header's method is the several-accounts one.
 void TFormXS_XSD::splitSettlement()
 {

@@ -4,17 +4,20 @@
 // every document answers and the close question) and on the sale windows' base (the datasets, the
 // number's opening, the line entry and totals it shares with the counter). What it adds: its header
 // boxes, the payment footer, its customer confirmation, its save and approval rules (sales/
-// SalesDelivery.h, DeliveryPosting.h) and its own hot keys.
-//
-// The toolbar commands not built yet plug in through the protected virtuals below; each says
-// "该功能尚未提供。" until built.
+// SalesDelivery.h, DeliveryPosting.h), its own hot keys, and the commands around the lines: the
+// sale's printout (sales/SalePrintout.h), import and copies from a sales order or an earlier
+// delivery (sales/DeliveryLineSources.h), the pack split, the consumption history and the
+// replenishment request.
 #include "core/forms/DocumentFrame.h"
 #include "platform/db/Dataset.h"
+#include "sales/DeliveryLineSources.h"
+#include "sales/SalePrintout.h"
 #include "sales/forms/SaleScreen.h"
 
 #include <QWidget>
 
 struct SaleNotice;
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -53,6 +56,7 @@ public:
     // are the frame's) ----------------------------------------------------------------------
     QToolButton *tbImport = nullptr, *tbReference = nullptr, *tbConsume = nullptr, *tbSplit = nullptr,
                 *tbReplenish = nullptr;
+    QAction *N_XDD = nullptr, *N_XSD = nullptr; // 参考's 销售订货单(&D) and 销售出库单(&C)
     // The delivery's names of the frame's customer box, its "..." and department and handler lists.
     QLineEdit *&DBEdit_DWBM = DBEdit_DW;
     QAbstractButton *&SpeedButton_DW = btTS;
@@ -65,8 +69,8 @@ public:
     QCheckBox *CheckBox_DJ = nullptr, *CheckBox_AddUp = nullptr;
     QPushButton *btSettlementHistory = nullptr, *btSettlementSplit = nullptr;
 
-    // The customer's row; the department and employee lists.
-    db::Dataset SQL_DW, SQL_BM, SQL_YG;
+    // The customer's row; the department and employee lists; the reference chooser's list.
+    db::Dataset SQL_DW, SQL_BM, SQL_YG, SQL_CKDJ;
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -84,14 +88,12 @@ protected:
     virtual void pickGoods();
     virtual void printDelivery(); // the delivery's own print (copies, lines per page, CS)
     virtual void importLines();
-    virtual void referenceDocument();
+    virtual void referenceDocument(SaleLineSource source);
     virtual void consumptionHistory();
     virtual void packSplit();
     virtual void replenishment();
     virtual void splitSettlement();
     virtual void managerDiscount();
-
-    void notProvided();
 
     // What the frame asks: the posting or its reversal (PostDelivery), what is shown afterwards,
     // the member told of an approved sale, the reversal's refusals.
@@ -139,4 +141,5 @@ private:
 
     DeliveryRights m_rights;
     PostingChoice m_choice; // the approval's answers, for postDocument
+    SalePrintout m_printout{DeliveryPrintKind()};
 };

@@ -2,6 +2,8 @@
 // on both kinds, with another workstation approving the same document meanwhile.
 #include "sales/forms/FormXS_XSD.h"
 
+#include "DeliveryWindow.h"
+
 #include "core/Settings.h"
 #include "core/StockPosting.h"
 #include "core/WindowRegistry.h"
@@ -38,18 +40,6 @@ void prepare(testing::AccountSet &set)
     DefaultSettlement = "01";
 }
 
-QPointer<TFormXS_XSD> openOn(const QString &id)
-{
-    QPointer<TFormXS_XSD> window = qobject_cast<TFormXS_XSD *>(ShowChildWindow("TFormXS_XSD"));
-    if (window) {
-        window->show();
-        window->Edit_ID->setFocus();
-        window->Edit_ID->setText(id);
-        QTest::keyClick(window->Edit_ID, Qt::Key_Return);
-    }
-    return window;
-}
-
 double stored(testing::AccountSet &set, const QString &sql)
 {
     return set.scalar(sql).toDouble();
@@ -75,7 +65,7 @@ private slots:
             ++cardChecks;
             return member == "M1" ? Outcome() : Outcome::failure("no card");
         };
-        QPointer<TFormXS_XSD> window = openOn("S1");
+        QPointer<TFormXS_XSD> window = OpenDeliveryOn("S1");
         QVERIFY(window && window->headerOpen());
         const std::unique_ptr<TFormXS_XSD> closer(window.data());
 
@@ -131,7 +121,7 @@ private slots:
                                            {}, other);
             return posted ? Outcome() : Outcome::failure(other.lastError());
         };
-        QPointer<TFormXS_XSD> window = openOn("S1");
+        QPointer<TFormXS_XSD> window = OpenDeliveryOn("S1");
         QVERIFY(window && window->headerOpen());
         const std::unique_ptr<TFormXS_XSD> closer(window.data());
         window->btOK->click();
