@@ -154,6 +154,7 @@ private slots:
     void initTestCase()
     {
         RegisterCheckout();
+        QVERIFY(FindPicker(ReplenishmentRequestWindow)); // the counter program has no sales module of its own
     }
 
     void finishThroughTheScreen_data() { testing::addKindRows(); }
@@ -600,7 +601,7 @@ private slots:
         QCOMPARE(asked, QStringList{kept + "|"});
         QCOMPARE(DefaultIni->readString("XSD", "ID_BHD"), keptAfter);
         QCOMPARE(till.set.ui().texts(), QStringList());
-        RegisterPicker(ReplenishmentRequestWindow, {});
+        RegisterCheckout();
     }
 };
 
