@@ -365,6 +365,21 @@ private slots:
         QCOMPARE(till.set.scalar("select count(*) from XSD_ZB where SH='T'").toInt(), 2);
     }
 
+    // No two codes of the counter share a shipped key: the first row would answer and the other
+    // code could never be reached.
+    void shippedKeysAreDistinct()
+    {
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
+        QMap<QString, QStringList> codesOfKey;
+        QVERIFY(set.connection().forEachRow("select XH,KEY_LIST from GG_KEY_HOT where RANGE like :scope and KEY_VALUE is not null",
+                                            {{"scope", "%XSD_POS,%"}}, [&](const db::Row &row) {
+                                                codesOfKey[row.value(1).toString()] << row.value(0).toString();
+                                            }));
+        QVERIFY(codesOfKey.size() > 20);
+        for (auto it = codesOfKey.constBegin(); it != codesOfKey.constEnd(); ++it)
+            QVERIFY2(it.value().size() == 1, qPrintable(it.key() + ": " + it.value().join(',')));
+    }
+
     // The shipped keys of the counter's scope, pressed on a new sale.
     void shippedKeys_data()
     {
