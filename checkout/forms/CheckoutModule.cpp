@@ -8,6 +8,7 @@
 #include "core/WindowRegistry.h"
 #include "sales/Payment.h"
 #include "sales/forms/FormAssignJE2.h"
+#include "sales/forms/FormXS_BHD.h"
 #include "sales/forms/FormXS_QDYH.h"
 
 namespace {
@@ -35,9 +36,10 @@ void RegisterCheckout()
                        const int result = ExecAndFree(TFormXS_JBD::CreateForRole(parent, arguments.value(QStringLiteral("role")).toString()));
                        return std::optional<QVariantMap>(QVariantMap{{QStringLiteral("handedOver"), result == QDialog::Accepted}});
                    }));
-    // The counter program does not carry the back office's sales windows; it needs their payment
-    // and the manager's sign-off.
+    // The counter program does not carry the back office's sales windows; it needs their payment,
+    // the manager's sign-off and the replenishment request.
     RegisterPicker(PaymentDialog, PickerKey<Confirmed, PaymentQuery>::Function(RunPayment));
     RegisterPicker(SignOffWindow, PickerKey<Confirmed, SignOffQuery>::Function(RunSignOff));
+    RegisterPicker(ReplenishmentRequestWindow, PickerKey<ReplenishmentShown, ReplenishmentQuery>::Function(RunReplenishmentRequest));
     RegisterPicker(HeldSalesWindow, PickerKey<QString, NoQuery>::Function(RunHeldSales));
 }

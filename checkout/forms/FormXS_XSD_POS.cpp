@@ -405,8 +405,8 @@ void TFormXS_XSD_POS::connectControls()
     });
     connect(tbHotKey, &QToolButton::clicked, this, [this] { ShowHotKeyDef(this, CounterSaleScope, &SQL_HotKey); });
     connect(tbXF, &QToolButton::clicked, this, &TFormXS_XSD_POS::consumptionHistory);
-    for (QToolButton *command : {tbCL, tbBH})
-        connect(command, &QToolButton::clicked, this, [this] { ShowNotProvided(this); });
+    connect(tbCL, &QToolButton::clicked, this, [this] { m_entry->splitPack(); });
+    connect(tbBH, &QToolButton::clicked, this, [this] { OpenReplenishmentRequest(this); });
     connect(navFirst, &QToolButton::clicked, this, [this] { SQL_MX.first(); });
     connect(navPrior, &QToolButton::clicked, this, [this] { SQL_MX.prior(); });
     connect(navNext, &QToolButton::clicked, this, [this] { SQL_MX.next(); });
@@ -940,10 +940,12 @@ bool TFormXS_XSD_POS::eventFilter(QObject *watched, QEvent *event)
         layoutButtons();
         return false;
     }
-    // The grid swallows Insert and Ctrl+Delete: lines come and go by the rules only.
+    // The grid swallows Insert and Ctrl+Delete: lines come and go by the rules only, through the
+    // hot key bound to them (801 on Ctrl+Delete in the shipped keys).
     const auto gridLineKeys = [this](QWidget *focus, QKeyEvent *key, bool) {
         return (focus == DBGridEh1 || DBGridEh1->isAncestorOf(focus))
-            && (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)));
+            && (key->key() == Qt::Key_Insert || (key->key() == Qt::Key_Delete && (key->modifiers() & Qt::ControlModifier)))
+            && FindHotKey(*key, SQL_HotKey) <= 0;
     };
     return FilterSaleKey(watched, event, gridLineKeys, [this](int code) { RunHotKey(code); });
 }

@@ -134,7 +134,9 @@ private Q_SLOTS:
         QCOMPARE(f.find("XSD_POS", Qt::Key_L, ctrlAlt), 490);
         QCOMPARE(f.find("XSD", Qt::Key_L, ctrlAlt), 0);
         QCOMPARE(f.find("XSD", Qt::Key_L, Qt::AltModifier), 171);
-        QCOMPARE(f.find("XSD_POS", Qt::Key_L, Qt::AltModifier), 0);
+        QCOMPARE(f.find("XSD_POS", Qt::Key_L, Qt::AltModifier), 171);
+        QCOMPARE(f.find("XSD", Qt::Key_Y, Qt::AltModifier), 182);
+        QCOMPARE(f.find("XSD_POS", Qt::Key_Y, Qt::AltModifier), 0);
         QCOMPARE(f.find("DHD", Qt::Key_Asterisk, Qt::KeypadModifier), 315);
         QCOMPARE(f.find("XDD", Qt::Key_Asterisk, Qt::KeypadModifier), 316);
         QCOMPARE(f.find("DHD", Qt::Key_Asterisk, Qt::ShiftModifier), 0); // the main keyboard's *

@@ -2,6 +2,7 @@
 #include "accountsets/forms/AccountSetsModule.h"
 #include "checkout/forms/CheckoutModule.h"
 #include "core/forms/CoreModule.h"
+#include "inventory/forms/InventoryModule.h"
 #include "masterdata/forms/MasterDataModule.h"
 #include "members/forms/MembersModule.h"
 #include "platform/ui/QtTranslations.h"
@@ -18,6 +19,7 @@ int main(int argc, char *argv[])
     registerMasterData();
     RegisterMembers();
     RegisterPosApp();
+    RegisterInventory(); // the counter's pack split
     RegisterCheckout();
     RegisterUpgradeWindow();
     return RunPointOfSale(QCoreApplication::applicationDirPath());

@@ -6,6 +6,9 @@
 #include "core/Rounding.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
+#include "sales/SaleDialogs.h"
+
+#include <QApplication>
 
 DeliveryLineEntry::DeliveryLineEntry(DeliveryLines &rules, db::Dataset &header, db::Dataset &lines, const DeliveryState &state,
                                      Window window)
@@ -56,9 +59,13 @@ bool DeliveryLineEntry::showEntryFailure(const LineEntry &entry)
 
 void DeliveryLineEntry::goToGoodsColumn()
 {
+    goToColumn(QStringLiteral("SPBM"));
+}
+
+void DeliveryLineEntry::goToColumn(const QString &field)
+{
     if (m_lines.isActive() && !m_lines.isEmpty())
-        m_window.grid->setCurrentIndex(
-            m_window.grid->model()->index(std::max(m_lines.recNo() - 1, 0), m_window.grid->columnOf(QStringLiteral("SPBM"))));
+        m_window.grid->setCurrentIndex(m_window.grid->model()->index(std::max(m_lines.recNo() - 1, 0), m_window.grid->columnOf(field)));
 }
 
 void DeliveryLineEntry::enterGoods(const QString &text, LineEntryMode mode)
@@ -87,6 +94,28 @@ void DeliveryLineEntry::pickGoods(const QString &docKind)
             AppendDeliveryLine(m_lines, m_header[QStringLiteral("ID")].asString());
         enterGoods(codes[i], LineEntryMode::Picked);
     }
+}
+
+void DeliveryLineEntry::splitPack()
+{
+    if (!m_window.editable())
+        return;
+    if (m_header.state() != db::DatasetState::Browse)
+        m_header.post();
+    if (RequireField(m_window.window, m_header[QStringLiteral("BMBM")].asString(), QStringLiteral("部门"))) {
+        m_window.departmentBox->setFocus();
+        return;
+    }
+    const std::optional<PackSplitDone> split = RunPicker(CounterPackSplitWindow, PackSplitQuery{&m_header, &m_lines}, m_window.window);
+    if (!split || split->packGoods.isEmpty() || !m_window.editable())
+        return;
+    const QString current = m_lines.isEmpty() ? QString() : m_lines[QStringLiteral("SPBM")].asString();
+    if (m_lines.isEmpty() || (current != split->packGoods && !current.isEmpty()))
+        AppendDeliveryLine(m_lines, m_header[QStringLiteral("ID")].asString());
+    const bool gridFocused = m_window.grid->hasFocus() || m_window.grid->isAncestorOf(QApplication::focusWidget());
+    enterGoods(split->firstPartGoods, LineEntryMode::Picked);
+    if (gridFocused)
+        goToColumn(QStringLiteral("SL"));
 }
 
 void DeliveryLineEntry::chooseWarehouse()

@@ -35,11 +35,16 @@ public:
     // one onto a line of its own.
     void pickGoods(const QString &docKind);
     void chooseWarehouse();
+    // 拆零: the pack split of the current line's goods (a pending header edit posted, the department
+    // required first); the first part it hands back goes onto the line holding the pack, an empty
+    // current line or a new one, priced as the sale prices it; the grid's cursor then on 数量.
+    void splitPack();
     void warehouseTyped(const QString &code);
     void goToGoodsColumn();
 
 private:
     void discountTyped(db::Field &field, const QString &text);
+    void goToColumn(const QString &field);
 
     DeliveryLines &m_rules;
     db::Dataset &m_header;

@@ -312,3 +312,12 @@ void TFormXS_BHD::RunHotKey(int action)
 {
     (void)RunDocumentHotKey(action, btNotOK, GoodsPictureWindow, m_stockDept);
 }
+
+std::optional<ReplenishmentShown> RunReplenishmentRequest(QWidget *parent, const ReplenishmentQuery &query)
+{
+    auto *window = new TFormXS_BHD(parent, query.requestId, query.salesOrderId);
+    window->exec();
+    const ReplenishmentShown shown{window->shownNumber()};
+    delete window;
+    return shown;
+}

@@ -3,6 +3,7 @@
 // opener on a number, by the sales order on the request it generated (or to generate one), and by
 // the sale windows and stock lists on the request last shown. The rules are sales/Replenishment.h.
 #include "core/forms/DocumentDialog.h"
+#include "sales/SaleDialogs.h"
 
 class TFormXS_BHD : public DocumentDialog {
     Q_OBJECT
@@ -41,3 +42,7 @@ private:
     QString m_orderId; // the sales order to generate from, forgotten once generated
     QString m_shownId;
 };
+
+// The registered form of the window (ReplenishmentRequestWindow): run modally on the query, the
+// number it showed last comes back.
+std::optional<ReplenishmentShown> RunReplenishmentRequest(QWidget *parent, const ReplenishmentQuery &query);

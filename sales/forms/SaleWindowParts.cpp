@@ -1,8 +1,11 @@
 #include "sales/forms/SaleWindowParts.h"
 
+#include "core/DataModule.h"
 #include "core/Rights.h"
 #include "core/WindowControls.h"
+#include "platform/settings/IniFile.h"
 #include "platform/ui/Messages.h"
+#include "sales/SaleDialogs.h"
 #include "sales/SalesDelivery.h"
 
 QLineEdit *ReadOnlyBox(QWidget *parent, const QString &name, const QString &hint)
@@ -24,6 +27,16 @@ void LockBox(QLineEdit *box)
 QString AmountText(const db::Field &field)
 {
     return field.isValid() && !field.isNull() ? QString::number(field.asFloat(), 'f', 2) : QString();
+}
+
+void OpenReplenishmentRequest(QWidget *owner)
+{
+    const QString section = QStringLiteral("XSD"), key = QStringLiteral("ID_BHD");
+    const QString last = DefaultIni ? DefaultIni->readString(section, key) : QString();
+    const std::optional<ReplenishmentShown> shown = RunPicker(ReplenishmentRequestWindow, ReplenishmentQuery{last, {}}, owner);
+    // A window closed on no request (its request deleted) leaves the number kept before.
+    if (shown && !shown->requestId.isEmpty() && DefaultIni && !DefaultIni->writeString(section, key, shown->requestId))
+        qWarning("the replenishment request number could not be written to %s", qPrintable(DefaultIni->path()));
 }
 
 NumberOpening OpenTypedNumber(QWidget *window, QLineEdit *numberBox, const QString &rightsScope, db::Dataset &header,

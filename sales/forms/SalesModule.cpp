@@ -38,16 +38,6 @@ void registerReports()
     registerReport<TFormXS106>(QStringLiteral("TFormXS106"), QStringLiteral("XS_LXB"));
 }
 
-// The request window run modally on the query; the number it showed last comes back.
-std::optional<ReplenishmentShown> runReplenishmentRequest(QWidget *parent, const ReplenishmentQuery &query)
-{
-    auto *window = new TFormXS_BHD(parent, query.requestId, query.salesOrderId);
-    window->exec();
-    const ReplenishmentShown shown{window->shownNumber()};
-    delete window;
-    return shown;
-}
-
 // The repair windows run modally on their keys.
 std::optional<Confirmed> runRepairOrder(QWidget *parent, const RepairOrderQuery &query)
 {
@@ -83,7 +73,7 @@ void RegisterSales()
     RegisterPicker(SettlementSplitDialog, PickerKey<Confirmed, SettlementSplitQuery>::Function(RunSettlementSplit));
     RegisterPicker(PaymentDialog, PickerKey<Confirmed, PaymentQuery>::Function(RunPayment));
     RegisterDocumentKind(RequestHeaderTable, DocumentDialogOpener<TFormXS_BHD>());
-    RegisterPicker(ReplenishmentRequestWindow, PickerKey<ReplenishmentShown, ReplenishmentQuery>::Function(runReplenishmentRequest));
+    RegisterPicker(ReplenishmentRequestWindow, PickerKey<ReplenishmentShown, ReplenishmentQuery>::Function(RunReplenishmentRequest));
     RegisterPicker(SignOffWindow, PickerKey<Confirmed, SignOffQuery>::Function(RunSignOff));
     registerRepairs();
 }
