@@ -292,6 +292,24 @@ private slots:
         }
     }
 
+    // Approved meanwhile by another workstation: the approval fails with nothing moved, and the
+    // window stays usable (the header has no partner to read again).
+    void approvedElsewhere_data() { testing::addKindRows(); }
+    void approvedElsewhere()
+    {
+        KV_FETCH_KIND(kind);
+        Window shown(kind);
+        TFormQC_WLD &window = *shown.window;
+        shown.newDocument();
+        shown.typeLine("K1", "", "1000", "0");
+        QCOMPARE(shown.saysOn(window.tbSave), QStringList{"保存成功！"});
+        QVERIFY(shown.set.connection().exec("update QCWLD_ZB set SH='T'"));
+        QCOMPARE(shown.saysOn(window.btOK), QStringList{"审核通过失败！原因：该单已审核通过！"});
+        QCOMPARE(shown.partner("K1", "YINSYE"), 0.0);
+        QVERIFY(window.btOK->isEnabled());
+        QCOMPARE(shown.lines().recordCount(), 1);
+    }
+
     // The saving checks at the line where they stop; a handler needs the line's department first.
     void savingChecks_data() { testing::addKindRows(); }
     void savingChecks()
