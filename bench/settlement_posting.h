@@ -195,9 +195,10 @@ void approveAndReverse(benchmark::State &state, int lines, SettlementDocument &d
     interleaved(state, lines, [] {}, ours, baseline);
 }
 
-// The program: the benchmark at the sizes (only the smallest in the suite) on SQLite, and on
+// The program: each benchmark at the sizes (only the smallest in the suite) on SQLite, and on
 // PostgreSQL when KV_TEST_PG names a server.
-inline int run(int argc, char **argv, const char *name, void (*body)(benchmark::State &, int), std::initializer_list<int> sizes)
+using Body = void (*)(benchmark::State &, int);
+inline int run(int argc, char **argv, std::initializer_list<std::pair<const char *, Body>> benchmarks, std::initializer_list<int> sizes)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
@@ -206,12 +207,18 @@ inline int run(int argc, char **argv, const char *name, void (*body)(benchmark::
     for (auto [kindName, kind] : {std::pair{"sqlite", int(db::SQLite)}, std::pair{"postgresql", int(db::PostgreSQL)}}) {
         if (kind == db::PostgreSQL && !testing::postgresAvailable())
             continue;
-        bench::sizes(benchmark::RegisterBenchmark((std::string(name) + "/" + kindName).c_str(), body, kind)
-                         ->UseManualTime()
-                         ->Unit(benchmark::kMillisecond),
-                     sizes);
+        for (auto [name, body] : benchmarks)
+            bench::sizes(benchmark::RegisterBenchmark((std::string(name) + "/" + kindName).c_str(), body, kind)
+                             ->UseManualTime()
+                             ->Unit(benchmark::kMillisecond),
+                         sizes);
     }
     return bench::run(argc, argv);
+}
+
+inline int run(int argc, char **argv, const char *name, Body body, std::initializer_list<int> sizes)
+{
+    return run(argc, argv, {{name, body}}, sizes);
 }
 
 } // namespace settlement_bench

@@ -131,6 +131,12 @@ void SettlementDocument::putPartner()
     setHandler(handler, nameOf(QStringLiteral("BM_YG"), handler));
 }
 
+void SettlementDocument::putOperator()
+{
+    setDepartment(CurrentOperatorDept, nameOf(QStringLiteral("BM_BM"), CurrentOperatorDept));
+    setHandler(CurrentOperatorCode, nameOf(QStringLiteral("BM_YG"), CurrentOperatorCode));
+}
+
 QString SettlementDocument::nameOf(const QString &table, const QString &code)
 {
     if (code.isEmpty())

@@ -75,6 +75,8 @@ public:
     // The partner row (or none when the query is closed or empty) into the header: DWBM, DWMC, then
     // the department (its LLBM, else the operator's) and the handler (its LLR, else the operator's).
     void putPartner();
+    // The operator's department and employee code as department and handler (a kind without partner).
+    void putOperator();
     // A new department empties the handler; the plain name comes from the department list.
     void setDepartment(const QString &code, const QString &plainName);
     void setHandler(const QString &code, const QString &name);

@@ -1,6 +1,6 @@
 #include "settlement/Transfers.h"
 
-const SettlementKind &TransferKind()
+const SettlementKind &MoneyTransferKind()
 {
     static const SettlementKind kind = [] {
         SettlementKind transfer{QStringLiteral("ZZD"), QStringLiteral("取现、存款、转帐单"), QStringLiteral("JE")};

@@ -10,7 +10,7 @@
 #include <QString>
 #include <QStringList>
 
-const SettlementKind &TransferKind();
+const SettlementKind &MoneyTransferKind();
 
 // Both sides offer the money accounts (LoadMoneyAccounts).
 

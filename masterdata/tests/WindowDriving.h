@@ -91,6 +91,20 @@ inline void typeIntoBox(QLineEdit *edit, const QString &text)
     QTest::keyClick(edit, Qt::Key_Return);
 }
 
+// The combo's item of the code (its item data), chosen by the keyboard as the user does.
+inline void chooseByKeys(QComboBox *combo, const QString &code)
+{
+    const int target = combo->findData(code);
+    QVERIFY2(target >= 0, qPrintable(code));
+    combo->setFocus();
+    if (combo->currentIndex() < 0)
+        QTest::keyClick(combo, Qt::Key_Home);
+    while (combo->currentIndex() < target)
+        QTest::keyClick(combo, Qt::Key_Down);
+    while (combo->currentIndex() > target)
+        QTest::keyClick(combo, Qt::Key_Up);
+}
+
 inline void clickCell(grid::DataGrid *grid, int column)
 {
     const QModelIndex index = cell(grid, {}, column);

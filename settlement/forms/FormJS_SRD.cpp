@@ -25,64 +25,16 @@ SettlementFrameOptions optionsOf()
 IncomeExpenseWindow::IncomeExpenseWindow(QWidget *owner, const IncomeExpenseSide &side)
     : SettlementDocWindow(owner, side.kind, optionsOf()), m_side(side)
 {
-    DBEdit_ZJE = addAmountBox(QStringLiteral("ZJE"), side.totalLabel, 0);
-    DBEdit_ZJE->setReadOnly(true);
-    DBEdit_ZJE->setFocusPolicy(Qt::NoFocus);
+    DBEdit_ZJE = addShownAmount(QStringLiteral("ZJE"), side.totalLabel);
     DBEdit_XJS = addAmountBox(QStringLiteral("XJS"), side.paidLabel, side.paidHotKey);
     DBMemo_BZ->setPlaceholderText(QStringLiteral("Ctrl+Enter 换行"));
-    if (const Result<QList<ListedAccount>> items = LoadItemList(document.connection(), side); items)
-        m_items = items.value();
-    else
+    const Result<QList<ListedAccount>> items = LoadItemList(document.connection(), side);
+    if (!items)
         ui::ShowMsg(this, items.message());
-    declareColumns();
-    // Every opening of the lines gives them fresh fields: the item's typed-text rule goes on again.
-    connect(&document.lines, &db::Dataset::layoutReset, this, [this] {
-        if (document.lines.hasField(QStringLiteral("KMBM")))
-            document.lines[QStringLiteral("KMBM")].info().onSetText = [this](db::Field &field, const QString &text) { itemTyped(field, text); };
-    });
-}
-
-void IncomeExpenseWindow::declareColumns()
-{
-    QStringList choices;
-    for (const ListedAccount &item : m_items)
-        choices << item.code + u' ' + item.name;
-    grid::GridColumn code;
-    code.fieldName = QStringLiteral("KMBM");
-    code.title = m_side.itemCaption + QStringLiteral("|编码");
-    code.kind = grid::CellKind::DropDown;
-    code.pickList = choices;
-    code.titleColor = grid::DataGrid::editableTitleColor();
-    DBGridEh1->addColumn(code);
-    grid::GridColumn name;
-    name.fieldName = QStringLiteral("KMQC");
-    name.title = m_side.itemCaption + QStringLiteral("|名称");
-    name.readOnly = true;
-    DBGridEh1->addColumn(name);
-    for (const char *field : {"JE", "BZ"}) {
-        grid::GridColumn column;
-        column.fieldName = QLatin1String(field);
-        column.title = QString::fromUtf8(field == QLatin1String("JE") ? "金额" : "备注");
-        column.titleColor = grid::DataGrid::editableTitleColor();
-        DBGridEh1->addColumn(column);
-    }
-}
-
-// A drop-down entry ("code  name") or a typed code: the item's code, path and full name; an empty
-// text clears them; a code that is not an item changes nothing.
-void IncomeExpenseWindow::itemTyped(db::Field &, const QString &text)
-{
-    const QString code = text.trimmed().section(u' ', 0, 0);
-    if (code.isEmpty()) {
-        PutAccount(document.lines, QString(), {});
-        return;
-    }
-    for (const ListedAccount &item : m_items) {
-        if (item.code == code) {
-            PutAccount(document.lines, QString(), item);
-            return;
-        }
-    }
+    AddAccountColumns(side.itemCaption + QStringLiteral("|编码"), side.itemCaption + QStringLiteral("|名称"),
+                      items ? items.value() : QList<ListedAccount>());
+    AddLineColumn(QStringLiteral("JE"), QStringLiteral("金额"), true);
+    AddLineColumn(QStringLiteral("BZ"), QStringLiteral("备注"), true);
 }
 
 bool IncomeExpenseWindow::CheckHeader()

@@ -3,7 +3,6 @@
 // frame: one window driven by the kind's side (settlement/IncomeExpense.h). The operator enters
 // the lines against the side's items; the part not paid at once stays open for a later receipt or
 // payment.
-#include "masterdata/AccountRules.h"
 #include "settlement/IncomeExpense.h"
 #include "settlement/forms/SettlementDocWindow.h"
 
@@ -13,7 +12,6 @@ public:
     IncomeExpenseWindow(QWidget *owner, const IncomeExpenseSide &side);
 
     QLineEdit *DBEdit_ZJE = nullptr, *DBEdit_XJS = nullptr;
-    const QList<ListedAccount> &items() const { return m_items; }
 
 protected:
     bool CheckHeader() override;
@@ -29,11 +27,7 @@ protected:
     void RunHotKey(int action) override;
 
 private:
-    void declareColumns();
-    void itemTyped(db::Field &field, const QString &text);
-
     const IncomeExpenseSide &m_side;
-    QList<ListedAccount> m_items;
     QString m_summary;
     bool m_lineAdded = false;
 };

@@ -3,7 +3,6 @@
 #include "core/EntryChecks.h"
 #include "core/GridLayout.h"
 #include "core/ListFillers.h"
-#include "core/Lookups.h"
 #include "core/PartnerBalances.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
@@ -28,20 +27,18 @@ constexpr int RemarkLength = 250;
 }
 
 TFormJS_ZZD::TFormJS_ZZD(QWidget *owner, const QString &number)
-    : QDialog(owner), DocumentFrame(this, TransferKind().code, QStringLiteral("取现.存款.转帐单"), document.header, document.lines),
-      document(TransferKind()), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection),
+    : QDialog(owner), DocumentFrame(this, MoneyTransferKind().code, QStringLiteral("取现.存款.转帐单"), document.header, document.lines),
+      document(MoneyTransferKind()), SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection),
       SQL_KEY_HOT(&FormDM->MainConnection)
 {
     setObjectName(QStringLiteral("FormJS_ZZD"));
-    setWindowTitle(TransferKind().caption);
+    setWindowTitle(MoneyTransferKind().caption);
     // A number drawn here and dropped unsaved leaves the serial as it was: the save claims it.
-    SetNewNumberRule({TransferKind().numberTables(), false});
+    SetNewNumberRule({MoneyTransferKind().numberTables(), false});
     buildControls();
     connectControls();
     ShowToday();
-    if (!FillDeptList(SQL_BM_BM, false, true, false))
-        ui::ShowMsg(this, FormDM->MainConnection.lastError());
-    document_form::fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM, true);
+    FillDepartmentBox(this, SQL_BM_BM, DBLookupComboboxEh_BM);
     fillAccounts();
     FinishFrame(SQL_KEY_HOT);
     if (number.isEmpty())
@@ -168,10 +165,7 @@ void TFormJS_ZZD::openDocument(const QString &id)
 
 void TFormJS_ZZD::startNewDocument(const QString &)
 {
-    const QString dept = CurrentOperatorDept;
-    document.setDepartment(dept, SQL_BM_BM.locate(QStringLiteral("BM"), {dept}) ? SQL_BM_BM[QStringLiteral("MZ")].asString()
-                                                                                : LookupName(QStringLiteral("BM_BM"), dept));
-    document.setHandler(CurrentOperatorCode, LookupName(QStringLiteral("BM_YG"), CurrentOperatorCode));
+    document.putOperator();
     ShowToday();
     showHeader();
 }

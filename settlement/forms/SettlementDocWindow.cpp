@@ -128,8 +128,12 @@ QWidget *SettlementDocWindow::buildHeader()
     auto *panel = new QWidget(this);
     auto *header = new QGridLayout(panel);
     header->setContentsMargins(0, 0, 0, 0);
-    header->addWidget(new QLabel(QStringLiteral("往来单位："), panel), 0, 0);
-    header->addWidget(BuildPartnerBox(panel), 0, 1, 1, 3);
+    auto *partnerLabel = new QLabel(QStringLiteral("往来单位："), panel);
+    QWidget *partnerBox = BuildPartnerBox(panel);
+    header->addWidget(partnerLabel, 0, 0);
+    header->addWidget(partnerBox, 0, 1, 1, 3);
+    partnerLabel->setVisible(m_options.partnerBox);
+    partnerBox->setVisible(m_options.partnerBox);
     DBLookupComboboxEh_BM = comboBox(panel, QStringLiteral("DBLookupComboboxEh_BM"), LockedTag);
     DBLookupComboboxEh_JBR = comboBox(panel, QStringLiteral("DBLookupComboboxEh_JBR"), LockedTag);
     header->addWidget(new QLabel(QStringLiteral("部门："), panel), 1, 0);
@@ -140,8 +144,11 @@ QWidget *SettlementDocWindow::buildHeader()
     for (auto [box, name, caption] : {std::tuple{&stYUSYE, "stYUSYE", "预收余额"}, std::tuple{&stYUFYE, "stYUFYE", "预付余额"},
                                       std::tuple{&stYINSYE, "stYINSYE", "应收余额"}, std::tuple{&stYINFYE, "stYINFYE", "应付余额"}}) {
         *box = document_form::box(panel, QString::fromLatin1(name), true);
-        header->addWidget(new QLabel(QString::fromUtf8(caption) + QStringLiteral("："), panel), 2 + column / 2, (column % 2) * 2);
+        auto *label = new QLabel(QString::fromUtf8(caption) + QStringLiteral("："), panel);
+        header->addWidget(label, 2 + column / 2, (column % 2) * 2);
         header->addWidget(*box, 2 + column / 2, (column % 2) * 2 + 1);
+        label->setVisible(m_options.partnerBox);
+        (*box)->setVisible(m_options.partnerBox);
         ++column;
     }
     return panel;
@@ -231,6 +238,54 @@ QLineEdit *SettlementDocWindow::addAmountBox(const QString &field, const QString
     return edit;
 }
 
+QLineEdit *SettlementDocWindow::addShownAmount(const QString &field, const QString &label)
+{
+    QLineEdit *edit = addAmountBox(field, label, 0);
+    edit->setReadOnly(true);
+    edit->setFocusPolicy(Qt::NoFocus);
+    return edit;
+}
+
+void SettlementDocWindow::AddLineColumn(const QString &field, const QString &title, bool editable)
+{
+    grid::GridColumn column;
+    column.fieldName = field;
+    column.title = title;
+    column.readOnly = !editable;
+    if (editable)
+        column.titleColor = grid::DataGrid::editableTitleColor();
+    DBGridEh1->addColumn(column);
+}
+
+void SettlementDocWindow::AddAccountColumns(const QString &codeTitle, const QString &nameTitle, const QList<ListedAccount> &accounts)
+{
+    m_lineAccounts = accounts;
+    grid::GridColumn code;
+    code.fieldName = QStringLiteral("KMBM");
+    code.title = codeTitle;
+    code.kind = grid::CellKind::DropDown;
+    for (const ListedAccount &account : accounts)
+        code.pickList << account.code + u' ' + account.name;
+    code.titleColor = grid::DataGrid::editableTitleColor();
+    DBGridEh1->addColumn(code);
+    AddLineColumn(QStringLiteral("KMQC"), nameTitle, false);
+}
+
+void SettlementDocWindow::accountTyped(const QString &text)
+{
+    const QString code = text.trimmed().section(u' ', 0, 0);
+    if (code.isEmpty()) {
+        PutAccount(document.lines, QString(), {});
+        return;
+    }
+    for (const ListedAccount &account : m_lineAccounts) {
+        if (account.code == code) {
+            PutAccount(document.lines, QString(), account);
+            return;
+        }
+    }
+}
+
 QLineEdit *SettlementDocWindow::amountBox(const QString &field) const
 {
     for (const AmountBox &box : m_amounts)
@@ -312,11 +367,16 @@ void SettlementDocWindow::FormatOpenItemFields(db::Dataset &lines, const QString
 
 // --- lists -----------------------------------------------------------------------------------
 
+void FillDepartmentBox(QWidget *window, db::Dataset &departments, QComboBox *departmentBox)
+{
+    if (!FillDeptList(departments, false, true, false))
+        ui::ShowMsg(window, FormDM->MainConnection.lastError());
+    document_form::fillCombo(departmentBox, departments, true);
+}
+
 void SettlementDocWindow::fillDepartments()
 {
-    if (!FillDeptList(SQL_BM_BM, false, true, false))
-        ui::ShowMsg(this, FormDM->MainConnection.lastError());
-    document_form::fillCombo(DBLookupComboboxEh_BM, SQL_BM_BM, true);
+    FillDepartmentBox(this, SQL_BM_BM, DBLookupComboboxEh_BM);
 }
 
 void SettlementDocWindow::fillSettlementMethods()
@@ -385,7 +445,7 @@ void SettlementDocWindow::startNewDocument(const QString &)
 void SettlementDocWindow::showLoadedDocument()
 {
     ShowKindFlags();
-    if (m_options.headerPartner) {
+    if (m_options.headerPartner && m_options.partnerBox) {
         if (const Outcome partner = document.openPartner(document.header[QStringLiteral("DWBM")].asString()); !partner)
             ui::ShowMsg(this, partner.message());
         ShowPartnerBalances();
@@ -412,6 +472,8 @@ void SettlementDocWindow::prepareList(db::Dataset &lines, grid::DataGrid *grid)
         (void)ApplyFieldFormats(lines);
         (void)ApplyGridLayout(*grid, m_options.columnLayout ? document.kind().code : QString());
     }
+    if (!m_lineAccounts.isEmpty() && lines.hasField(QStringLiteral("KMBM")))
+        lines[QStringLiteral("KMBM")].info().onSetText = [this](db::Field &, const QString &text) { accountTyped(text); };
     HookBcdSetText(lines, DecimalFieldTextHandler());
     const QString &amount = document.kind().lineAmountField;
     if (amount.isEmpty() || !lines.hasField(amount))
@@ -438,8 +500,8 @@ void SettlementDocWindow::showHeader()
     db::Dataset &header = document.header;
     const auto text = [&](const char *field) { return open ? header[QLatin1String(field)].asString() : QString(); };
     if (m_options.headerPartner) {
-        DBEdit_DW->setText(text("DWBM"));
-        DBEdit_DWMC->setText(text("DWMC"));
+        DBEdit_DW->setText(m_options.partnerBox ? text("DWBM") : QString());
+        DBEdit_DWMC->setText(m_options.partnerBox ? text("DWMC") : QString());
         m_handlers.show(DBLookupComboboxEh_BM, DBLookupComboboxEh_JBR, open, text("BMBM"), text("JBRBM"));
     }
     if (m_options.settlementMethod)
@@ -464,13 +526,13 @@ void SettlementDocWindow::ShowPartnerBalances()
 
 void SettlementDocWindow::PartnerTyped(const QString &text)
 {
-    if (ready())
+    if (ready() && m_options.partnerBox)
         applyPartner(text, true);
 }
 
 void SettlementDocWindow::btTSClick()
 {
-    if (!ready())
+    if (!ready() || !m_options.partnerBox)
         return;
     QString code, name;
     if (ChoosePartner(code, name, PartnerPreselection(), this))
@@ -596,7 +658,7 @@ bool SettlementDocWindow::CheckHeader()
           std::tuple{"JSFSBM", "结算方式", static_cast<QWidget *>(DBLookupComboboxEh_JSFS)}}) {
         if (control == DBLookupComboboxEh_JSFS ? !m_options.settlementMethod : !m_options.headerPartner)
             continue;
-        if (control == DBEdit_DW && !m_options.partnerRequired)
+        if (control == DBEdit_DW && !(m_options.partnerRequired && m_options.partnerBox))
             continue;
         if (!HeaderFieldFilled(QLatin1String(field), QString::fromUtf8(label), control))
             return false;

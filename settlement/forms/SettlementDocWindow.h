@@ -10,6 +10,7 @@
 #include "core/forms/DocumentControls.h"
 #include "core/forms/DocumentFrame.h"
 #include "platform/db/Dataset.h"
+#include "masterdata/AccountRules.h"
 #include "settlement/SettlementDocument.h"
 
 #include <QWidget>
@@ -46,11 +47,16 @@ struct SettlementFrameOptions {
     bool numberList = false;
     QString totalsLabelField = QStringLiteral("DJID"); // the footer's "合 计" column
     bool partnerRequired = true;   // 往来单位 required at saving (a kind with a header partner)
+    // A kind whose header has department and handler but no partner (deferred expenses) leaves out
+    // the partner box, its picker and the partner's balances.
+    bool partnerBox = true;
     QString printAmountField;      // the amount the template spells out; empty: the kind's amountField
 };
 
 // The department and handler boxes of a settlement document's header, shared by the frame and the
-// transfer dialog. A department chosen in its box: its plain name from the department list, the
+// transfer dialog. The operator's departments into the department box (a failure shown on window).
+void FillDepartmentBox(QWidget *window, db::Dataset &departments, QComboBox *departmentBox);
+// A department chosen in its box: its plain name from the department list, the
 // handler emptied and the department's handlers listed; false when it is the one the header has.
 bool TakeChosenDepartment(SettlementDocument &document, QComboBox *departmentBox, db::Dataset &departments, QComboBox *handlerBox,
                           document_form::HandlerList &handlers);
@@ -94,6 +100,8 @@ public:
     QToolButton *nav2First = nullptr, *nav2Prior = nullptr, *nav2Next = nullptr, *nav2Last = nullptr, *nav2Delete = nullptr;
     QToolButton *tbRefresh2 = nullptr;
 
+    // The accounts of the lines' account column (AddAccountColumns).
+    const QList<ListedAccount> &lineAccounts() const { return m_lineAccounts; }
     // The amount box of a header field, or nullptr.
     QLineEdit *amountBox(const QString &field) const;
     DocumentNumberList *numberList() const { return m_numbers; } // option numberList, else null
@@ -147,8 +155,16 @@ protected:
     // loading reaches the kind's overrides. "打开失败！" with the reason when the list cannot be read.
     void ShowNumberList();
 
+    // The lines' account column (KMBM): a drop-down of the accounts ("code name"); a choice or a
+    // typed code puts the account's code, path and full name into the line (PutAccount), an empty
+    // text clears them, a code not listed changes nothing. The full name column (KMQC) beside it.
+    void AddAccountColumns(const QString &codeTitle, const QString &nameTitle, const QList<ListedAccount> &accounts);
+
     // A header amount box labelled for SetDecimalFieldText, focused by the hot key (0: none).
     QLineEdit *addAmountBox(const QString &field, const QString &label, int hotKey);
+    QLineEdit *addShownAmount(const QString &field, const QString &label); // read-only, never typed
+    // A line column; an editable one gets the blue title that approval locks.
+    void AddLineColumn(const QString &field, const QString &title, bool editable);
     // Shows the header in the boxes.
     void showHeader() override;
     bool recomputing() const { return m_recompute; }
@@ -190,7 +206,10 @@ private:
     void prepareLines();
     void prepareList(db::Dataset &lines, grid::DataGrid *grid);
 
+    void accountTyped(const QString &text);
+
     SettlementFrameOptions m_options;
+    QList<ListedAccount> m_lineAccounts;
     DocumentNumberList *m_numbers = nullptr;
     QHBoxLayout *m_amountRow = nullptr;
     QHBoxLayout *m_lineBars[2] = {nullptr, nullptr};

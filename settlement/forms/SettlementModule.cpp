@@ -1,6 +1,7 @@
 #include "settlement/forms/SettlementModule.h"
 
 #include "core/WindowRegistry.h"
+#include "settlement/forms/FormJS_FSD.h"
 #include "settlement/forms/FormJS_HXD.h"
 #include "settlement/forms/FormJS_SKD.h"
 #include "settlement/forms/FormJS_SRD.h"
@@ -23,6 +24,12 @@ void RegisterSettlement()
     RegisterDocumentKind(QStringLiteral("SRD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_SRD")));
     RegisterDocumentKind(QStringLiteral("ZCD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_ZCD")));
     (void)RegisterMenuChild(QStringLiteral("ZT_WLYE"), QStringLiteral("TFormQC_WLD"));
+    RegisterChildWindowClass<TFormJS_FSD>(QStringLiteral("TFormJS_FSD"));
+    RegisterChildWindowClass<TFormJS_TXD>(QStringLiteral("TFormJS_TXD"));
+    (void)RegisterMenuChild(QStringLiteral("JS_FSD"), QStringLiteral("TFormJS_FSD"));
+    (void)RegisterMenuChild(QStringLiteral("JS_TXD"), QStringLiteral("TFormJS_TXD"));
+    RegisterDocumentKind(QStringLiteral("FSD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_FSD")));
+    RegisterDocumentKind(QStringLiteral("TXD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_TXD")));
     RegisterDocumentKind(QStringLiteral("SKD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_SKD")));
     RegisterDocumentKind(QStringLiteral("FKD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_FKD")));
     RegisterDocumentKind(QStringLiteral("HXD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_HXD")));

@@ -4,14 +4,22 @@
 // database kinds; concurrent amortisations of one line on PostgreSQL.
 #include "settlement/DeferredExpenses.h"
 #include "settlement/forms/FormCX_TXLC.h"
+#include "settlement/forms/FormJS_FSD.h"
 
 #include "core/Numbering.h"
 #include "core/Settings.h"
+#include "masterdata/tests/WindowDriving.h"
 #include "testing/AccountSet.h"
 #include "testing/GridTexts.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
 #include <QtTest>
 #include <barrier>
 #include <thread>
@@ -294,6 +302,92 @@ private slots:
         relisted.amortise({{"1801", 10}});
         QVERIFY(ListOpenDeferredLines(relisted.document, "0102"));
         QCOMPARE(relisted.document.lines.recordCount(), 0);
+    }
+
+    // The deferred-expense window: lines added in the grid on accounts of the list, the settlement
+    // amount following, approval, and the history button on an approved document.
+    void deferredWindow_data() { testing::addKindRows(); }
+    void deferredWindow()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        fillMasterData(set);
+        CurrentOperatorDept = "01";
+        TFormJS_FSD window;
+        windowtests::showActive(window);
+        window.tbADD->click();
+        QCOMPARE(window.DBLookupComboboxEh_BM->currentData().toString(), QString("01")); // the operator's
+        for (auto [code, amount] : {std::pair{"1801", "1000"}, std::pair{"180101", "500"}}) {
+            window.navInsert->click();
+            QString entry;
+            for (const ListedAccount &account : window.lineAccounts())
+                if (account.code == code)
+                    entry = account.code + ' ' + account.name;
+            windowtests::typeIntoCell(window.DBGridEh1, "KMBM", entry);
+            windowtests::typeIntoCell(window.DBGridEh1, "DTX", amount);
+            QCOMPARE(window.document.lines["WTX"].asFloat(), QString(amount).toDouble());
+        }
+        QCOMPARE(window.DBEdit_ZJE->text(), QString("1500.00"));
+        QCOMPARE(window.document.lines["KMQC"].asString(), QString("长期待摊费用-保险费"));
+        QString shown;
+        const auto closeHistory = [&] {
+            QTimer::singleShot(0, [&] {
+                if (QWidget *history = QApplication::activeModalWidget()) {
+                    shown = history->windowTitle();
+                    history->close();
+                }
+            });
+        };
+        closeHistory();
+        window.btTXLC->click(); // nothing while not approved
+        QCoreApplication::processEvents();
+        QVERIFY(shown.isEmpty());
+        window.btOK->click();
+        QVERIFY2(set.ui().texts().contains("审核通过成功！"), qPrintable(set.ui().texts().join("|")));
+        QCOMPARE(number(set, "select sum(WTX) from FSD_MX"), 1500.0);
+        QCOMPARE(number(set, "select JSJE from FSD_JS"), 1500.0);
+        closeHistory();
+        window.btTXLC->click();
+        QCOMPARE(shown, QString("摊销历程"));
+        QVERIFY(testing::SaveScreenshot(window, "FormJS_FSD"));
+    }
+
+    // The amortisation window: the operator's department listed at once, the account required,
+    // an amount beyond the open one stopping at its line, the untouched line dropped at approval.
+    void amortisationWindow_data() { testing::addKindRows(); }
+    void amortisationWindow()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        fillMasterData(set);
+        CurrentOperatorDept = "01"; // a new amortisation lists the operator's department
+        Deferred deferred;
+        deferred.make(serial(1), {{"1801", 1000}, {"180101", 500}}, CurrentOperatorDept);
+        QVERIFY(deferred.post(true));
+        TFormJS_TXD window;
+        windowtests::showActive(window);
+        window.tbADD->click();
+        QCOMPARE(window.document.lines.recordCount(), 2);
+        set.ui().clear();
+        window.tbSave->click();
+        QCOMPARE(set.ui().texts(), QStringList{"请先填写[摊销帐户]！"});
+        windowtests::chooseByKeys(window.DBLookupComboboxEh_KM, "5602");
+        QCOMPARE(window.DBEdit_KMQC->text(), QString("管理费用"));
+        window.document.lines.first();
+        windowtests::typeIntoCell(window.DBGridEh1, "XTX", "1300");
+        set.ui().clear();
+        window.btOK->click();
+        QCOMPARE(set.ui().texts(), QStringList{"当前行的[本次摊销金额]大于[未摊销金额]！"});
+        QCOMPARE(window.document.lines.recNo(), 1);
+        windowtests::typeIntoCell(window.DBGridEh1, "XTX", "300");
+        QCOMPARE(window.DBGridEh1->footerText(window.DBGridEh1->columnOf("XTX")).trimmed(), QString("300.00"));
+        window.btOK->click();
+        QVERIFY2(set.ui().texts().contains("审核通过成功！"), qPrintable(set.ui().texts().join("|")));
+        QCOMPARE(set.scalar("select count(*) from TXD_MX").toInt(), 1);
+        QCOMPARE(number(set, "select ZJE from TXD_ZB"), 300.0);
+        QCOMPARE(set.scalar("select KMBM from TXD_ZB").toString(), QString("5602"));
+        QCOMPARE(amortisedAndOpen(set, "1801"), qMakePair(300.0, 700.0));
+        QVERIFY(testing::SaveScreenshot(window, "FormJS_TXD"));
     }
 
     // Two workstations amortising 700 each of one line of 1000: one succeeds, 300 stays open.

@@ -3,6 +3,8 @@
 #include "settlement/Transfers.h"
 #include "settlement/forms/FormJS_ZZD.h"
 
+#include "masterdata/tests/WindowDriving.h"
+
 #include "core/Numbering.h"
 #include "core/PrintFormats.h"
 #include "core/Settings.h"
@@ -32,20 +34,6 @@ QStringList codesOf(const QList<ListedAccount> &accounts)
     for (const ListedAccount &account : accounts)
         codes << account.code;
     return codes;
-}
-
-// The combo's item of the code, chosen by the keyboard as the user does.
-void chooseByKeys(QComboBox *combo, const QString &code)
-{
-    const int target = combo->findData(code);
-    QVERIFY2(target >= 0, qPrintable(code));
-    combo->setFocus();
-    if (combo->currentIndex() < 0)
-        QTest::keyClick(combo, Qt::Key_Home);
-    while (combo->currentIndex() < target)
-        QTest::keyClick(combo, Qt::Key_Down);
-    while (combo->currentIndex() > target)
-        QTest::keyClick(combo, Qt::Key_Up);
 }
 
 void typeInto(QLineEdit *edit, const QString &text)
@@ -94,11 +82,11 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind, testing::BaseData::Formal);
-        const QStringList tables = TransferKind().numberTables();
+        const QStringList tables = MoneyTransferKind().numberTables();
         const QString prefix = DocNumberPrefix();
         QCOMPARE(ProposeDocNumber(set.connection(), "ZZD", tables), prefix + "0001");
         QCOMPARE(ProposeDocNumber(set.connection(), "ZZD", tables), prefix + "0001"); // dropped: nothing moved
-        SettlementDocument transfer(TransferKind());
+        SettlementDocument transfer(MoneyTransferKind());
         QVERIFY(transfer.openHeader(prefix + "0001"));
         QVERIFY(transfer.openLines());
         transfer.startNew({});
@@ -134,12 +122,12 @@ private slots:
         dialog.tbSave->click();
         QCOMPARE(set.ui().lastText(), QString("请先填写[付款帐户]！"));
         QCOMPARE(dialog.focusWidget(), dialog.DBLookupComboboxEh_ZC);
-        chooseByKeys(dialog.DBLookupComboboxEh_ZC, "1001");
+        windowtests::chooseByKeys(dialog.DBLookupComboboxEh_ZC, "1001");
         QCOMPARE(dialog.DBEdit_ZC_KMQC->text(), QString("库存现金"));
-        chooseByKeys(dialog.DBLookupComboboxEh_ZR, "1001");
+        windowtests::chooseByKeys(dialog.DBLookupComboboxEh_ZR, "1001");
         dialog.tbSave->click();
         QCOMPARE(set.ui().lastText(), QString("[付款帐户]与[收款款帐户]不能相同！"));
-        chooseByKeys(dialog.DBLookupComboboxEh_ZR, "100201");
+        windowtests::chooseByKeys(dialog.DBLookupComboboxEh_ZR, "100201");
         QCOMPARE(dialog.document.header["ZR_KM2BM"].asString(), QString("100201"));
         QCOMPARE(dialog.document.header["ZR_KM1BM"].asString(), QString("1002"));
         dialog.tbSave->click();
@@ -147,11 +135,11 @@ private slots:
         QCOMPARE(dialog.focusWidget(), dialog.DBEdit_JE);
         typeInto(dialog.DBEdit_JE, "-100");
         QCOMPARE(dialog.document.header["JBRBM"].asString(), CurrentOperatorCode); // the operator's, as a new transfer starts
-        chooseByKeys(dialog.DBLookupComboboxEh_BM, "0101"); // another department empties the handler
+        windowtests::chooseByKeys(dialog.DBLookupComboboxEh_BM, "0101"); // another department empties the handler
         dialog.tbSave->click();
         QCOMPARE(set.ui().lastText(), QString("请先填写[经办人]！"));
-        chooseByKeys(dialog.DBLookupComboboxEh_BM, "01");
-        chooseByKeys(dialog.DBLookupComboboxEh_JBR, "E1");
+        windowtests::chooseByKeys(dialog.DBLookupComboboxEh_BM, "01");
+        windowtests::chooseByKeys(dialog.DBLookupComboboxEh_JBR, "E1");
         typeInto(dialog.DBEdit_ZPH, "ZP-9");
         set.ui().clear();
         dialog.tbSave->click();
