@@ -3,6 +3,7 @@
 
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
+#include "core/DocSeries.h"
 #include "core/DocumentDialogs.h"
 #include "core/EntryChecks.h"
 #include "core/ExcelExport.h"
@@ -311,7 +312,8 @@ void DocumentFrame::Edit_IDExit()
 
 void DocumentFrame::tbADDClick()
 {
-    const QString id = NextDocNumber(m_kind, {m_kind + QStringLiteral("_ZB")});
+    const DocSeries series = DocSeriesOf(m_kind);
+    const QString id = NextDocNumber(series.kind, series.headerTables);
     if (id.isEmpty()) {
         ui::ShowError(m_window, QStringLiteral("新增失败！"), FormDM->MainConnection.lastError());
         return;
