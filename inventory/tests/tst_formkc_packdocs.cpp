@@ -6,6 +6,7 @@
 #include "inventory/forms/FormKC_ZZD.h"
 #include "masterdata/tests/WindowDriving.h"
 
+#include "core/Pickers.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "inventory/forms/InventoryModule.h"
@@ -94,6 +95,15 @@ QStringList lineTexts(db::Dataset &lines)
                      .arg(lines.numberAt(row, lines.fieldIndex("SL")))
                      .arg(lines.numberAt(row, lines.fieldIndex("JE")));
     return texts;
+}
+
+// Clicks the window's tool button of that caption (the line strip's have no names).
+void clickTool(QWidget &window, const QString &caption)
+{
+    const QList<QToolButton *> tools = window.findChildren<QToolButton *>();
+    const auto tool = std::find_if(tools.begin(), tools.end(), [&](QToolButton *each) { return each->text() == caption; });
+    QVERIFY(tool != tools.end());
+    QTest::mouseClick(*tool, Qt::LeftButton);
 }
 
 } // namespace
@@ -186,10 +196,7 @@ private slots:
         QCOMPARE(window->DBEdit_JE->text(), QString("29.88"));
         QCOMPARE(window->DBEdit_DJ->text(), QString("9.96"));
         // A component added by hand at its stock cost.
-        const QList<QToolButton *> tools = window->findChildren<QToolButton *>();
-        const auto plus = std::find_if(tools.begin(), tools.end(), [](QToolButton *tool) { return tool->text() == "+"; });
-        QVERIFY(plus != tools.end());
-        QTest::mouseClick(*plus, Qt::LeftButton);
+        clickTool(*window, "+");
         windowtests::typeIntoCell(window->DBGridEh1, "SPBM", "C");
         QCOMPARE(lineTexts(window->SQL_MX), QStringList({"A 6 18", "B 1.5 1.88", "C 1 2"}));
         QCOMPARE(window->DBEdit_JE->text(), QString("31.88"));
@@ -224,6 +231,51 @@ private slots:
         window->btNotOK->click();
         QCOMPARE(set.ui().texts(), QStringList{"该单已记帐，取消审核前，请先反记帐(编制)！"});
         QCOMPARE(f.row("G9"), QString("3 31.88"));
+    }
+
+    // F6 opens the goods picker of the header: the split's on the warehouse's stock, the
+    // assembly's on all goods, one choice each; the assembly's goods column picks components.
+    void pickedGoods()
+    {
+        Fixture f(db::SQLite);
+        QList<StockProductQuery> stockQueries;
+        QList<ProductQuery> productQueries;
+        QStringList stockChoice{"P1"};
+        RegisterPicker(StockProductPicker, PickerKey<ProductChoice, StockProductQuery>::Function(
+                                               [&](QWidget *, const StockProductQuery &query) -> std::optional<ProductChoice> {
+                                                   stockQueries << query;
+                                                   return ProductChoice{stockChoice};
+                                               }));
+        RegisterPicker(ProductPicker, PickerKey<ProductChoice, ProductQuery>::Function(
+                                          [&](QWidget *, const ProductQuery &query) -> std::optional<ProductChoice> {
+                                              productQueries << query;
+                                              return ProductChoice{{"G9"}};
+                                          }));
+        std::unique_ptr<TFormKC_CLD> split = f.open<TFormKC_CLD>("TFormKC_CLD");
+        QVERIFY(split);
+        QTest::keyClick(split->focusWidget(), Qt::Key_F6);
+        QCOMPARE(stockQueries.size(), 1);
+        QCOMPARE(stockQueries.first().department + "/" + stockQueries.first().warehouse, QString("03/0301"));
+        QVERIFY(stockQueries.first().singleChoice);
+        QCOMPARE(split->DBEdit_BM->text(), QString("P1"));
+        QCOMPARE(lineTexts(split->SQL_MX), QStringList({"A 6 7.41", "B 6 4.94"}));
+
+        std::unique_ptr<TFormKC_ZZD> assembly = f.open<TFormKC_ZZD>("TFormKC_ZZD");
+        QVERIFY(assembly);
+        QTest::keyClick(assembly->focusWidget(), Qt::Key_F6);
+        QCOMPARE(productQueries.size(), 1);
+        QVERIFY(productQueries.first().singleChoice);
+        QCOMPARE(lineTexts(assembly->SQL_MX), QStringList({"A 2 6", "B 0.5 0.63"}));
+        stockChoice = QStringList{"C", "A"};
+        QVERIFY(assembly->SQL_MX.last());
+        clickTool(*assembly, "+");
+        emit assembly->DBGridEh1->cellButtonClicked(assembly->DBGridEh1->columnOf("SPBM"));
+        QCOMPARE(stockQueries.size(), 2);
+        QVERIFY(!stockQueries.last().singleChoice);
+        QCOMPARE(lineTexts(assembly->SQL_MX), QStringList({"A 2 6", "B 0.5 0.63", "C 1 2", "A 1 3"}));
+        QCOMPARE(assembly->DBEdit_JE->text(), QString("14.13"));
+        RegisterPicker(StockProductPicker, {});
+        RegisterPicker(ProductPicker, {});
     }
 
     // Without the right to see costs the product's unit cost and amount are hidden; quantity 0 is
