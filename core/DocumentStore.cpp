@@ -3,10 +3,10 @@
 #include "core/Numbering.h"
 #include "core/StockPosting.h"
 
-QString ClaimNumberForRows(db::Connection &connection, const QString &kind, const QString &headerTable, const QString &id,
+QString ClaimNumberForRows(db::Connection &connection, const DocSeries &series, const QString &id,
                            std::initializer_list<db::Dataset *> datasets)
 {
-    const QString claimed = ClaimDocNumber(connection, kind, id, {headerTable});
+    const QString claimed = ClaimDocNumber(connection, series.kind, id, series.headerTables);
     if (!claimed.isEmpty() && claimed != id) {
         for (db::Dataset *dataset : datasets)
             SetDocumentId(*dataset, claimed);
@@ -18,8 +18,14 @@ Result<QString> ClaimWriteAndCommit(db::Connection &connection, db::Transaction 
                                     const QString &headerTable, QString id, bool isNew,
                                     std::initializer_list<db::Dataset *> datasets)
 {
+    return ClaimWriteAndCommit(connection, transaction, DocSeries{kind, {headerTable}}, id, isNew, datasets);
+}
+
+Result<QString> ClaimWriteAndCommit(db::Connection &connection, db::Transaction &transaction, const DocSeries &series,
+                                    QString id, bool isNew, std::initializer_list<db::Dataset *> datasets)
+{
     if (isNew) {
-        id = ClaimNumberForRows(connection, kind, headerTable, id, datasets);
+        id = ClaimNumberForRows(connection, series, id, datasets);
         if (id.isEmpty())
             return Outcome::failure(connection.lastError());
     }

@@ -1,6 +1,7 @@
 #include "inventory/SplitAssembly.h"
 
 #include "core/DataModule.h"
+#include "core/LineArithmetic.h"
 #include "core/Paging.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
@@ -9,6 +10,7 @@
 namespace {
 
 const QString SourceLabel = QStringLiteral("拆零商品");
+const QString ProductLabel = QStringLiteral("组装商品");
 const QStringList GoodsFields{QStringLiteral("SPMC"), QStringLiteral("SX01"), QStringLiteral("SX02"),
                               QStringLiteral("SX03"), QStringLiteral("SX04"), QStringLiteral("JLDW")};
 
@@ -63,6 +65,62 @@ Outcome valueLine(db::Dataset &header, db::Dataset &lines)
     setField(lines, "JE", amount.value);
     setField(lines, "DJ", price.value);
     return {};
+}
+
+// The header's goods moved by headerSign × its SL and JE, then the lines from the last to the
+// first the opposite way, in the header's warehouse of the stock department.
+QList<StockMove> headerAndLineMoves(db::Dataset &header, db::Dataset &lines, const QString &stockDept, int headerSign,
+                                    const QString &headerItem)
+{
+    const auto moveOf = [&](db::Dataset &row, int sign) {
+        StockMove move;
+        move.dept = stockDept;
+        move.warehouse = header[QStringLiteral("CKBM")].asString();
+        move.warehouseName = header[QStringLiteral("CKMC")].asString();
+        move.goods = row[QStringLiteral("SPBM")].asString();
+        move.quantity = sign * number(row, "SL");
+        move.value = sign * number(row, "JE");
+        return move;
+    };
+    StockMove first = moveOf(header, headerSign);
+    first.itemText = headerItem;
+    QList<StockMove> moves{first};
+    const int position = lines.recNo();
+    for (bool more = lines.last(); more; more = lines.prior())
+        moves.append(moveOf(lines, -headerSign));
+    lines.setRecNo(position);
+    return moves;
+}
+
+// Inside the caller's posting transaction: the stored state moved on exactly this row, a vouchered
+// kind's reversal refused while the voucher stands, then the moves.
+bool postDocument(db::Connection &connection, const StockDocKind &kind, db::Dataset &header, const QList<StockMove> &moves,
+                  bool approving)
+{
+    const QString id = header[QStringLiteral("ID")].asString();
+    if (!MoveApprovalState(connection, kind.headerTable(), id, approving))
+        return false;
+    if (kind.vouchered && !approving) {
+        QString voucher;
+        if (const Result<QString> flag = LockedApprovalFlag(connection, kind.headerTable(), id, &voucher); !flag) {
+            connection.setLastError(flag.outcome().message());
+            return false;
+        }
+        if (!voucher.isEmpty()) {
+            connection.setLastError(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
+            return false;
+        }
+    }
+    return PostStockLines(moves, approving ? ApproveAction : ReverseAction, connection);
+}
+
+QString printGoods(db::Dataset &header, const QString &caption1, const QString &caption2, const QString &quantityLabel)
+{
+    return QStringLiteral("商品编码：") + header[QStringLiteral("SPBM")].asString() + QStringLiteral("；商品名称：")
+           + header[QStringLiteral("SPMC")].asString() + QStringLiteral("；") + caption1 + QStringLiteral("：")
+           + header[QStringLiteral("SX01")].asString() + QStringLiteral("；") + caption2 + QStringLiteral("：")
+           + header[QStringLiteral("SX02")].asString() + QStringLiteral("；") + quantityLabel + QStringLiteral("：")
+           + QString::number(number(header, "SL"), 'g', 15);
 }
 
 } // namespace
@@ -137,6 +195,20 @@ void TakeSplitSource(db::Dataset &header, const SplitSource &source)
     setField(header, "SL", 1);
     setField(header, "DJ", source.cost);
     setField(header, "JE", RoundStored(source.cost));
+}
+
+Outcome TakeSplitGoods(db::Connection &connection, db::Dataset &header, db::Dataset &lines, db::Dataset &goods,
+                       const QString &stockDept, const QString &warehouse)
+{
+    CopySourceGoods(header, goods);
+    const Result<SplitSource> source = SplitSourceStock(connection, stockDept, warehouse, goods[QStringLiteral("BM")].asString(),
+                                                        goods[QStringLiteral("JJ")].asFloat());
+    if (source)
+        TakeSplitSource(header, source.value());
+    header.post();
+    if (!source)
+        return source.outcome();
+    return FillSplitLines(connection, header, lines);
 }
 
 Outcome FillSplitLines(db::Connection &connection, db::Dataset &header, db::Dataset &lines)
@@ -280,40 +352,176 @@ Outcome DeleteSplitDocument(db::Connection &connection, const QString &id)
 
 QList<StockMove> SplitMoves(db::Dataset &header, db::Dataset &lines, const QString &stockDept, bool approving)
 {
-    const int sign = approving ? 1 : -1;
-    const auto moveOf = [&](db::Dataset &row, const QString &goods, int direction) {
-        StockMove move;
-        move.dept = stockDept;
-        move.warehouse = header[QStringLiteral("CKBM")].asString();
-        move.warehouseName = header[QStringLiteral("CKMC")].asString();
-        move.goods = goods;
-        move.quantity = direction * number(row, "SL");
-        move.value = direction * number(row, "JE");
-        return move;
-    };
-    StockMove source = moveOf(header, header[QStringLiteral("SPBM")].asString(), -sign);
-    source.itemText = SourceLabel;
-    QList<StockMove> moves{source};
-    const int position = lines.recNo();
-    for (bool more = lines.last(); more; more = lines.prior())
-        moves.append(moveOf(lines, lines[QStringLiteral("SPBM")].asString(), sign));
-    lines.setRecNo(position);
-    return moves;
+    return headerAndLineMoves(header, lines, stockDept, approving ? -1 : 1, SourceLabel);
 }
 
 bool PostSplit(db::Connection &connection, db::Dataset &header, db::Dataset &lines, const QString &stockDept,
                bool approving)
 {
-    return MoveApprovalState(connection, SplitKind().headerTable(), header[QStringLiteral("ID")].asString(), approving)
-           && PostStockLines(SplitMoves(header, lines, stockDept, approving), approving ? ApproveAction : ReverseAction,
-                             connection);
+    return postDocument(connection, SplitKind(), header, SplitMoves(header, lines, stockDept, approving), approving);
 }
 
 QString SplitPrintGoods(db::Dataset &header, const QString &caption1, const QString &caption2)
 {
-    return QStringLiteral("商品编码：") + header[QStringLiteral("SPBM")].asString() + QStringLiteral("；商品名称：")
-           + header[QStringLiteral("SPMC")].asString() + QStringLiteral("；") + caption1 + QStringLiteral("：")
-           + header[QStringLiteral("SX01")].asString() + QStringLiteral("；") + caption2 + QStringLiteral("：")
-           + header[QStringLiteral("SX02")].asString() + QStringLiteral("；拆零数量：")
-           + QString::number(number(header, "SL"), 'g', 15);
+    return printGoods(header, caption1, caption2, QStringLiteral("拆零数量"));
+}
+
+// --- assemblies ---------------------------------------------------------------------------------
+
+const StockDocKind &AssemblyKind()
+{
+    static const StockDocKind kind = [] {
+        StockDocKind k = PlainStockDocKind(QStringLiteral("ASS"), QStringLiteral("组装单"), 1);
+        k.requiredFields.append({QStringLiteral("SPBM"), ProductLabel});
+        k.vouchered = k.stockBound = k.positiveQuantity = true;
+        k.noLinesText = QStringLiteral("还没有填写组装商品明细呢！");
+        return k;
+    }();
+    return kind;
+}
+
+Outcome TakeAssemblyProduct(db::Connection &connection, db::Dataset &header, db::Dataset &lines, db::Dataset &goods,
+                            const QString &stockDept)
+{
+    {
+        const QuietFields quiet(header, lines);
+        CopySourceGoods(header, goods);
+        setField(header, "ASS_FY", goods[QStringLiteral("FY")].value());
+    }
+    return ApplyAssemblyQuantity(connection, header, lines, stockDept, 1);
+}
+
+Outcome ApplyAssemblyQuantity(db::Connection &connection, db::Dataset &header, db::Dataset &lines,
+                              const QString &stockDept, double quantity)
+{
+    {
+        const QuietFields quiet(header, lines);
+        const CheckedRound fee = RoundValueChecked(2, QStringLiteral("组装费用"), quantity * number(header, "ASS_FY"));
+        if (!fee.fault.isEmpty())
+            return Outcome::failure(fee.fault);
+        setField(header, "SL", quantity);
+        setField(header, "FY", fee.value);
+    }
+    return FillAssemblyLines(connection, header, lines, stockDept);
+}
+
+Outcome FillAssemblyLines(db::Connection &connection, db::Dataset &header, db::Dataset &lines, const QString &stockDept)
+{
+    const QuietFields quiet(header, lines);
+    removeAllLines(lines);
+    db::Dataset recipe(&connection);
+    if (!recipe.open(QStringLiteral("select * from SP_ASS where SPBM=:goods"),
+                     {{QStringLiteral("goods"), header[QStringLiteral("SPBM")].asString()}}))
+        return Outcome::failure(recipe.lastError());
+    if (recipe.isEmpty())
+        return Outcome::failure(QStringLiteral("该商品无组装信息！"));
+    const QString id = header[QStringLiteral("ID")].asString(), warehouse = header[QStringLiteral("CKBM")].asString();
+    const double products = number(header, "SL");
+    for (bool more = recipe.first(); more; more = recipe.next()) {
+        const QString component = recipe[QStringLiteral("ASS_SPBM")].asString();
+        const double quantity = products * number(recipe, "ASS_NUM");
+        double cost = 0;
+        if (!connection.forEachRow(QStringLiteral("select CBJJ from KC_KCDTB where BMBM=:dept and CKBM=:warehouse and SPBM=:goods"),
+                                   {{QStringLiteral("dept"), stockDept}, {QStringLiteral("warehouse"), warehouse},
+                                    {QStringLiteral("goods"), component}},
+                                   [&](const db::Row &row) { cost = row.value(0).toDouble(); })) {
+            removeAllLines(lines);
+            return Outcome::failure(connection.lastError());
+        }
+        if (cost == 0)
+            cost = ProductFieldValue(QStringLiteral("JJ"), component, connection);
+        const CheckedRound amount = RoundValueChecked(2, QStringLiteral("金额"), quantity * cost);
+        if (!amount.fault.isEmpty()) {
+            removeAllLines(lines);
+            return Outcome::failure(amount.fault);
+        }
+        lines.append();
+        lines[QStringLiteral("ID")].setValue(id);
+        lines[QStringLiteral("XH")].setValue(lines.recordCount());
+        lines[QStringLiteral("SPBM")].setValue(component);
+        for (const QString &field : GoodsFields)
+            lines[field].setValue(recipe[field].value());
+        lines[QStringLiteral("SL")].setValue(quantity);
+        lines[QStringLiteral("DJ")].setValue(cost);
+        lines[QStringLiteral("JE")].setValue(amount.value);
+        lines.post();
+    }
+    lines.first();
+    return AssemblyTotals(header, lines).outcome();
+}
+
+Result<double> AssemblyTotals(db::Dataset &header, db::Dataset &lines)
+{
+    const QuietFields quiet(header, lines);
+    if (lines.state() != db::DatasetState::Browse)
+        lines.post();
+    double lineAmounts = 0;
+    const int field = lines.fieldIndex(QStringLiteral("JE"));
+    for (int row = 0; row < lines.recordCount(); ++row)
+        lineAmounts += lines.numberAt(row, field);
+    const CheckedRound amount =
+        RoundValueChecked(2, QStringLiteral("组装商品成本(组装费用+组装金额)"), number(header, "FY") + lineAmounts);
+    setField(header, "JE", amount.value);
+    if (!amount.fault.isEmpty())
+        return Outcome::failure(amount.fault);
+    if (const double quantity = number(header, "SL"); quantity != 0) {
+        const CheckedRound price = RoundValueChecked(PriceDecimals, QStringLiteral("组装单价"), amount.value / quantity);
+        if (!price.fault.isEmpty())
+            return Outcome::failure(price.fault);
+        setField(header, "DJ", price.value);
+    }
+    return RoundStored(lineAmounts);
+}
+
+Result<double> ApplyAssemblyFee(db::Dataset &header, db::Dataset &lines, double fee)
+{
+    setField(header, "FY", fee);
+    return AssemblyTotals(header, lines);
+}
+
+Result<double> ApplyAssemblyLineValue(db::Dataset &header, db::Dataset &lines)
+{
+    {
+        const QuietFields quiet(header, lines);
+        const CheckedRound amount = RoundValueChecked(2, QStringLiteral("金额"), number(lines, "SL") * number(lines, "DJ"));
+        if (!amount.fault.isEmpty())
+            return Outcome::failure(amount.fault);
+        setField(lines, "JE", amount.value);
+    }
+    return AssemblyTotals(header, lines);
+}
+
+Outcome CheckAssemblyDocument(db::Dataset &header, db::Dataset &lines)
+{
+    if (const Result<double> totals = AssemblyTotals(header, lines); !totals)
+        return totals.outcome();
+    if (number(header, "SL") <= 0)
+        return Outcome::failure(QStringLiteral("[组装数量]不正确！"));
+    return CheckStockLines(AssemblyKind(), header, lines);
+}
+
+Result<QString> SaveAssemblyDocument(db::Connection &connection, db::Dataset &header, db::Dataset &lines, bool isNew)
+{
+    return SaveStockDocument(connection, AssemblyKind(), header, lines, isNew);
+}
+
+Outcome DeleteAssemblyDocument(db::Connection &connection, const QString &id)
+{
+    return DeleteStockDocument(connection, AssemblyKind(), id);
+}
+
+QList<StockMove> AssemblyMoves(db::Dataset &header, db::Dataset &lines, const QString &stockDept, bool approving)
+{
+    return headerAndLineMoves(header, lines, stockDept, approving ? 1 : -1, ProductLabel);
+}
+
+bool PostAssembly(db::Connection &connection, db::Dataset &header, db::Dataset &lines, const QString &stockDept,
+                  bool approving)
+{
+    return postDocument(connection, AssemblyKind(), header, AssemblyMoves(header, lines, stockDept, approving), approving);
+}
+
+QString AssemblyPrintGoods(db::Dataset &header, const QString &caption1, const QString &caption2)
+{
+    return printGoods(header, caption1, caption2, QStringLiteral("组装数量"));
 }

@@ -115,6 +115,7 @@ const StockDocKind &CountSheetKind()
         StockDocKind k = PlainStockDocKind(QStringLiteral("PDD"), QStringLiteral("盘点单"), 1);
         k.vouchered = true;
         k.countSheet = true;
+        k.noLinesText = QStringLiteral("还没有填写盘点商品明细呢！");
         return k;
     }();
     return kind;
@@ -185,7 +186,7 @@ Outcome CheckStockLines(const StockDocKind &kind, db::Dataset &header, db::Datas
         lines.next();
     }
     if (lines.isEmpty())
-        return Outcome::failure(kind.countSheet ? QStringLiteral("还没有填写盘点商品明细呢！") : QStringLiteral("还没有填写商品明细呢！"));
+        return Outcome::failure(kind.noLinesText.isEmpty() ? QStringLiteral("还没有填写商品明细呢！") : kind.noLinesText);
     return {};
 }
 
@@ -211,7 +212,7 @@ Result<QString> SaveStockDocument(db::Connection &connection, const StockDocKind
     if (const Outcome unapproved = LockUnapproved(connection, transaction, kind.headerTable(), id, QStringLiteral("该单已审核通过，不能修改！"));
         !unapproved)
         return unapproved;
-    const Result<QString> saved = ClaimWriteAndCommit(connection, transaction, kind.code, kind.headerTable(), id, isNew, {&header, &lines});
+    const Result<QString> saved = ClaimWriteAndCommit(connection, transaction, DocSeriesOf(kind.code), id, isNew, {&header, &lines});
     if (saved)
         guard.dismiss();
     return saved;

@@ -31,6 +31,8 @@ struct StockDocKind {
     QStringList typeTexts; // RadioGroup1's items, LX '0' and '1'
     // The header values a save needs, in order: field and label.
     QList<std::pair<QString, QString>> requiredFields;
+    // The save's refusal when no line is left, where the kind names its lines (empty: the plain one).
+    QString noLinesText;
     // A header refusal of the kind checked at save, before the transaction (empty: none).
     Outcome (*checkHeader)(db::Dataset &header) = nullptr;
     QString headerTable() const { return code + QStringLiteral("_ZB"); }

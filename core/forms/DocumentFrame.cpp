@@ -3,6 +3,7 @@
 
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
+#include "core/DocSeries.h"
 #include "core/DocumentDialogs.h"
 #include "core/EntryChecks.h"
 #include "core/ExcelExport.h"
@@ -313,8 +314,9 @@ void DocumentFrame::Edit_IDExit()
 
 void DocumentFrame::tbADDClick()
 {
-    const QString id = m_numberRule.reserve ? NextDocNumber(m_kind, m_numberRule.tables)
-                                            : ProposeDocNumber(FormDM->MainConnection, m_kind, m_numberRule.tables);
+    const DocSeries series = DocSeriesOf(m_kind);
+    const QString id = m_numberRule.reserve ? NextDocNumber(series.kind, series.headerTables)
+                                            : ProposeDocNumber(FormDM->MainConnection, series.kind, series.headerTables);
     if (id.isEmpty()) {
         ui::ShowError(m_window, QStringLiteral("新增失败！"), FormDM->MainConnection.lastError());
         return;

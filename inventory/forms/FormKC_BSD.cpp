@@ -154,19 +154,7 @@ void TFormKC_BSD::hookFields()
         SQL_MX[QStringLiteral("BSYY")].info().onSetText = [this](db::Field &, const QString &text) { ReasonTyped(text.trimmed()); };
         SQL_MX[QStringLiteral("BSYY")].info().onChange = [this](db::Field &field) { m_lastReason = field.asString(); };
     }
-    HookDepartmentFields(SQL_BM_BM, [this] {
-        departmentChanged();
-        const WarehouseChoice only = SQL_ZB[QStringLiteral("BMBM")].isNull() ? WarehouseChoice{} : DefaultWarehouse(m_stockDept);
-        if (!only.code.isEmpty()) {
-            SQL_ZB[QStringLiteral("CKBM")].setValue(only.code);
-            SQL_ZB[QStringLiteral("CKMC")].setValue(only.name);
-        }
-    });
-    SQL_ZB[QStringLiteral("CKBM")].info().onChange = [this](db::Field &field) {
-        if (SQL_BM_CK.locate(QStringLiteral("BM"), {field.asString()}))
-            SQL_ZB[QStringLiteral("CKMC")].setValue(SQL_BM_CK[QStringLiteral("MC")].asString());
-        warehouseChanged();
-    };
+    HookPlaceFields(SQL_BM_BM, SQL_BM_CK, [this] { departmentChanged(); }, [this] { warehouseChanged(); });
 }
 
 // --- number box -------------------------------------------------------------------------------
@@ -256,12 +244,6 @@ void TFormKC_BSD::appendLine()
     SQL_MX.edit();
     SQL_MX[QStringLiteral("BSYY")].setValue(m_lastReason);
     SQL_MX.post();
-}
-
-bool TFormKC_BSD::requireDeptAndWarehouse()
-{
-    return HeaderFieldFilled(QStringLiteral("BMBM"), QStringLiteral("部门"), DBLookupComboboxEh_BM)
-        && HeaderFieldFilled(QStringLiteral("CKBM"), QStringLiteral("仓库"), DBLookupComboboxEh_CK);
 }
 
 void TFormKC_BSD::FillLineGoods(const QString &text, bool exact, bool fromBarcode)

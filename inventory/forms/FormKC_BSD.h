@@ -45,7 +45,6 @@ protected:
     virtual void hookLineFields();
     virtual void warehouseChanged() {}
 
-    bool requireDeptAndWarehouse();
     void refreshTotals() override;
 
 private:

@@ -8,12 +8,11 @@
 #include "core/Pickers.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
-#include "core/TextFormat.h"
 #include "core/forms/DocumentControls.h"
 #include "core/forms/FormHotKeyDef.h"
 #include "inventory/SplitAssembly.h"
+#include "inventory/forms/PackDocumentWindow.h"
 #include "masterdata/ProductRules.h"
-#include "platform/db/DatasetModel.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportExpression.h"
 #include "platform/ui/Messages.h"
@@ -36,13 +35,6 @@ using namespace document_form;
 const QString CostColumns = QStringLiteral("[DJ][JE]");
 // The counter's keys have a scope of their own; rights, template and layout are the kind's.
 const QString HotKeyScope = QStringLiteral("CLD_POS");
-
-const ColumnDesign Columns[] = {
-    {"XH", "序号", true, false},     {"SPBM", "商品编码", true, false}, {"SPMC", "商品名称", true, false},
-    {"SX01", "", true, false},       {"SX02", "", true, false},         {"SX03", "", true, false},
-    {"SX04", "", false, false},      {"JLDW", "单位", true, false},     {"SL", "数量", true, false},
-    {"DJ", "单价", true, true},      {"JE", "金额", true, true},
-};
 
 } // namespace
 
@@ -121,7 +113,7 @@ QWidget *TFormKC_CLD_POS::buildHeader()
 void TFormKC_CLD_POS::buildGrid()
 {
     BuildLineGrid(QStringLiteral("双击－显示商品图例（片）"));
-    AddDesignedColumns(*DBGridEh1, SQL_MX, Columns, {});
+    AddDesignedColumns(*DBGridEh1, SQL_MX, SplitLineColumns(), {});
     (void)ApplyFieldFormats(SQL_MX);
     (void)ApplyFieldFormats(SQL_ZB);
     FinishLineGrid(CostColumns);
@@ -154,17 +146,8 @@ void TFormKC_CLD_POS::connectControls()
 
 void TFormKC_CLD_POS::hookFields()
 {
-    HookBcdSetText(SQL_MX, [](db::Field &field, const QString &text) { SetDecimalFieldText(field, text); });
-    SQL_MX[QStringLiteral("DJ")].info().onChange = [this](db::Field &field) {
-        if (m_calc)
-            refused(ApplySplitLinePrice(SQL_ZB, SQL_MX, field.asFloat()), nullptr);
-        refreshTotals();
-    };
-    SQL_MX[QStringLiteral("JE")].info().onChange = [this](db::Field &) {
-        if (m_calc)
-            (void)BalanceSplitLines(SQL_ZB, SQL_MX);
-        refreshTotals();
-    };
+    HookSplitLineFields(SQL_ZB, SQL_MX, m_calc, [this](const Outcome &outcome) { refused(outcome, nullptr); },
+                        [this] { refreshTotals(); });
 }
 
 // --- number box -------------------------------------------------------------------------------
@@ -199,31 +182,13 @@ void TFormKC_CLD_POS::showHeader()
 
 void TFormKC_CLD_POS::refreshTotals()
 {
-    double partQuantity = 0;
-    const int field = SQL_MX.fieldIndex(QStringLiteral("SL"));
-    for (int row = 0; SQL_MX.isActive() && row < SQL_MX.recordCount(); ++row)
-        partQuantity += SQL_MX.numberAt(row, field);
-    showFooters(partQuantity);
+    ShowSplitFooters(*DBGridEh1, SQL_ZB, SQL_MX);
     showHeader();
-}
-
-void TFormKC_CLD_POS::showFooters(double partQuantity)
-{
-    db::DatasetModel *model = DBGridEh1->datasetModel();
-    if (!model)
-        return;
-    const double amount = documentOpen() ? SQL_ZB[QStringLiteral("JE")].asFloat() : 0;
-    model->setFooter(QStringLiteral("SL"), db::FooterKind::Text, FormatNumber(QtyDecimals, false, partQuantity).rightJustified(12));
-    model->setFooter(QStringLiteral("JE"), db::FooterKind::Text, FormatNumber(2, false, amount).rightJustified(12));
 }
 
 void TFormKC_CLD_POS::refused(const Outcome &outcome, QWidget *focus)
 {
-    if (outcome)
-        return;
-    ui::ShowMsg(this, outcome.message(), ui::DefaultCaption, ui::IconWarning);
-    if (focus)
-        focus->setFocus();
+    ShowRefusal(this, outcome, focus);
 }
 
 // --- the pack and its parts -------------------------------------------------------------------
@@ -250,18 +215,9 @@ void TFormKC_CLD_POS::ChoosePack(const QString &text, bool exact)
         DBEdit_BM->setFocus();
         return done();
     }
-    CopySourceGoods(SQL_ZB, SQL_SP);
-    const Result<SplitSource> source = SplitSourceStock(FormDM->MainConnection, m_stockDept, {},
-                                                        SQL_SP[QStringLiteral("BM")].asString(), SQL_SP[QStringLiteral("JJ")].asFloat());
+    const Outcome taken = TakeSplitGoods(FormDM->MainConnection, SQL_ZB, SQL_MX, SQL_SP, m_stockDept);
     SQL_SP.close();
-    if (!source) {
-        SQL_ZB.post();
-        refused(source.outcome(), DBEdit_BM);
-        return done();
-    }
-    TakeSplitSource(SQL_ZB, source.value());
-    SQL_ZB.post();
-    refused(FillSplitLines(FormDM->MainConnection, SQL_ZB, SQL_MX), DBEdit_BM);
+    refused(taken, DBEdit_BM);
     done();
 }
 
@@ -279,15 +235,8 @@ void TFormKC_CLD_POS::quantityTyped(const QString &text)
 {
     if (!ready() || SQL_ZB[QStringLiteral("SPBM")].asString().isEmpty())
         return showHeader();
-    double value = 0;
-    if (BadDecimalTextValue(SQL_ZB[QStringLiteral("SL")], text, QStringLiteral("拆零数量"), value))
-        return showHeader();
-    const Result<double> quantity = SplitQuantityOf(value);
-    if (quantity)
-        refused(ApplySplitQuantity(SQL_ZB, SQL_MX, quantity.value()), DBEdit_SL);
-    else
-        refused(quantity.outcome(), DBEdit_SL);
-    refreshTotals();
+    SplitQuantityTyped(this, SQL_ZB, SQL_MX, text, DBEdit_SL);
+    refreshTotals(); // the header shown again, as it is
 }
 
 void TFormKC_CLD_POS::tbCLClick()

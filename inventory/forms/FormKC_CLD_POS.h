@@ -42,7 +42,6 @@ private:
     Outcome postDocument(bool approving) override;
     void Posted(bool approving) override;
     void quantityTyped(const QString &text);
-    void showFooters(double partQuantity);
     void refused(const Outcome &outcome, QWidget *focus);
 
     QString m_stockDeptName;

@@ -1,23 +1,33 @@
 #include "inventory/forms/InventoryModule.h"
 
 #include "core/WindowRegistry.h"
+#include "inventory/SplitAssembly.h"
 #include "inventory/forms/FormKC_BSD.h"
+#include "inventory/forms/FormKC_CLD.h"
 #include "inventory/forms/FormKC_CLD_POS.h"
 #include "inventory/forms/FormKC_DBD.h"
 #include "inventory/forms/FormKC_DRQR.h"
 #include "inventory/forms/FormKC_TJD.h"
 #include "inventory/forms/FormKC_TZD.h"
+#include "inventory/forms/FormKC_ZZD.h"
 #include "inventory/forms/FormKC_PDD.h"
 
 namespace {
 
+// The window TFormKC_<name> on the menu item KC_<name>, opening the documents of kind's header table.
+template <class Window>
+void registerKind(const QString &name, const QString &kind)
+{
+    const QString windowClass = QStringLiteral("TFormKC_") + name;
+    RegisterChildWindowClass<Window>(windowClass);
+    (void)RegisterMenuChild(QStringLiteral("KC_") + name, windowClass);
+    RegisterDocumentKind(kind + QStringLiteral("_ZB"), DocumentChildOpener(windowClass));
+}
+
 template <class Window>
 void registerKind(const QString &code)
 {
-    const QString windowClass = QStringLiteral("TFormKC_") + code;
-    RegisterChildWindowClass<Window>(windowClass);
-    (void)RegisterMenuChild(QStringLiteral("KC_") + code, windowClass);
-    RegisterDocumentKind(code + QStringLiteral("_ZB"), DocumentChildOpener(windowClass));
+    registerKind<Window>(code, code);
 }
 
 // The counter's split run modally on the sale's current line; the codes it hands back.
@@ -46,5 +56,7 @@ void RegisterInventory()
     registerKind<TFormKC_TZD>(QStringLiteral("TZD"));
     registerKind<TFormKC_TJD>(QStringLiteral("TJD"));
     registerKind<TFormKC_PDD>(QStringLiteral("PDD"));
+    registerKind<TFormKC_CLD>(QStringLiteral("CLD"));
+    registerKind<TFormKC_ZZD>(QStringLiteral("ZZD"), AssemblyKind().code);
     RegisterPicker(CounterPackSplitWindow, PickerKey<PackSplitDone, PackSplitQuery>::Function(runCounterPackSplit));
 }

@@ -92,7 +92,7 @@ QWidget *StockDocumentWindow::buildCodebar()
     return codebar;
 }
 
-QWidget *StockDocumentWindow::BuildPlaceBoxes(bool withWarehouse, bool wideLabels, QGridLayout *&grid)
+QWidget *StockDocumentWindow::BuildPlaceBoxes(bool withWarehouse, bool wideLabels, QGridLayout *&grid, const QString &handlerLabel)
 {
     auto *panel = new QWidget(this);
     grid = new QGridLayout(panel);
@@ -110,7 +110,10 @@ QWidget *StockDocumentWindow::BuildPlaceBoxes(bool withWarehouse, bool wideLabel
     add(QStringLiteral("部    门："), QStringLiteral("部  门："), DBLookupComboboxEh_BM);
     if (withWarehouse)
         add(QStringLiteral("仓    库："), QStringLiteral("仓  库："), DBLookupComboboxEh_CK);
-    add(QStringLiteral("经 办 人："), QStringLiteral("经办人："), DBLookupComboboxEh_JBR);
+    if (handlerLabel.isEmpty())
+        add(QStringLiteral("经 办 人："), QStringLiteral("经办人："), DBLookupComboboxEh_JBR);
+    else
+        add(handlerLabel, handlerLabel, DBLookupComboboxEh_JBR);
     return panel;
 }
 
@@ -136,8 +139,8 @@ void StockDocumentWindow::ConnectStockCommands()
     ConnectNumberBar();
     connect(tbDC, &QToolButton::clicked, this, [this] { ExportLines([this] { return SaveDocument(true); }); });
     connect(tbPrint, &QToolButton::clicked, this, [this] {
-        // A price adjustment has no total amount.
-        const bool total = documentOpen() && !m_kind.pricesOnly;
+        // A price adjustment, a split and an assembly have no total amount.
+        const bool total = documentOpen() && !m_kind.pricesOnly && SQL_ZB.fieldIndex(QStringLiteral("ZJE")) >= 0;
         PrintDocument([this] { return SaveDocument(true); }, total ? SQL_ZB[QStringLiteral("ZJE")].asFloat() : 0);
     });
     ConnectGridTools(tbSZBL, tbHotKey, SQL_KEY_HOT, m_costColumns);
@@ -214,6 +217,26 @@ void StockDocumentWindow::FillPlaceLists(db::Dataset &employees, db::Dataset *wa
     showHeader();
 }
 
+void StockDocumentWindow::HookPlaceFields(db::Dataset &departments, db::Dataset &warehouses,
+                                          const std::function<void()> &departmentChanged,
+                                          const std::function<void()> &warehouseChanged)
+{
+    HookDepartmentFields(departments, [this, departmentChanged] {
+        departmentChanged();
+        const WarehouseChoice only = SQL_ZB[QStringLiteral("BMBM")].isNull() ? WarehouseChoice{} : DefaultWarehouse(m_stockDept);
+        if (!only.code.isEmpty()) {
+            SQL_ZB[QStringLiteral("CKBM")].setValue(only.code);
+            SQL_ZB[QStringLiteral("CKMC")].setValue(only.name);
+        }
+    });
+    SQL_ZB[QStringLiteral("CKBM")].info().onChange = [this, &warehouses, warehouseChanged](db::Field &field) {
+        if (warehouses.locate(QStringLiteral("BM"), {field.asString()}))
+            SQL_ZB[QStringLiteral("CKMC")].setValue(warehouses[QStringLiteral("MC")].asString());
+        if (warehouseChanged)
+            warehouseChanged();
+    };
+}
+
 void StockDocumentWindow::showHeader()
 {
     const bool open = documentOpen();
@@ -233,6 +256,12 @@ bool StockDocumentWindow::HeaderComplete()
                            {QStringLiteral("部门"), DBLookupComboboxEh_BM},
                            {QStringLiteral("仓库"), DBLookupComboboxEh_CK},
                            {QStringLiteral("经办人"), DBLookupComboboxEh_JBR}});
+}
+
+bool StockDocumentWindow::requireDeptAndWarehouse()
+{
+    return HeaderFieldFilled(QStringLiteral("BMBM"), QStringLiteral("部门"), DBLookupComboboxEh_BM)
+        && HeaderFieldFilled(QStringLiteral("CKBM"), QStringLiteral("仓库"), DBLookupComboboxEh_CK);
 }
 
 bool StockDocumentWindow::StoreStockDocument(bool silent)
@@ -275,7 +304,8 @@ bool StockDocumentWindow::StartGoodsLine(const QString &text, bool exact, bool f
     for (const char *field : {"SX01", "SX02", "SX03", "SX04", "JLDW"})
         SQL_MX[QLatin1String(field)].setValue(SQL_SP[QLatin1String(field)].value());
     SQL_MX[QStringLiteral("SPBM")].setValue(code);
-    SQL_MX[QStringLiteral("SPTM")].setValue(SQL_SP[QStringLiteral("TM")].value());
+    if (SQL_MX.fieldIndex(QStringLiteral("SPTM")) >= 0) // the assembly's lines have no barcode
+        SQL_MX[QStringLiteral("SPTM")].setValue(SQL_SP[QStringLiteral("TM")].value());
     SQL_MX[QStringLiteral("SPMC")].setValue(SQL_SP[QStringLiteral("MC")].value());
     SQL_MX[QStringLiteral("SL")].setValue(1);
     return true;

@@ -46,9 +46,9 @@ protected:
     // the window's fill: no +/-, 表栏 or barcode strip.
     void BuildStockLayout(const std::function<QWidget *()> &header, const std::function<void()> &grid, bool handEntered = true);
     // The header panel: row 0 部门, 仓库 (withWarehouse, into DBLookupComboboxEh_CK) and 经办人, with
-    // wide labels ("部    门：") or narrow ones ("部  门："). The window adds its own boxes and the
-    // remark (AddRemarkRow) to grid.
-    QWidget *BuildPlaceBoxes(bool withWarehouse, bool wideLabels, QGridLayout *&grid);
+    // wide labels ("部    门：") or narrow ones ("部  门："), or the kind's own handler label. The
+    // window adds its own boxes and the remark (AddRemarkRow) to grid.
+    QWidget *BuildPlaceBoxes(bool withWarehouse, bool wideLabels, QGridLayout *&grid, const QString &handlerLabel = {});
     // The line grid of the designed columns (button cells on buttonFields), laid out as the
     // operator set it.
     void BuildStockGrid(std::span<const document_form::ColumnDesign> columns, const QStringList &buttonFields);
@@ -63,6 +63,11 @@ protected:
     // The header's department (none without a document) gives the stock department, the handler
     // list and, where the window has the warehouse box, the warehouse list; the header shown.
     void FillPlaceLists(db::Dataset &employees, db::Dataset *warehouses);
+    // BMBM's change (HookDepartmentFields): departmentChanged, then the stock department's one
+    // warehouse into the header when it has just one; CKBM's change: its name CKMC from warehouses,
+    // then warehouseChanged.
+    void HookPlaceFields(db::Dataset &departments, db::Dataset &warehouses, const std::function<void()> &departmentChanged,
+                         const std::function<void()> &warehouseChanged = {});
     // The maker, the approver, the partner's name where the kind has one, the header boxes and the
     // warehouse box.
     void showHeader() override;
@@ -72,6 +77,9 @@ protected:
     bool HeaderComplete(const std::map<QString, QWidget *> &boxes);
     // The same with the partner, department, warehouse and handler boxes.
     bool HeaderComplete();
+    // The department and then the warehouse filled, else "请先填写[部门]！" or "请先填写[仓库]！" and
+    // the focus on its box.
+    bool requireDeptAndWarehouse();
     // Header and lines stored (SaveStockDocument), the result shown unless silent.
     bool StoreStockDocument(bool silent);
     // The goods the text names in the warehouse (OpenStockDocGoods) onto the line they go to, left

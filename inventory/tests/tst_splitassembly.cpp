@@ -1,8 +1,12 @@
-// Pack splits on both database kinds: the source and its cost, the parts from the definition with
-// the balancing rule, the quantity rule, the save checks and the approval moves.
+// Pack splits and assemblies on both database kinds: the split's source and its cost, the parts
+// from the definition with the balancing rule, the quantity rule, the save checks and the approval
+// moves; the assembly's components from the recipe at cost, its fee and header totals, its
+// approval moves, the voucher refusal and the serial it shares with the cash transfer document.
 #include "inventory/SplitAssembly.h"
 
 #include "core/DataModule.h"
+#include "core/DocSeries.h"
+#include "core/Numbering.h"
 #include "core/Settings.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
@@ -22,15 +26,41 @@ struct Part {
     double share;
 };
 
-// A formal set with the pack P1 (purchase price 1.50) and the parts A, B, C.
-struct Fixture {
-    explicit Fixture(int kind) : set(kind, testing::BaseData::Formal), header(&set.connection()), lines(&set.connection())
+// A formal set with stock rows in the warehouse 010101 of the department 01.
+struct StockSet {
+    explicit StockSet(int kind) : set(kind, testing::BaseData::Formal) {}
+    void stock(const QString &goods, double quantity, double value, double cost)
+    {
+        set.insert("KC_KCDTB", {{"BMBM", Dept}, {"CKBM", Warehouse}, {"CKMC", "一号仓"}, {"SPBM", goods}, {"KCSL", quantity},
+                                {"KYSL", quantity}, {"KCJE", value}, {"CBJJ", cost}, {"JCSL", 0}, {"JRSL", 0}, {"YDSL", 0}});
+    }
+    // KCSL, KCJE and CBJJ of the goods' row, "none" without one.
+    QString row(const QString &goods)
+    {
+        QString text = "none";
+        (void)set.connection().forEachRow("select KCSL, KCJE, CBJJ from KC_KCDTB where BMBM=:b and CKBM=:c and SPBM=:s",
+                                          {{"b", Dept}, {"c", Warehouse}, {"s", goods}}, [&](const db::Row &r) {
+                                              text = QString("%1 %2 %3").arg(r.value(0).toDouble()).arg(r.value(1).toDouble()).arg(r.value(2).toDouble());
+                                          });
+        return text;
+    }
+
+    testing::AccountSet set;
+};
+
+// The pack P1 (purchase price 1.50) and the parts A, B, C.
+struct Fixture : StockSet {
+    explicit Fixture(int kind) : StockSet(kind), header(&set.connection()), lines(&set.connection())
     {
         set.insert("BM_SP", {{"BM", "P1"}, {"MC", "整箱可乐"}, {"JP", "ZXKL"}, {"TM", "690100"}, {"LB", "01"}, {"JJ", 1.5},
                              {"SX01", "红"}, {"SX02", "大"}, {"JLDW", "箱"}, {"QY_FLAG", "T"}});
         for (const QString code : {"A", "B", "C"})
             set.insert("BM_SP", {{"BM", code}, {"MC", QString("零" + code)}, {"LB", "01"}, {"JJ", 1}, {"QY_FLAG", "T"}});
-        const db::Params params{{"ID", "C1"}};
+        open("C1");
+    }
+    void open(const QString &id)
+    {
+        const db::Params params{{"ID", id}};
         QVERIFY(header.open("select * from CLD_ZB where ID=:ID", params));
         QVERIFY(lines.open("select * from CLD_MX where ID=:ID order by XH", params));
     }
@@ -40,17 +70,12 @@ struct Fixture {
             set.insert("SP_SPLIT", {{"SPBM", "P1"}, {"SPLIT_SPBM", part.code}, {"SPMC", QString("零" + part.code)}, {"JLDW", "瓶"},
                                     {"SPLIT_NUM", part.perPack}, {"CBBL", part.share}});
     }
-    void stock(const QString &goods, double quantity, double value, double cost)
-    {
-        set.insert("KC_KCDTB", {{"BMBM", Dept}, {"CKBM", Warehouse}, {"CKMC", "一号仓"}, {"SPBM", goods}, {"KCSL", quantity},
-                                {"KYSL", quantity}, {"KCJE", value}, {"CBJJ", cost}, {"JCSL", 0}, {"JRSL", 0}, {"YDSL", 0}});
-    }
     // A new document on the pack, valued and filled as the windows do.
-    Outcome choosePack()
+    Outcome choosePack(const QString &id = "C1")
     {
         if (!header.append())
             return Outcome::failure(header.lastError());
-        header["ID"].setValue("C1");
+        header["ID"].setValue(id);
         header["SH"].setValue("F");
         header["BMBM"].setValue(Dept);
         header["JBRBM"].setValue("E1");
@@ -80,15 +105,6 @@ struct Fixture {
         return Outcome::failure(connection.lastError());
     }
     Outcome post(bool approving) { return post(approving, set.connection()); }
-    QString row(const QString &goods)
-    {
-        QString text = "none";
-        (void)set.connection().forEachRow("select KCSL, KCJE, CBJJ from KC_KCDTB where BMBM=:b and CKBM=:c and SPBM=:s",
-                                          {{"b", Dept}, {"c", Warehouse}, {"s", goods}}, [&](const db::Row &r) {
-                                              text = QString("%1 %2 %3").arg(r.value(0).toDouble()).arg(r.value(1).toDouble()).arg(r.value(2).toDouble());
-                                          });
-        return text;
-    }
     QStringList lineAmounts()
     {
         QStringList amounts;
@@ -97,9 +113,94 @@ struct Fixture {
         return amounts;
     }
 
-    testing::AccountSet set;
     db::Dataset header, lines;
 };
+
+// The product K (fee 2.50 per unit, purchase price 10) built from A × 2 and B × 0.5 (purchase
+// prices 4 and 1).
+struct AssemblyFixture : StockSet {
+    explicit AssemblyFixture(int kind) : StockSet(kind), header(&set.connection()), lines(&set.connection())
+    {
+        set.insert("BM_SP", {{"BM", "K"}, {"MC", "礼品篮"}, {"LB", "01"}, {"JJ", 10}, {"FY", 2.5}, {"SX01", "红"}, {"SX02", "大"},
+                             {"JLDW", "篮"}, {"QY_FLAG", "T"}});
+        set.insert("BM_SP", {{"BM", "A"}, {"MC", "苹果"}, {"LB", "01"}, {"JJ", 4}, {"QY_FLAG", "T"}});
+        set.insert("BM_SP", {{"BM", "B"}, {"MC", "彩带"}, {"LB", "01"}, {"JJ", 1}, {"QY_FLAG", "T"}});
+        set.insert("SP_ASS", {{"SPBM", "K"}, {"ASS_SPBM", "A"}, {"SPMC", "苹果"}, {"JLDW", "个"}, {"ASS_NUM", 2}});
+        set.insert("SP_ASS", {{"SPBM", "K"}, {"ASS_SPBM", "B"}, {"SPMC", "彩带"}, {"JLDW", "米"}, {"ASS_NUM", 0.5}});
+    }
+    Outcome open(const QString &id)
+    {
+        const db::Params params{{"ID", id}};
+        if (!header.open("select * from ASS_ZB where ID=:ID", params) || !lines.open("select * from ASS_MX where ID=:ID order by XH", params))
+            return Outcome::failure(header.lastError() + lines.lastError());
+        return {};
+    }
+    // A new document on the product in the warehouse, filled as the window does.
+    Outcome chooseProduct(const QString &id = "Z1")
+    {
+        if (const Outcome opened = open(id); !opened)
+            return opened;
+        header.append();
+        header["ID"].setValue(id);
+        header["SH"].setValue("F");
+        header["BMBM"].setValue(Dept);
+        header["CKBM"].setValue(Warehouse);
+        header["CKMC"].setValue("一号仓");
+        header["JBRBM"].setValue("E1");
+        header.post();
+        db::Dataset goods(&set.connection());
+        if (!OpenEnabledGoods(goods, "K", true))
+            return Outcome::failure(goods.lastError());
+        return TakeAssemblyProduct(set.connection(), header, lines, goods, Dept);
+    }
+    Outcome save(bool isNew = true)
+    {
+        if (const Outcome checked = CheckAssemblyDocument(header, lines); !checked)
+            return checked;
+        return SaveAssemblyDocument(set.connection(), header, lines, isNew).outcome();
+    }
+    Outcome post(bool approving)
+    {
+        db::Connection &connection = set.connection();
+        if (RunPosting([&] { return PostAssembly(connection, header, lines, Dept, approving); }, {&header}, connection))
+            return {};
+        return Outcome::failure(connection.lastError());
+    }
+    // Code, quantity, unit cost and amount of each line.
+    QStringList lineTexts()
+    {
+        QStringList texts;
+        for (bool more = lines.first(); more; more = lines.next())
+            texts << QString("%1 %2 %3 %4").arg(lines["SPBM"].asString()).arg(lines["SL"].asFloat()).arg(lines["DJ"].asFloat())
+                         .arg(lines["JE"].asFloat());
+        return texts;
+    }
+    // FY, JE and DJ of the header.
+    QString totals() { return QString("%1 %2 %3").arg(header["FY"].asFloat()).arg(header["JE"].asFloat()).arg(header["DJ"].asFloat()); }
+
+    db::Dataset header, lines;
+};
+
+// The splits approved at once, each on a workstation of its own: "ok" or the refusal of each, sorted.
+QStringList approvedAtOnce(Fixture &f, const QStringList &ids)
+{
+    QStringList results(ids.size());
+    std::vector<std::thread> stations;
+    for (int i = 0; i < ids.size(); ++i)
+        stations.emplace_back([&, i] {
+            std::unique_ptr<db::Connection> own = f.set.database().connect();
+            db::Dataset header(own.get()), lines(own.get());
+            const db::Params params{{"ID", ids[i]}};
+            header.open("select * from CLD_ZB where ID=:ID", params);
+            lines.open("select * from CLD_MX where ID=:ID order by XH", params);
+            const bool posted = RunPosting([&] { return PostSplit(*own, header, lines, Dept, true); }, {}, *own);
+            results[i] = posted ? "ok" : own->lastError();
+        });
+    for (std::thread &station : stations)
+        station.join();
+    results.sort();
+    return results;
+}
 
 } // namespace
 
@@ -325,23 +426,201 @@ private slots:
         f.stock("P1", 5, 50, 10);
         VERIFY_OK(f.choosePack());
         VERIFY_OK(f.save());
-        QStringList results(2);
-        std::vector<std::thread> stations;
-        for (int i = 0; i < 2; ++i)
-            stations.emplace_back([&, i] {
-                std::unique_ptr<db::Connection> own = f.set.database().connect();
-                db::Dataset header(own.get()), lines(own.get());
-                header.open("select * from CLD_ZB where ID='C1'");
-                lines.open("select * from CLD_MX where ID='C1' order by XH");
-                const bool posted = RunPosting([&] { return PostSplit(*own, header, lines, Dept, true); }, {}, *own);
-                results[i] = posted ? "ok" : own->lastError();
-            });
-        for (std::thread &station : stations)
-            station.join();
-        results.sort();
-        QCOMPARE(results, QStringList({"ok", "该单的审核状态已被其它操作改变，请重新打开！"}));
+        QCOMPARE(approvedAtOnce(f, {"C1", "C1"}), QStringList({"ok", "该单的审核状态已被其它操作改变，请重新打开！"}));
         QCOMPARE(f.row("P1"), QString("4 40 10"));
         QCOMPARE(f.row("A"), QString("6 10 1.67"));
+    }
+
+    // Two workstations approving splits of the last packs of one source: the second is refused by
+    // the negative check, and only the first split's stock moves.
+    void concurrentSplitsOfTheLastPacks()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        Fixture f(db::PostgreSQL);
+        f.definition({{"A", 6, 100}});
+        f.stock("P1", 2, 20, 10);
+        for (const QString id : {"C1", "C2"}) {
+            f.open(id);
+            VERIFY_OK(f.choosePack(id));
+            VERIFY_OK(ApplySplitQuantity(f.header, f.lines, 2));
+            VERIFY_OK(f.save());
+        }
+        QCOMPARE(approvedAtOnce(f, {"C1", "C2"}), QStringList({"ok", "审核通过后，拆零商品的可用库存数量(0)将为负数！"}));
+        QCOMPARE(f.row("P1"), QString("0 0 10"));
+        QCOMPARE(f.row("A"), QString("12 20 1.67"));
+        QCOMPARE(f.set.scalar("select count(*) from CLD_ZB where SH='T'").toInt(), 1);
+    }
+
+    // The components' costs from their stock rows, the purchase price without a row or at cost 0,
+    // the amounts in cents and the header totals over the fee.
+    void assemblyFromRecipe_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("rowA");
+        QTest::addColumn<double>("costA");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<QString>("totals");
+        testing::forEachKind([](int kind, const QString &name) {
+            QTest::newRow(qPrintable(name + " both at cost")) << kind << true << 3.0 << QStringList{"A 6 3 18", "B 1.5 1.25 1.88"}
+                                                                 << "7.5 27.38 9.13";
+            QTest::newRow(qPrintable(name + " cost 0")) << kind << true << 0.0 << QStringList{"A 6 4 24", "B 1.5 1.25 1.88"}
+                                                           << "7.5 33.38 11.13";
+            QTest::newRow(qPrintable(name + " no row")) << kind << false << 0.0 << QStringList{"A 6 4 24", "B 1.5 1.25 1.88"}
+                                                           << "7.5 33.38 11.13";
+        });
+    }
+    void assemblyFromRecipe()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, rowA);
+        QFETCH(double, costA);
+        AssemblyFixture f(kind);
+        if (rowA)
+            f.stock("A", 10, 10 * costA, costA);
+        f.stock("B", 10, 12.5, 1.25);
+        VERIFY_OK(f.chooseProduct());
+        VERIFY_OK(ApplyAssemblyQuantity(f.set.connection(), f.header, f.lines, Dept, 3));
+        QTEST(f.lineTexts(), "expected");
+        QTEST(f.totals(), "totals");
+    }
+
+    // A typed fee moves the amount and unit cost at once; a new quantity recomputes the fee from
+    // the fee per unit and rebuilds the lines, a line edited by hand included.
+    void assemblyFeeAndQuantity_data() { testing::addKindRows(); }
+    void assemblyFeeAndQuantity()
+    {
+        KV_FETCH_KIND(kind);
+        AssemblyFixture f(kind);
+        f.stock("A", 10, 30, 3);
+        f.stock("B", 10, 12.5, 1.25);
+        VERIFY_OK(f.chooseProduct());
+        VERIFY_OK(ApplyAssemblyQuantity(f.set.connection(), f.header, f.lines, Dept, 3));
+        VERIFY_OK(ApplyAssemblyFee(f.header, f.lines, 10).outcome());
+        QCOMPARE(f.totals(), QString("10 29.88 9.96"));
+        QVERIFY(f.lines.first());
+        f.lines.edit();
+        f.lines["DJ"].setValue(5);
+        VERIFY_OK(ApplyAssemblyLineValue(f.header, f.lines).outcome());
+        QCOMPARE(f.lineTexts().first(), QString("A 6 5 30"));
+        QCOMPARE(f.totals(), QString("10 41.88 13.96"));
+        VERIFY_OK(ApplyAssemblyQuantity(f.set.connection(), f.header, f.lines, Dept, 2));
+        QCOMPARE(f.lineTexts(), QStringList({"A 4 3 12", "B 1 1.25 1.25"}));
+        QCOMPARE(f.totals(), QString("5 18.25 9.13"));
+        // Quantity 0 is taken by the rules and refused at save.
+        VERIFY_OK(ApplyAssemblyQuantity(f.set.connection(), f.header, f.lines, Dept, 0));
+        QCOMPARE(f.lineTexts(), QStringList({"A 0 3 0", "B 0 1.25 0"}));
+        QCOMPARE(f.save().message(), QString("[组装数量]不正确！"));
+    }
+
+    // A deleted component stops carrying its value into the product once the document is saved;
+    // until then the header stays as it was.
+    void deletedComponentAtSave_data() { testing::addKindRows(); }
+    void deletedComponentAtSave()
+    {
+        KV_FETCH_KIND(kind);
+        AssemblyFixture f(kind);
+        f.stock("A", 10, 30, 3);
+        f.stock("B", 10, 12.5, 1.25);
+        VERIFY_OK(f.chooseProduct());
+        QVERIFY(f.lines.last());
+        f.lines.remove();
+        QCOMPARE(f.totals(), QString("2.5 9.13 9.13"));
+        VERIFY_OK(f.save());
+        QCOMPARE(f.set.scalar("select JE from ASS_ZB where ID='Z1'").toDouble(), 8.5);
+        QVERIFY(f.set.scalar("select ZY from ASS_ZB where ID='Z1'").toString().contains("苹果"));
+    }
+
+    void assemblyRefusals_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("withRecipe");
+        QTest::addColumn<QString>("message");
+        testing::forEachKind([](int kind, const QString &name) {
+            QTest::newRow(qPrintable(name + " no recipe")) << kind << false << "该商品无组装信息！";
+            QTest::newRow(qPrintable(name + " no lines at save")) << kind << true << "还没有填写组装商品明细呢！";
+        });
+    }
+    void assemblyRefusals()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, withRecipe);
+        QFETCH(QString, message);
+        AssemblyFixture f(kind);
+        if (!withRecipe)
+            QVERIFY(f.set.connection().exec("delete from SP_ASS"));
+        const Outcome chosen = f.chooseProduct();
+        if (!withRecipe) {
+            QCOMPARE(chosen.message(), message);
+            QCOMPARE(f.lines.recordCount(), 0);
+            return;
+        }
+        VERIFY_OK(chosen);
+        while (f.lines.last())
+            f.lines.remove();
+        QCOMPARE(f.save().message(), message);
+    }
+
+    // Approval puts the product in at the header amount and takes the components out at their
+    // lines' amounts; a short component refuses the whole; a voucher stops the reversal.
+    void assemblyApproval_data() { testing::addKindRows(); }
+    void assemblyApproval()
+    {
+        KV_FETCH_KIND(kind);
+        AssemblyFixture f(kind);
+        f.stock("A", 10, 30, 3);
+        f.stock("B", 1, 1.25, 1.25);
+        VERIFY_OK(f.chooseProduct());
+        VERIFY_OK(ApplyAssemblyQuantity(f.set.connection(), f.header, f.lines, Dept, 3));
+        VERIFY_OK(f.save());
+        QCOMPARE(f.post(true).message(), QString("审核通过后，当前行商品的可用库存数量(1)将为负数！"));
+        QCOMPARE(f.row("K"), QString("none"));
+        QCOMPARE(f.row("A"), QString("10 30 3"));
+        QCOMPARE(f.set.scalar("select SH from ASS_ZB where ID='Z1'").toString(), QString("F"));
+        QVERIFY(f.set.connection().exec("update KC_KCDTB set KCSL=2, KYSL=2, KCJE=2.5 where SPBM='B'"));
+        VERIFY_OK(f.post(true));
+        QCOMPARE(f.row("K"), QString("3 27.38 9.13"));
+        QCOMPARE(f.row("A"), QString("4 12 3"));
+        QCOMPARE(f.row("B"), QString("0.5 0.62 1.24"));
+        QVERIFY(f.set.connection().exec("update ASS_ZB set PZH='记-1' where ID='Z1'"));
+        QCOMPARE(f.post(false).message(), QString("该单已记帐，取消审核前，请先反记帐(编制)！"));
+        QCOMPARE(f.row("K"), QString("3 27.38 9.13"));
+        QVERIFY(f.set.connection().exec("update ASS_ZB set PZH=null where ID='Z1'"));
+        f.header.requery();
+        VERIFY_OK(f.post(false));
+        QCOMPARE(f.row("K"), QString("0 0 9.13"));
+        QCOMPARE(f.row("A"), QString("10 30 3"));
+        QCOMPARE(f.row("B"), QString("2 2.5 1.25"));
+    }
+
+    // The assembly and the cash transfer document draw one serial per operator and day.
+    void sharedSerial_data() { testing::addKindRows(); }
+    void sharedSerial()
+    {
+        KV_FETCH_KIND(kind);
+        AssemblyFixture f(kind);
+        const DocSeries assembly = DocSeriesOf(AssemblyKind().code);
+        QCOMPARE(assembly.kind, CashTransferSeries().kind);
+        const QString first = NextDocNumber(f.set.connection(), assembly.kind, assembly.headerTables);
+        QVERIFY(!first.isEmpty());
+        f.stock("A", 10, 30, 3);
+        f.stock("B", 10, 12.5, 1.25);
+        VERIFY_OK(f.chooseProduct(first));
+        VERIFY_OK(f.save());
+        const auto serial = [](const QString &number) { return number.right(4).toInt(); };
+        const QString transfer = NextDocNumber(f.set.connection(), CashTransferSeries().kind, CashTransferSeries().headerTables);
+        QCOMPARE(serial(transfer), serial(first) + 1);
+        QCOMPARE(serial(NextDocNumber(f.set.connection(), assembly.kind, assembly.headerTables)), serial(transfer) + 1);
+    }
+
+    void printGoods()
+    {
+        AssemblyFixture f(db::SQLite);
+        f.stock("A", 10, 30, 3);
+        f.stock("B", 10, 12.5, 1.25);
+        VERIFY_OK(f.chooseProduct());
+        VERIFY_OK(ApplyAssemblyQuantity(f.set.connection(), f.header, f.lines, Dept, 2.5));
+        QCOMPARE(AssemblyPrintGoods(f.header, "颜色", "规格"), QString("商品编码：K；商品名称：礼品篮；颜色：红；规格：大；组装数量：2.5"));
     }
 };
 
