@@ -181,6 +181,22 @@ private slots:
         }
     }
 
+    // 打印(&P) saves first, then prints the template with the board's variables: the title "维修单".
+    void printed()
+    {
+        Fixture f(db::SQLite);
+        TFormSH_InputWXD window(nullptr);
+        windowtests::showActive(window);
+        Fixture::fill(window);
+        const testing::PrintedPage page = testing::PrintFirstPage(window.btPrint, f.set.ui());
+        QVERIFY2(page.printed, qPrintable(page.text));
+        const QStringList texts = page.text.split('|');
+        QVERIFY2(texts.contains("维修单"), qPrintable(page.text));
+        QVERIFY2(page.text.contains("张三") && page.text.contains("不开机"), qPrintable(page.text));
+        QCOMPARE(f.set.scalar("select ZY from WXD_ZB where ID=:id", {{"id", window.Edit_ID->text()}}).toString(), QString("维修[手机]"));
+        QVERIFY(window.isVisible());
+    }
+
     // Both boxes are kept in "Default.ini" under their crossed keys and come back at the next start.
     void checkBoxesKept()
     {
