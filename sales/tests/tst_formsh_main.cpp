@@ -222,6 +222,13 @@ private slots:
         windowtests::showActive(board);
         board.PageControl1->setCurrentIndex(1);
         QCOMPARE(board.SQL_QJ.recordCount(), 1);
+        QString costWindow;
+        onModal<TFormSH_GetGoods>([&costWindow](TFormSH_GetGoods &window) {
+            costWindow = window.btSave->isHidden() ? "read-only" : "editable";
+            window.btExit->click();
+        });
+        board.btCost2->click(); // 费用明细
+        QCOMPARE(costWindow, QString("read-only"));
         f.set.loginEmployee("E9", "收银员", {}, {}, {}, {}, {});
         f.set.ui().clear();
         board.btCredit->click();

@@ -296,6 +296,39 @@ private slots:
         QCOMPARE(f.set.scalar("select YJS from WXD_ZB where ID='W1'").toDouble(), 650.0);
     }
 
+    // A department without stock: the goods are offered only with negative stock allowed, then
+    // from the department's default warehouse at the purchase price.
+    void withoutStock()
+    {
+        Fixture f(db::SQLite);
+        f.order("W3", "维修中");
+        QVERIFY(f.set.connection().exec("update WXD_ZB set BMBM='01' where ID='W3'")); // no warehouse of its own
+        db::Dataset row(&f.set.connection());
+        QVERIFY(row.open("select * from WXD_ZB where ID='W3'"));
+        {
+            std::unique_ptr<TFormSH_GetGoods> window(TFormSH_GetGoods::CreateForRepair(nullptr, row, true));
+            windowtests::showActive(*window);
+            f.set.ui().clear();
+            windowtests::typeIntoCell(window->DBGridEh1, "SPBM", "ZB");
+            QCOMPARE(f.set.ui().texts(), QStringList{"无符合条件的商品！"});
+            QVERIFY(window->SQL_MX["SPBM"].isNull());
+        }
+        AllowNegativeStock = true;
+        std::unique_ptr<TFormSH_GetGoods> window(TFormSH_GetGoods::CreateForRepair(nullptr, row, true));
+        windowtests::showActive(*window);
+        grid::DataGrid *grid = window->DBGridEh1;
+        QVERIFY(!grid->isColumnVisible(grid->columnOf("CKBM"))); // the default warehouse serves
+        windowtests::typeIntoCell(grid, "SPBM", "ZB");
+        QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0101"));
+        QCOMPARE(window->SQL_MX["CKMC"].asString(), QString("默认仓库"));
+        QCOMPARE(window->SQL_MX["CBJJ"].asFloat(), 150.0);
+        window->btSave->click();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(f.set.scalar("select KCSL from KC_KCDTB where BMBM='01' and SPBM='G1'").toDouble(), -1.0);
+        QCOMPARE(f.set.scalar("select ZCB from WXD_ZB where ID='W3'").toDouble(), 150.0);
+        AllowNegativeStock = false;
+    }
+
     // Read-only: the stored lines with their costs, nothing saved; the opener shows it for a number.
     void readOnlyParts()
     {
