@@ -125,6 +125,7 @@ private slots:
         QCOMPARE(window.Edit_GZMS->text(), QString("不开机"));
         windowtests::typeIntoBox(window.Edit_KHSM, "外壳有裂纹"); // no phrase: kept as typed
         windowtests::typeIntoBox(window.Edit_SPMC, "旧手机");     // the item typed freely
+        windowtests::typeIntoBox(window.Edit_SPSL, "2");
         window.CheckBox_BXQN->click();
         if (!testing::ScreenshotFolder().isEmpty() && kind == db::SQLite)
             QVERIFY(testing::SaveScreenshot(window, "FormSH_InputWXD")); // for the record
@@ -135,12 +136,12 @@ private slots:
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QStringList stored;
         QVERIFY(f.set.connection().forEachRow(
-            "select WXZT,FCZT,QJZT,BXQN,SH,ZY,DWBM,DWDZ,KHSM,GZMS,SPBM from WXD_ZB where ID=:id", {{"id", id}},
+            "select WXZT,FCZT,QJZT,BXQN,SH,ZY,DWBM,DWDZ,KHSM,GZMS,SPBM,SPSL from WXD_ZB where ID=:id", {{"id", id}},
             [&](const db::Row &row) {
-                for (int i = 0; i < 11; ++i)
+                for (int i = 0; i < 12; ++i)
                     stored << row.value(i).toString();
             }));
-        QCOMPARE(stored, (QStringList{"待维修", "未返厂", "未取件", "T", "F", "维修[旧手机]", "C1", "北京路1号", "外壳有裂纹", "不开机", "P1"}));
+        QCOMPARE(stored, (QStringList{"待维修", "未返厂", "未取件", "T", "F", "维修[旧手机]", "C1", "北京路1号", "外壳有裂纹", "不开机", "P1", "2"}));
     }
 
     // What a save does next by the two check boxes.
