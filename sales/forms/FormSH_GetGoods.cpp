@@ -161,9 +161,13 @@ void TFormSH_GetGoods::hookFields()
         lines[QStringLiteral("ID")].setValue(m_orderId);
         lines[QStringLiteral("XH")].setValue(lines.recordCount());
     };
-    // The quantity keeps the plain entry; every other amount gets the decimal check.
-    SQL_MX[QStringLiteral("SL")].info().onSetText = [](db::Field &field, const QString &text) {
-        field.setValue(text.isEmpty() ? QVariant() : QVariant(text));
+    // The quantity is any number; every other amount gets the decimal check.
+    SQL_MX[QStringLiteral("SL")].info().onSetText = [this](db::Field &field, const QString &text) {
+        double quantity = 0;
+        if (text.trimmed().isEmpty())
+            field.clear();
+        else if (TryParseDecimal(this, text.trimmed(), QStringLiteral("数量"), quantity))
+            field.setValue(quantity);
     };
     HookBcdSetText(SQL_MX, [](db::Field &field, const QString &text) { SetDecimalFieldText(field, text); });
     for (const char *field : {"SL", "DJ"})

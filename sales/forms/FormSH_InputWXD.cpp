@@ -180,6 +180,9 @@ QWidget *TFormSH_InputWXD::buildHeader()
     Edit_BZ = input(panel, QStringLiteral("Edit_BZ"));
     put(10, 0, QStringLiteral("备    注："), Edit_BZ, 5);
 
+    for (QLineEdit *edit : {Edit_DWMC, Edit_LXDH, Edit_DWDZ, Edit_SPMC, Edit_SX[0], Edit_SX[1], Edit_SX[2], Edit_SX[3], Edit_GMRQ,
+                            Edit_BXQZ, Edit_BZ})
+        edit->setProperty("freeText", true);
     m_boxes = {{Edit_DWMC, QStringLiteral("DWMC")}, {Edit_LXDH, QStringLiteral("LXDH")}, {Edit_DWDZ, QStringLiteral("DWDZ")},
                {Edit_SPMC, QStringLiteral("SPMC")}, {Edit_SX[0], QStringLiteral("SX01")}, {Edit_SX[1], QStringLiteral("SX02")},
                {Edit_SX[2], QStringLiteral("SX03")}, {Edit_SX[3], QStringLiteral("SX04")}, {Edit_SPSL, QStringLiteral("SPSL")},
@@ -193,13 +196,25 @@ void TFormSH_InputWXD::connectControls()
 {
     connect(Edit_ID, &QLineEdit::textEdited, this, [this] { Edit_ID->setProperty("edited", true); });
     connect(Edit_ID, &QLineEdit::editingFinished, this, [this] { loadNumber(); });
-    // Boxes typed freely: the field follows every key (the code boxes and phrases on leaving).
-    for (int at = 0; at < 12; ++at) {
-        const auto [edit, field] = m_boxes.at(at);
-        connect(edit, &QLineEdit::textEdited, this, [this, field = field](const QString &text) {
-            writeField(field, field == QLatin1String("SPSL") && text.trimmed().isEmpty() ? QVariant() : QVariant(text));
-        });
+    // Boxes typed freely: the field follows every key (the number, code and phrase boxes on leaving).
+    for (const auto &[edit, field] : m_boxes) {
+        if (edit->property("freeText").toBool())
+            connect(edit, &QLineEdit::textEdited, this, [this, field = field](const QString &text) { writeField(field, text); });
     }
+    connect(Edit_SPSL, &QLineEdit::textEdited, this, [this] { Edit_SPSL->setProperty("edited", true); });
+    connect(Edit_SPSL, &QLineEdit::editingFinished, this, [this] {
+        if (!Edit_SPSL->property("edited").toBool())
+            return;
+        Edit_SPSL->setProperty("edited", false);
+        double quantity = 0;
+        const QString text = Edit_SPSL->text().trimmed();
+        if (text.isEmpty())
+            writeField(QStringLiteral("SPSL"), QVariant());
+        else if (TryParseDecimal(this, text, QStringLiteral("数量"), quantity))
+            writeField(QStringLiteral("SPSL"), quantity);
+        else
+            showOrder();
+    });
     connect(CheckBox_BXQN, &QCheckBox::clicked, this,
             [this](bool checked) { writeField(QStringLiteral("BXQN"), checked ? QStringLiteral("T") : QStringLiteral("F")); });
     connect(ComboBox_BM, &QComboBox::activated, this, [this](int index) {

@@ -5,6 +5,7 @@
 #include "sales/forms/FormAssignJE2.h"
 #include "sales/forms/FormSH_GetGoods.h"
 #include "sales/forms/FormSH_InputWXD.h"
+#include "sales/forms/FormSH_Main.h"
 #include "sales/forms/FormXS001.h"
 #include "sales/forms/FormXS002.h"
 #include "sales/forms/FormXS101.h"
@@ -55,6 +56,8 @@ std::optional<Confirmed> runRepairParts(QWidget *parent, const RepairPartsQuery 
 
 void registerRepairs()
 {
+    RegisterChildWindowClass<TFormSH_Main>(QStringLiteral("TFormSH_Main"));
+    (void)RegisterMenuChild(QStringLiteral("FZ_SH"), QStringLiteral("TFormSH_Main"));
     RegisterPicker(RepairOrderWindow, PickerKey<Confirmed, RepairOrderQuery>::Function(runRepairOrder));
     RegisterPicker(RepairPartsWindow, PickerKey<Confirmed, RepairPartsQuery>::Function(runRepairParts));
     RegisterDocumentKind(RepairHeaderTable, DocumentRowDialogOpener(RepairHeaderTable, [](db::Dataset &row) -> QDialog * {

@@ -125,6 +125,7 @@ private slots:
         QCOMPARE(window.Edit_GZMS->text(), QString("不开机"));
         windowtests::typeIntoBox(window.Edit_KHSM, "外壳有裂纹"); // no phrase: kept as typed
         windowtests::typeIntoBox(window.Edit_SPMC, "旧手机");     // the item typed freely
+        windowtests::typeIntoBox(window.Edit_SPSL, "2");
         window.CheckBox_BXQN->click();
         if (!testing::ScreenshotFolder().isEmpty() && kind == db::SQLite)
             QVERIFY(testing::SaveScreenshot(window, "FormSH_InputWXD")); // for the record
@@ -135,12 +136,12 @@ private slots:
         QCOMPARE(window.result(), int(QDialog::Accepted));
         QStringList stored;
         QVERIFY(f.set.connection().forEachRow(
-            "select WXZT,FCZT,QJZT,BXQN,SH,ZY,DWBM,DWDZ,KHSM,GZMS,SPBM from WXD_ZB where ID=:id", {{"id", id}},
+            "select WXZT,FCZT,QJZT,BXQN,SH,ZY,DWBM,DWDZ,KHSM,GZMS,SPBM,SPSL from WXD_ZB where ID=:id", {{"id", id}},
             [&](const db::Row &row) {
-                for (int i = 0; i < 11; ++i)
+                for (int i = 0; i < 12; ++i)
                     stored << row.value(i).toString();
             }));
-        QCOMPARE(stored, (QStringList{"待维修", "未返厂", "未取件", "T", "F", "维修[旧手机]", "C1", "北京路1号", "外壳有裂纹", "不开机", "P1"}));
+        QCOMPARE(stored, (QStringList{"待维修", "未返厂", "未取件", "T", "F", "维修[旧手机]", "C1", "北京路1号", "外壳有裂纹", "不开机", "P1", "2"}));
     }
 
     // What a save does next by the two check boxes.
@@ -179,6 +180,22 @@ private slots:
             QCOMPARE(window.Edit_ID->text(), id);
             QCOMPARE(window.Edit_DWMC->text(), QString("张三"));
         }
+    }
+
+    // 打印(&P) saves first, then prints the template with the board's variables: the title "维修单".
+    void printed()
+    {
+        Fixture f(db::SQLite);
+        TFormSH_InputWXD window(nullptr);
+        windowtests::showActive(window);
+        Fixture::fill(window);
+        const testing::PrintedPage page = testing::PrintFirstPage(window.btPrint, f.set.ui());
+        QVERIFY2(page.printed, qPrintable(page.text));
+        const QStringList texts = page.text.split('|');
+        QVERIFY2(texts.contains("维修单"), qPrintable(page.text));
+        QVERIFY2(page.text.contains("张三") && page.text.contains("不开机"), qPrintable(page.text));
+        QCOMPARE(f.set.scalar("select ZY from WXD_ZB where ID=:id", {{"id", window.Edit_ID->text()}}).toString(), QString("维修[手机]"));
+        QVERIFY(window.isVisible());
     }
 
     // Both boxes are kept in "Default.ini" under their crossed keys and come back at the next start.
@@ -278,6 +295,39 @@ private slots:
         QCOMPARE(f.stored("010102", "G2"), 4.0);
         QCOMPARE(f.set.scalar("select WXCS from WXD_ZB where ID='W1'").toString(), QString("更换[主板][电池]等配件"));
         QCOMPARE(f.set.scalar("select YJS from WXD_ZB where ID='W1'").toDouble(), 650.0);
+    }
+
+    // A department without stock: the goods are offered only with negative stock allowed, then
+    // from the department's default warehouse at the purchase price.
+    void withoutStock()
+    {
+        Fixture f(db::SQLite);
+        f.order("W3", "维修中");
+        QVERIFY(f.set.connection().exec("update WXD_ZB set BMBM='01' where ID='W3'")); // no warehouse of its own
+        db::Dataset row(&f.set.connection());
+        QVERIFY(row.open("select * from WXD_ZB where ID='W3'"));
+        {
+            std::unique_ptr<TFormSH_GetGoods> window(TFormSH_GetGoods::CreateForRepair(nullptr, row, true));
+            windowtests::showActive(*window);
+            f.set.ui().clear();
+            windowtests::typeIntoCell(window->DBGridEh1, "SPBM", "ZB");
+            QCOMPARE(f.set.ui().texts(), QStringList{"无符合条件的商品！"});
+            QVERIFY(window->SQL_MX["SPBM"].isNull());
+        }
+        AllowNegativeStock = true;
+        std::unique_ptr<TFormSH_GetGoods> window(TFormSH_GetGoods::CreateForRepair(nullptr, row, true));
+        windowtests::showActive(*window);
+        grid::DataGrid *grid = window->DBGridEh1;
+        QVERIFY(!grid->isColumnVisible(grid->columnOf("CKBM"))); // the default warehouse serves
+        windowtests::typeIntoCell(grid, "SPBM", "ZB");
+        QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0101"));
+        QCOMPARE(window->SQL_MX["CKMC"].asString(), QString("默认仓库"));
+        QCOMPARE(window->SQL_MX["CBJJ"].asFloat(), 150.0);
+        window->btSave->click();
+        QVERIFY(!window->isVisible());
+        QCOMPARE(f.set.scalar("select KCSL from KC_KCDTB where BMBM='01' and SPBM='G1'").toDouble(), -1.0);
+        QCOMPARE(f.set.scalar("select ZCB from WXD_ZB where ID='W3'").toDouble(), 150.0);
+        AllowNegativeStock = false;
     }
 
     // Read-only: the stored lines with their costs, nothing saved; the opener shows it for a number.
