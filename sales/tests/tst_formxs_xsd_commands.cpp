@@ -18,6 +18,7 @@
 #include "sales/SaleDialogs.h"
 #include "sales/forms/SalesModule.h"
 #include "testing/AccountSet.h"
+#include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
 #include <QAction>
@@ -185,6 +186,8 @@ private slots:
         QCOMPARE(window->SQL_MX["SL"].asFloat(), 4.0);
         QCOMPARE(window->SQL_ZB["ID_DHD"].asString(), QString("O1"));
         QCOMPARE(window->SQL_ZB["ZHJ"].asFloat(), 136.0); // the totals follow
+        if (kind == db::SQLite)
+            QVERIFY(testing::SaveScreenshot(*window, "FormXS_XSD-copied-order")); // for the record
         QCOMPARE(stored(set, "select count(*) from XSD_MX where ID='S1'"), QString("1"));
         RegisterPicker(ReferenceDocChooser, {});
     }
@@ -212,6 +215,8 @@ private slots:
         QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("A1"));
         QCOMPARE(window->SQL_MX["DJ"].asFloat(), 9.5);
         QCOMPARE(window->DBGridEh1->currentIndex().column(), window->DBGridEh1->columnOf("SL"));
+        if (kind == db::SQLite)
+            QVERIFY(testing::SaveScreenshot(*window, "FormXS_XSD-pack-split"));
         RegisterPicker(CounterPackSplitWindow, {});
     }
 
