@@ -902,8 +902,7 @@ void TFormXS_XSD::packSplit()
     const std::optional<PackSplitDone> split = RunPicker(CounterPackSplitWindow, PackSplitQuery{&SQL_ZB, &SQL_MX}, this);
     if (!split || split->packGoods.isEmpty())
         return;
-    if (const LineEntry entry = PutSplitPartOnLine(m_lines, SQL_ZB, SQL_MX, *split); !entry.message.isEmpty())
-        ui::ShowMsg(this, entry.message);
+    (void)m_entry->showEntryFailure(PutSplitPartOnLine(m_lines, SQL_ZB, SQL_MX, *split));
     if (DBGridEh1->hasFocus())
         DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SL"))));
 }
