@@ -6,6 +6,7 @@
 #include "platform/report/ReportExpression.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportTemplate.h"
+#include "sales/tests/DeliveryPrintFormat.h"
 
 using namespace counter;
 
@@ -14,20 +15,14 @@ namespace {
 // A template of the counter: the goods with the page subtotal, and what cash paid.
 QByteArray saleTemplate()
 {
-    report::ReportTemplate sale;
+    report::ReportTemplate sale = PageSubtotalLines();
     sale.title = "零售单";
-    report::Band lines;
-    lines.dataset = "SQL_MX";
-    report::ReportObject line;
-    line.rect = QRectF(0, 0, 120, 8);
-    line.text = "[SQL_MX.\"SPMC\"] [CurrentXJ]";
-    lines.objects << line;
     report::Band summary;
     summary.kind = report::BandKind::Summary;
-    report::ReportObject cash = line;
+    report::ReportObject cash = sale.bands.first().objects.first();
     cash.text = "现金[JSFS#01]";
     summary.objects << cash;
-    sale.bands << lines << summary;
+    sale.bands << summary;
     return report::toJson(sale);
 }
 

@@ -14,17 +14,17 @@
 #include "core/StockPosting.h"
 #include "core/UserFields.h"
 #include "core/WindowControls.h"
+#include "core/WindowRegistry.h"
 #include "core/forms/DocumentControls.h"
 #include "core/forms/FormImportData.h"
 #include "core/forms/FormSmallDialogs.h"
-#include "core/WindowRegistry.h"
 #include "masterdata/ProductRules.h"
+#include "masterdata/ReferenceDocRules.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
 #include "sales/DeliveryCustomer.h"
-#include "masterdata/ReferenceDocRules.h"
 #include "members/MemberWindows.h"
 #include "members/messaging/MemberNotices.h"
 #include "sales/DeliveryPosting.h"
@@ -902,8 +902,7 @@ void TFormXS_XSD::packSplit()
     const std::optional<PackSplitDone> split = RunPicker(CounterPackSplitWindow, PackSplitQuery{&SQL_ZB, &SQL_MX}, this);
     if (!split || split->packGoods.isEmpty())
         return;
-    if (const LineEntry entry = PutSplitPartOnLine(m_lines, SQL_ZB, SQL_MX, *split); !entry.message.isEmpty())
-        ui::ShowMsg(this, entry.message);
+    (void)m_entry->showEntryFailure(PutSplitPartOnLine(m_lines, SQL_ZB, SQL_MX, *split));
     if (DBGridEh1->hasFocus())
         DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SL"))));
 }

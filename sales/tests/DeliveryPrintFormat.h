@@ -1,6 +1,6 @@
 #pragma once
-// The delivery's print format in a test's account set, and a template of its lines that shows
-// each line's page subtotal.
+// The delivery's print format in a test's account set, and a template of a sale's lines that
+// shows each line's page subtotal (the counter's tests use it too).
 #include "platform/report/ReportTemplate.h"
 #include "testing/AccountSet.h"
 
@@ -18,7 +18,7 @@ inline void AddDeliveryFormat(testing::AccountSet &set, const QString &fileName,
 }
 
 // One text per line: the goods name and "CurrentXJ".
-inline QByteArray PageSubtotalTemplate()
+inline report::ReportTemplate PageSubtotalLines()
 {
     report::ReportTemplate sale;
     report::Band lines;
@@ -28,5 +28,10 @@ inline QByteArray PageSubtotalTemplate()
     line.text = "[SQL_MX.\"SPMC\"] [CurrentXJ]";
     lines.objects << line;
     sale.bands << lines;
-    return report::toJson(sale);
+    return sale;
+}
+
+inline QByteArray PageSubtotalTemplate()
+{
+    return report::toJson(PageSubtotalLines());
 }

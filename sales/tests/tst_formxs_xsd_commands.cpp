@@ -1,12 +1,14 @@
 // The sales delivery's commands around its lines, driven offscreen through the window's buttons
-// and menu on both kinds: print (and the count it leaves), the import through the import dialog,
-// the copy from a sales order, the pack split, the replenishment request and the consumption
-// history; the other neighbouring windows are stand-ins that record what they were asked.
+// and menu on both kinds: print (and the count it leaves), export, the settlement history and
+// voucher of an approved delivery, the import through the import dialog, the copy from a sales
+// order, the pack split, the replenishment request and the consumption history; the other
+// neighbouring windows are stand-ins that record what they were asked.
 #include "sales/forms/FormXS_XSD.h"
 
 #include "DeliveryPrintFormat.h"
 #include "DeliveryWindow.h"
 
+#include "core/DocumentDialogs.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/ReferenceDocRules.h"
@@ -18,9 +20,11 @@
 #include "sales/SaleDialogs.h"
 #include "sales/forms/SalesModule.h"
 #include "testing/AccountSet.h"
+#include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QTemporaryDir>
@@ -124,6 +128,68 @@ private slots:
         QCOMPARE(set.ui().texts(), outcome == "print" ? QStringList{"打印完成！"} : QStringList());
     }
 
+    // 导出 needs the Export right and the silent save before the workbook is written.
+    void exportLines_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("rights");
+        QTest::addColumn<bool>("exported");
+        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
+            const QString prefix = kind == db::SQLite ? "sqlite: " : "pg: ";
+            QTest::newRow(qPrintable(prefix + "exported")) << kind << "'XSD1','XSD2','XSD4'" << true;
+            QTest::newRow(qPrintable(prefix + "no Export right")) << kind << "'XSD1','XSD2'" << false;
+        }
+    }
+    void exportLines()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, rights);
+        QFETCH(bool, exported);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        prepare(set);
+        set.loginEmployee("E9", "管理员", "0009", {}, rights, {}, "'SEE_ALL_DJ'");
+        QPointer<TFormXS_XSD> window = OpenDeliveryOn("S1");
+        QVERIFY(window && window->headerOpen());
+        const std::unique_ptr<TFormXS_XSD> closer(window.data());
+        QTest::keyClicks(window->DBMemo_BZ, "door 3");
+        QTemporaryDir dir;
+        const QString path = dir.filePath("S1.xlsx");
+        set.ui().file(path);
+        window->tbDC->click();
+        QCOMPARE(QFileInfo(path).size() > 0, exported);
+        QCOMPARE(stored(set, "select BZ from XSD_ZB where ID='S1'"), exported ? QString("door 3") : QString());
+    }
+
+    // 结算历程 and 调阅凭证 act on an approved delivery only, on its header and its voucher.
+    void historyAndVoucherOfAnApprovedDelivery()
+    {
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
+        prepare(set);
+        QVERIFY(set.connection().exec("update XSD_ZB set SH='T',SHR='管理员',PZH='记-7' where ID='S2'"));
+        QStringList shown;
+        RegisterPicker(SettlementHistoryDialog, [&](QWidget *, const DocumentHeaderQuery &query) -> std::optional<Confirmed> {
+            shown << query.docKind + ":" + (*query.header)["ID"].asString();
+            return Confirmed{};
+        });
+        RegisterPicker(VoucherViewer, [&](QWidget *, const VoucherQuery &query) -> std::optional<Confirmed> {
+            shown << query.voucher;
+            return Confirmed{};
+        });
+        QPointer<TFormXS_XSD> window = OpenDeliveryOn("S1");
+        QVERIFY(window && window->headerOpen());
+        const std::unique_ptr<TFormXS_XSD> closer(window.data());
+        QVERIFY(!window->btSettlementHistory->isEnabled() && !window->btDYPZ->isEnabled());
+        window->Edit_ID->setText("S2");
+        QTest::keyClick(window->Edit_ID, Qt::Key_Return);
+        QVERIFY(window->approved());
+        QVERIFY(window->btSettlementHistory->isEnabled() && window->btDYPZ->isEnabled());
+        window->btSettlementHistory->click();
+        window->btDYPZ->click();
+        QCOMPARE(shown, (QStringList{"XSD:S2", "记-7"}));
+        RegisterPicker(SettlementHistoryDialog, {});
+        RegisterPicker(VoucherViewer, {});
+    }
+
     // 导入 through the import dialog: lines by barcode completed from goods and stock, a line
     // without an amount priced, the totals following; nothing stored before the save.
     void importFromWorkbook_data() { testing::addKindRows(); }
@@ -185,6 +251,8 @@ private slots:
         QCOMPARE(window->SQL_MX["SL"].asFloat(), 4.0);
         QCOMPARE(window->SQL_ZB["ID_DHD"].asString(), QString("O1"));
         QCOMPARE(window->SQL_ZB["ZHJ"].asFloat(), 136.0); // the totals follow
+        if (kind == db::SQLite)
+            QVERIFY(testing::SaveScreenshot(*window, "FormXS_XSD-copied-order")); // for the record
         QCOMPARE(stored(set, "select count(*) from XSD_MX where ID='S1'"), QString("1"));
         RegisterPicker(ReferenceDocChooser, {});
     }
@@ -212,6 +280,8 @@ private slots:
         QCOMPARE(window->SQL_MX["SPBM"].asString(), QString("A1"));
         QCOMPARE(window->SQL_MX["DJ"].asFloat(), 9.5);
         QCOMPARE(window->DBGridEh1->currentIndex().column(), window->DBGridEh1->columnOf("SL"));
+        if (kind == db::SQLite)
+            QVERIFY(testing::SaveScreenshot(*window, "FormXS_XSD-pack-split"));
         RegisterPicker(CounterPackSplitWindow, {});
     }
 
