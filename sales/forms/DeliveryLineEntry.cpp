@@ -6,6 +6,7 @@
 #include "core/Rounding.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
+#include "sales/DeliveryLineSources.h"
 #include "sales/SaleDialogs.h"
 
 #include <QApplication>
@@ -109,11 +110,9 @@ void DeliveryLineEntry::splitPack()
     const std::optional<PackSplitDone> split = RunPicker(CounterPackSplitWindow, PackSplitQuery{&m_header, &m_lines}, m_window.window);
     if (!split || split->packGoods.isEmpty() || !m_window.editable())
         return;
-    const QString current = m_lines.isEmpty() ? QString() : m_lines[QStringLiteral("SPBM")].asString();
-    if (m_lines.isEmpty() || (current != split->packGoods && !current.isEmpty()))
-        AppendDeliveryLine(m_lines, m_header[QStringLiteral("ID")].asString());
     const bool gridFocused = m_window.grid->hasFocus() || m_window.grid->isAncestorOf(QApplication::focusWidget());
-    enterGoods(split->firstPartGoods, LineEntryMode::Picked);
+    (void)showEntryFailure(PutSplitPartOnLine(m_rules, m_header, m_lines, *split));
+    m_window.totalsShown();
     if (gridFocused)
         goToColumn(QStringLiteral("SL"));
 }

@@ -893,28 +893,15 @@ void TFormXS_XSD::consumptionHistory()
         (void)RunPicker(ConsumptionHistoryWindow, MemberWindowQuery{customer}, this);
 }
 
-// The part of the split pack goes on the line, the cursor on its quantity.
+// 拆零 and 补货 as at the counter.
 void TFormXS_XSD::packSplit()
 {
-    if (!editable() || !HeaderFieldFilled(QStringLiteral("BMBM"), QStringLiteral("部门"), DBLookupComboBox_BM))
-        return;
-    SQL_ZB.post();
-    const std::optional<PackSplitDone> split = RunPicker(CounterPackSplitWindow, PackSplitQuery{&SQL_ZB, &SQL_MX}, this);
-    if (!split || split->packGoods.isEmpty())
-        return;
-    (void)m_entry->showEntryFailure(PutSplitPartOnLine(m_lines, SQL_ZB, SQL_MX, *split));
-    if (DBGridEh1->hasFocus())
-        DBGridEh1->setCurrentIndex(DBGridEh1->model()->index(SQL_MX.recNo() - 1, DBGridEh1->columnOf(QStringLiteral("SL"))));
+    m_entry->splitPack();
 }
 
-// The request last shown from here opens again; the number the window held is kept for next time.
 void TFormXS_XSD::replenishment()
 {
-    const QString last = DefaultIni ? DefaultIni->readString(DeliverySettingsSection, QStringLiteral("ID_BHD")) : QString();
-    const std::optional<ReplenishmentShown> shown = RunPicker(ReplenishmentRequestWindow, ReplenishmentQuery{last, {}}, this);
-    if (shown && !shown->requestId.isEmpty() && DefaultIni
-        && !DefaultIni->writeString(DeliverySettingsSection, QStringLiteral("ID_BHD"), shown->requestId))
-        qWarning("the replenishment request number could not be written to %s", qPrintable(DefaultIni->path()));
+    OpenReplenishmentRequest(this);
 }
 
 // The multi-tender payment, only while the header's method is the several-accounts one.
