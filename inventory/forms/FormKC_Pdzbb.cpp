@@ -10,7 +10,7 @@
 #include "core/forms/DocumentControls.h"
 #include "core/forms/FormImportData.h"
 #include "inventory/forms/FormKC_LPMX.h"
-#include "inventory/forms/FoundGoods.h"
+#include "core/forms/FoundGoods.h"
 #include "masterdata/ProductRules.h"
 #include "purchasing/PurchaseRules.h"
 #include "masterdata/forms/MasterList.h"

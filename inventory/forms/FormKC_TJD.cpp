@@ -1,5 +1,5 @@
 #include "inventory/forms/FormKC_TJD.h"
-#include "inventory/forms/FoundGoods.h"
+#include "core/forms/FoundGoods.h"
 
 #include "core/DataModule.h"
 #include "core/DocumentDialogs.h"

@@ -9,7 +9,7 @@
 #include "core/Rounding.h"
 #include "core/TextFormat.h"
 #include "inventory/SplitAssembly.h"
-#include "inventory/forms/FoundGoods.h"
+#include "core/forms/FoundGoods.h"
 #include "masterdata/ProductRules.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/grid/DataGrid.h"

@@ -8,6 +8,7 @@
 #include "core/Rounding.h"
 #include "core/Settings.h"
 #include "core/WindowControls.h"
+#include "core/forms/FoundGoods.h"
 #include "core/forms/DocumentControls.h"
 #include "masterdata/ProductRules.h"
 #include "platform/grid/DataGrid.h"
@@ -219,7 +220,7 @@ void TFormSH_GetGoods::lookupGoods(const QString &text, bool typed)
         return;
     }
     (void)ApplyFieldFormats(goods);
-    if (!TakeRepairGoods(this, goods, typed))
+    if (!TakeFoundGoods(this, goods, typed, QStringLiteral("LSJ")))
         return;
     const QString code = goods[QStringLiteral("BM")].asString();
     db::Dataset stockRows(&FormDM->MainConnection);

@@ -11,6 +11,7 @@
 #include "core/Settings.h"
 #include "core/WindowControls.h"
 #include "core/forms/DocumentControls.h"
+#include "core/forms/FoundGoods.h"
 #include "core/forms/DocumentFrame.h"
 #include "platform/settings/IniFile.h"
 #include "platform/ui/Messages.h"
@@ -404,7 +405,7 @@ void TFormSH_InputWXD::itemEntered(const QString &code, bool typed)
         ui::ShowError(this, QStringLiteral("读取商品失败！"), found.message());
         return;
     }
-    if (!TakeRepairGoods(this, goods, typed))
+    if (!TakeFoundGoods(this, goods, typed, QStringLiteral("LSJ")))
         return;
     PutRepairItem(SQL_ZB, goods);
     showOrder();
@@ -489,17 +490,6 @@ void TFormSH_InputWXD::done(int result)
     DefaultIni->writeBool(SettingsSection, PrintKey, CheckBox1->isChecked());
     DefaultIni->writeBool(SettingsSection, ContinueKey, CheckBox2->isChecked());
     QDialog::done(result);
-}
-
-bool TakeRepairGoods(QWidget *window, db::Dataset &goods, bool typed)
-{
-    if (goods.isEmpty())
-        ui::ShowMsg(window, QStringLiteral("无符合条件的商品！"), ui::DefaultCaption, ui::IconWarning);
-    else if (!PickProductFromList(goods, QStringLiteral("LSJ"), window))
-        return true;
-    if (typed)
-        StepBackOneField(window);
-    return false;
 }
 
 void PrintRepairOrder(QWidget *window, report::ReportEngine &engine, db::Dataset &header, db::Dataset &lines)

@@ -71,11 +71,6 @@ private:
     bool m_editable = false;
 };
 
-// What both repair windows do with the goods a lookup found: true when the dataset stands on the
-// goods to take. None: "无符合条件的商品！"; several: the match list with the retail price. A typed
-// text that gave nothing sends the user back one field.
-bool TakeRepairGoods(QWidget *window, db::Dataset &goods, bool typed);
-
 // The repair order on its template "WXD" (preview or print, then "打印完成！"): the header's row and
 // lines, the amount YJS, the title "维修单". The board prints one order the same way.
 void PrintRepairOrder(QWidget *window, report::ReportEngine &engine, db::Dataset &header, db::Dataset &lines);

@@ -1,4 +1,4 @@
-#include "inventory/forms/FoundGoods.h"
+#include "core/forms/FoundGoods.h"
 
 #include "core/Pickers.h"
 #include "core/forms/DocumentControls.h"

@@ -1,5 +1,5 @@
 #pragma once
-// What the stock windows do with the goods a typed or scanned text found.
+// What the goods windows do with the goods a typed or scanned text found.
 #include "platform/db/Dataset.h"
 
 class QWidget;
