@@ -18,19 +18,6 @@ bool fail(db::Connection &connection, const QString &reason)
     return false;
 }
 
-double sumOf(db::Dataset &lines, const QString &field)
-{
-    double sum = 0;
-    if (!lines.isActive())
-        return sum;
-    const int current = lines.recNo();
-    for (bool more = lines.first(); more; more = lines.next())
-        sum += lines[field].asFloat();
-    if (current > 0)
-        lines.setRecNo(current);
-    return RoundStored(sum);
-}
-
 void putTotal(db::Dataset &header, double total)
 {
     if (db::sameValue(header[QStringLiteral("ZJE")].value(), total))
@@ -125,7 +112,7 @@ void RecomputeDeferredTotal(SettlementDocument &document, bool editing)
     if (!document.isOpen())
         return;
     putTotal(document.header,
-             RoundMoney(QStringLiteral("结算金额[\"待摊销金额\"合计]"), sumOf(document.lines, QStringLiteral("DTX"))));
+             RoundMoney(QStringLiteral("结算金额[\"待摊销金额\"合计]"), SumLineField(document.lines, QStringLiteral("DTX"))));
     if (editing)
         document.copyAmountToSettlement();
 }
@@ -201,7 +188,7 @@ Outcome ListOpenDeferredLines(SettlementDocument &document, const QString &depar
 void RecomputeAmortisationTotal(SettlementDocument &document)
 {
     if (document.isOpen())
-        putTotal(document.header, RoundMoney(QStringLiteral("\"本次摊销金额\"合计"), sumOf(document.lines, QStringLiteral("XTX"))));
+        putTotal(document.header, RoundMoney(QStringLiteral("\"本次摊销金额\"合计"), SumLineField(document.lines, QStringLiteral("XTX"))));
 }
 
 ItemLinesCheck PrepareAmortisationLines(SettlementDocument &document)

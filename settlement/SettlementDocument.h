@@ -39,6 +39,9 @@ struct SettlementKind {
 inline const QString SettlementMethodsSql =
     QStringLiteral("select * from BM_JSFS where QY_FLAG='T' and LX in (0,1) order by BM");
 
+// The field's total over the lines, decimal-exact (RoundStored), the current line kept.
+double SumLineField(db::Dataset &lines, const QString &field);
+
 class SettlementDocument {
 public:
     explicit SettlementDocument(const SettlementKind &kind, db::Connection &connection = FormDM->MainConnection);

@@ -150,7 +150,7 @@ void checkShippedBaseData(db::Connection &c)
     c.forEachRow("select ShortName,FileName,Preview from GG_PZ where IsPrint='T' order by ID", {}, [&](const db::Row &row) {
         kinds.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString() == "T"});
     });
-    QCOMPARE(kinds.size(), 25); // the stock documents and adjustments, the receipt, the payment and the write-off, the recharge, redemption, handover, member card, voucher, replenishment request and pack split too
+    QCOMPARE(kinds.size(), 30); // the stock documents and adjustments, the receipt, the payment and the write-off, the other income and expense, the money transfer, the deferred expense and its amortisation, the recharge, redemption, handover, member card, voucher, replenishment request and pack split too
     for (const Kind &kind : kinds) {
         bool preview = false;
         const QString path = GetDocPrintFormat(kind.shortName, preview);
