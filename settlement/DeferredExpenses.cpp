@@ -18,19 +18,6 @@ bool fail(db::Connection &connection, const QString &reason)
     return false;
 }
 
-double sumOf(db::Dataset &lines, const QString &field)
-{
-    double sum = 0;
-    if (!lines.isActive())
-        return sum;
-    const int current = lines.recNo();
-    for (bool more = lines.first(); more; more = lines.next())
-        sum += lines[field].asFloat();
-    if (current > 0)
-        lines.setRecNo(current);
-    return RoundStored(sum);
-}
-
 void putTotal(db::Dataset &header, double total)
 {
     if (db::sameValue(header[QStringLiteral("ZJE")].value(), total))
@@ -68,15 +55,19 @@ bool moveDeferredRow(db::Connection &connection, const AmortisedLine &line, bool
     const QString where = QStringLiteral(" where ID=:ID") + pathCondition({});
     int rows = 0;
     double open = 0, amortised = 0;
-    if (!connection.forEachRow(QStringLiteral("select ETX, WTX from FSD_MX") + where + connection.forUpdateSql(), params,
-                               [&](const db::Row &row) {
+    db::Params read = params;
+    read.insert(QStringLiteral("approved"), Approved);
+    // The row of a document still approved; the lock waits for a reversal of that document.
+    if (!connection.forEachRow(QStringLiteral("select ETX, WTX from FSD_MX") + where
+                                   + QStringLiteral(" and exists (select 1 from FSD_ZB where FSD_ZB.ID=FSD_MX.ID and FSD_ZB.SH=:approved)")
+                                   + connection.forUpdateSql(),
+                               read, [&](const db::Row &row) {
                                    ++rows;
                                    amortised = row.value(0).toDouble();
                                    open = row.value(1).toDouble();
                                }))
         return false;
-    const QString approvedFlag = connection.scalar(QStringLiteral("select SH from FSD_ZB where ID=:ID"), {{QStringLiteral("ID"), line.id}}).toString();
-    if (rows != 1 || approvedFlag != Approved)
+    if (rows != 1)
         return fail(connection, QStringLiteral("待摊费用发生单[") + line.id + QStringLiteral("]已没有该费用，不能摊销！"));
     if (approving ? !WithinOpen(line.amount, open) : !WithinOpen(line.amount, amortised))
         return fail(connection, approving ? QStringLiteral("当前行的[本次摊销金额]大于[未摊销金额]！")
@@ -125,7 +116,7 @@ void RecomputeDeferredTotal(SettlementDocument &document, bool editing)
     if (!document.isOpen())
         return;
     putTotal(document.header,
-             RoundMoney(QStringLiteral("结算金额[\"待摊销金额\"合计]"), sumOf(document.lines, QStringLiteral("DTX"))));
+             RoundMoney(QStringLiteral("结算金额[\"待摊销金额\"合计]"), SumLineField(document.lines, QStringLiteral("DTX"))));
     if (editing)
         document.copyAmountToSettlement();
 }
@@ -175,12 +166,15 @@ Outcome ListOpenDeferredLines(SettlementDocument &document, const QString &depar
 {
     db::Dataset &lines = document.lines;
     const SettlementDocument::LineFill fill(document);
-    while (!lines.isEmpty())
+    const db::Dataset::BulkChange bulk(lines);
+    while (lines.last())
         if (!lines.remove())
             return Outcome::failure(lines.lastError());
     if (department.isEmpty())
         return {};
-    const char *copied[] = {"DJID", "DJRQ", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC", "DTX", "ETX", "WTX", "JBRMC", "ZDR", "SHR", "ZY", "BZ"};
+    std::vector<int> columns;
+    for (const char *name : {"DJID", "DJRQ", "KM1BM", "KM2BM", "KM3BM", "KMBM", "KMQC", "DTX", "ETX", "WTX", "JBRMC", "ZDR", "SHR", "ZY", "BZ"})
+        columns.push_back(lines.fieldIndex(QLatin1String(name)));
     Outcome listed;
     if (!document.connection().forEachRow(
             QStringLiteral("select Z.ID,Z.RQ,M.KM1BM,M.KM2BM,M.KM3BM,M.KMBM,M.KMQC,M.DTX,M.ETX,M.WTX,Z.JBRMC,Z.ZDR,Z.SHR,Z.ZY,M.BZ "
@@ -188,8 +182,8 @@ Outcome ListOpenDeferredLines(SettlementDocument &document, const QString &depar
             {{QStringLiteral("approved"), Approved}, {QStringLiteral("dept"), department}}, [&](const db::Row &row) {
                 if (!listed || !document.appendLine())
                     return;
-                for (int column = 0; column < int(std::size(copied)); ++column)
-                    lines[QLatin1String(copied[column])].setValue(row.value(column));
+                for (int column = 0; column < int(columns.size()); ++column)
+                    lines.field(columns[size_t(column)]).setValue(row.value(column));
                 if (!lines.post())
                     listed = Outcome::failure(lines.lastError());
             }))
@@ -201,7 +195,7 @@ Outcome ListOpenDeferredLines(SettlementDocument &document, const QString &depar
 void RecomputeAmortisationTotal(SettlementDocument &document)
 {
     if (document.isOpen())
-        putTotal(document.header, RoundMoney(QStringLiteral("\"本次摊销金额\"合计"), sumOf(document.lines, QStringLiteral("XTX"))));
+        putTotal(document.header, RoundMoney(QStringLiteral("\"本次摊销金额\"合计"), SumLineField(document.lines, QStringLiteral("XTX"))));
 }
 
 ItemLinesCheck PrepareAmortisationLines(SettlementDocument &document)

@@ -82,13 +82,7 @@ void RecomputeIncomeExpense(SettlementDocument &document, const IncomeExpenseSid
     db::Dataset &header = document.header;
     if (!document.isOpen() || !lines.isActive())
         return;
-    double sum = 0;
-    const int current = lines.recNo();
-    for (bool more = lines.first(); more; more = lines.next())
-        sum += money(lines, "JE");
-    if (current > 0)
-        lines.setRecNo(current);
-    const double total = RoundMoney(side.totalLabel, RoundStored(sum));
+    const double total = RoundMoney(side.totalLabel, SumLineField(lines, QStringLiteral("JE")));
     const bool totalChanged = !db::sameValue(header[QStringLiteral("ZJE")].value(), total);
     setIfDifferent(header, QStringLiteral("ZJE"), total);
     header.post();

@@ -3,6 +3,7 @@
 #include "platform/db/BatchGuard.h"
 
 #include "core/Numbering.h"
+#include "core/Rounding.h"
 #include "core/Settings.h"
 #include "core/StockPosting.h"
 #include "platform/db/TypedLookup.h"
@@ -36,6 +37,19 @@ void setIfDifferent(db::Dataset &dataset, const QString &field, const QVariant &
 using db::BatchGuard;
 
 } // namespace
+
+double SumLineField(db::Dataset &lines, const QString &field)
+{
+    double total = 0;
+    if (!lines.isActive())
+        return total;
+    const int current = lines.recNo();
+    for (bool more = lines.first(); more; more = lines.next())
+        total += lines[field].asFloat();
+    if (current > 0)
+        lines.setRecNo(current);
+    return RoundStored(total);
+}
 
 SettlementDocument::SettlementDocument(const SettlementKind &kind, db::Connection &connection)
     : header(&connection), lines(&connection), secondLines(&connection), settlement(&connection), partner(&connection), m_kind(kind),
@@ -254,7 +268,8 @@ Outcome SettlementDocument::save(const QString &summaryText, bool quiet)
         return Outcome::failure(m_connection.lastError());
     QString id = m_storedId;
     if (m_isNew) {
-        id = ClaimDocNumber(m_connection, m_kind.code, m_storedId, m_kind.numberTables());
+        const DocSeries series = m_kind.numberSeries();
+        id = ClaimDocNumber(m_connection, series.kind, m_storedId, series.headerTables);
         if (id.isEmpty())
             return Outcome::failure(m_connection.lastError());
         for (db::Dataset *dataset : datasets()) {

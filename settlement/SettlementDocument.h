@@ -11,6 +11,7 @@
 // cannot be reversed, so a kind's effects never apply twice. A save over rows another workstation
 // changed since they were read fails (the batch's check of the rows as read).
 #include "core/DataModule.h"
+#include "core/DocSeries.h"
 #include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
@@ -27,17 +28,19 @@ struct SettlementKind {
     bool twoLists = false;       // lines of list 1 and list 2 in one table, told apart by POS
     bool dropsZeroLines = true;  // a quiet save drops lines whose this-time amount is 0
     bool hasLines = true;        // a header-only kind has no K_MX
-    QStringList serialTables = {}; // the header tables whose numbers its serial passes over; empty: its own
 
     QString headerTable() const { return code + QStringLiteral("_ZB"); }
     QString lineTable() const { return code + QStringLiteral("_MX"); }
     QString settlementTable() const { return code + QStringLiteral("_JS"); }
-    QStringList numberTables() const { return serialTables.isEmpty() ? QStringList{headerTable()} : serialTables; }
+    DocSeries numberSeries() const { return DocSeriesOf(code); } // the serial it draws from
 };
 
 // The settlement methods a settlement document offers.
 inline const QString SettlementMethodsSql =
     QStringLiteral("select * from BM_JSFS where QY_FLAG='T' and LX in (0,1) order by BM");
+
+// The field's total over the lines, decimal-exact (RoundStored), the current line kept.
+double SumLineField(db::Dataset &lines, const QString &field);
 
 class SettlementDocument {
 public:

@@ -6,7 +6,6 @@ const SettlementKind &MoneyTransferKind()
         SettlementKind transfer{QStringLiteral("ZZD"), QStringLiteral("取现、存款、转帐单"), QStringLiteral("JE")};
         transfer.hasSettlementLine = false;
         transfer.hasLines = false;
-        transfer.serialTables = {QStringLiteral("ZZD_ZB"), QStringLiteral("ASS_ZB")}; // the assembly's serial
         return transfer;
     }();
     return kind;

@@ -66,15 +66,7 @@ const WriteOffKind &WriteOffKindOf(int lx)
 
 double WriteOffTotal(db::Dataset &list)
 {
-    double total = 0;
-    if (!list.isActive())
-        return total;
-    const int current = list.recNo();
-    for (bool more = list.first(); more; more = list.next())
-        total += list[Xjs].asFloat();
-    if (current > 0)
-        list.setRecNo(current);
-    return RoundStored(total);
+    return SumLineField(list, Xjs);
 }
 
 Outcome LoadWriteOffList(SettlementDocument &document, int list, const WriteOffKind &kind, const QDate &start, bool byDepartment)

@@ -315,7 +315,7 @@ void DocumentFrame::Edit_IDExit()
 void DocumentFrame::tbADDClick()
 {
     const DocSeries series = DocSeriesOf(m_kind);
-    const QString id = m_numberRule.reserve ? NextDocNumber(series.kind, series.headerTables)
+    const QString id = m_reserveNewNumber ? NextDocNumber(series.kind, series.headerTables)
                                             : ProposeDocNumber(FormDM->MainConnection, series.kind, series.headerTables);
     if (id.isEmpty()) {
         ui::ShowError(m_window, QStringLiteral("新增失败！"), FormDM->MainConnection.lastError());

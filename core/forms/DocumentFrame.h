@@ -54,14 +54,9 @@ public:
     void Edit_IDExit() override;
     // 新增: the kind's next number into the number box, loaded.
     void tbADDClick();
-    // How 新增 draws the number: the header tables whose numbers it passes over (a serial shared
-    // by kinds; by default the kind's own), and whether the draw reserves the serial (else it only
-    // proposes the number, which the save claims).
-    struct NewNumberRule {
-        QStringList tables;
-        bool reserve = true;
-    };
-    void SetNewNumberRule(const NewNumberRule &rule) { m_numberRule = rule; }
+    // Whether 新增 reserves the serial of the kind's series (DocSeriesOf), the default, or only
+    // proposes the number, which the save claims.
+    void SetNewNumberReserved(bool reserve) { m_reserveNewNumber = reserve; }
     virtual void Edit_IDChange() = 0;
     virtual bool SaveDocument(bool silent) = 0;
     virtual void tbDeleteClick() = 0;
@@ -251,6 +246,6 @@ private:
     QString m_kind, m_title;
     db::Dataset &m_header, &m_lines;
     QStringList m_blueFields;
-    NewNumberRule m_numberRule;
+    bool m_reserveNewNumber = true;
     bool m_preview = false;
 };

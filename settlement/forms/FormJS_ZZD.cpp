@@ -34,7 +34,7 @@ TFormJS_ZZD::TFormJS_ZZD(QWidget *owner, const QString &number)
     setObjectName(QStringLiteral("FormJS_ZZD"));
     setWindowTitle(MoneyTransferKind().caption);
     // A number drawn here and dropped unsaved leaves the serial as it was: the save claims it.
-    SetNewNumberRule({MoneyTransferKind().numberTables(), false});
+    SetNewNumberReserved(false);
     buildControls();
     connectControls();
     ShowToday();

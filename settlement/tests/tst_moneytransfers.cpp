@@ -82,7 +82,7 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind, testing::BaseData::Formal);
-        const QStringList tables = MoneyTransferKind().numberTables();
+        const QStringList tables = MoneyTransferKind().numberSeries().headerTables;
         const QString prefix = DocNumberPrefix();
         QCOMPARE(ProposeDocNumber(set.connection(), "ZZD", tables), prefix + "0001");
         QCOMPARE(ProposeDocNumber(set.connection(), "ZZD", tables), prefix + "0001"); // dropped: nothing moved
