@@ -4,6 +4,7 @@
 #include "core/Processes.h"
 #include "core/SetPresence.h"
 #include "core/Settings.h"
+#include "core/Startup.h"
 #include "platform/db/SqlText.h"
 #include "platform/files/FileReplacement.h"
 
@@ -12,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRandomGenerator>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTime>
@@ -160,12 +162,13 @@ QString portOf(const db::ConnectionParams &params)
     return port.isEmpty() ? QStringLiteral("5432") : port;
 }
 
-// A private password file for the tools of one run; removed with the object.
+// A private password file for the tools of one run, in the run's own folder; removed with the
+// object, or by the next start when the run is killed.
 class PassFile {
 public:
     explicit PassFile(const db::ConnectionParams &params)
     {
-        m_file.setFileTemplate(QDir::tempPath() + QStringLiteral("/kv-pgpass-XXXXXX"));
+        m_file.setFileTemplate(PrivateTempFolder() + QStringLiteral("pgpass-XXXXXX"));
         if (!m_file.open()) // QTemporaryFile creates it readable by its owner only
             return;
         const QByteArray line = QStringList{passFileField(hostOf(params)), passFileField(portOf(params)), QStringLiteral("*"),
@@ -314,7 +317,9 @@ void dropLeftovers(db::Connection &maintenance, const QString &database)
 Outcome restoreServer(db::Connection &connection, const QString &path, const BackupHeader &header, QWidget *parent)
 {
     const db::ConnectionParams params = connection.params();
-    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmss"));
+    // Unique per attempt, so that a retry at once never meets a name a killed attempt left.
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddhhmmsszzz")) + QLatin1Char('_')
+                          + QString::number(QRandomGenerator::global()->bounded(0x10000), 16);
     const QString fresh = params.database + QStringLiteral("_restore_") + stamp;
     const QString replaced = params.database + QStringLiteral("_old_") + stamp;
     db::ConnectionParams maintenanceParams = params;
@@ -324,7 +329,7 @@ Outcome restoreServer(db::Connection &connection, const QString &path, const Bac
         return Outcome::failure(maintenance.lastError());
     dropLeftovers(maintenance, params.database);
 
-    QTemporaryFile dump(QDir::tempPath() + QStringLiteral("/kv-restore-XXXXXX.dump"));
+    QTemporaryFile dump(PrivateTempFolder() + QStringLiteral("restore-XXXXXX.dump"));
     if (!dump.open())
         return Outcome::failure(dump.errorString());
     dump.close();

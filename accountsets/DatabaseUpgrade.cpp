@@ -1,5 +1,6 @@
 #include "accountsets/DatabaseUpgrade.h"
 #include "core/DataModule.h"
+#include "core/Passwords.h"
 #include "core/PrintFormats.h"
 #include "core/Registry.h"
 #include "core/SetPresence.h"
@@ -159,6 +160,38 @@ Outcome markBackOfficeFormats(db::Connection &connection)
     return {};
 }
 
+// Passwords that older data stored in clear (operators, the administrator, member cards) take the
+// protected form, since a clear value no longer matches at a login.
+Outcome protectClearPasswords(db::Connection &connection)
+{
+    static const QList<std::pair<QString, QString>> columns{{QStringLiteral("BM_YG"), QStringLiteral("MM")},
+                                                           {QStringLiteral("GG_XTBL"), QStringLiteral("AdminPassword")},
+                                                           {QStringLiteral("HY_CARD"), QStringLiteral("MM")}};
+    for (const auto &[table, column] : columns) {
+        if (!connection.tableExists(table))
+            continue;
+        QStringList clear;
+        if (!connection.forEachRow(QStringLiteral("select distinct ") + column + QStringLiteral(" from ") + table + QStringLiteral(" where ")
+                                       + column + QStringLiteral(" <> ''"),
+                                   {}, [&](const db::Row &row) {
+                                       const QString stored = row.value(0).toString();
+                                       if (!IsProtectedPassword(stored))
+                                           clear << stored;
+                                   }))
+            return Outcome::failure(connection.lastError());
+        const QString statement = QStringLiteral("update ") + table + QStringLiteral(" set ") + column + QStringLiteral(" = :p where ") + column
+                                  + QStringLiteral(" = :c");
+        for (const QString &password : clear) {
+            const QString digest = ProtectPassword(password);
+            if (digest.isEmpty())
+                return Outcome::failure(QStringLiteral("密码无法加密保存"));
+            if (!connection.exec(statement, {{QStringLiteral("p"), digest}, {QStringLiteral("c"), password}}))
+                return failedStatement(connection, statement);
+        }
+    }
+    return {};
+}
+
 Outcome stampVersion(db::Connection &connection)
 {
     const QString statement = QStringLiteral("update GG_XTBL set SoftVersion = :v");
@@ -173,7 +206,7 @@ Outcome upgradeInTransaction(db::Connection &connection, const UpgradePlan *plan
         if (plan)
             if (Outcome planned = runPlan(connection, *plan); !planned)
                 return planned;
-        for (const auto step : {closeDecimalsColumnLists, markBackOfficeFormats, stampVersion})
+        for (const auto step : {closeDecimalsColumnLists, markBackOfficeFormats, protectClearPasswords, stampVersion})
             if (Outcome stepped = step(connection); !stepped)
                 return stepped;
         if (!transaction.commit())

@@ -41,8 +41,8 @@ Result<UpgradePlan> PlanUpgrade(db::Connection &connection, const Dictionary &re
 Outcome CheckUpgradeAllowed(db::Connection &connection);
 
 // The whole upgrade in one transaction on `connection`, once CheckUpgradeAllowed agrees: the plan,
-// then the fixed steps (GG_TB_XS.FW ending ",", the "XSD"/"XTD" print-format attributes, the stamp
-// ProgramVersion). A failure names the statement and reason and leaves the set as it was.
+// then the fixed steps (GG_TB_XS.FW ending ",", the "XSD"/"XTD" print-format attributes, clear
+// passwords of BM_YG, GG_XTBL and HY_CARD protected, the stamp ProgramVersion). A failure names the statement and reason and leaves the set as it was.
 Outcome RunUpgrade(db::Connection &connection, const UpgradePlan &plan);
 // The fixed steps alone, in one transaction, after a loaded script.
 Outcome RunUpgradeSteps(db::Connection &connection);

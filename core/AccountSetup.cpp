@@ -126,7 +126,7 @@ bool SetupPasswordAccepted(db::Connection &account, SetupPassword kind, const QS
     case SetupPassword::None:
         return true;
     case SetupPassword::Installation:
-        return PasswordMatches(typed, DefaultAdminPassword());
+        return AdministratorPasswordMatches(typed, {});
     case SetupPassword::AccountSet: {
         OperatorRow administrator;
         QString message;

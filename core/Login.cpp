@@ -1,9 +1,12 @@
 #include "core/Login.h"
 #include "core/DataModule.h"
+#include "core/OperationLog.h"
 #include "core/Passwords.h"
 #include "core/Secrets.h"
 
+#include <QDebug>
 #include <QSqlQuery>
+#include <algorithm>
 
 Outcome PrepareAccountSetList(db::Connection &registry)
 {
@@ -41,10 +44,98 @@ QString administratorPassword(db::Connection &account, bool *ok)
     QSqlQuery q;
     *ok = account.run(q, QStringLiteral("select AdminPassword as MM from GG_XTBL"));
     const QString stored = *ok && q.next() ? q.value(0).toString() : QString();
-    return stored.isEmpty() ? DefaultAdminPassword() : stored;
+    return stored;
 }
 
 } // namespace
+
+int LoginWaitAfter(int wrongPasswords)
+{
+    if (wrongPasswords < FreeLoginTries)
+        return 0;
+    const int doublings = wrongPasswords - FreeLoginTries;
+    return doublings >= 6 ? LongestLoginWait : std::min(LongestLoginWait, 1 << doublings);
+}
+
+QString LoginWaitText(int seconds)
+{
+    return QStringLiteral("登录密码错误次数过多，请%1秒后再试！").arg(seconds);
+}
+
+QString LoginTriesKey(db::Connection &account)
+{
+    return account.isSQLite() ? account.params().filePath : account.params().server + QLatin1Char('/') + account.params().database;
+}
+
+namespace {
+
+const QString TriesTable = QStringLiteral("GG_DLSB");
+
+db::Params triesKey(const QString &accountSet, const QString &code)
+{
+    return {{QStringLiteral("zt"), accountSet.right(200)}, {QStringLiteral("dl"), code}};
+}
+
+} // namespace
+
+int LoginWaitLeft(const QString &accountSet, const QString &code, const QDateTime &now)
+{
+    int left = 0;
+    WithRegistry([&](db::Connection &registry) {
+        QSqlQuery q;
+        if (!registry.tableExists(TriesTable)
+            || !registry.run(q, QStringLiteral("select CS, SJ from GG_DLSB where ZT=:zt and DLMC=:dl"), triesKey(accountSet, code)))
+            return false;
+        if (q.next())
+            left = std::max(0, int(LoginWaitAfter(q.value(0).toInt()) - q.value(1).toDateTime().secsTo(now)));
+        return true;
+    });
+    return left;
+}
+
+int CountLoginTry(const QString &accountSet, const QString &code, bool right, const QDateTime &now)
+{
+    int wrong = 0;
+    WithRegistry([&](db::Connection &registry) {
+        if (!registry.tableExists(TriesTable))
+            return false;
+        db::Params params = triesKey(accountSet, code);
+        if (right)
+            return registry.exec(QStringLiteral("delete from GG_DLSB where ZT=:zt and DLMC=:dl"), params);
+        params.insert(QStringLiteral("sj"), now);
+        const bool counted = registry.exec(QStringLiteral("insert into GG_DLSB (ZT, DLMC, CS, SJ) values (:zt, :dl, 1, :sj) "
+                                                          "on conflict (ZT, DLMC) do update set CS = GG_DLSB.CS + 1, SJ = excluded.SJ"),
+                                           params);
+        wrong = counted ? registry.scalar(QStringLiteral("select CS from GG_DLSB where ZT=:zt and DLMC=:dl"), triesKey(accountSet, code)).toInt() : 0;
+        if (!counted)
+            qWarning().noquote() << "login tries:" << registry.lastError();
+        return counted;
+    });
+    return wrong;
+}
+
+LoginResult LimitedPasswordCheck(db::Connection &account, const QString &code, const QString &name,
+                                 const std::function<bool()> &matches, QString &message)
+{
+    const QString key = LoginTriesKey(account);
+    const QDateTime now = QDateTime::currentDateTime();
+    if (const int left = LoginWaitLeft(key, code, now); left > 0) {
+        message = LoginWaitText(left);
+        return LoginResult::MustWait;
+    }
+    const bool right = matches();
+    const int wrong = CountLoginTry(key, code, right, now);
+    if (right)
+        return LoginResult::Ok;
+    if (const int wait = LoginWaitAfter(wrong); wait > 0)
+        WriteLog(account, code, name, QStringLiteral("登录密码连续错误%1次，下次须等待%2秒").arg(wrong).arg(wait));
+    return LoginResult::WrongPassword;
+}
+
+bool AdministratorPasswordMatches(const QString &typed, const QString &stored)
+{
+    return stored.isEmpty() ? typed == DefaultAdminPassword() : PasswordMatches(typed, stored);
+}
 
 LoginResult CheckOperator(db::Connection &account, const QString &loginName, const QString &password,
                           OperatorRow &row, QString &message)
@@ -55,7 +146,8 @@ LoginResult CheckOperator(db::Connection &account, const QString &loginName, con
         return LoginResult::EmptyName;
     }
     QString stored;
-    if (loginName.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0) {
+    const bool administrator = loginName.compare(QLatin1String("admin"), Qt::CaseInsensitive) == 0;
+    if (administrator) {
         bool ok = false;
         stored = administratorPassword(account, &ok);
         if (!ok) {
@@ -87,9 +179,9 @@ LoginResult CheckOperator(db::Connection &account, const QString &loginName, con
             return LoginResult::Disabled;
         }
     }
-    if (!PasswordMatches(password, stored))
-        return LoginResult::WrongPassword;
-    return LoginResult::Ok;
+    return LimitedPasswordCheck(
+        account, row.code, row.name,
+        [&] { return administrator ? AdministratorPasswordMatches(password, stored) : PasswordMatches(password, stored); }, message);
 }
 
 void ApplyOperator(const OperatorRow &row, const QString &loginName, const QString &password)

@@ -5,6 +5,9 @@
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 
+#include <QDateTime>
+#include <functional>
+
 #include <QString>
 
 // Prepares the registry's account-set list: a registry without ZTType gets the column (0
@@ -24,12 +27,39 @@ struct OperatorRow {
     QString menuRights, docRights, deptRights, otherRights;
 };
 
-enum class LoginResult { Ok, EmptyName, NoSuchName, AmbiguousName, Disabled, WrongPassword, DatabaseError };
+enum class LoginResult { Ok, EmptyName, NoSuchName, AmbiguousName, Disabled, WrongPassword, DatabaseError, MustWait };
 
-// Checks the typed name and password against the account database. `message` receives the
-// text to show for a refusal (empty for a wrong password: the caller counts those).
+// Wrong passwords in a row are counted per account set and operator code in the registry (GG_DLSB),
+// so a restart does not clear them: after FreeLoginTries of them each further try must wait,
+// from the last wrong one, 1 s, doubling up to LongestLoginWait; a right password clears the count.
+inline constexpr int FreeLoginTries = 5;
+inline constexpr int LongestLoginWait = 60;
+int LoginWaitAfter(int wrongPasswords);
+QString LoginWaitText(int seconds);
+// The seconds the login still waits at `now` (0: it may try), and the count after a try. The
+// registry is FormDM->ZTConnection, opened for the call when it is closed; without a registry
+// nothing is counted.
+int LoginWaitLeft(const QString &accountSet, const QString &code, const QDateTime &now);
+int CountLoginTry(const QString &accountSet, const QString &code, bool right, const QDateTime &now); // the count after it
+// The account set's key in that count: its file or its server database.
+QString LoginTriesKey(db::Connection &account);
+
+// The password comparison `matches` of the operator (code, name) under that count: MustWait with
+// the text in `message` while the operator must wait (not compared then), WrongPassword, or Ok.
+// A wait imposed by this try is written to the account set's log.
+LoginResult LimitedPasswordCheck(db::Connection &account, const QString &code, const QString &name,
+                                 const std::function<bool()> &matches, QString &message);
+
+// Checks the typed name and password against the account database, under the count of wrong
+// passwords: a try of a login that must still wait is refused unchecked (MustWait, its text in
+// `message`), and a wait imposed is logged. `message` receives the text to show for a refusal
+// (empty for a wrong password: the caller counts those).
 LoginResult CheckOperator(db::Connection &account, const QString &loginName, const QString &password,
                           OperatorRow &row, QString &message);
+
+// The administrator's password: the stored digest, or while none is stored the installation's
+// initial password (a setting, "DefaultAdminPassword").
+bool AdministratorPasswordMatches(const QString &typed, const QString &stored);
 
 // Puts the operator into the login state; of the password only its digest is kept.
 void ApplyOperator(const OperatorRow &row, const QString &loginName, const QString &password);

@@ -20,15 +20,20 @@ QString HostIpOf(const QList<net::InterfaceAddress> &addresses)
 
 void WriteLog(const QString &text)
 {
-    if (!FormDM || !FormDM->MainConnection.isOpen())
+    if (FormDM)
+        WriteLog(FormDM->MainConnection, CurrentOperatorCode, CurrentOperatorName, text);
+}
+
+void WriteLog(db::Connection &connection, const QString &code, const QString &name, const QString &text)
+{
+    if (!connection.isOpen())
         return;
-    db::Connection &connection = FormDM->MainConnection;
     const QString previousError = connection.lastError();
     const bool written = connection.tryExec(
         QStringLiteral("insert into GG_LOG(BM,MC,LOGIN_TIME,CONTENT,COMPUTER_NAME,COMPUTER_IP) values(:bm,:mc,")
             + connection.nowSql() + QStringLiteral(",:content,:host,:ip)"),
-        {{QStringLiteral("bm"), CurrentOperatorCode},
-         {QStringLiteral("mc"), CurrentOperatorName},
+        {{QStringLiteral("bm"), code},
+         {QStringLiteral("mc"), name},
          {QStringLiteral("content"), text},
          {QStringLiteral("host"), HostName},
          {QStringLiteral("ip"), HostIp}});

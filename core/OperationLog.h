@@ -17,6 +17,8 @@ QString HostIpOf(const QList<net::InterfaceAddress> &addresses);
 // and leaves the connection's last error as it was: a failed log write must not disturb the
 // operation that logged it (nor the exit, when the connection is already gone).
 void WriteLog(const QString &text);
+// The same for the named operator on the given connection (a login not yet made).
+void WriteLog(db::Connection &connection, const QString &code, const QString &name, const QString &text);
 
 // Loads the rows of the days from..to, newest first.
 bool LoadSystemLog(db::Dataset &log, const QDate &from, const QDate &to);

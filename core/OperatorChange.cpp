@@ -1,5 +1,6 @@
 #include "core/OperatorChange.h"
 #include "core/DataModule.h"
+#include "core/Login.h"
 #include "core/OperationLog.h"
 #include "core/Passwords.h"
 #include "core/Registry.h"
@@ -8,7 +9,6 @@
 #include "core/Settings.h"
 
 #include <QDebug>
-#include <QFileInfo>
 
 LoginResult HandOverOperator(db::Connection &account, const QString &loginName, const QString &password,
                              QString &message)
@@ -36,7 +36,7 @@ Result<QString> storedOwnPassword(db::Connection &account)
     if (!ok)
         return Outcome::failure(QStringLiteral("密码更改失败！原因：") + account.lastError());
     const QString stored = q.next() ? q.value(0).toString() : QString();
-    return IsAdministrator() && stored.isEmpty() ? DefaultAdminPassword() : stored;
+    return stored;
 }
 
 // The registry's remembered password of the operator's login follows the change, so that the next
@@ -44,23 +44,15 @@ Result<QString> storedOwnPassword(db::Connection &account)
 // change after a login finds it closed: it is opened for this one update then.
 void updateRememberedPassword(const QString &newTyped)
 {
-    db::Connection own;
-    db::Connection *registry = &FormDM->ZTConnection;
-    if (!registry->isOpen()) {
-        if (!QFileInfo::exists(RegistryPath()))
-            return;
-        if (!own.open(db::ConnectionParams::sqliteFile(RegistryPath()))) {
-            qWarning().noquote() << "remembered login:" << own.lastError();
-            return;
-        }
-        registry = &own;
-    }
-    const std::optional<QString> stored = ProtectSecret(newTyped);
-    const bool written = stored
-        ? registry->exec(QStringLiteral("update GG_DL set MM=:mm where BM=:bm and JZMM='T'"), {{"mm", *stored}, {"bm", CurrentOperatorCode}})
-        : registry->exec(QStringLiteral("update GG_DL set MM='', JZMM='F' where BM=:bm"), {{"bm", CurrentOperatorCode}});
-    if (!written)
-        qWarning().noquote() << "remembered login:" << registry->lastError();
+    WithRegistry([&](db::Connection &registry) {
+        const std::optional<QString> stored = ProtectSecret(newTyped);
+        const bool written = stored
+            ? registry.exec(QStringLiteral("update GG_DL set MM=:mm where BM=:bm and JZMM='T'"), {{"mm", *stored}, {"bm", CurrentOperatorCode}})
+            : registry.exec(QStringLiteral("update GG_DL set MM='', JZMM='F' where BM=:bm"), {{"bm", CurrentOperatorCode}});
+        if (!written)
+            qWarning().noquote() << "remembered login:" << registry.lastError();
+        return written;
+    });
 }
 
 } // namespace
@@ -71,7 +63,7 @@ Outcome ChangeOwnPassword(db::Connection &account, const QString &oldTyped,
     const Result<QString> stored = storedOwnPassword(account);
     if (!stored)
         return stored.outcome();
-    if (!PasswordMatches(oldTyped, stored.value()))
+    if (!(IsAdministrator() ? AdministratorPasswordMatches(oldTyped, stored.value()) : PasswordMatches(oldTyped, stored.value())))
         return Outcome::failure(QStringLiteral("[原密码]错，请重新填写！"));
     if (newTyped.isEmpty())
         return Outcome::failure(QStringLiteral("[新密码]还没有填写呢！"));

@@ -33,8 +33,10 @@ QString ProtectPassword(const QString &typed)
 
 bool PasswordMatches(const QString &typed, const QString &stored)
 {
+    if (stored.isEmpty())
+        return typed.isEmpty();
     if (!IsProtectedPassword(stored))
-        return typed == stored; // legacy clear value; an empty one matches only an empty password
+        return false; // never compared in clear
     if (!sodiumReady())
         return false;
     const QByteArray digest = stored.toLatin1();

@@ -2,6 +2,7 @@
 #include "core/DataModule.h"
 
 #include <QCryptographicHash>
+#include <QDebug>
 #include <QDir>
 #include <QFileInfo>
 #include <QSqlQuery>
@@ -75,16 +76,20 @@ Outcome StoreDictionary(db::Connection &connection, const Dictionary &dictionary
 
 namespace {
 
-Outcome createRegistry(db::Connection &registry)
+// The tables of data/registry.dict the registry lacks (all of a new one; those a later program
+// brought, for an older one).
+Outcome createMissingTables(db::Connection &registry)
 {
     Dictionary schema;
     if (const Outcome loaded = schema.loadFolder(AppDir + QStringLiteral("data")); !loaded)
         return loaded;
     db::Transaction transaction(registry);
     for (const DictTable *t : schema.tablesById())
-        if (!registry.exec(CreateTableSql(*t, db::SQLite)))
+        if (!registry.tableExists(t->name) && !registry.exec(CreateTableSql(*t, db::SQLite)))
             return Outcome::failure(registry.lastError());
-    if (!transaction.commit())
+    const bool committed = transaction.commit();
+    registry.invalidateSchema(); // the table list read above is out of date
+    if (!committed)
         return Outcome::failure(registry.lastError());
     return {};
 }
@@ -126,6 +131,20 @@ bool storeDigest(db::Connection &registry, const QByteArray &digest)
 
 } // namespace
 
+bool WithRegistry(const std::function<bool(db::Connection &)> &use)
+{
+    if (FormDM->ZTConnection.isOpen())
+        return use(FormDM->ZTConnection);
+    if (!QFileInfo::exists(RegistryPath()))
+        return false;
+    db::Connection own;
+    if (!own.open(db::ConnectionParams::sqliteFile(RegistryPath()))) {
+        qWarning().noquote() << "registry:" << own.lastError();
+        return false;
+    }
+    return use(own);
+}
+
 Outcome OpenRegistry()
 {
     const QString path = RegistryPath();
@@ -136,9 +155,12 @@ Outcome OpenRegistry()
     db::Connection &registry = FormDM->ZTConnection;
     if (!registry.open(params))
         return Outcome::failure(registry.lastError());
-    if (const Outcome created = existed ? Outcome() : createRegistry(registry); !created) {
+    // A registry kept without its schema file (a copied program folder) is taken as it is.
+    const bool schemaShipped = QFileInfo::exists(AppDir + QStringLiteral("data/registry.dict"));
+    if (const Outcome created = existed && !schemaShipped ? Outcome() : createMissingTables(registry); !created) {
         registry.close();
-        QFile::remove(path);
+        if (!existed)
+            QFile::remove(path);
         return created;
     }
     // The dictionary rows are rewritten only when the shipped files changed (a program update).

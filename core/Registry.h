@@ -7,6 +7,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 
 QString RegistryPath();          // AppDir + "data/zt.db"
 QString DictionaryFolder();      // AppDir + "data/dictionary"
@@ -17,6 +18,10 @@ QString DictionaryFolder();      // AppDir + "data/dictionary"
 // registry's TB_DictDigest), so a program update brings its tables to the next account
 // database it makes, and an unchanged start reads no dictionary.
 Outcome OpenRegistry();
+
+// Runs `use` on the registry: FormDM->ZTConnection, or while that is closed (the login window
+// closes it when done) a connection opened for the call. False without a registry file.
+bool WithRegistry(const std::function<bool(db::Connection &)> &use);
 
 // Writes the dictionary into TB_ZB / TB_MX of the registry (or GG_TB_ZB / GG_TB_MX of an
 // account database, which has no IsUse column) in one transaction, replacing their rows; with

@@ -11,6 +11,8 @@
 #include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
+#include <cerrno>
+#include <csignal>
 #include <memory>
 
 namespace {
@@ -73,12 +75,47 @@ bool StartupCheck(const QString &role)
         return false;
     }
     instanceLock() = std::move(lock);
+    SweepPrivateTempFolders();
     return true;
 }
 
 void ReleaseInstanceLock()
 {
     instanceLock().reset();
+}
+
+namespace {
+
+QString privateTempRoot()
+{
+    return AppDir + QStringLiteral("tmp/");
+}
+
+const QFile::Permissions OwnerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+
+} // namespace
+
+QString PrivateTempFolder()
+{
+    const QString folder = privateTempRoot() + QString::number(QCoreApplication::applicationPid()) + QLatin1Char('/');
+    if (!QFileInfo::exists(folder)) {
+        QDir().mkpath(folder);
+        QFile::setPermissions(privateTempRoot(), OwnerOnly);
+        QFile::setPermissions(folder, OwnerOnly);
+    }
+    return folder;
+}
+
+void SweepPrivateTempFolders()
+{
+    const QDir root(privateTempRoot());
+    for (const QString &name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool numbered = false;
+        const qint64 pid = name.toLongLong(&numbered);
+        // Signal 0 only asks whether the process exists.
+        if (!numbered || pid <= 0 || (::kill(pid_t(pid), 0) != 0 && errno == ESRCH))
+            QDir(root.filePath(name)).removeRecursively();
+    }
 }
 
 static void initSkinResources()

@@ -25,6 +25,12 @@ bool StartupCheck(const QString &role);
 void ReleaseInstanceLock();
 QString InstanceLockPath(const QString &role); // where the role's lock lives (for tests)
 
+// This run's own folder for temporary copies (dumps, snapshots): AppDir + "tmp/" + the process
+// id, readable by the owner only, made at the first call. A run killed on the way leaves its
+// folder; the next start (StartupCheck) sweeps the folders of runs that are no longer alive.
+QString PrivateTempFolder();
+void SweepPrivateTempFolders();
+
 // The style sheet of the product line in place of the skins.
 void ActivateSkin();
 

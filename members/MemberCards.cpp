@@ -67,7 +67,10 @@ QString ProtectCardPassword(const QString &typed)
 
 bool CardPasswordMatches(const QString &typed, const QString &stored)
 {
-    return stored.isEmpty() || PasswordMatches(typed, stored);
+    if (stored.isEmpty())
+        return true;
+    // A card's clear password of older data opens it until the set's upgrade protects it.
+    return IsProtectedPassword(stored) ? PasswordMatches(typed, stored) : typed == stored;
 }
 
 Result<std::optional<MemberCard>> ReadCard(db::Connection &connection, const QString &number)

@@ -251,11 +251,15 @@ private slots:
         VERIFY_OK(WriteBackupFile(c, path, CurrentAccountSet));
         const int backedUp = pairRows(c);
         const db::ConnectionParams params = set.database().params();
+        QTemporaryDir childTemp; // the children's temporary folder: what a killed one leaves there
+        QProcessEnvironment childEnvironment = QProcessEnvironment::systemEnvironment();
+        childEnvironment.insert("TMPDIR", childTemp.path());
         const auto runRestore = [&](int killAfterMs) {
             c.close(); // the child is the only program in the set
             if (kind == db::PostgreSQL)
                 awaitNoConnections(params);
             QProcess child;
+            child.setProcessEnvironment(childEnvironment);
             child.start(QCoreApplication::applicationFilePath(), QStringList{RestoreWorkerSwitch} + testing::ConnectionArguments(params) + QStringList{path});
             if (!child.waitForReadyRead(20000) || child.readLine().trimmed() != "ready")
                 qFatal("restore worker not ready: %s", child.readAllStandardError().constData());
@@ -305,6 +309,9 @@ private slots:
             interrupted += restored ? 0 : 1;
         }
         QVERIFY2(interrupted > 0, "no kill landed before the restore ended");
+        // No password file and no dump in the shared temporary folder: they went to the killed
+        // run's own folder, which the next start sweeps.
+        QCOMPARE(QDir(childTemp.path()).entryList({"kv-*"}, QDir::Files | QDir::Hidden), QStringList());
         runRestore(-1);
         checkWholeSet(set, backedUp + 2, backedUp, restored);
         QVERIFY(restored);

@@ -1,4 +1,6 @@
 #include "accountsets/DatabaseUpgrade.h"
+#include "core/Login.h"
+#include "core/Passwords.h"
 #include "core/Settings.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
@@ -108,6 +110,32 @@ private slots:
         QCOMPARE(again.value().scriptText(kind), QString());
         VERIFY_OK(RunUpgrade(set.connection(), again.value()));
         QCOMPARE(set.scalar("select Attribute from GG_PZ where ShortName = 'XSD'").toString(), QString("－后台"));
+    }
+
+    // Passwords older data stored in clear take the protected form in the upgrade, so that their
+    // owners log in with them again; protected and empty values stay as they are.
+    void protectsClearPasswords_data() { testing::addKindRows(); }
+    void protectsClearPasswords()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        const QString kept = ProtectPassword("pw2");
+        set.insert("BM_YG", {{"BM", "0201"}, {"ID", "21"}, {"MC", "赵六"}, {"DLMC", "zhao"}, {"MM", "Old1"}, {"QY_FLAG", "T"}});
+        set.insert("BM_YG", {{"BM", "0202"}, {"ID", "22"}, {"MC", "钱七"}, {"DLMC", "qian"}, {"MM", kept}, {"QY_FLAG", "T"}});
+        set.insert("BM_YG", {{"BM", "0203"}, {"ID", "23"}, {"MC", "孙八"}, {"DLMC", "sun"}, {"MM", "Old1"}, {"QY_FLAG", "T"}});
+        QVERIFY(set.connection().exec("update GG_XTBL set AdminPassword = 'adm1n'"));
+        set.insert("HY_CARD", {{"CARD", "8800001"}, {"MM", "1234"}});
+        OperatorRow row;
+        QString message;
+        QCOMPARE(int(CheckOperator(set.connection(), "zhao", "Old1", row, message)), int(LoginResult::WrongPassword));
+        VERIFY_OK(RunUpgradeSteps(set.connection()));
+        for (const char *login : {"zhao", "sun"})
+            QCOMPARE(int(CheckOperator(set.connection(), login, "Old1", row, message)), int(LoginResult::Ok));
+        QCOMPARE(int(CheckOperator(set.connection(), "zhao", "old1", row, message)), int(LoginResult::WrongPassword));
+        QCOMPARE(int(CheckOperator(set.connection(), "admin", "adm1n", row, message)), int(LoginResult::Ok));
+        QCOMPARE(set.scalar("select MM from BM_YG where BM = '0202'").toString(), kept);
+        QVERIFY(set.scalar("select MM from BM_YG where BM = '0201'").toString().startsWith("$argon2id$"));
+        QVERIFY(PasswordMatches("1234", set.scalar("select MM from HY_CARD where CARD = '8800001'").toString()));
     }
 
     void versions_data()

@@ -134,11 +134,15 @@ TFormLockScreen::TFormLockScreen(QWidget *parent) : QDialog(parent, Qt::Dialog |
 
 void TFormLockScreen::onOK()
 {
-    if (CurrentPasswordMatches(Edit_Password->text())) {
+    QString message;
+    const QString typed = Edit_Password->text();
+    const LoginResult result = LimitedPasswordCheck(FormDM->MainConnection, CurrentOperatorCode, CurrentOperatorName,
+                                                    [&] { return CurrentPasswordMatches(typed); }, message);
+    if (result == LoginResult::Ok) {
         accept();
         return;
     }
-    ui::ShowMsg(this, QStringLiteral("密码错,请重新填写！"), Caption, ui::IconInformation);
+    ui::ShowMsg(this, result == LoginResult::MustWait ? message : QStringLiteral("密码错,请重新填写！"), Caption, ui::IconInformation);
     Edit_Password->selectAll();
     Edit_Password->setFocus();
 }

@@ -24,7 +24,8 @@ private slots:
             QTest::newRow(QByteArray(k + "by code").constData()) << kind << "002" << "pw1" << int(LoginResult::Ok) << "";
             QTest::newRow(QByteArray(k + "empty stored, empty typed").constData()) << kind << "wang" << "" << int(LoginResult::Ok) << "";
             QTest::newRow(QByteArray(k + "empty stored, typed").constData()) << kind << "wang" << "x" << int(LoginResult::WrongPassword) << "";
-            QTest::newRow(QByteArray(k + "legacy clear").constData()) << kind << "zhao" << "Old1" << int(LoginResult::Ok) << "";
+            // A clear value of older data is not compared (the set's upgrade protects it).
+            QTest::newRow(QByteArray(k + "legacy clear").constData()) << kind << "zhao" << "Old1" << int(LoginResult::WrongPassword) << "";
             QTest::newRow(QByteArray(k + "legacy clear, other case").constData()) << kind << "zhao" << "old1" << int(LoginResult::WrongPassword) << "";
             QTest::newRow(QByteArray(k + "empty name").constData()) << kind << "" << "" << int(LoginResult::EmptyName) << "[登录名称]还没有填写呢!";
             QTest::newRow(QByteArray(k + "unknown").constData()) << kind << "nobody" << "" << int(LoginResult::NoSuchName) << "[登录名称]不存在,请重新填写!";
@@ -77,6 +78,62 @@ private slots:
         QCOMPARE(CheckOperator(set.connection(), "admin", "new", row, shown), LoginResult::Ok);
         QCOMPARE(row.name, QString("管理员"));
         QCOMPARE(row.code, QString("000"));
+    }
+
+    void loginWaits_data()
+    {
+        QTest::addColumn<int>("wrong");
+        QTest::addColumn<int>("wait");
+        QTest::newRow("none yet") << 0 << 0;
+        QTest::newRow("four") << 4 << 0;
+        QTest::newRow("five") << 5 << 1;
+        QTest::newRow("six") << 6 << 2;
+        QTest::newRow("seven") << 7 << 4;
+        QTest::newRow("ten") << 10 << 32;
+        QTest::newRow("eleven: the longest") << 11 << LongestLoginWait;
+        QTest::newRow("forty") << 40 << LongestLoginWait;
+    }
+    void loginWaits()
+    {
+        QFETCH(int, wrong);
+        QTEST(LoginWaitAfter(wrong), "wait");
+    }
+
+    // Five wrong passwords go by; after them a try, even with the right password, waits and is
+    // refused unchecked, also after the registry was closed (a restart), and the log names the
+    // wait. Once the wait is over the right password logs in and clears the count.
+    void wrongPasswordsMakeTheLoginWait_data() { testing::addKindRows(); }
+    void wrongPasswordsMakeTheLoginWait()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        VERIFY_OK(OpenRegistry());
+        set.insert("BM_YG", {{"BM", "002"}, {"ID", "02"}, {"MC", "李四"}, {"DLMC", "lisi"}, {"MM", ProtectPassword("pw1")}, {"QY_FLAG", "T"}});
+        OperatorRow row;
+        QString shown;
+        for (int i = 0; i < FreeLoginTries; ++i)
+            QCOMPARE(int(CheckOperator(set.connection(), "lisi", "bad", row, shown)), int(LoginResult::WrongPassword));
+        QCOMPARE(set.scalar("select CONTENT from GG_LOG where BM='002'").toString(), QString("登录密码连续错误5次，下次须等待1秒"));
+        FormDM->ZTConnection.close();
+        QCOMPARE(int(CheckOperator(set.connection(), "002", "pw1", row, shown)), int(LoginResult::MustWait));
+        QCOMPARE(shown, QString("登录密码错误次数过多，请1秒后再试！"));
+        QTest::qSleep(1100);
+        QCOMPARE(int(CheckOperator(set.connection(), "lisi", "pw1", row, shown)), int(LoginResult::Ok));
+        QCOMPARE(int(CheckOperator(set.connection(), "lisi", "bad", row, shown)), int(LoginResult::WrongPassword));
+        QCOMPARE(int(CheckOperator(set.connection(), "lisi", "pw1", row, shown)), int(LoginResult::Ok)); // the count starts again
+
+        // The wait doubles from the last wrong password and stops at the longest.
+        const QString key = LoginTriesKey(set.connection());
+        const QDateTime t0 = QDateTime::currentDateTime();
+        for (int i = 0; i < 7; ++i)
+            CountLoginTry(key, "002", false, t0);
+        QCOMPARE(LoginWaitLeft(key, "002", t0.addSecs(3)), 1);
+        QCOMPARE(LoginWaitLeft(key, "002", t0.addSecs(4)), 0);
+        QCOMPARE(LoginWaitLeft(key, "000", t0), 0); // another login is free
+        for (int i = 0; i < 10; ++i)
+            CountLoginTry(key, "002", false, t0);
+        QCOMPARE(LoginWaitLeft(key, "002", t0.addSecs(59)), 1);
+        QCOMPARE(LoginWaitLeft(key, "002", t0.addSecs(60)), 0);
     }
 
     void rememberedLogins()

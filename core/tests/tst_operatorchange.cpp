@@ -1,4 +1,5 @@
 #include "core/OperatorChange.h"
+#include "core/Login.h"
 #include "core/Passwords.h"
 #include "core/Settings.h"
 #include "core/forms/FormOperatorDialogs.h"
@@ -12,8 +13,8 @@
 namespace {
 
 // An account set with the initial administrator password "946" (AdminPassword still empty), the
-// employee 002 "李四" (login "lisi", password "pw1" protected) and 003 "王五" whose password "old"
-// an older version stored in clear; 002 is logged in.
+// employee 002 "李四" (login "lisi", password "pw1" protected) and 003 "王五" (password "old");
+// 002 is logged in.
 struct Shop {
     testing::AccountSet set;
     explicit Shop(int kind) : set(kind)
@@ -23,7 +24,7 @@ struct Shop {
         set.insert("BM_YG", {{"BM", "002"}, {"ID", "02"}, {"MC", "李四"}, {"DLMC", "lisi"}, {"MM", ProtectPassword("pw1")},
                              {"QY_FLAG", "T"}, {"BMBM", "01"}, {"QX_CD", "'XT_Log'"}, {"QX_DJ", "'XSD1'"},
                              {"QX_BM", "'01'"}, {"QX_QT", "'SEE_CB'"}});
-        set.insert("BM_YG", {{"BM", "003"}, {"ID", "03"}, {"MC", "王五"}, {"DLMC", "wangwu"}, {"MM", "old"}, {"QY_FLAG", "T"}});
+        set.insert("BM_YG", {{"BM", "003"}, {"ID", "03"}, {"MC", "王五"}, {"DLMC", "wangwu"}, {"MM", ProtectPassword("old")}, {"QY_FLAG", "T"}});
         logIn("lisi", "pw1");
     }
     void logIn(const QString &name, const QString &password)
@@ -127,7 +128,7 @@ private slots:
         QTest::addColumn<QString>("login");
         QTest::addColumn<QString>("password");
         QTest::addColumn<QString>("storedSql");
-        QTest::newRow("clear stored password of an employee") << "wangwu" << "old" << "select MM from BM_YG where BM='003'";
+        QTest::newRow("protected password of an employee") << "wangwu" << "old" << "select MM from BM_YG where BM='003'";
         QTest::newRow("administrator on the initial password") << "admin" << "946" << "select AdminPassword from GG_XTBL";
     }
     void passwordChange()
@@ -151,7 +152,7 @@ private slots:
         QCOMPARE(attempt("bad", "n1", "n1"), QString("[原密码]错，请重新填写！"));
         QCOMPARE(attempt(password, "", ""), QString("[新密码]还没有填写呢！"));
         QCOMPARE(attempt(password, "n1", "N1"), QString("[新密码]与[验证密码]不一致！，请重新填写！"));
-        QCOMPARE(shop.set.scalar(storedSql).toString(), login == "admin" ? QString() : password);
+        QCOMPARE(shop.set.scalar(storedSql).toString().isEmpty(), login == "admin");
         QCOMPARE(attempt(password, "n1'x", "n1'x"), QString("密码更改成功！"));
         const QString stored = shop.set.scalar(storedSql).toString();
         QVERIFY(IsProtectedPassword(stored));
@@ -169,6 +170,30 @@ private slots:
         QTest::keyClick(lock.Edit_Password, Qt::Key_Escape); // leaves it locked
         QCOMPARE(lock.result(), 0);
         lock.Edit_Password->setText("n1'x");
+        lock.btOK->click();
+        QCOMPARE(lock.result(), int(QDialog::Accepted));
+    }
+
+    // The lock screen counts wrong passwords as the login does: after five, even the right one
+    // waits; once the wait is over it unlocks.
+    void lockScreenWaitsAfterWrongPasswords()
+    {
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
+        VERIFY_OK(OpenRegistry());
+        set.insert("BM_YG", {{"BM", "002"}, {"ID", "02"}, {"MC", "李四"}, {"DLMC", "lisi"}, {"MM", ProtectPassword("pw1")}, {"QY_FLAG", "T"}});
+        QString message;
+        QCOMPARE(HandOverOperator(set.connection(), "lisi", "pw1", message), LoginResult::Ok);
+        TFormLockScreen lock;
+        for (int i = 0; i < FreeLoginTries; ++i) {
+            lock.Edit_Password->setText("bad");
+            lock.btOK->click();
+            QCOMPARE(set.ui().lastText(), QString("密码错,请重新填写！"));
+        }
+        lock.Edit_Password->setText("pw1");
+        lock.btOK->click();
+        QCOMPARE(lock.result(), 0);
+        QCOMPARE(set.ui().lastText(), QString("登录密码错误次数过多，请1秒后再试！"));
+        QTest::qSleep(1100);
         lock.btOK->click();
         QCOMPARE(lock.result(), int(QDialog::Accepted));
     }

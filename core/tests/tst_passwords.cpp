@@ -22,8 +22,8 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("stored");
         QTest::addColumn<bool>("matches");
-        QTest::newRow("same") << "Abc946" << "Abc946" << true;
-        QTest::newRow("case counts") << "abc946" << "Abc946" << false;
+        QTest::newRow("the same text never matches in clear") << "Abc946" << "Abc946" << false;
+        QTest::newRow("other case") << "abc946" << "Abc946" << false;
         QTest::newRow("empty stored, empty typed") << "" << "" << true;
         QTest::newRow("empty stored, typed") << "x" << "" << false;
         QTest::newRow("marker lookalike typed") << "$argon2id$" << "$argon2id$" << false;

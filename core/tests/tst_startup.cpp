@@ -69,6 +69,39 @@ private slots:
         QCOMPARE(script.shown().size(), 1);
     }
 
+    // A run's temporary folder is its owner's alone; the start sweeps the folders of runs that
+    // ended (killed on the way), keeping its own and those of live runs.
+    void startSweepsTheTemporaryFoldersOfEndedRuns()
+    {
+        QTemporaryDir dir;
+        writeSettings(dir.path(), "[Public]\nSoftType=2\n");
+        OpenProgramFolder(dir.path());
+        const QString own = PrivateTempFolder();
+        QCOMPARE(own, AppDir + "tmp/" + QString::number(QCoreApplication::applicationPid()) + "/");
+        QCOMPARE(QFileInfo(own).permissions() & (QFile::ReadOther | QFile::ReadGroup), QFile::Permissions());
+        QProcess ended;
+        ended.start("true");
+        QVERIFY(ended.waitForStarted());
+        const QString endedFolder = AppDir + "tmp/" + QString::number(ended.processId()) + "/";
+        QVERIFY(ended.waitForFinished());
+        QProcess live;
+        live.start("sleep", {"30"});
+        QVERIFY(live.waitForStarted());
+        const QString liveFolder = AppDir + "tmp/" + QString::number(live.processId()) + "/";
+        for (const QString &folder : QStringList{own, endedFolder, liveFolder, AppDir + "tmp/stray/"}) {
+            QVERIFY(QDir().mkpath(folder));
+            writeSettings(folder, "dump");
+        }
+        QVERIFY(StartupCheck(BackOfficeRole));
+        ReleaseInstanceLock();
+        live.kill();
+        live.waitForFinished();
+        QVERIFY(QFileInfo::exists(own + "Default.ini"));
+        QVERIFY(QFileInfo::exists(liveFolder + "Default.ini"));
+        QVERIFY(!QFileInfo::exists(endedFolder));
+        QVERIFY(!QFileInfo::exists(AppDir + "tmp/stray"));
+    }
+
     void badProductLineEndsSilently_data()
     {
         QTest::addColumn<QString>("softType");
