@@ -162,6 +162,9 @@ void ReportRowIndex::appendRow(const QString &key)
 
 bool ReportRowIndex::editRow(const QString &key)
 {
+    // While the keys came in order the last one is the greatest: a greater key has no row yet.
+    if (m_ordered && !m_positions.isEmpty() && key.compare(m_lastKey) > 0)
+        return false;
     const auto found = m_positions.constFind(key);
     if (found == m_positions.constEnd())
         return false;

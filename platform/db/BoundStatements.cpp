@@ -5,6 +5,8 @@
 #include <QLocale>
 #include <QSqlField>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 #include <sqlite3.h>
 #include <vector>
 
@@ -148,9 +150,8 @@ QSqlField driverField(sqlite3_stmt *statement, int column, bool hasRow)
 // A value as Qt's SQLite driver gives it (a null is a null text). Read through the column's value
 // object: each sqlite3_column_* call takes the connection's mutex, the value's readers do not (a
 // connection serves one thread).
-QVariant driverValue(sqlite3_stmt *statement, int column)
+QVariant driverValue(sqlite3_value *value)
 {
-    sqlite3_value *value = sqlite3_column_value(statement, column);
     switch (sqlite3_value_type(value)) {
     case SQLITE_INTEGER: return qlonglong(sqlite3_value_int64(value));
     case SQLITE_FLOAT: return sqlite3_value_double(value);
@@ -161,6 +162,58 @@ QVariant driverValue(sqlite3_stmt *statement, int column)
         return QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_value_text(value)), sqlite3_value_bytes(value));
     }
 }
+
+// Whether a column's values repeat enough to be worth comparing with the last one: a column whose
+// values kept changing (a key, an amount) is read without the comparison from then on.
+class RepeatGuess {
+public:
+    bool worthComparing() const { return m_changesInARow < GiveUpAfter; }
+    void repeated() { m_changesInARow = 0; }
+    void changed() { ++m_changesInARow; }
+
+private:
+    static constexpr int GiveUpAfter = 32;
+    int m_changesInARow = 0;
+};
+
+// A select's columns read as driverValue reads them. Texts repeat from row to row (a state, a
+// department, a date, a unit) and making one costs an allocation, its decoding and later its
+// release: a column gives its last text again, shared, for the same bytes.
+class SqliteColumns {
+public:
+    SqliteColumns(sqlite3_stmt *statement, int count) : m_statement(statement), m_columns(size_t(count)) {}
+    int count() const { return int(m_columns.size()); }
+    QVariant value(int column)
+    {
+        sqlite3_value *value = sqlite3_column_value(m_statement, column);
+        if (sqlite3_value_type(value) != SQLITE_TEXT)
+            return driverValue(value);
+        const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
+        const size_t length = size_t(sqlite3_value_bytes(value));
+        Column &last = m_columns[size_t(column)];
+        if (!last.guess.worthComparing())
+            return QString::fromUtf8(text, qsizetype(length));
+        if (last.known && last.text.size() == length && std::memcmp(last.text.data(), text, length) == 0) {
+            last.guess.repeated();
+            return last.value;
+        }
+        last.guess.changed();
+        last.text.assign(text, length);
+        last.value = QString::fromUtf8(text, qsizetype(length));
+        last.known = true;
+        return last.value;
+    }
+
+private:
+    struct Column {
+        std::string text; // the last text's bytes; its storage is reused from row to row
+        QVariant value;
+        bool known = false;
+        RepeatGuess guess;
+    };
+    sqlite3_stmt *m_statement;
+    std::vector<Column> m_columns;
+};
 
 class SqliteRow final : public BoundRow {
 public:
@@ -179,8 +232,12 @@ private:
 // The row a statement stands on, as Qt's SQLite driver gives it.
 class SqliteDriverRow final : public Row {
 public:
-    explicit SqliteDriverRow(sqlite3_stmt *statement) : m_statement(statement) {}
-    QVariant value(int column) const override { return driverValue(m_statement, column); }
+    explicit SqliteDriverRow(sqlite3_stmt *statement) : m_statement(statement), m_columns(statement, sqlite3_column_count(statement)) {}
+    QVariant value(int column) const override
+    {
+        return column >= 0 && column < m_columns.count() ? m_columns.value(column)
+                                                         : driverValue(sqlite3_column_value(m_statement, column));
+    }
     QVariant value(const QString &name) const override
     {
         for (int i = 0, columns = sqlite3_column_count(m_statement); i < columns; ++i)
@@ -198,6 +255,7 @@ public:
 
 private:
     sqlite3_stmt *m_statement;
+    mutable SqliteColumns m_columns;
 };
 
 // Column types of the server kind (pg_type oids) that Qt's driver reads as other than text.
@@ -312,9 +370,10 @@ QVariant serverValue(const PGresult *result, int row, int column, QMetaType::Typ
     }
 }
 
-// A server result's columns read as Qt's driver reads them. Dates and times repeat from row to row
-// (the vouchers of a day) and parsing one costs more than the rest of a row: a column gives its
-// last date again for the same text.
+// A server result's columns read as Qt's driver reads them. Values repeat from row to row (the
+// vouchers of a day, a state, a department, a unit) and making one costs a parse or an allocation,
+// a date more than the rest of a row: a column gives its last value again, shared, for the same
+// text. The texts stay in the result while it lives.
 class ServerColumns {
 public:
     explicit ServerColumns(const PGresult *result) : m_result(result), m_columns(size_t(libpq::PQnfields(result)))
@@ -326,25 +385,30 @@ public:
     QVariant value(int row, int column)
     {
         Column &reader = m_columns[size_t(column)];
-        if (!isDate(reader.type) || libpq::PQgetisnull(m_result, row, column))
+        if (libpq::PQgetisnull(m_result, row, column))
             return serverValue(m_result, row, column, reader.type);
-        const QByteArray text = QByteArray::fromRawData(libpq::PQgetvalue(m_result, row, column), libpq::PQgetlength(m_result, row, column));
-        if (text != reader.lastText || reader.lastValue.isNull()) {
-            reader.lastText = QByteArray(text.constData(), text.size());
-            reader.lastValue = serverValue(m_result, row, column, reader.type);
+        if (!reader.guess.worthComparing())
+            return serverValue(m_result, row, column, reader.type);
+        const char *text = libpq::PQgetvalue(m_result, row, column);
+        const int length = libpq::PQgetlength(m_result, row, column);
+        if (reader.lastText && reader.lastLength == length && std::memcmp(reader.lastText, text, size_t(length)) == 0) {
+            reader.guess.repeated();
+            return reader.lastValue;
         }
+        reader.guess.changed();
+        reader.lastText = text;
+        reader.lastLength = length;
+        reader.lastValue = serverValue(m_result, row, column, reader.type);
         return reader.lastValue;
     }
 
 private:
-    static bool isDate(QMetaType::Type type)
-    {
-        return type == QMetaType::QDateTime || type == QMetaType::QDate || type == QMetaType::QTime;
-    }
     struct Column {
         QMetaType::Type type = QMetaType::QString;
-        QByteArray lastText;
+        const char *lastText = nullptr; // in the result
+        int lastLength = 0;
         QVariant lastValue;
+        RepeatGuess guess;
     };
     const PGresult *m_result;
     std::vector<Column> m_columns;
@@ -541,12 +605,12 @@ BoundStatements::Result BoundStatements::select(const QString &sql, const QVaria
     const int columns = sqlite3_column_count(statement);
     for (int i = 0; i < columns; ++i)
         rows.record.append(driverField(statement, i, rc == SQLITE_ROW));
+    SqliteColumns reader(statement, columns);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
-        QList<QVariant> values;
-        values.reserve(columns);
+        QList<QVariant> &values = rows.rows.emplace_back(columns);
+        QVariant *value = values.data();
         for (int i = 0; i < columns; ++i)
-            values.append(driverValue(statement, i));
-        rows.rows.push_back(std::move(values));
+            value[i] = reader.value(i);
     }
     return sqliteOutcome(statement, rc);
 }
@@ -637,11 +701,9 @@ BoundStatements::Result BoundStatements::selectServer(const QString &sql, const 
         const int count = libpq::PQntuples(pg);
         rows.rows.reserve(size_t(count));
         for (int r = 0; r < count; ++r) {
-            QList<QVariant> values;
-            values.reserve(columns);
+            QVariant *value = rows.rows.emplace_back(columns).data();
             for (int i = 0; i < columns; ++i)
-                values.append(reader.value(r, i));
-            rows.rows.push_back(std::move(values));
+                value[i] = reader.value(r, i);
         }
     }
     libpq::PQclear(pg);

@@ -61,6 +61,31 @@ int compareValues(const QVariant &a, const QVariant &b)
     return Connection::toStored(a).toString().compare(Connection::toStored(b).toString());
 }
 
+using KeptValues = std::vector<std::pair<int, QVariant>>;
+
+const QVariant *keptValue(const KeptValues &kept, int field)
+{
+    for (const auto &[at, value] : kept)
+        if (at == field)
+            return &value;
+    return nullptr;
+}
+
+// Keeps a field's value before its first replacement; later ones keep nothing.
+void keepValue(KeptValues &kept, int field, const QVariant &value)
+{
+    if (!keptValue(kept, field))
+        kept.emplace_back(field, value);
+}
+
+// A value set in place of the one kept, where one was.
+void replaceKept(KeptValues &kept, int field, const QVariant &value)
+{
+    for (auto &[at, held] : kept)
+        if (at == field)
+            held = value;
+}
+
 } // namespace
 
 bool sameValue(const QVariant &a, const QVariant &b)
@@ -82,9 +107,22 @@ FieldInfo &Field::info() const
     return m_dataset->m_fields[size_t(m_index)];
 }
 
+namespace {
+const QVariant &noValue()
+{
+    static const QVariant none;
+    return none;
+}
+} // namespace
+
+const QVariant &Field::stored() const
+{
+    return isValid() ? m_dataset->currentValue(m_index) : noValue();
+}
+
 QVariant Field::value() const
 {
-    return isValid() ? m_dataset->currentValue(m_index) : QVariant();
+    return stored();
 }
 
 QVariant Field::oldValue() const
@@ -94,12 +132,12 @@ QVariant Field::oldValue() const
 
 bool Field::isNull() const
 {
-    return value().isNull();
+    return stored().isNull();
 }
 
 QString Field::asString() const
 {
-    const QVariant v = value();
+    const QVariant &v = stored();
     switch (v.typeId()) {
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
@@ -118,19 +156,19 @@ QString Field::asString() const
 
 int Field::asInteger() const
 {
-    const QVariant v = value();
+    const QVariant &v = stored();
     return v.typeId() == QMetaType::Double ? int(v.toDouble()) : v.toString().trimmed().toInt();
 }
 
 qlonglong Field::asLongLong() const
 {
-    const QVariant v = value();
+    const QVariant &v = stored();
     return v.typeId() == QMetaType::Double ? qlonglong(v.toDouble()) : v.toString().trimmed().toLongLong();
 }
 
 double Field::asFloat() const
 {
-    const QVariant v = value();
+    const QVariant &v = stored();
     if (isNumber(v))
         return v.toDouble();
     return v.toString().trimmed().toDouble();
@@ -138,7 +176,7 @@ double Field::asFloat() const
 
 bool Field::asBool() const
 {
-    const QVariant v = value();
+    const QVariant &v = stored();
     if (v.typeId() == QMetaType::Bool)
         return v.toBool();
     return v.toString().trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
@@ -146,7 +184,7 @@ bool Field::asBool() const
 
 QDateTime Field::asDateTime() const
 {
-    const QVariant v = value();
+    const QVariant &v = stored();
     if (v.isNull())
         return {};
     if (v.typeId() == QMetaType::QDateTime)
@@ -169,13 +207,13 @@ QDate Field::asDate() const
 
 QByteArray Field::asBlob() const
 {
-    return value().toByteArray();
+    return stored().toByteArray();
 }
 
-void Field::setValue(const QVariant &value) const
+void Field::setValue(QVariant value) const
 {
     if (isValid())
-        m_dataset->assign(m_index, value);
+        m_dataset->assign(m_index, std::move(value));
 }
 
 void Field::setText(const QString &text) const
@@ -189,10 +227,46 @@ void Field::setText(const QString &text) const
         setValue(text.isEmpty() ? QVariant() : QVariant(text));
 }
 
-QVariant RowView::value(const QString &field) const
+const QVariant &RowView::value(const QString &field) const
 {
     const int index = m_dataset.fieldIndex(field);
-    return index < 0 ? QVariant() : m_dataset.m_rows[size_t(m_row)].values.value(index);
+    const QList<QVariant> &values = m_dataset.m_rows[size_t(m_row)].values;
+    return index >= 0 && index < values.size() ? values[index] : noValue();
+}
+
+// ---------------------------------------------------------------------------------------
+// Dataset: a row's originals
+
+QVariant Dataset::Row::original(int field) const
+{
+    if (state == RowState::Inserted)
+        return {};
+    const QVariant *kept = keptValue(originals, field);
+    return kept ? *kept : values.value(field);
+}
+
+bool Dataset::Row::differsFromOriginal() const
+{
+    return std::any_of(originals.begin(), originals.end(),
+                       [this](const auto &kept) { return !sameValue(values[kept.first], kept.second); });
+}
+
+void Dataset::Row::keepOriginal(int field)
+{
+    if (state != RowState::Inserted)
+        keepValue(originals, field, values[field]);
+}
+
+void Dataset::Row::revertToOriginals()
+{
+    for (auto &[field, value] : originals)
+        values[field] = std::move(value);
+    originals.clear();
+}
+
+void Dataset::Row::valuesStored()
+{
+    originals.clear();
 }
 
 // ---------------------------------------------------------------------------------------
@@ -252,12 +326,8 @@ bool Dataset::open()
             info.decimals = fresh.decimals;
     }
     m_rows.reserve(selected.rows.size());
-    for (QList<QVariant> &values : selected.rows) {
-        Row row;
-        row.values = std::move(values);
-        row.original = row.values;
-        m_rows.push_back(std::move(row));
-    }
+    for (QList<QVariant> &values : selected.rows)
+        m_rows.push_back(Row{std::move(values), {}, RowState::Unchanged});
     // SQLite reports no declared type for computed columns: take it from the values.
     for (size_t i = 0; i < m_fields.size(); ++i) {
         if (m_fields[i].type != FieldType::Unknown)
@@ -396,20 +466,22 @@ const Dataset::Row &Dataset::currentRow() const
     return m_rows[size_t(currentRowIndex())];
 }
 
-QVariant Dataset::currentValue(int field) const
+const QVariant &Dataset::currentValue(int field) const
 {
-    return m_cursor < 0 ? QVariant() : currentRow().values.value(field);
+    if (m_cursor < 0)
+        return noValue();
+    const QList<QVariant> &values = currentRow().values;
+    return field >= 0 && field < values.size() ? values[field] : noValue();
 }
 
 QVariant Dataset::currentOriginal(int field) const
 {
     if (m_cursor < 0)
         return {};
-    const Row &row = currentRow();
-    return row.state == RowState::Inserted ? QVariant() : row.original.value(field);
+    return currentRow().original(field);
 }
 
-void Dataset::assign(int field, const QVariant &value)
+void Dataset::assign(int field, QVariant &&value)
 {
     if (m_state == DatasetState::Browse) {
         if (m_cursor < 0)
@@ -419,10 +491,14 @@ void Dataset::assign(int field, const QVariant &value)
     }
     if (m_cursor < 0 || m_state == DatasetState::Inactive)
         return;
-    QVariant &slot = currentRow().values[field];
-    if (sameValue(slot, value) && slot.typeId() == value.typeId())
+    Row &row = currentRow();
+    QVariant &slot = row.values[field];
+    if (slot.typeId() == value.typeId() && sameValue(slot, value)) // the type first: a new row's slots have none
         return;
-    slot = value;
+    if (m_state == DatasetState::Edit)
+        keepValue(m_editBackup, field, slot);
+    row.keepOriginal(field);
+    slot = std::move(value);
     if (!quiet())
         Q_EMIT rowChanged(m_cursor);
     FieldInfo &info = m_fields[size_t(field)];
@@ -620,7 +696,7 @@ bool Dataset::edit()
         return true;
     if (m_state != DatasetState::Browse || m_cursor < 0)
         return fail(QStringLiteral("没有可编辑的记录"));
-    m_editBackup = currentRow().values;
+    m_editBackup.clear();
     m_state = DatasetState::Edit;
     return true;
 }
@@ -629,10 +705,7 @@ bool Dataset::startInsert(int viewPosition)
 {
     if (!checkBrowse())
         return false;
-    Row row;
-    row.values.resize(fieldCount());
-    row.state = RowState::Inserted;
-    m_rows.push_back(std::move(row));
+    m_rows.push_back(Row{QList<QVariant>(fieldCount()), {}, RowState::Inserted});
     viewPosition = std::clamp(viewPosition, 0, int(m_view.size()));
     m_view.insert(m_view.begin() + viewPosition, int(m_rows.size()) - 1);
     m_state = DatasetState::Insert;
@@ -662,13 +735,8 @@ bool Dataset::post()
     if (beforePost && !beforePost(*this))
         return false;
     Row &row = currentRow();
-    if (row.state == RowState::Unchanged) {
-        for (int i = 0; i < row.values.size(); ++i)
-            if (!sameValue(row.values[i], row.original[i])) {
-                row.state = RowState::Modified;
-                break;
-            }
-    }
+    if (row.state == RowState::Unchanged && row.differsFromOriginal())
+        row.state = RowState::Modified;
     m_state = DatasetState::Browse;
     m_editBackup.clear();
     if (afterPost)
@@ -679,7 +747,9 @@ bool Dataset::post()
 void Dataset::cancel()
 {
     if (m_state == DatasetState::Edit) {
-        currentRow().values = m_editBackup;
+        Row &row = currentRow();
+        for (auto &[field, value] : m_editBackup)
+            row.values[field] = std::move(value);
         m_editBackup.clear();
         m_state = DatasetState::Browse;
         if (!quiet())
@@ -738,8 +808,8 @@ bool Dataset::hasUnsavedChanges() const
         return true;
     if (m_state == DatasetState::Edit) {
         const Row &row = currentRow();
-        for (int i = 0; i < row.values.size(); ++i)
-            if (!sameValue(row.values[i], m_editBackup.value(i)))
+        for (const auto &[field, value] : m_editBackup)
+            if (!sameValue(row.values[field], value))
                 return true;
     }
     if (!m_deleted.empty())
@@ -753,14 +823,14 @@ QVariantList Dataset::deletedValues(const QString &field) const
     const int index = fieldIndex(field);
     if (index >= 0)
         for (const Row &row : m_deleted)
-            values << row.original.value(index);
+            values << row.original(index);
     return values;
 }
 
-QVariant Dataset::valueAt(int row, int field) const
+const QVariant &Dataset::valueAt(int row, int field) const
 {
     if (row < 0 || row >= int(m_view.size()) || field < 0 || field >= fieldCount())
-        return {};
+        return noValue();
     return m_rows[size_t(m_view[size_t(row)])].values[field];
 }
 
@@ -787,10 +857,9 @@ void Dataset::setCalculatedValue(int row, int field, const QVariant &value)
         return;
     Row &target = m_rows[size_t(m_view[size_t(row)])];
     target.values[field] = value;
-    if (field < target.original.size())
-        target.original[field] = value;
-    if (row == m_cursor && m_state == DatasetState::Edit && field < m_editBackup.size())
-        m_editBackup[field] = value;
+    replaceKept(target.originals, field, value);
+    if (row == m_cursor && m_state == DatasetState::Edit)
+        replaceKept(m_editBackup, field, value);
     if (!quiet())
         Q_EMIT rowChanged(row);
 }
@@ -912,7 +981,7 @@ Dataset::RowStatement Dataset::rowStatement(const WriteTarget &target, const Row
     for (int i = 0; i < target.columns.size(); ++i) {
         const int field = target.columns[i];
         const QVariant &value = row.values[field];
-        const bool written = operation == 'I' ? !value.isNull() : operation == 'U' && !sameValue(value, row.original[field]);
+        const bool written = operation == 'I' ? !value.isNull() : operation == 'U' && !sameValue(value, row.original(field));
         statement.shape[1 + 2 * i] = written ? SetMark : '-';
         if (written)
             statement.values << atScale(value, target.scales[field]);
@@ -921,10 +990,11 @@ Dataset::RowStatement Dataset::rowStatement(const WriteTarget &target, const Row
         const int field = target.columns[i];
         const bool tested = operation == 'D' || (operation == 'U' && (statement.shape[1 + 2 * i] == SetMark || target.isKey[field]));
         // A pending insert has no originals.
-        const OriginalTest test = tested ? originalTest(row.original[field], target.scales[field]) : NoTest;
+        const QVariant original = tested ? row.original(field) : QVariant();
+        const OriginalTest test = tested ? originalTest(original, target.scales[field]) : NoTest;
         statement.shape[2 + 2 * i] = char(test);
         if (test == Equal || test == AtScale)
-            statement.values << row.original[field];
+            statement.values << original;
     }
     if (operation == 'I' && !storedByTable(target, statement.shape).isEmpty())
         statement.shape += ReturningMark;
@@ -1065,7 +1135,7 @@ bool Dataset::updateBatch()
                 row.values[fields[i]] = w.storedByTable.value(i);
             shownChanged = true;
         }
-        row.original = row.values;
+        row.valuesStored();
         row.state = RowState::Unchanged;
     }
     if (shownChanged && !quiet())
@@ -1080,12 +1150,12 @@ void Dataset::cancelBatch()
     for (Row &row : m_rows) {
         if (row.state == RowState::Inserted)
             continue;
-        row.values = row.original;
+        row.revertToOriginals();
         row.state = RowState::Unchanged;
         kept.push_back(std::move(row));
     }
     for (Row &row : m_deleted) {
-        row.values = row.original;
+        row.revertToOriginals();
         row.state = RowState::Unchanged;
         kept.push_back(std::move(row));
     }

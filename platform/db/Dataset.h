@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -61,12 +62,14 @@ public:
     QDate asDate() const;
     QByteArray asBlob() const;
 
-    void setValue(const QVariant &value) const;
+    void setValue(QVariant value) const; // a temporary is moved into the row
     void clear() const { setValue(QVariant()); }
     // Typed text, as a grid cell or edit box hands it over: runs the field's onSetText.
     void setText(const QString &text) const;
 
 private:
+    const QVariant &stored() const; // the value in the row, read without a copy
+
     Dataset *m_dataset = nullptr;
     int m_index = -1;
 };
@@ -84,7 +87,7 @@ void SetStrictFieldNames(bool strict);
 class RowView {
 public:
     RowView(const Dataset &dataset, int row) : m_dataset(dataset), m_row(row) {}
-    QVariant value(const QString &field) const;
+    const QVariant &value(const QString &field) const; // null for a field the dataset lacks
     QString string(const QString &field) const { return value(field).toString(); }
     double number(const QString &field) const { return value(field).toDouble(); }
 
@@ -200,7 +203,8 @@ public:
     void setFieldEventsEnabled(bool enabled) { m_fieldEvents = enabled; }
 
     // Raw access by shown row (0-based) and field, for models and filters.
-    QVariant valueAt(int row, int field) const;
+    // A null value outside the rows and fields; valid until the row or the dataset changes.
+    const QVariant &valueAt(int row, int field) const;
     double numberAt(int row, int field) const; // the value as a number, 0 for none
     bool setValueAt(int row, int field, const QVariant &value);
     // A value the window computes for a shown row (a calculated field such as a choice mark):
@@ -219,10 +223,21 @@ private:
     friend class Field;
     friend class RowView;
 
+    // Values written into a row or the current edit keep the ones they replaced, field by field:
+    // a first write then costs one value, not a copy of the whole row.
+    using KeptValues = std::vector<std::pair<int, QVariant>>;
     struct Row {
         QList<QVariant> values;
-        QList<QVariant> original; // as read or last written; empty while the row is Inserted
+        // The value as read or last written of each field changed since; none while Inserted.
+        KeptValues originals;
         RowState state = RowState::Unchanged;
+
+        QVariant original(int field) const;
+        bool differsFromOriginal() const;
+        void keepOriginal(int field);          // before the field's value is replaced
+        void setOriginal(int field, const QVariant &value);
+        void revertToOriginals();
+        void valuesStored();                   // the values as they stand become the originals
     };
 
     bool fail(const QString &text);
@@ -232,9 +247,9 @@ private:
     Row &currentRow();
     const Row &currentRow() const;
     int currentRowIndex() const { return m_cursor >= 0 ? m_view[size_t(m_cursor)] : -1; }
-    QVariant currentValue(int field) const;
+    const QVariant &currentValue(int field) const; // a null value off the rows and fields
     QVariant currentOriginal(int field) const;
-    void assign(int field, const QVariant &value);
+    void assign(int field, QVariant &&value);
     bool startInsert(int viewPosition);
     // Where updateBatch() writes: the table, its fields (indexes in field order) and their scales.
     struct WriteTarget {
@@ -273,7 +288,7 @@ private:
     bool m_eof = true;
     bool m_bof = true;
     DatasetState m_state = DatasetState::Inactive;
-    QList<QVariant> m_editBackup;  // values of the current row before edit()
+    KeptValues m_editBackup;       // values of the current row before edit(), of the fields written since
     RowFilter m_filter;
     QString m_sort;
     QString m_updateTable;

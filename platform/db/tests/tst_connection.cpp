@@ -293,6 +293,54 @@ private slots:
         QVERIFY(c->lastError().contains("nothing"));
     }
 
+    // A value that repeats the one above it is handed out again: neighbours that only look alike
+    // (a prefix, the empty text beside a null, a longer number text) must still read as stored.
+    void repeatedValuesReadAsTheDriver_data() { testing::addKindRows(); }
+    void repeatedValuesReadAsTheDriver()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        // Neighbouring rows shaped for the case in each column: no account table holds such rows.
+        const QString date = kind == SQLite ? "DATETIME" : "timestamp(0)";
+        QVERIFY2(c->exec("create table T (ID integer not null primary key, MC varchar(20), JE numeric(16,4), RQ " + date + ")"),
+                 qPrintable(c->lastError()));
+        QStringList rows{"1, '商品', 2.5, '2026-01-01 08:30:00'", "2, '商品', 2.5, '2026-01-01 08:30:00'",
+                         "3, '商品二', 2.55, '2026-01-01 08:30:01'", "4, '商', 25, '2026-01-01 08:30:01'",
+                         "5, '', 25, null", "6, null, null, null", "7, '', 0, '2026-01-01 00:00:00'",
+                         "8, 'ab', 0, '2026-01-01 00:00:00'", "9, 'ab', -0.5, '2026-01-02 00:00:00'"};
+        // A long run of changing values, then repeats again.
+        for (int id = 10; id < 60; ++id)
+            rows << QString("%1, '%2', %3, '2026-01-02 00:00:00'").arg(id).arg(id < 55 ? id : 55).arg(id < 55 ? id : 1);
+        for (const QString &row : rows)
+            QVERIFY2(c->exec("insert into T values (" + row + ")"), qPrintable(c->lastError()));
+        const QString sql = "select MC, JE, RQ, MC as MC2 from T order by ID";
+        SelectedRows read;
+        QVERIFY2(c->readAll(sql, {}, read), qPrintable(c->lastError()));
+        std::vector<QVariantList> streamed;
+        QVERIFY(c->forEachRow(sql, {}, [&](const Row &row) {
+            QVariantList values;
+            for (int i = 0; i < 4; ++i)
+                values << row.value(i);
+            QCOMPARE(row.value(0), values.value(0)); // asked again
+            streamed.push_back(values);
+        }));
+        QSqlQuery query;
+        QVERIFY2(c->run(query, sql), qPrintable(c->lastError()));
+        size_t row = 0;
+        for (; query.next(); ++row)
+            for (int i = 0; i < 4; ++i)
+                for (const QVariant &mine : {read.rows.at(row).at(i), streamed.at(row).at(i)}) {
+                    const QByteArray where = QByteArray::number(qulonglong(row + 1)) + "/" + QByteArray::number(i);
+                    QVERIFY2(mine.metaType() == query.value(i).metaType(), where.constData());
+                    QVERIFY2(mine.isNull() == query.value(i).isNull(), where.constData());
+                    QVERIFY2(mine == query.value(i), QByteArray(where + ": " + mine.toString().toUtf8()).constData());
+                }
+        QCOMPARE(row, size_t(rows.size()));
+        QCOMPARE(read.rows.size(), row);
+        QCOMPARE(streamed.size(), row);
+    }
+
     // A row handler may run further statements, the same one too: the server's rows are read whole
     // before the first is handed out. A query of Qt's driver still being read does not stop a read.
     void serverReadsNest()

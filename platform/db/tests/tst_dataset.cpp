@@ -25,6 +25,13 @@ void createLines(Connection &c)
                         {"je", i * 3.75}, {"rq", QDateTime(QDate(2026, 1, i), QTime(9, 0))}}));
 }
 
+// The lines of the document X1 in a database two workstations hold open.
+struct Workstations {
+    explicit Workstations(int kind) : temp(kind), mine(temp.connect()), other(temp.connect()) { createLines(*mine); }
+    testing::TempDatabase temp;
+    std::unique_ptr<Connection> mine, other;
+};
+
 // A pending new line of the document X1.
 void appendLine(Dataset &ds, int xh)
 {
@@ -158,6 +165,59 @@ private slots:
         QCOMPARE(c->scalar("select SL from XSD_MX where XH=1").toDouble(), 11.0);
     }
 
+    // A row keeps what it was loaded with through several edits: a cancel takes back only the
+    // edit it ends, a value set back makes no change, and the batch tests the loaded values, so
+    // another workstation's change in between is still seen.
+    void editsKeepTheLoadedValues_data() { testing::addKindRows(); }
+    void editsKeepTheLoadedValues()
+    {
+        KV_FETCH_KIND(kind);
+        Workstations at(kind);
+        auto &mine = at.mine;
+        auto &other = at.other;
+        Dataset ds(mine.get());
+        QVERIFY(ds.open("select * from XSD_MX order by XH"));
+        ds["SL"].setValue(10.0);
+        ds["SL"].setValue(1.5); // as loaded
+        QVERIFY(ds.post());
+        QCOMPARE(ds.rowState(), RowState::Unchanged);
+        QVERIFY(!ds.hasUnsavedChanges());
+
+        ds["SL"].setValue(10.0);
+        QVERIFY(ds.post());
+        ds["SL"].setValue(20.0);
+        ds["SPMC"].setValue("x");
+        ds["SPMC"].setValue("y");
+        QVERIFY(ds.hasUnsavedChanges());
+        ds.cancel();
+        QCOMPARE(ds["SL"].asFloat(), 10.0);
+        QCOMPARE(ds["SPMC"].asString(), QString("商品1"));
+        QCOMPARE(ds["SL"].oldValue().toDouble(), 1.5);
+        QCOMPARE(ds.rowState(), RowState::Modified);
+
+        ds["DJ"].setValue(3.0);
+        QVERIFY(ds.post());
+        QVERIFY(other->exec("update XSD_MX set SL = 5 where XH = 1"));
+        QVERIFY(!ds.updateBatch());
+        QVERIFY(other->exec("update XSD_MX set SL = 1.5 where XH = 1"));
+        QVERIFY2(ds.updateBatch(), qPrintable(ds.lastError()));
+        QCOMPARE(other->scalar("select SL * 10 + DJ from XSD_MX where XH = 1").toDouble(), 103.0);
+        QCOMPARE(other->scalar("select SPMC from XSD_MX where XH = 1").toString(), QString("商品1"));
+
+        ds["JE"].setValue(1.0);
+        QVERIFY(ds.post());
+        ds.next();
+        ds["JE"].setValue(2.0);
+        QVERIFY(ds.post());
+        ds.cancelBatch();
+        ds.first();
+        QCOMPARE(ds["JE"].asFloat(), 3.75);
+        QCOMPARE(ds["SL"].asFloat(), 10.0); // as last written
+        ds.next();
+        QCOMPARE(ds["JE"].asFloat(), 7.5);
+        QVERIFY(!ds.hasUnsavedChanges());
+    }
+
     void failedBatchWritesNothing_data() { testing::addKindRows(); }
     void failedBatchWritesNothing()
     {
@@ -222,10 +282,9 @@ private slots:
     void rowChangedUnderneathIsRefused()
     {
         KV_FETCH_KIND(kind);
-        testing::TempDatabase temp(kind);
-        auto mine = temp.connect();
-        auto other = temp.connect();
-        createLines(*mine);
+        Workstations at(kind);
+        auto &mine = at.mine;
+        auto &other = at.other;
         Dataset ds(mine.get());
         QVERIFY(ds.open("select * from XSD_MX order by XH"));
         ds.first();
@@ -293,10 +352,9 @@ private slots:
     void deleteAfterAnotherEditIsRefused()
     {
         KV_FETCH_KIND(kind);
-        testing::TempDatabase temp(kind);
-        auto mine = temp.connect();
-        auto other = temp.connect();
-        createLines(*mine);
+        Workstations at(kind);
+        auto &mine = at.mine;
+        auto &other = at.other;
         QVERIFY(mine->exec("update XSD_MX set SPBM = null where XH = 2"));
         Dataset editing(other.get()), deleting(mine.get());
         QVERIFY(editing.open("select * from XSD_MX order by XH"));
@@ -371,10 +429,9 @@ private slots:
     void smallChangeOfALargeValueIsSeen()
     {
         KV_FETCH_KIND(kind);
-        testing::TempDatabase temp(kind);
-        auto mine = temp.connect();
-        auto other = temp.connect();
-        createLines(*mine);
+        Workstations at(kind);
+        auto &mine = at.mine;
+        auto &other = at.other;
         QVERIFY(mine->exec("update XSD_MX set SL = 10000000000 where XH = 1"));
         Dataset ds(mine.get());
         QVERIFY(ds.open("select * from XSD_MX where XH = 1"));
