@@ -115,11 +115,11 @@ private slots:
             return found;
         };
         db::Dataset labelList(&set.connection()), tagList(&set.connection());
+        VERIFY_OK(AppendStockGoods(set.connection(), "SP_TMDY", "001", "0101", "%", limited, ListCount::Stock));
         QVERIFY(OpenPrintList(labelList, "SP_TMDY", "001"));
-        QVERIFY(AppendStockGoods(labelList, "0101", "%", limited, ListCount::Stock));
         QCOMPARE(codes(labelList), labels);
+        VERIFY_OK(AppendStockGoods(set.connection(), "SP_JQDY", "001", "0101", "%", limited, ListCount::One));
         QVERIFY(OpenPrintList(tagList, "SP_JQDY", "001"));
-        QVERIFY(AppendStockGoods(tagList, "0101", "%", limited, ListCount::One));
         QCOMPARE(codes(tagList), tags);
     }
 
