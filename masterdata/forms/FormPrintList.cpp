@@ -6,8 +6,6 @@
 #include "core/WindowControls.h"
 #include "core/forms/FormHotKeyDef.h"
 #include "core/ListFillers.h"
-#include "core/Rounding.h"
-#include "core/Settings.h"
 #include "core/Pickers.h"
 #include "core/PrintFormats.h"
 #include "core/PrintVariables.h"
@@ -147,25 +145,16 @@ PrintListWindow::~PrintListWindow()
 void PrintListWindow::addPaging(QLayout *layout)
 {
     QWidget *bar = nullptr;
-    QHBoxLayout *row = NewRowBar(this, bar);
-    const PagingControls paging = AddPagingControls(bar, *row);
-    Edit_PageSize = paging.pageSize;
-    Panel_Page = paging.pages;
-    row->addStretch(1);
-    layout->addWidget(bar);
-    m_paging.pageSize = PickerPageSize(objectName(), PageSizes[GoodsMasterPageSizeOption]);
-    Edit_PageSize->setText(QString::number(m_paging.pageSize));
-    connect(Edit_PageSize, &QLineEdit::editingFinished, this, [this] {
-        const int size = std::max(SafeStrToInt(Edit_PageSize->text().trimmed()), 0);
-        if (size == m_paging.pageSize || !mayDropEdits()) {
-            Edit_PageSize->setText(QString::number(m_paging.pageSize));
+    const PagingControls paging = NewPagingRow(this, bar, m_paging, objectName(), [this](int size) {
+        if (!mayDropEdits())
             return;
-        }
         m_paging.pageSize = size;
-        Edit_PageSize->setText(QString::number(size));
         m_list.cancelBatch();
         setPage(1);
     });
+    Edit_PageSize = paging.pageSize;
+    Panel_Page = paging.pages;
+    layout->addWidget(bar);
     connect(Panel_Page, &PagingBar::pageRequested, this, [this](int page) {
         if (mayDropEdits()) {
             m_list.cancelBatch();
