@@ -122,12 +122,15 @@ Outcome SavePrintList(db::Dataset &list, const QString &operatorCode)
     db::Transaction transaction(connection);
     if (!transaction.active())
         return Outcome::failure(connection.lastError());
+    const db::Dataset::Snapshot before = list.snapshot();
     QString fault;
-    if (!writeList(list, operatorCode, fault))
-        return Outcome::failure(fault);
-    if (!transaction.commit())
-        return Outcome::failure(connection.lastError());
-    return {};
+    if (writeList(list, operatorCode, fault) && transaction.commit())
+        return {};
+    if (fault.isEmpty())
+        fault = connection.lastError();
+    transaction.rollback();
+    list.restore(before); // the edits stay unsaved, as the rolled-back rows are
+    return Outcome::failure(fault);
 }
 
 Outcome ClearPrintList(db::Connection &connection, const QString &table, const QString &operatorCode)

@@ -20,7 +20,7 @@ bool OpenPrintList(db::Dataset &list, const QString &table, const QString &opera
 bool OpenPrintListPage(db::Dataset &list, PageState &paging, const QString &table, const QString &operatorCode);
 // Writes the edits of the rows read (rows added take the operator's code and the numbers after the
 // stored list's last) and numbers the stored list 1..n in its order, in one transaction of the
-// list's connection.
+// list's connection; a failure rolls back and leaves the rows read unsaved, as they were.
 Outcome SavePrintList(db::Dataset &list, const QString &operatorCode);
 // Empties the operator's stored list.
 Outcome ClearPrintList(db::Connection &connection, const QString &table, const QString &operatorCode);

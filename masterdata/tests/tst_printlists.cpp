@@ -77,6 +77,24 @@ private slots:
         }
     }
 
+    // A refused row rolls the save back whole: nothing stored, the rows read still unsaved and
+    // unnumbered. (A code wider than its column is refused by the server kind.)
+    void failedSaveKeepsEdits()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("KV_TEST_PG not set");
+        testing::AccountSet set(db::PostgreSQL);
+        db::Dataset list(&set.connection());
+        QVERIFY(OpenPrintList(list, "SP_TMDY", "001"));
+        appendListRow(list, "0001", 1);
+        appendListRow(list, QString(31, 'X'), 1);
+        QVERIFY(!SavePrintList(list, "001"));
+        QCOMPARE(set.scalar("select count(*) from SP_TMDY").toInt(), 0);
+        QVERIFY(list.hasUnsavedChanges());
+        QCOMPARE(list.recordCount(), 2);
+        QVERIFY(list.valueAt(0, list.fieldIndex("XH")).isNull());
+    }
+
     // Limit ("仅提取没有条码…或条码是以20开头的商品") keeps a manufacturer's barcode out of the stock
     // extraction of labels; tags with the stock box take only goods available above 0.
     void stockExtraction_data()
