@@ -16,7 +16,8 @@
 // page 1 of every customer, of two initials and of a name fragment, beside the raw page of the
 // same condition (x_raw) and the raw keyset page (x_key).
 // The price manager's page 1 and the scale window's (half the goods are weighed) over the same
-// goods, beside the raw page of their conditions.
+// goods, beside the raw page of their conditions; the barcode print list's page 1 (an operator's
+// list of as many labels) beside the raw keyset page of the list ("where ID=... order by XH limit 100").
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
 #include "bench/BenchRun.h"
 #include "bench/NumberedRows.h"
@@ -27,6 +28,7 @@
 #include "masterdata/GoodsDataCheck.h"
 #include "masterdata/PartnerRules.h"
 #include "masterdata/PriceManagerRules.h"
+#include "masterdata/PrintListRules.h"
 #include "masterdata/ProductRules.h"
 #include "masterdata/ScaleRules.h"
 #include "masterdata/StockGoodsRules.h"
@@ -95,6 +97,20 @@ void fillGoods(db::Connection &c)
     if (!c.exec(stock + QStringLiteral("'0101', '一号库', BM, 5, 5, 0 from BM_SP")) ||
         !c.exec(stock + QStringLiteral("'', '预定', BM, 0, -1, 1 from BM_SP where BM like '%0'")))
         qFatal("stock: %s", qPrintable(c.lastError()));
+}
+
+// Operator 001's label list, one row for each goods item; made when first measured (after the
+// goods data check, which would read it too), and analysed.
+void fillPrintList(db::Connection &c)
+{
+    if (c.scalar(QStringLiteral("select count(*) from SP_TMDY")).toInt() > 0)
+        return;
+    const QString code = bench::rowCodeSql(c);
+    bench::insertNumberedRows(c, GoodsRows, QStringLiteral("insert into SP_TMDY (ID, XH, SPBM, SPTM, SPMC, JLDW, SL, PFJ, LSJ, HYJ)"),
+                              QStringLiteral("'001', i+1, ") + code + QStringLiteral(", ") + c.concatSql({"'69'", code}) +
+                                  QStringLiteral(", ") + c.concatSql({"'商品'", code}) + QStringLiteral(", '个', 1, 3.5, 3.5, 3.5"));
+    if (!c.exec(QStringLiteral("analyze SP_TMDY")))
+        qFatal("analyze: %s", qPrintable(c.lastError()));
 }
 
 bool useKind(benchmark::State &state, int kind)
@@ -320,7 +336,7 @@ double rawStatementsSeconds(int kind, const QList<QByteArray> &statements)
 // total checked against count(*); beside the raw page of the same condition (x_raw: its first 100
 // rows in key order) and the raw keyset page (x_key).
 void listFirstPage(benchmark::State &state, const QString &table, const QString &condition,
-                   const std::function<bool(db::Dataset &, PageState &)> &load)
+                   const std::function<bool(db::Dataset &, PageState &)> &load, const QString &key = QStringLiteral("BM"))
 {
     const int kind = int(state.range(0));
     if (!useKind(state, kind))
@@ -334,7 +350,7 @@ void listFirstPage(benchmark::State &state, const QString &table, const QString 
         state.SkipWithError("wrong page or total");
     state.counters["total"] = expected;
     state.counters["x_raw"] =
-        seconds / rawStatementsSeconds(kind, {QStringLiteral("select * from %1 where %2 order by BM limit 100").arg(table, condition).toUtf8()});
+        seconds / rawStatementsSeconds(kind, {QStringLiteral("select * from %1 where %2 order by %3 limit 100").arg(table, condition, key).toUtf8()});
     if (rawSeconds[kind] > 0)
         state.counters["x_key"] = seconds / rawSeconds[kind];
 }
@@ -368,6 +384,18 @@ void BM_ScaleGoodsPage(benchmark::State &state)
 {
     listFirstPage(state, QStringLiteral("BM_SP"), QStringLiteral("CZ_FLAG='T' and QY_FLAG='T'"),
                   [](db::Dataset &list, PageState &paging) { return LoadWeighedGoodsPage(list, paging, QStringLiteral("%")); });
+}
+
+// The barcode print list of operator 001.
+void BM_PrintListPage(benchmark::State &state)
+{
+    if (!useKind(state, int(state.range(0))))
+        return;
+    fillPrintList(accountSet->connection());
+    listFirstPage(
+        state, QStringLiteral("SP_TMDY"), QStringLiteral("ID='001'"),
+        [](db::Dataset &list, PageState &paging) { return OpenPrintListPage(list, paging, QStringLiteral("SP_TMDY"), QStringLiteral("001")); },
+        QStringLiteral("XH"));
 }
 
 // The goods data check over every table of the column dictionary with a goods code (the stock
@@ -561,7 +589,8 @@ void firstPages(benchmark::internal::Benchmark *b)
     BENCHMARK(BM_ScaleGoodsPage)->Arg(kind)->Apply(firstPages);                                         \
     BENCHMARK(BM_GoodsDataCheck)->Arg(kind)->Apply(kinds)->Iterations(3);                               \
     BENCHMARK(BM_RawInsertImport)->Arg(kind)->Apply(kinds)->Iterations(3);                              \
-    BENCHMARK(BM_GoodsImportAndSave)->Arg(kind)->Apply(kinds)->Iterations(3);
+    BENCHMARK(BM_GoodsImportAndSave)->Arg(kind)->Apply(kinds)->Iterations(3);                           \
+    BENCHMARK(BM_PrintListPage)->Arg(kind)->Apply(firstPages);
 KV_PICKER_BENCH(0)
 KV_PICKER_BENCH(1)
 

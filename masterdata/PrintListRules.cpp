@@ -27,44 +27,116 @@ QString InStoreBarcode(const QString &goodsCode)
     return check < 0 ? goodsCode : body + QString::number(check);
 }
 
-bool OpenPrintList(db::Dataset &list, const QString &table, const QString &operatorCode)
+namespace {
+
+const QString ListCondition = QStringLiteral("ID=:id");
+
+void finishList(db::Dataset &list, const QString &table)
 {
-    if (!list.open(QStringLiteral("select * from ") + table + QStringLiteral(" where ID=:id order by XH"),
-                   {{QStringLiteral("id"), operatorCode}}))
-        return false;
     list.setUpdateTable(table, {QStringLiteral("ID"), QStringLiteral("XH")});
+}
+
+// Rows added on the page take the operator's code and the numbers after the stored list's last.
+bool numberAddedRows(db::Dataset &list, const QString &operatorCode)
+{
+    const QVariant last = list.connection()->scalar(QStringLiteral("select coalesce(max(XH),0) from ") + list.updateTable() +
+                                                        QStringLiteral(" where ") + ListCondition,
+                                                    {{QStringLiteral("id"), operatorCode}});
+    if (last.isNull())
+        return false;
+    int next = last.toInt();
+    for (int row = 0; row < list.recordCount(); ++row)
+        if (list.rowStateAt(row) == db::RowState::Inserted) {
+            list.setRecNo(row + 1);
+            list.edit();
+            list.field(QStringLiteral("XH")).setValue(++next);
+            list.field(QStringLiteral("ID")).setValue(operatorCode);
+            list.post();
+        }
     return true;
 }
 
-namespace {
-
-// Line numbers and owner onto every row; the rows keep their list order.
-void numberRows(db::Dataset &list, const QString &operatorCode)
+// The stored list numbered 1..n in its order once rows were removed; through negative numbers, so
+// no step meets a number another row still holds.
+bool renumberStoredList(db::Connection &connection, const QString &table, const QString &operatorCode)
 {
-    for (int row = 1; row <= list.recordCount(); ++row) {
-        list.setRecNo(row);
-        list.edit();
-        list.field(QStringLiteral("XH")).setValue(row);
-        list.field(QStringLiteral("ID")).setValue(operatorCode);
+    const db::Params owner{{QStringLiteral("id"), operatorCode}};
+    db::Dataset extent(&connection);
+    if (!extent.open(QStringLiteral("select count(*),coalesce(max(XH),0) from ") + table + QStringLiteral(" where ") + ListCondition,
+                     owner))
+        return false;
+    if (extent.field(0).asInteger() == extent.field(1).asInteger())
+        return true;
+    return connection.exec(QStringLiteral("update ") + table + QStringLiteral(" set XH=-R.N from (select XH as OLD,row_number() over "
+                                                                          "(order by XH) as N from ") +
+                               table + QStringLiteral(" where ID=:id) R where ") + table + QStringLiteral(".ID=:id and ") + table +
+                               QStringLiteral(".XH=R.OLD"),
+                           owner) &&
+           connection.exec(QStringLiteral("update ") + table + QStringLiteral(" set XH=-XH where ID=:id and XH<0"), owner);
+}
+
+// The page's edits and the numbering, inside the caller's transaction.
+bool writeList(db::Dataset &list, const QString &operatorCode, QString &fault)
+{
+    if (list.state() != db::DatasetState::Browse)
         list.post();
+    db::Connection &connection = *list.connection();
+    if (!numberAddedRows(list, operatorCode)) {
+        fault = connection.lastError();
+        return false;
     }
+    if (!list.updateBatch()) {
+        fault = list.lastError();
+        return false;
+    }
+    if (!renumberStoredList(connection, list.updateTable(), operatorCode)) {
+        fault = connection.lastError();
+        return false;
+    }
+    return true;
 }
 
 } // namespace
 
+bool OpenPrintList(db::Dataset &list, const QString &table, const QString &operatorCode)
+{
+    if (!list.open(QStringLiteral("select * from ") + table + QStringLiteral(" where ") + ListCondition + QStringLiteral(" order by XH"),
+                   {{QStringLiteral("id"), operatorCode}}))
+        return false;
+    finishList(list, table);
+    return true;
+}
+
+bool OpenPrintListPage(db::Dataset &list, PageState &paging, const QString &table, const QString &operatorCode)
+{
+    if (!PagedSelect(list, table, QStringLiteral("XH"), paging.rowTotal, paging.pageCount, paging.page, paging.pageSize,
+                     ListCondition, QStringLiteral("*"), &paging.cursor, {{QStringLiteral("id"), operatorCode}}))
+        return false;
+    finishList(list, table);
+    return true;
+}
+
 Outcome SavePrintList(db::Dataset &list, const QString &operatorCode)
 {
-    if (list.state() != db::DatasetState::Browse)
-        list.post();
-    numberRows(list, operatorCode);
     db::Connection &connection = *list.connection();
-    if (!connection.begin())
+    db::Transaction transaction(connection);
+    if (!transaction.active())
         return Outcome::failure(connection.lastError());
-    if (!list.updateBatch()) {
-        connection.rollback();
-        return Outcome::failure(list.lastError());
-    }
-    if (!connection.commit())
+    const db::Dataset::Snapshot before = list.snapshot();
+    QString fault;
+    if (writeList(list, operatorCode, fault) && transaction.commit())
+        return {};
+    if (fault.isEmpty())
+        fault = connection.lastError();
+    transaction.rollback();
+    list.restore(before); // the edits stay unsaved, as the rolled-back rows are
+    return Outcome::failure(fault);
+}
+
+Outcome ClearPrintList(db::Connection &connection, const QString &table, const QString &operatorCode)
+{
+    if (!connection.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where ") + ListCondition,
+                         {{QStringLiteral("id"), operatorCode}}))
         return Outcome::failure(connection.lastError());
     return {};
 }
@@ -108,29 +180,40 @@ bool isManufacturerBarcode(const QString &barcode)
     return Ean13Valid(barcode) && !barcode.startsWith(QLatin1String("20"));
 }
 
-// One row's new barcode written to the goods; false with the connection's error.
-bool giveBarcode(db::Dataset &list, BarcodeGeneration &kept)
+// A stored list row: its number, goods code and the goods' barcode.
+struct ListedGoods {
+    int number;
+    QString code;
+    QString barcode;
+};
+
+// The goods' new barcode written to the goods and the list row; false with the connection's error.
+bool giveBarcode(db::Connection &connection, const QString &table, const QString &operatorCode, const ListedGoods &goods,
+                 BarcodeGeneration &kept)
 {
-    db::Connection &connection = *list.connection();
-    const QString code = list.field(QStringLiteral("SPBM")).asString();
-    const QString current = connection.scalar(QStringLiteral("select TM from BM_SP where BM=:bm"),
-                                              {{QStringLiteral("bm"), code}}).toString();
-    if (isManufacturerBarcode(current)) {
-        kept.keptManufacturer << code;
+    if (isManufacturerBarcode(goods.barcode)) {
+        kept.keptManufacturer << goods.code;
         return true;
     }
-    const QString barcode = InStoreBarcode(code);
-    if (!barcodeHolder(connection, barcode, code).isEmpty()) {
-        kept.takenByOther << code + QStringLiteral(": ") + barcode;
+    const QString barcode = InStoreBarcode(goods.code);
+    if (!barcodeHolder(connection, barcode, goods.code).isEmpty()) {
+        kept.takenByOther << goods.code + QStringLiteral(": ") + barcode;
         return true;
     }
-    if (!connection.exec(QStringLiteral("update BM_SP set TM=:tm where BM=:bm"),
-                         {{QStringLiteral("tm"), barcode}, {QStringLiteral("bm"), code}}))
-        return false;
-    list.edit();
-    list.field(QStringLiteral("SPTM")).setValue(barcode);
-    list.post();
-    return true;
+    return connection.exec(QStringLiteral("update BM_SP set TM=:tm where BM=:bm"),
+                           {{QStringLiteral("tm"), barcode}, {QStringLiteral("bm"), goods.code}}) &&
+           connection.exec(QStringLiteral("update ") + table + QStringLiteral(" set SPTM=:tm where ID=:id and XH=:xh"),
+                           {{QStringLiteral("tm"), barcode}, {QStringLiteral("id"), operatorCode}, {QStringLiteral("xh"), goods.number}});
+}
+
+// The stored list last row first, each with its goods' barcode as stored; false with the error.
+bool readStoredList(db::Connection &connection, const QString &table, const QString &operatorCode, QList<ListedGoods> &rows)
+{
+    return connection.forEachRow(QStringLiteral("select L.XH,L.SPBM,S.TM from ") + table +
+                                     QStringLiteral(" L left join BM_SP S on S.BM=L.SPBM where L.ID=:id order by L.XH desc"),
+                                 {{QStringLiteral("id"), operatorCode}}, [&rows](const db::Row &row) {
+                                     rows.append({row.value(0).toInt(), row.value(1).toString(), row.value(2).toString()});
+                                 });
 }
 
 } // namespace
@@ -138,19 +221,18 @@ bool giveBarcode(db::Dataset &list, BarcodeGeneration &kept)
 Result<BarcodeGeneration> GenerateInStoreBarcodes(db::Dataset &list, const QString &operatorCode)
 {
     db::Connection &connection = *list.connection();
+    const QString table = list.updateTable();
     const db::Dataset::Snapshot before = list.snapshot();
     BarcodeGeneration kept;
     if (!connection.begin())
         return Outcome::failure(connection.lastError());
     QString fault;
-    for (int row = list.recordCount(); row >= 1 && fault.isEmpty(); --row) {
-        list.setRecNo(row);
-        if (!giveBarcode(list, kept))
+    QList<ListedGoods> rows;
+    if (writeList(list, operatorCode, fault) && !readStoredList(connection, table, operatorCode, rows))
+        fault = connection.lastError();
+    for (auto goods = rows.cbegin(); goods != rows.cend() && fault.isEmpty(); ++goods)
+        if (!giveBarcode(connection, table, operatorCode, *goods, kept))
             fault = connection.lastError();
-    }
-    if (fault.isEmpty())
-        if (const Outcome saved = SavePrintList(list, operatorCode); !saved)
-            fault = saved.message();
     if (fault.isEmpty() && connection.commit())
         return kept;
     if (fault.isEmpty())
@@ -233,37 +315,42 @@ void FillListRow(db::Dataset &list, db::Dataset &goods, const QString &departmen
     copyGoods(list, goods, department, quantity);
 }
 
-bool AppendStockGoods(db::Dataset &list, const QString &department, const QString &category, bool onlyInStore,
-                      ListCount count)
+Outcome AppendStockGoods(db::Connection &connection, const QString &table, const QString &operatorCode,
+                         const QString &department, const QString &category, bool onlyInStore, ListCount count)
 {
-    QString sql;
+    QString source, quantity = QStringLiteral("1");
     if (count == ListCount::Stock) {
-        sql = QStringLiteral("select S.*,K.KCSL from BM_SP S inner join (select SPBM,sum(KYSL) as KCSL from KC_KCDTB "
-                             "where BMBM=:bm group by SPBM) K on S.BM=K.SPBM where S.BM is not null");
-        if (onlyInStore)
-            sql += QStringLiteral(" and (S.TM is null or S.TM='' or substr(S.TM,1,2)='20')");
+        source = QStringLiteral(" from BM_SP S inner join (select SPBM,sum(KYSL) as KCSL from KC_KCDTB where BMBM=:bm group by SPBM) K "
+                                "on S.BM=K.SPBM");
+        quantity = QStringLiteral("cast(round(coalesce(K.KCSL,0)) as int)");
     } else {
-        sql = QStringLiteral("select S.* from BM_SP S where S.QY_FLAG='T'");
-        if (onlyInStore)
-            sql += QStringLiteral(" and exists(select 1 from KC_KCDTB where BMBM=:bm and KYSL>0 and SPBM=S.BM)");
+        source = QStringLiteral(" from BM_SP S");
     }
-    if (category != QLatin1String("%"))
-        sql += QStringLiteral(" and S.LB like :lb");
-    sql += QStringLiteral(" order by S.LB,S.BM");
-    db::Dataset goods(list.connection());
-    db::Params params;
-    if (category != QLatin1String("%"))
+    source += QStringLiteral(" left join SP_PRICE P on P.BMBM=:bm and P.SPBM=S.BM");
+    QString where = count == ListCount::Stock ? QStringLiteral(" where S.BM is not null") : QStringLiteral(" where S.QY_FLAG='T'");
+    if (onlyInStore)
+        where += count == ListCount::Stock
+                     ? QStringLiteral(" and (S.TM is null or S.TM='' or substr(S.TM,1,2)='20')")
+                     : QStringLiteral(" and exists(select 1 from KC_KCDTB where BMBM=:bm and KYSL>0 and SPBM=S.BM)");
+    db::Params params{{QStringLiteral("id"), operatorCode}, {QStringLiteral("bm"), department}};
+    if (category != QLatin1String("%")) {
+        where += QStringLiteral(" and S.LB like :lb");
         params.insert(QStringLiteral("lb"), QString(category + QLatin1Char('%')));
-    if (sql.contains(QLatin1String(":bm")))
-        params.insert(QStringLiteral("bm"), department);
-    if (!goods.open(sql, params))
-        return false;
-    for (bool more = goods.first(); more; more = goods.next()) {
-        list.append();
-        copyGoods(list, goods, department, count == ListCount::Stock ? qRound(goods.field(QStringLiteral("KCSL")).asFloat()) : 1);
-        list.post();
     }
-    return true;
+    // A department price row gives all three prices (an empty one reads 0), as a row edited by hand.
+    const auto price = [](const char *column) {
+        const QString name = QLatin1String(column);
+        return QStringLiteral("case when P.SPBM is null then coalesce(S.%1,0) else coalesce(P.%1,0) end").arg(name);
+    };
+    const QString sql =
+        QStringLiteral("insert into ") + table +
+        QStringLiteral(" (ID,XH,SPBM,SPTM,SPMC,SX01,SX02,SX03,SX04,JLDW,SL,PFJ,LSJ,HYJ) select cast(:id as varchar(10)),(select "
+                       "coalesce(max(XH),0) from ") +
+        table + QStringLiteral(" where ID=:id)+row_number() over (order by S.LB,S.BM),S.BM,S.TM,S.MC,S.SX01,S.SX02,S.SX03,S.SX04,S.JLDW,") +
+        quantity + QLatin1Char(',') + price("PFJ") + QLatin1Char(',') + price("LSJ") + QLatin1Char(',') + price("HYJ") + source + where;
+    if (!connection.exec(sql, params))
+        return Outcome::failure(connection.lastError());
+    return {};
 }
 
 Outcome WriteGoodsBarcode(db::Connection &connection, const QString &goodsCode, const QString &barcode)

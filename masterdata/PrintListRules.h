@@ -1,6 +1,7 @@
 #pragma once
 // The per-operator print lists of barcode labels (SP_TMDY) and shelf price tags (SP_JQDY), the
 // in-store EAN-13 barcodes given to listed goods, and the print copies of a list.
+#include "core/Paging.h"
 #include "platform/Outcome.h"
 #include "platform/db/Dataset.h"
 
@@ -13,11 +14,16 @@ int Ean13CheckDigit(const QString &twelveDigits);
 // digit; the goods code itself when that code part holds anything but digits.
 QString InStoreBarcode(const QString &goodsCode);
 
-// The operator's list, in line order.
+// The operator's whole list, in line order (XH).
 bool OpenPrintList(db::Dataset &list, const QString &table, const QString &operatorCode);
-// Numbers the rows 1..n in list order, gives them the operator's code and writes the batch in one
-// transaction of the list's connection.
+// The same list a page at a time, keyset by XH; page size 0 reads every row.
+bool OpenPrintListPage(db::Dataset &list, PageState &paging, const QString &table, const QString &operatorCode);
+// Writes the edits of the rows read (rows added take the operator's code and the numbers after the
+// stored list's last) and numbers the stored list 1..n in its order, in one transaction of the
+// list's connection; a failure rolls back and leaves the rows read unsaved, as they were.
 Outcome SavePrintList(db::Dataset &list, const QString &operatorCode);
+// Empties the operator's stored list.
+Outcome ClearPrintList(db::Connection &connection, const QString &table, const QString &operatorCode);
 
 // The department's PFJ, LSJ and HYJ of the goods (SP_PRICE) onto the current list row when it has a
 // row there; the goods' own prices otherwise.
@@ -30,8 +36,9 @@ struct BarcodeGeneration {
     QStringList keptManufacturer; // goods codes
     QStringList takenByOther;     // "goods code: barcode"
 };
-// Gives every listed goods item its in-store barcode in BM_SP.TM and on the row, then saves the
-// list, all in one transaction; a failure rolls back and leaves the list as it was.
+// Saves the rows read, then gives every goods item of the stored list its in-store barcode in BM_SP.TM
+// and on its list rows, all in one transaction; a failure rolls back and leaves the rows read as
+// they were. The rows read are not refreshed.
 Result<BarcodeGeneration> GenerateInStoreBarcodes(db::Dataset &list, const QString &operatorCode);
 
 // The print dataset (the list's columns, in memory) with SL copies of every row, in list order.
@@ -48,12 +55,13 @@ enum class ListCount { Stock, One };
 // department's available stock as a whole number (at least 1) or 1.
 void FillListRow(db::Dataset &list, db::Dataset &goods, const QString &department, ListCount count);
 
-// Appends the stock goods of the department: for labels every goods item with stock rows there,
-// count = available stock (onlyInStore: only goods without a barcode or with one beginning "20");
-// for tags the enabled goods, count 1 (onlyInStore: only those with available stock above 0).
+// Adds the stock goods of the department to the operator's stored list, numbered after its last
+// row in category and code order, in one statement: for labels every goods item with stock rows
+// there, count = available stock (onlyInStore: only goods without a barcode or with one beginning
+// "20"); for tags the enabled goods, count 1 (onlyInStore: only those with available stock above 0).
 // category "%" is every category. Existing rows stay.
-bool AppendStockGoods(db::Dataset &list, const QString &department, const QString &category, bool onlyInStore,
-                      ListCount count);
+Outcome AppendStockGoods(db::Connection &connection, const QString &table, const QString &operatorCode,
+                         const QString &department, const QString &category, bool onlyInStore, ListCount count);
 
 // A barcode typed on a label row written to its goods item at once (BM_SP.TM); refused, with the
 // holder named, when another goods item carries it as its barcode or an extra one.

@@ -144,22 +144,13 @@ TFormPriceManager::TFormPriceManager(QWidget *parent)
     m_grid->setDataset(&m_rows);
     right->addWidget(m_grid, 1);
     QWidget *pagingBar = nullptr;
-    QHBoxLayout *pagingRow = NewRowBar(this, pagingBar);
-    const PagingControls paging = AddPagingControls(pagingBar, *pagingRow);
-    Edit_PageSize = paging.pageSize;
-    Panel_Page = paging.pages;
-    pagingRow->addStretch(1);
-    right->addWidget(pagingBar);
-    m_paging.pageSize = PickerPageSize(Layout, PageSizes[GoodsMasterPageSizeOption]);
-    Edit_PageSize->setText(QString::number(m_paging.pageSize));
-    connect(Edit_PageSize, &QLineEdit::editingFinished, this, [this] {
-        const int size = std::max(SafeStrToInt(Edit_PageSize->text().trimmed()), 0);
-        if (size == m_paging.pageSize)
-            return;
+    const PagingControls paging = NewPagingRow(this, pagingBar, m_paging, Layout, [this](int size) {
         m_paging.pageSize = size;
-        Edit_PageSize->setText(QString::number(size));
         list();
     });
+    Edit_PageSize = paging.pageSize;
+    Panel_Page = paging.pages;
+    right->addWidget(pagingBar);
     connect(Panel_Page, &PagingBar::pageRequested, this, &TFormPriceManager::setPage);
 
     auto *btSum = ui::ToolButton("btSum", QStringLiteral("汇总[&H]"), this);

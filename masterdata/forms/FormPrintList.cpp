@@ -9,8 +9,10 @@
 #include "core/Pickers.h"
 #include "core/PrintFormats.h"
 #include "core/PrintVariables.h"
+#include "masterdata/PickerRules.h"
 #include "masterdata/ProductRules.h"
 #include "masterdata/forms/FormCX_RKD.h"
+#include "masterdata/forms/ListBars.h"
 #include "masterdata/forms/MasterList.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/ToolBar.h"
@@ -110,16 +112,15 @@ PrintListWindow::PrintListWindow(QWidget *parent, const QString &key, const QStr
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setToolTip(QStringLiteral("双击－显示商品图例(片) "));
     layout->addWidget(m_grid, 1);
-    if (!OpenPrintList(m_list, table, CurrentOperatorCode))
-        ui::ShowError(this, QStringLiteral("读取数据失败！"), m_list.lastError());
+    addPaging(layout);
+    loadPage();
     m_list.field(QStringLiteral("SPBM")).info().onSetText = [this](db::Field &field, const QString &text) {
         if (text.isEmpty())
             field.setValue(text);
         else
             takeGoods(text, false);
     };
-    m_list.onNewRecord = [](db::Dataset &list) {
-        list.field(QStringLiteral("XH")).setValue(list.recordCount());
+    m_list.onNewRecord = [](db::Dataset &list) { // numbered when saved, after the stored list's last row
         list.field(QStringLiteral("ID")).setValue(CurrentOperatorCode);
         list.field(QStringLiteral("SL")).setValue(1);
     };
@@ -134,6 +135,61 @@ PrintListWindow::PrintListWindow(QWidget *parent, const QString &key, const QStr
         const int action = FindHotKey(key, m_hotKeys);
         return action > 0 && runHotKey(action);
     });
+}
+
+PrintListWindow::~PrintListWindow()
+{
+    StorePickerPageSize(objectName(), m_paging.pageSize);
+}
+
+void PrintListWindow::addPaging(QLayout *layout)
+{
+    QWidget *bar = nullptr;
+    const PagingControls paging = NewPagingRow(this, bar, m_paging, objectName(), [this](int size) {
+        if (!mayDropEdits())
+            return;
+        m_paging.pageSize = size;
+        m_list.cancelBatch();
+        setPage(1);
+    });
+    Edit_PageSize = paging.pageSize;
+    Panel_Page = paging.pages;
+    layout->addWidget(bar);
+    connect(Panel_Page, &PagingBar::pageRequested, this, [this](int page) {
+        if (mayDropEdits()) {
+            m_list.cancelBatch();
+            setPage(page);
+        }
+    });
+}
+
+bool PrintListWindow::mayDropEdits()
+{
+    return !m_list.isActive() || !m_list.hasUnsavedChanges() || ui::AskYesNo(this, UnsavedQuestion);
+}
+
+void PrintListWindow::setPage(int page)
+{
+    m_paging.page = std::max(page, 1);
+    loadPage();
+}
+
+void PrintListWindow::loadPage()
+{
+    ui::WaitCursor wait;
+    const bool read = OpenPrintListPage(m_list, m_paging, m_table, CurrentOperatorCode);
+    Panel_Page->setPageInfo(m_paging);
+    if (!read)
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), m_list.lastError());
+    else if (m_list.isEmpty() && m_paging.page > 1) // the rows of the page were removed
+        setPage(1);
+    m_list.first();
+}
+
+void PrintListWindow::reloadPage(int page)
+{
+    m_paging.cursor.reset();
+    setPage(page > 0 ? page : m_paging.page);
 }
 
 bool PrintListWindow::runHotKey(int action)
@@ -237,11 +293,14 @@ void PrintListWindow::pickGoods()
 
 void PrintListWindow::extractFromStock()
 {
+    if (!save(true))
+        return;
     ui::WaitCursor wait;
-    if (!AppendStockGoods(m_list, department(), DBLookupComboboxEh_LB->currentData().toString(), stockCheck->isChecked(),
-                          m_count))
-        ui::ShowError(this, QStringLiteral("读取数据失败！"), FormDM->MainConnection.lastError());
-    m_list.first();
+    if (const Outcome added = AppendStockGoods(FormDM->MainConnection, m_table, CurrentOperatorCode, department(),
+                                               DBLookupComboboxEh_LB->currentData().toString(), stockCheck->isChecked(), m_count);
+        !added)
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), added.message());
+    reloadPage(1);
 }
 
 void PrintListWindow::extractFromReceipt()
@@ -261,6 +320,7 @@ bool PrintListWindow::save(bool silent)
         ui::ShowError(this, QStringLiteral("保存失败！"), saved.message());
         return false;
     }
+    reloadPage(); // removed rows renumber the rest
     if (!silent)
         ui::ShowMsg(this, QStringLiteral("保存成功！"));
     return true;
@@ -270,11 +330,11 @@ void PrintListWindow::deleteAll()
 {
     if (!ui::AskYesNo(this, QStringLiteral("您确信要删除全部商品吗?")))
         return;
-    while (!m_list.isEmpty() && m_list.first())
-        m_list.remove();
-    if (const Outcome saved = SavePrintList(m_list, CurrentOperatorCode); !saved) {
-        m_list.cancelBatch();
-        ui::ShowError(this, QStringLiteral("删除失败！"), saved.message());
+    m_list.cancelBatch();
+    const Outcome cleared = ClearPrintList(FormDM->MainConnection, m_table, CurrentOperatorCode);
+    reloadPage(1);
+    if (!cleared) {
+        ui::ShowError(this, QStringLiteral("删除失败！"), cleared.message());
         return;
     }
     ui::ShowMsg(this, QStringLiteral("删除成功！"));
@@ -301,8 +361,12 @@ void PrintListWindow::print()
         ui::ShowMsg(this, QStringLiteral("没有可用的打印格式！"));
         return;
     }
-    db::Dataset copies;
-    FillPrintCopies(m_list, copies);
+    db::Dataset stored(&FormDM->MainConnection), copies;
+    if (!OpenPrintList(stored, m_table, CurrentOperatorCode)) {
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), stored.lastError());
+        return;
+    }
+    FillPrintCopies(stored, copies);
     frReport1.setDataset(QStringLiteral("SQL_MX"), &copies);
     frReport1.setValueCallback(PrintVariableCallback(nullptr, &copies, 0, windowTitle()));
     if (m_preview) {
@@ -318,7 +382,7 @@ void PrintListWindow::print()
 
 void PrintListWindow::closeEvent(QCloseEvent *event)
 {
-    if (m_list.hasUnsavedChanges() && !ui::AskYesNo(this, UnsavedQuestion)) {
+    if (!mayDropEdits()) {
         event->ignore();
         return;
     }
@@ -376,6 +440,7 @@ void TFormPrintTM::generateBarcodes()
         ui::ShowError(this, QStringLiteral("生成失败！"), made.message());
         return;
     }
+    reloadPage();
     QStringList notes;
     if (!made->keptManufacturer.isEmpty())
         notes << QStringLiteral("以下商品已有厂商条码，未生成：") + made->keptManufacturer.join(QStringLiteral("、"));

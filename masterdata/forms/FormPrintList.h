@@ -16,6 +16,7 @@ class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
+class PagingBar;
 
 class PrintListWindow : public QWidget {
     Q_OBJECT
@@ -30,9 +31,16 @@ public:
     QPushButton *btReference = nullptr;
     QCheckBox *stockCheck = nullptr; // Limit (labels) or CheckBox1 (tags)
 
+    ~PrintListWindow() override;
+    PagingBar *Panel_Page = nullptr;
+    QLineEdit *Edit_PageSize = nullptr;
+
+    // Writes the page's edits, then reads the page again (the list is numbered anew).
     bool save(bool silent);
     void deleteAll();
+    // SL copies of every stored row, after the page's edits are saved.
     void print();
+    // Saves the page's edits, adds the stock goods to the stored list and shows its first page.
     void extractFromStock();
     // The lines ticked in the receipt picker TFormCX_RKD appended.
     void extractFromReceipt();
@@ -52,6 +60,8 @@ protected:
     void addCommand(QToolButton *command); // before 退出
     void closeEvent(QCloseEvent *event) override;
     QString department() const;
+    // The stored list changed: the page (0: the one shown) read anew, with a fresh count.
+    void reloadPage(int page = 0);
     const QString m_key;
     const ListCount m_count;
 
@@ -59,9 +69,15 @@ private:
     void loadPrintFormat();
     void choosePrintFormat();
     void setUpGrid();
+    void addPaging(QLayout *layout);
+    void loadPage();
+    void setPage(int page);
+    // Unsaved edits of the page are dropped only when the user agrees.
+    bool mayDropEdits();
 
     QString m_table;
     db::Dataset m_list;
+    PageState m_paging;
     db::Dataset m_departments;
     db::Dataset m_hotKeys;
     grid::DataGrid *m_grid = nullptr;

@@ -1,11 +1,17 @@
 #include "masterdata/forms/ListBars.h"
 
 #include "core/Paging.h"
+#include "core/Rounding.h"
+#include "core/Settings.h"
+#include "masterdata/PickerRules.h"
+#include "masterdata/ProductRules.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+
+#include <algorithm>
 
 QHBoxLayout *NewRowBar(QWidget *parent, QWidget *&bar)
 {
@@ -43,4 +49,22 @@ PagingControls AddPagingControls(QWidget *bar, QHBoxLayout &row)
     row.addWidget(paging.pageSize);
     row.addWidget(paging.pages);
     return paging;
+}
+
+PagingControls NewPagingRow(QWidget *parent, QWidget *&bar, PageState &paging, const QString &formName,
+                            std::function<void(int)> resize)
+{
+    QHBoxLayout *row = NewRowBar(parent, bar);
+    const PagingControls controls = AddPagingControls(bar, *row);
+    row->addStretch(1);
+    paging.pageSize = PickerPageSize(formName, PageSizes[GoodsMasterPageSizeOption]);
+    QLineEdit *box = controls.pageSize;
+    box->setText(QString::number(paging.pageSize));
+    QObject::connect(box, &QLineEdit::editingFinished, box, [box, &paging, resize = std::move(resize)] {
+        const int size = std::max(SafeStrToInt(box->text().trimmed()), 0);
+        if (size != paging.pageSize)
+            resize(size);
+        box->setText(QString::number(paging.pageSize));
+    });
+    return controls;
 }

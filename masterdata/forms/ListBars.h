@@ -3,7 +3,10 @@
 // "过滤：" with its field chooser and text.
 #include <QString>
 
+#include <functional>
+
 class PagingBar;
+struct PageState;
 class QComboBox;
 class QHBoxLayout;
 class QLineEdit;
@@ -29,3 +32,10 @@ struct PagingControls {
     PagingBar *pages = nullptr;
 };
 PagingControls AddPagingControls(QWidget *bar, QHBoxLayout &row);
+
+// A row bar of its own with the paging controls for a list whose page size is kept under formName
+// ("Default.ini", the goods master's option size without one): the size is read into
+// paging.pageSize and shown; a different size typed goes to resize, and the box then shows the
+// size the list keeps.
+PagingControls NewPagingRow(QWidget *parent, QWidget *&bar, PageState &paging, const QString &formName,
+                            std::function<void(int)> resize);

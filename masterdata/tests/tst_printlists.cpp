@@ -77,6 +77,24 @@ private slots:
         }
     }
 
+    // A refused row rolls the save back whole: nothing stored, the rows read still unsaved and
+    // unnumbered. (A code wider than its column is refused by the server kind.)
+    void failedSaveKeepsEdits()
+    {
+        if (!testing::postgresAvailable())
+            QSKIP("KV_TEST_PG not set");
+        testing::AccountSet set(db::PostgreSQL);
+        db::Dataset list(&set.connection());
+        QVERIFY(OpenPrintList(list, "SP_TMDY", "001"));
+        appendListRow(list, "0001", 1);
+        appendListRow(list, QString(31, 'X'), 1);
+        QVERIFY(!SavePrintList(list, "001"));
+        QCOMPARE(set.scalar("select count(*) from SP_TMDY").toInt(), 0);
+        QVERIFY(list.hasUnsavedChanges());
+        QCOMPARE(list.recordCount(), 2);
+        QVERIFY(list.valueAt(0, list.fieldIndex("XH")).isNull());
+    }
+
     // Limit ("仅提取没有条码…或条码是以20开头的商品") keeps a manufacturer's barcode out of the stock
     // extraction of labels; tags with the stock box take only goods available above 0.
     void stockExtraction_data()
@@ -115,12 +133,36 @@ private slots:
             return found;
         };
         db::Dataset labelList(&set.connection()), tagList(&set.connection());
+        VERIFY_OK(AppendStockGoods(set.connection(), "SP_TMDY", "001", "0101", "%", limited, ListCount::Stock));
         QVERIFY(OpenPrintList(labelList, "SP_TMDY", "001"));
-        QVERIFY(AppendStockGoods(labelList, "0101", "%", limited, ListCount::Stock));
         QCOMPARE(codes(labelList), labels);
+        VERIFY_OK(AppendStockGoods(set.connection(), "SP_JQDY", "001", "0101", "%", limited, ListCount::One));
         QVERIFY(OpenPrintList(tagList, "SP_JQDY", "001"));
-        QVERIFY(AppendStockGoods(tagList, "0101", "%", limited, ListCount::One));
         QCOMPARE(codes(tagList), tags);
+    }
+
+    // Extraction numbers after the rows already stored, rounds the available stock and takes a
+    // department price row whole (an empty price there reads 0) or the goods' own prices.
+    void stockExtractionRows_data() { testing::addKindRows(); }
+    void stockExtractionRows()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        insertGoods(set, "A", {}, 1, 6, 7);
+        insertGoods(set, "B", {}, 1, 4, 5);
+        set.insert("SP_PRICE", {{"BMBM", "0101"}, {"SPBM", "A"}, {"PFJ", 8}, {"LSJ", 9}});
+        set.insert("KC_KCDTB", {{"BMBM", "0101"}, {"CKBM", "01"}, {"SPBM", "A"}, {"KCSL", 2.6}, {"KYSL", 2.6}});
+        set.insert("KC_KCDTB", {{"BMBM", "0101"}, {"CKBM", "01"}, {"SPBM", "B"}, {"KCSL", 1.4}, {"KYSL", 1.4}});
+        set.insert("SP_TMDY", {{"ID", "001"}, {"XH", 1}, {"SPBM", "Z"}, {"SL", 1}, {"PFJ", 1}, {"LSJ", 1}, {"HYJ", 1}});
+        VERIFY_OK(AppendStockGoods(set.connection(), "SP_TMDY", "001", "0101", "%", false, ListCount::Stock));
+        db::Dataset list(&set.connection());
+        QVERIFY(OpenPrintList(list, "SP_TMDY", "001"));
+        QStringList rows;
+        for (bool more = list.first(); more; more = list.next())
+            rows << QStringList{list.field("XH").asString(), list.field("SPBM").asString(), list.field("SL").asString(),
+                                list.field("PFJ").asString(), list.field("LSJ").asString(), list.field("HYJ").asString()}
+                        .join(',');
+        QCOMPARE(rows, (QStringList{"1,Z,1,1,1,1", "2,A,3,8,9,0", "3,B,1,4,5,5"}));
     }
 
     // Generation skips a manufacturer's EAN-13 and a code another goods item holds, writes the rest

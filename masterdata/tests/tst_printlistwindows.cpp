@@ -59,6 +59,26 @@ QString shippedTemplate(const QString &file)
     return qEnvironmentVariable("KV_DATA_DIR") + "/reports/" + file;
 }
 
+// The shipped template of the kind ("SPTM", "SPJQ") as the set's print format.
+void installPrintFormat(testing::AccountSet &set, const QString &key, bool preview)
+{
+    set.insert("GG_PZ", {{"ID", 50}, {"ShortName", key}, {"FullName", key}, {"FileName", QString(key + ".frf")},
+                         {"Preview", preview ? "T" : "F"}});
+    QDir().mkpath(AppDir + "data/reports");
+    QVERIFY(QFile::copy(shippedTemplate(key + ".frf"), ShippedDocTemplate(key)));
+}
+
+// The operator's stored label list, "number:code" in line order.
+QStringList storedLabels(testing::AccountSet &set)
+{
+    QStringList rows;
+    db::Dataset list(&set.connection());
+    if (list.open("select XH,SPBM from SP_TMDY where ID='001' order by XH"))
+        for (bool more = list.first(); more; more = list.next())
+            rows << list.field("XH").asString() + ':' + list.field("SPBM").asString();
+    return rows;
+}
+
 } // namespace
 
 class TestPrintListWindows : public QObject {
@@ -195,11 +215,7 @@ private slots:
         QFETCH(bool, preview);
         testing::AccountSet set(db::SQLite);
         fillGoods(set);
-        const QString key = tags ? "SPJQ" : "SPTM";
-        set.insert("GG_PZ", {{"ID", 50}, {"ShortName", key}, {"FullName", key}, {"FileName", QString(key + ".frf")},
-                             {"Preview", preview ? "T" : "F"}});
-        QDir().mkpath(AppDir + "data/reports");
-        QVERIFY(QFile::copy(shippedTemplate(key + ".frf"), ShippedDocTemplate(key)));
+        installPrintFormat(set, tags ? "SPJQ" : "SPTM", preview);
         CurrentOperatorCode = "001";
         CurrentOperatorDept = "0101";
         report::ScriptedOutput output;
@@ -216,6 +232,70 @@ private slots:
         QCOMPARE(output.records()[0].pageTexts.value(0).join('|').count("矿泉水"), 2);
         QCOMPARE(set.ui().texts().contains("打印完成！"), !preview);
         QVERIFY(window->close());
+    }
+
+    // The label list a page at a time: page 1 of the extraction shows before its total; leaving a
+    // page with unsaved edits asks; a save numbers the whole stored list 1..n; generation and
+    // printing take every stored row, not the page shown.
+    void labelListPages_data() { testing::addKindRows(); }
+    void labelListPages()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind);
+        fillGoods(set);
+        for (const QString code : {"501", "502", "503", "504", "505"}) {
+            set.insert("BM_SP", {{"BM", code}, {"MC", QString("商品" + code)}, {"LB", "01"}, {"LSJ", 1.0}, {"QY_FLAG", "T"}});
+            set.insert("KC_KCDTB", {{"BMBM", "0101"}, {"CKBM", "01"}, {"SPBM", code}, {"KCSL", 1}, {"KYSL", 1}});
+        }
+        installPrintFormat(set, "SPTM", false);
+        CurrentOperatorCode = "001";
+        CurrentOperatorDept = "0101";
+        report::ScriptedOutput output;
+        TFormPrintTM window;
+        showActive(window);
+        window.Edit_PageSize->selectAll();
+        QTest::keyClicks(window.Edit_PageSize, "2");
+        emit window.Edit_PageSize->editingFinished();
+        QTest::mouseClick(window.btGenerate, Qt::LeftButton);
+        QCOMPARE(window.list().recordCount(), 2);
+        QCOMPARE(window.Panel_Page->label()->text(), QString("第1页 共?页 记录总数：?"));
+        QVERIFY(!window.Panel_Page->lastButton()->isEnabled());
+        QTRY_VERIFY(window.Panel_Page->lastButton()->isEnabled());
+        QCOMPARE(window.Panel_Page->label()->text(), QString("第1页 共4页 记录总数：7"));
+        QCOMPARE(storedLabels(set), (QStringList{"1:501", "2:502", "3:503", "4:504", "5:505", "6:507", "7:80"}));
+
+        typeIntoCell(window.grid(), "SL", "9");
+        set.ui().answer(ui::Answer::No);
+        QTest::mouseClick(window.Panel_Page->nextButton(), Qt::LeftButton);
+        QVERIFY(set.ui().texts().contains("数据还没有保存，您确信要退出吗？"));
+        QCOMPARE(window.list().field("SL").asInteger(), 9);
+        click(window, "tbSave");
+        QCOMPARE(set.scalar("select SL from SP_TMDY where ID='001' and SPBM='501'").toInt(), 9);
+        click(window, "navDelete");
+        click(window, "tbSave");
+        QTRY_VERIFY(window.Panel_Page->lastButton()->isEnabled());
+        QTest::mouseClick(window.Panel_Page->lastButton(), Qt::LeftButton);
+        QCOMPARE(window.list().field("SPBM").asString(), QString("507"));
+        click(window, "navInsert");
+        typeIntoCell(window.grid(), "SPBM", "90");
+        click(window, "tbSave");
+        QCOMPARE(storedLabels(set), (QStringList{"1:502", "2:503", "3:504", "4:505", "5:507", "6:80", "7:90"}));
+
+        set.ui().answer(ui::Answer::Yes); // the generation rules
+        click(window, "tbGenerate");
+        for (const QString code : {"502", "505", "507", "80", "90"}) {
+            QCOMPARE(set.scalar("select TM from BM_SP where BM=:bm", {{"bm", code}}).toString(), InStoreBarcode(code));
+            QCOMPARE(set.scalar("select SPTM from SP_TMDY where SPBM=:bm", {{"bm", code}}).toString(), InStoreBarcode(code));
+        }
+        click(window, "tbPrint");
+        QCOMPARE(output.records().size(), 1);
+        QStringList printed;
+        for (const QStringList &page : output.records()[0].pageTexts)
+            printed += page;
+        const QString texts = printed.join('|');
+        for (const auto &[name, copies] : {std::pair{"商品502", 1}, {"商品505", 1}, {"矿泉水", 3}, {"可乐", 24}, {"果汁", 1}})
+            QCOMPARE(texts.count(QString::fromUtf8(name)), copies);
+        QVERIFY(window.close());
     }
 
     // Listing a category, +50% retail on the purchase price, saved for a department.
