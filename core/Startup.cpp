@@ -127,8 +127,9 @@ void ActivateSkin()
 {
     initSkinResources();
     QFile sheet(QStringLiteral(":/skins/skin%1.qss").arg(SoftType));
-    if (qApp && sheet.open(QIODevice::ReadOnly))
-        qApp->setStyleSheet(QString::fromUtf8(sheet.readAll()));
+    auto *app = qobject_cast<QApplication *>(QCoreApplication::instance()); // none in a console program
+    if (app && sheet.open(QIODevice::ReadOnly))
+        app->setStyleSheet(QString::fromUtf8(sheet.readAll()));
 }
 
 QString UpdaterPath()

@@ -4,8 +4,10 @@
 
 namespace ui {
 
+// qGuiApp is a plain cast of the application instance: a console program's QCoreApplication
+// would pass for a GUI one and setOverrideCursor would read past it.
 WaitCursor::WaitCursor()
-    : m_active(qGuiApp != nullptr)
+    : m_active(qobject_cast<QGuiApplication *>(QCoreApplication::instance()) != nullptr)
 {
     if (m_active)
         QGuiApplication::setOverrideCursor(Qt::WaitCursor);
