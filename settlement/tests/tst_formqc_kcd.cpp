@@ -1,0 +1,222 @@
+// The opening stock window driven offscreen through its controls on both database kinds: goods
+// typed into the grid and scanned, the add-up switch, the line's warehouse, the barcode box's
+// quantity and price entries, save, approval and its reversal as the stock rows show them.
+#include "settlement/forms/FormQC_KCD.h"
+
+#include "core/DocumentOpener.h"
+#include "core/Settings.h"
+#include "core/WindowRegistry.h"
+#include "masterdata/tests/WindowDriving.h"
+#include "platform/grid/DataGrid.h"
+#include "settlement/forms/SettlementModule.h"
+#include "testing/AccountSet.h"
+#include "testing/Screenshots.h"
+#include "testing/TestDb.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <QtTest>
+
+namespace {
+
+void typeInto(QLineEdit *edit, const QString &text)
+{
+    edit->setFocus();
+    edit->clear();
+    QTest::keyClicks(edit, text);
+    QTest::keyClick(edit, Qt::Key_Return);
+}
+
+// The shipped store 0101 has two warehouses: 010101 and the cold store 010102 (冷藏). G1 has no
+// storage condition, so its line takes the last warehouse chosen; G2 (12 a pack) is kept cold.
+struct Window {
+    explicit Window(int kind) : set(kind, testing::BaseData::Formal)
+    {
+        PriceDecimals = 2;
+        AllowNegativeStock = false;
+        CurrentOperatorDept = "0101";
+        set.insert("BM_SP", {{"BM", "G1"}, {"TM", "690001"}, {"MC", "可乐"}, {"JP", "KL"}, {"QY_FLAG", "T"}, {"JJ", 2.5}, {"MJSL", 0}});
+        set.insert("BM_SP", {{"BM", "G2"}, {"TM", "690002"}, {"MC", "冰淇淋"}, {"JP", "BQL"}, {"QY_FLAG", "T"}, {"JJ", 4},
+                             {"MJSL", 12}, {"CCTJ", "冷藏"}});
+        window = std::make_unique<TFormQC_KCD>();
+        windowtests::showActive(*window);
+    }
+    void newDocument()
+    {
+        window->tbADD->click();
+        QVERIFY(window->SQL_ZB.isActive() && !window->SQL_ZB.isEmpty());
+    }
+    void type(const QString &field, const QString &text) { windowtests::typeIntoCell(window->DBGridEh1, field, text); }
+    void scan(const QString &text) { typeInto(window->Edit_Codebar, text); }
+    QStringList saysOn(QAbstractButton *button)
+    {
+        set.ui().clear();
+        button->click();
+        return set.ui().texts();
+    }
+    double stock(const QString &warehouse, const QString &goods, const QString &field)
+    {
+        return set.scalar("select " + field + " from KC_KCDTB where BMBM='0101' and CKBM=:CK and SPBM=:SP",
+                          {{"CK", warehouse}, {"SP", goods}})
+            .toDouble();
+    }
+    QString line(int number, const QString &field)
+    {
+        window->SQL_MX.setRecNo(number);
+        return window->SQL_MX[field].asString();
+    }
+    testing::AccountSet set;
+    std::unique_ptr<TFormQC_KCD> window;
+};
+
+} // namespace
+
+class TestFormQC_KCD : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase() { RegisterSettlement(); }
+
+    void registration()
+    {
+        const MenuOpener *opener = FindMenuOpener("ZT_SPKC");
+        QVERIFY(opener);
+        QCOMPARE(opener->windowClass, QString("TFormQC_KCD"));
+        QVERIFY(FindDocumentOpener("QCKCD_ZB"));
+    }
+
+    void lifeOfADocument_data() { testing::addKindRows(); }
+    void lifeOfADocument()
+    {
+        KV_FETCH_KIND(kind);
+        Window w(kind);
+        TFormQC_KCD &window = *w.window;
+        QCOMPARE(window.ComboBox1->count(), 0); // opens empty
+        QVERIFY(!window.btOK->isEnabled());
+        w.newDocument();
+        const QString id = window.Edit_ID->text();
+        QCOMPARE(window.SQL_MX.recordCount(), 1);
+        QCOMPARE(window.DBGridEh1->currentIndex().column(), window.DBGridEh1->columnOf("SPBM"));
+        QCOMPARE(window.DBLookupComboboxEh_BM->currentData().toString(), QString("0101"));
+        QVERIFY(!window.DBGridEh1->isColumnHidden(window.DBGridEh1->columnOf("CKBM"))); // two warehouses: chosen per line
+
+        w.type("SPBM", "KL"); // by initials
+        QCOMPARE(w.line(1, "SPMC"), QString("可乐"));
+        QCOMPARE(window.SQL_MX["DJ"].asFloat(), 2.5);
+        QCOMPARE(w.line(1, "CKBM"), QString()); // nothing chosen yet
+        w.type("CKBM", "010101");
+        QCOMPARE(w.line(1, "CKMC"), QString("一号门店仓库"));
+        w.type("SL", "10");
+        QCOMPARE(window.SQL_MX["JE"].asFloat(), 25.0);
+
+        window.CheckBox_AddUp->setChecked(true);
+        w.scan("690002");
+        w.scan("690002");
+        QCOMPARE(window.SQL_MX.recordCount(), 2);
+        QCOMPARE(w.line(2, "SL").toDouble(), 2.0);
+        QCOMPARE(w.line(2, "CKBM"), QString("010102")); // the only cold store
+        w.scan("+30");
+        QCOMPARE(window.SQL_MX["JS"].asFloat(), 2.0);
+        QCOMPARE(window.SQL_MX["SS"].asFloat(), 6.0);
+        w.scan("3.80");
+        QCOMPARE(window.SQL_MX["DJ"].asFloat(), 3.8);
+        QCOMPARE(window.SQL_MX["JE"].asFloat(), 114.0);
+        window.CheckBox_AddUp->setChecked(false);
+        w.scan("690001"); // a new line, in the warehouse a line received last
+        QCOMPARE(window.SQL_MX.recordCount(), 3);
+        QCOMPARE(w.line(3, "CKBM"), QString("010102"));
+        window.SQL_MX.setRecNo(3);
+        window.RunHotKey(801);
+        QCOMPARE(window.SQL_MX.recordCount(), 2);
+        QCOMPARE(window.DBGridEh1->footerText(window.DBGridEh1->columnOf("JE")).trimmed(), QString("139.00"));
+
+        QCOMPARE(w.saysOn(window.tbSave), QStringList{"保存成功！"});
+        QCOMPARE(w.set.scalar("select ZJE from QCKCD_ZB where ID=:ID", {{"ID", id}}).toDouble(), 139.0);
+        QCOMPARE(w.set.scalar("select ZY from QCKCD_ZB where ID=:ID", {{"ID", id}}).toString(), QString("期初库存[可乐]"));
+        QCOMPARE(w.saysOn(window.tbSave), QStringList{"保存成功！"});
+        QCOMPARE(window.ComboBox1->count(), 1);
+
+        QCOMPARE(w.saysOn(window.btOK), QStringList{"审核通过成功！"});
+        QCOMPARE(w.stock("010101", "G1", "KCSL"), 10.0);
+        QCOMPARE(w.stock("010101", "G1", "KYSL"), 10.0);
+        QCOMPARE(w.stock("010101", "G1", "KCJE"), 25.0);
+        QCOMPARE(w.stock("010101", "G1", "CBJJ"), 2.5);
+        QCOMPARE(w.stock("010102", "G2", "KCSL"), 30.0);
+        QCOMPARE(w.stock("010102", "G2", "KCJE"), 114.0);
+        QVERIFY(!window.btOK->isEnabled() && window.btNotOK->isEnabled());
+        window.RunHotKey(801); // no line change while approved
+        QCOMPARE(window.SQL_MX.recordCount(), 2);
+        QVERIFY(testing::SaveScreenshot(window, "FormQC_KCD"));
+
+        QCOMPARE(w.saysOn(window.btNotOK), QStringList{"取消审核成功！"});
+        QCOMPARE(w.stock("010101", "G1", "KCSL"), 0.0);
+        QCOMPARE(w.stock("010101", "G1", "KCJE"), 0.0);
+        QCOMPARE(w.stock("010102", "G2", "KYSL"), 0.0);
+        QVERIFY(window.btOK->isEnabled());
+    }
+
+    // The same barcode twice: one line of 2 with the switch on, two lines of 1 with it off.
+    void scannedTwice_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("addUp");
+        QTest::addColumn<int>("lines");
+        testing::forEachKind([](int kind, const QString &name) {
+            QTest::newRow(qPrintable(name + ": adding up")) << kind << true << 1;
+            QTest::newRow(qPrintable(name + ": not adding up")) << kind << false << 2;
+        });
+    }
+    void scannedTwice()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, addUp);
+        QFETCH(int, lines);
+        Window w(kind);
+        w.newDocument();
+        w.window->CheckBox_AddUp->setChecked(addUp);
+        w.scan("690001");
+        w.scan("690001");
+        QCOMPARE(w.window->SQL_MX.recordCount(), lines);
+        QCOMPARE(w.window->SQL_ZB["ZSL"].asFloat(), 2.0);
+    }
+
+    // A line of quantity 0 without warehouse names the quantity; goods unknown to the list ask
+    // whether to add them.
+    void refusals_data() { testing::addKindRows(); }
+    void refusals()
+    {
+        KV_FETCH_KIND(kind);
+        Window w(kind);
+        w.newDocument();
+        w.type("SPBM", "G1");
+        w.type("SL", "0");
+        QCOMPARE(w.saysOn(w.window->tbSave), QStringList{"当前行的[数量]还没有填写呢！"});
+        QVERIFY(w.set.scalar("select count(*) from QCKCD_ZB").toInt() == 0);
+        w.set.ui().clear();
+        w.scan("NOSUCH");
+        QCOMPARE(w.set.ui().texts(), QStringList{"无符合条件的商品,您打算现在添加吗?"});
+        QCOMPARE(w.window->SQL_MX.recordCount(), 1);
+    }
+
+    // The document opener puts the number into the list and loads it.
+    void openedByNumber_data() { testing::addKindRows(); }
+    void openedByNumber()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        set.insert("QCKCD_ZB", {{"ID", "Q1"}, {"RQ", QDate(2026, 1, 1).startOfDay()}, {"BMBM", "0101"}, {"SH", "F"}, {"ZDR", CurrentOperatorName}});
+        set.insert("QCKCD_MX", {{"ID", "Q1"}, {"XH", 1}, {"SPBM", "G9"}, {"SPMC", "茶"}, {"SL", 4}, {"DJ", 1}, {"JE", 4}, {"CKBM", "010101"}});
+        OpenDocument("QCKCD_ZB", "Q1");
+        auto *window = qobject_cast<TFormQC_KCD *>(ShowChildWindow("TFormQC_KCD"));
+        QVERIFY(window);
+        QCOMPARE(window->ComboBox1->currentText(), QString("Q1"));
+        QCOMPARE(window->SQL_MX.recordCount(), 1);
+        QCOMPARE(window->SQL_ZB["ZSL"].asFloat(), 4.0);
+        delete window;
+    }
+};
+
+QTEST_MAIN(TestFormQC_KCD)
+#include "tst_formqc_kcd.moc"
