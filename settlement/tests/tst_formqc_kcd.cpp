@@ -7,13 +7,19 @@
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/tests/WindowDriving.h"
+#include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "settlement/forms/SettlementModule.h"
 #include "testing/AccountSet.h"
+#include "testing/Compare.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
+#include <QTemporaryDir>
+#include <QTimer>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -198,6 +204,52 @@ private slots:
         w.scan("NOSUCH");
         QCOMPARE(w.set.ui().texts(), QStringList{"无符合条件的商品,您打算现在添加吗?"});
         QCOMPARE(w.window->SQL_MX.recordCount(), 1);
+    }
+
+    // Sheet rows by code, by barcode and in packs only: the goods fields filled, the warehouse as
+    // a typed line would get it, SL from the packs, the sheet's JE kept.
+    void import_data() { testing::addKindRows(); }
+    void import()
+    {
+        KV_FETCH_KIND(kind);
+        Window w(kind);
+        int number = 0;
+        for (auto [field, column] : {std::pair{"SPBM", "编码"}, std::pair{"SPTM", "条码"}, std::pair{"SL", "数量"}, std::pair{"JS", "件数"},
+                                     std::pair{"JE", "金额"}})
+            w.set.insert("GG_IMPORT", {{"BBName", "QCKCD"}, {"XH", ++number}, {"ZD", field}, {"BL", column}, {"XZ", "T"}});
+        files::RecordSet sheet;
+        sheet.fields = {{"编码"}, {"条码"}, {"数量", files::FieldKind::Float}, {"件数", files::FieldKind::Float}, {"金额", files::FieldKind::Float}};
+        sheet.rows = {{"G1", QVariant(), 10.0, QVariant(), 30.0}, {QVariant(), "690002", 24.0, QVariant(), 100.0},
+                      {"G2", QVariant(), QVariant(), 3.0, 50.0}};
+        QTemporaryDir dir;
+        const QString path = dir.filePath("stock.xlsx");
+        VERIFY_OK(files::writeWorkbookFile(path, sheet, "Sheet1"));
+
+        w.newDocument();
+        w.type("SPBM", "G1");
+        w.type("CKBM", "010101");
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            QVERIFY(dialog);
+            w.set.ui().file(path);
+            dialog->findChild<QPushButton *>("btnBrowse")->click();
+            w.set.ui().answer(ui::Answer::Yes);
+            dialog->findChild<QPushButton *>("btnImport")->click();
+            dialog->accept();
+        });
+        w.window->tbImport->click();
+        QVERIFY2(w.set.ui().texts().contains("导入成功！"), qPrintable(w.set.ui().texts().join('|')));
+        QCOMPARE(w.window->SQL_MX.recordCount(), 4);
+        const auto row = [&](int line) {
+            return QStringList{w.line(line, "SPBM"), w.line(line, "SPMC"), w.line(line, "CKBM"), QString::number(w.line(line, "SL").toDouble()),
+                               QString::number(w.line(line, "JS").toDouble()), QString::number(w.line(line, "SS").toDouble()),
+                               QString::number(w.line(line, "JE").toDouble())}
+                .join(' ');
+        };
+        QCOMPARE(row(2), QString("G1 可乐 010101 10 0 10 30"));
+        QCOMPARE(row(3), QString("G2 冰淇淋 010102 24 2 0 100"));
+        QCOMPARE(row(4), QString("G2 冰淇淋 010102 36 3 0 50"));
+        QCOMPARE(w.window->SQL_ZB["ZJE"].asFloat(), 182.5);
     }
 
     // The document opener puts the number into the list and loads it.
