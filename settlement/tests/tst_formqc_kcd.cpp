@@ -4,6 +4,7 @@
 #include "settlement/forms/FormQC_KCD.h"
 
 #include "core/DocumentOpener.h"
+#include "core/Pickers.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/tests/WindowDriving.h"
@@ -186,6 +187,64 @@ private slots:
         w.scan("690001");
         QCOMPARE(w.window->SQL_MX.recordCount(), lines);
         QCOMPARE(w.window->SQL_ZB["ZSL"].asFloat(), 2.0);
+    }
+
+    // What the operator types into a line's cells, in order, and what the line then holds.
+    void typedLine_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("goods");
+        QTest::addColumn<QStringList>("typed"); // field=text, in order
+        QTest::addColumn<QString>("line");     // SL JS SS DJ JE
+        testing::forEachKind([](int kind, const QString &name) {
+            QTest::newRow(qPrintable(name + ": quantity in packs")) << kind << "G2" << QStringList{"SL=30"} << "30 2 6 4 120";
+            QTest::newRow(qPrintable(name + ": packs and loose")) << kind << "G2" << QStringList{"JS=3", "SS=1"} << "37 3 1 4 148";
+            QTest::newRow(qPrintable(name + ": packs without a pack size")) << kind << "G1" << QStringList{"JS=3"} << "1 0 1 2.5 2.5";
+            QTest::newRow(qPrintable(name + ": money rounding")) << kind << "G1" << QStringList{"SL=3", "DJ=3.335"} << "3 0 3 3.335 10.01";
+        });
+    }
+    void typedLine()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, goods);
+        QFETCH(QStringList, typed);
+        QFETCH(QString, line);
+        Window w(kind);
+        w.newDocument();
+        w.type("SPBM", goods);
+        for (const QString &entry : typed)
+            w.type(entry.section('=', 0, 0), entry.section('=', 1));
+        QStringList values;
+        for (const char *field : {"SL", "JS", "SS", "DJ", "JE"})
+            values << QString::number(w.window->SQL_MX[field].asFloat());
+        QCOMPARE(values.join(' '), line);
+    }
+
+    // The goods picker (hot key 402) fills the current line and one more per further goods; goods
+    // not found, when the operator wants them added, come from the picker's add-new mode.
+    void pickers_data() { testing::addKindRows(); }
+    void pickers()
+    {
+        KV_FETCH_KIND(kind);
+        Window w(kind);
+        QStringList asked;
+        RegisterPicker(ProductPicker, [&](QWidget *, const ProductQuery &query) {
+            asked << query.supplierFilter;
+            return std::optional<ProductChoice>(ProductChoice{query.supplierFilter.isEmpty() ? QStringList{"G1", "G2"} : QStringList{"G2"}});
+        });
+        w.newDocument();
+        w.window->RunHotKey(402);
+        QCOMPARE(w.window->SQL_MX.recordCount(), 2);
+        QCOMPARE(w.line(1, "SPBM") + w.line(2, "SPBM"), QString("G1G2"));
+        w.window->RunHotKey(801);
+        w.set.ui().clear();
+        w.set.ui().answer(ui::Answer::Yes);
+        w.type("SPBM", "NOSUCH");
+        RegisterPickerFunction(ProductPicker.name, {});
+        QCOMPARE(w.set.ui().texts(), QStringList{"无符合条件的商品,您打算现在添加吗?"});
+        QCOMPARE(asked, (QStringList{QString(), AddNewProductsMarker}));
+        QCOMPARE(w.window->SQL_MX.recordCount(), 1);
+        QCOMPARE(w.line(1, "SPBM"), QString("G2"));
     }
 
     // A line of quantity 0 without warehouse names the quantity; goods unknown to the list ask
