@@ -9,6 +9,7 @@
 #include "core/WindowRegistry.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "platform/files/Workbook.h"
+#include "platform/settings/IniFile.h"
 #include "platform/grid/DataGrid.h"
 #include "settlement/forms/SettlementModule.h"
 #include "testing/AccountSet.h"
@@ -309,6 +310,26 @@ private slots:
         QCOMPARE(row(3), QString("G2 冰淇淋 010102 24 2 0 100"));
         QCOMPARE(row(4), QString("G2 冰淇淋 010102 36 3 0 50"));
         QCOMPARE(w.window->SQL_ZB["ZJE"].asFloat(), 182.5);
+    }
+
+    // Closing with unsaved lines asks first; the switch is kept for the next window.
+    void closing_data() { testing::addKindRows(); }
+    void closing()
+    {
+        KV_FETCH_KIND(kind);
+        Window w(kind);
+        w.newDocument();
+        w.scan("690001");
+        w.window->CheckBox_AddUp->setChecked(true);
+        w.set.ui().clear();
+        w.set.ui().answer(ui::Answer::No);
+        QVERIFY(!w.window->close());
+        QCOMPARE(w.set.ui().texts(), QStringList{"数据还没有保存，您确信要退出吗？"});
+        w.set.ui().answer(ui::Answer::Yes);
+        QVERIFY(w.window->close());
+        QVERIFY(DefaultIni->readBool("QCKCD", "AddUp", false));
+        QVERIFY(TFormQC_KCD().CheckBox_AddUp->isChecked());
+        DefaultIni->writeBool("QCKCD", "AddUp", false);
     }
 
     // The document opener puts the number into the list and loads it.
