@@ -101,7 +101,9 @@ TFormQC_KCD::TFormQC_KCD(QWidget *owner)
     CheckBox_AddUp->setChecked(DefaultIni->readBool(OpeningStockCode, QStringLiteral("AddUp"), false));
     codebarRow->addWidget(CheckBox_AddUp);
     layout->addWidget(codebar);
-    layout->addWidget(buildFooter());
+    QHBoxLayout *footerRow = nullptr;
+    layout->addWidget(BuildApprovalFooter(footerRow));
+    footerRow->addStretch();
 
     connectControls();
     hookFields();
@@ -130,25 +132,6 @@ QWidget *TFormQC_KCD::buildHeader()
     grid->addWidget(new QLabel(QStringLiteral("备注："), this), 1, 0);
     grid->addWidget(DBMemo_BZ, 1, 1, 1, 3);
     grid->setColumnStretch(3, 1);
-    return panel;
-}
-
-QWidget *TFormQC_KCD::buildFooter()
-{
-    auto *panel = new QWidget(this);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    DBEdit_ZDR = box(panel, QStringLiteral("DBEdit_ZDR"), true);
-    DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
-    row->addWidget(new QLabel(QStringLiteral("制 单 人："), panel));
-    row->addWidget(DBEdit_ZDR);
-    row->addWidget(new QLabel(QStringLiteral("审核人："), panel));
-    row->addWidget(DBEdit_SHR);
-    btOK = ui::PushButton("btOK", QStringLiteral("审核通过(&T)"), panel);
-    btNotOK = ui::PushButton("btNotOK", QStringLiteral("取消审核(&Q)"), panel);
-    row->addWidget(btOK);
-    row->addWidget(btNotOK);
-    row->addStretch();
     return panel;
 }
 
@@ -247,14 +230,7 @@ void TFormQC_KCD::Edit_IDChange()
 
 void TFormQC_KCD::openDocument(const QString &id)
 {
-    const db::Params params{{QStringLiteral("ID"), id}};
-    if (!SQL_ZB.open(QStringLiteral("select * from QCKCD_ZB where ID=:ID"), params)
-        || !SQL_MX.open(QStringLiteral("select * from QCKCD_MX where ID=:ID order by XH"), params)) {
-        ui::ShowMsg(this, SQL_ZB.lastError() + SQL_MX.lastError());
-        return;
-    }
-    if (!id.isEmpty() && SQL_ZB.isEmpty())
-        (void)AppendNewHeader(id);
+    OpenKindTables(id);
 }
 
 void TFormQC_KCD::startNewDocument(const QString &)
@@ -296,8 +272,7 @@ void TFormQC_KCD::showHeader()
 {
     const bool open = documentOpen();
     const auto text = [&](const char *field) { return open ? SQL_ZB[QLatin1String(field)].asString() : QString(); };
-    DBEdit_ZDR->setText(text("ZDR"));
-    DBEdit_SHR->setText(text("SHR"));
+    ShowMakerAndApprover();
     showCode(DBLookupComboboxEh_BM, text("BMBM"));
     if (DBMemo_BZ->toPlainText() != text("BZ")) {
         const QSignalBlocker blocker(DBMemo_BZ);

@@ -51,7 +51,6 @@ protected:
 
 private:
     QWidget *buildHeader();
-    QWidget *buildFooter();
     void buildGrid();
     void connectControls();
     void hookFields();
