@@ -203,8 +203,8 @@ void TFormQC_KCD::hookLineArithmetic()
     };
     for (const char *field : {"SL", "DJ"})
         SQL_MX[QLatin1String(field)].info().onChange = [recompute](db::Field &) { recompute(QStringLiteral("SL")); };
-    for (const char *field : {"JS", "SS"})
-        SQL_MX[QLatin1String(field)].info().onChange = [recompute](db::Field &changed) { recompute(changed.name()); };
+    for (const char *field : {"JS", "SS"}) // by its own name: a server's column names come in lower case
+        SQL_MX[QLatin1String(field)].info().onChange = [recompute, field](db::Field &) { recompute(QLatin1String(field)); };
     for (const char *field : {"JE", "JCSL", "JRSL"})
         SQL_MX[QLatin1String(field)].info().onChange = [this](db::Field &) {
             if (m_calc)
