@@ -2,11 +2,14 @@
 
 #include "core/LineArithmetic.h"
 #include "core/Rounding.h"
+#include "core/DocumentStore.h"
 #include "core/StockPosting.h"
+#include "platform/db/BatchGuard.h"
 
 namespace {
 
 const QString HeaderTable = OpeningStockCode + QStringLiteral("_ZB");
+const QString LineTable = OpeningStockCode + QStringLiteral("_MX");
 
 QString missingOf(db::Dataset &lines)
 {
@@ -105,5 +108,79 @@ Outcome PostOpeningStock(db::Connection &connection, const QString &id, bool app
     };
     if (!RunPosting(post, {}, connection))
         return Outcome::failure(connection.lastError());
+    return {};
+}
+
+Result<QString> SaveOpeningStock(db::Connection &connection, db::Dataset &header, db::Dataset &lines, bool isNew)
+{
+    const QString id = header[QStringLiteral("ID")].asString();
+    db::BatchGuard guard({&header, &lines}); // a rollback leaves them unsaved
+    db::Transaction transaction(connection);
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, HeaderTable, id, QStringLiteral("该单已审核通过，不能修改！"));
+        !unapproved)
+        return unapproved;
+    const Result<QString> saved = ClaimWriteAndCommit(connection, transaction, OpeningStockCode, HeaderTable, id, isNew, {&header, &lines});
+    if (saved)
+        guard.dismiss();
+    return saved;
+}
+
+Outcome DeleteOpeningStock(db::Connection &connection, const QString &id)
+{
+    return DeleteUnapprovedDocument(connection, {LineTable, HeaderTable}, id);
+}
+
+void PutOpeningLineGoods(db::Dataset &line, db::Dataset &goods, bool onlyEmpty)
+{
+    static const std::pair<const char *, const char *> fields[] = {
+        {"SPBM", "BM"},     {"SPTM", "TM"},     {"SPMC", "MC"},     {"SX01", "SX01"}, {"SX02", "SX02"},
+        {"SX03", "SX03"}, {"SX04", "SX04"}, {"JLDW", "JLDW"}, {"MJSL", "MJSL"},
+    };
+    for (const auto &[lineField, goodsField] : fields) {
+        db::Field target = line[QLatin1String(lineField)];
+        const bool empty = target.isNull() || target.asString().trimmed().isEmpty()
+            || (QLatin1String(lineField) == QLatin1String("MJSL") && target.asFloat() <= 0);
+        if (!onlyEmpty || empty)
+            target.setValue(goods[QLatin1String(goodsField)].value());
+    }
+}
+
+WarehouseChoice OpeningWarehouses::forGoods(const QString &storageCondition) const
+{
+    if (!deptDefault.code.isEmpty())
+        return deptDefault;
+    if (const WarehouseChoice kept = DefaultWarehouse(dept, storageCondition); !kept.code.isEmpty())
+        return kept;
+    return lastChosen;
+}
+
+Outcome CompleteImportedOpeningLines(db::Connection &connection, db::Dataset &lines, const OpeningWarehouses &warehouses)
+{
+    db::Dataset goods(&connection);
+    for (bool more = lines.first(); more; more = lines.next()) {
+        const QString code = lines[QStringLiteral("SPBM")].asString().trimmed();
+        const QString barcode = lines[QStringLiteral("SPTM")].asString().trimmed();
+        if (code.isEmpty() && barcode.isEmpty())
+            continue;
+        const QString by = code.isEmpty() ? QStringLiteral("TM") : QStringLiteral("BM");
+        if (!goods.open(QStringLiteral("select * from BM_SP where ") + by + QStringLiteral("=:v order by BM"),
+                        {{QStringLiteral("v"), code.isEmpty() ? barcode : code}}))
+            return Outcome::failure(goods.lastError());
+        lines.edit();
+        if (!goods.isEmpty())
+            PutOpeningLineGoods(lines, goods, true);
+        if (lines[QStringLiteral("CKBM")].asString().trimmed().isEmpty()) {
+            const WarehouseChoice warehouse = warehouses.forGoods(goods.isEmpty() ? QString() : goods[QStringLiteral("CCTJ")].asString());
+            lines[QStringLiteral("CKBM")].setValue(warehouse.code);
+            lines[QStringLiteral("CKMC")].setValue(warehouse.name);
+        }
+        const double quantity = lines[QStringLiteral("SL")].asFloat();
+        const bool packsGiven = lines[QStringLiteral("JS")].asFloat() > 0 || lines[QStringLiteral("SS")].asFloat() > 0;
+        if (quantity > 0 && !packsGiven)
+            SyncPackQuantities(QStringLiteral("SL"), lines);
+        else if (qAbs(quantity) < db::MoneyEpsilon && packsGiven)
+            SyncPackQuantities(QStringLiteral("SS"), lines);
+        lines.post();
+    }
     return {};
 }

@@ -3,12 +3,14 @@
 // with their value and the quantities lent out and borrowed. Approval adds every line to its stock
 // row of the header's department (the reversal takes it out again); the window's line arithmetic,
 // totals and saving check are here too.
+#include "core/Lookups.h"
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
 #include "settlement/OpeningBalances.h"
 
 #include <QString>
+#include <functional>
 
 inline const QString OpeningStockCode = QStringLiteral("QCKCD");
 
@@ -41,3 +43,26 @@ OpeningLinesFault CheckOpeningStockLines(db::Connection &connection, db::Dataset
 // below 0 refuses the whole step with "审核通过" or "取消审核" + "后，当前行商品的可用库存数量(" + the KYSL
 // before + ")将为负数！". Then SH and SHR. Nothing is written on a refusal.
 Outcome PostOpeningStock(db::Connection &connection, const QString &id, bool approving);
+
+// Header and lines stored in one transaction, refused once approved ("该单已审核通过，不能修改！"); a
+// new document's number claimed. The number stored, or the reason.
+Result<QString> SaveOpeningStock(db::Connection &connection, db::Dataset &header, db::Dataset &lines, bool isNew);
+Outcome DeleteOpeningStock(db::Connection &connection, const QString &id);
+
+// The goods row's SPBM, SPTM (TM), SPMC, SX01..SX04, JLDW and MJSL onto the line in edit; onlyEmpty
+// leaves the fields the line already has (an imported line).
+void PutOpeningLineGoods(db::Dataset &line, db::Dataset &goods, bool onlyEmpty);
+
+// Where a line of goods with that storage condition goes: the department's default warehouse,
+// else the department's only one for the condition, else the last one chosen on a line.
+struct OpeningWarehouses {
+    QString dept;
+    WarehouseChoice deptDefault, lastChosen;
+    WarehouseChoice forGoods(const QString &storageCondition) const;
+};
+
+// After an import: every line with a goods code or a barcode looked up (by code, else by TM); a
+// found item fills the empty goods fields, a line without warehouse gets one, SL gives packs and
+// loose units where it has none of them, packs or loose units give SL where it is 0. JE stays as
+// imported. A database error gives its reason.
+Outcome CompleteImportedOpeningLines(db::Connection &connection, db::Dataset &lines, const OpeningWarehouses &warehouses);

@@ -22,15 +22,8 @@ public:
     db::Dataset SQL_ZB, SQL_MX, SQL_KEY_HOT, SQL_SP;
 
 protected:
-    // The header and lines of the number (an empty number: none), a new header when not stored.
+    // The kind's two tables (OpenKindTables).
     void openDocument(const QString &id) override;
-    // 制单人, 审核人, 审核通过 and 取消审核 in a row; the window adds its own to row.
-    QWidget *BuildApprovalFooter(QHBoxLayout *&row);
-    // The maker and approver of the open document in their boxes.
-    void ShowMakerAndApprover();
     void ShowApprovalState() override;
     void closeEvent(QCloseEvent *event) override;
-
-private:
-    QString m_kindCode;
 };

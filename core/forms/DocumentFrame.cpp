@@ -22,6 +22,7 @@
 #include "core/forms/FormHotKeyDef.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
+#include "platform/ui/ToolBar.h"
 #include "platform/ui/WaitCursor.h"
 
 #include <QAbstractButton>
@@ -389,6 +390,43 @@ void DocumentFrame::HookHandlerField()
     m_header[QStringLiteral("JBRBM")].info().onChange = [this](db::Field &field) {
         m_header[QStringLiteral("JBRMC")].setValue(field.isNull() ? QVariant() : QVariant(LookupName(QStringLiteral("BM_YG"), field.value())));
     };
+}
+
+void DocumentFrame::OpenKindTables(const QString &id)
+{
+    const db::Params params{{QStringLiteral("ID"), id}};
+    if (!m_header.open(QStringLiteral("select * from ") + m_kind + QStringLiteral("_ZB where ID=:ID"), params)
+        || !m_lines.open(QStringLiteral("select * from ") + m_kind + QStringLiteral("_MX where ID=:ID order by XH"), params)) {
+        ui::ShowMsg(m_window, m_header.lastError() + m_lines.lastError());
+        return;
+    }
+    if (!id.isEmpty() && m_header.isEmpty())
+        (void)AppendNewHeader(id);
+}
+
+QWidget *DocumentFrame::BuildApprovalFooter(QHBoxLayout *&row)
+{
+    auto *panel = new QWidget(m_window);
+    row = new QHBoxLayout(panel);
+    row->setContentsMargins(0, 0, 0, 0);
+    DBEdit_ZDR = document_form::box(panel, QStringLiteral("DBEdit_ZDR"), true);
+    DBEdit_SHR = document_form::box(panel, QStringLiteral("DBEdit_SHR"), true);
+    row->addWidget(new QLabel(QStringLiteral("制 单 人："), panel));
+    row->addWidget(DBEdit_ZDR);
+    row->addWidget(new QLabel(QStringLiteral("审核人："), panel));
+    row->addWidget(DBEdit_SHR);
+    btOK = ui::PushButton("btOK", QStringLiteral("审核通过(&T)"), panel);
+    btNotOK = ui::PushButton("btNotOK", QStringLiteral("取消审核(&Q)"), panel);
+    row->addWidget(btOK);
+    row->addWidget(btNotOK);
+    return panel;
+}
+
+void DocumentFrame::ShowMakerAndApprover()
+{
+    const bool open = documentOpen();
+    DBEdit_ZDR->setText(open ? m_header[QStringLiteral("ZDR")].asString() : QString());
+    DBEdit_SHR->setText(open ? m_header[QStringLiteral("SHR")].asString() : QString());
 }
 
 void DocumentFrame::BuildLineGrid(const QString &toolTip)

@@ -112,6 +112,14 @@ protected:
     // The barcode strip: 商品条码 (Edit_Codebar, Enter to enter) and the current line's goods name
     // (DBEdit_SPMC); the window adds its check boxes to row.
     QWidget *BuildCodebarStrip(QHBoxLayout *&row, const std::function<void()> &enter);
+    // 制单人 (DBEdit_ZDR), 审核人 (DBEdit_SHR), 审核通过 (btOK) and 取消审核 (btNotOK) in a row; the
+    // window adds its own to row.
+    QWidget *BuildApprovalFooter(QHBoxLayout *&row);
+    // The maker and approver of the open document in their boxes.
+    void ShowMakerAndApprover();
+    // The header and lines of the number from the kind's tables (<kind>_ZB, <kind>_MX by XH; an
+    // empty number: none), a new header when not stored.
+    void OpenKindTables(const QString &id);
     // The partner's code box DBEdit_DW, its "..." btTS and its name DBEdit_DWMC in a row.
     QWidget *BuildPartnerBox(QWidget *parent);
     // The header's partner (unless it is being typed), department, handler and remark in their boxes.

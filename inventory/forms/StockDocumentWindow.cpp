@@ -152,21 +152,11 @@ void StockDocumentWindow::ConnectStockCommands()
 
 QWidget *StockDocumentWindow::buildFooter()
 {
-    auto *panel = new QWidget(this);
-    auto *row = new QHBoxLayout(panel);
-    row->setContentsMargins(0, 0, 0, 0);
-    DBEdit_ZDR = box(panel, QStringLiteral("DBEdit_ZDR"), true);
-    DBEdit_SHR = box(panel, QStringLiteral("DBEdit_SHR"), true);
-    row->addWidget(new QLabel(QStringLiteral("制 单 人："), panel));
-    row->addWidget(DBEdit_ZDR);
-    row->addWidget(new QLabel(QStringLiteral("审核人："), panel));
-    row->addWidget(DBEdit_SHR);
-    btOK = ui::PushButton("btOK", QStringLiteral("审核通过(&T)"), panel);
-    btNotOK = ui::PushButton("btNotOK", QStringLiteral("取消审核(&Q)"), panel);
+    QHBoxLayout *row = nullptr;
+    QWidget *panel = BuildApprovalFooter(row);
     btDYPZ = ui::PushButton("btDYPZ", QStringLiteral("调阅凭证(&L)"), panel);
     btDYPZ->setVisible(m_kind.vouchered);
-    for (QPushButton *button : {btOK, btNotOK, btDYPZ})
-        row->addWidget(button);
+    row->addWidget(btDYPZ);
     addFooterPanels(row);
     row->addStretch();
     return panel;

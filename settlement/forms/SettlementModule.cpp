@@ -6,6 +6,7 @@
 #include "settlement/forms/FormJS_SKD.h"
 #include "settlement/forms/FormJS_SRD.h"
 #include "settlement/forms/FormJS_ZZD.h"
+#include "settlement/forms/FormQC_KCD.h"
 #include "settlement/forms/FormQC_WLD.h"
 
 void RegisterSettlement()
@@ -14,6 +15,7 @@ void RegisterSettlement()
     RegisterChildWindowClass<TFormJS_FKD>(QStringLiteral("TFormJS_FKD"));
     RegisterChildWindowClass<TFormJS_HXD>(QStringLiteral("TFormJS_HXD"));
     RegisterChildWindowClass<TFormQC_WLD>(QStringLiteral("TFormQC_WLD"));
+    RegisterChildWindowClass<TFormQC_KCD>(QStringLiteral("TFormQC_KCD"));
     (void)RegisterMenuChild(QStringLiteral("JS_SKD"), QStringLiteral("TFormJS_SKD"));
     (void)RegisterMenuChild(QStringLiteral("JS_FKD"), QStringLiteral("TFormJS_FKD"));
     (void)RegisterMenuChild(QStringLiteral("JS_HXD"), QStringLiteral("TFormJS_HXD"));
@@ -35,4 +37,6 @@ void RegisterSettlement()
     RegisterDocumentKind(QStringLiteral("HXD_ZB"), DocumentChildOpener(QStringLiteral("TFormJS_HXD")));
     (void)RegisterMenuDialog(QStringLiteral("JS_ZZD"), DialogRunnerOf<TFormJS_ZZD>());
     RegisterDocumentKind(QStringLiteral("ZZD_ZB"), DocumentDialogOpener<TFormJS_ZZD>());
+    (void)RegisterMenuChild(QStringLiteral("ZT_SPKC"), QStringLiteral("TFormQC_KCD"));
+    RegisterDocumentKind(QStringLiteral("QCKCD_ZB"), DocumentChildOpener(QStringLiteral("TFormQC_KCD")));
 }
