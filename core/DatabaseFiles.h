@@ -12,7 +12,8 @@
 Outcome SnapshotDatabase(db::Connection &source, const QString &copy);
 // Opens the embedded database file and runs PRAGMA integrity_check on it.
 Outcome CheckDatabaseFile(const QString &path);
-// Renames `replacement` over `target` in one step: a reader sees either the old or the new file.
+// Renames `replacement` over `target` in one step: a reader sees either the old or the new file,
+// and after a power cut the disk holds one of them whole (the data and the rename are synced).
 Outcome ReplaceFileInOneStep(const QString &replacement, const QString &target);
 // Removes an embedded database file with its companions (-wal, -shm, -journal).
 void RemoveDatabaseFile(const QString &path);
