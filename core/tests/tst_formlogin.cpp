@@ -127,7 +127,9 @@ private slots:
         QCOMPARE(again.DBLookupComboboxEh_LoginName->currentText(), QString("admin"));
         QCOMPARE(again.Edit_Password->text(), QString("n1'x"));
         const QString remembered = FormDM->ZTConnection.scalar("select MM from GG_DL where BM='000'").toString();
-        QVERIFY(!remembered.isEmpty() && !remembered.contains("n1"));
+        // Kept protected: the clear text never stands in it (its quote is no character of the
+        // protected form, whose random letters may well hold "n1").
+        QVERIFY(!remembered.isEmpty() && !remembered.contains("n1'x"));
         again.btLogin->click();
         QCOMPARE(again.result(), int(QDialog::Accepted));
         QCOMPARE(shop.folder.ui().texts(), QStringList());
