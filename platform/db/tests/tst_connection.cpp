@@ -243,7 +243,9 @@ private slots:
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
         testing::TempDatabase temp(db::PostgreSQL);
         auto c = temp.connect();
-        // One column of each type the driver reads as other than text: no account table has them all.
+        // A table of the test's own on purpose: one column of each type the driver reads as other than
+        // text, which no account table has together (and this layer's tests sit below the dictionary
+        // and CreateAccountDatabase, which the layer check keeps them from using).
         QVERIFY2(c->exec("create table T (ID integer not null primary key, N smallint, G bigint, MC varchar(20), C char(3), "
                          "JE numeric(16,4), U numeric, R real, D double precision, RQ timestamp(0), DT date, TM time, "
                          "F boolean, B bytea, X text)"), qPrintable(c->lastError()));
@@ -301,7 +303,9 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::TempDatabase temp(kind);
         auto c = temp.connect();
-        // Neighbouring rows shaped for the case in each column: no account table holds such rows.
+        // A table of the test's own: the database layer's tests sit below the dictionary and
+        // CreateAccountDatabase (the layer check keeps platform tests from core), and the rows are
+        // shaped for the case in each column.
         const QString date = kind == SQLite ? "DATETIME" : "timestamp(0)";
         QVERIFY2(c->exec("create table T (ID integer not null primary key, MC varchar(20), JE numeric(16,4), RQ " + date + ")"),
                  qPrintable(c->lastError()));
@@ -349,8 +353,9 @@ private slots:
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
         testing::TempDatabase temp(db::PostgreSQL);
         auto c = temp.connect();
-        // Rows pointing at their parent, and a column added later: a table of the test's own, since
-        // no account table may be altered and this layer sits below the dictionary.
+        // A table of the test's own on purpose: rows pointing at their parent and a column added
+        // while a read is open, a change no account table may take; and this layer's tests sit below
+        // the dictionary and CreateAccountDatabase (the layer check keeps platform tests from core).
         QVERIFY(c->exec("create table T (ID integer not null primary key, P integer)"));
         QVERIFY(c->exec("insert into T select i, i - 1 from generate_series(1, 300) as g(i)"));
         const QString parent = "select P from T where ID = :id";
