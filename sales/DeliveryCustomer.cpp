@@ -74,7 +74,7 @@ Outcome OpenWalkInCustomer(db::Dataset &partners)
     return {};
 }
 
-void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner, bool withDeptAndHandler)
+void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner, bool withDeptAndHandler, const PaymentTerm &term)
 {
     const bool found = partner.isActive() && !partner.isEmpty();
     const auto partnerText = [&](const char *field) {
@@ -91,7 +91,8 @@ void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner, bool withDep
         setField(header, QStringLiteral("JBRMC"), handler.isEmpty() && handlerCode == CurrentOperatorCode ? CurrentOperatorName
                                                                                                          : employeeName(handlerCode));
     }
-    setField(header, QStringLiteral("SKQX"), found ? partner[QStringLiteral("XYTS")].asInteger() : 0);
+    const int creditDays = found ? partner[QStringLiteral("XYTS")].asInteger() : 0;
+    setField(header, term.field, term.days.value_or(creditDays));
     header.post();
 }
 
@@ -235,15 +236,21 @@ void FollowAmountDue(db::Dataset &header, db::Dataset &settlement)
     header.post();
 }
 
-void FollowAmountDueOnChange(db::Dataset &header, db::Dataset &settlement, const bool &opening, std::function<void()> followed)
+void FollowHeaderAmountsOnChange(db::Dataset &header, const bool &opening, std::function<void()> rule)
 {
-    const auto follow = [&header, &settlement, &opening, followed = std::move(followed)](db::Field &) {
-        if (opening || !HeaderOpen(header) || DeliveryApproved(header))
-            return;
-        FollowAmountDue(header, settlement);
-        if (followed)
-            followed();
+    const auto follow = [&header, &opening, rule = std::move(rule)](db::Field &) {
+        if (!opening && HeaderOpen(header) && !DeliveryApproved(header))
+            rule();
     };
     for (const char *field : {"ZHJ", "TJE"})
         header[QString::fromLatin1(field)].info().onChange = follow;
+}
+
+void FollowAmountDueOnChange(db::Dataset &header, db::Dataset &settlement, const bool &opening, std::function<void()> followed)
+{
+    FollowHeaderAmountsOnChange(header, opening, [&header, &settlement, followed = std::move(followed)] {
+        FollowAmountDue(header, settlement);
+        if (followed)
+            followed();
+    });
 }

@@ -9,6 +9,7 @@
 #include "sales/SalesDelivery.h"
 
 #include <functional>
+#include <optional>
 
 
 // --- the customer ------------------------------------------------------------------------------
@@ -24,12 +25,18 @@ Outcome FindCustomers(db::Dataset &partners, const QString &text, bool typed);
 // is made and opened. A second workstation that meets the row made by the first uses it.
 Outcome OpenWalkInCustomer(db::Dataset &partners);
 
+// The payment term a customer sets on the header: the field and its days; without days the
+// partner's credit days XYTS (0 without a partner), as the delivery's SKQX takes them.
+struct PaymentTerm {
+    QString field = QStringLiteral("SKQX");
+    std::optional<int> days;
+};
 // The header takes the partner's code and name, its department LLBM (else the operator's), its
-// handler LLR (else the operator; JBRMC by the employee's name) and its credit days XYTS as SKQX.
+// handler LLR (else the operator; JBRMC by the employee's name) and the payment term.
 // Without a current partner row: no customer, the operator's department and the operator.
 // Without withDeptAndHandler (the counter, whose department and salesperson are the till's) only
-// the code, name and credit days.
-void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner, bool withDeptAndHandler = true);
+// the code, name and term.
+void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner, bool withDeptAndHandler = true, const PaymentTerm &term = {});
 
 // The price column and discount of new lines for the customer: a member's SYJG price column and
 // SYZK discount (0 is none, 100), else PFJ for wholesale and LSJ for retail with the discount as
@@ -79,3 +86,6 @@ void FollowAmountDue(db::Dataset &header, db::Dataset &settlement);
 // datasets and the flag must outlive the header's fields.
 void FollowAmountDueOnChange(db::Dataset &header, db::Dataset &settlement, const bool &opening,
                              std::function<void()> followed = {});
+// Runs the rule after every change of the header's ZHJ or TJE while the document is open, not
+// approved and `opening` is clear (the sale's amount due above, the return's amounts).
+void FollowHeaderAmountsOnChange(db::Dataset &header, const bool &opening, std::function<void()> rule);

@@ -225,6 +225,60 @@ Outcome CopySaleSourceLines(db::Connection &connection, db::Dataset &header, db:
     return {};
 }
 
+namespace {
+
+// What a returned line takes from the delivery's line as it was sold.
+const QStringList ReturnedFields = {
+    QStringLiteral("SPBM"), QStringLiteral("SPTM"), QStringLiteral("SPMC"), QStringLiteral("SX01"), QStringLiteral("SX02"),
+    QStringLiteral("SX03"), QStringLiteral("SX04"), QStringLiteral("JLDW"), QStringLiteral("MJSL"), QStringLiteral("JFGZ"),
+    QStringLiteral("JS"),   QStringLiteral("SS"),   QStringLiteral("SL"),   QStringLiteral("YJ"),   QStringLiteral("YJ_HS"),
+    QStringLiteral("ZK"),   QStringLiteral("DJ"),   QStringLiteral("DJ_HS"), QStringLiteral("JE"),  QStringLiteral("RT"),
+    QStringLiteral("SE"),   QStringLiteral("HJ"),   QStringLiteral("CBJJ"), QStringLiteral("ZP"),   QStringLiteral("DZ"),
+    QStringLiteral("JF")};
+
+} // namespace
+
+Outcome CopyDeliveryIntoReturn(db::Connection &connection, db::Dataset &header, db::Dataset &lines, db::Dataset &customer,
+                               DeliveryState &state, const QString &deliveryId)
+{
+    const db::Params key{{QStringLiteral("id"), deliveryId}};
+    db::Dataset delivery(&connection);
+    if (!delivery.open(QStringLiteral("select DWBM,DWMC,BMBM,BMMC,JBRBM,JBRMC from XSD_ZB where ID=:id"), key))
+        return Outcome::failure(delivery.lastError());
+    if (delivery.isEmpty())
+        return {};
+    const QString deliveryStockDept = StockDeptOf(text(delivery, QStringLiteral("BMBM")));
+    const bool sameStock = deliveryStockDept == state.stockDept;
+    header.edit();
+    for (const char *field : {"DWBM", "DWMC", "BMBM", "BMMC", "JBRBM", "JBRMC"}) {
+        const QString name = QString::fromLatin1(field);
+        if (sameStock || name.startsWith(QLatin1String("DW")))
+            header[name].setValue(delivery[name].value());
+    }
+    header.post();
+    if (!customer.open(QStringLiteral("select * from BM_WLDW where BM=:bm"), {{QStringLiteral("bm"), text(header, QStringLiteral("DWBM"))}}))
+        return Outcome::failure(customer.lastError());
+    if (customer.isEmpty())
+        return Outcome::failure(ReferenceCustomerMissing);
+    db::Dataset sold(&connection);
+    if (!sold.open(QStringLiteral("select M.*,S.CCTJ from XSD_MX M,BM_SP S where M.ID=:id and M.SPBM=S.BM order by M.XH"), key))
+        return Outcome::failure(sold.lastError());
+    const QScopedValueRollback quiet(state.linesLive, false);
+    lines.last();
+    for (sold.first(); !sold.eof(); sold.next()) {
+        editFreeLine(header, lines);
+        for (const QString &field : ReturnedFields)
+            lines[field].setValue(sold[field].value());
+        const WarehouseChoice ownWarehouse{text(sold, QStringLiteral("CKBM")), text(sold, QStringLiteral("CKMC"))};
+        setWarehouse(lines, !state.fixedWarehouse.code.isEmpty() ? state.fixedWarehouse
+                            : sameStock                         ? ownWarehouse
+                                                                : DefaultWarehouse(state.stockDept, text(sold, QStringLiteral("CCTJ"))));
+        lines.post();
+    }
+    lines.first();
+    return {};
+}
+
 LineEntry PutSplitPartOnLine(DeliveryLines &rules, db::Dataset &header, db::Dataset &lines, const PackSplitDone &split)
 {
     if (split.packGoods.isEmpty())

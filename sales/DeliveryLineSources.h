@@ -40,6 +40,20 @@ SaleLineSourceKind SourceKindOf(SaleLineSource source);
 Outcome CopySaleSourceLines(db::Connection &connection, db::Dataset &header, db::Dataset &lines, DeliveryState &state,
                             SaleLineSource source, const QString &id);
 
+// Copies a sales delivery into the open sales return (the whole delivery each time: nothing records
+// which sale a return came from). The header takes the delivery's customer DWBM, DWMC and, when
+// the delivery's department stocks from the return's stock department, its department and handler
+// with their names; a delivery of another stock department leaves the return's own, into whose
+// warehouses the goods come back. The customer row is reopened on the code; a customer no longer
+// on file stops with "参考单据中的客户不存在！" (the header keeps what it took, no line is copied).
+// Each delivery line of goods on file goes onto the current line while it holds no goods, else
+// onto a new one after the lines there: goods fields, MJSL, JFGZ, packs, quantity, prices,
+// amounts, the sale's cost CBJJ and the flags as sold; the warehouse is the return's fixed one,
+// else for another stock department the return's for the goods' storage condition, else the
+// delivery line's own. The cursor ends on the first line.
+inline const QString ReferenceCustomerMissing = QStringLiteral("参考单据中的客户不存在！");
+Outcome CopyDeliveryIntoReturn(db::Connection &connection, db::Dataset &header, db::Dataset &lines, db::Dataset &customer,
+                               DeliveryState &state, const QString &deliveryId);
 // After a pack split: the part's goods on the current line when it holds the pack, else on the
 // current line while it holds no goods, else on a new one; found and priced as picked goods.
 // Nothing without a pack.

@@ -156,6 +156,8 @@ void DeliveryLines::warehouseChanged()
     if (code.isEmpty())
         return;
     m_state.lastWarehouse = {code, m_lines[QStringLiteral("CKMC")].asString()};
+    if (options.returned)
+        return;
     const QString goods = m_lines[QStringLiteral("SPBM")].asString();
     double cost = FormDM->MainConnection
                       .scalar(QStringLiteral("select CBJJ from KC_KCDTB where BMBM=:d and CKBM=:c and SPBM=:s"),
@@ -219,6 +221,9 @@ bool DeliveryLines::openGoods(db::Dataset &goods, const QString &text, LineEntry
             barcode = BarcodeEndsWithCondition(connection, QStringLiteral("S"), text, params);
         condition = QLatin1Char('(') + barcode + QStringLiteral(" or S.BM=:t or ") + initials + QLatin1Char(')');
     }
+    if (options.returned)
+        return goods.open(QStringLiteral("select S.* from BM_SP S where ") + condition + QStringLiteral(" and S.QY_FLAG=:yes order by LB,BM"),
+                          params);
     // The available stock of the department per goods item, summed through the stock rows' goods
     // index for the matched goods only; without negative stock only goods with some are found.
     const QString inStock = AllowNegativeStock ? QString() : QStringLiteral(" and K.KYSL>0");
@@ -268,11 +273,11 @@ LineEntry DeliveryLines::putGoodsOnLine(const QString &text, LineEntryMode mode)
         Quiet quiet(m_state.linesLive);
         m_lines.edit();
         fillFromGoods(goods, true);
-        const StockCost stock = pickStockRow(code);
+        const StockCost stock = options.returned ? StockCost{} : pickStockRow(code);
         const WarehouseChoice warehouse = stock.found ? stock.warehouse : fallbackWarehouse(goods[QStringLiteral("CCTJ")].asString(), true);
         m_lines[QStringLiteral("CKBM")].setValue(warehouse.code);
         m_lines[QStringLiteral("CKMC")].setValue(warehouse.name);
-        m_lines[QStringLiteral("CBJJ")].setValue(costOr(stock.cost, goods));
+        m_lines[QStringLiteral("CBJJ")].setValue(options.returned ? goods[QStringLiteral("JJ")].asFloat() : costOr(stock.cost, goods));
         m_lines[QStringLiteral("RT")].setValue(goodsRate(goods));
         m_lines[QStringLiteral("SL")].setValue(1);
         m_lines[QStringLiteral("SS")].setValue(1);
@@ -297,6 +302,8 @@ void DeliveryLines::fillFromGoods(db::Dataset &goods, bool withBin)
     m_lines[QStringLiteral("DZ")].setValue(goods[QStringLiteral("DZ_FLAG")].value());
     m_lines[QStringLiteral("YJ")].clear();
     m_lines[QStringLiteral("YJ_HS")].clear();
+    if (options.returned)
+        return;
     m_lines[QStringLiteral("DJ_LSJ")].setValue(goods[QStringLiteral("LSJ")].value());
     m_lines[QStringLiteral("DJ_ZDJ")].setValue(goods[QStringLiteral("ZDJ")].value());
     if (!withBin)
@@ -439,6 +446,8 @@ void DeliveryLines::repriceLines()
         priceComponent(goods, code);
         postIfEditing(m_lines);
     }
+    if (options.returned)
+        return;
     // The new prices may meet or miss a gift threshold. Gifts run after every line is priced, so
     // that the walk never reprices a gift line the promotion has just set.
     QVariantList owners;
@@ -454,7 +463,7 @@ void DeliveryLines::repriceLines()
 
 LineEntry DeliveryLines::enterBarcode(const QString &text, bool priceEditable, db::Dataset *methods, BarcodeAction &action)
 {
-    const WeighedBarcode weighed = ReadWeighedBarcode(m_state.scaleLayout, text, options.counter);
+    const WeighedBarcode weighed = options.returned ? WeighedBarcode{} : ReadWeighedBarcode(m_state.scaleLayout, text, options.counter);
     if (weighed.weighed) {
         action = BarcodeAction::Weighed;
         if (!weighed.fault.isEmpty())
@@ -564,7 +573,7 @@ void DeliveryLines::appendOwnedLine(db::Dataset &goods, const QString &owner, bo
 
 void DeliveryLines::removeGiftLines()
 {
-    if (m_lines.isEmpty() || m_lines[QStringLiteral("ZP")].asString() == Yes || m_lines[QStringLiteral("ZPCX")].asString().isEmpty())
+    if (options.returned || m_lines.isEmpty() || m_lines[QStringLiteral("ZP")].asString() == Yes || m_lines[QStringLiteral("ZPCX")].asString().isEmpty())
         return;
     const QString goods = m_lines[QStringLiteral("SPBM")].asString();
     CursorKeeper keeper(m_lines);
@@ -729,7 +738,7 @@ void DeliveryLines::recalcTotals(bool withPromotions)
 {
     if (!m_lines.isActive())
         return;
-    if (withPromotions && !m_lines.isEmpty()) {
+    if (withPromotions && !options.returned && !m_lines.isEmpty()) {
         applyGiftPromotion();
         applyAmountPromotion();
         expandKit();
@@ -766,7 +775,8 @@ void DeliveryLines::totalsWalk()
         sums.cost += cost;
         sums.margin += margin;
         sums.discount += showsDiscount ? discount : 0;
-        sums.saving += RoundMoney({}, v("DJ_LSJ") * v("SL")) - v("JE");
+        if (!options.returned)
+            sums.saving += RoundMoney({}, v("DJ_LSJ") * v("SL")) - v("JE");
         if (m_lines[QStringLiteral("DZ")].asString() != Yes)
             sums.nonDiscountAmount += v("JE");
         if (m_lines[QStringLiteral("JF")].asString() != Yes)
@@ -786,7 +796,8 @@ void DeliveryLines::totalsWalk()
                                        std::tuple{"ZSE", "总税额", sums.tax}, std::tuple{"ZHJ", "总合计", sums.total},
                                        std::tuple{"ZZK", "总折扣", sums.discount}, std::tuple{"ZCB", "总成本", sums.cost},
                                        std::tuple{"ZML", "总毛利", sums.margin}, std::tuple{"YHE", "优惠额", sums.saving}})
-        m_header[QLatin1String(field)].setValue(RoundMoney(QString::fromUtf8(label), value));
+        if (!options.returned || qstrcmp(field, "YHE") != 0)
+            m_header[QLatin1String(field)].setValue(RoundMoney(QString::fromUtf8(label), value));
     m_header.post();
     if (totalsWritten)
         totalsWritten();

@@ -32,6 +32,11 @@ struct LineRulesOptions {
     bool counter = false;    // a text with "." is no weighed barcode; lines record KCSL
     bool lastPrice = false;  // 使用当前客户最近一次购买价格
     bool addUp = false;      // 相同商品自动累加 (the counter's LJ)
+    // A sales return: goods found without their stock, no weighed barcodes, promotions or kits;
+    // a line's warehouse is the fixed one, the department's for the goods' storage condition or the
+    // last one, its cost the goods' JJ whatever warehouse it takes; the lines keep no retail or
+    // lowest price, bin or promotion, the header no saving.
+    bool returned = false;
 };
 
 // What an entry came to. NotFound: "无符合条件的商品！"; Cancelled: the match list was closed;

@@ -126,11 +126,12 @@ bool releaseOrder(db::Connection &connection, db::Dataset &lines, const QString 
 
 // --- checks ---------------------------------------------------------------------------------------
 
-std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, db::Dataset &header, const DeliveryInput &input)
+std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, db::Dataset &header, const DeliveryInput &input,
+                                                   const SaleDocTables &tables)
 {
     header.edit();
     header[QStringLiteral("RQ")].setValue(input.date);
-    header[QStringLiteral("SKQZ")].setValue(input.date.addDays(header[QStringLiteral("SKQX")].asInteger()));
+    header[tables.dueField].setValue(input.date.addDays(header[tables.termField].asInteger()));
     header[QStringLiteral("PJLX")].setValue(QString::number(input.invoiceType));
     header.post();
     const std::pair<const char *, const char *> required[] = {
@@ -231,9 +232,16 @@ QStringList VoucherNumbersOf(db::Dataset &settlement)
 DeliverySaved SaveDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input, bool recordNumber)
 {
     DeliverySaved saved;
-    if ((saved.refusal = CheckDeliveryHeader(connection, sets.header, input)))
+    if ((saved.refusal = CheckDeliveryHeader(connection, sets.header, input, *sets.tables)))
         return saved;
-    if (const std::optional<QString> lines = CheckDeliveryLines(sets.header, sets.lines)) {
+    return SaveCheckedHeader(connection, sets, input, recordNumber);
+}
+
+DeliverySaved SaveCheckedHeader(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
+                                bool recordNumber)
+{
+    DeliverySaved saved;
+    if (const std::optional<QString> lines = CheckDeliveryLines(sets.header, sets.lines, sets.tables->kind)) {
         saved.refusal = DeliveryRefusal{*lines, {}};
         return saved;
     }
@@ -264,14 +272,14 @@ DeliverySaved StoreDelivery(db::Connection &connection, const DeliveryDatasets &
     db::BatchGuard guard({&sets.header, &sets.lines, &sets.settlement});
     {
         db::Transaction transaction(connection);
-        const Outcome unapproved = LockUnapproved(connection, transaction, DeliveryHeaderTable, saved.id,
+        const Outcome unapproved = LockUnapproved(connection, transaction, sets.tables->header, saved.id,
                                                   QStringLiteral("该单已审核通过，不能修改！"));
         if (!unapproved) {
             saved.failure = unapproved.message();
             return saved;
         }
         if (input.isNew) {
-            const QString claimed = ClaimDocNumber(connection, DeliveryKind, saved.id, {DeliveryHeaderTable});
+            const QString claimed = ClaimDocNumber(connection, sets.tables->kind, saved.id, {sets.tables->header});
             if (claimed.isEmpty()) {
                 saved.failure = connection.lastError();
                 return saved;
@@ -289,7 +297,7 @@ DeliverySaved StoreDelivery(db::Connection &connection, const DeliveryDatasets &
         }
     }
     guard.dismiss();
-    if (input.isNew && recordNumber && !SaveDocNumber(connection, DeliveryKind, saved.id))
+    if (input.isNew && recordNumber && !SaveDocNumber(connection, sets.tables->kind, saved.id))
         qWarning("the number %s was saved but not recorded in its series: %s", qPrintable(saved.id),
                  qPrintable(connection.lastError()));
     return saved;
@@ -376,14 +384,14 @@ Outcome ReversalRefusal(db::Dataset &header)
 
 // --- deletion -------------------------------------------------------------------------------------
 
-Outcome DeleteDelivery(db::Connection &connection, const QString &id)
+Outcome DeleteDelivery(db::Connection &connection, const QString &id, const SaleDocTables &tables)
 {
     db::Transaction transaction(connection);
-    if (const Outcome unapproved = LockUnapproved(connection, transaction, DeliveryHeaderTable, id, QStringLiteral("该单已审核通过，不能删除！"));
+    if (const Outcome unapproved = LockUnapproved(connection, transaction, tables.header, id, QStringLiteral("该单已审核通过，不能删除！"));
         !unapproved)
         return unapproved;
     const db::Params params{{QStringLiteral("ID"), id}};
-    for (const QString &table : {DeliverySettlementTable, DeliveryLineTable, DeliveryHeaderTable})
+    for (const QString &table : {tables.settlement, tables.lines, tables.header})
         if (!connection.exec(QStringLiteral("delete from ") + table + QStringLiteral(" where ID=:ID"), params))
             return Outcome::failure(connection.lastError());
     if (!transaction.commit())

@@ -14,18 +14,21 @@
 #include "members/MemberCards.h"
 #include "members/messaging/MemberNotices.h"
 #include "sales/DeliveryLines.h"
+#include "sales/SalesDelivery.h"
 
 #include <QDate>
 #include <QStringList>
 #include <functional>
 #include <optional>
 
-// The delivery's three datasets and the customer's partner row (BM_WLDW, SQL_DW of the window).
+// The delivery's three datasets and the customer's partner row (BM_WLDW, SQL_DW of the window);
+// the save and the delete serve the sales return on its own tables.
 struct DeliveryDatasets {
     db::Dataset &header;
     db::Dataset &lines;
     db::Dataset &settlement;
     db::Dataset &customer;
+    const SaleDocTables *tables = &DeliveryTables;
 };
 
 // What the window (or the counter) holds besides the datasets.
@@ -47,10 +50,11 @@ struct DeliveryRefusal {
 };
 
 // --- the checks before the save -------------------------------------------------------------------
-// RQ, SKQZ and PJLX from the input; then customer, department, handler and settlement method must
-// be filled ("请先填写[客户]！" ...), and a customer who is no member may not settle by stored
-// value ("普通客户不能使用[储值卡]结算方式！").
-std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, db::Dataset &header, const DeliveryInput &input);
+// RQ, the due date (SKQZ := RQ + SKQX; the return's FKQZ by FKQX) and PJLX from the input; then
+// customer, department, handler and settlement method must be filled ("请先填写[客户]！" ...), and
+// a customer who is no member may not settle by stored value ("普通客户不能使用[储值卡]结算方式！").
+std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, db::Dataset &header, const DeliveryInput &input,
+                                                   const SaleDocTables &tables = DeliveryTables);
 
 // Lines without goods are deleted; a line without warehouse or (not a gift) without quantity stops
 // the walk on that line ("当前行的[数量]还没有填写呢！", the quantity named when both are missing);
@@ -90,6 +94,9 @@ struct DeliverySaved {
 // unless recordNumber is false. On failure the datasets keep their unsaved state.
 DeliverySaved SaveDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
                            bool recordNumber = true);
+// The save after the header's checks: the lines, the settlement lines, then StoreDelivery.
+DeliverySaved SaveCheckedHeader(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
+                                bool recordNumber = true);
 // The save after the checks (the counter runs its own header and lines checks): the header's
 // CZJE, DXJF and BCJF from what the settlement lines pay, then the transaction as above.
 DeliverySaved StoreDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
@@ -141,4 +148,4 @@ SaleNotice DeliverySaleNotice(db::Dataset &header, const QString &enteredCard);
 // --- deletion -------------------------------------------------------------------------------------
 // Deletes the settlement lines, lines and header in one transaction; a document stored as
 // approved is refused ("该单已审核通过，不能删除！").
-Outcome DeleteDelivery(db::Connection &connection, const QString &id);
+Outcome DeleteDelivery(db::Connection &connection, const QString &id, const SaleDocTables &tables = DeliveryTables);

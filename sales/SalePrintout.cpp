@@ -10,7 +10,6 @@
 
 namespace {
 
-const QString SaleTitle = QStringLiteral("销售出库单");
 const QString MethodPrefix = QStringLiteral("JSFS#");
 
 QList<double> lineAmounts(db::Dataset &lines, const QString &field)
@@ -100,7 +99,7 @@ report::ValueCallback SalePrintout::variables(const SalePrintData &sale) const
             return QString::number(methodAmount(sale.settlement, name.mid(MethodPrefix.size(), 2)), 'f', 2);
         return report::NoValue;
     };
-    return PrintVariableCallback(&sale.header, &sale.lines, sale.header[QStringLiteral("YJS")].asFloat(), SaleTitle, own);
+    return PrintVariableCallback(&sale.header, &sale.lines, sale.header[QStringLiteral("YJS")].asFloat(), m_kind.title, own);
 }
 
 bool SalePrintout::PrintCopies(QWidget *parent, const SalePrintData &sale)
@@ -151,6 +150,7 @@ bool SalePrintout::Print(QWidget *parent, const SalePrintData &sale)
 {
     if (!PrintCopies(parent, sale))
         return false;
-    CountPrint(sale.header);
+    if (!m_kind.headerTable.isEmpty())
+        CountPrint(sale.header);
     return true;
 }

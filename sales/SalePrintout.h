@@ -31,11 +31,13 @@ struct SalePrintData {
 };
 
 // The print-format short name of the kind, the line amount its page subtotal sums ("HJ" on the
-// delivery, "JE" at the counter) and the header table that keeps CS.
+// delivery, "JE" at the counter), the header table that keeps CS (none: prints are not counted)
+// and the title the templates print.
 struct SalePrintKind {
     QString shortName;
     QString amountField;
     QString headerTable;
+    QString title = QStringLiteral("销售出库单");
 };
 // The sales delivery's: "XSD", HJ, XSD_ZB.
 SalePrintKind DeliveryPrintKind();

@@ -21,25 +21,25 @@ QString selectOf(const QString &table, const QString &order)
 
 } // namespace
 
-DeliverySettings ReadDeliverySettings(const IniFile &ini)
+DeliverySettings ReadDeliverySettings(const IniFile &ini, const QString &section)
 {
     DeliverySettings settings;
-    settings.invoiceType = ini.readInteger(DeliverySettingsSection, QStringLiteral("PJLX"), 0);
+    settings.invoiceType = ini.readInteger(section, QStringLiteral("PJLX"), 0);
     if (settings.invoiceType < 0 || settings.invoiceType >= InvoiceTypeNames().size())
         settings.invoiceType = 0;
-    const QString saleType = ini.readString(DeliverySettingsSection, QStringLiteral("LX"), RetailSale);
+    const QString saleType = ini.readString(section, QStringLiteral("LX"), RetailSale);
     settings.saleType = saleType == WholesaleSale ? WholesaleSale : RetailSale;
-    settings.lastPrice = ini.readBool(DeliverySettingsSection, QStringLiteral("DJ"), false);
-    settings.addUp = ini.readBool(DeliverySettingsSection, QStringLiteral("AddUp"), false);
+    settings.lastPrice = ini.readBool(section, QStringLiteral("DJ"), false);
+    settings.addUp = ini.readBool(section, QStringLiteral("AddUp"), false);
     return settings;
 }
 
-bool WriteDeliverySettings(IniFile &ini, const DeliverySettings &settings)
+bool WriteDeliverySettings(IniFile &ini, const DeliverySettings &settings, const QString &section)
 {
-    return ini.writeInteger(DeliverySettingsSection, QStringLiteral("PJLX"), settings.invoiceType)
-        && ini.writeString(DeliverySettingsSection, QStringLiteral("LX"), settings.saleType)
-        && ini.writeBool(DeliverySettingsSection, QStringLiteral("DJ"), settings.lastPrice)
-        && ini.writeBool(DeliverySettingsSection, QStringLiteral("AddUp"), settings.addUp);
+    return ini.writeInteger(section, QStringLiteral("PJLX"), settings.invoiceType)
+        && ini.writeString(section, QStringLiteral("LX"), settings.saleType)
+        && ini.writeBool(section, QStringLiteral("DJ"), settings.lastPrice)
+        && ini.writeBool(section, QStringLiteral("AddUp"), settings.addUp);
 }
 
 DeliveryRights ReadDeliveryRights()
@@ -61,12 +61,13 @@ DeliverySettings AllowedSettings(DeliverySettings settings, const DeliveryRights
     return settings;
 }
 
-Outcome OpenDeliveryDatasets(const QString &id, db::Dataset &header, db::Dataset &lines, db::Dataset &settlement)
+Outcome OpenDeliveryDatasets(const QString &id, db::Dataset &header, db::Dataset &lines, db::Dataset &settlement,
+                             const SaleDocTables &tables)
 {
     const db::Params params{{IdParam, id}};
-    for (auto [dataset, table, order] : {std::tuple{&header, DeliveryHeaderTable, QString()},
-                                         std::tuple{&lines, DeliveryLineTable, QStringLiteral(" order by XH")},
-                                         std::tuple{&settlement, DeliverySettlementTable, QStringLiteral(" order by XH")}}) {
+    for (auto [dataset, table, order] : {std::tuple{&header, tables.header, QString()},
+                                         std::tuple{&lines, tables.lines, QStringLiteral(" order by XH")},
+                                         std::tuple{&settlement, tables.settlement, QStringLiteral(" order by XH")}}) {
         if (!dataset->open(selectOf(table, order), params)) {
             const QString reason = dataset->lastError();
             CloseDeliveryDatasets(header, lines, settlement);
@@ -166,10 +167,12 @@ Result<WeighedBarcodeLayout> ReadScaleBarcodeLayout(db::Connection &connection)
     return LoadWeighedBarcodeLayout(connection);
 }
 
-std::optional<HotKeyNeed> DeliveryHotKeyNeed(int code)
+namespace {
+
+const HotKeyNeeds &deliveryHotKeyNeeds()
 {
-    static const QHash<int, HotKeyNeed> needs = [] {
-        QHash<int, HotKeyNeed> table;
+    static const HotKeyNeeds needs = [] {
+        HotKeyNeeds table;
         for (int c : {101, 421, 701, 702})
             table.insert(c, HotKeyNeed::Always);
         for (int c : {403, 404})
@@ -179,14 +182,26 @@ std::optional<HotKeyNeed> DeliveryHotKeyNeed(int code)
         table.insert(502, HotKeyNeed::Approved);
         return table;
     }();
-    const auto it = needs.constFind(code);
-    return it == needs.constEnd() ? std::nullopt : std::optional<HotKeyNeed>(*it);
+    return needs;
+}
+
+} // namespace
+
+std::optional<HotKeyNeed> DeliveryHotKeyNeed(int code)
+{
+    const auto it = deliveryHotKeyNeeds().constFind(code);
+    return it == deliveryHotKeyNeeds().constEnd() ? std::nullopt : std::optional<HotKeyNeed>(*it);
 }
 
 bool DeliveryHotKeyActs(int code, bool headerOpen, bool approved)
 {
-    const std::optional<HotKeyNeed> need = DeliveryHotKeyNeed(code);
-    if (!need)
+    return HotKeyActs(deliveryHotKeyNeeds(), code, headerOpen, approved);
+}
+
+bool HotKeyActs(const HotKeyNeeds &needs, int code, bool headerOpen, bool approved)
+{
+    const auto need = needs.constFind(code);
+    if (need == needs.constEnd())
         return false;
     switch (*need) {
     case HotKeyNeed::Always:

@@ -10,6 +10,7 @@
 #include "platform/db/Dataset.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QString>
 #include <optional>
 
@@ -20,6 +21,15 @@ inline const QString DeliveryHeaderTable = QStringLiteral("XSD_ZB");
 inline const QString DeliveryLineTable = QStringLiteral("XSD_MX");
 inline const QString DeliverySettlementTable = QStringLiteral("XSD_JS");
 inline constexpr int DeliveryNumberLength = 30; // ID, as wide as the column
+
+// The tables of a sale-like document kind (the delivery, the return) and the header fields of its
+// payment term in days and the due date the save derives from it.
+struct SaleDocTables {
+    QString kind, header, lines, settlement;
+    QString termField, dueField;
+};
+inline const SaleDocTables DeliveryTables{DeliveryKind, DeliveryHeaderTable, DeliveryLineTable, DeliverySettlementTable,
+                                          QStringLiteral("SKQX"), QStringLiteral("SKQZ")};
 
 inline const QString RetailSale = QStringLiteral("零售");
 inline const QString WholesaleSale = QStringLiteral("批发");
@@ -42,7 +52,8 @@ struct DeliveryState {
     WeighedBarcodeLayout scaleLayout;
 };
 
-// "Default.ini", section XSD. PJLX outside 0..2 reads as 0, a sale type other than 批发 as 零售.
+// "Default.ini", section XSD (the return's XTD). PJLX outside 0..2 reads as 0, a sale type other
+// than 批发 as 零售.
 struct DeliverySettings {
     int invoiceType = 0;       // PJLX
     QString saleType = RetailSale; // LX
@@ -50,8 +61,8 @@ struct DeliverySettings {
     bool addUp = false;        // AddUp: 相同商品自动累加
 };
 inline const QString DeliverySettingsSection = QStringLiteral("XSD");
-DeliverySettings ReadDeliverySettings(const IniFile &ini);
-bool WriteDeliverySettings(IniFile &ini, const DeliverySettings &settings);
+DeliverySettings ReadDeliverySettings(const IniFile &ini, const QString &section = DeliverySettingsSection);
+bool WriteDeliverySettings(IniFile &ini, const DeliverySettings &settings, const QString &section = DeliverySettingsSection);
 
 // The other rights that shape the window, asked silently.
 struct DeliveryRights {
@@ -69,7 +80,8 @@ DeliverySettings AllowedSettings(DeliverySettings settings, const DeliveryRights
 
 // Opens the header, lines and settlement lines of the number. A database failure closes all three
 // and gives the reason; nothing stays half open.
-Outcome OpenDeliveryDatasets(const QString &id, db::Dataset &header, db::Dataset &lines, db::Dataset &settlement);
+Outcome OpenDeliveryDatasets(const QString &id, db::Dataset &header, db::Dataset &lines, db::Dataset &settlement,
+                             const SaleDocTables &tables = DeliveryTables);
 void CloseDeliveryDatasets(db::Dataset &header, db::Dataset &lines, db::Dataset &settlement);
 
 bool HeaderOpen(const db::Dataset &header);
@@ -100,6 +112,9 @@ Result<WeighedBarcodeLayout> ReadScaleBarcodeLayout(db::Connection &connection);
 // When the window's hot keys act: always, on an open document, on an open document that is not
 // approved, or on an approved one.
 enum class HotKeyNeed { Always, OpenDocument, Editable, Approved };
+using HotKeyNeeds = QHash<int, HotKeyNeed>;
+// Whether the code is an action of the window's table that acts now.
+bool HotKeyActs(const HotKeyNeeds &needs, int code, bool headerOpen, bool approved);
 // nullopt for a code that is no action of this window.
 std::optional<HotKeyNeed> DeliveryHotKeyNeed(int code);
 bool DeliveryHotKeyActs(int code, bool headerOpen, bool approved);

@@ -92,7 +92,7 @@ TFormXS_XSD::TFormXS_XSD(QWidget *owner)
     const QDateTime now = ServerDate();
     DateTimePicker_RQ->setDate(now.isValid() ? now.date() : ServerToday);
     restoreSettings();
-    applyRights();
+    ApplySaleRights(m_rights, DBEdit_DWBM, DBEdit_TJE, ComboBox_LX, CheckBox_DJ, *DBGridEh1, PriceChangeColumns);
     m_printout.LoadPrintFormat();
     ReadSaleLookups();
     fillDepartmentBox();
@@ -322,32 +322,13 @@ void TFormXS_XSD::buildGrid()
 
 void TFormXS_XSD::restoreSettings()
 {
-    const DeliverySettings settings = AllowedSettings(DefaultIni ? ReadDeliverySettings(*DefaultIni) : DeliverySettings(), m_rights);
-    ComboBox_PJLX->setCurrentIndex(settings.invoiceType);
-    ComboBox_LX->setCurrentText(settings.saleType);
-    m_state.saleType = settings.saleType;
-    CheckBox_DJ->setChecked(settings.lastPrice);
-    CheckBox_AddUp->setChecked(settings.addUp);
+    m_state.saleType = RestoreSaleSettings(DeliverySettingsSection, m_rights, ComboBox_PJLX, ComboBox_LX, CheckBox_DJ, CheckBox_AddUp).saleType;
     syncLineOptions();
-}
-
-void TFormXS_XSD::applyRights()
-{
-    if (!m_rights.typeCustomer)
-        LockBox(DBEdit_DWBM);
-    if (!m_rights.adjustAmount)
-        LockBox(DBEdit_TJE);
-    if (!m_rights.wholesale)
-        ComboBox_LX->setEnabled(false);
-    if (!m_rights.changePrices) {
-        CheckBox_DJ->setVisible(false);
-        SetColumnsReadOnly(*DBGridEh1, PriceChangeColumns, true, palette().color(QPalette::WindowText));
-    }
 }
 
 void TFormXS_XSD::fillDepartmentBox()
 {
-    fillCodeBox(DBLookupComboBox_BM, SQL_BM, FillDeptList(SQL_BM, false, true, false) ? Outcome() : Outcome::failure(SQL_BM.lastError()),
+    FillCodeBox(this, DBLookupComboBox_BM, SQL_BM, FillDeptList(SQL_BM, false, true, false) ? Outcome() : Outcome::failure(SQL_BM.lastError()),
                 QStringLiteral("读取部门失败！"));
 }
 
@@ -355,24 +336,12 @@ void TFormXS_XSD::fillEmployeeBox()
 {
     const QString dept = headerOpen() ? SQL_ZB[QStringLiteral("BMBM")].asString() : QString();
     const bool filled = FillEmployeeList(SQL_YG, dept.isEmpty() ? AllCode : dept, false);
-    fillCodeBox(DBLookupComboBox_JBR, SQL_YG, filled ? Outcome() : Outcome::failure(SQL_YG.lastError()), QStringLiteral("读取员工失败！"));
+    FillCodeBox(this, DBLookupComboBox_JBR, SQL_YG, filled ? Outcome() : Outcome::failure(SQL_YG.lastError()), QStringLiteral("读取员工失败！"));
 }
 
 void TFormXS_XSD::fillSettlementBox()
 {
-    fillCodeBox(DBLookupComboBox_JSFS, SQL_JSFS, OpenSettlementMethods(SQL_JSFS), QStringLiteral("读取结算方式失败！"));
-}
-
-void TFormXS_XSD::fillCodeBox(QComboBox *box, db::Dataset &list, const Outcome &opened, const QString &failure)
-{
-    box->clear();
-    if (!opened) {
-        ui::ShowError(this, failure, opened.message());
-        return;
-    }
-    const int name = list.fieldIndex(QStringLiteral("MC")), code = list.fieldIndex(QStringLiteral("BM"));
-    for (int row = 0; row < list.recordCount(); ++row)
-        box->addItem(list.valueAt(row, name).toString(), list.valueAt(row, code));
+    FillCodeBox(this, DBLookupComboBox_JSFS, SQL_JSFS, OpenSettlementMethods(SQL_JSFS), QStringLiteral("读取结算方式失败！"));
 }
 
 // --- opening or starting a document ---------------------------------------------------------------
@@ -385,35 +354,22 @@ void TFormXS_XSD::Edit_IDChange()
     ShowApprovalState();
 }
 
+SaleScreen::SaleOpeningSteps TFormXS_XSD::openingSteps()
+{
+    return {[this] { assignCustomer(DefaultCustomer, CustomerSource::Default); }, [this] { rebuildSettlementLines(); },
+            [this] { followDepartment(); }, [this] { showBalances(); }, DateTimePicker_RQ};
+}
+
 void TFormXS_XSD::startSale(const QString &id)
 {
-    m_state.isNew = true;
-    m_state.headerDiscount = 100;
-    StartDeliveryHeader(SQL_ZB, id, m_state.saleType);
-    assignCustomer(DefaultCustomer, CustomerSource::Default);
-    rebuildSettlementLines();
-    AppendDeliveryLine(SQL_MX, id);
-    const QDateTime now = ServerDate();
-    DateTimePicker_RQ->setDate(now.isValid() ? now.date() : ServerToday);
-    followDepartment();
+    BeginSale(id, openingSteps());
     showHeader();
     FocusGoodsColumn();
 }
 
 void TFormXS_XSD::showStoredSale()
 {
-    const QScopedValueRollback opening(m_opening, true);
-    DateTimePicker_RQ->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
-    if (!ReadStoredSale())
-        return;
-    FollowCustomerRow();
-    followDepartment();
-    showBalances();
-    FollowPriceColumn();
-    if (!SQL_MX.isEmpty())
-        RecalcTotals(false);
-    if (SQL_JS.isEmpty())
-        rebuildSettlementLines();
+    ShowSale(openingSteps());
     showHeader();
 }
 
@@ -569,35 +525,10 @@ void TFormXS_XSD::followDepartment()
 void TFormXS_XSD::showHeader()
 {
     m_showing = true;
-    const bool open = headerOpen();
-    const auto text = [&](const char *field) { return open ? SQL_ZB[QString::fromLatin1(field)].asString() : QString(); };
-    const auto amount = [&](const char *field) { return open ? AmountText(SQL_ZB[QString::fromLatin1(field)]) : QString(); };
-    DBEdit_DWBM->setText(text("DWBM"));
-    DBEdit_DWMC->setText(text("DWMC"));
-    document_form::showCode(DBLookupComboBox_BM, text("BMBM"));
-    DBEdit_BMMC->setText(text("BMMC"));
-    document_form::showCode(DBLookupComboBox_JBR, text("JBRBM"));
-    DBEdit_JBRMC->setText(text("JBRMC"));
-    document_form::showCode(DBLookupComboBox_JSFS, text("JSFSBM"));
-    const QString methodName = text("JSFSMC"); // a new header shows the chosen method's name
-    DBEdit_JSFSMC->setText(methodName.isEmpty() && open ? DBLookupComboBox_JSFS->currentText() : methodName);
-    if (open) {
-        const int invoice = SafeStrToInt(text("PJLX"));
-        ComboBox_PJLX->setCurrentIndex(invoice >= 0 && invoice < ComboBox_PJLX->count() ? invoice : 0);
-        ComboBox_LX->setCurrentText(m_state.saleType);
-    }
-    DBEdit_PJHM->setText(text("PJHM"));
-    DBComboBox_SKQX->setCurrentText(text("SKQX"));
-    if (DBMemo_BZ->toPlainText() != text("BZ"))
-        DBMemo_BZ->setPlainText(text("BZ"));
-    DBEdit_ZDR->setText(text("ZDR"));
-    DBEdit_SHR->setText(text("SHR"));
-    DBEdit_ZHJ->setText(amount("ZHJ"));
-    DBEdit_TJE->setText(amount("TJE"));
-    DBEdit_YJS->setText(amount("YJS"));
-    DBEdit_SK->setText(amount("SK"));
-    DBEdit_XJS->setText(amount("XJS"));
-    DBEdit_ZL->setText(amount("ZL"));
+    ShowSaleHeader({DBEdit_DWBM, DBEdit_DWMC, DBLookupComboBox_BM, DBEdit_BMMC, DBLookupComboBox_JBR, DBEdit_JBRMC, DBLookupComboBox_JSFS,
+                    DBEdit_JSFSMC, ComboBox_PJLX, ComboBox_LX, DBEdit_PJHM, DBComboBox_SKQX, DBMemo_BZ, DBEdit_ZDR, DBEdit_SHR},
+                   SQL_ZB, QStringLiteral("SKQX"), m_state.saleType,
+                   {{DBEdit_ZHJ, "ZHJ"}, {DBEdit_TJE, "TJE"}, {DBEdit_YJS, "YJS"}, {DBEdit_SK, "SK"}, {DBEdit_XJS, "XJS"}, {DBEdit_ZL, "ZL"}});
     m_showing = false;
 }
 
@@ -717,15 +648,7 @@ void TFormXS_XSD::closeEvent(QCloseEvent *event)
 {
     if (!AcceptClose(event))
         return;
-    if (DefaultIni) {
-        DeliverySettings settings;
-        settings.invoiceType = std::max(ComboBox_PJLX->currentIndex(), 0);
-        settings.saleType = ComboBox_LX->currentText();
-        settings.lastPrice = CheckBox_DJ->isChecked();
-        settings.addUp = CheckBox_AddUp->isChecked();
-        if (!WriteDeliverySettings(*DefaultIni, settings))
-            qWarning("the settings of the sales delivery could not be written to %s", qPrintable(DefaultIni->path()));
-    }
+    StoreSaleSettings(DeliverySettingsSection, ComboBox_PJLX, ComboBox_LX, CheckBox_DJ, CheckBox_AddUp);
     CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
 }
 
@@ -738,14 +661,10 @@ bool TFormXS_XSD::SaveDocument(bool silent)
     const DeliverySaved saved = SaveDelivery(FormDM->MainConnection, {SQL_ZB, SQL_MX, SQL_JS, SQL_DW}, input);
     m_state.voucherNumbers = saved.voucherNumbers.join(QLatin1Char(','));
     if (saved.refusal) {
-        ui::ShowMsg(this, saved.refusal->message, ui::DefaultCaption, ui::IconWarning);
-        const std::pair<const char *, QWidget *> boxes[] = {{"DWBM", DBEdit_DWBM}, {"BMBM", DBLookupComboBox_BM},
-                                                            {"JBRBM", DBLookupComboBox_JBR}, {"JSFSBM", DBLookupComboBox_JSFS}};
-        for (const auto &[field, box] : boxes)
-            if (saved.refusal->focusField == QLatin1String(field))
-                box->setFocus();
-        if (saved.refusal->focusField.isEmpty())
-            DBGridEh1->setFocus();
+        ShowSaveRefusal(this, *saved.refusal,
+                        {{"DWBM", DBEdit_DWBM}, {"BMBM", DBLookupComboBox_BM}, {"JBRBM", DBLookupComboBox_JBR},
+                         {"JSFSBM", DBLookupComboBox_JSFS}},
+                        DBGridEh1);
         return false;
     }
     const Result<QString> stored = saved.failure.isEmpty() ? Result<QString>(saved.id) : Result<QString>(Outcome::failure(saved.failure));
@@ -838,14 +757,7 @@ void TFormXS_XSD::Posted(bool approving)
 // The right and the silent save first; "打印完成！" only once a copy reached the printer.
 void TFormXS_XSD::printDelivery()
 {
-    if (!headerOpen() || DocRightDenied(DeliveryKind, QStringLiteral("Print")) || !SaveDocument(true))
-        return;
-    if (!m_printout.hasFormat()) {
-        ui::ShowMsg(this, QStringLiteral("没有可用的打印格式！"));
-        return;
-    }
-    if (m_printout.Print(this, {SQL_ZB, SQL_MX, SQL_JS, m_state.enteredCard}))
-        ui::ShowMsg(this, QStringLiteral("打印完成！"));
+    PrintSale(this, DeliveryKind, m_printout, [this] { return SaveDocument(true); }, {SQL_ZB, SQL_MX, SQL_JS, m_state.enteredCard});
 }
 
 void TFormXS_XSD::importLines()
@@ -884,13 +796,7 @@ void TFormXS_XSD::referenceDocument(SaleLineSource source)
 
 void TFormXS_XSD::consumptionHistory()
 {
-    if (!headerOpen())
-        return;
-    const QString customer = SQL_ZB[QStringLiteral("DWBM")].asString();
-    if (customer.isEmpty())
-        ui::ShowMsg(this, QStringLiteral("请先填写[客户]！"));
-    else
-        (void)RunPicker(ConsumptionHistoryWindow, MemberWindowQuery{customer}, this);
+    ShowConsumptionHistory(this, SQL_ZB);
 }
 
 // 拆零 and 补货 as at the counter.

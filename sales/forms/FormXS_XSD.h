@@ -109,7 +109,7 @@ private:
     void buildGrid();
     void connectHeaderBoxes();
     void restoreSettings();
-    void applyRights();
+    SaleOpeningSteps openingSteps();
     void startSale(const QString &id) override;
     void showStoredSale() override;
     void showHeader() override;
@@ -127,8 +127,6 @@ private:
     void fillDepartmentBox();
     void fillEmployeeBox();
     void fillSettlementBox();
-    // The list's names as the box's items with their codes (MC, BM); a failed list is reported.
-    void fillCodeBox(QComboBox *box, db::Dataset &list, const Outcome &opened, const QString &failure);
     QWidget *focusTarget(int code) const;
 
     void syncLineOptions();

@@ -15,12 +15,14 @@
 #include "sales/forms/SaleWindowParts.h"
 
 #include <QApplication>
+#include <QDateEdit>
+#include <QScopedValueRollback>
 #include <QKeyEvent>
 
-SaleScreen::SaleScreen(QWidget *window, db::Dataset &customer, const QString &scope)
+SaleScreen::SaleScreen(QWidget *window, db::Dataset &customer, const QString &scope, const SaleDocTables &tables)
     : SQL_ZB(&FormDM->MainConnection), SQL_MX(&FormDM->MainConnection), SQL_JS(&FormDM->MainConnection),
       SQL_JSFS(&FormDM->MainConnection), SQL_ZPCX(&FormDM->MainConnection), SQL_HotKey(&FormDM->MainConnection),
-      m_window(window), m_customer(customer), m_scope(scope)
+      m_window(window), m_customer(customer), m_scope(scope), m_tables(tables)
 {
     m_lines.parent = window;
     m_lines.totalsWritten = [this] { showHeader(); };
@@ -61,17 +63,22 @@ void SaleScreen::MakeLineEntry(QWidget *departmentBox, QLineEdit *barcodeBox, bo
 
 void SaleScreen::PrepareSaleDatasets(const std::function<void()> &amountDueChanged)
 {
-    if (const Outcome opened = OpenDeliveryDatasets(QString(), SQL_ZB, SQL_MX, SQL_JS); !opened) {
+    if (const Outcome opened = OpenDeliveryDatasets(QString(), SQL_ZB, SQL_MX, SQL_JS, m_tables); !opened) {
         ui::ShowError(m_window, QStringLiteral("打开单据失败！"), opened.message());
         return;
     }
     (void)ApplyFieldFormats(SQL_ZB);
     (void)ApplyFieldFormats(SQL_MX);
     m_entry->hookFields();
-    FollowAmountDueOnChange(SQL_ZB, SQL_JS, m_opening, amountDueChanged);
+    followAmountDue(amountDueChanged);
     AddUserFieldColumns(*m_grid, QStringLiteral("0"));
     (void)ApplyGridLayout(*m_grid, m_scope);
     CloseDeliveryDatasets(SQL_ZB, SQL_MX, SQL_JS);
+}
+
+void SaleScreen::followAmountDue(const std::function<void()> &changed)
+{
+    FollowAmountDueOnChange(SQL_ZB, SQL_JS, m_opening, changed);
 }
 
 void SaleScreen::ReadSaleLookups()
@@ -91,7 +98,7 @@ void SaleScreen::ReadSaleLookups()
 
 void SaleScreen::Edit_IDExit()
 {
-    const NumberOpening opening = OpenTypedNumber(m_window, Edit_ID, m_scope, SQL_ZB, SQL_MX, SQL_JS);
+    const NumberOpening opening = OpenTypedNumber(m_window, Edit_ID, m_scope, SQL_ZB, SQL_MX, SQL_JS, m_tables);
     if (opening == NumberOpening::Nothing)
         return;
     if (opening == NumberOpening::Stored)
@@ -105,7 +112,7 @@ void SaleScreen::Edit_IDExit()
 
 void SaleScreen::DrawNewNumber()
 {
-    const QString id = NextDocNumber(DeliveryKind, {DeliveryHeaderTable});
+    const QString id = NextDocNumber(m_tables.kind, {m_tables.header});
     if (id.isEmpty()) {
         ui::ShowError(m_window, QStringLiteral("取单号失败！"), FormDM->MainConnection.lastError());
         return;
@@ -116,7 +123,36 @@ void SaleScreen::DrawNewNumber()
 
 QString SaleScreen::AdjacentSaleId(bool next) const
 {
-    return AdjacentDocId(DeliveryKind, Edit_ID->text().trimmed(), next ? DocStep::Next : DocStep::Prior);
+    return AdjacentDocId(m_tables.kind, Edit_ID->text().trimmed(), next ? DocStep::Next : DocStep::Prior);
+}
+
+void SaleScreen::BeginSale(const QString &id, const SaleOpeningSteps &steps)
+{
+    m_state.isNew = true;
+    m_state.headerDiscount = 100;
+    StartDeliveryHeader(SQL_ZB, id, m_state.saleType);
+    steps.defaultCustomer();
+    steps.settlementLines();
+    AppendDeliveryLine(SQL_MX, id);
+    const QDateTime now = ServerDate();
+    steps.date->setDate(now.isValid() ? now.date() : ServerToday);
+    steps.department();
+}
+
+void SaleScreen::ShowSale(const SaleOpeningSteps &steps)
+{
+    const QScopedValueRollback opening(m_opening, true);
+    steps.date->setDate(SQL_ZB[QStringLiteral("RQ")].asDate());
+    if (!ReadStoredSale())
+        return;
+    FollowCustomerRow();
+    steps.department();
+    steps.balances();
+    FollowPriceColumn();
+    if (!SQL_MX.isEmpty())
+        RecalcTotals(false);
+    if (SQL_JS.isEmpty())
+        steps.settlementLines();
 }
 
 void SaleScreen::CloseSale()
@@ -167,7 +203,8 @@ void SaleScreen::FollowCustomerRow()
 
 void SaleScreen::FollowPriceColumn()
 {
-    const PriceChoice prices = ChoosePriceColumn(m_customer, m_state.saleType, m_state.headerDiscount, StoreDiscountRate);
+    const PriceChoice prices = ChoosePriceColumn(m_customer, m_state.saleType, m_state.headerDiscount,
+                                                 m_storeRateCaps ? StoreDiscountRate : 100.0);
     m_state.priceColumn = prices.priceColumn;
     m_state.headerDiscount = prices.headerDiscount;
 }

@@ -22,6 +22,7 @@
 #include <span>
 
 class DeliveryLineEntry;
+class QDateEdit;
 class QEvent;
 class QKeyEvent;
 
@@ -64,8 +65,8 @@ public:
 
 protected:
     // window: the QWidget; customer: its customer row; scope: the rights, hot keys and layout of
-    // the number box and grid ("XSD", "XSD_POS").
-    SaleScreen(QWidget *window, db::Dataset &customer, const QString &scope);
+    // the number box and grid ("XSD", "XSD_POS", "XTD"); tables: the document's tables and series.
+    SaleScreen(QWidget *window, db::Dataset &customer, const QString &scope, const SaleDocTables &tables = DeliveryTables);
 
     // --- what a window shows ---------------------------------------------------------------
     virtual void startSale(const QString &id) = 0;   // a new number: the header begun
@@ -84,9 +85,11 @@ protected:
     // The line entry over the grid; departmentBox gets the focus when the department is missing,
     // barcodeBox is the one Edit_CodebarKeyPress reads, scansMethods takes settlement-method codes.
     void MakeLineEntry(QWidget *departmentBox, QLineEdit *barcodeBox, bool scansMethods);
-    // The tables' fields for the formats, the line handlers and the column layout (no rows);
-    // amountDueChanged runs whenever the amount due changes.
+    // The tables' fields for the formats, the line handlers, the header's amount rule and the
+    // column layout (no rows); amountDueChanged runs whenever the amount due changes.
     void PrepareSaleDatasets(const std::function<void()> &amountDueChanged = {});
+    // The header's amount rule, installed once on the fields: a sale's payment (FollowAmountDueOnChange).
+    virtual void followAmountDue(const std::function<void()> &changed);
     // The hot keys of the scope, the scale's barcode layout and the active promotions.
     void ReadSaleLookups();
 
@@ -94,6 +97,18 @@ protected:
     void DrawNewNumber();
     // The previous or next sale's number, empty when there is none.
     QString AdjacentSaleId(bool next) const;
+    // What beginning a new sale or showing a stored one asks of the window: its default customer
+    // set, its settlement lines rebuilt, its department's effects, its balances, and its date box.
+    struct SaleOpeningSteps {
+        std::function<void()> defaultCustomer, settlementLines, department, balances;
+        QDateEdit *date = nullptr;
+    };
+    // A new number: the header begun (StartDeliveryHeader) with discount 100, the default customer,
+    // the settlement lines, one empty line, the server's date, the department followed.
+    void BeginSale(const QString &id, const SaleOpeningSteps &steps);
+    // A stored sale: its date, its state (ReadStoredSale), customer flags, department, balances
+    // and price column, the totals of its lines; settlement lines rebuilt when it has none.
+    void ShowSale(const SaleOpeningSteps &steps);
     // The datasets and the customer row closed, the footers hidden and the number box marked.
     void CloseSale();
     // The number box emptied (closing what was opened) and the reason shown.
@@ -105,7 +120,8 @@ protected:
     bool FindCustomer(db::Dataset &found, const QString &text, bool typed);
     // The member flags of the customer row.
     void FollowCustomerRow();
-    // The price column and discount new lines take for the header's customer.
+    // The price column and discount new lines take for the header's customer (the store-wide rate
+    // capping the discount unless m_storeRateCaps is cleared).
     void FollowPriceColumn();
     // The stock department and fixed warehouse of the header's department; the warehouse columns
     // shown where there is no fixed one.
@@ -133,11 +149,13 @@ protected:
     std::unique_ptr<DeliveryLineEntry> m_entry;
     bool m_showing = false; // the boxes are being filled from the header
     bool m_opening = false; // a stored sale is being shown
+    bool m_storeRateCaps = true; // StoreDiscountRate lowers the customer's discount
 
 private:
     QWidget *m_window;
     db::Dataset &m_customer;
     QString m_scope;
+    SaleDocTables m_tables;
     grid::DataGrid *m_grid = nullptr;
     QLineEdit *m_barcodeBox = nullptr;
     bool m_scansMethods = false;

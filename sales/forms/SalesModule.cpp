@@ -15,9 +15,11 @@
 #include "sales/forms/FormXS106.h"
 #include "sales/forms/FormXS_BHD.h"
 #include "sales/forms/FormXS_QDYH.h"
+#include "sales/forms/FormXS_THD.h"
 #include "sales/forms/FormXS_XSD.h"
 #include "sales/RepairOrders.h"
 #include "sales/Replenishment.h"
+#include "sales/SalesReturn.h"
 
 namespace {
 
@@ -73,6 +75,9 @@ void RegisterSales()
     (void)RegisterMenuChild(QStringLiteral("XS_XSD"), QStringLiteral("TFormXS_XSD"));
     registerReports();
     RegisterDocumentKind(DeliveryHeaderTable, DocumentChildOpener(QStringLiteral("TFormXS_XSD")));
+    RegisterChildWindowClass<TFormXS_THD>(QStringLiteral("TFormXS_THD"));
+    (void)RegisterMenuChild(QStringLiteral("XS_THD"), QStringLiteral("TFormXS_THD"));
+    RegisterDocumentKind(ReturnTables.header, DocumentChildOpener(QStringLiteral("TFormXS_THD")));
     RegisterPicker(SettlementSplitDialog, PickerKey<Confirmed, SettlementSplitQuery>::Function(RunSettlementSplit));
     RegisterPicker(PaymentDialog, PickerKey<Confirmed, PaymentQuery>::Function(RunPayment));
     RegisterDocumentKind(RequestHeaderTable, DocumentDialogOpener<TFormXS_BHD>());
