@@ -609,6 +609,8 @@ void SettlementDocWindow::settlementMethodChosen()
 
 void SettlementDocWindow::DeleteCurrentLine()
 {
+    if (!document.isApproved() && document.lines.isActive() && !document.lines.isEmpty())
+        LineDeleting();
     if (!document.deleteLine())
         return;
     refreshTotals();

@@ -128,6 +128,8 @@ protected:
     virtual void NewDocumentStarted() {}
     // A line the operator added (option operatorLines), numbered and in edit: the kind's values.
     virtual void LineAdded() {}
+    // The current line is about to be deleted by the operator (the document not approved).
+    virtual void LineDeleting() {}
     // The column the cursor goes to on a line the operator added; empty keeps the current column.
     virtual QString LineEntryField() { return {}; }
     virtual QString PartnerPreselection() { return QStringLiteral("KH"); } // of the partner picker
