@@ -25,11 +25,18 @@ QString textAt(db::Dataset &lines, int row, int field)
     return lines.valueAt(row, field).toString();
 }
 
-// A computed amount stored rounded, 0 as empty.
-void putAmount(db::Dataset &lines, int row, int field, double value, const QString &label)
+// A computed amount stored rounded, 0 as empty; the label is made only for a rounding that fails.
+template <typename Label>
+void putAmount(db::Dataset &lines, int row, int field, double value, const Label &label)
 {
-    const double rounded = RoundMoney(label, value);
-    lines.setValueAt(row, field, std::abs(rounded) < db::MoneyEpsilon ? QVariant() : QVariant(rounded));
+    if (std::abs(value) < db::MoneyEpsilon) {
+        lines.setValueAt(row, field, QVariant());
+        return;
+    }
+    CheckedRound rounded = RoundValueChecked(2, QString(), value);
+    if (!rounded.fault.isEmpty())
+        rounded.value = RoundMoney(label(), value);
+    lines.setValueAt(row, field, std::abs(rounded.value) < db::MoneyEpsilon ? QVariant() : QVariant(rounded.value));
 }
 
 // The account's row of the chart by its code: path, side, detail flag.
@@ -237,20 +244,34 @@ const QList<int> &OpeningLineIndex::childrenOf(const QString &path)
 
 void SetOpeningBalance(db::Dataset &lines, int row)
 {
+    struct Fields {
+        int amounts[4], side, name, debit, credit;
+    };
+    const auto indexes = [&] {
+        Fields fields{};
+        for (int i = 0; i < 4; ++i)
+            fields.amounts[i] = fieldOf(lines, OpeningAmountColumns()[i].field);
+        fields.side = fieldOf(lines, Fx);
+        fields.name = fieldOf(lines, Kmmc);
+        fields.debit = fieldOf(lines, YeJf);
+        fields.credit = fieldOf(lines, YeDf);
+        return fields;
+    };
+    const Fields f = indexes();
+    // NC_JF + LJ_JF - NC_DF - LJ_DF: the columns' order is debit, credit, debit, credit.
     double difference = 0;
-    for (const OpeningAmountColumn &column : OpeningAmountColumns()) {
-        const double amount = lines.numberAt(row, fieldOf(lines, column.field));
-        difference += column.field.endsWith(QLatin1String("_JF")) ? amount : -amount;
-    }
-    const bool debitSide = textAt(lines, row, fieldOf(lines, Fx)) == Debit;
+    for (int i = 0; i < 4; ++i)
+        difference += i % 2 == 0 ? lines.numberAt(row, f.amounts[i]) : -lines.numberAt(row, f.amounts[i]);
+    const bool debitSide = textAt(lines, row, f.side) == Debit;
     if (!debitSide)
         difference = -difference;
-    const int own = fieldOf(lines, debitSide ? YeJf : YeDf), other = fieldOf(lines, debitSide ? YeDf : YeJf);
-    const QString name = textAt(lines, row, fieldOf(lines, Kmmc)).trimmed();
-    const QString ownLabel = name + (debitSide ? QStringLiteral("-期初余额(借方)") : QStringLiteral("-期初余额(贷方)"));
-    const QString otherLabel = name + (debitSide ? QStringLiteral("-期初余额(贷方)") : QStringLiteral("-期初余额(借方)"));
-    putAmount(lines, row, own, difference > 0 ? difference : 0, ownLabel);
-    putAmount(lines, row, other, difference < 0 ? -difference : 0, otherLabel);
+    const auto label = [&](bool debit) {
+        return [&lines, row, &f, debit] {
+            return textAt(lines, row, f.name).trimmed() + (debit ? QStringLiteral("-期初余额(借方)") : QStringLiteral("-期初余额(贷方)"));
+        };
+    };
+    putAmount(lines, row, debitSide ? f.debit : f.credit, difference > 0 ? difference : 0, label(debitSide));
+    putAmount(lines, row, debitSide ? f.credit : f.debit, difference < 0 ? -difference : 0, label(!debitSide));
 }
 
 void RollUpSubjectAmounts(db::Dataset &lines, OpeningLineIndex &index, int row, const OpeningAmountColumn &column)
@@ -267,7 +288,7 @@ void RollUpSubjectAmounts(db::Dataset &lines, OpeningLineIndex &index, int row, 
         row = index.rowOf(parent);
         if (row < 0)
             return;
-        putAmount(lines, row, amount, sum, textAt(lines, row, name).trimmed() + u'-' + column.label);
+        putAmount(lines, row, amount, sum, [&] { return textAt(lines, row, name).trimmed() + u'-' + column.label; });
     }
 }
 
@@ -340,9 +361,9 @@ const TakeOverAccount *TakeOverAccountOf(const QString &lineName)
 
 Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, OpeningLineIndex &index, const TakeOverAccount &account)
 {
-    const QString code = SubjectCodeByName(account.name);
+    const QString accountCode = SubjectCodeByName(account.name);
     const Result<ChartAccount> found =
-        code.isEmpty() ? Result<ChartAccount>(ChartAccount{}) : chartAccount(connection, code, account.stock ? QStringLiteral("FZ_BM") : QStringLiteral("FZ_DW"));
+        accountCode.isEmpty() ? Result<ChartAccount>(ChartAccount{}) : chartAccount(connection, accountCode, account.stock ? QStringLiteral("FZ_BM") : QStringLiteral("FZ_DW"));
     if (!found)
         return Outcome::failure(found.message());
     const ChartAccount chart = found.value();
@@ -353,6 +374,8 @@ Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, Ope
         return Outcome::failure(totals.message());
     const OpeningAmountColumn &column = *OpeningAmountColumnOf(account.column);
     const int amount = fieldOf(lines, column.field), detailField = fieldOf(lines, account.stock ? QStringLiteral("BMBM") : QStringLiteral("DWBM"));
+    const int id = fieldOf(lines, Kmid), code = fieldOf(lines, QStringLiteral("KMBM")), name = fieldOf(lines, Kmmc),
+              sideField = fieldOf(lines, Fx), parent = fieldOf(lines, Fl);
     const QString side = account.stock ? Debit : chart.side;
     const QString indent = QString(4 * (OpeningLineLevel(chart.path, {}) + 1), u' ');
     int touched = -1;
@@ -365,12 +388,12 @@ Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, Ope
                 if (!chart.details)
                     continue;
                 lines.append();
-                lines[Kmid].setValue(key);
-                lines[QStringLiteral("KMBM")].setValue(QString(chart.code + total.code));
-                lines[Kmmc].setValue(QString(indent + total.name));
+                lines.field(id).setValue(key);
+                lines.field(code).setValue(QString(chart.code + total.code));
+                lines.field(name).setValue(QString(indent + total.name));
                 lines.field(detailField).setValue(total.code);
-                lines[Fx].setValue(side);
-                lines[Fl].setValue(chart.path);
+                lines.field(sideField).setValue(side);
+                lines.field(parent).setValue(chart.path);
                 lines.post();
                 row = lines.recNo() - 1;
                 index.appended(row);
