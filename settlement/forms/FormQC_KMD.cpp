@@ -22,16 +22,8 @@ constexpr int KeyRole = Qt::UserRole, LoadedRole = Qt::UserRole + 1;
 
 SettlementFrameOptions openingFrame()
 {
-    SettlementFrameOptions options;
-    options.settlementMethod = false;
+    SettlementFrameOptions options = OpeningDocumentFrame();
     options.columnLayout = false;
-    options.settlementHistory = false;
-    options.headerPartner = false;
-    options.printButton = false;
-    options.voucherButton = false;
-    options.adjacentDocuments = false;
-    options.numberList = true;
-    options.totalsLabelField = Kmmc;
     return options;
 }
 
