@@ -86,7 +86,7 @@ Outcome SettlementDocument::openLines()
 {
     const db::Params params{{QStringLiteral("ID"), m_storedId}};
     const QString linesSql = QStringLiteral("select * from ") + m_kind.lineTable() + QStringLiteral(" where ID=:ID");
-    const QString order = QStringLiteral(" order by XH");
+    const QString order = QStringLiteral(" order by ") + m_kind.lineOrder;
     if (m_kind.hasLines && !lines.open(linesSql + (m_kind.twoLists ? QStringLiteral(" and POS=1") : QString()) + order, params))
         return Outcome::failure(lines.lastError());
     if (m_kind.twoLists && !secondLines.open(linesSql + QStringLiteral(" and POS=2") + order, params))
@@ -216,7 +216,8 @@ bool SettlementDocument::appendLine(db::Dataset &list)
     if (!list.append())
         return false;
     list[QStringLiteral("ID")].setValue(m_storedId);
-    list[QStringLiteral("XH")].setValue(present + 1);
+    if (m_kind.numberedLines)
+        list[QStringLiteral("XH")].setValue(present + 1);
     if (m_kind.twoLists)
         list[QStringLiteral("POS")].setValue(&list == &secondLines ? 2 : 1);
     return true;
@@ -244,7 +245,8 @@ void SettlementDocument::numberLines(db::Dataset &list, bool dropZeroLines)
             list.remove();
             continue;
         }
-        setIfDifferent(list, QStringLiteral("XH"), row);
+        if (m_kind.numberedLines)
+            setIfDifferent(list, QStringLiteral("XH"), row);
         setIfDifferent(list, QStringLiteral("ID"), m_storedId);
         list.post();
         ++row;
@@ -330,7 +332,8 @@ Outcome SettlementDocument::checkStored(bool approving)
 {
     bool found = false;
     QString flag, voucher;
-    if (!m_connection.forEachRow(QStringLiteral("select SH, PZH from ") + m_kind.headerTable()
+    if (!m_connection.forEachRow(QStringLiteral("select SH, ") + (m_kind.vouchered ? QStringLiteral("PZH") : QStringLiteral("''"))
+                                     + QStringLiteral(" from ") + m_kind.headerTable()
                                      + QStringLiteral(" where ID=:ID") + m_connection.forUpdateSql(),
                                  {{QStringLiteral("ID"), m_storedId}}, [&](const db::Row &row) {
                                      found = true;

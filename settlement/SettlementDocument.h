@@ -28,6 +28,10 @@ struct SettlementKind {
     bool twoLists = false;       // lines of list 1 and list 2 in one table, told apart by POS
     bool dropsZeroLines = true;  // a quiet save drops lines whose this-time amount is 0
     bool hasLines = true;        // a header-only kind has no K_MX
+    // Lines read in this order; a kind whose lines have no XH keeps them as they are (no numbering).
+    QString lineOrder = QStringLiteral("XH");
+    bool numberedLines = true;
+    bool vouchered = true;       // the header has PZH: a vouchered document is not reversed
 
     QString headerTable() const { return code + QStringLiteral("_ZB"); }
     QString lineTable() const { return code + QStringLiteral("_MX"); }

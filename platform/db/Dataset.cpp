@@ -58,6 +58,8 @@ int compareValues(const QVariant &a, const QVariant &b)
         const double x = a.toDouble(), y = b.toDouble();
         return x < y ? -1 : (x > y ? 1 : 0);
     }
+    if (a.typeId() == QMetaType::QString && b.typeId() == QMetaType::QString) // read in place: a sort compares often
+        return static_cast<const QString *>(a.constData())->compare(*static_cast<const QString *>(b.constData()));
     return Connection::toStored(a).toString().compare(Connection::toStored(b).toString());
 }
 

@@ -54,15 +54,8 @@ const QString &notesText()
 
 SettlementFrameOptions openingFrame()
 {
-    SettlementFrameOptions options;
-    options.settlementMethod = false;
-    options.settlementHistory = false;
+    SettlementFrameOptions options = OpeningDocumentFrame();
     options.operatorLines = true;
-    options.headerPartner = false;
-    options.printButton = false;
-    options.voucherButton = false;
-    options.adjacentDocuments = false;
-    options.numberList = true;
     options.totalsLabelField = Dwbm;
     return options;
 }

@@ -42,6 +42,19 @@ QString balance(double value)
 
 } // namespace
 
+SettlementFrameOptions OpeningDocumentFrame()
+{
+    SettlementFrameOptions options;
+    options.settlementMethod = false;
+    options.settlementHistory = false;
+    options.headerPartner = false;
+    options.printButton = false;
+    options.voucherButton = false;
+    options.adjacentDocuments = false;
+    options.numberList = true;
+    return options;
+}
+
 SettlementDocWindow::SettlementDocWindow(QWidget *owner, const SettlementKind &kind, const SettlementFrameOptions &options)
     : QWidget(owner), DocumentFrame(this, kind.code, kind.caption, document.header, document.lines), document(kind),
       SQL_BM_BM(&FormDM->MainConnection), SQL_BM_YG(&FormDM->MainConnection), SQL_BM_JSFS(&FormDM->MainConnection),
@@ -609,6 +622,8 @@ void SettlementDocWindow::settlementMethodChosen()
 
 void SettlementDocWindow::DeleteCurrentLine()
 {
+    if (!document.isApproved() && document.lines.isActive() && !document.lines.isEmpty())
+        LineDeleting();
     if (!document.deleteLine())
         return;
     refreshTotals();

@@ -53,6 +53,10 @@ struct SettlementFrameOptions {
     QString printAmountField;      // the amount the template spells out; empty: the kind's amountField
 };
 
+// What the opening documents' windows leave out: settlement method and history, the header partner,
+// 打印, 调阅凭证 and the previous and next document; their number box is the list of every number.
+SettlementFrameOptions OpeningDocumentFrame();
+
 // The department and handler boxes of a settlement document's header, shared by the frame and the
 // transfer dialog. The operator's departments into the department box (a failure shown on window).
 void FillDepartmentBox(QWidget *window, db::Dataset &departments, QComboBox *departmentBox);
@@ -128,6 +132,8 @@ protected:
     virtual void NewDocumentStarted() {}
     // A line the operator added (option operatorLines), numbered and in edit: the kind's values.
     virtual void LineAdded() {}
+    // The current line is about to be deleted by the operator (the document not approved).
+    virtual void LineDeleting() {}
     // The column the cursor goes to on a line the operator added; empty keeps the current column.
     virtual QString LineEntryField() { return {}; }
     virtual QString PartnerPreselection() { return QStringLiteral("KH"); } // of the partner picker

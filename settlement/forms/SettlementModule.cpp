@@ -7,6 +7,7 @@
 #include "settlement/forms/FormJS_SRD.h"
 #include "settlement/forms/FormJS_ZZD.h"
 #include "settlement/forms/FormQC_KCD.h"
+#include "settlement/forms/FormQC_KMD.h"
 #include "settlement/forms/FormQC_WLD.h"
 
 void RegisterSettlement()
@@ -39,4 +40,6 @@ void RegisterSettlement()
     RegisterDocumentKind(QStringLiteral("ZZD_ZB"), DocumentDialogOpener<TFormJS_ZZD>());
     (void)RegisterMenuChild(QStringLiteral("ZT_SPKC"), QStringLiteral("TFormQC_KCD"));
     RegisterDocumentKind(QStringLiteral("QCKCD_ZB"), DocumentChildOpener(QStringLiteral("TFormQC_KCD")));
+    RegisterChildWindowClass<TFormQC_KMD>(QStringLiteral("TFormQC_KMD"));
+    (void)RegisterMenuChild(QStringLiteral("ZT_KMYE"), QStringLiteral("TFormQC_KMD"));
 }

@@ -1,0 +1,429 @@
+#include "settlement/OpeningAccounts.h"
+
+#include "core/Lookups.h"
+#include "core/Rounding.h"
+#include "platform/db/BoundStatements.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+const QString Kmid = QStringLiteral("KMID"), Fl = QStringLiteral("FL"), Fx = QStringLiteral("FX"), Kmmc = QStringLiteral("KMMC"),
+              YeJf = QStringLiteral("YE_JF"), YeDf = QStringLiteral("YE_DF");
+const QString ClassParent = QStringLiteral("*");
+const QString Debit = QStringLiteral("借");
+
+int fieldOf(db::Dataset &lines, const QString &name)
+{
+    return lines.fieldIndex(name);
+}
+
+QString textAt(db::Dataset &lines, int row, int field)
+{
+    return lines.valueAt(row, field).toString();
+}
+
+// A computed amount stored rounded, 0 as empty; the label is made only for a rounding that fails.
+template <typename Label>
+void putAmount(db::Dataset &lines, int row, int field, double value, const Label &label)
+{
+    if (std::abs(value) < db::MoneyEpsilon) {
+        lines.setValueAt(row, field, QVariant());
+        return;
+    }
+    CheckedRound rounded = RoundValueChecked(2, QString(), value);
+    if (!rounded.fault.isEmpty())
+        rounded.value = RoundMoney(label(), value);
+    lines.setValueAt(row, field, std::abs(rounded.value) < db::MoneyEpsilon ? QVariant() : QVariant(rounded.value));
+}
+
+// The account's row of the chart by its code: path, side, detail flag.
+struct ChartAccount {
+    QString path, code, side;
+    bool details = false;
+};
+
+Result<ChartAccount> chartAccount(db::Connection &connection, const QString &code, const QString &detailFlag)
+{
+    ChartAccount account;
+    if (!connection.forEachRow(QStringLiteral("select ID,BM,FX,") + detailFlag + QStringLiteral(" from BM_KM where BM=:BM"),
+                               {{QStringLiteral("BM"), code}}, [&](const db::Row &row) {
+                                   account.path = row.value(0).toString();
+                                   account.code = row.value(1).toString();
+                                   account.side = row.value(2).toString();
+                                   account.details = row.value(3).toString() == QLatin1String("T");
+                               }))
+        return Outcome::failure(connection.lastError());
+    return account;
+}
+
+// The open totals per partner or department, in the order the statement gives them, one total
+// per code however many documents or names it appears under.
+struct DetailTotal {
+    QString code, name;
+    double amount = 0;
+};
+
+Result<QList<DetailTotal>> detailTotals(db::Connection &connection, const TakeOverAccount &account)
+{
+    QString sql;
+    db::Params params{{QStringLiteral("SH"), QStringLiteral("T")}};
+    if (account.stock) {
+        sql = QStringLiteral("select BMBM,BMMC,sum(ZJE) as ZJE from QCKCD_ZB where SH=:SH group by BMBM,BMMC");
+    } else {
+        sql = QStringLiteral("select M.DWBM,M.DWMC,sum(M.WJS) as WJS from QCWLD_ZB Z,QCWLD_MX M where Z.ID=M.ID and Z.SH=:SH\n"
+                             "and (M.KXLX=:BALANCE");
+        params.insert(QStringLiteral("BALANCE"), account.name);
+        if (account.name == QStringLiteral("预收账款")) { // the members' cards are advances received too
+            sql += QStringLiteral("\nor M.KXLX=:CARD");
+            params.insert(QStringLiteral("CARD"), QStringLiteral("会员充值"));
+        }
+        sql += QStringLiteral(")\ngroup by M.DWBM,M.DWMC");
+    }
+    QList<DetailTotal> totals;
+    QHash<QString, int> byCode;
+    if (!connection.forEachRow(sql, params, [&](const db::Row &row) {
+            const QString code = row.value(0).toString();
+            auto at = byCode.constFind(code);
+            if (at == byCode.constEnd()) {
+                at = byCode.insert(code, int(totals.size()));
+                totals.append({code, row.value(1).toString(), 0});
+            }
+            totals[*at].amount += row.value(2).toDouble();
+        }))
+        return Outcome::failure(connection.lastError());
+    return totals;
+}
+
+} // namespace
+
+const SettlementKind &OpeningAccountsKind()
+{
+    static const SettlementKind kind = [] {
+        SettlementKind made;
+        made.code = QStringLiteral("QCKMD");
+        made.caption = QStringLiteral("期初会计科目余额单");
+        made.hasSettlementLine = false;
+        made.dropsZeroLines = false;
+        made.lineOrder = Kmid;
+        made.numberedLines = false;
+        made.vouchered = false;
+        return made;
+    }();
+    return kind;
+}
+
+const QList<OpeningAmountColumn> &OpeningAmountColumns()
+{
+    static const QList<OpeningAmountColumn> columns{{QStringLiteral("NC_JF"), QStringLiteral("本年年初(借方)")},
+                                                    {QStringLiteral("NC_DF"), QStringLiteral("本年年初(贷方)")},
+                                                    {QStringLiteral("LJ_JF"), QStringLiteral("本年累计(借方)")},
+                                                    {QStringLiteral("LJ_DF"), QStringLiteral("本年累计(贷方)")}};
+    return columns;
+}
+
+const OpeningAmountColumn *OpeningAmountColumnOf(const QString &field)
+{
+    for (const OpeningAmountColumn &column : OpeningAmountColumns())
+        if (column.field.compare(field, Qt::CaseInsensitive) == 0)
+            return &column;
+    return nullptr;
+}
+
+int OpeningLineLevel(const QString &path, const QString &parent)
+{
+    return parent == ClassParent ? 0 : int(path.count(u',')) + 1;
+}
+
+QString IndentedLineName(int level, const QString &name)
+{
+    return QString(4 * std::max(level, 0), u' ') + name;
+}
+
+QVariant OpeningAmountValue(const QString &text)
+{
+    static const QRegularExpression plainNumber(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
+    const QString typed = text.trimmed();
+    if (!plainNumber.match(typed).hasMatch())
+        return {};
+    const double value = typed.toDouble();
+    return std::abs(value) < db::MoneyEpsilon ? QVariant() : QVariant(value);
+}
+
+Result<bool> HasSubAccounts(db::Connection &connection, const QString &path)
+{
+    bool found = false;
+    if (!connection.forEachRow(connection.limitSql(QStringLiteral("select 1 from BM_KM where FL=:FL"), 1), {{QStringLiteral("FL"), path}},
+                               [&](const db::Row &) { found = true; }))
+        return Outcome::failure(connection.lastError());
+    return found;
+}
+
+Outcome AppendAccountLines(db::Connection &connection, db::Dataset &lines, const QString &path)
+{
+    const QString sql = QStringLiteral("select ID,BM,MC,FL,FX from BM_KM where ")
+        + (path.isEmpty() ? QStringLiteral("QY_FLAG=:QY_FLAG order by ID") : QStringLiteral("ID=:ID"));
+    const db::Params params = path.isEmpty() ? db::Params{{QStringLiteral("QY_FLAG"), QStringLiteral("T")}}
+                                             : db::Params{{QStringLiteral("ID"), path}};
+    const int id = fieldOf(lines, Kmid), code = fieldOf(lines, QStringLiteral("KMBM")), name = fieldOf(lines, Kmmc),
+              parent = fieldOf(lines, Fl), side = fieldOf(lines, Fx);
+    const db::Dataset::BulkChange bulk(lines);
+    if (!connection.forEachRow(sql, params, [&](const db::Row &row) {
+            lines.append();
+            const QString accountPath = row.value(0).toString(), accountParent = row.value(3).toString();
+            lines.field(id).setValue(accountPath);
+            lines.field(code).setValue(row.value(1));
+            lines.field(name).setValue(IndentedLineName(OpeningLineLevel(accountPath, accountParent), row.value(2).toString()));
+            lines.field(parent).setValue(accountParent);
+            lines.field(side).setValue(row.value(4));
+            lines.post();
+        }))
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+// --- the index -------------------------------------------------------------------------------
+
+bool OpeningLineIndex::stale() const
+{
+    return !m_built || m_count != m_lines.recordCount();
+}
+
+void OpeningLineIndex::build()
+{
+    m_rows.clear();
+    m_children.clear();
+    const int id = m_lines.fieldIndex(Kmid), parent = m_lines.fieldIndex(Fl);
+    m_count = m_lines.recordCount();
+    m_rows.reserve(m_count);
+    for (int row = 0; row < m_count; ++row) {
+        m_rows.insert(textAt(m_lines, row, id), row);
+        m_children[textAt(m_lines, row, parent)].append(row);
+    }
+    m_built = true;
+}
+
+int OpeningLineIndex::rowOf(const QString &path)
+{
+    if (stale())
+        build();
+    int row = m_rows.value(path, -1);
+    if (row >= 0 && textAt(m_lines, row, m_lines.fieldIndex(Kmid)) != path) { // the rows were sorted
+        build();
+        row = m_rows.value(path, -1);
+    }
+    return row;
+}
+
+void OpeningLineIndex::appended(int row)
+{
+    if (!m_built || row != m_count || m_lines.recordCount() != m_count + 1)
+        return invalidate();
+    m_rows.insert(textAt(m_lines, row, m_lines.fieldIndex(Kmid)), row);
+    m_children[textAt(m_lines, row, m_lines.fieldIndex(Fl))].append(row);
+    ++m_count;
+}
+
+const QList<int> &OpeningLineIndex::childrenOf(const QString &path)
+{
+    if (stale())
+        build();
+    const int parent = m_lines.fieldIndex(Fl);
+    const auto moved = [&] {
+        const QList<int> &rows = m_children[path];
+        return std::any_of(rows.begin(), rows.end(), [&](int row) { return textAt(m_lines, row, parent) != path; });
+    };
+    if (moved())
+        build();
+    return m_children[path];
+}
+
+// --- balances and the roll-up ----------------------------------------------------------------
+
+void SetOpeningBalance(db::Dataset &lines, int row)
+{
+    struct Fields {
+        int amounts[4], side, name, debit, credit;
+    };
+    const auto indexes = [&] {
+        Fields fields{};
+        for (int i = 0; i < 4; ++i)
+            fields.amounts[i] = fieldOf(lines, OpeningAmountColumns()[i].field);
+        fields.side = fieldOf(lines, Fx);
+        fields.name = fieldOf(lines, Kmmc);
+        fields.debit = fieldOf(lines, YeJf);
+        fields.credit = fieldOf(lines, YeDf);
+        return fields;
+    };
+    const Fields f = indexes();
+    // NC_JF + LJ_JF - NC_DF - LJ_DF: the columns' order is debit, credit, debit, credit.
+    double difference = 0;
+    for (int i = 0; i < 4; ++i)
+        difference += i % 2 == 0 ? lines.numberAt(row, f.amounts[i]) : -lines.numberAt(row, f.amounts[i]);
+    const bool debitSide = textAt(lines, row, f.side) == Debit;
+    if (!debitSide)
+        difference = -difference;
+    const auto label = [&](bool debit) {
+        return [&lines, row, &f, debit] {
+            return textAt(lines, row, f.name).trimmed() + (debit ? QStringLiteral("-期初余额(借方)") : QStringLiteral("-期初余额(贷方)"));
+        };
+    };
+    putAmount(lines, row, debitSide ? f.debit : f.credit, difference > 0 ? difference : 0, label(debitSide));
+    putAmount(lines, row, debitSide ? f.credit : f.debit, difference < 0 ? -difference : 0, label(!debitSide));
+}
+
+void RollUpSubjectAmounts(db::Dataset &lines, OpeningLineIndex &index, int row, const OpeningAmountColumn &column)
+{
+    const int amount = fieldOf(lines, column.field), parentField = fieldOf(lines, Fl), name = fieldOf(lines, Kmmc);
+    for (;;) {
+        SetOpeningBalance(lines, row);
+        const QString parent = textAt(lines, row, parentField);
+        if (parent == ClassParent || parent.isEmpty())
+            return;
+        double sum = 0;
+        for (int child : index.childrenOf(parent))
+            sum += lines.numberAt(child, amount);
+        row = index.rowOf(parent);
+        if (row < 0)
+            return;
+        putAmount(lines, row, amount, sum, [&] { return textAt(lines, row, name).trimmed() + u'-' + column.label; });
+    }
+}
+
+void ClearLineAmounts(db::Dataset &lines, OpeningLineIndex &index, int row)
+{
+    for (const OpeningAmountColumn &column : OpeningAmountColumns()) {
+        lines.setValueAt(row, fieldOf(lines, column.field), 0.0);
+        RollUpSubjectAmounts(lines, index, row, column);
+    }
+    lines.setRecNo(row + 1);
+}
+
+// --- the trial balance -----------------------------------------------------------------------
+
+bool DifferenceCountsAsZero(double difference)
+{
+    // In ten-thousandths, the amounts' stored scale: trunc(100 d + 0.5) is 0 for -150 < q < 50.
+    const long long q = std::llround(difference * 10000);
+    return q > -150 && q < 50;
+}
+
+bool OpeningTrialBalance::balanced() const
+{
+    return DifferenceCountsAsZero(difference);
+}
+
+OpeningTrialBalance TrialBalanceOf(db::Dataset &lines, OpeningLineIndex &index)
+{
+    const auto net = [&](const char *classRow, bool debit) {
+        const int row = index.rowOf(QLatin1String(classRow));
+        if (row < 0)
+            return 0.0;
+        const double debitBalance = lines.numberAt(row, fieldOf(lines, YeJf)) - lines.numberAt(row, fieldOf(lines, YeDf));
+        return debit ? debitBalance : -debitBalance;
+    };
+    OpeningTrialBalance balance;
+    balance.assets = net("1", true);
+    balance.liabilities = net("2", false);
+    balance.equity = net("3", false);
+    balance.difference = RoundStored(balance.assets - balance.liabilities - balance.equity);
+    return balance;
+}
+
+// --- the take-over ---------------------------------------------------------------------------
+
+QString TakeOverAccount::caption() const
+{
+    return (stock ? QStringLiteral("从[期初商品库存单]中提取期初[") : QStringLiteral("从[期初往来余额单]中提取期初[")) + name
+        + QStringLiteral("]");
+}
+
+const QList<TakeOverAccount> &TakeOverAccounts()
+{
+    static const QList<TakeOverAccount> accounts{{QStringLiteral("应收账款"), QStringLiteral("NC_JF")},
+                                                 {QStringLiteral("应付账款"), QStringLiteral("NC_DF")},
+                                                 {QStringLiteral("预收账款"), QStringLiteral("NC_DF")},
+                                                 {QStringLiteral("预付账款"), QStringLiteral("NC_JF")},
+                                                 {QStringLiteral("库存商品"), QStringLiteral("NC_JF"), true}};
+    return accounts;
+}
+
+const TakeOverAccount *TakeOverAccountOf(const QString &lineName)
+{
+    const QString name = lineName.trimmed();
+    for (const TakeOverAccount &account : TakeOverAccounts())
+        if (account.name == name)
+            return &account;
+    return nullptr;
+}
+
+Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, OpeningLineIndex &index, const TakeOverAccount &account)
+{
+    const QString accountCode = SubjectCodeByName(account.name);
+    const Result<ChartAccount> found =
+        accountCode.isEmpty() ? Result<ChartAccount>(ChartAccount{}) : chartAccount(connection, accountCode, account.stock ? QStringLiteral("FZ_BM") : QStringLiteral("FZ_DW"));
+    if (!found)
+        return Outcome::failure(found.message());
+    const ChartAccount chart = found.value();
+    if (chart.path.isEmpty())
+        return -1;
+    const Result<QList<DetailTotal>> totals = detailTotals(connection, account);
+    if (!totals)
+        return Outcome::failure(totals.message());
+    const OpeningAmountColumn &column = *OpeningAmountColumnOf(account.column);
+    const int amount = fieldOf(lines, column.field), detailField = fieldOf(lines, account.stock ? QStringLiteral("BMBM") : QStringLiteral("DWBM"));
+    const int id = fieldOf(lines, Kmid), code = fieldOf(lines, QStringLiteral("KMBM")), name = fieldOf(lines, Kmmc),
+              sideField = fieldOf(lines, Fx), parent = fieldOf(lines, Fl);
+    const QString side = account.stock ? Debit : chart.side;
+    const QString indent = QString(4 * (OpeningLineLevel(chart.path, {}) + 1), u' ');
+    int touched = -1;
+    {
+        const db::Dataset::BulkChange bulk(lines);
+        for (const DetailTotal &total : totals.value()) {
+            const QString key = chart.path + u',' + chart.code + total.code;
+            int row = index.rowOf(key);
+            if (row < 0) {
+                if (!chart.details)
+                    continue;
+                lines.append();
+                lines.field(id).setValue(key);
+                lines.field(code).setValue(QString(chart.code + total.code));
+                lines.field(name).setValue(QString(indent + total.name));
+                lines.field(detailField).setValue(total.code);
+                lines.field(sideField).setValue(side);
+                lines.field(parent).setValue(chart.path);
+                lines.post();
+                row = lines.recNo() - 1;
+                index.appended(row);
+            }
+            lines.setValueAt(row, amount, RoundStored(total.amount));
+            SetOpeningBalance(lines, row);
+            touched = row;
+        }
+        lines.post();
+        if (touched >= 0)
+            RollUpSubjectAmounts(lines, index, touched, column);
+        lines.post();
+        lines.setSort(Kmid);
+    }
+    index.invalidate();
+    const int accountRow = index.rowOf(chart.path);
+    if (accountRow >= 0)
+        lines.setRecNo(accountRow + 1);
+    return accountRow;
+}
+
+// --- the account tree ------------------------------------------------------------------------
+
+Result<QList<SubAccount>> LoadSubAccounts(db::Connection &connection, const QString &path)
+{
+    QList<SubAccount> accounts;
+    if (!connection.forEachRow(QStringLiteral("select BM,MC,ID from BM_KM where FL=:FL order by BM"), {{QStringLiteral("FL"), path}},
+                               [&](const db::Row &row) {
+                                   accounts.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString()});
+                               }))
+        return Outcome::failure(connection.lastError());
+    return accounts;
+}
