@@ -162,8 +162,14 @@ void TFormXS_THD::buildControls()
     place("票据号码：", DBEdit_PJHM);
     place("制单人：", DBEdit_ZDR);
     place("审核人：", DBEdit_SHR);
-    place("余额：", stYUSYE, stYINSYE);
-    place("", stYINFYE);
+    auto *balances = new QWidget(this);
+    auto *balanceRow = new QHBoxLayout(balances);
+    balanceRow->setContentsMargins(0, 0, 0, 0);
+    for (auto [box, caption] : {std::pair{stYUSYE, "预收"}, std::pair{stYINSYE, "应收"}, std::pair{stYINFYE, "应付"}}) {
+        balanceRow->addWidget(new QLabel(QString::fromUtf8(caption), balances));
+        balanceRow->addWidget(box);
+    }
+    place("余额：", balances);
     layout->addLayout(header);
 
     auto *remark = new QHBoxLayout;

@@ -7,6 +7,7 @@
 #include "core/LineArithmetic.h"
 #include "core/Rights.h"
 #include "core/Settings.h"
+#include "sales/DeliveryCustomer.h"
 #include "sales/DeliveryLineSources.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
@@ -439,6 +440,43 @@ private slots:
         for (const QString &line : expected)
             total += line.section('/', 5).toDouble();
         QCOMPARE(r.header["ZHJ"].asFloat(), total);
+    }
+
+    // A price-adjustment price in force today: the line takes it with DZ and JF "F", and the
+    // whole-document discount passes it by while the other line takes it; the points base leaves
+    // the adjusted line out.
+    void adjustedPrice_data() { testing::addKindRows(); }
+    void adjustedPrice()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        prepare(set);
+        set.connection().exec("delete from XTD_MX");
+        set.insert("TJD_ZB", {{"ID", "T1"}, {"BMBM", "%"}, {"SSSJ1", ServerToday.addDays(-1).startOfDay()},
+                              {"SSSJ2", ServerToday.addDays(1).startOfDay()}, {"SH", "T"}});
+        set.insert("TJD_MX", {{"ID", "T1"}, {"XH", 1}, {"SPBM", "G1"}, {"LSJ", 7}});
+        Return r(set.connection());
+        db::Dataset promotions(&set.connection());
+        DeliveryState state;
+        state.stockDept = Dept;
+        DeliveryLines rules(r.header, r.lines, promotions, state);
+        rules.options.returned = true;
+        rules.hookFields();
+        for (const char *goods : {"G1", "G2"}) {
+            AppendDeliveryLine(r.lines, "R1");
+            r.lines.last();
+            QVERIFY(rules.putGoodsOnLine(QString::fromLatin1(goods), LineEntryMode::Picked).ok());
+        }
+        state.headerDiscount = 90;
+        ApplyHeaderDiscount(r.lines, state);
+        rules.recalcTotals(false);
+        QStringList got;
+        for (bool more = r.lines.first(); more; more = r.lines.next())
+            got << QStringList{r.lines["SPBM"].asString(), r.lines["DZ"].asString(), r.lines["JF"].asString(),
+                               QString::number(r.lines["ZK"].asFloat()), QString::number(r.lines["JE"].asFloat())}
+                       .join('/');
+        QCOMPARE(got, (QStringList{"G1/F/F/100/7", "G2/T/T/90/9"}));
+        QCOMPARE(rules.totals().pointsBase, 9.0);
     }
 
     // Rule points and the discount amount on a return's lines: "2-5" on 3 units gives 15, "1-10"
