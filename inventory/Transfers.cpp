@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -148,28 +149,67 @@ bool forGoodsRows(db::Connection &connection, const TransferPricing &pricing, co
     return true;
 }
 
-// The applicable price of each code: the goods row's field, or at cost the source stock row's
-// cost (a goods row without a stock row has none, and prices.value() gives 0 for it). Read in
-// batches of codes bound by position, a named parameter per code would cost more in the parameter
-// map than its row; in code order, so that a batch's lookups walk the index pages in order rather
-// than all over a large goods table.
-bool readPrices(db::Connection &connection, const TransferPricing &pricing, QStringList codes, QHash<QString, double> &prices)
+// The goods codes of the lines, each once, in code order, but for those priced already; read from
+// the rows as they stand.
+QStringList lineGoods(db::Dataset &lines, const QHash<QString, double> &priced = {})
 {
-    constexpr int Batch = 500;
+    QStringList codes;
+    const int code = lines.field(QStringLiteral("SPBM")).index();
+    for (int row = 0; row < lines.recordCount(); ++row) {
+        if (const QString goods = lines.valueAt(row, code).toString(); !goods.isEmpty() && !priced.contains(goods))
+            codes << goods;
+    }
     codes.sort();
-    QVariantList place;
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+// The applicable price of each code of the warehouse's stock rows, read with those rows in one
+// statement.
+bool readWarehousePrices(db::Connection &connection, const TransferPricing &pricing, QHash<QString, double> &prices)
+{
+    const QString column = pricing.atCost() ? QStringLiteral("K.CBJJ") : priceColumn(pricing);
+    return connection.execPositional(QStringLiteral("select S.BM,") + column
+                                         + QStringLiteral(" from KC_KCDTB K join BM_SP S on S.BM=K.SPBM where K.BMBM=? and K.CKBM=?"),
+                                     {pricing.stockDept, pricing.warehouse},
+                                     [&](const db::BoundRow &row) { prices.insert(row.text(0), row.number(1)); });
+}
+
+// The applicable price of the lines' goods: the goods row's field, or at cost the source stock
+// row's cost (a goods row without a stock row has none, and prices.value() gives 0 for it). Lines
+// that are a good part of the warehouse's stock rows are priced by reading those rows in order, a
+// stretch of the stock index, rather than by a lookup per code. Other codes go as values bound by
+// position in batches (a named parameter per code would cost more in the parameter map than its
+// row), in code order, so that a batch's lookups walk the goods index in order rather than all
+// over a large goods table.
+bool readPrices(db::Connection &connection, const TransferPricing &pricing, db::Dataset &lines, QHash<QString, double> &prices)
+{
+    constexpr int StockRowsPerLine = 4; // a stock row read in order against a goods row looked up
+    constexpr int Batch = 500;
+    const QVariantList place{pricing.stockDept, pricing.warehouse};
+    QVariant stockRows;
+    if (!connection.execPositional(QStringLiteral("select count(*) from KC_KCDTB where BMBM=? and CKBM=?"), place, &stockRows))
+        return false;
+    prices.reserve(lines.recordCount());
+    if (qint64(lines.recordCount()) * StockRowsPerLine >= stockRows.toLongLong()) {
+        if (!readWarehousePrices(connection, pricing, prices))
+            return false;
+        if (pricing.atCost())
+            return true;
+    }
+    const QStringList codes = lineGoods(lines, prices);
+    QVariantList bound;
     QString select = QStringLiteral("select S.BM,") + priceColumn(pricing) + QStringLiteral(" from BM_SP S where S.BM in (");
     if (pricing.atCost()) {
-        place = {pricing.stockDept, pricing.warehouse};
+        bound = place;
         select = QStringLiteral("select K.SPBM,K.CBJJ from KC_KCDTB K join BM_SP S on S.BM=K.SPBM where K.BMBM=? and K.CKBM=?"
                                 " and K.SPBM in (");
     }
-    prices.reserve(codes.size());
     for (qsizetype start = 0; start < codes.size(); start += Batch) {
         const qsizetype count = qMin(codes.size() - start, qsizetype(Batch));
         const QString sql = select + QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-        QVariantList values = place;
-        values.reserve(count + place.size());
+        QVariantList values = bound;
+        values.reserve(count + bound.size());
         for (qsizetype i = start; i < start + count; ++i)
             values << codes.at(i);
         if (!connection.execPositional(sql, values, [&](const db::BoundRow &row) { prices.insert(row.text(0), row.number(1)); }))
@@ -186,16 +226,6 @@ void forEachLine(db::Dataset &lines, Change change)
     for (bool more = lines.first(); more; more = lines.next())
         change();
     lines.setRecNo(position);
-}
-
-QStringList lineGoods(db::Dataset &lines)
-{
-    QSet<QString> codes;
-    forEachLine(lines, [&] {
-        if (const QString code = lines[QStringLiteral("SPBM")].asString(); !code.isEmpty())
-            codes.insert(code);
-    });
-    return codes.values();
 }
 
 } // namespace
@@ -269,7 +299,7 @@ Outcome RecalcTransferTotals(db::Dataset &header, db::Dataset &lines)
 bool RepriceTransferLines(db::Connection &connection, db::Dataset &lines, const TransferPricing &pricing)
 {
     QHash<QString, double> prices;
-    if (!readPrices(connection, pricing, lineGoods(lines), prices))
+    if (!readPrices(connection, pricing, lines, prices))
         return false;
     const db::Dataset::BulkChange bulk(lines);
     const LineFields fields(lines);
