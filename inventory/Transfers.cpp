@@ -272,14 +272,14 @@ Outcome RecalcTransferTotals(db::Dataset &header, db::Dataset &lines)
     db::Field summed[std::size(totals)];
     for (size_t i = 0; i < std::size(totals); ++i)
         summed[i] = lines[totals[i].first];
-    const LineFields fields(lines);
-    const db::Field lineCost = lines[QStringLiteral("DBCB")], difference = lines[QStringLiteral("DBCE")];
+    const db::Field unitCost = lines[QStringLiteral("CBJJ")], quantity = lines[QStringLiteral("SL")], amount = lines[QStringLiteral("JE")],
+                    lineCost = lines[QStringLiteral("DBCB")], difference = lines[QStringLiteral("DBCE")];
     const db::Dataset::BulkChange bulk(lines);
     forEachLine(lines, [&] {
         lines.edit();
-        const double cost = RoundMoney(QStringLiteral("调拨成本"), fields.cost.asFloat() * fields.quantity.asFloat());
+        const double cost = RoundMoney(QStringLiteral("调拨成本"), unitCost.asFloat() * quantity.asFloat());
         lineCost.setValue(cost);
-        difference.setValue(RoundMoney(QStringLiteral("调拨差额"), fields.amount.asFloat() - cost));
+        difference.setValue(RoundMoney(QStringLiteral("调拨差额"), amount.asFloat() - cost));
         lines.post();
         for (size_t i = 0; i < std::size(totals); ++i)
             sums[i] += summed[i].asFloat();
@@ -330,7 +330,8 @@ bool CopyTransferReference(db::Connection &connection, TransferReference referen
     const bool request = reference == TransferReference::Replenishment;
     const QString goodsFields = request ? GoodsColumns : QStringLiteral("M.SPTM,M.SPMC,M.SX01,M.SX02,M.SX03,M.SX04,M.JLDW");
     const QString lineCost = receipt ? QStringLiteral("M.DJ as COST,M.JE as AMOUNT,M.JS,M.SS") : QStringLiteral("K.CBJJ as COST");
-    const QString sql = goodsSelect(QStringLiteral("M.SPBM"), goodsFields, request ? QStringLiteral("S.MJSL") : QStringLiteral("M.MJSL")) + QStringLiteral("M.SL,") + lineCost
+    const QString perPack = request ? QStringLiteral("S.MJSL") : QStringLiteral("M.MJSL");
+    const QString sql = goodsSelect(QStringLiteral("M.SPBM"), goodsFields, perPack) + QStringLiteral("M.SL,") + lineCost
         + QStringLiteral(",S.JJ,") + priceColumn(pricing) + QStringLiteral(" from ") + ReferenceSourceOf(reference).lineTable
         + QStringLiteral(" M left join BM_SP S on S.BM=M.SPBM") + stockJoin(QStringLiteral("M.SPBM"))
         + QStringLiteral(" where M.ID=:id order by M.XH");
