@@ -156,6 +156,8 @@ double RoundStored(double value)
 
 double WholePart(double value)
 {
-    const double whole = std::trunc(RoundHalfUpTrunc(WholePartDecimals, std::fabs(value)));
+    // Of a value of 0 and above, half up and halves away from zero are one rounding, and
+    // roundDecimal gives it without formatting the value: lines split into packs by the ten thousand.
+    const double whole = std::trunc(text::roundDecimal(std::fabs(value), WholePartDecimals));
     return whole == 0 ? 0.0 : std::copysign(whole, value);
 }

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -72,33 +73,58 @@ double number(const NamedRow &row, const QString &column)
     return row.value(column).toDouble();
 }
 
-// DJ from the applicable price (the cost at cost), JE following.
-void priceLine(db::Dataset &lines, const TransferPricing &pricing, double price)
+// The line fields the fills write, looked up once per fill rather than by name on every line.
+struct LineFields {
+    explicit LineFields(db::Dataset &lines)
+        : code(lines[QStringLiteral("SPBM")]), perPack(lines[QStringLiteral("MJSL")]), quantity(lines[QStringLiteral("SL")]),
+          cost(lines[QStringLiteral("CBJJ")]), price(lines[QStringLiteral("DJ")]), amount(lines[QStringLiteral("JE")]),
+          lineNumber(lines[QStringLiteral("XH")])
+    {
+        for (size_t i = 0; i < std::size(GoodsFields); ++i)
+            goods[i] = lines[GoodsFields[i]];
+    }
+    db::Field code, goods[std::size(GoodsFields)], perPack, quantity, cost, price, amount, lineNumber;
+};
+
+// DJ := unit, JE following.
+void setUnitPrice(const LineFields &fields, double unit)
 {
-    const double unit = pricing.atCost() ? lines[QStringLiteral("CBJJ")].asFloat() : price;
-    lines[QStringLiteral("DJ")].setValue(unit);
-    lines[QStringLiteral("JE")].setValue(RoundMoney(QStringLiteral("金额"), lines[QStringLiteral("SL")].asFloat() * unit));
+    fields.price.setValue(unit);
+    fields.amount.setValue(RoundMoney(QStringLiteral("金额"), fields.quantity.asFloat() * unit));
+}
+
+// DJ from the applicable price (the cost at cost), JE following.
+void priceLine(const LineFields &fields, const TransferPricing &pricing, double price)
+{
+    setUnitPrice(fields, pricing.atCost() ? fields.cost.asFloat() : price);
 }
 
 // The line the next goods goes onto, in edit: the current one while it has no goods, else a new one.
-void openNextLine(db::Dataset &lines)
+void openNextLine(db::Dataset &lines, const LineFields &fields)
 {
-    if (!lines.isEmpty() && lines[QStringLiteral("SPBM")].asString().trimmed().isEmpty()) {
+    if (!lines.isEmpty() && fields.code.asString().trimmed().isEmpty()) {
         lines.edit();
         return;
     }
     lines.last();
     lines.append();
-    lines[QStringLiteral("XH")].setValue(lines.recordCount());
+    fields.lineNumber.setValue(lines.recordCount());
 }
 
-// Goods fields, MJSL and SPBM of a query row naming them as the line does.
-void takeGoodsFields(db::Dataset &lines, const NamedRow &row)
+// The columns a query names first for takeGoodsFields: SPBM, the goods fields, MJSL.
+QString goodsSelect(const QString &code, const QString &goodsFields, const QString &perPack)
 {
-    lines[QStringLiteral("SPBM")].setValue(row.value(QStringLiteral("SPBM")));
-    for (const QString &field : GoodsFields)
-        lines[field].setValue(row.value(field));
-    lines[QStringLiteral("MJSL")].setValue(row.value(QStringLiteral("MJSL")));
+    return QStringLiteral("select ") + code + QStringLiteral(" as SPBM,") + goodsFields + QLatin1Char(',') + perPack + QLatin1Char(',');
+}
+constexpr int AfterGoodsColumns = int(std::size(GoodsFields)) + 2;
+
+// SPBM, the goods fields and MJSL from the first columns of a goodsSelect row.
+void takeGoodsFields(const LineFields &fields, const NamedRow &row)
+{
+    fields.code.setValue(row.value(0));
+    for (size_t i = 0; i < std::size(GoodsFields); ++i)
+        fields.goods[i].setValue(row.value(int(i) + 1));
+    fields.perPack.setValue(row.value(AfterGoodsColumns - 1));
 }
 
 // The goods rows (S, with the source stock row K) of the codes, given to row; the codes go as
@@ -123,19 +149,67 @@ bool forGoodsRows(db::Connection &connection, const TransferPricing &pricing, co
     return true;
 }
 
-// The applicable price of each code (the stock row's cost at cost), read in batches of codes bound
-// by position: a named parameter per code would cost more in the parameter map than its row.
-bool readPrices(db::Connection &connection, const TransferPricing &pricing, const QStringList &codes, QHash<QString, double> &prices)
+// The goods codes of the lines, each once, in code order, but for those priced already; read from
+// the rows as they stand.
+QStringList lineGoods(db::Dataset &lines, const QHash<QString, double> &priced = {})
 {
-    constexpr int Batch = 500;
+    QStringList codes;
+    const int code = lines.field(QStringLiteral("SPBM")).index();
+    for (int row = 0; row < lines.recordCount(); ++row) {
+        if (const QString goods = lines.valueAt(row, code).toString(); !goods.isEmpty() && !priced.contains(goods))
+            codes << goods;
+    }
+    codes.sort();
+    codes.erase(std::unique(codes.begin(), codes.end()), codes.end());
+    return codes;
+}
+
+// The applicable price of each code of the warehouse's stock rows, read with those rows in one
+// statement.
+bool readWarehousePrices(db::Connection &connection, const TransferPricing &pricing, QHash<QString, double> &prices)
+{
     const QString column = pricing.atCost() ? QStringLiteral("K.CBJJ") : priceColumn(pricing);
+    return connection.execPositional(QStringLiteral("select S.BM,") + column
+                                         + QStringLiteral(" from KC_KCDTB K join BM_SP S on S.BM=K.SPBM where K.BMBM=? and K.CKBM=?"),
+                                     {pricing.stockDept, pricing.warehouse},
+                                     [&](const db::BoundRow &row) { prices.insert(row.text(0), row.number(1)); });
+}
+
+// The applicable price of the lines' goods: the goods row's field, or at cost the source stock
+// row's cost (a goods row without a stock row has none, and prices.value() gives 0 for it). Lines
+// that are a good part of the warehouse's stock rows are priced by reading those rows in order, a
+// stretch of the stock index, rather than by a lookup per code. Other codes go as values bound by
+// position in batches (a named parameter per code would cost more in the parameter map than its
+// row), in code order, so that a batch's lookups walk the goods index in order rather than all
+// over a large goods table.
+bool readPrices(db::Connection &connection, const TransferPricing &pricing, db::Dataset &lines, QHash<QString, double> &prices)
+{
+    constexpr int StockRowsPerLine = 4; // a stock row read in order against a goods row looked up
+    constexpr int Batch = 500;
+    const QVariantList place{pricing.stockDept, pricing.warehouse};
+    QVariant stockRows;
+    if (!connection.execPositional(QStringLiteral("select count(*) from KC_KCDTB where BMBM=? and CKBM=?"), place, &stockRows))
+        return false;
+    prices.reserve(lines.recordCount());
+    if (qint64(lines.recordCount()) * StockRowsPerLine >= stockRows.toLongLong()) {
+        if (!readWarehousePrices(connection, pricing, prices))
+            return false;
+        if (pricing.atCost())
+            return true;
+    }
+    const QStringList codes = lineGoods(lines, prices);
+    QVariantList bound;
+    QString select = QStringLiteral("select S.BM,") + priceColumn(pricing) + QStringLiteral(" from BM_SP S where S.BM in (");
+    if (pricing.atCost()) {
+        bound = place;
+        select = QStringLiteral("select K.SPBM,K.CBJJ from KC_KCDTB K join BM_SP S on S.BM=K.SPBM where K.BMBM=? and K.CKBM=?"
+                                " and K.SPBM in (");
+    }
     for (qsizetype start = 0; start < codes.size(); start += Batch) {
         const qsizetype count = qMin(codes.size() - start, qsizetype(Batch));
-        const QString sql = QStringLiteral("select S.BM,") + column
-            + QStringLiteral(" from BM_SP S left join KC_KCDTB K on K.SPBM=S.BM and K.BMBM=? and K.CKBM=? where S.BM in (")
-            + QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
-        QVariantList values{pricing.stockDept, pricing.warehouse};
-        values.reserve(count + 2);
+        const QString sql = select + QStringList(count, QStringLiteral("?")).join(QLatin1Char(',')) + QLatin1Char(')');
+        QVariantList values = bound;
+        values.reserve(count + bound.size());
         for (qsizetype i = start; i < start + count; ++i)
             values << codes.at(i);
         if (!connection.execPositional(sql, values, [&](const db::BoundRow &row) { prices.insert(row.text(0), row.number(1)); }))
@@ -152,16 +226,6 @@ void forEachLine(db::Dataset &lines, Change change)
     for (bool more = lines.first(); more; more = lines.next())
         change();
     lines.setRecNo(position);
-}
-
-QStringList lineGoods(db::Dataset &lines)
-{
-    QSet<QString> codes;
-    forEachLine(lines, [&] {
-        if (const QString code = lines[QStringLiteral("SPBM")].asString(); !code.isEmpty())
-            codes.insert(code);
-    });
-    return codes.values();
 }
 
 } // namespace
@@ -205,15 +269,20 @@ Outcome RecalcTransferTotals(db::Dataset &header, db::Dataset &lines)
         {QStringLiteral("SS"), QStringLiteral("ZSS")}, {QStringLiteral("JE"), QStringLiteral("ZJE")},
         {QStringLiteral("DBCB"), QStringLiteral("ZCB")}, {QStringLiteral("DBCE"), QStringLiteral("ZCE")}};
     double sums[std::size(totals)] = {};
+    db::Field summed[std::size(totals)];
+    for (size_t i = 0; i < std::size(totals); ++i)
+        summed[i] = lines[totals[i].first];
+    const db::Field unitCost = lines[QStringLiteral("CBJJ")], quantity = lines[QStringLiteral("SL")], amount = lines[QStringLiteral("JE")],
+                    lineCost = lines[QStringLiteral("DBCB")], difference = lines[QStringLiteral("DBCE")];
     const db::Dataset::BulkChange bulk(lines);
     forEachLine(lines, [&] {
         lines.edit();
-        const double cost = RoundMoney(QStringLiteral("调拨成本"), lines[QStringLiteral("CBJJ")].asFloat() * lines[QStringLiteral("SL")].asFloat());
-        lines[QStringLiteral("DBCB")].setValue(cost);
-        lines[QStringLiteral("DBCE")].setValue(RoundMoney(QStringLiteral("调拨差额"), lines[QStringLiteral("JE")].asFloat() - cost));
+        const double cost = RoundMoney(QStringLiteral("调拨成本"), unitCost.asFloat() * quantity.asFloat());
+        lineCost.setValue(cost);
+        difference.setValue(RoundMoney(QStringLiteral("调拨差额"), amount.asFloat() - cost));
         lines.post();
         for (size_t i = 0; i < std::size(totals); ++i)
-            sums[i] += lines[totals[i].first].asFloat();
+            sums[i] += summed[i].asFloat();
     });
     header.edit();
     const QString labels[] = {QStringLiteral("总数量"), QStringLiteral("总件数"), QStringLiteral("总散数"),
@@ -230,14 +299,14 @@ Outcome RecalcTransferTotals(db::Dataset &header, db::Dataset &lines)
 bool RepriceTransferLines(db::Connection &connection, db::Dataset &lines, const TransferPricing &pricing)
 {
     QHash<QString, double> prices;
-    if (!readPrices(connection, pricing, lineGoods(lines), prices))
+    if (!readPrices(connection, pricing, lines, prices))
         return false;
     const db::Dataset::BulkChange bulk(lines);
+    const LineFields fields(lines);
     forEachLine(lines, [&] {
-        const double price = prices.value(lines[QStringLiteral("SPBM")].asString());
+        const double price = prices.value(fields.code.asString());
         lines.edit();
-        lines[QStringLiteral("DJ")].setValue(price);
-        lines[QStringLiteral("JE")].setValue(RoundMoney(QStringLiteral("金额"), lines[QStringLiteral("SL")].asFloat() * price));
+        setUnitPrice(fields, price);
         lines.post();
     });
     return true;
@@ -258,38 +327,40 @@ bool CopyTransferReference(db::Connection &connection, TransferReference referen
 {
     const bool receipt = reference == TransferReference::Receipt;
     // A request line holds only its goods and quantity: its goods fields come from the goods row.
-    const QString goodsFields = reference == TransferReference::Replenishment
-        ? GoodsColumns + QStringLiteral(",S.MJSL")
-        : QStringLiteral("M.SPTM,M.SPMC,M.SX01,M.SX02,M.SX03,M.SX04,M.JLDW,M.MJSL");
+    const bool request = reference == TransferReference::Replenishment;
+    const QString goodsFields = request ? GoodsColumns : QStringLiteral("M.SPTM,M.SPMC,M.SX01,M.SX02,M.SX03,M.SX04,M.JLDW");
     const QString lineCost = receipt ? QStringLiteral("M.DJ as COST,M.JE as AMOUNT,M.JS,M.SS") : QStringLiteral("K.CBJJ as COST");
-    const QString sql = QStringLiteral("select M.SPBM,M.SL,") + goodsFields + QLatin1Char(',') + lineCost + QStringLiteral(",S.JJ,")
-        + priceColumn(pricing) + QStringLiteral(" from ") + ReferenceSourceOf(reference).lineTable
+    const QString perPack = request ? QStringLiteral("S.MJSL") : QStringLiteral("M.MJSL");
+    const QString sql = goodsSelect(QStringLiteral("M.SPBM"), goodsFields, perPack) + QStringLiteral("M.SL,") + lineCost
+        + QStringLiteral(",S.JJ,") + priceColumn(pricing) + QStringLiteral(" from ") + ReferenceSourceOf(reference).lineTable
         + QStringLiteral(" M left join BM_SP S on S.BM=M.SPBM") + stockJoin(QStringLiteral("M.SPBM"))
         + QStringLiteral(" where M.ID=:id order by M.XH");
     db::Params params = placeParams(pricing);
     params.insert(QStringLiteral("id"), id);
+    const LineFields fields(lines);
     return forEachNamedRow(connection, sql, params, [&](const NamedRow &row) {
-        openNextLine(lines);
-        takeGoodsFields(lines, row);
-        lines[QStringLiteral("SL")].setValue(row.value(QStringLiteral("SL")));
+        openNextLine(lines, fields);
+        takeGoodsFields(fields, row);
+        fields.quantity.setValue(row.value(QStringLiteral("SL")));
         if (receipt) {
             lines[QStringLiteral("JS")].setValue(row.value(QStringLiteral("JS")));
             lines[QStringLiteral("SS")].setValue(row.value(QStringLiteral("SS")));
-            lines[QStringLiteral("CBJJ")].setValue(number(row, QStringLiteral("COST")));
+            fields.cost.setValue(number(row, QStringLiteral("COST")));
         } else {
             SyncPackQuantities(QStringLiteral("SL"), lines);
-            lines[QStringLiteral("CBJJ")].setValue(EntryCostOf(TransferKind(), number(row, QStringLiteral("COST")), number(row, QStringLiteral("JJ"))));
+            fields.cost.setValue(EntryCostOf(TransferKind(), number(row, QStringLiteral("COST")), number(row, QStringLiteral("JJ"))));
         }
-        priceLine(lines, pricing, number(row, QStringLiteral("PRICE")));
+        priceLine(fields, pricing, number(row, QStringLiteral("PRICE")));
         if (receipt && pricing.atCost())
-            lines[QStringLiteral("JE")].setValue(number(row, QStringLiteral("AMOUNT")));
+            fields.amount.setValue(number(row, QStringLiteral("AMOUNT")));
         lines.post();
     });
 }
 
 bool AddAllStockLines(db::Connection &connection, db::Dataset &lines, const TransferPricing &pricing, const QString &category)
 {
-    QString sql = QStringLiteral("select S.BM as SPBM,") + GoodsColumns + QStringLiteral(",S.MJSL,S.JJ,K.KYSL,K.CBJJ as COST,")
+    enum Column { Available = AfterGoodsColumns, PurchasePrice, StockCost, Price };
+    QString sql = goodsSelect(QStringLiteral("S.BM"), GoodsColumns, QStringLiteral("S.MJSL")) + QStringLiteral("K.KYSL,S.JJ,K.CBJJ,")
         + priceColumn(pricing) + QStringLiteral(" from KC_KCDTB K join BM_SP S on K.SPBM=S.BM where K.BMBM=:dept and K.CKBM=:warehouse");
     db::Params params = placeParams(pricing);
     if (category != QLatin1String("%")) {
@@ -297,13 +368,14 @@ bool AddAllStockLines(db::Connection &connection, db::Dataset &lines, const Tran
         params.insert(QStringLiteral("category"), QString(db::likeText(category, false) + QLatin1Char('%')));
     }
     const db::Dataset::BulkChange bulk(lines);
+    const LineFields fields(lines);
     return forEachNamedRow(connection, sql + QStringLiteral(" and K.KYSL>0 order by K.SPBM"), params, [&](const NamedRow &row) {
-        openNextLine(lines);
-        takeGoodsFields(lines, row);
-        lines[QStringLiteral("SL")].setValue(number(row, QStringLiteral("KYSL")));
-        lines[QStringLiteral("CBJJ")].setValue(EntryCostOf(TransferKind(), number(row, QStringLiteral("COST")), number(row, QStringLiteral("JJ"))));
+        openNextLine(lines, fields);
+        takeGoodsFields(fields, row);
+        fields.quantity.setValue(row.value(Available).toDouble());
+        fields.cost.setValue(EntryCostOf(TransferKind(), row.value(StockCost).toDouble(), row.value(PurchasePrice).toDouble()));
         SyncPackQuantities(QStringLiteral("SL"), lines);
-        priceLine(lines, pricing, number(row, QStringLiteral("PRICE")));
+        priceLine(fields, pricing, row.value(Price).toDouble());
         lines.post();
     });
 }
@@ -328,24 +400,25 @@ bool CompleteImportedTransferLines(db::Connection &connection, db::Dataset &line
                                    });
     if (!read)
         return false;
+    const LineFields fields(lines);
     forEachLine(lines, [&] {
-        const QString code = lines[QStringLiteral("SPBM")].asString();
+        const QString code = fields.code.asString();
         if (code.isEmpty())
             return;
         const GoodsRow entry = goods.value(code);
         lines.edit();
         for (qsizetype i = 0; i < entry.fields.size(); ++i) {
-            if (lines[GoodsFields[i]].asString().isEmpty())
-                lines[GoodsFields[i]].setValue(entry.fields.at(i));
+            if (fields.goods[i].asString().isEmpty())
+                fields.goods[i].setValue(entry.fields.at(i));
         }
-        const double quantity = lines[QStringLiteral("SL")].asFloat();
+        const double quantity = fields.quantity.asFloat();
         const double packs = lines[QStringLiteral("JS")].asFloat() + lines[QStringLiteral("SS")].asFloat();
         if (quantity > 0 && packs == 0)
             SyncPackQuantities(QStringLiteral("SL"), lines);
         else if (quantity == 0 && packs > 0)
             SyncPackQuantities(QStringLiteral("SS"), lines);
-        lines[QStringLiteral("CBJJ")].setValue(entry.cost);
-        priceLine(lines, pricing, entry.price);
+        fields.cost.setValue(entry.cost);
+        priceLine(fields, pricing, entry.price);
         lines.post();
     });
     return true;

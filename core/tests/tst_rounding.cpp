@@ -1,7 +1,10 @@
 #include "core/Rounding.h"
+#include "platform/text/Decimal.h"
 #include "platform/ui/ScriptedUi.h"
 
+#include <QRandomGenerator>
 #include <QtTest>
+#include <cmath>
 
 namespace {
 
@@ -221,6 +224,46 @@ private slots:
         QFETCH(QString, text);
         QFETCH(int, value);
         QCOMPARE(SafeStrToInt(text), value);
+    }
+
+    // Quotients of pack splits: binary noise of a whole number is absorbed at nine decimals, a
+    // remainder is cut toward zero, and no -0 comes back.
+    void wholePart_data()
+    {
+        QTest::addColumn<double>("value");
+        QTest::addColumn<double>("whole");
+        QTest::newRow("noise below a whole") << 2.9999999999999996 << 3.0;
+        QTest::newRow("negative noise") << -2.9999999999999996 << -3.0;
+        QTest::newRow("25 / 12") << 25.0 / 12 << 2.0;
+        QTest::newRow("-25 / 12") << -25.0 / 12 << -2.0;
+        QTest::newRow("half at the ninth decimal") << 0.9999999995 << 1.0;
+        QTest::newRow("below it") << 0.9999999994 << 0.0;
+        QTest::newRow("negative fraction") << -0.3 << 0.0;
+        QTest::newRow("0.3 / 0.1") << 0.3 / 0.1 << 3.0;
+        QTest::newRow("beyond the arithmetic shortcut") << 123456.99999999999 << 123457.0;
+        QTest::newRow("large quotient") << 1e6 / 3 << 333333.0;
+    }
+    void wholePart()
+    {
+        QFETCH(double, value);
+        QFETCH(double, whole);
+        QCOMPARE(exact(WholePart(value)), exact(whole));
+        QVERIFY(!std::signbit(WholePart(value)) || whole < 0);
+    }
+
+    // Quantities over packs as lines hold them give the whole part of their decimal text.
+    void wholePartAgreesWithTheDecimalText()
+    {
+        QRandomGenerator random(20261228);
+        for (int i = 0; i < 100000; ++i) {
+            const double quantity = std::round((random.generateDouble() - 0.3) * std::pow(10.0, 1 + random.bounded(7))) / 10000;
+            const double perPack = double(1 + random.bounded(48)) / (i % 4 == 0 ? 10 : 1);
+            const double value = i % 5 == 0 ? quantity : quantity / perPack;
+            const double fromText = std::trunc(text::roundHalfUpTrunc(std::fabs(value), 9).toDouble());
+            const double expected = fromText == 0 ? 0.0 : std::copysign(fromText, value);
+            if (exact(WholePart(value)) != exact(expected))
+                QFAIL(qPrintable(QString("%1: %2, not %3").arg(exact(value), exact(WholePart(value)), exact(expected))));
+        }
     }
 
 private:

@@ -133,16 +133,21 @@ private slots:
     void cleanup() { AllowNegativeStock = false; }
 
     // Repricing sets DJ and JE from the price type and leaves the cost; the totals then give the
-    // transfer cost and difference per line and in the header.
+    // transfer cost and difference per line and in the header. The prices come with the
+    // warehouse's stock rows or, where the lines are few beside those rows, by goods code.
     void repricedLinesAndTotals_data()
     {
         addKindColumn();
         QTest::addColumn<QString>("priceType");
         QTest::addColumn<double>("price");
+        QTest::addColumn<int>("otherStockRows");
         forEachKind([](int kind, const QString &prefix) {
-            QTest::newRow(qPrintable(prefix + "retail")) << kind << "零售价" << 8.0;
-            QTest::newRow(qPrintable(prefix + "wholesale")) << kind << "批发价" << 6.8;
-            QTest::newRow(qPrintable(prefix + "cost: the source stock row")) << kind << "成本价" << 5.0;
+            for (int others : {0, 20}) {
+                const QString rows = others ? " among many stock rows" : "";
+                QTest::newRow(qPrintable(prefix + "retail" + rows)) << kind << "零售价" << 8.0 << others;
+                QTest::newRow(qPrintable(prefix + "wholesale" + rows)) << kind << "批发价" << 6.8 << others;
+                QTest::newRow(qPrintable(prefix + "cost: the source stock row" + rows)) << kind << "成本价" << 5.0 << others;
+            }
         });
     }
     void repricedLinesAndTotals()
@@ -150,7 +155,10 @@ private slots:
         KV_FETCH_KIND(kind);
         QFETCH(QString, priceType);
         QFETCH(double, price);
+        QFETCH(int, otherStockRows);
         Fixture f(kind);
+        for (int i = 0; i < otherStockRows; ++i)
+            f.stock(QString("X%1").arg(i), 1, 1);
         f.line(Juice, 10, 5, 5);
         f.line(Sprite, 3, 1.7, 1.7); // no stock row: 0 at cost
         QVERIFY(f.lines.setRecNo(2));
