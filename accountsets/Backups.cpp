@@ -2,6 +2,7 @@
 #include "core/DataModule.h"
 #include "core/DatabaseFiles.h"
 #include "core/Processes.h"
+#include "core/SearchIndex.h"
 #include "core/SetPresence.h"
 #include "core/Settings.h"
 #include "core/Startup.h"
@@ -14,9 +15,12 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRandomGenerator>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QTime>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
@@ -249,8 +253,50 @@ Outcome checkAccountDatabase(db::Connection &restored)
     return {};
 }
 
-// The new database, complete: checked to be an account set and given the current backup log;
-// then the last word before the swap.
+// --- what a restore may bring -----------------------------------------------------------------------
+
+Outcome foreignObject(const QString &object)
+{
+    return Outcome::failure(QStringLiteral("备份文件中含有帐套以外的对象，未恢复：") + object);
+}
+
+// The tables a restored set may hold (upper case): those of the set's dictionary and those the
+// set holds now. Any other table, and any view, trigger or function, is foreign to the set.
+Result<QSet<QString>> knownTables(db::Connection &current)
+{
+    QSet<QString> names;
+    const auto add = [&](const db::Row &row) { names.insert(row.value(0).toString().toUpper()); };
+    const QString present = current.isSQLite() ? QStringLiteral("select name from sqlite_master where type = 'table'")
+                                               : QStringLiteral("select tablename from pg_tables where schemaname = 'public'");
+    if (!current.forEachRow(QStringLiteral("select TableName from GG_TB_ZB"), {}, add) || !current.forEachRow(present, {}, add))
+        return Outcome::failure(current.lastError());
+    return names;
+}
+
+// The embedded file before anything runs in it: the search indexes it brings are dropped (made
+// afresh from its rows, so no trigger of the file survives), and any other view, trigger or
+// unknown table refuses it.
+Outcome admitEmbeddedObjects(db::Connection &restored, const QSet<QString> &tables)
+{
+    QList<QPair<QString, QString>> objects; // a virtual table first: dropping it drops the tables behind it
+    if (!restored.forEachRow(QStringLiteral("select type, name from sqlite_master where type in ('table', 'view', 'trigger') "
+                                            "order by sql like 'create virtual%' desc, rowid"),
+                             {}, [&](const db::Row &row) { objects.append({row.value(0).toString(), row.value(1).toString()}); }))
+        return Outcome::failure(restored.lastError());
+    for (const auto &[type, name] : objects) {
+        const bool internal = name.startsWith(QLatin1String("sqlite_"), Qt::CaseInsensitive);
+        if (!IsSearchIndexObject(name) && (type != QLatin1String("table") || !(internal || tables.contains(name.toUpper()))))
+            return foreignObject(type + QLatin1Char(' ') + name);
+    }
+    for (const auto &[type, name] : objects)
+        if (IsSearchIndexObject(name) && !restored.exec(QStringLiteral("drop %1 if exists %2").arg(type, quotedIdentifier(name))))
+            return Outcome::failure(restored.lastError());
+    restored.invalidateSchema();
+    return {};
+}
+
+// The new database, complete: checked to be an account set holding nothing foreign, its search
+// indexes made, given the current backup log; then the last word before the swap.
 Outcome finishRestored(db::Connection &current, const db::ConnectionParams &fresh)
 {
     {
@@ -259,6 +305,15 @@ Outcome finishRestored(db::Connection &current, const db::ConnectionParams &fres
             return Outcome::failure(restored.lastError());
         if (const Outcome checked = checkAccountDatabase(restored); !checked)
             return checked;
+        if (restored.isSQLite()) {
+            const Result<QSet<QString>> tables = knownTables(current);
+            if (!tables)
+                return tables.outcome();
+            if (const Outcome admitted = admitEmbeddedObjects(restored, tables.value()); !admitted)
+                return admitted;
+        }
+        if (const Outcome indexed = CreateSearchIndexes(restored); !indexed)
+            return indexed;
         if (const Outcome carried = carryBackupLog(current, restored); !carried)
             return carried;
     }
@@ -300,18 +355,181 @@ Outcome dropDatabase(db::Connection &maintenance, const QString &name)
     return Outcome::failure(maintenance.lastError());
 }
 
+// --- the server dump's table of contents -----------------------------------------------------------
+
+enum class TocUse { Restore, LeaveOut, Refuse };
+
+// Entries of `pg_restore --list` by type, longer types first so that "TABLE DATA" is not read as
+// "TABLE". Restored: the tables, their data, indexes, keys and sequences; left out: rights,
+// comments and the settings of the dump; the search indexes' extension, function and trigger
+// are the program's own and made afresh. Any other type is refused.
+const QList<QPair<QString, TocUse>> &tocTypes()
+{
+    static const QList<QPair<QString, TocUse>> types = [] {
+        QList<QPair<QString, TocUse>> list;
+        for (const char *type : {"TABLE DATA", "TABLE", "INDEX", "FK CONSTRAINT", "CONSTRAINT", "SEQUENCE OWNED BY",
+                                 "SEQUENCE SET", "SEQUENCE", "DEFAULT"})
+            list.append({QString::fromLatin1(type), TocUse::Restore});
+        for (const char *type : {"DEFAULT ACL", "ACL", "COMMENT", "SCHEMA", "DATABASE PROPERTIES", "DATABASE", "ENCODING",
+                                 "STDSTRINGS", "SEARCHPATH", "EXTENSION", "FUNCTION", "TRIGGER"})
+            list.append({QString::fromLatin1(type), TocUse::LeaveOut});
+        std::stable_sort(list.begin(), list.end(), [](const auto &a, const auto &b) { return a.first.size() > b.first.size(); });
+        return list;
+    }();
+    return types;
+}
+
+// What becomes of one entry, "<id>; <tableoid> <oid> <TYPE> <schema> <tag> <owner>"; `object`
+// names it for a refusal.
+TocUse tocUse(const QString &line, const QSet<QString> &tables, QString *object)
+{
+    static const QRegularExpression entry(QStringLiteral("^\\d+; \\d+ \\d+ (.*)$"));
+    const QRegularExpressionMatch match = entry.match(line);
+    if (!match.hasMatch())
+        return TocUse::LeaveOut; // a comment or an empty line
+    const QString text = match.captured(1);
+    *object = text;
+    const auto known = std::find_if(tocTypes().cbegin(), tocTypes().cend(),
+                                    [&](const auto &type) { return text.startsWith(type.first + QLatin1Char(' ')); });
+    if (known == tocTypes().cend())
+        return TocUse::Refuse;
+    const QString &type = known->first;
+    const QStringList fields = text.mid(type.size() + 1).split(QLatin1Char(' '));
+    const QString schema = fields.value(0);
+    const QString tag = fields.size() > 2 ? fields.mid(1, fields.size() - 2).join(QLatin1Char(' ')) : fields.value(1);
+    *object = type + QLatin1Char(' ') + tag;
+    if (type == QLatin1String("EXTENSION"))
+        return tag == QLatin1String("pg_trgm") ? TocUse::LeaveOut : TocUse::Refuse;
+    if (type == QLatin1String("FUNCTION") || type == QLatin1String("TRIGGER")) // "f(args)", "table trigger"
+        return IsSearchIndexObject(type == QLatin1String("FUNCTION") ? tag.section(QLatin1Char('('), 0, 0) : tag.section(QLatin1Char(' '), 1))
+                   ? TocUse::LeaveOut
+                   : TocUse::Refuse;
+    if (known->second == TocUse::LeaveOut)
+        return TocUse::LeaveOut;
+    if (schema != QLatin1String("public"))
+        return TocUse::Refuse;
+    if (type.startsWith(QLatin1String("SEQUENCE")))
+        return TocUse::Restore;
+    // Keys and defaults are tagged "table name", the others by their own name.
+    const bool ofTable = type.endsWith(QLatin1String("CONSTRAINT")) || type == QLatin1String("DEFAULT");
+    const QString subject = ofTable ? tag.section(QLatin1Char(' '), 0, 0) : tag;
+    if (IsSearchIndexObject(subject))
+        return TocUse::LeaveOut;
+    if (type.startsWith(QLatin1String("TABLE")) && !tables.contains(subject.toUpper()))
+        return TocUse::Refuse;
+    return TocUse::Restore;
+}
+
+// Lists the dump's table of contents into `listPath` and cuts it to what may be restored, for
+// pg_restore's --use-list; refused when the dump holds anything foreign to the set.
+Outcome writeRestoreList(db::Connection &current, const QString &dump, const QString &listPath, QWidget *parent)
+{
+    const Result<QSet<QString>> tables = knownTables(current);
+    if (!tables)
+        return tables.outcome();
+    if (const Outcome listed = runPgTool(QStringLiteral("pg_restore"), {QStringLiteral("--list"), QStringLiteral("--file=") + listPath, dump},
+                                         current.params(), parent);
+        !listed)
+        return listed;
+    QFile list(listPath);
+    if (!list.open(QIODevice::ReadOnly | QIODevice::Text))
+        return Outcome::failure(list.errorString());
+    QByteArray kept;
+    while (!list.atEnd()) {
+        const QString line = QString::fromUtf8(list.readLine()).trimmed();
+        QString object;
+        switch (tocUse(line, tables.value(), &object)) {
+        case TocUse::Refuse:
+            return foreignObject(object);
+        case TocUse::Restore:
+            kept += line.toUtf8() + '\n';
+            break;
+        case TocUse::LeaveOut:
+            break;
+        }
+    }
+    list.close();
+    if (!list.open(QIODevice::WriteOnly | QIODevice::Truncate) || list.write(kept) != kept.size() || !list.flush())
+        return Outcome::failure(list.errorString());
+    return {};
+}
+
 // What a restore stopped on the way (its program killed) left of the set on the server: a new
-// database never swapped in, or the replaced one not yet dropped. The set itself is whole.
+// database never swapped in, or the replaced one not yet dropped, and the restoring role. The set
+// itself is whole.
 void dropLeftovers(db::Connection &maintenance, const QString &database)
 {
-    QStringList names;
-    for (const char *middle : {"_restore_", "_old_"})
-        maintenance.forEachRow(QStringLiteral("select datname from pg_database where datname like :name") + db::likeEscapeSql(),
+    const auto named = [&](const QString &sql, const char *middle) {
+        QStringList names;
+        maintenance.forEachRow(sql + db::likeEscapeSql(),
                                {{QStringLiteral("name"), QString(db::likeText(database + QLatin1String(middle), false) + QLatin1Char('%'))}},
                                [&](const db::Row &row) { names << row.value(0).toString(); });
-    for (const QString &name : names) // a tool the killed program started may still be connected
+        return names;
+    };
+    const QString databases = QStringLiteral("select datname from pg_database where datname like :name");
+    for (const QString &name : named(databases, "_restore_") + named(databases, "_old_")) // a tool the killed program started may still be connected
         if (!maintenance.exec(QStringLiteral("drop database if exists %1 with (force)").arg(quotedIdentifier(name))))
             qWarning("restore: the leftover database %s stays: %s", qPrintable(name), qPrintable(maintenance.lastError()));
+    for (const QString &role : named(QStringLiteral("select rolname from pg_roles where rolname like :name"), "_restore_"))
+        if (!maintenance.exec(QStringLiteral("drop role if exists ") + quotedIdentifier(role)))
+            qWarning("restore: the leftover role %s stays: %s", qPrintable(role), qPrintable(maintenance.lastError()));
+}
+
+// The login that pg_restore works as. A superuser login hands the work to a role made for the
+// attempt (named as the new database, which it owns) without any other right, so that whatever
+// the dump makes the server run does not run as a superuser; another login restores as itself.
+// Empty when the login restores as itself.
+Result<QString> makeRestoringRole(db::Connection &maintenance, const QString &fresh)
+{
+    if (!maintenance.scalar(QStringLiteral("select rolsuper from pg_roles where rolname = current_user")).toBool())
+        return QString();
+    if (!maintenance.exec(QStringLiteral("create role %1 nologin nosuperuser nocreatedb nocreaterole").arg(quotedIdentifier(fresh))))
+        return Outcome::failure(maintenance.lastError());
+    return fresh;
+}
+
+// Gives the login what the restoring role made (the new database with it) and drops the role.
+Outcome takeOverFromRole(db::Connection &maintenance, const db::ConnectionParams &freshParams, const QString &role)
+{
+    {
+        db::Connection restored;
+        if (!restored.open(freshParams) || !restored.exec(QStringLiteral("reassign owned by %1 to current_user").arg(quotedIdentifier(role))))
+            return Outcome::failure(restored.lastError());
+    }
+    if (!maintenance.exec(QStringLiteral("drop role ") + quotedIdentifier(role)))
+        return Outcome::failure(maintenance.lastError());
+    return {};
+}
+
+// Restores the dump's tables into the new database `fresh`, made here.
+Outcome restoreIntoNewDatabase(db::Connection &connection, db::Connection &maintenance, const QString &dump, const QString &fresh,
+                               QWidget *parent)
+{
+    QTemporaryFile list(PrivateTempFolder() + QStringLiteral("restore-XXXXXX.list"));
+    if (!list.open())
+        return Outcome::failure(list.errorString());
+    list.close();
+    if (const Outcome listed = writeRestoreList(connection, dump, list.fileName(), parent); !listed)
+        return listed;
+    const Result<QString> role = makeRestoringRole(maintenance, fresh);
+    if (!role)
+        return role.outcome();
+    const QString owner = role->isEmpty() ? QString() : QStringLiteral(" owner ") + quotedIdentifier(role.value());
+    if (!maintenance.exec(QStringLiteral("create database %1%2 template template0 encoding 'UTF8'").arg(quotedIdentifier(fresh), owner)))
+        return Outcome::failure(maintenance.lastError());
+    QStringList arguments = {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
+                             QStringLiteral("--no-acl"), QStringLiteral("--use-list=") + list.fileName(), QStringLiteral("--dbname=") + fresh};
+    if (!role->isEmpty())
+        arguments << QStringLiteral("--role=") + role.value();
+    const db::ConnectionParams params = connection.params();
+    if (const Outcome restored = runPgTool(QStringLiteral("pg_restore"), arguments << dump, params, parent); !restored)
+        return restored;
+    db::ConnectionParams freshParams = params;
+    freshParams.database = fresh;
+    if (!role->isEmpty())
+        if (const Outcome taken = takeOverFromRole(maintenance, freshParams, role.value()); !taken)
+            return taken;
+    return finishRestored(connection, freshParams);
 }
 
 Outcome restoreServer(db::Connection &connection, const QString &path, const BackupHeader &header, QWidget *parent)
@@ -334,19 +552,8 @@ Outcome restoreServer(db::Connection &connection, const QString &path, const Bac
         return Outcome::failure(dump.errorString());
     dump.close();
     Outcome done = extractPayload(path, header, dump.fileName());
-    if (!done)
-        return done;
-    if (!maintenance.exec(QStringLiteral("create database %1 template template0 encoding 'UTF8'").arg(quotedIdentifier(fresh))))
-        return Outcome::failure(maintenance.lastError());
-    done = runPgTool(QStringLiteral("pg_restore"),
-                     {QStringLiteral("--single-transaction"), QStringLiteral("--exit-on-error"), QStringLiteral("--no-owner"),
-                      QStringLiteral("--dbname=") + fresh, dump.fileName()},
-                     params, parent);
-    if (done) {
-        db::ConnectionParams freshParams = params;
-        freshParams.database = fresh;
-        done = finishRestored(connection, freshParams);
-    }
+    if (done)
+        done = restoreIntoNewDatabase(connection, maintenance, dump.fileName(), fresh, parent);
     if (done) {
         connection.close();
         // Both renames in one transaction: the set's name points at the old or the new database.
@@ -358,6 +565,7 @@ Outcome restoreServer(db::Connection &connection, const QString &path, const Bac
     }
     if (!done) {
         (void)dropDatabase(maintenance, fresh);
+        maintenance.tryExec(QStringLiteral("drop role if exists ") + quotedIdentifier(fresh));
         if (!connection.isOpen())
             connection.open(params);
         return done;

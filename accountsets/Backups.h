@@ -64,8 +64,12 @@ Outcome WriteBackupFile(db::Connection &connection, const QString &path, const Q
 Result<BackupHeader> ReadBackupFile(const QString &path);
 
 // Puts the backup in place of the connection's database and reopens the connection on it. Refused,
-// with nothing changed, while another program works in the set, and for a file ReadBackupFile
-// refuses or of the other kind. The backup log GG_LOG_BF of the replaced database is kept.
+// with nothing changed, while another program works in the set, for a file ReadBackupFile refuses
+// or of the other kind, and for a backup holding anything but the tables of the set's dictionary
+// or of the set as it is, their data, indexes, keys and sequences: a function, trigger, view,
+// rule, extension or unknown table. The search indexes are made afresh from the restored rows;
+// on the server kind a superuser login restores through a role without rights of its own. The
+// backup log GG_LOG_BF of the replaced database is kept.
 Outcome RestoreBackupFile(db::Connection &connection, const QString &path, QWidget *parent = nullptr);
 // Called after the new database is complete and checked, just before the swap; a failure stops the
 // restore there (for tests of an interrupted restore).

@@ -229,6 +229,25 @@ Outcome CreateSearchIndexes(db::Connection &connection)
     return created;
 }
 
+bool IsSearchIndexObject(const QString &name)
+{
+    const QString upper = name.toUpper();
+    if (upper == QLatin1String("SEARCH_POS"))
+        return true;
+    // <table>_SK, _FTS and the FTS5 tables behind it, _PAIR, _PAIR_BM, _TRGM, _SEARCH_<event>.
+    for (const SearchedTable &table : searchedTables()) {
+        const QString prefix = table.name + QLatin1Char('_');
+        if (!upper.startsWith(prefix))
+            continue;
+        const QString rest = upper.mid(prefix.size());
+        if (rest == QLatin1String("SK") || rest == QLatin1String("FTS") || rest.startsWith(QLatin1String("FTS_"))
+            || rest == QLatin1String("PAIR") || rest == QLatin1String("PAIR_BM") || rest == QLatin1String("TRGM")
+            || rest.startsWith(QLatin1String("SEARCH_")))
+            return true;
+    }
+    return false;
+}
+
 QString BarcodeEndsWithCondition(db::Connection &connection, const QString &alias, const QString &text, db::Params &params)
 {
     // Every text that starts with the reversed end lies between it and it followed by the last

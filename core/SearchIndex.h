@@ -19,6 +19,11 @@
 // there; run outside a transaction. The server kind without pg_trgm goes on without the GIN index.
 Outcome CreateSearchIndexes(db::Connection &connection);
 
+// Whether a table, trigger, function or index of that name (any case) is one of the search
+// indexes' own, which CreateSearchIndexes makes afresh (the reversed barcodes' index is an
+// ordinary index of BM_SP and not counted).
+bool IsSearchIndexObject(const QString &name);
+
 // `plain`, the like condition of `text` over `columns` of the table's rows (under the alias),
 // narrowed through the table's search index where one serves the text: text without the
 // wildcards "%" and "_", of three characters or more, or two over the column JP alone.

@@ -1,5 +1,6 @@
 #include "accountsets/Backups.h"
 #include "core/DataModule.h"
+#include "core/SearchIndex.h"
 #include "core/SetPresence.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
@@ -234,6 +235,92 @@ private slots:
             QCOMPARE(serverDatabasesOf(c), QStringList{c.params().database});
         else
             QVERIFY(!QFileInfo::exists(c.params().filePath + ".restore"));
+    }
+
+    // A backup is restored only as far as the set's own tables go: code, views and tables the
+    // set does not know refuse it and leave the set as it was; the search indexes' triggers are
+    // the program's own, made afresh whatever the file held. On the server kind the restoring
+    // login has no superuser rights.
+    void restoreBringsOnlyTheSetsObjects_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QStringList>("beforeBackup");
+        QTest::addColumn<QStringList>("afterBackup");
+        QTest::addColumn<QString>("reason"); // empty: restored
+        const QString foreign = "备份文件中含有帐套以外的对象，未恢复：";
+        const QString zeroing = "after update of SH on XSD_ZB begin update BM_WLDW set YINSYE = 0; end";
+        QTest::newRow("sqlite: a trigger zeroing receivables on approval")
+            << int(db::SQLite) << QStringList{"create trigger ZERO_RECEIVABLES " + zeroing} << QStringList{"drop trigger ZERO_RECEIVABLES"}
+            << foreign + "trigger ZERO_RECEIVABLES";
+        QTest::newRow("sqlite: a view") << int(db::SQLite) << QStringList{"create view ALL_GOODS as select * from BM_SP"}
+                                        << QStringList{"drop view ALL_GOODS"} << foreign + "view ALL_GOODS";
+        QTest::newRow("sqlite: a table the set does not know")
+            << int(db::SQLite) << QStringList{"create table EXTRA (N int)"} << QStringList{"drop table EXTRA"} << foreign + "table EXTRA";
+        QTest::newRow("sqlite: the search index's trigger rewritten")
+            << int(db::SQLite) << QStringList{"drop trigger BM_SP_SEARCH_INSERT", "create trigger BM_SP_SEARCH_INSERT " + zeroing}
+            << QStringList{} << QString();
+        // The function would write a file through the server; PAIRS is empty while the check is
+        // added, so it never runs here.
+        const QString shell = "create function %1(n integer) returns boolean language plpgsql as $$ begin "
+                              "copy (select 1) to program 'touch %2'; return true; end $$";
+        QTest::newRow("postgresql: a check calling a function")
+            << int(db::PostgreSQL) << QStringList{shell.arg("EVIL"), "alter table PAIRS add constraint PAIRS_EVIL check (EVIL(N))"}
+            << QStringList{"alter table PAIRS drop constraint PAIRS_EVIL", "drop function EVIL"} << foreign + "FUNCTION evil(";
+        QTest::newRow("postgresql: the function under the search index's name")
+            << int(db::PostgreSQL)
+            << QStringList{shell.arg("BM_SP_SEARCH_PAIRS"), "alter table PAIRS add constraint PAIRS_EVIL check (BM_SP_SEARCH_PAIRS(N))"}
+            << QStringList{"alter table PAIRS drop constraint PAIRS_EVIL", "drop function BM_SP_SEARCH_PAIRS(integer)"}
+            << "bm_sp_search_pairs";
+        QTest::newRow("postgresql: a check calling what only a superuser may")
+            << int(db::PostgreSQL) << QStringList{"alter table PAIRS add constraint PAIRS_RELOAD check (pg_reload_conf())"}
+            << QStringList{} << "pg_reload_conf";
+        QTest::newRow("postgresql: an ordinary backup") << int(db::PostgreSQL) << QStringList{} << QStringList{} << QString();
+    }
+    void restoreBringsOnlyTheSetsObjects()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QStringList, beforeBackup);
+        QFETCH(QStringList, afterBackup);
+        QFETCH(QString, reason);
+        QTemporaryDir markerFolder; // written by the server's own user, were the function run
+        QFile::setPermissions(markerFolder.path(), QFileDevice::Permissions(0x7777));
+        const QString marker = markerFolder.filePath("ran");
+        testing::AccountSet set(kind);
+        prepare(set);
+        db::Connection &c = set.connection();
+        VERIFY_OK(CreateSearchIndexes(c)); // as the opening of a set makes them
+        for (const QString &sql : beforeBackup)
+            QVERIFY2(c.exec(QString(sql).replace("%2", marker)), qPrintable(c.lastError()));
+        const QString path = backupPath();
+        QVERIFY(c.exec("insert into PAIRS values (1), (2)"));
+        VERIFY_OK(WriteBackupFile(c, path, CurrentAccountSet));
+        for (const QString &sql : afterBackup)
+            QVERIFY2(c.exec(sql), qPrintable(c.lastError()));
+        QVERIFY(c.exec("insert into PAIRS values (3), (4)"));
+        c.invalidateSchema();
+        QFile::remove(marker); // the set's own inserts ran the function
+
+        const Outcome restored = RestoreBackupFile(c, path);
+        QVERIFY(c.isOpen());
+        QVERIFY(!QFileInfo::exists(marker));
+        if (kind == db::PostgreSQL) {
+            QCOMPARE(serverDatabasesOf(c), QStringList{c.params().database});
+            QCOMPARE(set.scalar("select count(*) from pg_roles where rolname like :n", {{"n", QString(c.params().database + "%")}}).toInt(), 0);
+        }
+        if (!reason.isEmpty()) {
+            QVERIFY(!restored);
+            QVERIFY2(restored.message().contains(reason), qPrintable(restored.message()));
+            QCOMPARE(pairRows(c), 4);
+            return;
+        }
+        VERIFY_OK(restored);
+        QCOMPARE(pairRows(c), 2);
+        if (kind == db::SQLite) {
+            QVERIFY(!set.scalar("select sql from sqlite_master where name = 'BM_SP_SEARCH_INSERT'").toString().contains("YINSYE"));
+        } else {
+            QCOMPARE(set.scalar("select tableowner from pg_tables where tablename = 'gg_xtbl'").toString(), c.params().login);
+            QCOMPARE(set.scalar("select count(*) from pg_trigger where tgname = 'bm_sp_search_pairs'").toInt(), 1);
+        }
     }
 
     // A restore whose program is killed (SIGKILL) at a random moment leaves the set whole: as it

@@ -173,6 +173,7 @@ private slots:
         QTest::newRow("no key column") << "keyless" << "没有数据表[BM_JLDW]的关键字段[BM]";
         QTest::newRow("not a recordset") << "text" << "BM_JLDW.dat";
         QTest::newRow("system data by an employee") << "system" << "只有系统管理员";
+        QTest::newRow("more records than a worksheet holds") << "past the bound" << "文件超出了能够导入的范围，未导入任何数据：记录超过1048576条";
     }
     void filesAreCheckedFirst()
     {
@@ -192,6 +193,16 @@ private slots:
         } else if (fault == "text") {
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write("这不是数据文件");
+            file.close();
+        } else if (fault == "past the bound") { // the exported row, once more than the bound allows
+            VERIFY_OK(ExportTables(set.connection(), {"BM_JLDW"}, folder, TransferFormat::Dat));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QByteArray exported = file.readAll();
+            file.close();
+            const qsizetype row = exported.indexOf("<z:row "), rowEnd = exported.indexOf('\n', row) + 1;
+            exported.replace(row, rowEnd - row, exported.mid(row, rowEnd - row).repeated(1048577));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(exported);
             file.close();
         } else {
             VERIFY_OK(ExportTables(set.connection(), {"BM_JLDW"}, folder, TransferFormat::Dat));

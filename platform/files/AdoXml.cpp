@@ -1,6 +1,6 @@
 #include "platform/files/AdoXml.h"
 #include "platform/files/Failure.h"
-
+#include "platform/files/ImportBound.h"
 #include "platform/files/PlainXmlRows.h"
 #include "platform/files/XmlAttributeLimit.h"
 #include "platform/text/TextCodec.h"
@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -462,6 +463,9 @@ public:
         return true;
     }
 
+    // The rows read count on from those of another reading of the same file.
+    void countOnFrom(const ImportBound &counted) { bound = counted; }
+
     // Reads up to the start of the first data section as read() does. Nothing where the text is
     // faulty there or its rows are not for the plain scan.
     std::optional<DataStart> readToData(QByteArrayView utf8)
@@ -587,9 +591,9 @@ private:
         }
         while (xml.readNextStartElement()) {
             if (atRow())
-                set.rows.append(readRow(nullRow()));
+                keep(readRow(nullRow()));
             else if (at(rowsetNs, u"insert"))
-                set.rows.append(readChildRows(nullRow()));
+                readChildRows(nullRow(), [this](QList<QVariant> &&row) { keep(std::move(row)); });
             else if (at(rowsetNs, u"update"))
                 readUpdate();
             else
@@ -604,11 +608,10 @@ private:
         bool seen = false;
         while (xml.readNextStartElement()) {
             if (at(rowsetNs, u"original")) {
-                const QList<QList<QVariant>> originals = readChildRows(row);
-                if (!originals.isEmpty()) {
-                    row = originals.last();
+                readChildRows(row, [&](QList<QVariant> &&original) {
+                    row = std::move(original);
                     seen = true;
-                }
+                });
             } else if (atRow()) {
                 row = readRow(row);
                 seen = true;
@@ -617,20 +620,32 @@ private:
             }
         }
         if (seen)
-            set.rows.append(row);
+            keep(std::move(row));
     }
 
-    QList<QList<QVariant>> readChildRows(const QList<QVariant> &base)
+    // Each row of the element, over `base`, handed to `take`.
+    void readChildRows(const QList<QVariant> &base, const std::function<void(QList<QVariant> &&)> &take)
     {
-        QList<QList<QVariant>> rows;
         while (xml.readNextStartElement()) {
             if (atRow())
-                rows.append(readRow(base));
+                take(readRow(base));
             else
                 xml.skipCurrentElement();
         }
-        return rows;
     }
+
+    // A row of the recordset, within the bound of an import; past it the reading stops.
+    void keep(QList<QVariant> &&row)
+    {
+        if (!m_refusal.isEmpty())
+            return;
+        if (bound.admit(row, &m_refusal))
+            set.rows.append(std::move(row));
+        else
+            xml.raiseError(m_refusal);
+    }
+
+    ImportBound bound;
 
     // The row's attributes over `row`; rs:forcenull lists fields an update set to null.
     QList<QVariant> readRow(QList<QVariant> row)
@@ -822,8 +837,9 @@ void writeRows(QXmlStreamWriter &xml, const RecordSet &set, const QStringList &n
 }
 
 // The rows of the first data section as the plain scan reads them; the offset of the section's
-// end tag, or -1 where the scan gave up.
-qsizetype scanPlainRows(QByteArrayView utf8, const DataStart &start, QList<QList<QVariant>> &rows)
+// end tag, or -1 where the scan gave up (with the refusal set when the rows passed the bound).
+qsizetype scanPlainRows(QByteArrayView utf8, const DataStart &start, QList<QList<QVariant>> &rows, ImportBound &bound,
+                        QString *refusal)
 {
     QList<QVariant> row;
     std::vector<char> seen(size_t(start.columns.size()));
@@ -856,6 +872,8 @@ qsizetype scanPlainRows(QByteArrayView utf8, const DataStart &start, QList<QList
             return true;
         },
         [&] {
+            if (!bound.admit(row, refusal))
+                return false;
             rows.append(std::move(row));
             return true;
         });
@@ -863,8 +881,8 @@ qsizetype scanPlainRows(QByteArrayView utf8, const DataStart &start, QList<QList
 
 // The rows of the first data section by the plain scan, the rest of the document by the XML
 // reader with those rows taken out. False where the rows are not plain or the document is faulty:
-// the XML reader then reads it whole.
-bool readWithPlainRows(const QByteArray &utf8, RecordSet &out)
+// the XML reader then reads it whole; false with the refusal set where the rows pass the bound.
+bool readWithPlainRows(const QByteArray &utf8, RecordSet &out, QString *refusal)
 {
     // The head reader gets the text up to the end of the first tag named "…:data" (so its
     // attribute check runs over that part alone); where that tag is not the data section's,
@@ -881,14 +899,20 @@ bool readWithPlainRows(const QByteArray &utf8, RecordSet &out)
     if (!start)
         return false;
     QList<QList<QVariant>> rows;
-    const qsizetype end = scanPlainRows(utf8, *start, rows);
+    ImportBound bound;
+    const qsizetype end = scanPlainRows(utf8, *start, rows, bound, refusal);
     if (end < 0)
         return false;
     // A fault in the rest goes to the XML reader with the whole document, for its message.
     const QByteArray withoutRows = utf8.first(start->offset) + QByteArrayView(utf8).sliced(end);
     RecordSet rest;
-    if (!Reader(withoutRows, Encoding::Utf8).read(rest, nullptr) || rest.fields != start->fields)
+    Reader restReader(withoutRows, Encoding::Utf8);
+    restReader.countOnFrom(bound); // the other sections' rows count on from the scanned ones
+    if (!restReader.read(rest, refusal) || rest.fields != start->fields) {
+        if (!refusal->startsWith(beyondImportRange({})))
+            refusal->clear();
         return false;
+    }
     rows.append(std::move(rest.rows));
     rest.rows = std::move(rows);
     out = std::move(rest);
@@ -901,8 +925,18 @@ Result<RecordSet> readAdoXml(const QByteArray &bytes)
 {
     return detail::resultOf<RecordSet>([&bytes](RecordSet &out, QString *error) {
         const Encoding encoding = encodingOf(bytes);
-        if (encoding == Encoding::Utf8 && readWithPlainRows(withoutUtf8Bom(bytes), out))
+        QString refusal;
+        if (encoding == Encoding::Utf8 && readWithPlainRows(withoutUtf8Bom(bytes), out, &refusal))
             return true;
+        if (!refusal.isEmpty()) {
+            *error = refusal;
+            return false;
+        }
+        // Other encodings are decoded whole before they are read.
+        if (encoding != Encoding::Utf8 && bytes.size() > maxImportValueBytes) {
+            *error = beyondImportRange(QStringLiteral("文件大于%1MB").arg(maxImportValueBytes >> 20));
+            return false;
+        }
         return Reader(bytes, encoding).read(out, error);
     });
 }
@@ -912,7 +946,10 @@ Result<RecordSet> readAdoXmlFile(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return Outcome::failure(QStringLiteral("cannot open %1: %2").arg(path, file.errorString()));
-    Result<RecordSet> read = readAdoXml(file.readAll());
+    // Mapped rather than read: the file's bytes take no memory of the program beside its rows.
+    const qint64 size = file.size();
+    const uchar *mapped = size > 0 ? file.map(0, size) : nullptr;
+    Result<RecordSet> read = readAdoXml(mapped ? QByteArray::fromRawData(reinterpret_cast<const char *>(mapped), size) : file.readAll());
     if (!read)
         return Outcome::failure(QStringLiteral("%1: %2").arg(path, read.message()));
     return read;

@@ -2,6 +2,7 @@
 
 #include "platform/files/Failure.h"
 #include "platform/files/FileReplacement.h"
+#include "platform/files/ImportBound.h"
 #include "platform/text/TextCodec.h"
 #include "platform/loader/Libshp.h"
 
@@ -269,6 +270,8 @@ bool readDbf(const QString &path, RecordSet &out, QString *error)
     if (!dbf.handle)
         return fail(error, QStringLiteral("无法打开dBASE文件[%1]：文件无法读取、已损坏或不是dBASE文件").arg(path));
     const bool utf8 = isUtf8CodePage(libshp::DBFGetCodePage(dbf.handle));
+    if (!ImportBound::admitsDeclared(libshp::DBFGetRecordCount(dbf.handle), error))
+        return false;
     // A header declaring more records than the file holds would have every missing one read.
     const qint64 held = (QFileInfo(path).size() - dbf.handle->nHeaderLength) / std::max(dbf.handle->nRecordLength, 1);
     if (libshp::DBFGetRecordCount(dbf.handle) > std::max<qint64>(held, 0))
@@ -289,6 +292,7 @@ bool readDbf(const QString &path, RecordSet &out, QString *error)
         set.fields.append(*field);
         sources.append({i, type});
     }
+    ImportBound bound;
     for (int r = 0; r < libshp::DBFGetRecordCount(dbf.handle); ++r) {
         if (libshp::DBFIsRecordDeleted(dbf.handle, r))
             continue;
@@ -309,6 +313,8 @@ bool readDbf(const QString &path, RecordSet &out, QString *error)
                                        .arg(path).arg(r + 1).arg(set.fields[f].name, decoded(bytes, utf8)));
             values.append(value);
         }
+        if (!bound.admit(values, error))
+            return false;
         set.rows.append(values);
     }
     out = set;

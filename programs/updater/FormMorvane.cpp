@@ -45,12 +45,13 @@ void TFormMorvane::BitBtn1Click()
     m_update->setEnabled(false);
     m_messages->clear();
     m_progress->show();
+    const Result<QList<updater::ManifestEntry>> manifest = updater::FetchManifest(m_source, m_programFolder);
     for (const QString &name : std::as_const(m_source.fileNames)) {
         m_messages->addItem(QStringLiteral("正在下载[%1]，请您耐心等候...").arg(name));
         m_progress->setRange(0, 0);
         m_progress->setValue(0);
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-        const QString outcome = updater::UpdateFile(m_source, m_programFolder, name, [this](qint64 received, qint64 total) {
+        const QString outcome = updater::UpdateFile(m_source, manifest, m_programFolder, name, [this](qint64 received, qint64 total) {
             // The bar counts kilobytes: an int holds the size of any program file in them.
             m_progress->setRange(0, total > 0 ? int(total / 1024) + 1 : 0);
             m_progress->setValue(int(received / 1024));

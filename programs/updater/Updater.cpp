@@ -46,18 +46,27 @@ QString Failed(const QString &name, const QString &reason)
     return QStringLiteral("升级[%1]失败！原因：%2。").arg(name, reason);
 }
 
-Result<QByteArray> PublishedDigest(const UpdateSource &source, const QUrl &url)
+Result<QByteArray> FetchText(const UpdateSource &source, const QString &name)
 {
+    const QUrl url(source.folderUrl + QLatin1Char('/') + name);
     if (!net::IsTransportAllowed(url, source.allowPlainHttp))
         return Outcome::failure(QStringLiteral("地址[%1]未加密，只能用 https 下载").arg(url.toString()));
-    const Result<QString> text = net::HttpGetText(url, source.stallMs);
-    if (!text)
-        return Outcome::failure(QStringLiteral("无法取得校验值(%1)").arg(text.message()));
-    static const QRegularExpression hex(QStringLiteral("^[0-9A-Fa-f]{64}"));
-    const QRegularExpressionMatch match = hex.match(text.value());
-    if (!match.hasMatch())
-        return Outcome::failure(QStringLiteral("校验值格式有误"));
-    return QByteArray::fromHex(match.captured().toLatin1());
+    net::RequestOptions options;
+    options.timeoutMs = source.stallMs;
+    const Result<QByteArray> body = net::HttpFetch(url, options);
+    if (!body)
+        return Outcome::failure(QStringLiteral("无法取得%1(%2)").arg(name, body.message()));
+    return body;
+}
+
+Result<ManifestEntry> ListedEntry(const Result<QList<ManifestEntry>> &manifest, const QString &name)
+{
+    if (!manifest)
+        return manifest.outcome();
+    for (const ManifestEntry &entry : manifest.value())
+        if (entry.name == name)
+            return entry;
+    return Outcome::failure(QStringLiteral("签名的升级清单中没有该文件"));
 }
 
 // Makes backupPath a second name of the installed file; a copy where the file system has no links.
@@ -104,6 +113,7 @@ UpdateSource ReadUpdateSource(const IniFile &settings)
     }
     source.stallMs = 1000 * settings.readInteger(QStringLiteral("Public"), QStringLiteral("UpdateStallSeconds"), 30);
     source.allowPlainHttp = settings.readBool(QStringLiteral("Public"), QStringLiteral("UpdateAllowHttp"), false);
+    source.publicKeyFile = settings.readString(QStringLiteral("Public"), QStringLiteral("UpdateKeyFile"), QStringLiteral("update.pub"));
     return source;
 }
 
@@ -140,17 +150,32 @@ bool IsRunning(const QString &path)
     return false;
 }
 
-QString UpdateFile(const UpdateSource &source, const QString &programFolder, const QString &name,
-                   const std::function<void(qint64, qint64)> &progress)
+Result<QList<ManifestEntry>> FetchManifest(const UpdateSource &source, const QString &programFolder)
 {
+    const Result<QByteArray> key = ReadKeyFile(QDir(programFolder).filePath(source.publicKeyFile), 32);
+    if (!key)
+        return key.outcome();
+    const Result<QByteArray> text = FetchText(source, ManifestName);
+    if (!text)
+        return text.outcome();
+    const Result<QByteArray> signature = FetchText(source, SignatureName);
+    if (!signature)
+        return signature.outcome();
+    return VerifiedManifest(text.value(), signature.value(), key.value());
+}
+
+QString UpdateFile(const UpdateSource &source, const Result<QList<ManifestEntry>> &manifest, const QString &programFolder,
+                   const QString &name, const std::function<void(qint64, qint64)> &progress)
+{
+    if (!IsSafeFileName(name))
+        return Failed(name, QStringLiteral("文件名指向程序文件夹以外"));
     const QString installed = QDir(programFolder).filePath(name);
     if (IsRunning(installed))
         return QStringLiteral("下载[%1]失败，原因：该文件正在运行，请先关闭！").arg(name);
+    const Result<ManifestEntry> listed = ListedEntry(manifest, name);
+    if (!listed)
+        return Failed(name, listed.message());
     const QUrl url(source.folderUrl + QLatin1Char('/') + name);
-    const Result<QByteArray> digest = PublishedDigest(source, QUrl(url.toString() + QStringLiteral(".sha256")));
-    if (!digest)
-        return Failed(name, digest.message());
-
     files::FileReplacement replacement(installed);
     QFile temp(replacement.tempPath());
     if (!replacement.isValid() || !temp.open(QIODevice::WriteOnly))
@@ -168,8 +193,8 @@ QString UpdateFile(const UpdateSource &source, const QString &programFolder, con
     QCryptographicHash hash(QCryptographicHash::Sha256);
     hash.addData(&temp);
     temp.close();
-    if (hash.result() != digest.value())
-        return Failed(name, QStringLiteral("文件的SHA-256校验值与发布的不符"));
+    if (temp.size() != listed->size || hash.result() != listed->sha256)
+        return Failed(name, QStringLiteral("文件的大小或SHA-256校验值与签名的升级清单不符"));
 
     if (QFileInfo::exists(installed) && !KeepBackup(installed, BackupPath(installed)))
         return QStringLiteral("下载[%1]失败，原因：备份[%2]失败！").arg(name, installed);

@@ -1,4 +1,5 @@
 #include "platform/files/AdoXml.h"
+#include "platform/files/ImportBound.h"
 #include "platform/text/TextCodec.h"
 #include "testing/Taken.h"
 
@@ -325,6 +326,48 @@ private slots:
         QCOMPARE(plainError, generalError);
         QCOMPARE(plainSet.fields, generalSet.fields);
         QCOMPARE(plainSet.rows, generalSet.rows);
+    }
+
+    // A file brings at most as many records as a worksheet has rows, however it holds them; one
+    // more refuses the whole file.
+    void recordsPastTheBoundRefuseTheFile_data()
+    {
+        QTest::addColumn<QString>("form");
+        QTest::addColumn<int>("rows");
+        QTest::addColumn<bool>("refused");
+        for (const char *form : {"plain", "general", "pending inserts", "gbk"}) {
+            QTest::newRow(qPrintable(QString("%1, one past the bound").arg(form))) << form << int(files::maxImportRecords + 1) << true;
+            if (QByteArray(form) == "plain")
+                QTest::newRow("plain, at the bound") << form << int(files::maxImportRecords) << false;
+        }
+        QTest::newRow("plain rows and a second section past the bound together")
+            << "two sections" << int(files::maxImportRecords) << true;
+    }
+    void recordsPastTheBoundRefuseTheFile()
+    {
+        QFETCH(QString, form);
+        QFETCH(int, rows);
+        QFETCH(bool, refused);
+        QString text = document(QStringLiteral("<s:AttributeType name='SL' dt:type='int'/>\n"),
+                                QStringLiteral("<z:row SL='7'/>\n").repeated(rows));
+        if (form == "general")
+            text.replace(QStringLiteral("<rs:data>"), QStringLiteral("<rs:data><!---->"));
+        else if (form == "pending inserts")
+            text.replace(QStringLiteral("<rs:data>"), QStringLiteral("<rs:data><rs:insert>")).replace(QStringLiteral("</rs:data>"), QStringLiteral("</rs:insert></rs:data>"));
+        else if (form == "two sections")
+            text.replace(QStringLiteral("</rs:data>"), QStringLiteral("</rs:data><rs:data><z:row SL='8'/></rs:data>"));
+        const QByteArray bytes = form == "gbk" ? text::toGbk(text) : text.toUtf8();
+        text.clear();
+        RecordSet set;
+        QString error;
+        const bool read = taken(files::readAdoXml(bytes), set, &error);
+        if (!refused) {
+            QVERIFY2(read, qPrintable(error));
+            QCOMPARE(set.rows.size(), qsizetype(rows));
+            return;
+        }
+        QVERIFY(!read);
+        QCOMPARE(error, QString("文件超出了能够导入的范围，未导入任何数据：记录超过1048576条"));
     }
 
     void filesAreWrittenAndRead()

@@ -157,16 +157,23 @@ private slots:
         QTest::addColumn<QString>("message");
         QTest::newRow("missing") << QByteArray() << "不存在";
         QTest::newRow("not a table") << QByteArray("编码,名称\n").repeated(3) << "无法打开dBASE文件";
-        // One field BM C(10) and one record, but a header declaring 1.5 billion of them.
-        QByteArray header(32, '\0');
-        header[0] = 3;
-        qToLittleEndian<quint32>(0x5C000002, header.data() + 4);
-        qToLittleEndian<quint16>(32 + 32 + 1, header.data() + 8);
-        qToLittleEndian<quint16>(1 + 10, header.data() + 10);
-        QByteArray field = QByteArray("BM").leftJustified(11, '\0') + 'C' + QByteArray(4, '\0') + char(10);
-        field = field.leftJustified(32, '\0');
-        QTest::newRow("more records declared than held")
-            << header + field + "\r" + " 001       " + "\x1a" << "文件头声明1543503874条记录，文件只容纳1条";
+        // One field BM C(10) and one record, but a header declaring more of them.
+        const auto declaring = [](quint32 records) -> QByteArray {
+            QByteArray header(32, '\0');
+            header[0] = 3;
+            qToLittleEndian<quint32>(records, header.data() + 4);
+            qToLittleEndian<quint16>(32 + 32 + 1, header.data() + 8);
+            qToLittleEndian<quint16>(1 + 10, header.data() + 10);
+            QByteArray field = QByteArray("BM").leftJustified(11, '\0') + 'C' + QByteArray(4, '\0') + char(10);
+            field = field.leftJustified(32, '\0');
+            return header + field + "\r" + " 001       " + "\x1a";
+        };
+        QTest::newRow("more records declared than held") << declaring(1000) << "文件头声明1000条记录，文件只容纳1条";
+        // Refused on what the header says, before any record is read or room is made for them.
+        QTest::newRow("3,000,000 records declared")
+            << declaring(3000000) << "文件超出了能够导入的范围，未导入任何数据：文件声明3000000条记录，超过1048576条";
+        QTest::newRow("1.5 billion records declared")
+            << declaring(0x5C000002) << "文件超出了能够导入的范围，未导入任何数据：文件声明1543503874条记录";
     }
     void badFiles()
     {

@@ -1,6 +1,7 @@
 #include "platform/settings/IniFile.h"
 #include "programs/updater/FormMorvane.h"
 #include "programs/updater/Updater.h"
+#include "testing/Compare.h"
 #include "testing/LocalHttpServer.h"
 
 #include <QCryptographicHash>
@@ -11,11 +12,6 @@
 #include <QtTest>
 
 namespace {
-
-QByteArray Sha256Hex(const QByteArray &data)
-{
-    return QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
-}
 
 QByteArray ReadAll(const QString &path)
 {
@@ -30,10 +26,14 @@ void WriteFile(const QString &path, const QByteArray &data)
     file.write(data);
 }
 
-// A program folder with "Default.ini" pointing at the test's server and one installed program.
+// A program folder with "Default.ini" pointing at the test's server, one installed program and
+// the public key of a publisher made for the test; what is published comes with a list signed by
+// that publisher.
 struct Installation {
     QTemporaryDir dir;
     testing::LocalHttpServer server;
+    updater::KeyPair publisher = updater::NewKeyPair();
+    QList<updater::ManifestEntry> published;
     QString installed() const { return dir.filePath("Kavrel"); }
 
     Installation(const QStringList &files = {"Kavrel"})
@@ -46,16 +46,26 @@ struct Installation {
         ini.writeInteger("Public", "UpdateStallSeconds", 1);
         WriteFile(installed(), "old program");
         QFile::setPermissions(installed(), QFile::permissions(installed()) | QFile::ExeOwner);
+        WriteFile(dir.filePath("update.pub"), publisher.publicKey.toHex());
     }
+    // Serves the file and a list of every file published so far, signed by the publisher.
     void publish(const QString &name, const QByteArray &body)
     {
         server.route("/down/v15/" + name, 200, body);
-        server.route("/down/v15/" + name + ".sha256", 200, Sha256Hex(body) + "  " + name.toUtf8() + "\n");
+        published.removeIf([&](const updater::ManifestEntry &entry) { return entry.name == name; });
+        published.append({name, body.size(), QCryptographicHash::hash(body, QCryptographicHash::Sha256)});
+        serveManifest(updater::ManifestText(published), publisher.secretKey);
+    }
+    void serveManifest(const QByteArray &text, const QByteArray &secretKey)
+    {
+        server.route("/down/v15/Update.manifest", 200, text);
+        server.route("/down/v15/Update.manifest.sig", 200, updater::SignatureHex(text, secretKey));
     }
     QString update(const QString &name)
     {
         IniFile ini(dir.filePath("Default.ini"));
-        return updater::UpdateFile(updater::ReadUpdateSource(ini), dir.path(), name);
+        const updater::UpdateSource source = updater::ReadUpdateSource(ini);
+        return updater::UpdateFile(source, updater::FetchManifest(source, dir.path()), dir.path(), name);
     }
     QStringList leftovers() const { return QDir(dir.path()).entryList(QDir::Files | QDir::Hidden); }
 };
@@ -74,7 +84,7 @@ private slots:
         QCOMPARE(ReadAll(inst.installed()), QByteArray("new program"));
         QCOMPARE(ReadAll(inst.dir.filePath("Kavrel_bak")), QByteArray("old program"));
         QCOMPARE(QFile::permissions(inst.installed()), before);
-        QCOMPARE(inst.leftovers(), QStringList({"Default.ini", "Kavrel", "Kavrel_bak"}));
+        QCOMPARE(inst.leftovers(), QStringList({"Default.ini", "Kavrel", "Kavrel_bak", "update.pub"}));
 
         // Again: the earlier backup gives way to the version replaced now.
         inst.publish("Kavrel", "newer program");
@@ -86,9 +96,6 @@ private slots:
     {
         QTest::addColumn<QString>("fault");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("wrong digest") << "wrong digest" << "SHA-256";
-        QTest::newRow("missing digest") << "missing digest" << "无法取得校验值(HTTP 404)";
-        QTest::newRow("bad digest text") << "bad digest text" << "校验值格式有误";
         QTest::newRow("truncated body") << "truncated" << "Connection closed";
         QTest::newRow("file not found") << "404" << "HTTP 404";
         QTest::newRow("stall") << "stall" << "连接超时";
@@ -100,13 +107,7 @@ private slots:
         Installation inst;
         const QByteArray body = "new program";
         inst.publish("Kavrel", body);
-        if (fault == "wrong digest")
-            inst.server.route("/down/v15/Kavrel.sha256", 200, Sha256Hex("other"));
-        else if (fault == "missing digest")
-            inst.server.route("/down/v15/Kavrel.sha256", 404, {});
-        else if (fault == "bad digest text")
-            inst.server.route("/down/v15/Kavrel.sha256", 200, "not a digest");
-        else if (fault == "truncated")
+        if (fault == "truncated")
             inst.server.route("/down/v15/Kavrel", 200, body.left(4), body.size());
         else if (fault == "404")
             inst.server.route("/down/v15/Kavrel", 404, "gone");
@@ -115,7 +116,84 @@ private slots:
         const QString line = inst.update("Kavrel");
         QVERIFY2(line.startsWith("升级[Kavrel]失败！原因：") && line.contains(reason) && line.endsWith("。"), qPrintable(line));
         QCOMPARE(ReadAll(inst.installed()), QByteArray("old program"));
-        QCOMPARE(inst.leftovers(), QStringList({"Default.ini", "Kavrel"}));
+        QCOMPARE(inst.leftovers(), QStringList({"Default.ini", "Kavrel", "update.pub"}));
+    }
+
+    // Only a file that a list signed by the installation's publisher names, with the size and
+    // digest of what came, is installed; anything else leaves the installed file as it was.
+    void onlyFilesOfTheSignedListAreInstalled_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason"); // empty: installed
+        QTest::newRow("signed") << "" << "Kavrel" << "";
+        QTest::newRow("unsigned") << "unsigned" << "Kavrel" << "无法取得Update.manifest.sig(HTTP 404)";
+        QTest::newRow("no list") << "no list" << "Kavrel" << "无法取得Update.manifest(HTTP 404)";
+        QTest::newRow("another publisher's key") << "wrong key" << "Kavrel" << "升级清单的签名无效";
+        QTest::newRow("no public key installed") << "no public key" << "Kavrel" << "无法读取密钥文件";
+        QTest::newRow("tampered file") << "tampered file" << "Kavrel" << "与签名的升级清单不符";
+        QTest::newRow("tampered list") << "tampered list" << "Kavrel" << "升级清单的签名无效";
+        QTest::newRow("file not in the list") << "not listed" << "Kavrel" << "签名的升级清单中没有该文件";
+        QTest::newRow("list naming a file outside") << "list escapes" << "Kavrel" << "指向程序文件夹以外";
+        QTest::newRow("name with ../") << "" << "../Kavrel" << "文件名指向程序文件夹以外";
+        QTest::newRow("absolute name") << "" << "<absolute>" << "文件名指向程序文件夹以外";
+    }
+    void onlyFilesOfTheSignedListAreInstalled()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        Installation inst;
+        if (name == "<absolute>")
+            name = inst.installed();
+        const QString outside = QDir::cleanPath(inst.dir.path() + '/' + name); // where a name leading out would write
+        const QByteArray body = "new program";
+        inst.publish("Kavrel", body);
+        const QByteArray text = updater::ManifestText(inst.published);
+        if (fault == "unsigned")
+            inst.server.route("/down/v15/Update.manifest.sig", 404, {});
+        else if (fault == "no list")
+            inst.server.route("/down/v15/Update.manifest", 404, {});
+        else if (fault == "wrong key")
+            inst.serveManifest(text, updater::NewKeyPair().secretKey);
+        else if (fault == "no public key")
+            QFile::remove(inst.dir.filePath("update.pub"));
+        else if (fault == "tampered file")
+            inst.server.route("/down/v15/Kavrel", 200, "new progrAm");
+        else if (fault == "tampered list")
+            inst.server.route("/down/v15/Update.manifest", 200, QByteArray(text).replace("Kavrel", "Tillor"));
+        else if (fault == "not listed")
+            inst.serveManifest(updater::ManifestText({}), inst.publisher.secretKey);
+        else if (fault == "list escapes")
+            inst.serveManifest(text + updater::ManifestText({{"../x", 1, QByteArray(32, 'a')}}).mid(11), inst.publisher.secretKey);
+        const QString line = inst.update(name);
+        if (reason.isEmpty()) {
+            QCOMPARE(line, QString("恭喜您，[Kavrel]升级完成！"));
+            QCOMPARE(ReadAll(inst.installed()), body);
+            return;
+        }
+        QVERIFY2(line.startsWith("升级[" + name + "]失败！原因：") && line.contains(reason), qPrintable(line));
+        QCOMPARE(ReadAll(inst.installed()), QByteArray("old program"));
+        QCOMPARE(inst.leftovers().filter("Kavrel"), QStringList{"Kavrel"});
+        if (name.startsWith(".."))
+            QVERIFY(!QFileInfo::exists(outside));
+    }
+
+    // The publisher's way: a folder signed as a whole is installed file by file.
+    void signedFolderIsInstalled()
+    {
+        Installation inst({"Kavrel", "lib/PortApi.so"});
+        QTemporaryDir release;
+        QVERIFY(QDir(release.path()).mkdir("lib"));
+        WriteFile(release.filePath("Kavrel"), "new program");
+        WriteFile(release.filePath("lib/PortApi.so"), "new library");
+        VERIFY_OK(updater::SignFolder(release.path(), inst.publisher.secretKey));
+        for (const QString &name : {"Kavrel", "lib/PortApi.so", "Update.manifest", "Update.manifest.sig"})
+            inst.server.route("/down/v15/" + name, 200, ReadAll(release.filePath(name)));
+        QVERIFY(QDir(inst.dir.path()).mkdir("lib"));
+        QCOMPARE(inst.update("Kavrel"), QString("恭喜您，[Kavrel]升级完成！"));
+        QCOMPARE(inst.update("lib/PortApi.so"), QString("恭喜您，[PortApi.so]升级完成！"));
+        QCOMPARE(ReadAll(inst.dir.filePath("lib/PortApi.so")), QByteArray("new library"));
     }
 
     void backupKeepsExtension_data()
