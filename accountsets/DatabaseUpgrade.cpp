@@ -71,6 +71,9 @@ Result<QStringList> userColumnNames(db::Connection &connection)
     return names;
 }
 
+// The set's own tables in the server's catalog, as a condition on pg_class c.
+const QString OwnServerTables = QStringLiteral("c.relnamespace = current_schema()::regnamespace and c.relkind in ('r', 'p')");
+
 // The columns of every table of the set by upper-case table name, read at once: a schema read per
 // table costs a round trip each on the server kind.
 using SetColumns = QHash<QString, QStringList>;
@@ -79,9 +82,8 @@ Result<SetColumns> setColumns(db::Connection &connection)
     const QString sql = connection.isSQLite()
         ? QStringLiteral("select m.name, p.name from sqlite_master m join pragma_table_info(m.name) p where m.type = 'table' "
                          "order by m.name, p.cid")
-        : QStringLiteral("select c.relname, a.attname from pg_attribute a join pg_class c on c.oid = a.attrelid "
-                         "where c.relnamespace = current_schema()::regnamespace and c.relkind in ('r', 'p') and a.attnum > 0 "
-                         "and not a.attisdropped order by c.relname, a.attnum");
+        : QStringLiteral("select c.relname, a.attname from pg_attribute a join pg_class c on c.oid = a.attrelid where %1 "
+                         "and a.attnum > 0 and not a.attisdropped order by c.relname, a.attnum").arg(OwnServerTables);
     SetColumns columns;
     if (!connection.forEachRow(sql, {}, [&](const db::Row &row) { columns[row.value(0).toString().toUpper()] << row.value(1).toString(); }))
         return Outcome::failure(connection.lastError());
@@ -130,9 +132,8 @@ Outcome runPlan(db::Connection &connection, const UpgradePlan &plan)
         for (const UserColumn &column : table.retypedColumns)
             if (const Outcome fits = CheckStoredValues(connection, table.table, column); !fits)
                 return fits;
-        if (!table.retypedColumns.isEmpty())
-            if (const Outcome changed = ChangeTableColumns(connection, table.table, table.retypedColumns); !changed)
-                return changed;
+        if (const Outcome changed = ChangeColumnTypes(connection, table.table, table.retypedColumns); !changed)
+            return changed;
     }
     if (plan.changedTables.isEmpty())
         return {};
@@ -167,8 +168,18 @@ Outcome protectClearPasswords(db::Connection &connection)
     static const QList<std::pair<QString, QString>> columns{{QStringLiteral("BM_YG"), QStringLiteral("MM")},
                                                            {QStringLiteral("GG_XTBL"), QStringLiteral("AdminPassword")},
                                                            {QStringLiteral("HY_CARD"), QStringLiteral("MM")}};
+    // Which of them the set has, in one catalog read: the schema of a table costs two on the server kind.
+    QStringList names;
+    for (const auto &[table, column] : columns)
+        names << db::Connection::quoted(connection.isSQLite() ? table : table.toLower());
+    const QString present = connection.isSQLite()
+        ? QStringLiteral("select upper(name) from sqlite_master where type = 'table' and upper(name) in (%1)").arg(names.join(QLatin1Char(',')))
+        : QStringLiteral("select upper(c.relname) from pg_class c where %1 and c.relname in (%2)").arg(OwnServerTables, names.join(QLatin1Char(',')));
+    QStringList tables;
+    if (!connection.forEachRow(present, {}, [&](const db::Row &row) { tables << row.value(0).toString(); }))
+        return Outcome::failure(connection.lastError());
     for (const auto &[table, column] : columns) {
-        if (!connection.tableExists(table))
+        if (!tables.contains(table))
             continue;
         QStringList clear;
         if (!connection.forEachRow(QStringLiteral("select distinct ") + column + QStringLiteral(" from ") + table + QStringLiteral(" where ")
