@@ -89,11 +89,14 @@ bool serverHoldsToWidth(db::Connection &connection, const QString &table, const 
 {
     if (connection.isSQLite())
         return false; // the embedded kind stores text of any length whatever the declared width
-    const QVariant declared = connection.scalar(
-        QStringLiteral("select character_maximum_length from information_schema.columns where table_schema = current_schema() "
-                       "and table_name = lower(:t) and column_name = lower(:c) and data_type = 'character varying'"),
-        {{QStringLiteral("t"), table}, {QStringLiteral("c"), column}});
-    return !declared.isNull() && declared.toInt() <= width;
+    // Read from the catalog itself in one round trip: information_schema's view costs milliseconds.
+    bool holds = false;
+    connection.forEachRow(QStringLiteral("select a.atttypmod - 4 from pg_attribute a join pg_class c on c.oid = a.attrelid "
+                                         "where c.relnamespace = current_schema()::regnamespace and c.relname = lower(:t) "
+                                         "and a.attname = lower(:c) and a.atttypid = 'varchar'::regtype and a.atttypmod > 0"),
+                          {{QStringLiteral("t"), table}, {QStringLiteral("c"), column}},
+                          [&](const db::Row &row) { holds = row.value(0).toInt() <= width; });
+    return holds;
 }
 
 // Up to ValuesNamed distinct stored values for which `fits` fails; the text rule is read in SQL,
@@ -187,23 +190,31 @@ Outcome copyWithTypes(db::Connection &connection, const QString &table, const QH
 Outcome ChangeTableColumns(db::Connection &connection, const QString &table, const QList<UserColumn> &columns)
 {
     const QStringList existing = connection.tableColumns(table);
-    QHash<QString, QString> changedTypes;
+    QList<UserColumn> retyped;
+    for (const UserColumn &column : columns) {
+        if (existing.contains(column.name, Qt::CaseInsensitive))
+            retyped << column;
+        else if (!connection.exec(QStringLiteral("alter table %1 add %2 %3 null").arg(table, column.name, declaredTypeOf(column))))
+            return failed(connection);
+    }
+    return ChangeColumnTypes(connection, table, retyped);
+}
+
+Outcome ChangeColumnTypes(db::Connection &connection, const QString &table, const QList<UserColumn> &columns)
+{
+    if (connection.isSQLite()) {
+        QHash<QString, QString> changedTypes;
+        for (const UserColumn &column : columns)
+            changedTypes.insert(column.name.toUpper(), declaredTypeOf(column));
+        return changedTypes.isEmpty() ? Outcome() : copyWithTypes(connection, table, changedTypes);
+    }
     for (const UserColumn &column : columns) {
         const QString type = declaredTypeOf(column);
-        if (!existing.contains(column.name, Qt::CaseInsensitive)) {
-            if (!connection.exec(QStringLiteral("alter table %1 add %2 %3 null").arg(table, column.name, type)))
-                return failed(connection);
-        } else if (connection.isSQLite()) {
-            changedTypes.insert(column.name.toUpper(), type);
-        } else {
-            const QString as = column.type == NumberColumnType ? QStringLiteral("nullif(trim(%1::text), '')::%2").arg(column.name, type)
-                                                               : QStringLiteral("%1::%2").arg(column.name, type);
-            if (!connection.exec(QStringLiteral("alter table %1 alter column %2 type %3 using %4").arg(table, column.name, type, as)))
-                return failed(connection);
-        }
+        const QString as = column.type == NumberColumnType ? QStringLiteral("nullif(trim(%1::text), '')::%2").arg(column.name, type)
+                                                           : QStringLiteral("%1::%2").arg(column.name, type);
+        if (!connection.exec(QStringLiteral("alter table %1 alter column %2 type %3 using %4").arg(table, column.name, type, as)))
+            return failed(connection);
     }
-    if (!changedTypes.isEmpty())
-        return copyWithTypes(connection, table, changedTypes);
     return {};
 }
 

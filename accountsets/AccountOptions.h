@@ -45,8 +45,11 @@ Outcome RebuildUserColumns(db::Connection &connection, const QList<UserColumn> &
 // column would not fit the described type (naming table, column and values)...
 Outcome CheckStoredValues(db::Connection &connection, const QString &table, const UserColumn &column);
 // ...and the change itself, inside the caller's transaction: a missing column is added, an existing
-// one changes its type (the server kind in place, the embedded kind by a copy swapped in).
+// one changes its type by ChangeColumnTypes.
 Outcome ChangeTableColumns(db::Connection &connection, const QString &table, const QList<UserColumn> &columns);
+// The type change of columns the table has: the server kind in place, the embedded kind by a copy
+// swapped in.
+Outcome ChangeColumnTypes(db::Connection &connection, const QString &table, const QList<UserColumn> &columns);
 
 // --- saving ---------------------------------------------------------------------------------------
 

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <algorithm>
 #include <functional>
@@ -71,19 +72,24 @@ Result<QStringList> userColumnNames(db::Connection &connection)
     return names;
 }
 
-// The columns of every table of the set by upper-case table name, read at once: a schema read per
-// table costs a round trip each on the server kind.
-using SetColumns = QHash<QString, QStringList>;
+// The set's own tables in the server's catalog, as a condition on pg_class c.
+const QString OwnServerTables = QStringLiteral("c.relnamespace = current_schema()::regnamespace and c.relkind in ('r', 'p')");
+
+// The upper-case column names of every table of the set by upper-case table name, read at once (a
+// schema read per table costs round trips on the server kind), a row per table.
+using SetColumns = QHash<QString, QSet<QString>>;
 Result<SetColumns> setColumns(db::Connection &connection)
 {
     const QString sql = connection.isSQLite()
-        ? QStringLiteral("select m.name, p.name from sqlite_master m join pragma_table_info(m.name) p where m.type = 'table' "
-                         "order by m.name, p.cid")
-        : QStringLiteral("select c.relname, a.attname from pg_attribute a join pg_class c on c.oid = a.attrelid "
-                         "where c.relnamespace = current_schema()::regnamespace and c.relkind in ('r', 'p') and a.attnum > 0 "
-                         "and not a.attisdropped order by c.relname, a.attnum");
+        ? QStringLiteral("select m.name, group_concat(p.name, ',') from sqlite_master m join pragma_table_info(m.name) p "
+                         "where m.type = 'table' group by m.name")
+        : QStringLiteral("select c.relname, array_to_string(array(select a.attname from pg_attribute a where a.attrelid = c.oid "
+                         "and a.attnum > 0 and not a.attisdropped), ',') from pg_class c where %1").arg(OwnServerTables);
     SetColumns columns;
-    if (!connection.forEachRow(sql, {}, [&](const db::Row &row) { columns[row.value(0).toString().toUpper()] << row.value(1).toString(); }))
+    if (!connection.forEachRow(sql, {}, [&](const db::Row &row) {
+            const QStringList names = row.value(1).toString().toUpper().split(QLatin1Char(','), Qt::SkipEmptyParts);
+            columns.insert(row.value(0).toString().toUpper(), QSet<QString>(names.begin(), names.end()));
+        }))
         return Outcome::failure(connection.lastError());
     return columns;
 }
@@ -103,11 +109,11 @@ Result<TableUpgrade> planTable(db::Connection &connection, const DictTable &want
         upgrade.statements << CreateTableSql(wanted, connection.kind());
         return upgrade;
     }
-    const QStringList &existing = *found;
+    const QSet<QString> &existing = *found;
     const bool keepsUserTypes = UserColumnTables().contains(wanted.name, Qt::CaseInsensitive);
     for (DictColumn &column : stored.columns) {
         const DictColumn *before = had ? had->column(column.name) : nullptr;
-        if (!existing.contains(column.name, Qt::CaseInsensitive)) {
+        if (!existing.contains(column.name.toUpper())) {
             upgrade.statements << QStringLiteral("alter table %1 add %2").arg(wanted.name, ColumnDefinitionSql(column, connection.kind()));
         } else if (before && keepsUserTypes && userColumns.contains(column.name.toUpper())) {
             column = *before;
@@ -130,9 +136,8 @@ Outcome runPlan(db::Connection &connection, const UpgradePlan &plan)
         for (const UserColumn &column : table.retypedColumns)
             if (const Outcome fits = CheckStoredValues(connection, table.table, column); !fits)
                 return fits;
-        if (!table.retypedColumns.isEmpty())
-            if (const Outcome changed = ChangeTableColumns(connection, table.table, table.retypedColumns); !changed)
-                return changed;
+        if (const Outcome changed = ChangeColumnTypes(connection, table.table, table.retypedColumns); !changed)
+            return changed;
     }
     if (plan.changedTables.isEmpty())
         return {};
@@ -167,8 +172,18 @@ Outcome protectClearPasswords(db::Connection &connection)
     static const QList<std::pair<QString, QString>> columns{{QStringLiteral("BM_YG"), QStringLiteral("MM")},
                                                            {QStringLiteral("GG_XTBL"), QStringLiteral("AdminPassword")},
                                                            {QStringLiteral("HY_CARD"), QStringLiteral("MM")}};
+    // Which of them the set has, in one catalog read: the schema of a table costs two on the server kind.
+    QStringList names;
+    for (const auto &[table, column] : columns)
+        names << db::Connection::quoted(connection.isSQLite() ? table : table.toLower());
+    const QString present = connection.isSQLite()
+        ? QStringLiteral("select upper(name) from sqlite_master where type = 'table' and upper(name) in (%1)").arg(names.join(QLatin1Char(',')))
+        : QStringLiteral("select upper(c.relname) from pg_class c where %1 and c.relname in (%2)").arg(OwnServerTables, names.join(QLatin1Char(',')));
+    QStringList tables;
+    if (!connection.forEachRow(present, {}, [&](const db::Row &row) { tables << row.value(0).toString(); }))
+        return Outcome::failure(connection.lastError());
     for (const auto &[table, column] : columns) {
-        if (!connection.tableExists(table))
+        if (!tables.contains(table))
             continue;
         QStringList clear;
         if (!connection.forEachRow(QStringLiteral("select distinct ") + column + QStringLiteral(" from ") + table + QStringLiteral(" where ")
@@ -315,11 +330,15 @@ Result<UpgradePlan> PlanUpgrade(db::Connection &connection, const Dictionary &re
     if (!tables)
         return tables.outcome();
     const Dictionary had = plan.setDictionary;
+    QHash<QString, const DictTable *> hadByName; // the first table of a name, as Dictionary::table finds it
+    for (const DictTable &table : had.tables())
+        if (!hadByName.contains(table.name.toUpper()))
+            hadByName.insert(table.name.toUpper(), &table);
     for (const DictTable *wanted : registry.tablesById()) {
         if (!DictFlag(wanted->isUse))
             continue;
         DictTable stored;
-        const DictTable *before = had.table(wanted->name);
+        const DictTable *before = hadByName.value(wanted->name.toUpper());
         const Result<TableUpgrade> table = planTable(connection, *wanted, before, tables.value(), userColumns.value(), stored);
         if (!table)
             return table.outcome();

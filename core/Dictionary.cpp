@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QHash>
 #include <QRegularExpression>
-#include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
 
@@ -106,58 +105,79 @@ Outcome Dictionary::loadFolder(const QString &folder)
     return {};
 }
 
+namespace {
+
+// The fields of a read by position, looked up by name at its first row: a lookup by name per value
+// costs more than the value.
+class FieldsByName {
+public:
+    FieldsByName(std::initializer_list<const char *> names) : m_names(names) {}
+    bool has(const db::Row &row, int field) { return at(row, field) >= 0; }
+    QVariant value(const db::Row &row, int field)
+    {
+        const int column = at(row, field);
+        return column < 0 ? QVariant() : row.value(column);
+    }
+    QString text(const db::Row &row, int field) { return value(row, field).toString(); }
+
+private:
+    int at(const db::Row &row, int field)
+    {
+        if (m_at.isEmpty()) {
+            const QSqlRecord record = row.record();
+            for (const char *name : m_names)
+                m_at << record.indexOf(QLatin1String(name));
+        }
+        return m_at[field];
+    }
+    QList<const char *> m_names;
+    QList<int> m_at;
+};
+
+} // namespace
+
 Outcome Dictionary::loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict)
 {
     m_tables.clear();
-    QSqlQuery query;
-    // Fields by position, looked up once: a lookup by name per value rebuilds the record.
-    QHash<QString, int> at;
-    const auto readFields = [&] {
-        at.clear();
-        const QSqlRecord record = query.record();
-        for (int i = 0; i < record.count(); ++i)
-            at.insert(record.fieldName(i).toUpper(), i);
-    };
-    const auto value = [&](const char *name) { return query.value(at.value(QString::fromLatin1(name).toUpper(), -1)); };
-    const auto text = [&](const char *name) { return value(name).toString(); };
-    if (!connection.run(query, QStringLiteral("select * from %1 order by ID").arg(tableDict)))
-        return Outcome::failure(connection.lastError());
-    readFields();
-    const bool withIsUse = at.contains(QStringLiteral("ISUSE"));
+    enum { Name, Id, IsType, IsUse, IsExecute, IsEnd, UpDownFlag, BillName, DisplayName };
+    FieldsByName tableFields{"TableName", "ID", "IsType", "IsUse", "IsExecute", "IsEnd", "UpDownFlag", "BillName", "DisplayName"};
     QHash<QString, qsizetype> byName;
-    while (query.next()) {
+    const bool tablesRead = connection.forEachRow(QStringLiteral("select * from %1 order by ID").arg(tableDict), {}, [&](const db::Row &row) {
         DictTable t;
-        t.name = text("TableName");
-        t.id = text("ID");
-        t.isType = text("IsType");
-        t.isUse = withIsUse ? text("IsUse") : QStringLiteral("T");
-        t.isExecute = text("IsExecute");
-        t.isEnd = text("IsEnd");
-        t.upDownFlag = text("UpDownFlag");
-        t.billName = text("BillName");
-        t.displayName = text("DisplayName");
+        t.name = tableFields.text(row, Name);
+        t.id = tableFields.text(row, Id);
+        t.isType = tableFields.text(row, IsType);
+        t.isUse = tableFields.has(row, IsUse) ? tableFields.text(row, IsUse) : QStringLiteral("T");
+        t.isExecute = tableFields.text(row, IsExecute);
+        t.isEnd = tableFields.text(row, IsEnd);
+        t.upDownFlag = tableFields.text(row, UpDownFlag);
+        t.billName = tableFields.text(row, BillName);
+        t.displayName = tableFields.text(row, DisplayName);
         if (!byName.contains(t.name.toUpper())) // the columns go to the first table of the name
             byName.insert(t.name.toUpper(), m_tables.size());
         m_tables.append(t);
-    }
-    if (!connection.run(query, QStringLiteral("select * from %1 order by TableName, XH").arg(columnDict)))
+    });
+    if (!tablesRead)
         return Outcome::failure(connection.lastError());
-    readFields();
-    while (query.next()) {
-        const auto found = byName.constFind(text("TableName").toUpper());
+    enum { Table, Xh, Mc, Lx, Kd, Xsw, AllowNull, Mr, Bz };
+    FieldsByName columnFields{"TableName", "XH", "MC", "LX", "KD", "XSW", "AllowNull", "MR", "BZ"};
+    const bool columnsRead = connection.forEachRow(QStringLiteral("select * from %1 order by TableName, XH").arg(columnDict), {}, [&](const db::Row &row) {
+        const auto found = byName.constFind(columnFields.text(row, Table).toUpper());
         if (found == byName.constEnd())
-            continue;
+            return;
         DictColumn c;
-        c.xh = value("XH").toInt();
-        c.name = text("MC");
-        c.type = text("LX").trimmed().toLower();
-        c.width = value("KD").toInt();
-        c.decimals = value("XSW").toInt();
-        c.allowNull = DictFlag(text("AllowNull"));
-        c.defaultClause = text("MR");
-        c.caption = text("BZ");
+        c.xh = columnFields.value(row, Xh).toInt();
+        c.name = columnFields.text(row, Mc);
+        c.type = columnFields.text(row, Lx).trimmed().toLower();
+        c.width = columnFields.value(row, Kd).toInt();
+        c.decimals = columnFields.value(row, Xsw).toInt();
+        c.allowNull = DictFlag(columnFields.text(row, AllowNull));
+        c.defaultClause = columnFields.text(row, Mr);
+        c.caption = columnFields.text(row, Bz);
         m_tables[*found].columns.append(c);
-    }
+    });
+    if (!columnsRead)
+        return Outcome::failure(connection.lastError());
     return {};
 }
 

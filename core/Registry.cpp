@@ -32,43 +32,73 @@ QString ResolveEmbeddedPath(const QString &name)
     return path;
 }
 
+namespace {
+
+// Inserts the rows (values by column name) a hundred to a statement: a statement per row costs a
+// round trip each on the server kind.
+bool insertRows(db::Connection &connection, const QString &table, const QStringList &columns, const QList<db::Params> &rows)
+{
+    constexpr qsizetype RowsPerStatement = 100;
+    for (qsizetype first = 0; first < rows.size(); first += RowsPerStatement) {
+        QStringList tuples;
+        db::Params values;
+        for (qsizetype r = first; r < qMin(first + RowsPerStatement, rows.size()); ++r) {
+            QStringList markers;
+            for (const QString &column : columns) {
+                const QString marker = QStringLiteral("%1_%2").arg(column).arg(r - first);
+                markers << QLatin1Char(':') + marker;
+                values.insert(marker, rows[r].value(column));
+            }
+            tuples << QLatin1Char('(') + markers.join(QStringLiteral(", ")) + QLatin1Char(')');
+        }
+        if (!connection.exec(QStringLiteral("insert into %1 (%2) values %3").arg(table, columns.join(QStringLiteral(", ")), tuples.join(QStringLiteral(", "))),
+                             values))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
 Outcome StoreDictionary(db::Connection &connection, const Dictionary &dictionary, const QString &tableDict,
                         const QString &columnDict, const QStringList &onlyTables)
 {
-    const bool withIsUse = connection.tableColumns(tableDict).contains(QStringLiteral("IsUse"), Qt::CaseInsensitive);
+    db::SelectedRows none; // the columns alone: a schema read costs two round trips on the server kind
+    if (!connection.readAll(QStringLiteral("select * from %1 where 1 = 0").arg(tableDict), {}, none))
+        return Outcome::failure(connection.lastError());
+    const bool withIsUse = none.record.contains(QStringLiteral("IsUse"));
     db::Transaction transaction(connection);
     const auto failed = [&] { return Outcome::failure(connection.lastError()); };
     const auto clear = [&](const QString &dict) {
         if (onlyTables.isEmpty())
             return connection.exec(QStringLiteral("delete from ") + dict);
-        for (const QString &table : onlyTables)
-            if (!connection.exec(QStringLiteral("delete from %1 where TableName = :n").arg(dict), {{QStringLiteral("n"), table}}))
-                return false;
-        return true;
+        QStringList markers;
+        db::Params names;
+        for (const QString &table : onlyTables) {
+            markers << QStringLiteral(":n%1").arg(markers.size());
+            names.insert(markers.last().mid(1), table);
+        }
+        return connection.exec(QStringLiteral("delete from %1 where TableName in (%2)").arg(dict, markers.join(QLatin1Char(','))), names);
     };
     if (!clear(tableDict) || !clear(columnDict))
         return failed();
-    const QString insertTable = QStringLiteral("insert into %1 (TableName, IsType, %2IsExecute, IsEnd, UpDownFlag, BillName, DisplayName, ID) "
-                                               "values (:n, :t, %3:x, :e, :u, :b, :d, :id)")
-                                    .arg(tableDict, withIsUse ? QStringLiteral("IsUse, ") : QString(), withIsUse ? QStringLiteral(":use, ") : QString());
-    const QString insertColumn = QStringLiteral("insert into %1 (TableName, XH, MC, LX, KD, XSW, AllowNull, MR, BZ) "
-                                                "values (:n, :xh, :mc, :lx, :kd, :xsw, :an, :mr, :bz)").arg(columnDict);
+    QStringList tableColumns{"TableName", "IsType", "IsExecute", "IsEnd", "UpDownFlag", "BillName", "DisplayName", "ID"};
+    if (withIsUse)
+        tableColumns << QStringLiteral("IsUse");
+    const QStringList columnColumns{"TableName", "XH", "MC", "LX", "KD", "XSW", "AllowNull", "MR", "BZ"};
+    QList<db::Params> tableRows, columnRows;
     for (const DictTable &t : dictionary.tables()) {
         if (!onlyTables.isEmpty() && !onlyTables.contains(t.name, Qt::CaseInsensitive))
             continue;
-        db::Params p{{"n", t.name}, {"t", t.isType}, {"x", t.isExecute}, {"e", t.isEnd}, {"u", t.upDownFlag},
-                     {"b", t.billName}, {"d", t.displayName}, {"id", t.id}};
-        if (withIsUse)
-            p.insert(QStringLiteral("use"), t.isUse);
-        if (!connection.exec(insertTable, p))
-            return failed();
-        for (const DictColumn &c : t.columns) {
-            if (!connection.exec(insertColumn, {{"n", t.name}, {"xh", c.xh}, {"mc", c.name}, {"lx", c.type}, {"kd", c.width},
-                                                {"xsw", c.decimals}, {"an", c.allowNull ? "T" : "F"}, {"mr", c.defaultClause},
-                                                {"bz", c.caption}}))
-                return failed();
-        }
+        tableRows.append({{"TableName", t.name}, {"IsType", t.isType}, {"IsExecute", t.isExecute}, {"IsEnd", t.isEnd},
+                          {"UpDownFlag", t.upDownFlag}, {"BillName", t.billName}, {"DisplayName", t.displayName}, {"ID", t.id},
+                          {"IsUse", t.isUse}});
+        for (const DictColumn &c : t.columns)
+            columnRows.append({{"TableName", t.name}, {"XH", c.xh}, {"MC", c.name}, {"LX", c.type}, {"KD", c.width}, {"XSW", c.decimals},
+                               {"AllowNull", c.allowNull ? "T" : "F"}, {"MR", c.defaultClause}, {"BZ", c.caption}});
     }
+    if (!insertRows(connection, tableDict, tableColumns, tableRows) || !insertRows(connection, columnDict, columnColumns, columnRows))
+        return failed();
     if (!transaction.commit())
         return failed();
     return {};

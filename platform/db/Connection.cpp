@@ -290,13 +290,23 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
 
 bool Connection::exec(const QString &sql, const Params &params)
 {
-    if (isSQLite() && !params.isEmpty() && isOpen()) {
+    if (params.isEmpty() || !readsOwnRows()) {
+        QSqlQuery query;
+        return run(query, sql, params);
+    }
+    if (isSQLite()) {
         QVariantList values;
         const QString *text = boundForm(sql, params, values);
         return text && runBound(*text, values, nullptr, {});
     }
-    QSqlQuery query;
-    return run(query, sql, params);
+    // One unnamed statement on the server kind: a single round trip, where Qt's driver would
+    // prepare, execute and deallocate.
+    SelectedRows unread;
+    return readBound(sql, params, [&](BoundStatements &bound, const QString &text, const QVariantList &values) {
+        const BoundStatements::Result result = bound.select(text, values, unread);
+        m_rowsAffected = result.rowsAffected;
+        return result;
+    });
 }
 
 namespace {

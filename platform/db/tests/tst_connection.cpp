@@ -295,6 +295,53 @@ private slots:
         QVERIFY(c->lastError().contains("nothing"));
     }
 
+    // A parameterised statement on the server kind runs through libpq in one round trip: each value
+    // must land as Qt's driver wrote it, and the rows it touched be counted the same.
+    void serverWritesAsTheDriver_data()
+    {
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QVariant>("value");
+        QTest::newRow("quotes and backslashes") << "varchar(40)" << QVariant("O'Brien \\ 进销存");
+        QTest::newRow("empty text") << "varchar(40)" << QVariant("");
+        QTest::newRow("null text") << "varchar(40)" << QVariant(QString());
+        QTest::newRow("number into text") << "varchar(40)" << QVariant(7);
+        QTest::newRow("flag") << "varchar(1)" << QVariant(true);
+        QTest::newRow("whole number") << "numeric(16,4)" << QVariant(12);
+        QTest::newRow("fraction") << "numeric(16,4)" << QVariant(2.5);
+        QTest::newRow("binary fraction") << "numeric(16,4)" << QVariant(0.1);
+        QTest::newRow("small negative") << "numeric(18,8)" << QVariant(-0.0000001);
+        QTest::newRow("number as text") << "numeric(16,4)" << QVariant("12.5");
+        QTest::newRow("wide integer") << "bigint" << QVariant(qlonglong(9000000000));
+        QTest::newRow("date") << "timestamp(0)" << QVariant(QDate(2026, 1, 2));
+        QTest::newRow("time of day with milliseconds") << "timestamp(3)" << QVariant(QDateTime(QDate(2026, 1, 2), QTime(8, 30, 5, 120)));
+        QTest::newRow("no date") << "timestamp(0)" << QVariant(QDateTime());
+        QTest::newRow("bytes") << "bytea" << QVariant(QByteArray("\0\xff'\\", 4));
+    }
+    void serverWritesAsTheDriver()
+    {
+        QFETCH(QString, type);
+        QFETCH(QVariant, value);
+        if (!testing::postgresAvailable())
+            QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
+        testing::TempDatabase temp(db::PostgreSQL);
+        auto c = temp.connect();
+        QVERIFY2(c->exec("create table T (ID int not null primary key, V " + type + ")"), qPrintable(c->lastError()));
+        const QString insert = "insert into T (ID, V) values (:id, :v)";
+        QVERIFY2(c->exec(insert, {{"id", 1}, {"v", value}}), qPrintable(c->lastError()));
+        QCOMPARE(c->lastRowsAffected(), 1);
+        QSqlQuery driver;
+        QVERIFY2(c->run(driver, insert, {{"id", 2}, {"v", value}}), qPrintable(c->lastError()));
+        const QString stored = "select cast(V as text) from T where ID = :id";
+        const QVariant mine = c->scalar(stored, {{"id", 1}}), theirs = c->scalar(stored, {{"id", 2}});
+        QCOMPARE(mine.isNull(), theirs.isNull());
+        QCOMPARE(mine.toString(), theirs.toString());
+        QVERIFY(c->exec("update T set V = V where ID >= :id", {{"id", 0}}));
+        QCOMPARE(c->lastRowsAffected(), 2);
+        QVERIFY(!c->exec(insert, {{"id", 1}, {"v", value}}));
+        QVERIFY(c->lastFailureKeyViolation());
+        QVERIFY(c->lastError().contains("t_pkey"));
+    }
+
     // A value that repeats the one above it is handed out again: neighbours that only look alike
     // (a prefix, the empty text beside a null, a longer number text) must still read as stored.
     void repeatedValuesReadAsTheDriver_data() { testing::addKindRows(); }
