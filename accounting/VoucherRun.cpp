@@ -4,7 +4,6 @@
 #include "core/Settings.h"
 
 #include <QHash>
-#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace {
@@ -22,20 +21,18 @@ QDate StoredDate(const QVariant &value)
 // The rows of a query as maps keyed by upper-case column names (the server kind folds them).
 bool ReadRows(db::Connection &connection, const QString &sql, const db::Params &params, QList<QVariantMap> &rows)
 {
-    QSqlQuery query(connection.database());
-    if (!connection.run(query, sql, params))
-        return false;
-    const QSqlRecord record = query.record();
     QStringList names;
-    for (int i = 0; i < record.count(); ++i)
-        names << record.fieldName(i).toUpper();
-    while (query.next()) {
-        QVariantMap row;
+    return connection.forEachRow(sql, params, [&](const db::Row &row) {
+        if (names.isEmpty()) {
+            const QSqlRecord record = row.record();
+            for (int i = 0; i < record.count(); ++i)
+                names << record.fieldName(i).toUpper();
+        }
+        QVariantMap values;
         for (int i = 0; i < names.size(); ++i)
-            row.insert(names[i], query.value(i));
-        rows.append(row);
-    }
-    return true;
+            values.insert(names[i], row.value(i));
+        rows.append(values);
+    });
 }
 
 // The kind's pending documents with the rows their rules read, in RQ, ID order.

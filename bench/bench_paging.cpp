@@ -1,7 +1,8 @@
 // Long lists and the grid, each figure beside a baseline doing the same work on the bare API in
 // the same run: list pages of 1,000, 100,000 and 600,000 goods on the embedded kind against the
 // bare sqlite3 keyset query, and a grid of 100,000 rows against a plain QTableView over a plain
-// QAbstractTableModel (time and memory growth). The table at the end gives each ratio (of the
+// QAbstractTableModel (time and memory growth), and the heap of a list session over 600,000 goods
+// against a plain Qt view of the list. The table at the end gives each ratio (of the
 // medians with --benchmark_repetitions; the machine's load makes single runs noisy).
 #include "bench/BenchRun.h"
 #include "core/DataModule.h"
@@ -10,6 +11,7 @@
 
 #include <QAbstractTableModel>
 #include <QApplication>
+#include <QSqlQueryModel>
 #include <QTableView>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
@@ -309,6 +311,15 @@ private:
     QList<GridLine> m_lines;
 };
 
+// The view shown in a window of the same size and painted.
+template <class View> std::unique_ptr<View> shown(std::unique_ptr<View> view)
+{
+    view->resize(900, 600);
+    view->show();
+    benchmark::DoNotOptimize(view->grab()); // paints every part, exposed or not
+    return view;
+}
+
 // A grid set up as a window does it: declared columns, a check-box column, footer sums, and the
 // leading columns frozen (the benchmark's argument "frozen"; the plain view ignores it).
 std::unique_ptr<grid::DataGrid> showGrid(db::Dataset &ds, int frozen)
@@ -321,20 +332,24 @@ std::unique_ptr<grid::DataGrid> showGrid(db::Dataset &ds, int frozen)
     grid->datasetModel()->setFooter("JE", db::FooterKind::Sum);
     grid->setFooterVisible(true);
     grid->setFrozenColumns(frozen);
-    grid->resize(900, 600);
-    grid->show();
-    benchmark::DoNotOptimize(grid->grab()); // paints every part, exposed or not
-    return grid;
+    return shown(std::move(grid));
 }
 
-std::unique_ptr<QTableView> showPlain(PlainModel &model)
+// A page of the goods list in the grid.
+std::unique_ptr<grid::DataGrid> showGoodsPage(db::Dataset &ds)
+{
+    auto grid = std::make_unique<grid::DataGrid>();
+    for (const char *field : {"BM", "TM", "MC", "JP", "LB", "JLDW", "LSJ", "QY_FLAG"})
+        grid->addColumn(field);
+    grid->setDataset(&ds);
+    return shown(std::move(grid));
+}
+
+std::unique_ptr<QTableView> showPlain(QAbstractItemModel &model)
 {
     auto view = std::make_unique<QTableView>();
     view->setModel(&model);
-    view->resize(900, 600);
-    view->show();
-    benchmark::DoNotOptimize(view->grab());
-    return view;
+    return shown(std::move(view));
 }
 
 void BM_GridShow(benchmark::State &state)
@@ -402,6 +417,47 @@ void BM_PlainViewMemory(benchmark::State &state)
     }
 }
 
+// The heap a list session over every goods item holds (as BM_ListSessionPeak walks it, the last
+// page shown in the grid) beside a plain Qt view of the same list: a QSqlQueryModel of the goods
+// in code order in a QTableView, scrolled to the deep page's rows and then to the last row (the
+// model fetches every row before it to get there), in MB (one round each; the list's grid runs
+// first, so the process's first font and style caches err against it).
+void BM_ListSessionMemory(benchmark::State &state)
+{
+    GoodsDatabase &database = goods(int(state.range(0)));
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        List list(database);
+        if (!list.walkToDeepPage(state))
+            return;
+        list.cursor.pendingTotal().waitForFinished();
+        if (!list.open(state, list.pages, {}, &list.cursor))
+            return;
+        const auto grid = showGoodsPage(list.query);
+        state.counters["MB"] = double(heapInUse() - before) / 1e6;
+    }
+}
+
+void BM_PlainListViewMemory(benchmark::State &state)
+{
+    GoodsDatabase &database = goods(int(state.range(0)));
+    for (auto _ : state) {
+        const size_t before = heapInUse();
+        QSqlQueryModel model;
+        model.setQuery(QStringLiteral("select * from BM_SP order by BM"), database.dm.MainConnection.database());
+        const auto view = showPlain(model);
+        while (model.rowCount() < DeepPage * PageSize && model.canFetchMore())
+            model.fetchMore();
+        view->scrollTo(model.index(model.rowCount() - 1, 0));
+        benchmark::DoNotOptimize(view->grab());
+        while (model.canFetchMore())
+            model.fetchMore();
+        view->scrollToBottom();
+        benchmark::DoNotOptimize(view->grab());
+        state.counters["MB"] = double(heapInUse() - before) / 1e6;
+    }
+}
+
 // --- the table of ratios ---------------------------------------------------------------------
 
 // Prints as the console does, then each figure beside its baseline with the ratio.
@@ -425,7 +481,7 @@ public:
             {"BM_ListNextPage", "BM_BareKeysetPage"},    {"BM_ListRepeatPage", "BM_BareKeysetPage"},
             {"BM_ListJumpPage", "BM_BareKeysetPage"},    {"BM_PinyinFirstPage", "BM_BarePinyinFirstPage"},
             {"BM_GridShow", "BM_PlainViewShow"},         {"BM_GridReset", "BM_PlainViewReset"},
-            {"BM_GridMemory", "BM_PlainViewMemory"},
+            {"BM_GridMemory", "BM_PlainViewMemory"},      {"BM_ListSessionMemory", "BM_PlainListViewMemory"},
         };
         std::printf("\n%-32s %12s %12s %8s\n", "figure (ms, memory in MB)", "project", "baseline", "ratio");
         for (const auto &[figure, baseline] : pairs)
@@ -457,6 +513,8 @@ BENCHMARK(BM_BareKeysetPage)->Apply(goodsCounts);
 BENCHMARK(BM_PinyinFirstPage)->Apply(goodsCounts);
 BENCHMARK(BM_BarePinyinFirstPage)->Apply(goodsCounts);
 BENCHMARK(BM_ListSessionPeak)->Apply(goodsCounts);
+BENCHMARK(BM_ListSessionMemory)->Apply(goodsCounts)->Iterations(1);
+BENCHMARK(BM_PlainListViewMemory)->Apply(goodsCounts)->Iterations(1);
 BENCHMARK(BM_GridShow)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainViewShow)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GridReset)->ArgName("frozen")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

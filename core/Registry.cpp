@@ -126,28 +126,33 @@ Outcome createMissingTables(db::Connection &registry)
 
 const QString DigestTable = QStringLiteral("TB_DictDigest");
 
-// The digest of the shipped dictionary files: their names and contents, in name order.
-QByteArray shippedDictionaryDigest()
+// The fingerprint of the shipped files the registry is made from (the dictionary files and the
+// registry's own schema): their names, sizes and modification times, in name order. A program
+// update writes them anew, so the fingerprint changes at the first start after one; reading them
+// whole at every start would cost more than the rest of the registry's opening.
+QByteArray shippedFilesFingerprint()
 {
-    const QDir dir(DictionaryFolder());
+    QFileInfoList files = QDir(DictionaryFolder()).entryInfoList({QStringLiteral("*.dict")}, QDir::Files, QDir::Name);
+    files << QFileInfo(AppDir + QStringLiteral("data/registry.dict"));
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    for (const QString &name : dir.entryList({QStringLiteral("*.dict")}, QDir::Files, QDir::Name)) {
-        QFile file(dir.filePath(name));
-        if (!file.open(QIODevice::ReadOnly))
-            return {}; // unreadable: the loader reports it
-        hash.addData(name.toUtf8());
+    for (const QFileInfo &file : files) {
+        if (!file.exists())
+            continue;
+        hash.addData(file.fileName().toUtf8());
         hash.addData(QByteArrayView("\0", 1));
-        hash.addData(file.readAll());
+        hash.addData(QByteArray(QByteArray::number(file.size()) + ' ' + QByteArray::number(file.lastModified().toMSecsSinceEpoch())));
+        hash.addData(QByteArrayView("\0", 1));
     }
     return hash.result().toHex();
 }
 
-// The registry's dictionary rows were written from files with this digest and are still there.
-bool dictionaryCurrent(db::Connection &registry, const QByteArray &digest)
+// The registry's tables and dictionary rows were made from files with this fingerprint and the
+// rows are still there.
+bool registryCurrent(db::Connection &registry, const QByteArray &fingerprint)
 {
-    if (digest.isEmpty() || !registry.tableExists(DigestTable))
+    if (!registry.tableExists(DigestTable))
         return false;
-    return registry.scalar(QStringLiteral("select Digest from ") + DigestTable).toByteArray() == digest
+    return registry.scalar(QStringLiteral("select Digest from ") + DigestTable).toByteArray() == fingerprint
         && registry.scalar(QStringLiteral("select count(*) from TB_ZB")).toInt() > 0;
 }
 
@@ -185,6 +190,10 @@ Outcome OpenRegistry()
     db::Connection &registry = FormDM->ZTConnection;
     if (!registry.open(params))
         return Outcome::failure(registry.lastError());
+    // Unchanged files since the last opening that finished: the tables and rows made then stand.
+    const QByteArray fingerprint = shippedFilesFingerprint();
+    if (existed && registryCurrent(registry, fingerprint))
+        return {};
     // A registry kept without its schema file (a copied program folder) is taken as it is.
     const bool schemaShipped = QFileInfo::exists(AppDir + QStringLiteral("data/registry.dict"));
     if (const Outcome created = existed && !schemaShipped ? Outcome() : createMissingTables(registry); !created) {
@@ -193,10 +202,6 @@ Outcome OpenRegistry()
             QFile::remove(path);
         return created;
     }
-    // The dictionary rows are rewritten only when the shipped files changed (a program update).
-    const QByteArray digest = shippedDictionaryDigest();
-    if (dictionaryCurrent(registry, digest))
-        return {};
     Dictionary dictionary;
     if (const Outcome loaded = dictionary.loadFolder(DictionaryFolder()); !loaded) {
         registry.close();
@@ -206,7 +211,7 @@ Outcome OpenRegistry()
         registry.close();
         return stored;
     }
-    storeDigest(registry, digest); // not stored: the rows are simply rewritten at the next opening
+    storeDigest(registry, fingerprint); // not stored: the rows are simply rewritten at the next opening
     return {};
 }
 

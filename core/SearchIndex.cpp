@@ -164,8 +164,12 @@ QString narrowing(db::Connection &connection, const QString &table, const QStrin
     if (text.contains(QLatin1Char('%')) || text.contains(QLatin1Char('_')))
         return {};
     const qsizetype characters = text.toUcs4().size();
-    if (characters == 2 && columns == QStringList{PairColumn} && connection.tableExists(table + QStringLiteral("_PAIR")))
-        return QStringLiteral("BM in (select BM from %1_PAIR where PIECE in ('', lower(%2)))").arg(table, db::Connection::quoted(text));
+    if (characters == 2 && columns == QStringList{PairColumn} && connection.tableExists(table + QStringLiteral("_PAIR"))) {
+        // The server kind gets the codes as an array computed first: as a subquery its planner
+        // misjudges how few codes a pair has and scans every row instead of reading them by code.
+        const QString pairs = QStringLiteral("select BM from %1_PAIR where PIECE in ('', lower(%2))").arg(table, db::Connection::quoted(text));
+        return connection.isSQLite() ? QStringLiteral("BM in (%1)").arg(pairs) : QStringLiteral("BM = any(array(%1))").arg(pairs);
+    }
     if (characters < 3 || !connection.isSQLite() || !connection.tableExists(table + QStringLiteral("_FTS")))
         return {}; // the server kind's GIN index serves the like condition itself
     const QString phrase = QLatin1Char('"') + QString(text).replace(QLatin1Char('"'), QStringLiteral("\"\"")) + QLatin1Char('"');

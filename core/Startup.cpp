@@ -1,5 +1,6 @@
 #include "core/Startup.h"
 #include "core/DataModule.h"
+#include "platform/files/InstanceLock.h"
 #include "platform/ui/Messages.h"
 
 #include <QApplication>
@@ -8,7 +9,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
-#include <QLockFile>
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <cerrno>
@@ -17,9 +17,9 @@
 
 namespace {
 
-std::unique_ptr<QLockFile> &instanceLock()
+std::unique_ptr<files::InstanceLock> &instanceLock()
 {
-    static std::unique_ptr<QLockFile> lock;
+    static std::unique_ptr<files::InstanceLock> lock;
     return lock;
 }
 
@@ -68,9 +68,8 @@ bool StartupCheck(const QString &role)
     else
         return false;
 
-    auto lock = std::make_unique<QLockFile>(InstanceLockPath(role));
-    lock->setStaleLockTime(0); // only a dead owner makes the lock stale, never its age
-    if (!lock->tryLock(0)) {
+    auto lock = std::make_unique<files::InstanceLock>(InstanceLockPath(role));
+    if (!lock->tryLock()) {
         ui::ShowMsg(nullptr, QStringLiteral("程序已经运行!"), QStringLiteral("提示"), ui::Ok | ui::IconInformation);
         return false;
     }

@@ -64,6 +64,24 @@ private slots:
         QCOMPARE(zt.scalar("select count(*) from TB_ZB").toInt(), tables + 1);
     }
 
+    // A program update that brings a registry table makes it at the next opening, beside the
+    // account sets already registered.
+    void updatedSchemaAddsItsTables()
+    {
+        testing::ProgramFolder folder;
+        VERIFY_OK(OpenRegistry());
+        db::Connection &zt = FormDM->ZTConnection;
+        QVERIFY(zt.exec("insert into GG_ZT (XH, MC, DBType, DBName1, \"Default\") values (1, '本店', 0, 'shop', 1)"));
+        zt.close();
+        QFile schema(AppDir + "data/registry.dict");
+        QVERIFY(schema.open(QIODevice::Append));
+        schema.write("\ntable ZZ_LATER | 099 | 9 | T | F |  |  |  | 后加的表\n  BM | varchar(10) | F |  | 编码\n");
+        schema.close();
+        VERIFY_OK(OpenRegistry());
+        QVERIFY(zt.tableExists("ZZ_LATER"));
+        QCOMPARE(ReadAccountSets(zt).size(), 1);
+    }
+
     void embeddedPathRules_data()
     {
         QTest::addColumn<QString>("name");

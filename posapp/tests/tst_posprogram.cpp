@@ -14,13 +14,13 @@
 #include "core/forms/FormLogin.h"
 #include "masterdata/forms/MasterDataModule.h"
 #include "members/forms/MembersModule.h"
+#include "platform/files/InstanceLock.h"
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 
 #include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
-#include <QLockFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTimer>
@@ -138,10 +138,8 @@ private slots:
         QVERIFY(first.waitForStarted());
         OpenProgramFolder(dir.path());
         ProductTitle = "Varnel" + uniqueSoftName();
-        QLockFile lock(InstanceLockPath(PosRole));
-        qint64 owner = 0;
-        QString host, application;
-        QTRY_VERIFY_WITH_TIMEOUT(lock.getLockInfo(&owner, &host, &application) && owner == first.processId(), 20000);
+        // The title is this test's own: the first copy is the only one that can hold the lock.
+        QTRY_VERIFY_WITH_TIMEOUT(files::InstanceLock::isHeld(InstanceLockPath(PosRole)), 20000);
 
         QProcess second;
         second.setProcessEnvironment(env);
