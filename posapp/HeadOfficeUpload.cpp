@@ -667,8 +667,10 @@ bool Uploader::sendDocument(const UploadKind &kind, const UploadTable &table, db
                 }
                 const db::Params entry{{QStringLiteral("t"), kind.table}, {QStringLiteral("id"), headId}, {QStringLiteral("store"), m_storeId},
                                        {QStringLiteral("login"), m_login}, {QStringLiteral("own"), id}};
-                if (!m_head.exec(QStringLiteral("insert into GG_SCJL (TableName, ID, StoreID, SCSJ, SCYH, YDH) values (:t, :id, :store, ")
-                                     + m_head.nowSql() + QStringLiteral(", :login, :own) on conflict do nothing"),
+                // A store login's row is marked applied by the head office's function, any other's here.
+                const QString applied = m_storeLogin ? QStringLiteral("null") : m_head.nowSql();
+                if (!m_head.exec(QStringLiteral("insert into GG_SCJL (TableName, ID, StoreID, SCSJ, SCYH, YDH, SXSJ) values (:t, :id, :store, ")
+                                     + m_head.nowSql() + QStringLiteral(", :login, :own, ") + applied + QStringLiteral(") on conflict do nothing"),
                                  entry))
                     return false;
                 if (m_head.lastRowsAffected() > 0)
@@ -760,7 +762,8 @@ bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, d
         return false;
     if (!probe(UploadPoint::HeaderWritten, kind.table, id))
         return false;
-    if (withPartner) {
+    // A store login leaves the partner and the stock to the head office's function (below).
+    if (withPartner && !m_storeLogin) {
         if (!doc.partner.open(QStringLiteral("select * from BM_WLDW where BM=:bm") + m_head.forUpdateSql(),
                               {{QStringLiteral("bm"), header[QStringLiteral("DWBM")].asString()}}))
             return doc.fail(doc.partner.lastError());
@@ -789,6 +792,9 @@ bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, d
         if (!copyRows(prefix + QStringLiteral("JS"), rows, {}, headId))
             return false;
     }
+    if (m_storeLogin)
+        return m_head.exec(QStringLiteral("select ") + StoreUploadApply + QStringLiteral("(:t, :id)"),
+                           {{QStringLiteral("t"), kind.table}, {QStringLiteral("id"), headId}});
     return doc.moves.isEmpty() || PostStockLines(doc.moves, UploadAction, m_head);
 }
 

@@ -8,8 +8,12 @@
 // the upload ledger GG_SCJL (key TableName, ID; the uploading store's StoreID, the time and the
 // login, and YDH the store's own number). The ledger makes a repeated run idempotent: a document
 // whose own ledger row and lines are there is passed over; one whose number another store or the
-// head office holds goes under a fresh number of the store's series, and the run tells so. A cut link rolls back the document in progress only; the next run
-// over the range sends the rest. Nothing here is used while selling: the counter never waits on
+// head office holds goes under a fresh number of the store's series, and the run tells so. A cut
+// link rolls back the document in progress only; the next run over the range sends the rest.
+// Under a store login the document's effects on the partner and the stock are applied by the head
+// office's own function (StoreUploadApply, the server's form of this rule table), called in the
+// document's transaction once its rows are written; under any other login, and on the embedded
+// kind, by the rule table here. Nothing here is used while selling: the counter never waits on
 // the head office.
 #include "core/StockPosting.h"
 #include "platform/Outcome.h"
