@@ -5,30 +5,26 @@
 
 namespace {
 
-// Privileges by table: what is read, copied in, and which columns change.
+// Privileges by table: what is read and what is copied in.
 struct TableRights {
     QString table;
     bool insert = false;
-    QStringList updated;
 };
 
-QList<TableRights> uploadRights(db::Connection &head)
+// Tables an earlier version granted updates on, for effects the head office's function now applies.
+const QStringList NoLongerGranted{QStringLiteral("QCWLD_MX"), QStringLiteral("FSD_MX")};
+
+QList<TableRights> uploadRights()
 {
-    // Balances, member counters and stock rows are read only: the head office's own function moves them.
-    QList<TableRights> rights{{QStringLiteral("GG_SCJL"), true, {}},
-                              {QStringLiteral("GG_SCMD"), true, {}},
-                              {QStringLiteral("BM_WLDW"), true, {}},
-                              {QStringLiteral("HY_CARD"), true, {}},
-                              {QStringLiteral("BM_HYJB"), false, {}},
-                              {QStringLiteral("KC_KCDTB"), false, {}},
-                              {QStringLiteral("QCWLD_MX"), false, {QStringLiteral("EJS"), QStringLiteral("WJS")}},
-                              {QStringLiteral("FSD_MX"), false, {QStringLiteral("ETX"), QStringLiteral("WTX")}}};
+    // Nothing is updated: balances, counters, stock rows and settled amounts move by the head
+    // office's own function.
+    QList<TableRights> rights{{QStringLiteral("GG_SCJL"), true}, {QStringLiteral("GG_SCMD"), true}, {QStringLiteral("BM_WLDW"), true},
+                              {QStringLiteral("HY_CARD"), true}, {QStringLiteral("BM_HYJB"), false}, {QStringLiteral("KC_KCDTB"), false}};
     for (const QString &table : UploadedDocumentTables()) {
         const QString prefix = table.left(table.indexOf(QLatin1Char('_')) + 1);
-        const bool settled = head.tableColumns(table).contains(QStringLiteral("WJS"), Qt::CaseInsensitive);
-        rights.append({table, true, settled ? QStringList{QStringLiteral("EJS"), QStringLiteral("WJS")} : QStringList()});
-        rights.append({prefix + QStringLiteral("MX"), true, {}});
-        rights.append({prefix + QStringLiteral("JS"), true, {}});
+        rights.append({table, true});
+        rights.append({prefix + QStringLiteral("MX"), true});
+        rights.append({prefix + QStringLiteral("JS"), true});
     }
     return rights;
 }
@@ -88,9 +84,10 @@ language sql immutable as $kv$ select case when coalesce(x, 0) = 0 then a else r
 // What an uploaded document does at the head office, from the rows the head office holds: the
 // partner's balances and a member's counters, level and card, and the stock rows (created when
 // missing, locked in key order, moved in the document's order, the average cost truncated half up
-// at the head office's price decimals, no negative check). It runs in the caller's transaction,
-// once per document, and only for a document the calling login's own ledger row lists for its store.
-// The settled sources and deferred expenses a document's lines name are moved by the upload itself.
+// at the head office's price decimals, no negative check), the settled amounts of the documents
+// and opening lines its lines settle, and the deferred expenses they amortise. It runs in the
+// caller's transaction, once per document, and only for a document the calling login's own ledger
+// row lists for its store.
 const QString ApplyFunctionBody = QStringLiteral(R"($kv$
 declare
   tb text := upper(t);
@@ -105,6 +102,16 @@ declare
   yjs numeric; xjs numeric; zje numeric; yse numeric; yfe numeric; hj numeric; cashed numeric; card numeric;
   bj boolean;
   lx int;
+  pos int;
+  amount numeric;
+  source text;
+  source_kind text;
+  balance_kind text;
+  settled jsonb;
+  opening record;
+  fsd record;
+  n_done numeric;
+  n_open numeric;
   member int := 0;
   n_yinsye numeric; n_yusye numeric; n_yinfye numeric; n_yufye numeric; n_wlye numeric;
   n_ljxf numeric; n_ljjf numeric; n_dxjf numeric; n_syjf numeric; n_card_cz numeric; n_card_xf numeric; n_card_ye numeric;
@@ -209,9 +216,46 @@ begin
     moves := moves || jsonb_build_object('d', h->>'bmbm', 'w', h->>'ckbm', 'n', h->>'ckmc', 'g', h->>'spbm', 'm', head_mode,
                                          'q', h->'sl', 'v', h->'je');
   end if;
-  if line_mode is not null then
+  if line_mode is not null or tb in ('SKD_ZB', 'FKD_ZB', 'HXD_ZB', 'TXD_ZB') then
     for ln in execute format('select to_jsonb(m) from %I m where ID = $1 order by (to_jsonb(m)->>''xh'')::numeric',
                              lower(left(tb, position('_' in tb)) || 'MX')) using i loop
+      if tb = 'TXD_ZB' then
+        -- the amortised part: ETX up, WTX down on the open row of the deferred expense; at 0 open ETX is the total
+        amount := coalesce((ln->>'xtx')::numeric, 0);
+        select ID, XH, DTX, ETX, WTX into fsd from FSD_MX where ID = ln->>'djid' and KM1BM = ln->>'km1bm'
+          and (coalesce(ln->>'km2bm', '') = '' or KM2BM = ln->>'km2bm') and (coalesce(ln->>'km3bm', '') = '' or KM3BM = ln->>'km3bm')
+          and WTX > 0 order by XH limit 1 for update;
+        continue when not found;
+        n_done := round(coalesce(fsd.etx, 0) + amount, 4);
+        n_open := round(coalesce(fsd.wtx, 0) - amount, 4);
+        if n_open <= 0 then n_open := 0; n_done := coalesce(fsd.dtx, 0); end if;
+        update FSD_MX set ETX = n_done, WTX = n_open where ID = fsd.id and XH = fsd.xh;
+        continue;
+      end if;
+      if line_mode is null then
+        -- the settled amount XJS: EJS up, WJS down on the settled document or the newest opening line of its kind
+        amount := coalesce((ln->>'xjs')::numeric, 0);
+        source := coalesce(ln->>'djid', '');
+        continue when amount = 0 or source = '';
+        source_kind := upper(trim(coalesce(ln->>'djlx', '')));
+        pos := case when trim(coalesce(ln->>'pos', '')) ~ '^-?[0-9]+$' then trim(ln->>'pos')::int else 0 end;
+        balance_kind := case when tb = 'SKD_ZB' then '应收账款' when tb = 'FKD_ZB' then '应付账款'
+                             when pos = 1 then case lx when 0 then '预收账款' when 1 then '预付账款' when 4 then '应付账款' else '应收账款' end
+                             when lx in (0, 3) then '应收账款' else '应付账款' end;
+        if position('QCWLD' in source_kind) > 0 then
+          select ID, XH into opening from QCWLD_MX where DJID = source and DWBM = h->>'dwbm' and KXLX = balance_kind
+            order by ID desc limit 1 for update;
+          continue when not found;
+          update QCWLD_MX set EJS = round(coalesce(EJS, 0) + amount, 4), WJS = round(coalesce(WJS, 0) - amount, 4)
+            where ID = opening.id and XH = opening.xh;
+        elsif source_kind || '_ZB' in ({tables}) and to_regclass(lower(source_kind || '_zb')) is not null then
+          execute format('select to_jsonb(x) from %I x where ID = $1 for update', lower(source_kind || '_zb')) into settled using source;
+          continue when settled is null or settled->'wjs' is null;
+          execute format('update %I set EJS = round(coalesce(EJS, 0) + $2, 4), WJS = round(coalesce(WJS, 0) - $2, 4) where ID = $1',
+                         lower(source_kind || '_zb')) using source, amount;
+        end if;
+        continue;
+      end if;
       continue when coalesce(ln->>'spbm', '') = '';
       if line_mode = 'DB' then
         moves := moves || jsonb_build_object('d', h->>'dcbmbm', 'w', h->>'dcckbm', 'n', h->>'dcckmc', 'g', ln->>'spbm', 'm', 'JS',
@@ -318,16 +362,20 @@ Outcome GrantStoreUpload(db::Connection &headOffice, const QString &login)
     QStringList statements;
     if (!exists)
         statements << QStringLiteral("create role ") + QuotedIdentifier(role) + QStringLiteral(" nologin");
-    for (const TableRights &rights : uploadRights(headOffice)) {
+    // Granted afresh, so that a head office granted by an earlier version keeps no more than this.
+    const auto revoke = [&](const QString &table) {
+        statements << QStringLiteral("revoke all on ") + table + QStringLiteral(" from ") + QuotedIdentifier(role);
+    };
+    for (const TableRights &rights : uploadRights()) {
         if (!headOffice.tableExists(rights.table))
             continue;
-        // Granted afresh, so that a head office granted by an earlier version keeps no more than this.
-        statements << QStringLiteral("revoke all on ") + rights.table + QStringLiteral(" from ") + QuotedIdentifier(role);
-        const QString on = QStringLiteral(" on ") + rights.table + QStringLiteral(" to ") + QuotedIdentifier(role);
-        statements << QStringLiteral("grant select") + (rights.insert ? QStringLiteral(", insert") : QString()) + on;
-        if (!rights.updated.isEmpty())
-            statements << QStringLiteral("grant update (") + rights.updated.join(QLatin1Char(',')) + QLatin1Char(')') + on;
+        revoke(rights.table);
+        statements << QStringLiteral("grant select") + (rights.insert ? QStringLiteral(", insert") : QString()) + QStringLiteral(" on ")
+                          + rights.table + QStringLiteral(" to ") + QuotedIdentifier(role);
     }
+    for (const QString &table : NoLongerGranted)
+        if (headOffice.tableExists(table))
+            revoke(table);
     for (const auto &[table, rule] : storeRowRules(headOffice)) {
         const QString on = QStringLiteral(" on ") + table;
         statements << QStringLiteral("alter table ") + table + QStringLiteral(" enable row level security")

@@ -2,10 +2,9 @@
 // A store's own login at the head office's server account set. A store uploads under a server
 // login of its own (made with the server-logins window). Granting makes it a member of the group
 // role "kv_upload_" + database, which holds only what the upload needs on the head office's
-// tables: reading them, inserting the copies, the ledger rows, new partners and cards, and updating
-// the settled amounts of the documents and opening lines its lines settle; it changes no balance,
-// counter or stock row itself (StoreUploadApply does, as the head office's owner). The login
-// leaves the account set's data group. It owns nothing; revoking it stops that
+// tables: reading them, inserting the copies, the ledger rows, new partners and cards; it updates
+// nothing itself (no balance, counter, stock row or settled amount: StoreUploadApply moves them, as
+// the head office's owner). The login leaves the account set's data group. It owns nothing; revoking it stops that
 // store alone. Server kind only; the connection's login needs the right to manage roles and to
 // own the tables (their row policies).
 //

@@ -762,15 +762,16 @@ bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, d
         return false;
     if (!probe(UploadPoint::HeaderWritten, kind.table, id))
         return false;
-    // A store login leaves the partner and the stock to the head office's function (below).
-    if (withPartner && !m_storeLogin) {
+    // A store login's document gets its effects from the head office's function, once its rows are written.
+    const bool effectsHere = !m_storeLogin;
+    if (withPartner && effectsHere) {
         if (!doc.partner.open(QStringLiteral("select * from BM_WLDW where BM=:bm") + m_head.forUpdateSql(),
                               {{QStringLiteral("bm"), header[QStringLiteral("DWBM")].asString()}}))
             return doc.fail(doc.partner.lastError());
         if (!doc.partner.isEmpty() && kind.partner && (!kind.partner(doc) || !PostAndWriteBatch(doc.partner)))
             return false;
     }
-    if (kind.headerStock)
+    if (effectsHere && kind.headerStock)
         kind.headerStock(doc);
     const db::Params byId{{QStringLiteral("id"), id}};
     const QString prefix = kind.prefix();
@@ -780,7 +781,7 @@ bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, d
         const bool numbered = m_store.tableColumns(lines).contains(QStringLiteral("XH"), Qt::CaseInsensitive);
         if (!rows.open(QStringLiteral("select * from ") + lines + QStringLiteral(" where ID=:id") + (numbered ? QStringLiteral(" order by XH") : QString()), byId))
             return doc.fail(rows.lastError());
-        if (!copyRows(lines, rows, kind.line ? std::function<bool(db::Dataset &)>([&](db::Dataset &line) { return kind.line(doc, line); })
+        if (!copyRows(lines, rows, effectsHere && kind.line ? std::function<bool(db::Dataset &)>([&](db::Dataset &line) { return kind.line(doc, line); })
                                              : std::function<bool(db::Dataset &)>(),
                       headId))
             return false;
@@ -792,7 +793,7 @@ bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, d
         if (!copyRows(prefix + QStringLiteral("JS"), rows, {}, headId))
             return false;
     }
-    if (m_storeLogin)
+    if (!effectsHere)
         return m_head.exec(QStringLiteral("select ") + StoreUploadApply + QStringLiteral("(:t, :id)"),
                            {{QStringLiteral("t"), kind.table}, {QStringLiteral("id"), headId}});
     return doc.moves.isEmpty() || PostStockLines(doc.moves, UploadAction, m_head);

@@ -404,14 +404,16 @@ void addHeadKindRows()
 }
 
 // The head-office kinds, and the server once more uploaded to by a store's own login, whose
-// documents' effects the head office's function applies.
+// documents' effects the head office's function applies: kind, store login, the rows' prefix.
+const QList<std::tuple<int, bool, const char *>> HeadsAndLogins{
+    {db::SQLite, false, "embedded:"}, {db::PostgreSQL, false, "server:"}, {db::PostgreSQL, true, "server, store login:"}};
+
 void addHeadKindAndLoginRows()
 {
     QTest::addColumn<int>("kind");
     QTest::addColumn<bool>("storeLogin");
-    QTest::newRow("head office embedded") << int(db::SQLite) << false;
-    QTest::newRow("head office server") << int(db::PostgreSQL) << false;
-    QTest::newRow("head office server, store login") << int(db::PostgreSQL) << true;
+    for (const auto &[kind, storeLogin, head] : HeadsAndLogins)
+        QTest::newRow(head) << kind << storeLogin;
 }
 
 #define FETCH_HEAD_KIND(var)                                                                                   \
@@ -471,8 +473,8 @@ private slots:
     }
 
     // A card top-up raises the stored value and the advance; a cost adjustment of 0.37 takes value
-    // only; a count sheet's negative line lowers the stock; a receipt settles the sale it names
-    // and lowers the receivable.
+    // only; a count sheet's negative line lowers the stock; a receipt settles the sales it names,
+    // the store's own and one the head office holds, and lowers the receivable.
     void otherKinds_data() { addHeadKindAndLoginRows(); }
     void otherKinds()
     {
@@ -480,6 +482,7 @@ private slots:
         QFETCH(bool, storeLogin);
         StoreLogins logins;
         Chain chain(kind);
+        put(*chain.head, Sales, {{"ID", "H1"}, {"DWBM", "M01"}, {"YJS", 40}, {"EJS", 0}, {"WJS", 40}, {"SH", "T"}});
         if (storeLogin)
             chain.head = logins.connect(chain, "a");
         const QString today = todayAt("11:00:00");
@@ -491,6 +494,7 @@ private slots:
         chain.sale("S1", "M01", 100, 30, {});
         put(chain.storeDb(), "SKD_ZB", {{"ID", "R1"}, {"RQ", today}, {"DWBM", "M01"}, {"ZJE", 20}, {"YSE", 20}, {"YFE", 0}, {"BJ", "F"}, {"SH", "T"}});
         put(chain.storeDb(), "SKD_MX", {{"ID", "R1"}, {"XH", 1}, {"DJLX", "XSD"}, {"DJID", "S1"}, {"XJS", 20}});
+        put(chain.storeDb(), "SKD_MX", {{"ID", "R1"}, {"XH", 2}, {"DJLX", "XSD"}, {"DJID", "H1"}, {"XJS", 15}});
         UploadRequest request;
         request.tables = {{"CZD_ZB", "充值单", "01"}, {"TZD_ZB", "库存调整单", "1"}, {"PDD_ZB", "盘点单", "1"},
                           {Sales, "销售出库单", "11"}, {"SKD_ZB", "收款单", "11"}};
@@ -505,6 +509,9 @@ private slots:
         QCOMPARE(chain.partner("WLYE"), 0.0);
         QCOMPARE(number(*chain.head, "select EJS from XSD_ZB where ID='S1'"), 50.0);
         QCOMPARE(number(*chain.head, "select WJS from XSD_ZB where ID='S1'"), 50.0);
+        auto owner = chain.headDb.connect(); // H1 is not the store's to read
+        QCOMPARE(number(*owner, "select EJS from XSD_ZB where ID='H1'"), 15.0);
+        QCOMPARE(number(*owner, "select WJS from XSD_ZB where ID='H1'"), 25.0);
         QCOMPARE(chain.stock("KCSL", "003"), 0.0);
         QCOMPARE(chain.stock("KCJE", "003"), -0.37);
         QCOMPARE(chain.stock("KCSL"), 8.0);
@@ -596,9 +603,7 @@ private slots:
             {"write-off of the receivable against the payable", "HXD_ZB", with(inDept, {{"DWBM", "M01"}, {"LX", 2}, {"ZJE", 15}}), {},
              {{partner("YINSYE"), -15}, {partner("YINFYE"), -15}, {partner("WLYE"), 0}}},
         };
-        const QList<std::tuple<int, bool, const char *>> heads{
-            {db::SQLite, false, "embedded:"}, {db::PostgreSQL, false, "server:"}, {db::PostgreSQL, true, "server, store login:"}};
-        for (const auto &[kind, storeLogin, head] : heads)
+        for (const auto &[kind, storeLogin, head] : HeadsAndLogins)
             for (const Row &row : rows)
                 QTest::addRow("%s %s", head, row.name) << kind << storeLogin << QString(row.table) << row.header << row.lines << row.checks;
     }
@@ -650,21 +655,24 @@ private slots:
     void writeOffBalanceKinds_data()
     {
         QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("storeLogin");
         QTest::addColumn<int>("pos");
         QTest::addColumn<int>("lx");
         QTest::addColumn<QString>("balanceKind");
         const QList<std::tuple<int, int, QString>> cases{
             {1, 0, "预收账款"}, {1, 4, "应付账款"}, {2, 3, "应收账款"}, {2, 2, "应付账款"}};
-        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+        for (const auto &[kind, storeLogin, head] : HeadsAndLogins)
             for (const auto &[pos, lx, balance] : cases)
-                QTest::addRow("%s POS %d LX %d", kind == db::SQLite ? "embedded" : "server", pos, lx) << kind << pos << lx << balance;
+                QTest::addRow("%s POS %d LX %d", head, pos, lx) << kind << storeLogin << pos << lx << balance;
     }
     void writeOffBalanceKinds()
     {
         FETCH_HEAD_KIND(kind);
+        QFETCH(bool, storeLogin);
         QFETCH(int, pos);
         QFETCH(int, lx);
         QFETCH(QString, balanceKind);
+        StoreLogins logins;
         Chain chain(kind);
         const QStringList kinds{"预收账款", "预付账款", "应收账款", "应付账款"};
         for (int i = 0; i < kinds.size(); ++i)
@@ -673,11 +681,14 @@ private slots:
         const QString today = todayAt("12:00:00");
         put(chain.storeDb(), "HXD_ZB", {{"ID", "H1"}, {"RQ", today}, {"DWBM", "C01"}, {"LX", lx}, {"ZJE", 10}, {"SH", "T"}});
         put(chain.storeDb(), "HXD_MX", {{"ID", "H1"}, {"XH", 1}, {"POS", pos}, {"DJLX", "QCWLD"}, {"DJID", "OPEN1"}, {"XJS", 10}});
+        if (storeLogin)
+            chain.head = logins.connect(chain, "a");
         UploadRequest request{{{"HXD_ZB", "核销单", "1"}}, QDate::currentDate(), QDate::currentDate(), false};
         const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
         QVERIFY2(run.ok(), qPrintable(run.failure));
+        auto owner = chain.headDb.connect(); // the opening lines are not the store's to read
         for (const QString &balance : kinds)
-            QCOMPARE(number(*chain.head, "select WJS from QCWLD_MX where KXLX=:k", {{"k", balance}}), balance == balanceKind ? 90.0 : 100.0);
+            QCOMPARE(number(*owner, "select WJS from QCWLD_MX where KXLX=:k", {{"k", balance}}), balance == balanceKind ? 90.0 : 100.0);
     }
 
     // An amortisation moves its deferred expense's open part; once nothing is left open, the
@@ -685,32 +696,37 @@ private slots:
     void amortisation_data()
     {
         QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("storeLogin");
         QTest::addColumn<double>("amortised");
         QTest::addColumn<double>("etx");
         QTest::addColumn<double>("wtx");
-        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
-            const char *name = kind == db::SQLite ? "embedded" : "server";
-            QTest::addRow("%s: part of the open amount", name) << kind << 10.0 << 80.0 << 20.0;
-            QTest::addRow("%s: more than is open", name) << kind << 40.0 << 100.0 << 0.0;
+        for (const auto &[kind, storeLogin, head] : HeadsAndLogins) {
+            QTest::addRow("%s part of the open amount", head) << kind << storeLogin << 10.0 << 80.0 << 20.0;
+            QTest::addRow("%s more than is open", head) << kind << storeLogin << 40.0 << 100.0 << 0.0;
         }
     }
     void amortisation()
     {
         FETCH_HEAD_KIND(kind);
+        QFETCH(bool, storeLogin);
         QFETCH(double, amortised);
         QFETCH(double, etx);
         QFETCH(double, wtx);
+        StoreLogins logins;
         Chain chain(kind);
         put(*chain.head, "FSD_MX", {{"ID", "F1"}, {"XH", 1}, {"KM1BM", "6601"}, {"DTX", 100}, {"ETX", 70}, {"WTX", 30}});
         put(*chain.head, "FSD_MX", {{"ID", "F1"}, {"XH", 2}, {"KM1BM", "6602"}, {"DTX", 100}, {"ETX", 70}, {"WTX", 30}});
         put(chain.storeDb(), "TXD_ZB", {{"ID", "X1"}, {"RQ", todayAt("13:00:00")}, {"SH", "T"}});
         put(chain.storeDb(), "TXD_MX", {{"ID", "X1"}, {"XH", 1}, {"DJID", "F1"}, {"KM1BM", "6601"}, {"XTX", amortised}});
+        if (storeLogin)
+            chain.head = logins.connect(chain, "a");
         UploadRequest request{{{"TXD_ZB", "待摊费用摊销单", "1"}}, QDate::currentDate(), QDate::currentDate(), false};
         const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
         QVERIFY2(run.ok(), qPrintable(run.failure));
-        QCOMPARE(number(*chain.head, "select ETX from FSD_MX where XH=1"), etx);
-        QCOMPARE(number(*chain.head, "select WTX from FSD_MX where XH=1"), wtx);
-        QCOMPARE(number(*chain.head, "select WTX from FSD_MX where XH=2"), 30.0);
+        auto owner = chain.headDb.connect(); // the deferred expenses are not the store's to read
+        QCOMPARE(number(*owner, "select ETX from FSD_MX where XH=1"), etx);
+        QCOMPARE(number(*owner, "select WTX from FSD_MX where XH=1"), wtx);
+        QCOMPARE(number(*owner, "select WTX from FSD_MX where XH=2"), 30.0);
     }
 
     // The same range twice: nothing added, no memo line; a number another store holds is not
