@@ -1045,8 +1045,10 @@ private slots:
             QVERIFY(!a.exec("update BM_WLDW set YINSYE=0 where BM='M01'"));
             QVERIFY(!a.exec("update KC_KCDTB set KCSL=100"));
             QVERIFY(!a.exec("insert into KC_KCDTB (BMBM, CKBM, SPBM, KCSL) values ('01', '0109', '001', 100)"));
-            for (const char *id : {"A1", "B1"})
+            for (const char *id : {"A1", "B1"}) {
                 QVERIFY(!a.exec("select " + StoreUploadApply + "('XSD_ZB', :id)", {{"id", id}}));
+                QVERIFY2(a.lastError().contains(QStringLiteral("单据[%1]不是本店待记入总店的单据！").arg(id)), qPrintable(a.lastError()));
+            }
             QVERIFY(!a.exec("select " + StoreUploadApply + "('BM_WLDW', 'M01')"));
             QVERIFY(!a.exec("insert into GG_SCJL (TableName, ID, StoreID, SCYH, YDH, SXSJ) values ('XSD_ZB', 'F4', "
                             "(select StoreID from GG_SCMD), current_user, 'F4', current_timestamp)"));
