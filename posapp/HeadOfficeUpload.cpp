@@ -667,8 +667,10 @@ bool Uploader::sendDocument(const UploadKind &kind, const UploadTable &table, db
                 }
                 const db::Params entry{{QStringLiteral("t"), kind.table}, {QStringLiteral("id"), headId}, {QStringLiteral("store"), m_storeId},
                                        {QStringLiteral("login"), m_login}, {QStringLiteral("own"), id}};
-                if (!m_head.exec(QStringLiteral("insert into GG_SCJL (TableName, ID, StoreID, SCSJ, SCYH, YDH) values (:t, :id, :store, ")
-                                     + m_head.nowSql() + QStringLiteral(", :login, :own) on conflict do nothing"),
+                // A store login's row is marked applied by the head office's function, any other's here.
+                const QString applied = m_storeLogin ? QStringLiteral("null") : m_head.nowSql();
+                if (!m_head.exec(QStringLiteral("insert into GG_SCJL (TableName, ID, StoreID, SCSJ, SCYH, YDH, SXSJ) values (:t, :id, :store, ")
+                                     + m_head.nowSql() + QStringLiteral(", :login, :own, ") + applied + QStringLiteral(") on conflict do nothing"),
                                  entry))
                     return false;
                 if (m_head.lastRowsAffected() > 0)
@@ -760,14 +762,16 @@ bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, d
         return false;
     if (!probe(UploadPoint::HeaderWritten, kind.table, id))
         return false;
-    if (withPartner) {
+    // A store login's document gets its effects from the head office's function, once its rows are written.
+    const bool effectsHere = !m_storeLogin;
+    if (withPartner && effectsHere) {
         if (!doc.partner.open(QStringLiteral("select * from BM_WLDW where BM=:bm") + m_head.forUpdateSql(),
                               {{QStringLiteral("bm"), header[QStringLiteral("DWBM")].asString()}}))
             return doc.fail(doc.partner.lastError());
         if (!doc.partner.isEmpty() && kind.partner && (!kind.partner(doc) || !PostAndWriteBatch(doc.partner)))
             return false;
     }
-    if (kind.headerStock)
+    if (effectsHere && kind.headerStock)
         kind.headerStock(doc);
     const db::Params byId{{QStringLiteral("id"), id}};
     const QString prefix = kind.prefix();
@@ -777,7 +781,7 @@ bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, d
         const bool numbered = m_store.tableColumns(lines).contains(QStringLiteral("XH"), Qt::CaseInsensitive);
         if (!rows.open(QStringLiteral("select * from ") + lines + QStringLiteral(" where ID=:id") + (numbered ? QStringLiteral(" order by XH") : QString()), byId))
             return doc.fail(rows.lastError());
-        if (!copyRows(lines, rows, kind.line ? std::function<bool(db::Dataset &)>([&](db::Dataset &line) { return kind.line(doc, line); })
+        if (!copyRows(lines, rows, effectsHere && kind.line ? std::function<bool(db::Dataset &)>([&](db::Dataset &line) { return kind.line(doc, line); })
                                              : std::function<bool(db::Dataset &)>(),
                       headId))
             return false;
@@ -789,6 +793,9 @@ bool Uploader::writeDocument(const UploadKind &kind, const UploadTable &table, d
         if (!copyRows(prefix + QStringLiteral("JS"), rows, {}, headId))
             return false;
     }
+    if (!effectsHere)
+        return m_head.exec(QStringLiteral("select ") + StoreUploadApply + QStringLiteral("(:t, :id)"),
+                           {{QStringLiteral("t"), kind.table}, {QStringLiteral("id"), headId}});
     return doc.moves.isEmpty() || PostStockLines(doc.moves, UploadAction, m_head);
 }
 

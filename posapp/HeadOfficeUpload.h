@@ -1,15 +1,19 @@
 #pragma once
 // A store's upload of its approved documents to the head office's account database, and the
-// connection to it. The rule table by document kind is the one statement of what an uploaded
-// document does at the head office; the back office's exchange window runs the same engine over
-// the further kinds.
+// connection to it. The rule table by document kind states what an uploaded document does at the
+// head office (the head office's function StoreUploadApply states it again on the server, kind by
+// kind: a change of one is a change of both); the back office's exchange window runs the same
+// engine over the further kinds.
 //
 // Each document is written in one head-office transaction of its own, together with its row in
 // the upload ledger GG_SCJL (key TableName, ID; the uploading store's StoreID, the time and the
 // login, and YDH the store's own number). The ledger makes a repeated run idempotent: a document
 // whose own ledger row and lines are there is passed over; one whose number another store or the
-// head office holds goes under a fresh number of the store's series, and the run tells so. A cut link rolls back the document in progress only; the next run
-// over the range sends the rest. Nothing here is used while selling: the counter never waits on
+// head office holds goes under a fresh number of the store's series, and the run tells so. A cut
+// link rolls back the document in progress only; the next run over the range sends the rest.
+// Under a store login the document's effects (partner, member, stock, settled sources, deferred
+// expenses) are applied by that function, called in the document's transaction once its rows are
+// written; under any other login, and on the embedded kind, by the rule table here. Nothing here is used while selling: the counter never waits on
 // the head office.
 #include "core/StockPosting.h"
 #include "platform/Outcome.h"

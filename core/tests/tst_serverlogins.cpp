@@ -168,7 +168,7 @@ private slots:
                      qPrintable(store.lastError()));
             QVERIFY2(store.exec("insert into XSD_ZB (ID, YJS, EJS, WJS) values ('S1', 10, 0, 10)"), qPrintable(store.lastError()));
             QVERIFY(store.exec("insert into XSD_MX (ID, XH, SPBM) values ('S1', 1, '001')"));
-            QVERIFY(store.exec("update XSD_ZB set EJS=10, WJS=0 where ID='S1'"));
+            QVERIFY(!store.exec("update XSD_ZB set EJS=10, WJS=0 where ID='S1'")); // the head office's function settles
             QVERIFY(!store.exec("update XSD_ZB set YJS=0"));
             QVERIFY(!store.exec("delete from XSD_ZB"));
             QVERIFY(!store.exec("select * from BM_YG"));

@@ -259,6 +259,8 @@ public:
         head = headDb.connect();
         createTables(*head);
         PriceDecimals = 2;
+        // The head office's own price decimals, for its function that applies a store login's documents.
+        put(*head, "GG_TB_XS", {{"XH", 1}, {"XM", "单价"}, {"XSW", PriceDecimals}, {"FW", ",DJ,DJ_HS,"}});
         put(storeDb(), "GG_XTBL", {{"DWMC", "一号门店"}});
         // The head office's member and stock row of goods 001: 10 units worth 50.
         put(*head, "BM_WLDW", {{"BM", "M01"}, {"MC", "张三"}, {"DWLX", 3}, {"YINSYE", 0}, {"YUSYE", 0}, {"YINFYE", 0},
@@ -350,16 +352,19 @@ private:
 };
 
 // Store logins made at a chain's head office as the server-logins window makes them, each given
-// the upload's rights; dropped with the groups once the head office's database is gone (its row
-// policies name the upload group).
+// the upload's rights (a suffix connected again reuses its login); dropped with the groups once
+// the head office's database is gone (its row policies name the upload group).
 class StoreLogins {
 public:
     std::unique_ptr<db::Connection> connect(Chain &chain, const QString &suffix)
     {
         const QString login = QStringLiteral("kv_store_%1_%2").arg(QCoreApplication::applicationPid()).arg(suffix);
-        m_roles << login;
-        if (!CreateServerLogin(*chain.head, login, "口令1", "口令1") || !GrantStoreUpload(*chain.head, login))
-            qFatal("store login %s: %s", qPrintable(login), qPrintable(chain.head->lastError()));
+        if (!m_roles.contains(login)) {
+            m_roles << login;
+            auto owner = chain.headDb.connect();
+            if (!CreateServerLogin(*owner, login, "口令1", "口令1") || !GrantStoreUpload(*owner, login))
+                qFatal("store login %s: %s", qPrintable(login), qPrintable(owner->lastError()));
+        }
         m_roles << StoreUploadRole(chain.headDb.params().database) << DataGroupRole(chain.headDb.params().database);
         db::ConnectionParams asStore = chain.headDb.params();
         asStore.login = login;
@@ -398,6 +403,19 @@ void addHeadKindRows()
     QTest::newRow("head office server") << int(db::PostgreSQL);
 }
 
+// The head-office kinds, and the server once more uploaded to by a store's own login, whose
+// documents' effects the head office's function applies: kind, store login, the rows' prefix.
+const QList<std::tuple<int, bool, const char *>> HeadsAndLogins{
+    {db::SQLite, false, "embedded:"}, {db::PostgreSQL, false, "server:"}, {db::PostgreSQL, true, "server, store login:"}};
+
+void addHeadKindAndLoginRows()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("storeLogin");
+    for (const auto &[kind, storeLogin, head] : HeadsAndLogins)
+        QTest::newRow(head) << kind << storeLogin;
+}
+
 #define FETCH_HEAD_KIND(var)                                                                                   \
     QFETCH(int, var);                                                                                          \
     if (var == db::PostgreSQL && !testing::postgresAvailable())                                                \
@@ -412,11 +430,15 @@ private slots:
     // counters; its line takes 4 of 10/50 at cost 18 (6/32, CBJJ 5.33). A walk-in sale moves
     // stock only, creating the row it needs (negative, CBJJ untouched); an unapproved one stays
     // home. A new member registered at the store comes first, without the store's own balances.
-    void saleEffects_data() { addHeadKindRows(); }
+    void saleEffects_data() { addHeadKindAndLoginRows(); }
     void saleEffects()
     {
         FETCH_HEAD_KIND(kind);
+        QFETCH(bool, storeLogin);
+        StoreLogins logins;
         Chain chain(kind);
+        if (storeLogin)
+            chain.head = logins.connect(chain, "a");
         put(chain.storeDb(), "BM_WLDW", {{"BM", "M02"}, {"MC", "李四"}, {"DWLX", 3}, {"YINSYE", 70}, {"WLYE", 70}, {"LJXF", 100},
                                          {"DJRQ", todayAt("09:00:00")}});
         put(chain.storeDb(), "HY_CARD", {{"CARD", "C02"}, {"KHBM", "M02"}, {"FKRQ", todayAt("09:00:00")}});
@@ -451,13 +473,18 @@ private slots:
     }
 
     // A card top-up raises the stored value and the advance; a cost adjustment of 0.37 takes value
-    // only; a count sheet's negative line lowers the stock; a receipt settles the sale it names
-    // and lowers the receivable.
-    void otherKinds_data() { addHeadKindRows(); }
+    // only; a count sheet's negative line lowers the stock; a receipt settles the sales it names,
+    // the store's own and one the head office holds, and lowers the receivable.
+    void otherKinds_data() { addHeadKindAndLoginRows(); }
     void otherKinds()
     {
         FETCH_HEAD_KIND(kind);
+        QFETCH(bool, storeLogin);
+        StoreLogins logins;
         Chain chain(kind);
+        put(*chain.head, Sales, {{"ID", "H1"}, {"DWBM", "M01"}, {"YJS", 40}, {"EJS", 0}, {"WJS", 40}, {"SH", "T"}});
+        if (storeLogin)
+            chain.head = logins.connect(chain, "a");
         const QString today = todayAt("11:00:00");
         put(chain.storeDb(), "CZD_ZB", {{"ID", "C1"}, {"RQ", today}, {"DWBM", "M01"}, {"JE", 40}, {"ZS", 10}, {"HJ", 50}, {"SH", "T"}});
         put(chain.storeDb(), "TZD_ZB", {{"ID", "T1"}, {"RQ", today}, {"BMBM", Dept}, {"CKBM", "0101"}, {"CKMC", "门店仓"}, {"SH", "T"}});
@@ -467,6 +494,7 @@ private slots:
         chain.sale("S1", "M01", 100, 30, {});
         put(chain.storeDb(), "SKD_ZB", {{"ID", "R1"}, {"RQ", today}, {"DWBM", "M01"}, {"ZJE", 20}, {"YSE", 20}, {"YFE", 0}, {"BJ", "F"}, {"SH", "T"}});
         put(chain.storeDb(), "SKD_MX", {{"ID", "R1"}, {"XH", 1}, {"DJLX", "XSD"}, {"DJID", "S1"}, {"XJS", 20}});
+        put(chain.storeDb(), "SKD_MX", {{"ID", "R1"}, {"XH", 2}, {"DJLX", "XSD"}, {"DJID", "H1"}, {"XJS", 15}});
         UploadRequest request;
         request.tables = {{"CZD_ZB", "充值单", "01"}, {"TZD_ZB", "库存调整单", "1"}, {"PDD_ZB", "盘点单", "1"},
                           {Sales, "销售出库单", "11"}, {"SKD_ZB", "收款单", "11"}};
@@ -481,17 +509,22 @@ private slots:
         QCOMPARE(chain.partner("WLYE"), 0.0);
         QCOMPARE(number(*chain.head, "select EJS from XSD_ZB where ID='S1'"), 50.0);
         QCOMPARE(number(*chain.head, "select WJS from XSD_ZB where ID='S1'"), 50.0);
+        auto owner = chain.headDb.connect(); // H1 is not the store's to read
+        QCOMPARE(number(*owner, "select EJS from XSD_ZB where ID='H1'"), 15.0);
+        QCOMPARE(number(*owner, "select WJS from XSD_ZB where ID='H1'"), 25.0);
         QCOMPARE(chain.stock("KCSL", "003"), 0.0);
         QCOMPARE(chain.stock("KCJE", "003"), -0.37);
         QCOMPARE(chain.stock("KCSL"), 8.0);
         QCOMPARE(chain.stock("KCJE"), 40.0);
     }
 
-    // The back office's kinds go the same road, one document of each: what it moves at the head
-    // office (the member M01 starts with no balances, goods 001 of department 01 with 10 worth 50).
+    // The back office's kinds and the counter's other kinds go the same road, one document of each:
+    // what it moves at the head office (the member M01 starts with no balances, goods 001 of
+    // department 01 with 10 worth 50), under the owner's login and under a store's own.
     void backOfficeKinds_data()
     {
         QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("storeLogin");
         QTest::addColumn<QString>("table");
         QTest::addColumn<QVariantMap>("header");
         QTest::addColumn<QVariantList>("lines");
@@ -552,20 +585,40 @@ private slots:
              {{QVariantMap{{"SPBM", "001"}, {"SL", 4}, {"JE", 20}}}},
              {{stock("01", "001", "KCSL"), 6}, {stock("01", "001", "KCJE"), 30}, {stock("01", "009", "KCSL"), 2},
               {stock("01", "009", "KCJE"), 23}, {stock("01", "009", "CBJJ"), 11.5}}},
+            {"sales return: stock back in at its cost, the open part owed, the member's counters down", "XTD_ZB",
+             with(inDept, {{"DWBM", "M01"}, {"YJS", 30}, {"XJS", 10}, {"EJS", 10}, {"WJS", 20}, {"BCJF", 2}}),
+             {with(goods1, {{"SL", 2}, {"XSCB", 8}})},
+             {{partner("YINFYE"), 20}, {partner("WLYE"), -20}, {partner("LJXF"), -30}, {partner("LJJF"), -2}, {partner("SYJF"), -2},
+              {stock("01", "001", "KCSL"), 12}, {stock("01", "001", "KCJE"), 58}, {stock("01", "001", "CBJJ"), 4.83}}},
+            {"split: the pack out, its units in, at the header warehouse", "CLD_ZB", with(atStore, {{"SPBM", "001"}, {"SL", 1}, {"JE", 10}}),
+             {{QVariantMap{{"SPBM", "010"}, {"SL", 10}, {"JE", 10}}}},
+             {{stock("01", "001", "KCSL"), 9}, {stock("01", "001", "KCJE"), 40}, {stock("01", "001", "CBJJ"), 4.44},
+              {stock("01", "010", "KCSL"), 10}, {stock("01", "010", "CBJJ"), 1}}},
+            {"points redeemed", "DFD_ZB", with(inDept, {{"DWBM", "M01"}, {"DXJF", 5}}), {}, {{partner("DXJF"), 5}, {partner("SYJF"), -5}}},
+            {"receipt in advance", "SKD_ZB", with(inDept, {{"DWBM", "M01"}, {"ZJE", 25}, {"YSE", 0}, {"YFE", 0}, {"BJ", "T"}}), {},
+             {{partner("YUSYE"), 25}, {partner("WLYE"), -25}, {copy("SKD_ZB", "WJS"), 25}}},
+            {"payment: the payable down, the receivable part off the advance", "FKD_ZB",
+             with(inDept, {{"DWBM", "M01"}, {"ZJE", 50}, {"YFE", 30}, {"YSE", 20}, {"BJ", "F"}}), {},
+             {{partner("YINFYE"), -30}, {partner("YUSYE"), -20}, {partner("WLYE"), 50}}},
+            {"write-off of the receivable against the payable", "HXD_ZB", with(inDept, {{"DWBM", "M01"}, {"LX", 2}, {"ZJE", 15}}), {},
+             {{partner("YINSYE"), -15}, {partner("YINFYE"), -15}, {partner("WLYE"), 0}}},
         };
-        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+        for (const auto &[kind, storeLogin, head] : HeadsAndLogins)
             for (const Row &row : rows)
-                QTest::addRow("%s %s", kind == db::SQLite ? "embedded:" : "server:", row.name)
-                    << kind << QString(row.table) << row.header << row.lines << row.checks;
+                QTest::addRow("%s %s", head, row.name) << kind << storeLogin << QString(row.table) << row.header << row.lines << row.checks;
     }
     void backOfficeKinds()
     {
         FETCH_HEAD_KIND(kind);
+        QFETCH(bool, storeLogin);
         QFETCH(QString, table);
         QFETCH(QVariantMap, header);
         QFETCH(QVariantList, lines);
         QFETCH(Checks, checks);
+        StoreLogins logins;
         Chain chain(kind);
+        if (storeLogin)
+            chain.head = logins.connect(chain, "a");
         header.insert({{"ID", "D1"}, {"RQ", todayAt("11:00:00")}, {"SH", "T"}});
         put(chain.storeDb(), table, header);
         const QString linesTable = UploadKindOf(table)->prefix() + "MX";
@@ -602,21 +655,24 @@ private slots:
     void writeOffBalanceKinds_data()
     {
         QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("storeLogin");
         QTest::addColumn<int>("pos");
         QTest::addColumn<int>("lx");
         QTest::addColumn<QString>("balanceKind");
         const QList<std::tuple<int, int, QString>> cases{
             {1, 0, "预收账款"}, {1, 4, "应付账款"}, {2, 3, "应收账款"}, {2, 2, "应付账款"}};
-        for (int kind : {int(db::SQLite), int(db::PostgreSQL)})
+        for (const auto &[kind, storeLogin, head] : HeadsAndLogins)
             for (const auto &[pos, lx, balance] : cases)
-                QTest::addRow("%s POS %d LX %d", kind == db::SQLite ? "embedded" : "server", pos, lx) << kind << pos << lx << balance;
+                QTest::addRow("%s POS %d LX %d", head, pos, lx) << kind << storeLogin << pos << lx << balance;
     }
     void writeOffBalanceKinds()
     {
         FETCH_HEAD_KIND(kind);
+        QFETCH(bool, storeLogin);
         QFETCH(int, pos);
         QFETCH(int, lx);
         QFETCH(QString, balanceKind);
+        StoreLogins logins;
         Chain chain(kind);
         const QStringList kinds{"预收账款", "预付账款", "应收账款", "应付账款"};
         for (int i = 0; i < kinds.size(); ++i)
@@ -625,11 +681,14 @@ private slots:
         const QString today = todayAt("12:00:00");
         put(chain.storeDb(), "HXD_ZB", {{"ID", "H1"}, {"RQ", today}, {"DWBM", "C01"}, {"LX", lx}, {"ZJE", 10}, {"SH", "T"}});
         put(chain.storeDb(), "HXD_MX", {{"ID", "H1"}, {"XH", 1}, {"POS", pos}, {"DJLX", "QCWLD"}, {"DJID", "OPEN1"}, {"XJS", 10}});
+        if (storeLogin)
+            chain.head = logins.connect(chain, "a");
         UploadRequest request{{{"HXD_ZB", "核销单", "1"}}, QDate::currentDate(), QDate::currentDate(), false};
         const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
         QVERIFY2(run.ok(), qPrintable(run.failure));
+        auto owner = chain.headDb.connect(); // the opening lines are not the store's to read
         for (const QString &balance : kinds)
-            QCOMPARE(number(*chain.head, "select WJS from QCWLD_MX where KXLX=:k", {{"k", balance}}), balance == balanceKind ? 90.0 : 100.0);
+            QCOMPARE(number(*owner, "select WJS from QCWLD_MX where KXLX=:k", {{"k", balance}}), balance == balanceKind ? 90.0 : 100.0);
     }
 
     // An amortisation moves its deferred expense's open part; once nothing is left open, the
@@ -637,32 +696,37 @@ private slots:
     void amortisation_data()
     {
         QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("storeLogin");
         QTest::addColumn<double>("amortised");
         QTest::addColumn<double>("etx");
         QTest::addColumn<double>("wtx");
-        for (int kind : {int(db::SQLite), int(db::PostgreSQL)}) {
-            const char *name = kind == db::SQLite ? "embedded" : "server";
-            QTest::addRow("%s: part of the open amount", name) << kind << 10.0 << 80.0 << 20.0;
-            QTest::addRow("%s: more than is open", name) << kind << 40.0 << 100.0 << 0.0;
+        for (const auto &[kind, storeLogin, head] : HeadsAndLogins) {
+            QTest::addRow("%s part of the open amount", head) << kind << storeLogin << 10.0 << 80.0 << 20.0;
+            QTest::addRow("%s more than is open", head) << kind << storeLogin << 40.0 << 100.0 << 0.0;
         }
     }
     void amortisation()
     {
         FETCH_HEAD_KIND(kind);
+        QFETCH(bool, storeLogin);
         QFETCH(double, amortised);
         QFETCH(double, etx);
         QFETCH(double, wtx);
+        StoreLogins logins;
         Chain chain(kind);
         put(*chain.head, "FSD_MX", {{"ID", "F1"}, {"XH", 1}, {"KM1BM", "6601"}, {"DTX", 100}, {"ETX", 70}, {"WTX", 30}});
         put(*chain.head, "FSD_MX", {{"ID", "F1"}, {"XH", 2}, {"KM1BM", "6602"}, {"DTX", 100}, {"ETX", 70}, {"WTX", 30}});
         put(chain.storeDb(), "TXD_ZB", {{"ID", "X1"}, {"RQ", todayAt("13:00:00")}, {"SH", "T"}});
         put(chain.storeDb(), "TXD_MX", {{"ID", "X1"}, {"XH", 1}, {"DJID", "F1"}, {"KM1BM", "6601"}, {"XTX", amortised}});
+        if (storeLogin)
+            chain.head = logins.connect(chain, "a");
         UploadRequest request{{{"TXD_ZB", "待摊费用摊销单", "1"}}, QDate::currentDate(), QDate::currentDate(), false};
         const UploadRun run = UploadToHeadOffice(chain.storeDb(), *chain.head, request);
         QVERIFY2(run.ok(), qPrintable(run.failure));
-        QCOMPARE(number(*chain.head, "select ETX from FSD_MX where XH=1"), etx);
-        QCOMPARE(number(*chain.head, "select WTX from FSD_MX where XH=1"), wtx);
-        QCOMPARE(number(*chain.head, "select WTX from FSD_MX where XH=2"), 30.0);
+        auto owner = chain.headDb.connect(); // the deferred expenses are not the store's to read
+        QCOMPARE(number(*owner, "select ETX from FSD_MX where XH=1"), etx);
+        QCOMPARE(number(*owner, "select WTX from FSD_MX where XH=1"), wtx);
+        QCOMPARE(number(*owner, "select WTX from FSD_MX where XH=2"), 30.0);
     }
 
     // The same range twice: nothing added, no memo line; a number another store holds is not
@@ -773,10 +837,15 @@ private slots:
         QTest::addColumn<bool>("killBackend"); // the server ends the session (else the seam fails a statement)
         QTest::addColumn<int>("point");
         QTest::addColumn<int>("cutAt");        // the document at whose point the link goes
-        QTest::newRow("embedded: statement failed inside document 2") << int(db::SQLite) << false << int(UploadPoint::HeaderWritten) << 2;
-        QTest::newRow("server: statement failed inside document 1") << int(db::PostgreSQL) << false << int(UploadPoint::HeaderWritten) << 1;
-        QTest::newRow("server: session killed inside document 2") << int(db::PostgreSQL) << true << int(UploadPoint::HeaderWritten) << 2;
-        QTest::newRow("server: session killed after document 2") << int(db::PostgreSQL) << true << int(UploadPoint::DocumentCommitted) << 2;
+        QTest::addColumn<bool>("storeLogin");
+        QTest::newRow("embedded: statement failed inside document 2") << int(db::SQLite) << false << int(UploadPoint::HeaderWritten) << 2 << false;
+        QTest::newRow("server: statement failed inside document 1") << int(db::PostgreSQL) << false << int(UploadPoint::HeaderWritten) << 1 << false;
+        QTest::newRow("server: session killed inside document 2") << int(db::PostgreSQL) << true << int(UploadPoint::HeaderWritten) << 2 << false;
+        QTest::newRow("server: session killed after document 2") << int(db::PostgreSQL) << true << int(UploadPoint::DocumentCommitted) << 2 << false;
+        QTest::newRow("server, store login: session killed inside document 2")
+            << int(db::PostgreSQL) << true << int(UploadPoint::HeaderWritten) << 2 << true;
+        QTest::newRow("server, store login: session killed after document 2")
+            << int(db::PostgreSQL) << true << int(UploadPoint::DocumentCommitted) << 2 << true;
     }
     void cutLine()
     {
@@ -784,7 +853,12 @@ private slots:
         QFETCH(bool, killBackend);
         QFETCH(int, point);
         QFETCH(int, cutAt);
+        QFETCH(bool, storeLogin);
+        StoreLogins logins;
         Chain chain(kind);
+        const auto reconnect = [&] { chain.head = storeLogin ? logins.connect(chain, "a") : chain.headDb.connect(); };
+        if (storeLogin)
+            reconnect();
         for (int i = 1; i <= 3; ++i)
             chain.sale(QStringLiteral("S%1").arg(i), "M01", 10 * i, 0, {{"001", 1, 5}});
         const QVariant pid = kind == db::PostgreSQL ? chain.head->scalar("select pg_backend_pid()") : QVariant();
@@ -802,7 +876,7 @@ private slots:
         QVERIFY(!cut.ok());
         QVERIFY2(cut.failure.startsWith(QStringLiteral("上传销售出库单失败！原因：单据[S%1]").arg(whole + 1)), qPrintable(cut.failure));
 
-        chain.head = chain.headDb.connect();
+        reconnect();
         QCOMPARE(chain.headCount("select count(*) from XSD_ZB"), whole);
         QCOMPARE(chain.headCount("select count(*) from XSD_MX"), whole);
         QCOMPARE(chain.headCount("select count(*) from GG_SCJL"), whole);
@@ -924,6 +998,8 @@ private slots:
     // Store A's login reaches only store A's rows: connected straight to the head office it reads
     // none of store B's sales, cannot write a ledger row or a document for store B or a bare
     // header, and store B uploading with A's login is refused; B's own upload then sends its sale.
+    // It changes no balance or stock row and cannot have the head office apply B's document, or
+    // its own a second time.
     void storeLoginsReachOnlyTheirOwnStore()
     {
         if (!testing::postgresAvailable())
@@ -964,6 +1040,27 @@ private slots:
             QCOMPARE(owner->scalar("select count(*) from XSD_ZB").toInt(), 2);
             QCOMPARE(owner->scalar("select count(*) from GG_SCJL").toInt(), 2);
             QCOMPARE(number(*owner, "select YINSYE from BM_WLDW where BM='M01'"), 30.0);
+
+            // Balances and stock move by the head office's function alone, once, for A's own document.
+            QVERIFY(!a.exec("update BM_WLDW set YINSYE=0 where BM='M01'"));
+            QVERIFY(!a.exec("update KC_KCDTB set KCSL=100"));
+            QVERIFY(!a.exec("insert into KC_KCDTB (BMBM, CKBM, SPBM, KCSL) values ('01', '0109', '001', 100)"));
+            for (const char *id : {"A1", "B1"}) {
+                QVERIFY(!a.exec("select " + StoreUploadApply + "('XSD_ZB', :id)", {{"id", id}}));
+                QVERIFY2(a.lastError().contains(QStringLiteral("单据[%1]不是本店待记入总店的单据！").arg(id)), qPrintable(a.lastError()));
+            }
+            QVERIFY(!a.exec("select " + StoreUploadApply + "('BM_WLDW', 'M01')"));
+            QVERIFY(!a.exec("insert into GG_SCJL (TableName, ID, StoreID, SCYH, YDH, SXSJ) values ('XSD_ZB', 'F4', "
+                            "(select StoreID from GG_SCMD), current_user, 'F4', current_timestamp)"));
+            // An earlier version's grant of those updates is taken back by granting again.
+            const QString group = QuotedIdentifier(StoreUploadRole(chain.headDb.params().database));
+            QVERIFY(owner->exec("grant update on BM_WLDW, KC_KCDTB to " + group));
+            VERIFY_OK(GrantStoreUpload(*owner, a.params().login));
+            QVERIFY(!a.exec("update BM_WLDW set YINSYE=0 where BM='M01'"));
+            QVERIFY(!a.exec("update KC_KCDTB set KCSL=100"));
+            QCOMPARE(number(*owner, "select YINSYE from BM_WLDW where BM='M01'"), 30.0);
+            QCOMPARE(number(*owner, "select KCSL from KC_KCDTB where SPBM='001'"), 7.0);
+            QCOMPARE(owner->scalar("select count(*) from GG_SCJL where SXSJ is not null").toInt(), 2);
             chain.head.reset();
             loginB.reset();
         }
