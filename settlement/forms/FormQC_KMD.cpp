@@ -127,6 +127,7 @@ void TFormQC_KMD::buildTrialBalance()
         (*box)->setObjectName(QLatin1String(name));
         (*box)->setReadOnly(true);
         (*box)->setFocusPolicy(Qt::NoFocus);
+        (*box)->setMinimumWidth((*box)->fontMetrics().horizontalAdvance(QStringLiteral("-000,000,000.00")));
         addKindWidget(*box);
     }
     btGetData = new QPushButton(QStringLiteral("提取数据(&T)"), this);
@@ -235,6 +236,8 @@ void TFormQC_KMD::lineMoved()
     btGetData->setVisible(account != nullptr);
     if (account)
         btGetData->setText(account->caption());
+    if (lines.isActive() && !lines.isEmpty()) // a line found by the tree or the take-over comes into sight
+        DBGridEh1->scrollTo(DBGridEh1->model()->index(lines.recNo() - 1, qMax(0, DBGridEh1->currentIndex().column())));
 }
 
 void TFormQC_KMD::btGetDataClick()

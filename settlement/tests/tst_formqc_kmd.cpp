@@ -133,8 +133,11 @@ private slots:
         QCOMPARE(shown.saysOn(window.ButtonTest), QStringList{"期初会计科目余额不平,请认真核对！"});
         QCOMPARE(window.Edit_FZHJ->text(), QString("400.00"));
         QCOMPARE(window.Edit_CE->text(), QString("-400.00"));
-        if (kind == db::SQLite)
-            (void)testing::SaveScreenshot(window, "FormQC_KMD.png");
+        if (kind == db::SQLite) {
+            window.resize(1200, 640);
+            QCoreApplication::processEvents();
+            (void)testing::SaveScreenshot(window, "FormQC_KMD");
+        }
 
         // The detail line deleted: its account and class lose its amount first.
         shown.choose("2203");
@@ -145,6 +148,14 @@ private slots:
         QCOMPARE(shown.shown("2203", "NC_DF"), QString());
         QCOMPARE(shown.shown("2", "YE_DF"), QString());
         QCOMPARE(shown.shown("2", "YE_JF"), QString("100.00"));
+
+        // A line the document lacks comes back from the chart when its account is chosen in the tree.
+        shown.choose("1002");
+        window.navDelete->click();
+        QCOMPARE(shown.shown("1002", "NC_JF"), QString("missing"));
+        shown.choose("1002");
+        QCOMPARE(shown.lines()["KMMC"].asString(), QString("    银行存款"));
+        QCOMPARE(shown.lines()["FL"].asString(), QString("1"));
 
         // 100 of assets against 100 of loans: 试算平衡 says they balance.
         shown.choose(Input);
