@@ -236,8 +236,6 @@ void TFormQC_KMD::lineMoved()
     btGetData->setVisible(account != nullptr);
     if (account)
         btGetData->setText(account->caption());
-    if (lines.isActive() && !lines.isEmpty()) // a line found by the tree or the take-over comes into sight
-        DBGridEh1->scrollTo(DBGridEh1->model()->index(lines.recNo() - 1, qMax(0, DBGridEh1->currentIndex().column())));
 }
 
 void TFormQC_KMD::btGetDataClick()

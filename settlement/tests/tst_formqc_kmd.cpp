@@ -32,6 +32,7 @@ struct Window {
         set.insert("QCWLD_MX", {{"ID", "W1"}, {"XH", 1}, {"DWBM", "C01"}, {"DWMC", "张三"}, {"KXLX", "预收账款"}, {"WJS", 300}});
         set.insert("QCWLD_MX", {{"ID", "W1"}, {"XH", 2}, {"DWBM", "C01"}, {"DWMC", "张三"}, {"KXLX", "会员充值"}, {"WJS", 200}});
         window = std::make_unique<TFormQC_KMD>();
+        window->resize(1200, 640);
         windowtests::showActive(*window);
     }
     testing::AccountSet set;
@@ -133,11 +134,8 @@ private slots:
         QCOMPARE(shown.saysOn(window.ButtonTest), QStringList{"期初会计科目余额不平,请认真核对！"});
         QCOMPARE(window.Edit_FZHJ->text(), QString("400.00"));
         QCOMPARE(window.Edit_CE->text(), QString("-400.00"));
-        if (kind == db::SQLite) {
-            window.resize(1200, 640);
-            QCoreApplication::processEvents();
+        if (kind == db::SQLite)
             (void)testing::SaveScreenshot(window, "FormQC_KMD");
-        }
 
         // The detail line deleted: its account and class lose its amount first.
         shown.choose("2203");
