@@ -127,6 +127,7 @@ void TFormQC_KMD::buildTrialBalance()
         (*box)->setObjectName(QLatin1String(name));
         (*box)->setReadOnly(true);
         (*box)->setFocusPolicy(Qt::NoFocus);
+        (*box)->setMinimumWidth((*box)->fontMetrics().horizontalAdvance(QStringLiteral("-000,000,000.00")));
         addKindWidget(*box);
     }
     btGetData = new QPushButton(QStringLiteral("提取数据(&T)"), this);

@@ -32,6 +32,7 @@ struct Window {
         set.insert("QCWLD_MX", {{"ID", "W1"}, {"XH", 1}, {"DWBM", "C01"}, {"DWMC", "张三"}, {"KXLX", "预收账款"}, {"WJS", 300}});
         set.insert("QCWLD_MX", {{"ID", "W1"}, {"XH", 2}, {"DWBM", "C01"}, {"DWMC", "张三"}, {"KXLX", "会员充值"}, {"WJS", 200}});
         window = std::make_unique<TFormQC_KMD>();
+        window->resize(1200, 640);
         windowtests::showActive(*window);
     }
     testing::AccountSet set;
@@ -134,7 +135,7 @@ private slots:
         QCOMPARE(window.Edit_FZHJ->text(), QString("400.00"));
         QCOMPARE(window.Edit_CE->text(), QString("-400.00"));
         if (kind == db::SQLite)
-            (void)testing::SaveScreenshot(window, "FormQC_KMD.png");
+            (void)testing::SaveScreenshot(window, "FormQC_KMD");
 
         // The detail line deleted: its account and class lose its amount first.
         shown.choose("2203");
@@ -145,6 +146,14 @@ private slots:
         QCOMPARE(shown.shown("2203", "NC_DF"), QString());
         QCOMPARE(shown.shown("2", "YE_DF"), QString());
         QCOMPARE(shown.shown("2", "YE_JF"), QString("100.00"));
+
+        // A line the document lacks comes back from the chart when its account is chosen in the tree.
+        shown.choose("1002");
+        window.navDelete->click();
+        QCOMPARE(shown.shown("1002", "NC_JF"), QString("missing"));
+        shown.choose("1002");
+        QCOMPARE(shown.lines()["KMMC"].asString(), QString("    银行存款"));
+        QCOMPARE(shown.lines()["FL"].asString(), QString("1"));
 
         // 100 of assets against 100 of loans: 试算平衡 says they balance.
         shown.choose(Input);
