@@ -370,6 +370,18 @@ private slots:
         QCOMPARE(error, QString("文件超出了能够导入的范围，未导入任何数据：记录超过1048576条"));
     }
 
+    // The values a reader keeps count against the memory cap across records: 15 values of 64 MiB
+    // stay within it, a 16th in the next record passes it (one shared array stands for them all).
+    void valuesPastTheMemoryCapRefuseTheFile()
+    {
+        const QVariant big = QByteArray(64 << 20, 'x');
+        files::ImportBound bound;
+        QString error;
+        QVERIFY(bound.admit(QList<QVariant>(15, big), &error));
+        QVERIFY(!bound.admit(QList<QVariant>(1, big), &error));
+        QCOMPARE(error, QString("文件超出了能够导入的范围，未导入任何数据：数据超过1024MB"));
+    }
+
     void filesAreWrittenAndRead()
     {
         QTemporaryDir dir;
