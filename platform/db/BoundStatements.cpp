@@ -223,6 +223,18 @@ private:
     std::vector<RecentValues> m_columns;
 };
 
+// The next row of rows, its values made by read(column) where they stay: a value returned and
+// then moved into place costs a round trip through the stack for every value read.
+template <typename Read>
+void appendRow(std::vector<QList<QVariant>> &rows, int columns, Read read)
+{
+    QVariant *value = rows.emplace_back(columns).data();
+    for (int i = 0; i < columns; ++i) {
+        value[i].~QVariant(); // a default value: nothing to release
+        ::new (static_cast<void *>(value + i)) QVariant(read(i));
+    }
+}
+
 class SqliteRow final : public BoundRow {
 public:
     explicit SqliteRow(sqlite3_stmt *statement) : m_statement(statement) {}
@@ -607,12 +619,8 @@ BoundStatements::Result BoundStatements::select(const QString &sql, const QVaria
     for (int i = 0; i < columns; ++i)
         rows.record.append(driverField(statement, i, rc == SQLITE_ROW));
     SqliteColumns reader(statement, columns);
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
-        QList<QVariant> &values = rows.rows.emplace_back(columns);
-        QVariant *value = values.data();
-        for (int i = 0; i < columns; ++i)
-            value[i] = reader.value(i);
-    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement))
+        appendRow(rows.rows, columns, [&](int column) { return reader.value(column); });
     return sqliteOutcome(statement, rc);
 }
 
@@ -701,11 +709,8 @@ BoundStatements::Result BoundStatements::selectServer(const QString &sql, const 
             rows.record.append(serverField(pg, i));
         const int count = libpq::PQntuples(pg);
         rows.rows.reserve(size_t(count));
-        for (int r = 0; r < count; ++r) {
-            QVariant *value = rows.rows.emplace_back(columns).data();
-            for (int i = 0; i < columns; ++i)
-                value[i] = reader.value(r, i);
-        }
+        for (int r = 0; r < count; ++r)
+            appendRow(rows.rows, columns, [&](int column) { return reader.value(r, column); });
     }
     libpq::PQclear(pg);
     return result;
