@@ -7,6 +7,7 @@
 #include "core/Rounding.h"
 
 #include <QTime>
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -152,23 +153,53 @@ QList<ReportGrouping> ReportGroupings(const db::Connection &connection, const QS
 
 void ReportRowIndex::appendRow(const QString &key)
 {
-    if (!m_positions.isEmpty() && key.compare(m_lastKey) <= 0)
+    if (!isEmpty() && key.compare(m_lastKey) <= 0)
         m_ordered = false;
     m_lastKey = key;
-    m_positions.insert(key, m_rows.recordCount());
+    if (m_ordered)
+        m_orderedKeys.push_back(key);
+    else
+        m_positions.insert(key, m_rows.recordCount());
     m_rows.append();
     m_rows.field(m_keyField).setValue(key);
+}
+
+int ReportRowIndex::orderedPosition(const QString &key)
+{
+    const auto less = [](const QString &a, const QString &b) { return a.compare(b) < 0; };
+    const auto begin = m_orderedKeys.cbegin(), end = m_orderedKeys.cend();
+    auto from = begin + qsizetype(std::min(m_lastFound, m_orderedKeys.size()));
+    auto to = end;
+    if (from != end && less(key, *from)) {
+        to = from;
+        from = begin;
+    } else {
+        // Steps doubling from the last find bound the key's place, then halving finds it.
+        qsizetype step = 1;
+        for (; end - from > step && less(from[step], key); step *= 2)
+            from += step;
+        to = end - from > step ? from + step + 1 : end;
+    }
+    const auto found = std::lower_bound(from, to, key, less);
+    if (found == to || found->compare(key) != 0)
+        return -1;
+    m_lastFound = size_t(found - begin);
+    return int(m_lastFound);
 }
 
 bool ReportRowIndex::editRow(const QString &key)
 {
     // While the keys came in order the last one is the greatest: a greater key has no row yet.
-    if (m_ordered && !m_positions.isEmpty() && key.compare(m_lastKey) > 0)
+    if (m_ordered && !isEmpty() && key.compare(m_lastKey) > 0)
         return false;
-    const auto found = m_positions.constFind(key);
-    if (found == m_positions.constEnd())
+    int position = -1;
+    if (!m_positions.isEmpty())
+        position = m_positions.value(key, -1);
+    if (position < 0)
+        position = orderedPosition(key);
+    if (position < 0)
         return false;
-    m_rows.setRecNo(*found + 1);
+    m_rows.setRecNo(position + 1);
     return m_rows.edit();
 }
 
@@ -181,6 +212,7 @@ std::optional<double> MarginRate(double margin, double netAmount)
 
 void FinishReportRows(db::Dataset &rows, const ReportTotals &totals)
 {
+    const db::Dataset::BulkChange bulk(rows);
     const TotalsColumns columns(rows, totals);
     QList<double> sums(columns.columns.size(), 0.0);
     QList<double> values(columns.columns.size(), 0.0);
@@ -344,8 +376,9 @@ Outcome accumulate(db::Connection &connection, db::Dataset &rows, ReportRowIndex
     for (const ReportTarget &target : targets)
         fields << rows.field(QLatin1String(target.field));
     return ForEachReportRow(connection, statement, [&](const db::Row &query) {
-        if (!index.editRow(query.value(0).toString())) {
-            index.appendRow(query.value(0).toString());
+        const QString key = query.value(0).toString();
+        if (!index.editRow(key)) {
+            index.appendRow(key);
             SetReportValues(names, query, 1);
         }
         for (int i = 0; i < targets.size(); ++i)
@@ -360,6 +393,7 @@ Outcome AccumulateReportRows(db::Connection &connection, db::Dataset &rows, Repo
                              const QList<ReportStatement> &statements, const QStringList &keyFields,
                              const QList<QList<ReportTarget>> &targets)
 {
+    const db::Dataset::BulkChange bulk(rows);
     for (int i = 0; i < targets.size(); ++i)
         if (const Outcome added = accumulate(connection, rows, index, statements[i], keyFields, targets[i]); !added)
             return added;
@@ -370,6 +404,7 @@ Outcome AppendReportRows(db::Connection &connection, db::Dataset &rows, const Re
                          const QStringList &fields)
 {
     const QList<db::Field> targets = ReportFields(rows, fields);
+    const db::Dataset::BulkChange bulk(rows);
     return ForEachReportRow(connection, statement, [&](const db::Row &query) {
         rows.append();
         SetReportValues(targets, query, 0);
@@ -395,6 +430,7 @@ void SetReportNetColumns(db::Dataset &rows, const QList<ReportNetColumn> &column
         fields.append({rows.fieldIndex(QLatin1String(column.target)), rows.fieldIndex(QLatin1String(column.first)),
                        rows.fieldIndex(QLatin1String(column.second))});
     // Report rows are never written back: values without edit and post.
+    const db::Dataset::BulkChange bulk(rows);
     for (int row = 0; row < rows.recordCount(); ++row)
         for (int i = 0; i < columns.size(); ++i)
             rows.setCalculatedValue(row, fields[i][0],

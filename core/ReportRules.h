@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <functional>
 #include <optional>
+#include <vector>
 
 // The dates of a run. Queries compare the header's date with rq1 and rq2 bound as date-times
 // from the first second of the first day to the last second of the last day.
@@ -76,12 +77,18 @@ public:
     bool ordered() const { return m_ordered; }
     const QString &keyField() const { return m_keyField; }
     const QString &lastKey() const { return m_lastKey; }
-    bool isEmpty() const { return m_positions.isEmpty(); }
+    bool isEmpty() const { return m_orderedKeys.empty() && m_positions.isEmpty(); }
 
 private:
+    int orderedPosition(const QString &key);
+
     db::Dataset &m_rows;
     QString m_keyField;
-    QHash<QString, int> m_positions;
+    // The keys of the first rows, appended while they came in order (rows 0, 1, ...): searched
+    // by halving, from where the last search ended, since the lookups mostly come in order too.
+    std::vector<QString> m_orderedKeys;
+    size_t m_lastFound = 0;
+    QHash<QString, int> m_positions; // the rows appended after the order broke
     QString m_lastKey;
     bool m_ordered = true;
 };
@@ -188,7 +195,9 @@ struct ReportTarget {
 };
 // Each statement's rows merged into the row of their key (appended with the key fields when
 // there is none): the columns after the keys added to the statement's targets with their signs.
-// The first failure ends the fill with the rows merged so far.
+// The first failure ends the fill with the rows merged so far. This fill, AppendReportRows,
+// SetReportNetColumns and FinishReportRows each change the rows under a Dataset::BulkChange: a
+// grid on them resets once at the end instead of hearing of every row.
 Outcome AccumulateReportRows(db::Connection &connection, db::Dataset &rows, ReportRowIndex &index,
                              const QList<ReportStatement> &statements, const QStringList &keyFields,
                              const QList<QList<ReportTarget>> &targets);

@@ -71,6 +71,54 @@ private slots:
             COMPARE_EXACT(*computed, rate.toDouble());
     }
 
+    // The index as a fill uses it: each key finds its row or gets a new one. Runs of keys in
+    // order, against the order, far and near from the last find, absent between present ones;
+    // whatever the order, every key finds the one row it was given and no other.
+    void rowIndex_data()
+    {
+        QTest::addColumn<QList<QStringList>>("runs");
+        QTest::addColumn<bool>("ordered");
+        QStringList many;
+        for (int i = 0; i < 100; ++i)
+            many << QStringLiteral("K%1").arg(i, 3, 10, QLatin1Char('0'));
+        QTest::newRow("in order, then a new key last") << QList<QStringList>{{"A", "C", "E", "G"}, {"A", "E", "G", "H"}} << true;
+        QTest::newRow("in order, then new keys between")
+            << QList<QStringList>{{"A", "C", "E", "G"}, {"A", "B", "E", "F", "H"}, {"C", "H", "B", "F", "D"}} << false;
+        QTest::newRow("second run against the order") << QList<QStringList>{{"B", "D", "F"}, {"F", "B", "D", "Z", "A"}, {"A", "Z"}} << false;
+        QTest::newRow("first run out of order") << QList<QStringList>{{"D", "B", "C"}, {"B", "D", "C", "A"}} << false;
+        QTest::newRow("empty key") << QList<QStringList>{{"", "A"}, {"", "A"}} << true;
+        QTest::newRow("far and near lookups")
+            << QList<QStringList>{many, {"K099", "K000", "K050", "K051", "K0505", "K098", "K010", "K011", "K013", "K012", "K1"}}
+            << false;
+    }
+    void rowIndex()
+    {
+        QFETCH(QList<QStringList>, runs);
+        QFETCH(bool, ordered);
+        db::Dataset rows;
+        rows.addField("BM", db::FieldType::String, 15);
+        rows.createDataset();
+        ReportRowIndex index(rows, "BM");
+        QStringList given; // the keys in the order their rows were made
+        for (const QStringList &run : runs)
+            for (const QString &key : run) {
+                const bool found = index.editRow(key);
+                QCOMPARE(found, given.contains(key));
+                if (found) {
+                    QCOMPARE(rows["BM"].asString(), key);
+                } else {
+                    index.appendRow(key);
+                    given << key;
+                }
+                QVERIFY(rows.post());
+            }
+        QCOMPARE(index.ordered(), ordered);
+        QStringList made;
+        for (bool more = rows.first(); more; more = rows.next())
+            made << rows["BM"].asString();
+        QCOMPARE(made, given);
+    }
+
     // Zeros become empty on data rows and totals alike; the totals row's rate comes from the
     // totals, not from the rows' rates (10 % and 30 % average 20 %, the totals give 25 %).
     void totalsRow()

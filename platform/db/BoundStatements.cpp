@@ -4,6 +4,8 @@
 
 #include <QLocale>
 #include <QSqlField>
+#include <array>
+#include <charconv>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -163,22 +165,45 @@ QVariant driverValue(sqlite3_value *value)
     }
 }
 
-// Whether a column's values repeat enough to be worth comparing with the last one: a column whose
-// values kept changing (a key, an amount) is read without the comparison from then on.
-class RepeatGuess {
+// The last few distinct values of a column by their bytes. Values repeat from row to row or
+// alternate among a few (a state, a department, a voucher word, a date, a unit), and making one
+// costs an allocation, its decoding or parsing and later its release: a column gives a value it
+// made again, shared, for the same bytes. A column whose values kept being new (a key, an amount)
+// is read without the comparison from then on.
+class RecentValues {
 public:
-    bool worthComparing() const { return m_changesInARow < GiveUpAfter; }
-    void repeated() { m_changesInARow = 0; }
-    void changed() { ++m_changesInARow; }
+    template <typename Make>
+    QVariant value(const char *text, size_t length, Make make)
+    {
+        if (m_newInARow >= GiveUpAfter)
+            return make();
+        for (Slot &slot : m_slots)
+            if (slot.known && slot.text.size() == length && std::memcmp(slot.text.data(), text, length) == 0) {
+                m_newInARow = 0;
+                return slot.value;
+            }
+        ++m_newInARow;
+        Slot &slot = m_slots[m_next];
+        m_next = (m_next + 1) % m_slots.size();
+        slot.text.assign(text, length);
+        slot.value = make();
+        slot.known = true;
+        return slot.value;
+    }
 
 private:
     static constexpr int GiveUpAfter = 32;
-    int m_changesInARow = 0;
+    struct Slot {
+        std::string text; // the value's bytes; the storage is reused by the next value in the slot
+        QVariant value;
+        bool known = false;
+    };
+    std::array<Slot, 4> m_slots;
+    size_t m_next = 0;
+    int m_newInARow = 0;
 };
 
-// A select's columns read as driverValue reads them. Texts repeat from row to row (a state, a
-// department, a date, a unit) and making one costs an allocation, its decoding and later its
-// release: a column gives its last text again, shared, for the same bytes.
+// A select's columns read as driverValue reads them, texts through the column's recent values.
 class SqliteColumns {
 public:
     SqliteColumns(sqlite3_stmt *statement, int count) : m_statement(statement), m_columns(size_t(count)) {}
@@ -190,30 +215,25 @@ public:
             return driverValue(value);
         const char *text = reinterpret_cast<const char *>(sqlite3_value_text(value));
         const size_t length = size_t(sqlite3_value_bytes(value));
-        Column &last = m_columns[size_t(column)];
-        if (!last.guess.worthComparing())
-            return QString::fromUtf8(text, qsizetype(length));
-        if (last.known && last.text.size() == length && std::memcmp(last.text.data(), text, length) == 0) {
-            last.guess.repeated();
-            return last.value;
-        }
-        last.guess.changed();
-        last.text.assign(text, length);
-        last.value = QString::fromUtf8(text, qsizetype(length));
-        last.known = true;
-        return last.value;
+        return m_columns[size_t(column)].value(text, length, [&] { return QString::fromUtf8(text, qsizetype(length)); });
     }
 
 private:
-    struct Column {
-        std::string text; // the last text's bytes; its storage is reused from row to row
-        QVariant value;
-        bool known = false;
-        RepeatGuess guess;
-    };
     sqlite3_stmt *m_statement;
-    std::vector<Column> m_columns;
+    std::vector<RecentValues> m_columns;
 };
+
+// The next row of rows, its values made by read(column) where they stay: a value returned and
+// then moved into place costs a round trip through the stack for every value read.
+template <typename Read>
+void appendRow(std::vector<QList<QVariant>> &rows, int columns, Read read)
+{
+    QVariant *value = rows.emplace_back(columns).data();
+    for (int i = 0; i < columns; ++i) {
+        value[i].~QVariant(); // a default value: nothing to release
+        ::new (static_cast<void *>(value + i)) QVariant(read(i));
+    }
+}
 
 class SqliteRow final : public BoundRow {
 public:
@@ -311,7 +331,15 @@ QSqlField serverField(const PGresult *result, int column)
 
 double serverDouble(const char *text, int length, bool &ok)
 {
-    const double number = QByteArray::fromRawData(text, length).toDouble(&ok);
+    // The server's own digits: std::from_chars reads them as Qt does, correctly rounded, in a
+    // fraction of the time; anything it leaves (a range error, a text of another shape) goes
+    // Qt's way.
+    double number = 0;
+    const auto [end, error] = std::from_chars(text, text + length, number);
+    ok = error == std::errc() && end == text + length;
+    if (ok)
+        return number;
+    number = QByteArray::fromRawData(text, length).toDouble(&ok);
     if (ok)
         return number;
     ok = true;
@@ -370,10 +398,8 @@ QVariant serverValue(const PGresult *result, int row, int column, QMetaType::Typ
     }
 }
 
-// A server result's columns read as Qt's driver reads them. Values repeat from row to row (the
-// vouchers of a day, a state, a department, a unit) and making one costs a parse or an allocation,
-// a date more than the rest of a row: a column gives its last value again, shared, for the same
-// text. The texts stay in the result while it lives.
+// A server result's columns read as Qt's driver reads them, every type through the column's
+// recent values (a date costs more to parse than the rest of a row).
 class ServerColumns {
 public:
     explicit ServerColumns(const PGresult *result) : m_result(result), m_columns(size_t(libpq::PQnfields(result)))
@@ -387,28 +413,15 @@ public:
         Column &reader = m_columns[size_t(column)];
         if (libpq::PQgetisnull(m_result, row, column))
             return serverValue(m_result, row, column, reader.type);
-        if (!reader.guess.worthComparing())
-            return serverValue(m_result, row, column, reader.type);
         const char *text = libpq::PQgetvalue(m_result, row, column);
         const int length = libpq::PQgetlength(m_result, row, column);
-        if (reader.lastText && reader.lastLength == length && std::memcmp(reader.lastText, text, size_t(length)) == 0) {
-            reader.guess.repeated();
-            return reader.lastValue;
-        }
-        reader.guess.changed();
-        reader.lastText = text;
-        reader.lastLength = length;
-        reader.lastValue = serverValue(m_result, row, column, reader.type);
-        return reader.lastValue;
+        return reader.recent.value(text, size_t(length), [&] { return serverValue(m_result, row, column, reader.type); });
     }
 
 private:
     struct Column {
         QMetaType::Type type = QMetaType::QString;
-        const char *lastText = nullptr; // in the result
-        int lastLength = 0;
-        QVariant lastValue;
-        RepeatGuess guess;
+        RecentValues recent;
     };
     const PGresult *m_result;
     std::vector<Column> m_columns;
@@ -606,12 +619,8 @@ BoundStatements::Result BoundStatements::select(const QString &sql, const QVaria
     for (int i = 0; i < columns; ++i)
         rows.record.append(driverField(statement, i, rc == SQLITE_ROW));
     SqliteColumns reader(statement, columns);
-    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement)) {
-        QList<QVariant> &values = rows.rows.emplace_back(columns);
-        QVariant *value = values.data();
-        for (int i = 0; i < columns; ++i)
-            value[i] = reader.value(i);
-    }
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(statement))
+        appendRow(rows.rows, columns, [&](int column) { return reader.value(column); });
     return sqliteOutcome(statement, rc);
 }
 
@@ -700,11 +709,8 @@ BoundStatements::Result BoundStatements::selectServer(const QString &sql, const 
             rows.record.append(serverField(pg, i));
         const int count = libpq::PQntuples(pg);
         rows.rows.reserve(size_t(count));
-        for (int r = 0; r < count; ++r) {
-            QVariant *value = rows.rows.emplace_back(columns).data();
-            for (int i = 0; i < columns; ++i)
-                value[i] = reader.value(r, i);
-        }
+        for (int r = 0; r < count; ++r)
+            appendRow(rows.rows, columns, [&](int column) { return reader.value(r, column); });
     }
     libpq::PQclear(pg);
     return result;

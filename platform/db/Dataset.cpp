@@ -171,6 +171,8 @@ qlonglong Field::asLongLong() const
 double Field::asFloat() const
 {
     const QVariant &v = stored();
+    if (v.isNull()) // a new row's amount, read before anything is added to it
+        return 0;
     if (isNumber(v))
         return v.toDouble();
     return v.toString().trimmed().toDouble();

@@ -363,6 +363,16 @@ private slots:
         // A long run of changing values, then repeats again.
         for (int id = 10; id < 60; ++id)
             rows << QString("%1, '%2', %3, '2026-01-02 00:00:00'").arg(id).arg(id < 55 ? id : 55).arg(id < 55 ? id : 1);
+        // Values alternating between two, then cycling among more than a column keeps at hand;
+        // amounts of every digit the column holds.
+        const QStringList names{"'a'", "'b'", "'ab'", "'c'", "'商'"};
+        for (int id = 60; id < 100; ++id)
+            rows << QString("%1, %2, %3, '2026-01-0%4 00:00:00'")
+                        .arg(id)
+                        .arg(names[id % (id < 80 ? 2 : 5)])
+                        .arg(id % 3 ? "1.5" : "-0.0001")
+                        .arg(id % 2 + 3);
+        rows << "100, 'a', 123456789012.3456, null" << "101, 'b', 0.1, null" << "102, 'a', -999999999999.9999, null";
         for (const QString &row : rows)
             QVERIFY2(c->exec("insert into T values (" + row + ")"), qPrintable(c->lastError()));
         const QString sql = "select MC, JE, RQ, MC as MC2 from T order by ID";

@@ -15,10 +15,15 @@ const char *const CreateLines =
     "create table XSD_MX (ID varchar(20) not null, XH int not null, SPBM varchar(20), SPMC varchar(60), "
     "SL numeric(16,4), DJ numeric(16,4), JE numeric(16,2), RQ %1, constraint XSD_MX_INDEX primary key (ID, XH))";
 
-void createLines(Connection &c)
+void createLinesTable(Connection &c)
 {
     const QString dateType = c.isSQLite() ? "DATETIME" : "timestamp(0)";
     QVERIFY2(c.exec(QString(CreateLines).arg(dateType)), qPrintable(c.lastError()));
+}
+
+void createLines(Connection &c)
+{
+    createLinesTable(c);
     for (int i = 1; i <= 3; ++i)
         QVERIFY(c.exec("insert into XSD_MX (ID, XH, SPBM, SPMC, SL, DJ, JE, RQ) values ('X1', :xh, :bm, :mc, :sl, 2.5, :je, :rq)",
                        {{"xh", i}, {"bm", QString("SP%1").arg(i)}, {"mc", QString("商品%1").arg(i)}, {"sl", i * 1.5},
@@ -698,6 +703,45 @@ private slots:
         QCOMPARE(model.rowCount(), 3);
         QCOMPARE(model.footerText(1), QString("15.00"));
         QCOMPARE(model.data(model.index(0, 1)).toString(), QString("10.00"));
+    }
+
+    // A large list closed and opened again and again: every value as Qt's driver reads it; a
+    // value taken from the rows before their close stays.
+    void largeListReopened_data() { testing::addKindRows(); }
+    void largeListReopened()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        createLinesTable(*c);
+        const QString day = "'2026-01-0' || (I % 9 + 1) || ' 09:00:00'";
+        QVERIFY2(c->exec("insert into XSD_MX (ID, XH, SPBM, SPMC, SL, DJ, JE, RQ)"
+                         " with recursive N(I) as (select 1 union all select I + 1 from N where I < 3000)"
+                         " select 'X' || (I % 7), I, 'SP' || I, case when I % 4 = 0 then null else '商品' || (I % 3) end,"
+                         " I * 1.5, 2.5, I % 5, "
+                         + (c->isSQLite() ? day : "cast(" + day + " as timestamp)") + " from N"),
+                 qPrintable(c->lastError()));
+        const QString sql = "select * from XSD_MX order by ID, XH";
+        Dataset ds(c.get());
+        QVERIFY2(ds.open(sql), qPrintable(ds.lastError()));
+        const QString kept = ds.valueAt(2999, ds.fieldIndex("SPBM")).toString();
+        ds.close();
+        QCOMPARE(ds.recordCount(), 0);
+        for (int round = 0; round < 3; ++round)
+            QVERIFY2(ds.open(sql), qPrintable(ds.lastError()));
+        QSqlQuery query;
+        QVERIFY2(c->run(query, sql), qPrintable(c->lastError()));
+        int row = 0;
+        for (; query.next(); ++row)
+            for (int field = 0; field < ds.fieldCount(); ++field) {
+                const QVariant &mine = ds.valueAt(row, field);
+                const QByteArray where = QByteArray::number(row + 1) + "/" + QByteArray::number(field);
+                QVERIFY2(mine.metaType() == query.value(field).metaType(), where.constData());
+                QVERIFY2(mine == query.value(field), where.constData());
+            }
+        QCOMPARE(row, 3000);
+        QCOMPARE(ds.recordCount(), 3000);
+        QCOMPARE(kept, ds.valueAt(2999, ds.fieldIndex("SPBM")).toString());
     }
 
     // Field positions are remembered by name, and forgotten when the dataset's fields change.
