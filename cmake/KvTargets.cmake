@@ -1,6 +1,14 @@
 # Shared target helpers. Every target links kv_common, so all of them compile with the
 # same flags and definitions and can reuse one precompiled header.
 
+# Tests take the programs' single-instance lock in their own runtime folder per build tree, so
+# two checkouts testing at once never meet each other's programs.
+string(MD5 _kv_tree_hash "${CMAKE_BINARY_DIR}")
+string(SUBSTRING "${_kv_tree_hash}" 0 12 _kv_tree_hash)
+set(KV_TEST_RUNTIME_DIR "/tmp/kv-runtime-${_kv_tree_hash}")
+file(MAKE_DIRECTORY "${KV_TEST_RUNTIME_DIR}")
+file(CHMOD "${KV_TEST_RUNTIME_DIR}" DIRECTORY_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE)
+
 add_library(kv_common INTERFACE)
 target_link_libraries(kv_common INTERFACE
   Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Sql Qt6::Xml)
@@ -41,7 +49,7 @@ function(kv_test name)
   add_dependencies(${name} kv_app_data) # tests read the staged program folder
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "KV_STRICT_FIELDS=1;QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=/tmp/kv-runtime;KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_DATA_DIR=${PROJECT_SOURCE_DIR}/data;KV_APP_DIR=${CMAKE_BINARY_DIR}/app"
+    ENVIRONMENT "KV_STRICT_FIELDS=1;QT_QPA_PLATFORM=offscreen;XDG_RUNTIME_DIR=${KV_TEST_RUNTIME_DIR};KV_SOURCE_DIR=${PROJECT_SOURCE_DIR};KV_DATA_DIR=${PROJECT_SOURCE_DIR}/data;KV_APP_DIR=${CMAKE_BINARY_DIR}/app"
     TIMEOUT 300)
 endfunction()
 
