@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -242,22 +243,27 @@ const QList<int> &OpeningLineIndex::childrenOf(const QString &path)
 
 // --- balances and the roll-up ----------------------------------------------------------------
 
-void SetOpeningBalance(db::Dataset &lines, int row)
+namespace {
+
+// The fields a line's balance reads and writes, looked up once for many lines.
+struct BalanceFields {
+    int amounts[4], side, name, debit, credit;
+};
+
+BalanceFields balanceFields(db::Dataset &lines)
 {
-    struct Fields {
-        int amounts[4], side, name, debit, credit;
-    };
-    const auto indexes = [&] {
-        Fields fields{};
-        for (int i = 0; i < 4; ++i)
-            fields.amounts[i] = fieldOf(lines, OpeningAmountColumns()[i].field);
-        fields.side = fieldOf(lines, Fx);
-        fields.name = fieldOf(lines, Kmmc);
-        fields.debit = fieldOf(lines, YeJf);
-        fields.credit = fieldOf(lines, YeDf);
-        return fields;
-    };
-    const Fields f = indexes();
+    BalanceFields fields{};
+    for (int i = 0; i < 4; ++i)
+        fields.amounts[i] = fieldOf(lines, OpeningAmountColumns()[i].field);
+    fields.side = fieldOf(lines, Fx);
+    fields.name = fieldOf(lines, Kmmc);
+    fields.debit = fieldOf(lines, YeJf);
+    fields.credit = fieldOf(lines, YeDf);
+    return fields;
+}
+
+void setBalance(db::Dataset &lines, int row, const BalanceFields &f)
+{
     // NC_JF + LJ_JF - NC_DF - LJ_DF: the columns' order is debit, credit, debit, credit.
     double difference = 0;
     for (int i = 0; i < 4; ++i)
@@ -272,6 +278,13 @@ void SetOpeningBalance(db::Dataset &lines, int row)
     };
     putAmount(lines, row, debitSide ? f.debit : f.credit, difference > 0 ? difference : 0, label(debitSide));
     putAmount(lines, row, debitSide ? f.credit : f.debit, difference < 0 ? -difference : 0, label(!debitSide));
+}
+
+} // namespace
+
+void SetOpeningBalance(db::Dataset &lines, int row)
+{
+    setBalance(lines, row, balanceFields(lines));
 }
 
 void RollUpSubjectAmounts(db::Dataset &lines, OpeningLineIndex &index, int row, const OpeningAmountColumn &column)
@@ -359,6 +372,38 @@ const TakeOverAccount *TakeOverAccountOf(const QString &lineName)
     return nullptr;
 }
 
+namespace {
+
+// The dataset's order of KMID: no path first, then by text.
+bool pathBefore(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    return a.toString() < b.toString();
+}
+
+// The lines in KMID order, as the take-over leaves them, so that its new lines are placed among
+// them rather than the whole document sorted again.
+void sortByPath(db::Dataset &lines, int id)
+{
+    bool sorted = lines.sort() == Kmid;
+    for (int row = 1; sorted && row < lines.recordCount(); ++row)
+        sorted = !pathBefore(lines.valueAt(row, id), lines.valueAt(row - 1, id));
+    if (!sorted)
+        lines.setSort(Kmid);
+}
+
+// A new line at row of the shown lines, before the line there or after the last.
+void insertLineAt(db::Dataset &lines, int row)
+{
+    if (row < lines.recordCount() && lines.setRecNo(row + 1))
+        lines.insert();
+    else
+        lines.append();
+}
+
+} // namespace
+
 Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, OpeningLineIndex &index, const TakeOverAccount &account)
 {
     const QString accountCode = SubjectCodeByName(account.name);
@@ -376,39 +421,51 @@ Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, Ope
     const int amount = fieldOf(lines, column.field), detailField = fieldOf(lines, account.stock ? QStringLiteral("BMBM") : QStringLiteral("DWBM"));
     const int id = fieldOf(lines, Kmid), code = fieldOf(lines, QStringLiteral("KMBM")), name = fieldOf(lines, Kmmc),
               sideField = fieldOf(lines, Fx), parent = fieldOf(lines, Fl);
+    const BalanceFields balance = balanceFields(lines);
     const QString side = account.stock ? Debit : chart.side;
     const QString indent = QString(4 * (OpeningLineLevel(chart.path, {}) + 1), u' ');
-    int touched = -1;
     {
         const db::Dataset::BulkChange bulk(lines);
+        lines.post();
+        sortByPath(lines, id);
+        // The totals of lines the document has go into them; the others become new lines, in
+        // KMID order, each placed after the lines whose paths sort before its own.
+        QString lastKey; // of the last total written: the roll-up starts from its line
+        std::vector<std::pair<QString, const DetailTotal *>> fresh;
         for (const DetailTotal &total : totals.value()) {
-            const QString key = chart.path + u',' + chart.code + total.code;
-            int row = index.rowOf(key);
-            if (row < 0) {
-                if (!chart.details)
-                    continue;
-                lines.append();
-                lines.field(id).setValue(key);
-                lines.field(code).setValue(QString(chart.code + total.code));
-                lines.field(name).setValue(QString(indent + total.name));
-                lines.field(detailField).setValue(total.code);
-                lines.field(sideField).setValue(side);
-                lines.field(parent).setValue(chart.path);
-                lines.post();
-                row = lines.recNo() - 1;
-                index.appended(row);
+            QString key = chart.path + u',' + chart.code + total.code;
+            if (const int row = index.rowOf(key); row >= 0) {
+                lines.setValueAt(row, amount, RoundStored(total.amount));
+                setBalance(lines, row, balance);
+            } else if (chart.details) {
+                fresh.emplace_back(key, &total);
+            } else {
+                continue;
             }
-            lines.setValueAt(row, amount, RoundStored(total.amount));
-            SetOpeningBalance(lines, row);
-            touched = row;
+            lastKey = std::move(key);
+        }
+        std::sort(fresh.begin(), fresh.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+        int row = 0;
+        for (const auto &[key, total] : fresh) {
+            const QVariant path(key);
+            while (row < lines.recordCount() && !pathBefore(path, lines.valueAt(row, id)))
+                ++row;
+            insertLineAt(lines, row);
+            lines.field(id).setValue(path);
+            lines.field(code).setValue(QString(chart.code + total->code));
+            lines.field(name).setValue(QString(indent + total->name));
+            lines.field(detailField).setValue(total->code);
+            lines.field(sideField).setValue(side);
+            lines.field(parent).setValue(chart.path);
+            lines.field(amount).setValue(RoundStored(total->amount));
+            setBalance(lines, row, balance);
+            ++row;
         }
         lines.post();
-        if (touched >= 0)
-            RollUpSubjectAmounts(lines, index, touched, column);
+        if (!lastKey.isEmpty())
+            RollUpSubjectAmounts(lines, index, index.rowOf(lastKey), column);
         lines.post();
-        lines.setSort(Kmid);
     }
-    index.invalidate();
     const int accountRow = index.rowOf(chart.path);
     if (accountRow >= 0)
         lines.setRecNo(accountRow + 1);
