@@ -60,8 +60,7 @@ Result<ChartAccount> chartAccount(db::Connection &connection, const QString &cod
     return account;
 }
 
-// The open totals per partner or department, in the order the statement gives them, one total
-// per code however many documents or names it appears under.
+// The open totals per partner or department and name, in the order the statement gives them.
 struct DetailTotal {
     QString code, name;
     double amount = 0;
@@ -84,18 +83,40 @@ Result<QList<DetailTotal>> detailTotals(db::Connection &connection, const TakeOv
         sql += QStringLiteral(")\ngroup by M.DWBM,M.DWMC");
     }
     QList<DetailTotal> totals;
-    QHash<QString, int> byCode;
     if (!connection.forEachRow(sql, params, [&](const db::Row &row) {
-            const QString code = row.value(0).toString();
-            auto at = byCode.constFind(code);
-            if (at == byCode.constEnd()) {
-                at = byCode.insert(code, int(totals.size()));
-                totals.append({code, row.value(1).toString(), 0});
-            }
-            totals[*at].amount += row.value(2).toDouble();
+            totals.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toDouble()});
         }))
         return Outcome::failure(connection.lastError());
     return totals;
+}
+
+// The totals' detail lines by key (account path + "," + account code + detail code), in KMID
+// order: one per code however many names it appears under, with the first name the statement
+// gave and the sum of its totals in the statement's order.
+struct DetailLine {
+    QString key;
+    const DetailTotal *total; // the first of its code
+    double amount;
+};
+
+std::vector<DetailLine> detailLines(const QList<DetailTotal> &totals, const QString &keyPrefix)
+{
+    std::vector<DetailLine> lines;
+    lines.reserve(size_t(totals.size()));
+    for (const DetailTotal &total : totals)
+        lines.push_back({keyPrefix + total.code, &total, total.amount});
+    const auto byKey = [](const DetailLine &a, const DetailLine &b) { return a.key < b.key; };
+    if (!std::is_sorted(lines.begin(), lines.end(), byKey)) // the statement mostly gives them in order
+        std::stable_sort(lines.begin(), lines.end(), byKey);
+    std::vector<DetailLine> merged;
+    merged.reserve(lines.size());
+    for (DetailLine &line : lines) {
+        if (!merged.empty() && merged.back().key == line.key)
+            merged.back().amount += line.amount;
+        else
+            merged.push_back(std::move(line));
+    }
+    return merged;
 }
 
 } // namespace
@@ -199,9 +220,16 @@ void OpeningLineIndex::build()
     const int id = m_lines.fieldIndex(Kmid), parent = m_lines.fieldIndex(Fl);
     m_count = m_lines.recordCount();
     m_rows.reserve(m_count);
+    QString runParent; // lines of one parent mostly follow each other: their list is looked up once
+    QList<int> *children = nullptr;
     for (int row = 0; row < m_count; ++row) {
         m_rows.insert(textAt(m_lines, row, id), row);
-        m_children[textAt(m_lines, row, parent)].append(row);
+        QString lineParent = textAt(m_lines, row, parent);
+        if (!children || lineParent != runParent) {
+            children = &m_children[lineParent];
+            runParent = std::move(lineParent);
+        }
+        children->append(row);
     }
     m_built = true;
 }
@@ -428,42 +456,31 @@ Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, Ope
         const db::Dataset::BulkChange bulk(lines);
         lines.post();
         sortByPath(lines, id);
-        // The totals of lines the document has go into them; the others become new lines, in
-        // KMID order, each placed after the lines whose paths sort before its own.
-        QString lastKey; // of the last total written: the roll-up starts from its line
-        std::vector<std::pair<QString, const DetailTotal *>> fresh;
-        for (const DetailTotal &total : totals.value()) {
-            QString key = chart.path + u',' + chart.code + total.code;
-            if (const int row = index.rowOf(key); row >= 0) {
-                lines.setValueAt(row, amount, RoundStored(total.amount));
-                setBalance(lines, row, balance);
-            } else if (chart.details) {
-                fresh.emplace_back(key, &total);
-            } else {
-                continue;
-            }
-            lastKey = std::move(key);
-        }
-        std::sort(fresh.begin(), fresh.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
-        int row = 0;
-        for (const auto &[key, total] : fresh) {
-            const QVariant path(key);
-            while (row < lines.recordCount() && !pathBefore(path, lines.valueAt(row, id)))
+        // One walk of the sorted lines: a detail line the document has takes its total, a missing
+        // one is placed after the lines whose paths sort before its own.
+        int row = 0, touched = -1;
+        for (const DetailLine &detail : detailLines(totals.value(), chart.path + u',' + chart.code)) {
+            const QVariant path(detail.key);
+            while (row < lines.recordCount() && pathBefore(lines.valueAt(row, id), path))
                 ++row;
-            insertLineAt(lines, row);
-            lines.field(id).setValue(path);
-            lines.field(code).setValue(QString(chart.code + total->code));
-            lines.field(name).setValue(QString(indent + total->name));
-            lines.field(detailField).setValue(total->code);
-            lines.field(sideField).setValue(side);
-            lines.field(parent).setValue(chart.path);
-            lines.field(amount).setValue(RoundStored(total->amount));
+            if (row >= lines.recordCount() || pathBefore(path, lines.valueAt(row, id))) {
+                if (!chart.details)
+                    continue;
+                insertLineAt(lines, row);
+                lines.field(id).setValue(path);
+                lines.field(code).setValue(QString(chart.code + detail.total->code));
+                lines.field(name).setValue(QString(indent + detail.total->name));
+                lines.field(detailField).setValue(detail.total->code);
+                lines.field(sideField).setValue(side);
+                lines.field(parent).setValue(chart.path);
+            }
+            lines.setValueAt(row, amount, RoundStored(detail.amount));
             setBalance(lines, row, balance);
-            ++row;
+            touched = row++;
         }
         lines.post();
-        if (!lastKey.isEmpty())
-            RollUpSubjectAmounts(lines, index, index.rowOf(lastKey), column);
+        if (touched >= 0)
+            RollUpSubjectAmounts(lines, index, touched, column);
         lines.post();
     }
     const int accountRow = index.rowOf(chart.path);
