@@ -21,9 +21,17 @@ int fieldOf(db::Dataset &lines, const QString &name)
     return lines.fieldIndex(name);
 }
 
+// The text of a value, read in place when it holds one: the index and the take-over read every line.
+const QString *storedText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? static_cast<const QString *>(value.constData()) : nullptr;
+}
+
 QString textAt(db::Dataset &lines, int row, int field)
 {
-    return lines.valueAt(row, field).toString();
+    const QVariant &value = lines.valueAt(row, field);
+    const QString *text = storedText(value);
+    return text ? *text : value.toString();
 }
 
 // A computed amount stored rounded, 0 as empty; the label is made only for a rounding that fails.
@@ -407,7 +415,8 @@ bool pathBefore(const QVariant &a, const QVariant &b)
 {
     if (a.isNull() || b.isNull())
         return a.isNull() && !b.isNull();
-    return a.toString() < b.toString();
+    const QString *x = storedText(a), *y = storedText(b);
+    return x && y ? *x < *y : a.toString() < b.toString();
 }
 
 // The lines in KMID order, as the take-over leaves them, so that its new lines are placed among
