@@ -263,6 +263,31 @@ void OpeningLineIndex::appended(int row)
     ++m_count;
 }
 
+void OpeningLineIndex::placed(const QList<int> &rows, const QStringList &paths, const QString &parent)
+{
+    if (!m_built || m_count + int(rows.size()) != m_lines.recordCount())
+        return invalidate();
+    // The i-th placed line went before the line that stood at rows[i] - i; a line that stood at
+    // row r moves down by the placed lines that went before it or an earlier one.
+    std::vector<int> before;
+    before.reserve(size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        before.push_back(rows[i] - i);
+    const auto moved = [&](int row) { return row + int(std::upper_bound(before.begin(), before.end(), row) - before.begin()); };
+    for (int &row : m_rows)
+        row = moved(row);
+    for (QList<int> &children : m_children)
+        for (int &row : children)
+            row = moved(row);
+    for (int i = 0; i < rows.size(); ++i)
+        m_rows.insert(paths[i], rows[i]);
+    QList<int> &children = m_children[parent];
+    const qsizetype kept = children.size();
+    children.append(rows);
+    std::inplace_merge(children.begin(), children.begin() + kept, children.end());
+    m_count += int(rows.size());
+}
+
 const QList<int> &OpeningLineIndex::childrenOf(const QString &path)
 {
     if (stale())
@@ -420,14 +445,15 @@ bool pathBefore(const QVariant &a, const QVariant &b)
 }
 
 // The lines in KMID order, as the take-over leaves them, so that its new lines are placed among
-// them rather than the whole document sorted again.
-void sortByPath(db::Dataset &lines, int id)
+// them rather than the whole document sorted again. True when they had to be sorted.
+bool sortByPath(db::Dataset &lines, int id)
 {
     bool sorted = lines.sort() == Kmid;
     for (int row = 1; sorted && row < lines.recordCount(); ++row)
         sorted = !pathBefore(lines.valueAt(row, id), lines.valueAt(row - 1, id));
     if (!sorted)
         lines.setSort(Kmid);
+    return !sorted;
 }
 
 // A new line at row of the shown lines, before the line there or after the last.
@@ -464,7 +490,11 @@ Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, Ope
     {
         const db::Dataset::BulkChange bulk(lines);
         lines.post();
-        sortByPath(lines, id);
+        if (sortByPath(lines, id))
+            index.invalidate();
+        index.rowOf(chart.path); // the index of the lines as they stand, kept as lines are placed
+        QList<int> placedRows;
+        QStringList placedPaths;
         // One walk of the sorted lines: a detail line the document has takes its total, a missing
         // one is placed after the lines whose paths sort before its own.
         int row = 0, touched = -1;
@@ -482,12 +512,15 @@ Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, Ope
                 lines.field(detailField).setValue(detail.total->code);
                 lines.field(sideField).setValue(side);
                 lines.field(parent).setValue(chart.path);
+                placedRows.append(row);
+                placedPaths.append(detail.key);
             }
             lines.setValueAt(row, amount, RoundStored(detail.amount));
             setBalance(lines, row, balance);
             touched = row++;
         }
         lines.post();
+        index.placed(placedRows, placedPaths, chart.path);
         if (touched >= 0)
             RollUpSubjectAmounts(lines, index, touched, column);
         lines.post();

@@ -54,6 +54,9 @@ public:
     const QList<int> &childrenOf(const QString &path); // the rows whose FL is path
     void invalidate() { m_built = false; }
     void appended(int row); // a line appended at the end, kept without a rebuild
+    // Lines of one parent placed among the indexed ones, by their rows as they now stand
+    // (ascending) and paths: the others' rows move down, without reading every line again.
+    void placed(const QList<int> &rows, const QStringList &paths, const QString &parent);
 
 private:
     void build();
