@@ -116,15 +116,18 @@ std::vector<DetailLine> detailLines(const QList<DetailTotal> &totals, const QStr
     const auto byKey = [](const DetailLine &a, const DetailLine &b) { return a.key < b.key; };
     if (!std::is_sorted(lines.begin(), lines.end(), byKey)) // the statement mostly gives them in order
         std::stable_sort(lines.begin(), lines.end(), byKey);
-    std::vector<DetailLine> merged;
-    merged.reserve(lines.size());
-    for (DetailLine &line : lines) {
-        if (!merged.empty() && merged.back().key == line.key)
-            merged.back().amount += line.amount;
-        else
-            merged.push_back(std::move(line));
+    auto kept = lines.begin(); // past the last line kept
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        if (kept != lines.begin() && std::prev(kept)->key == line->key) {
+            std::prev(kept)->amount += line->amount;
+            continue;
+        }
+        if (kept != line)
+            *kept = std::move(*line);
+        ++kept;
     }
-    return merged;
+    lines.erase(kept, lines.end());
+    return lines;
 }
 
 } // namespace
