@@ -219,6 +219,13 @@ Outcome AppendAccountLines(db::Connection &connection, db::Dataset &lines, const
 
 // --- the index -------------------------------------------------------------------------------
 
+void OpeningLineIndex::invalidate()
+{
+    m_built = false;
+    m_rows.clear();
+    m_children.clear();
+}
+
 bool OpeningLineIndex::stale() const
 {
     return !m_built || m_count != m_lines.recordCount();

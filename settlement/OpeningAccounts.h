@@ -52,7 +52,7 @@ public:
     explicit OpeningLineIndex(db::Dataset &lines) : m_lines(lines) {}
     int rowOf(const QString &path);                    // -1 when no line has it
     const QList<int> &childrenOf(const QString &path); // the rows whose FL is path
-    void invalidate() { m_built = false; }
+    void invalidate(); // lets its lines go: the next lookup builds it for the lines as they stand
     void appended(int row); // a line appended at the end, kept without a rebuild
     // Lines of one parent placed among the indexed ones, by their rows as they now stand
     // (ascending) and paths: the others' rows move down, without reading every line again.
