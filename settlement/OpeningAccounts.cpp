@@ -264,15 +264,6 @@ int OpeningLineIndex::rowOf(const QString &path)
     return row;
 }
 
-void OpeningLineIndex::appended(int row)
-{
-    if (!m_built || row != m_count || m_lines.recordCount() != m_count + 1)
-        return invalidate();
-    m_rows.insert(textAt(m_lines, row, m_lines.fieldIndex(Kmid)), row);
-    m_children[textAt(m_lines, row, m_lines.fieldIndex(Fl))].append(row);
-    ++m_count;
-}
-
 void OpeningLineIndex::placed(const QList<int> &rows, const QStringList &paths, const QString &parent)
 {
     if (!m_built || m_count + int(rows.size()) != m_lines.recordCount())
