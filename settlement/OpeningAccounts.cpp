@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -20,9 +21,17 @@ int fieldOf(db::Dataset &lines, const QString &name)
     return lines.fieldIndex(name);
 }
 
+// The text of a value, read in place when it holds one: the index and the take-over read every line.
+const QString *storedText(const QVariant &value)
+{
+    return value.typeId() == QMetaType::QString ? static_cast<const QString *>(value.constData()) : nullptr;
+}
+
 QString textAt(db::Dataset &lines, int row, int field)
 {
-    return lines.valueAt(row, field).toString();
+    const QVariant &value = lines.valueAt(row, field);
+    const QString *text = storedText(value);
+    return text ? *text : value.toString();
 }
 
 // A computed amount stored rounded, 0 as empty; the label is made only for a rounding that fails.
@@ -59,8 +68,7 @@ Result<ChartAccount> chartAccount(db::Connection &connection, const QString &cod
     return account;
 }
 
-// The open totals per partner or department, in the order the statement gives them, one total
-// per code however many documents or names it appears under.
+// The open totals per partner or department and name, in the order the statement gives them.
 struct DetailTotal {
     QString code, name;
     double amount = 0;
@@ -83,18 +91,43 @@ Result<QList<DetailTotal>> detailTotals(db::Connection &connection, const TakeOv
         sql += QStringLiteral(")\ngroup by M.DWBM,M.DWMC");
     }
     QList<DetailTotal> totals;
-    QHash<QString, int> byCode;
     if (!connection.forEachRow(sql, params, [&](const db::Row &row) {
-            const QString code = row.value(0).toString();
-            auto at = byCode.constFind(code);
-            if (at == byCode.constEnd()) {
-                at = byCode.insert(code, int(totals.size()));
-                totals.append({code, row.value(1).toString(), 0});
-            }
-            totals[*at].amount += row.value(2).toDouble();
+            totals.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toDouble()});
         }))
         return Outcome::failure(connection.lastError());
     return totals;
+}
+
+// The totals' detail lines by key (account path + "," + account code + detail code), in KMID
+// order: one per code however many names it appears under, with the first name the statement
+// gave and the sum of its totals in the statement's order.
+struct DetailLine {
+    QString key;
+    const DetailTotal *total; // the first of its code
+    double amount;
+};
+
+std::vector<DetailLine> detailLines(const QList<DetailTotal> &totals, const QString &keyPrefix)
+{
+    std::vector<DetailLine> lines;
+    lines.reserve(size_t(totals.size()));
+    for (const DetailTotal &total : totals)
+        lines.push_back({keyPrefix + total.code, &total, total.amount});
+    const auto byKey = [](const DetailLine &a, const DetailLine &b) { return a.key < b.key; };
+    if (!std::is_sorted(lines.begin(), lines.end(), byKey)) // the statement mostly gives them in order
+        std::stable_sort(lines.begin(), lines.end(), byKey);
+    auto kept = lines.begin(); // past the last line kept
+    for (auto line = lines.begin(); line != lines.end(); ++line) {
+        if (kept != lines.begin() && std::prev(kept)->key == line->key) {
+            std::prev(kept)->amount += line->amount;
+            continue;
+        }
+        if (kept != line)
+            *kept = std::move(*line);
+        ++kept;
+    }
+    lines.erase(kept, lines.end());
+    return lines;
 }
 
 } // namespace
@@ -186,6 +219,13 @@ Outcome AppendAccountLines(db::Connection &connection, db::Dataset &lines, const
 
 // --- the index -------------------------------------------------------------------------------
 
+void OpeningLineIndex::invalidate()
+{
+    m_built = false;
+    m_rows.clear();
+    m_children.clear();
+}
+
 bool OpeningLineIndex::stale() const
 {
     return !m_built || m_count != m_lines.recordCount();
@@ -198,9 +238,16 @@ void OpeningLineIndex::build()
     const int id = m_lines.fieldIndex(Kmid), parent = m_lines.fieldIndex(Fl);
     m_count = m_lines.recordCount();
     m_rows.reserve(m_count);
+    QString runParent; // lines of one parent mostly follow each other: their list is looked up once
+    QList<int> *children = nullptr;
     for (int row = 0; row < m_count; ++row) {
         m_rows.insert(textAt(m_lines, row, id), row);
-        m_children[textAt(m_lines, row, parent)].append(row);
+        QString lineParent = textAt(m_lines, row, parent);
+        if (!children || lineParent != runParent) {
+            children = &m_children[lineParent];
+            runParent = std::move(lineParent);
+        }
+        children->append(row);
     }
     m_built = true;
 }
@@ -217,13 +264,29 @@ int OpeningLineIndex::rowOf(const QString &path)
     return row;
 }
 
-void OpeningLineIndex::appended(int row)
+void OpeningLineIndex::placed(const QList<int> &rows, const QStringList &paths, const QString &parent)
 {
-    if (!m_built || row != m_count || m_lines.recordCount() != m_count + 1)
+    if (!m_built || m_count + int(rows.size()) != m_lines.recordCount())
         return invalidate();
-    m_rows.insert(textAt(m_lines, row, m_lines.fieldIndex(Kmid)), row);
-    m_children[textAt(m_lines, row, m_lines.fieldIndex(Fl))].append(row);
-    ++m_count;
+    // The i-th placed line went before the line that stood at rows[i] - i; a line that stood at
+    // row r moves down by the placed lines that went before it or an earlier one.
+    std::vector<int> before;
+    before.reserve(size_t(rows.size()));
+    for (int i = 0; i < rows.size(); ++i)
+        before.push_back(rows[i] - i);
+    const auto moved = [&](int row) { return row + int(std::upper_bound(before.begin(), before.end(), row) - before.begin()); };
+    for (int &row : m_rows)
+        row = moved(row);
+    for (QList<int> &children : m_children)
+        for (int &row : children)
+            row = moved(row);
+    for (int i = 0; i < rows.size(); ++i)
+        m_rows.insert(paths[i], rows[i]);
+    QList<int> &children = m_children[parent];
+    const qsizetype kept = children.size();
+    children.append(rows);
+    std::inplace_merge(children.begin(), children.begin() + kept, children.end());
+    m_count += int(rows.size());
 }
 
 const QList<int> &OpeningLineIndex::childrenOf(const QString &path)
@@ -242,22 +305,27 @@ const QList<int> &OpeningLineIndex::childrenOf(const QString &path)
 
 // --- balances and the roll-up ----------------------------------------------------------------
 
-void SetOpeningBalance(db::Dataset &lines, int row)
+namespace {
+
+// The fields a line's balance reads and writes, looked up once for many lines.
+struct BalanceFields {
+    int amounts[4], side, name, debit, credit;
+};
+
+BalanceFields balanceFields(db::Dataset &lines)
 {
-    struct Fields {
-        int amounts[4], side, name, debit, credit;
-    };
-    const auto indexes = [&] {
-        Fields fields{};
-        for (int i = 0; i < 4; ++i)
-            fields.amounts[i] = fieldOf(lines, OpeningAmountColumns()[i].field);
-        fields.side = fieldOf(lines, Fx);
-        fields.name = fieldOf(lines, Kmmc);
-        fields.debit = fieldOf(lines, YeJf);
-        fields.credit = fieldOf(lines, YeDf);
-        return fields;
-    };
-    const Fields f = indexes();
+    BalanceFields fields{};
+    for (int i = 0; i < 4; ++i)
+        fields.amounts[i] = fieldOf(lines, OpeningAmountColumns()[i].field);
+    fields.side = fieldOf(lines, Fx);
+    fields.name = fieldOf(lines, Kmmc);
+    fields.debit = fieldOf(lines, YeJf);
+    fields.credit = fieldOf(lines, YeDf);
+    return fields;
+}
+
+void setBalance(db::Dataset &lines, int row, const BalanceFields &f)
+{
     // NC_JF + LJ_JF - NC_DF - LJ_DF: the columns' order is debit, credit, debit, credit.
     double difference = 0;
     for (int i = 0; i < 4; ++i)
@@ -272,6 +340,13 @@ void SetOpeningBalance(db::Dataset &lines, int row)
     };
     putAmount(lines, row, debitSide ? f.debit : f.credit, difference > 0 ? difference : 0, label(debitSide));
     putAmount(lines, row, debitSide ? f.credit : f.debit, difference < 0 ? -difference : 0, label(!debitSide));
+}
+
+} // namespace
+
+void SetOpeningBalance(db::Dataset &lines, int row)
+{
+    setBalance(lines, row, balanceFields(lines));
 }
 
 void RollUpSubjectAmounts(db::Dataset &lines, OpeningLineIndex &index, int row, const OpeningAmountColumn &column)
@@ -359,6 +434,40 @@ const TakeOverAccount *TakeOverAccountOf(const QString &lineName)
     return nullptr;
 }
 
+namespace {
+
+// The dataset's order of KMID: no path first, then by text.
+bool pathBefore(const QVariant &a, const QVariant &b)
+{
+    if (a.isNull() || b.isNull())
+        return a.isNull() && !b.isNull();
+    const QString *x = storedText(a), *y = storedText(b);
+    return x && y ? *x < *y : a.toString() < b.toString();
+}
+
+// The lines in KMID order, as the take-over leaves them, so that its new lines are placed among
+// them rather than the whole document sorted again. True when they had to be sorted.
+bool sortByPath(db::Dataset &lines, int id)
+{
+    bool sorted = lines.sort() == Kmid;
+    for (int row = 1; sorted && row < lines.recordCount(); ++row)
+        sorted = !pathBefore(lines.valueAt(row, id), lines.valueAt(row - 1, id));
+    if (!sorted)
+        lines.setSort(Kmid);
+    return !sorted;
+}
+
+// A new line at row of the shown lines, before the line there or after the last.
+void insertLineAt(db::Dataset &lines, int row)
+{
+    if (row < lines.recordCount() && lines.setRecNo(row + 1))
+        lines.insert();
+    else
+        lines.append();
+}
+
+} // namespace
+
 Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, OpeningLineIndex &index, const TakeOverAccount &account)
 {
     const QString accountCode = SubjectCodeByName(account.name);
@@ -376,39 +485,47 @@ Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, Ope
     const int amount = fieldOf(lines, column.field), detailField = fieldOf(lines, account.stock ? QStringLiteral("BMBM") : QStringLiteral("DWBM"));
     const int id = fieldOf(lines, Kmid), code = fieldOf(lines, QStringLiteral("KMBM")), name = fieldOf(lines, Kmmc),
               sideField = fieldOf(lines, Fx), parent = fieldOf(lines, Fl);
+    const BalanceFields balance = balanceFields(lines);
     const QString side = account.stock ? Debit : chart.side;
     const QString indent = QString(4 * (OpeningLineLevel(chart.path, {}) + 1), u' ');
-    int touched = -1;
     {
         const db::Dataset::BulkChange bulk(lines);
-        for (const DetailTotal &total : totals.value()) {
-            const QString key = chart.path + u',' + chart.code + total.code;
-            int row = index.rowOf(key);
-            if (row < 0) {
+        lines.post();
+        if (sortByPath(lines, id))
+            index.invalidate();
+        index.rowOf(chart.path); // the index of the lines as they stand, kept as lines are placed
+        QList<int> placedRows;
+        QStringList placedPaths;
+        // One walk of the sorted lines: a detail line the document has takes its total, a missing
+        // one is placed after the lines whose paths sort before its own.
+        int row = 0, touched = -1;
+        for (const DetailLine &detail : detailLines(totals.value(), chart.path + u',' + chart.code)) {
+            const QVariant path(detail.key);
+            while (row < lines.recordCount() && pathBefore(lines.valueAt(row, id), path))
+                ++row;
+            if (row >= lines.recordCount() || pathBefore(path, lines.valueAt(row, id))) {
                 if (!chart.details)
                     continue;
-                lines.append();
-                lines.field(id).setValue(key);
-                lines.field(code).setValue(QString(chart.code + total.code));
-                lines.field(name).setValue(QString(indent + total.name));
-                lines.field(detailField).setValue(total.code);
+                insertLineAt(lines, row);
+                lines.field(id).setValue(path);
+                lines.field(code).setValue(QString(chart.code + detail.total->code));
+                lines.field(name).setValue(QString(indent + detail.total->name));
+                lines.field(detailField).setValue(detail.total->code);
                 lines.field(sideField).setValue(side);
                 lines.field(parent).setValue(chart.path);
-                lines.post();
-                row = lines.recNo() - 1;
-                index.appended(row);
+                placedRows.append(row);
+                placedPaths.append(detail.key);
             }
-            lines.setValueAt(row, amount, RoundStored(total.amount));
-            SetOpeningBalance(lines, row);
-            touched = row;
+            lines.setValueAt(row, amount, RoundStored(detail.amount));
+            setBalance(lines, row, balance);
+            touched = row++;
         }
         lines.post();
+        index.placed(placedRows, placedPaths, chart.path);
         if (touched >= 0)
             RollUpSubjectAmounts(lines, index, touched, column);
         lines.post();
-        lines.setSort(Kmid);
     }
-    index.invalidate();
     const int accountRow = index.rowOf(chart.path);
     if (accountRow >= 0)
         lines.setRecNo(accountRow + 1);

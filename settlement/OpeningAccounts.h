@@ -52,8 +52,10 @@ public:
     explicit OpeningLineIndex(db::Dataset &lines) : m_lines(lines) {}
     int rowOf(const QString &path);                    // -1 when no line has it
     const QList<int> &childrenOf(const QString &path); // the rows whose FL is path
-    void invalidate() { m_built = false; }
-    void appended(int row); // a line appended at the end, kept without a rebuild
+    void invalidate(); // lets its lines go: the next lookup builds it for the lines as they stand
+    // Lines of one parent placed among the indexed ones, by their rows as they now stand
+    // (ascending) and paths: the others' rows move down, without reading every line again.
+    void placed(const QList<int> &rows, const QStringList &paths, const QString &parent);
 
 private:
     void build();
@@ -102,8 +104,8 @@ const TakeOverAccount *TakeOverAccountOf(const QString &lineName);
 // The take-over: the account by its name (SubjectCodeByName); the totals of every approved
 // opening document, summed per partner or department (预收账款 with 会员充值); each total into
 // the detail line of its key (account path + "," + account code + detail code) with its balance,
-// a missing detail line appended where the account keeps those details; then rolled up, the lines
-// sorted by KMID. The account's row, -1 when the chart has no such account; a failure with the
+// a missing detail line placed in KMID order where the account keeps those details; then rolled
+// up, the lines left sorted by KMID. The account's row, -1 when the chart has no such account; a failure with the
 // reason. An account without details keeps its own amount.
 Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, OpeningLineIndex &index, const TakeOverAccount &account);
 

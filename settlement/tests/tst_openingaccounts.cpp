@@ -248,6 +248,44 @@ private slots:
         QCOMPARE(found, details);
     }
 
+    // The index after the take-over's lines were placed among the others (partners given out of
+    // order, under an account that sorts before most of the chart): every line found at its row,
+    // every parent's children in order, and an amount typed on a line that moved rolls up.
+    void indexAfterTakeOver_data()
+    {
+        QTest::addColumn<int>("kind");
+        testing::forEachKind([](int kind, const QString &db) { QTest::newRow(qPrintable(db)) << kind; });
+    }
+    void indexAfterTakeOver()
+    {
+        KV_FETCH_KIND(kind);
+        Document doc(kind);
+        testing::AccountSet &set = doc.set;
+        set.insert("QCWLD_ZB", {{"ID", "W1"}, {"SH", "T"}});
+        int xh = 0;
+        for (auto [partner, name, amount] : {std::tuple{"K09", "赵六", 40}, std::tuple{"A01", "钱七", 30}, std::tuple{"C05", "孙八", 20}})
+            set.insert("QCWLD_MX", {{"ID", "W1"}, {"XH", ++xh}, {"DWBM", partner}, {"DWMC", name}, {"KXLX", "预收账款"}, {"WJS", amount}});
+        doc.start();
+        doc.type(Input, "NC_JF", "5");
+        const Result<int> taken = TakeOverBalances(set.connection(), doc.document.lines, doc.index, *TakeOverAccountOf("预收账款"));
+        QVERIFY2(taken.ok(), qPrintable(taken.message()));
+        db::Dataset &lines = doc.document.lines;
+        const int id = lines.fieldIndex("KMID"), parent = lines.fieldIndex("FL");
+        QHash<QString, QList<int>> children;
+        for (int row = 0; row < lines.recordCount(); ++row) {
+            QCOMPARE(doc.index.rowOf(lines.valueAt(row, id).toString()), row);
+            children[lines.valueAt(row, parent).toString()].append(row);
+        }
+        for (auto at = children.cbegin(); at != children.cend(); ++at)
+            QCOMPARE(doc.index.childrenOf(at.key()), at.value());
+        QCOMPARE(doc.shown("2203,2203A01", "NC_DF"), QString("30.00"));
+        QCOMPARE(doc.shown("2203", "NC_DF"), QString("90.00"));
+        doc.type(Input, "NC_JF", "100");
+        QCOMPARE(doc.shown("2221,222101", "NC_JF"), QString("100.00"));
+        QCOMPARE(doc.shown("2", "NC_DF"), QString("90.00"));
+        QCOMPARE(doc.shown("2", "NC_JF"), QString("100.00"));
+    }
+
     // A new document's save writes its lines without numbering them; the take-over's lines with it.
     void saved_data()
     {
