@@ -254,6 +254,7 @@ private slots:
             << foreign + "trigger ZERO_RECEIVABLES";
         QTest::newRow("sqlite: a view") << int(db::SQLite) << QStringList{"create view ALL_GOODS as select * from BM_SP"}
                                         << QStringList{"drop view ALL_GOODS"} << foreign + "view ALL_GOODS";
+        // EXTRA is made here on purpose: the case is a table that no dictionary defines.
         QTest::newRow("sqlite: a table the set does not know")
             << int(db::SQLite) << QStringList{"create table EXTRA (N int)"} << QStringList{"drop table EXTRA"} << foreign + "table EXTRA";
         QTest::newRow("sqlite: the search index's trigger rewritten")

@@ -325,6 +325,10 @@ private slots:
             QSKIP("no PostgreSQL server (KV_TEST_PG not set)");
         testing::TempDatabase temp(db::PostgreSQL);
         auto c = temp.connect();
+        // A table of the test's own: the database layer's tests sit below the dictionary and
+        // CreateAccountDatabase (the layer check keeps platform tests from core), and each row
+        // gives the one column the type under test, some of which (bytea, timestamp(3),
+        // numeric(18,8)) no dictionary table pairs with a key as plainly.
         QVERIFY2(c->exec("create table T (ID int not null primary key, V " + type + ")"), qPrintable(c->lastError()));
         const QString insert = "insert into T (ID, V) values (:id, :v)";
         QVERIFY2(c->exec(insert, {{"id", 1}, {"v", value}}), qPrintable(c->lastError()));
