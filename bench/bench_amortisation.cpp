@@ -87,7 +87,7 @@ std::unique_ptr<settlement_bench::BareStatements> baseline(testing::TempDatabase
 bool amortiseBare(settlement_bench::BareStatements &bare, const std::string &id, bool approving)
 {
     settlement_bench::BareRows rows;
-    if (!bare.run(Header, {id}, &rows) || rows.size() != 1 || rows[0][0] != (approving ? "F" : "T"))
+    if (!bare.headerAwaits(Header, id, approving))
         return false;
     if (!bare.run(Lines, {id}, &rows))
         return false;

@@ -62,7 +62,7 @@ bool postBare(settlement_bench::BareStatements &bare, bool approving)
 {
     const std::string id = "Q1";
     settlement_bench::BareRows rows;
-    if (!bare.run(Header, {id}, &rows) || rows.size() != 1 || rows[0][0] != (approving ? "F" : "T"))
+    if (!bare.headerAwaits(Header, id, approving))
         return false;
     if (!approving && (!bare.run(LockLines, {id}, nullptr) || !bare.run(Settling, {id, id, id}, &rows) || rows[0][0] != "0"))
         return false;

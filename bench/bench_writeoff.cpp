@@ -109,7 +109,7 @@ const std::vector<settlement_bench::BareSql> Statements{
 bool settleBare(settlement_bench::BareStatements &bare, const std::string &id, bool approving)
 {
     settlement_bench::BareRows rows;
-    if (!bare.run(Header, {id}, &rows) || rows.size() != 1 || rows[0][0] != (approving ? "F" : "T"))
+    if (!bare.headerAwaits(Header, id, approving))
         return false;
     if (!bare.run(Lines, {id}, &rows))
         return false;

@@ -53,6 +53,12 @@ class BareStatements {
 public:
     virtual ~BareStatements() = default;
     virtual bool run(int statement, const std::vector<std::string> &values, BareRows *rows) = 0;
+    // The header's approval flag is the one the step starts from: "F" to approve, "T" to reverse.
+    bool headerAwaits(int statement, const std::string &id, bool approving)
+    {
+        BareRows rows;
+        return run(statement, {id}, &rows) && rows.size() == 1 && rows[0][0] == (approving ? "F" : "T");
+    }
     // The work in one transaction, rolled back when it fails.
     bool inTransaction(const std::function<bool()> &work)
     {
