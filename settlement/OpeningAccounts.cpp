@@ -34,18 +34,22 @@ QString textAt(db::Dataset &lines, int row, int field)
     return text ? *text : value.toString();
 }
 
-// A computed amount stored rounded, 0 as empty; the label is made only for a rounding that fails.
+// A computed amount as stored: rounded, 0 as empty; the label is made only for a rounding that fails.
 template <typename Label>
-void putAmount(db::Dataset &lines, int row, int field, double value, const Label &label)
+QVariant storedAmount(double value, const Label &label)
 {
-    if (std::abs(value) < db::MoneyEpsilon) {
-        lines.setValueAt(row, field, QVariant());
-        return;
-    }
+    if (std::abs(value) < db::MoneyEpsilon)
+        return {};
     CheckedRound rounded = RoundValueChecked(2, QString(), value);
     if (!rounded.fault.isEmpty())
         rounded.value = RoundMoney(label(), value);
-    lines.setValueAt(row, field, std::abs(rounded.value) < db::MoneyEpsilon ? QVariant() : QVariant(rounded.value));
+    return std::abs(rounded.value) < db::MoneyEpsilon ? QVariant() : QVariant(rounded.value);
+}
+
+template <typename Label>
+void putAmount(db::Dataset &lines, int row, int field, double value, const Label &label)
+{
+    lines.setValueAt(row, field, storedAmount(value, label));
 }
 
 // The account's row of the chart by its code: path, side, detail flag.
@@ -280,6 +284,7 @@ void OpeningLineIndex::placed(const QList<int> &rows, const QStringList &paths, 
     for (QList<int> &children : m_children)
         for (int &row : children)
             row = moved(row);
+    m_rows.reserve(m_rows.size() + rows.size()); // grown once, not rehashed as the lines come
     for (int i = 0; i < rows.size(); ++i)
         m_rows.insert(paths[i], rows[i]);
     QList<int> &children = m_children[parent];
@@ -324,22 +329,36 @@ BalanceFields balanceFields(db::Dataset &lines)
     return fields;
 }
 
-void setBalance(db::Dataset &lines, int row, const BalanceFields &f)
+// A line's balances, the side's first: NC_JF + LJ_JF - NC_DF - LJ_DF (the columns' order is debit,
+// credit, debit, credit) on its side when positive, on the other when negative.
+struct LineBalance {
+    QVariant own, other;
+};
+
+template <typename Amount, typename Name>
+LineBalance balanceOf(const Amount &amount, bool debitSide, const Name &name)
 {
-    // NC_JF + LJ_JF - NC_DF - LJ_DF: the columns' order is debit, credit, debit, credit.
     double difference = 0;
     for (int i = 0; i < 4; ++i)
-        difference += i % 2 == 0 ? lines.numberAt(row, f.amounts[i]) : -lines.numberAt(row, f.amounts[i]);
-    const bool debitSide = textAt(lines, row, f.side) == Debit;
+        difference += i % 2 == 0 ? amount(i) : -amount(i);
     if (!debitSide)
         difference = -difference;
-    const auto label = [&](bool debit) {
-        return [&lines, row, &f, debit] {
-            return textAt(lines, row, f.name).trimmed() + (debit ? QStringLiteral("-期初余额(借方)") : QStringLiteral("-期初余额(贷方)"));
-        };
+    const auto label = [&name](bool debit) {
+        return [&name, debit] { return name().trimmed() + (debit ? QStringLiteral("-期初余额(借方)") : QStringLiteral("-期初余额(贷方)")); };
     };
-    putAmount(lines, row, debitSide ? f.debit : f.credit, difference > 0 ? difference : 0, label(debitSide));
-    putAmount(lines, row, debitSide ? f.credit : f.debit, difference < 0 ? -difference : 0, label(!debitSide));
+    LineBalance balance;
+    balance.own = storedAmount(difference > 0 ? difference : 0, label(debitSide));
+    balance.other = storedAmount(difference < 0 ? -difference : 0, label(!debitSide));
+    return balance;
+}
+
+void setBalance(db::Dataset &lines, int row, const BalanceFields &f)
+{
+    const bool debitSide = textAt(lines, row, f.side) == Debit;
+    const LineBalance balance = balanceOf([&](int i) { return lines.numberAt(row, f.amounts[i]); }, debitSide,
+                                          [&] { return textAt(lines, row, f.name); });
+    lines.setValueAt(row, debitSide ? f.debit : f.credit, balance.own);
+    lines.setValueAt(row, debitSide ? f.credit : f.debit, balance.other);
 }
 
 } // namespace
@@ -457,13 +476,27 @@ bool sortByPath(db::Dataset &lines, int id)
     return !sorted;
 }
 
-// A new line at row of the shown lines, before the line there or after the last.
-void insertLineAt(db::Dataset &lines, int row)
+// A line the take-over adds: its values in field order, to go before the line that stood at row.
+struct NewLine {
+    int row;
+    QList<QVariant> values;
+};
+
+// The new lines among the others in one insert per run of them, the last run first so that the
+// rows of the runs before it still hold.
+void placeLines(db::Dataset &lines, std::vector<NewLine> &placing)
 {
-    if (row < lines.recordCount() && lines.setRecNo(row + 1))
-        lines.insert();
-    else
-        lines.append();
+    for (auto end = placing.end(); end != placing.begin();) {
+        auto start = std::prev(end);
+        while (start != placing.begin() && std::prev(start)->row == start->row)
+            --start;
+        std::vector<QList<QVariant>> run;
+        run.reserve(size_t(end - start));
+        for (auto line = start; line != end; ++line)
+            run.push_back(std::move(line->values));
+        lines.insertRows(start->row, std::move(run));
+        end = start;
+    }
 }
 
 } // namespace
@@ -494,33 +527,47 @@ Result<int> TakeOverBalances(db::Connection &connection, db::Dataset &lines, Ope
         if (sortByPath(lines, id))
             index.invalidate();
         index.rowOf(chart.path); // the index of the lines as they stand, kept as lines are placed
-        QList<int> placedRows;
+        const std::vector<DetailLine> details = detailLines(totals.value(), chart.path + u',' + chart.code);
+        QList<int> placedRows; // where the new lines end up
         QStringList placedPaths;
+        std::vector<NewLine> placing;
+        placing.reserve(details.size());
         // One walk of the sorted lines: a detail line the document has takes its total, a missing
-        // one is placed after the lines whose paths sort before its own.
+        // one goes after the lines whose paths sort before its own. Rows here are those of the lines
+        // as they stand; touched, the last line written, counts the new lines before it.
         int row = 0, touched = -1;
-        for (const DetailLine &detail : detailLines(totals.value(), chart.path + u',' + chart.code)) {
+        for (const DetailLine &detail : details) {
             const QVariant path(detail.key);
             while (row < lines.recordCount() && pathBefore(lines.valueAt(row, id), path))
                 ++row;
-            if (row >= lines.recordCount() || pathBefore(path, lines.valueAt(row, id))) {
-                if (!chart.details)
-                    continue;
-                insertLineAt(lines, row);
-                lines.field(id).setValue(path);
-                lines.field(code).setValue(QString(chart.code + detail.total->code));
-                lines.field(name).setValue(QString(indent + detail.total->name));
-                lines.field(detailField).setValue(detail.total->code);
-                lines.field(sideField).setValue(side);
-                lines.field(parent).setValue(chart.path);
-                placedRows.append(row);
-                placedPaths.append(detail.key);
+            const QVariant total(RoundStored(detail.amount));
+            if (row < lines.recordCount() && !pathBefore(path, lines.valueAt(row, id))) {
+                lines.setValueAt(row, amount, total);
+                setBalance(lines, row, balance);
+                touched = row++ + int(placing.size());
+                continue;
             }
-            lines.setValueAt(row, amount, RoundStored(detail.amount));
-            setBalance(lines, row, balance);
-            touched = row++;
+            if (!chart.details)
+                continue;
+            touched = row + int(placing.size());
+            QList<QVariant> values(lines.fieldCount());
+            values[id] = path;
+            values[code] = QString(chart.code + detail.total->code);
+            values[name] = QString(indent + detail.total->name);
+            values[detailField] = detail.total->code;
+            values[sideField] = side;
+            values[parent] = chart.path;
+            values[amount] = total;
+            const LineBalance lineBalance = balanceOf([&](int i) { return balance.amounts[i] == amount ? total.toDouble() : 0.0; },
+                                                      side == Debit, [&] { return values[name].toString(); });
+            values[side == Debit ? balance.debit : balance.credit] = lineBalance.own;
+            values[side == Debit ? balance.credit : balance.debit] = lineBalance.other;
+            placedRows.append(touched);
+            placedPaths.append(detail.key);
+            placing.push_back({row, std::move(values)});
         }
         lines.post();
+        placeLines(lines, placing);
         index.placed(placedRows, placedPaths, chart.path);
         if (touched >= 0)
             RollUpSubjectAmounts(lines, index, touched, column);

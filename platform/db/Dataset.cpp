@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace db {
 namespace {
@@ -719,6 +720,31 @@ bool Dataset::startInsert(int viewPosition)
     m_bof = m_eof = false;
     if (onNewRecord)
         onNewRecord(*this);
+    return true;
+}
+
+bool Dataset::insertRows(int position, std::vector<QList<QVariant>> rows)
+{
+    if (!checkBrowse())
+        return false;
+    if (rows.empty())
+        return true;
+    const size_t first = m_rows.size(), count = rows.size();
+    if (m_rows.capacity() < first + count) // grown by half at least: callers may add run after run
+        m_rows.reserve(std::max(first + count, first + first / 2));
+    for (QList<QVariant> &values : rows) {
+        values.resize(fieldCount());
+        m_rows.push_back(Row{std::move(values), {}, RowState::Inserted});
+    }
+    position = std::clamp(position, 0, int(m_view.size()));
+    const auto placed = m_view.insert(m_view.begin() + position, count, 0);
+    std::iota(placed, placed + std::ptrdiff_t(count), int(first));
+    m_cursor = position + int(count) - 1;
+    m_bof = m_eof = false;
+    if (quiet())
+        return true;
+    Q_EMIT layoutReset();
+    Q_EMIT currentChanged(m_cursor);
     return true;
 }
 

@@ -165,6 +165,15 @@ public:
     bool post();
     void cancel();
     bool remove();       // deletes the current row (pending until updateBatch)
+    // Many new rows at once, each its values in field order (a shorter list leaves the last fields
+    // null), shown from position on (0-based among the shown rows; the end when past it) and saved
+    // by updateBatch() as appended rows are. Unlike append() row by row it runs no onNewRecord,
+    // beforePost, afterPost or field events and sends no per-row signals: the values are stored as
+    // given. A pending edit is posted first. The last new row becomes the current one; layoutReset
+    // and currentChanged follow once (from the end of the BulkChange inside one). A later sort or
+    // filter places the rows like any other. False when inactive or the pending edit is refused.
+    bool insertRows(int position, std::vector<QList<QVariant>> rows);
+    bool appendRows(std::vector<QList<QVariant>> rows) { return insertRows(recordCount(), std::move(rows)); }
     RowState rowState() const;
     bool hasUnsavedChanges() const;
     // The stored values of a field in the rows deleted since the last batch.

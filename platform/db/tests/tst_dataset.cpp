@@ -705,6 +705,111 @@ private slots:
         QCOMPARE(model.data(model.index(0, 1)).toString(), QString("10.00"));
     }
 
+    // Rows added in one go go where they were put, join a later sort, filter and locate, and are
+    // written by the batch as appended rows are; they run no row events, and a pending edit is
+    // posted first (a refused one adds nothing).
+    void insertedRowsAreSavedLikeAppendedOnes_data() { testing::addKindRows(); }
+    void insertedRowsAreSavedLikeAppendedOnes()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        createLines(*c);
+        Dataset ds(c.get());
+        QVERIFY(ds.open("select * from XSD_MX where ID='X1' order by XH"));
+        int newRecords = 0, posts = 0, changes = 0;
+        bool refuse = true;
+        ds.onNewRecord = [&](Dataset &) { ++newRecords; };
+        ds.beforePost = [&](Dataset &) { ++posts; return !refuse; };
+        ds.fieldInfo(ds.fieldIndex("SPMC")).onChange = [&](Field &) { ++changes; };
+        ds.first();
+        ds["SL"].setValue(7.0);
+        const auto lines = [](std::initializer_list<int> numbers) {
+            std::vector<QList<QVariant>> rows;
+            for (int xh : numbers) // ID, XH, SPBM, SPMC, SL: the price, amount and date left out
+                rows.push_back({"X1", xh, QString("SP%1").arg(xh), QString("商品%1").arg(xh), xh * 0.5});
+            return rows;
+        };
+        QVERIFY(!ds.insertRows(1, lines({5, 4})));
+        QCOMPARE(ds.recordCount(), 3);
+        refuse = false;
+        QSignalSpy perRow[] = {QSignalSpy(&ds, &Dataset::rowInserted), QSignalSpy(&ds, &Dataset::rowChanged)};
+        QSignalSpy resets(&ds, &Dataset::layoutReset), moves(&ds, &Dataset::currentChanged);
+        QVERIFY(ds.insertRows(1, lines({5, 4})));
+        QVERIFY(ds.appendRows(lines({6})));
+        QVERIFY(ds.insertRows(99, {})); // nothing to add: nothing moves
+        for (const QSignalSpy &spy : perRow)
+            QCOMPARE(spy.count(), 0);
+        QCOMPARE(resets.count(), 2);
+        QCOMPARE(moves.count(), 2);
+        QCOMPARE(moves.at(0).at(0).toInt(), 2); // the last row of the first call
+        QCOMPARE(newRecords, 0);
+        QCOMPARE(posts, 2); // the pending edit's refused and accepted post, none for the new rows
+        QCOMPARE(changes, 0);
+        QCOMPARE(ds.recNo(), 6);
+        QCOMPARE(ds.state(), DatasetState::Browse);
+        const auto shown = [&] {
+            QList<int> numbers;
+            for (int row = 0; row < ds.recordCount(); ++row)
+                numbers << ds.valueAt(row, ds.fieldIndex("XH")).toInt();
+            return numbers;
+        };
+        QCOMPARE(shown(), QList<int>({1, 5, 4, 2, 3, 6}));
+        QCOMPARE(ds.rowStateAt(0), RowState::Modified);
+        QCOMPARE(ds.rowStateAt(1), RowState::Inserted);
+        QVERIFY(ds.valueAt(1, ds.fieldIndex("RQ")).isNull());
+        QVERIFY(ds.hasUnsavedChanges());
+        appendLine(ds, 7);
+        ds.setSort("XH desc");
+        QCOMPARE(shown(), QList<int>({7, 6, 5, 4, 3, 2, 1}));
+        ds.setFilter([](const RowView &row) { return row.string("SPBM") >= "SP4"; });
+        QCOMPARE(shown(), QList<int>({6, 5, 4}));
+        ds.clearFilter();
+        QVERIFY(ds.locate("SPBM", {"SP4"}));
+        QCOMPARE(ds["SPMC"].asString(), QString("商品4"));
+        ds["DJ"].setValue(3.0); // a new row edited before the save stays a new row
+        QVERIFY(ds.post());
+        QCOMPARE(ds.rowState(), RowState::Inserted);
+
+        QVERIFY2(ds.updateBatch(), qPrintable(ds.lastError()));
+        QVERIFY(!ds.hasUnsavedChanges());
+        QCOMPARE(count(*c), 7);
+        QCOMPARE(count(*c, "SPMC is null"), 1); // the line appended one by one
+        QCOMPARE(count(*c, "XH>3 and RQ is null and JE is null"), 4);
+        QCOMPARE(c->scalar("select SL from XSD_MX where XH=1").toDouble(), 7.0);
+        QCOMPARE(c->scalar("select SL from XSD_MX where XH=5").toDouble(), 2.5);
+        QCOMPARE(c->scalar("select DJ from XSD_MX where XH=4").toDouble(), 3.0);
+    }
+
+    // Added inside a BulkChange, the rows are announced by its end alone, and a model's kept sums
+    // count them; an inactive dataset takes none.
+    void insertedRowsInsideABulkChange()
+    {
+        Dataset ds;
+        ds.addField("MC", FieldType::String, 20);
+        ds.addField("JE", FieldType::Float, 0, 2);
+        QVERIFY(!ds.appendRows({{"a", 1.0}}));
+        ds.createDataset();
+        DatasetModel model(&ds);
+        model.setFooter("JE", FooterKind::Sum);
+        QSignalSpy resets(&ds, &Dataset::layoutReset), moves(&ds, &Dataset::currentChanged);
+        {
+            const Dataset::BulkChange bulk(ds);
+            QVERIFY(ds.appendRows({{"a", 1.0}, {"b", 2.0}}));
+            QVERIFY(ds.insertRows(0, {{"c", 4.0}}));
+            QCOMPARE(resets.count(), 0);
+            QCOMPARE(moves.count(), 0);
+        }
+        QCOMPARE(resets.count(), 1);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(ds.recNo(), 1);
+        QCOMPARE(ds["MC"].asString(), QString("c"));
+        QCOMPARE(model.rowCount(), 3);
+        QCOMPARE(model.footerText(1), QString("7.00"));
+        QVERIFY(ds.last());
+        QCOMPARE(ds["JE"].asFloat(), 2.0);
+    }
+
     // A large list closed and opened again and again: every value as Qt's driver reads it; a
     // value taken from the rows before their close stays.
     void largeListReopened_data() { testing::addKindRows(); }
