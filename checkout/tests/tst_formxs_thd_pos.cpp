@@ -234,10 +234,11 @@ private slots:
         RegisterPicker(StockProductPicker, [](QWidget *, const StockProductQuery &) -> std::optional<ProductChoice> {
             return ProductChoice{{"G1", "G1"}};
         });
-        const int before = window->SQL_MX.recordCount();
+        window->SQL_MX.last();
         window->RunHotKey(402);
         RegisterPicker(StockProductPicker, {});
-        QVERIFY(window->SQL_MX.recordCount() >= before + 1); // two picks are never one line
+        // The first pick goes onto the current line, the second onto one of its own: never added up.
+        QCOMPARE(lineGoods(*window).mid(lines.size() - 1), QStringList({"G1/0201/1", "G1/0201/1"}));
     }
 
     // "12.5": the current line's price with SJTZ; without it goods to look up.
@@ -295,39 +296,46 @@ private slots:
         QCOMPARE(admin->SQL_ZB["ZDZK"].asFloat(), 100.0);
     }
 
-    // 参考: a sale of another department comes into the return's warehouse after the line there;
-    // a sale whose customer is gone copies customer, department and salesperson but no line.
+    // 参考: a sale of another department comes into the return's warehouse after the line there,
+    // the return keeping its salesperson; a sale of the till's own department whose customer is
+    // gone copies customer, department and salesperson but no line.
     void referenceSale_data()
     {
         QTest::addColumn<int>("kind");
         QTest::addColumn<QString>("customer");
+        QTest::addColumn<QString>("saleDept");
         QTest::addColumn<QStringList>("lines");
         QTest::addColumn<QString>("message");
         testing::forEachKind([](int kind, const QString &name) {
-            QTest::newRow(qPrintable(name + ": another department")) << kind << "K1" << QStringList{"G1/0201/1", "G1/0201/2"} << "";
-            QTest::newRow(qPrintable(name + ": customer gone")) << kind << "K9" << QStringList{"G1/0201/1"} << ReferenceCustomerMissing;
+            QTest::newRow(qPrintable(name + ": another department")) << kind << "K1" << "03" << QStringList{"G1/0201/1", "G1/0201/2"} << "";
+            QTest::newRow(qPrintable(name + ": customer gone")) << kind << "K9" << Dept << QStringList{"G1/0201/1"} << ReferenceCustomerMissing;
         });
     }
     void referenceSale()
     {
         KV_FETCH_KIND(kind);
         QFETCH(QString, customer);
+        QFETCH(QString, saleDept);
         QFETCH(QStringList, lines);
         QFETCH(QString, message);
         Till till(kind);
-        addReferenceSale(till.set, customer, "03");
+        addReferenceSale(till.set, customer, saleDept);
         int mode = -1;
         RegisterPicker(ReferenceDocChooser, [&mode](QWidget *, const ReferenceDocQuery &query) -> std::optional<ReferenceDocChoice> {
             mode = query.mode;
             return ReferenceDocChoice{"S1"};
         });
         auto window = till.open();
+        const QString salesperson = window->SQL_ZB["JBRBM"].asString();
+        QVERIFY(salesperson != "E2");
         typeInto(window->Edit_Codebar, "40678");
         window->tbCK->click();
         RegisterPicker(ReferenceDocChooser, {});
         QCOMPARE(mode, 2);
         QCOMPARE(till.set.ui().lastText(), message);
         QCOMPARE(window->SQL_ZB["DWBM"].asString(), customer);
+        QCOMPARE(window->SQL_ZB["BMBM"].asString(), Dept);
+        QCOMPARE(window->SQL_ZB["JBRBM"].asString(), saleDept == Dept ? QString("E2") : salesperson);
         QCOMPARE(lineGoods(*window), lines);
         QCOMPARE(window->SQL_ZB["ZSL"].asFloat(), message.isEmpty() ? 3.0 : 1.0);
     }
