@@ -48,6 +48,8 @@ struct CounterScreenKind {
     bool returned = false;
 };
 
+// The line grid's columns of both screens; the bin and stock quantity only with withStock.
+std::span<const SaleLineColumn> CounterLineColumns(bool withStock);
 // Boxes with their captions into the grid: the caption at (row, column), the box right of it.
 using CaptionedBox = std::tuple<const char *, QWidget *, int, int>;
 void PlaceCaptionedBoxes(QWidget *parent, QGridLayout *grid, std::span<const CaptionedBox> boxes);

@@ -26,43 +26,11 @@ namespace {
 
 const QString PrintAfterApproval = QStringLiteral("PrintDJ");
 
-const SaleLineColumn LineColumns[] = {
-    {"XH", "序号", false, true},
-    {"SPBM", "商品编码", true, true, grid::CellKind::Button},
-    {"SPTM", "商品条码", false, true},
-    {"SPMC", "商品名称", false, true},
-    {"SX01", "", false, true},
-    {"SX02", "", false, true},
-    {"SX03", "", false, true},
-    {"SX04", "", false, false},
-    {"JLDW", "单位", false, true},
-    {"SL", "数量", true, true},
-    {"YJ", "原价", true, true},
-    {"YJ_HS", "含税原价", true, false},
-    {"ZK", "折扣(%)", true, true},
-    {"DJ", "单价", true, true},
-    {"DJ_HS", "含税单价", true, false},
-    {"JE", "金额", true, true},
-    {"RT", "税率", true, false},
-    {"SE", "税额", true, false},
-    {"HJ", "价税合计", true, false},
-    {"ZP", "赠品", true, false, grid::CellKind::CheckBox},
-    {"DZ", "打折", true, false, grid::CellKind::CheckBox},
-    {"JF", "积分", true, false, grid::CellKind::CheckBox},
-    {"ZKJE", "折扣额", false, false},
-    {"CBJJ", "成本均价", false, false},
-    {"XSCB", "销售成本", false, false},
-    {"XSML", "销售毛利", false, false},
-    {"JS", "整件数", true, false},
-    {"SS", "散装数", true, false},
-    {"CKBM", "仓库编码", true, false, grid::CellKind::Button},
-    {"CKMC", "仓库名称", false, false},
-};
 
 const CounterScreenKind &counterReturnKind()
 {
     static const CounterScreenKind kind{CounterReturnScope, &ReturnTables, QStringLiteral("前台退货"), QStringLiteral("qtth_"),
-                                        LineColumns, ReturnPriceColumns, CounterReturnTerm, true};
+                                        CounterLineColumns(false), ReturnPriceColumns, CounterReturnTerm, true};
     return kind;
 }
 
