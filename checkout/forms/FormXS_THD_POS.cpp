@@ -79,7 +79,7 @@ void TFormXS_THD_POS::connectOwnControls()
     connect(tbCK, &QToolButton::clicked, this, &TFormXS_THD_POS::copyReferenceSale);
     connect(btOK, &QPushButton::clicked, this, &TFormXS_THD_POS::approveReturn);
     connect(btAssignJE, &QPushButton::clicked, this, &TFormXS_THD_POS::showRefundSplit);
-    connect(btPrint, &QPushButton::clicked, this, &TFormXS_THD_POS::printReturn);
+    connect(btPrint, &QPushButton::clicked, this, &TFormXS_THD_POS::PrintReturn);
     // Unsaved entries are never dropped silently: the exit button asks as Esc and the close box do.
     connect(btExit, &QPushButton::clicked, this, &TFormXS_THD_POS::reject);
 }
@@ -161,7 +161,7 @@ bool TFormXS_THD_POS::SaveReturnShown()
     return true;
 }
 
-void TFormXS_THD_POS::printReturn()
+void TFormXS_THD_POS::PrintReturn()
 {
     PrintSale(this, CounterReturnScope, m_printout, [this] { return posted() || SaveReturnShown(); },
               {SQL_ZB, SQL_MX, SQL_JS, m_state.enteredCard});

@@ -18,6 +18,8 @@ public:
     void StartNextReturn() { StartNextSale(); }
     // The save with its checks; its refusal or failure shown. True when saved.
     bool SaveReturnShown();
+    // 打印(&P): the print right, an unapproved return saved first; "打印完成！".
+    void PrintReturn();
 
     QToolButton *tbCK = nullptr;
     QCheckBox *CheckBox_Print = nullptr;
@@ -40,7 +42,6 @@ private:
 
     // 参考[&K]: an approved sale of the customer and stock department copied in.
     void copyReferenceSale();
-    void printReturn();
     void approveReturn();
     void showRefundSplit();
 

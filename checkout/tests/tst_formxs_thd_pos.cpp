@@ -192,6 +192,33 @@ private slots:
         QCOMPARE(window->SQL_MX["CKBM"].asString(), QString("0201"));
     }
 
+    // The customer's code is matched exactly and its initials, phone and mobile by containing the
+    // text, with "%" and "_" as plain characters.
+    void customerSearch_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("found");
+        testing::forEachKind([](int kind, const QString &name) {
+            QTest::newRow(qPrintable(name + ": code")) << kind << "K2" << "K2";
+            QTest::newRow(qPrintable(name + ": part of a phone")) << kind << "8765" << "K2";
+            QTest::newRow(qPrintable(name + ": percent")) << kind << "%" << "";
+            QTest::newRow(qPrintable(name + ": underscore")) << kind << "K_" << "";
+        });
+    }
+    void customerSearch()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, typed);
+        QFETCH(QString, found);
+        Till till(kind);
+        till.set.insert("BM_WLDW", {{"BM", "K2"}, {"MC", "乙客户"}, {"DWLX", 4}, {"QY_FLAG", "T"}, {"DH", "0398765432"}});
+        auto window = till.open();
+        typeInto(window->DBEdit_DW, typed);
+        QCOMPARE(window->SQL_ZB["DWBM"].asString(), found);
+        QCOMPARE(till.set.ui().lastText(), found.isEmpty() ? QString("无符合条件的客户！") : QString());
+    }
+
     // The barcode box: the end of a barcode finds its goods, an extra barcode its own goods, "+3"
     // sets the quantity, "12.5" is a price with SJTZ and goods to look up without; with 相同商品
     // 自动累加 one barcode twice is one line of 2, without it two lines; the picker never adds up.
