@@ -459,10 +459,15 @@ private slots:
         QCOMPARE(typed->SQL_ZB["JBRBM"].asString(), QString("E1"));
         typeInto(typed->Edit_ID, "R2");
         QVERIFY(typed->posted());
+
+        till.set.ui().clear();
+        approved->btExit->click(); // nothing unsaved on an approved return: no question
+        QVERIFY(!approved->isVisible());
+        QVERIFY(till.set.ui().texts().isEmpty());
     }
 
     // Unsaved entries are never dropped silently: Esc, 退出[&E] and the close box each ask; No
-    // keeps the screen; an approved return closes without a question.
+    // keeps the screen (an approved return closes without one: storedReturns).
     void closingAsks_data()
     {
         QTest::addColumn<int>("kind");
