@@ -5,15 +5,18 @@
 // document of 50 lines. Its median is printed beside the median of the raw indexed
 // "select * from BM_SP where TM=:tm" on the bare API (sqlite3, libpq) in the same run, as x_raw.
 // The same scan runs through the counter sale's goods condition, without 检索加速 (barcodes ending
-// with the text, through the index of reversed barcodes) and with it (barcode or code equal).
+// with the text, through the index of reversed barcodes) and with it (barcode or code equal), and
+// through the counter return's (the end match onto a sales return's lines, in return mode).
 // PostgreSQL runs when KV_TEST_PG names a server (host:port:user).
 #include "bench/BenchRun.h"
+#include "checkout/CounterReturn.h"
 #include "checkout/CounterSale.h"
 #include "core/AccountDbCreation.h"
 #include "core/GridLayout.h"
 #include "core/SearchIndex.h"
 #include "core/Settings.h"
 #include "sales/DeliveryLines.h"
+#include "sales/SalesReturn.h"
 #include "testing/AccountSet.h"
 
 #include <QElapsedTimer>
@@ -150,7 +153,7 @@ void BM_RawBarcodeLookup(benchmark::State &state)
     state.counters["median_ms"] = rawMedian[kind] * 1000;
 }
 
-enum ScanPath { DeliveryScan, CounterEndsWith, CounterQuick };
+enum ScanPath { DeliveryScan, CounterEndsWith, CounterQuick, CounterReturnScan };
 
 // The scan onto the empty last line of a document of 49 goods lines, through the rule the
 // barcode box runs; the line is taken off again outside the measured time.
@@ -162,7 +165,9 @@ void BM_ScanOntoDocument(benchmark::State &state)
         return;
     db::Connection &c = accountSet->connection();
     db::Dataset header(&c), lines(&c), settlement(&c), promotions(&c);
-    if (!OpenDeliveryDatasets(QStringLiteral("B1"), header, lines, settlement) || !OpenActivePromotions(promotions, QDateTime::currentDateTime()))
+    const SaleDocTables &tables = path == CounterReturnScan ? ReturnTables : DeliveryTables;
+    if (!OpenDeliveryDatasets(QStringLiteral("B1"), header, lines, settlement, tables)
+        || !OpenActivePromotions(promotions, QDateTime::currentDateTime()))
         qFatal("document: %s", qPrintable(c.lastError()));
     DeliveryState deliveryState;
     deliveryState.stockDept = QStringLiteral("01");
@@ -172,7 +177,9 @@ void BM_ScanOntoDocument(benchmark::State &state)
     header[QStringLiteral("BMBM")].setValue(QStringLiteral("01"));
     header.post();
     DeliveryLines rules(header, lines, promotions, deliveryState);
-    if (path != DeliveryScan)
+    if (path == CounterReturnScan)
+        rules.options = CounterReturnLineOptions(false, false);
+    else if (path != DeliveryScan)
         rules.options = CounterLineOptions(path == CounterQuick, false, false);
     rules.hookFields();
     HookBcdSetText(lines, DecimalFieldTextHandler());
@@ -210,9 +217,9 @@ void BM_ScanOntoDocument(benchmark::State &state)
 
 // One kind after the other: its account set is made once.
 BENCHMARK(BM_RawBarcodeLookup)->Arg(db::SQLite)->Iterations(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanOntoDocument)->ArgsProduct({{db::SQLite}, {DeliveryScan, CounterEndsWith, CounterQuick}})->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanOntoDocument)->ArgsProduct({{db::SQLite}, {DeliveryScan, CounterEndsWith, CounterQuick, CounterReturnScan}})->Iterations(400)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RawBarcodeLookup)->Arg(db::PostgreSQL)->Iterations(400)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_ScanOntoDocument)->ArgsProduct({{db::PostgreSQL}, {DeliveryScan, CounterEndsWith, CounterQuick}})->Iterations(400)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ScanOntoDocument)->ArgsProduct({{db::PostgreSQL}, {DeliveryScan, CounterEndsWith, CounterQuick, CounterReturnScan}})->Iterations(400)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char **argv)
 {

@@ -123,11 +123,11 @@ DeliverySaved saveShown(QWidget *parent, CounterSale &sale, bool skipChecks, con
 
 } // namespace
 
-std::optional<DeliveryRefusal> CheckCounterHeader(db::Dataset &header, const QDateTime &now)
+std::optional<DeliveryRefusal> CheckCounterHeader(db::Dataset &header, const QDateTime &now, const SaleDocTables &tables)
 {
     header.edit();
     header[QStringLiteral("RQ")].setValue(now);
-    header[QStringLiteral("SKQZ")].setValue(ServerToday.addDays(header[QStringLiteral("SKQX")].asInteger()));
+    header[tables.dueField].setValue(ServerToday.addDays(header[tables.termField].asInteger()));
     header[QStringLiteral("PJLX")].setValue(QStringLiteral("0"));
     header.post();
     const std::pair<const char *, const char *> required[] = {{"DWBM", "客户"}, {"BMBM", "部门"}, {"JBRBM", "营业员"}};

@@ -33,9 +33,11 @@ struct CounterSale {
 };
 
 // --- checks and save (nothing shown) -----------------------------------------------------------
-// RQ := now, SKQZ := ServerToday + SKQX days, PJLX 0; customer (客户), department (部门) and
-// salesperson (营业员) required ("请先填写[营业员]！"), the first missing one named as the focus.
-std::optional<DeliveryRefusal> CheckCounterHeader(db::Dataset &header, const QDateTime &now);
+// RQ := now, the due date := ServerToday + the term's days (SKQZ by SKQX; a return's FKQZ by
+// FKQX), PJLX 0; customer (客户), department (部门) and salesperson (营业员) required
+// ("请先填写[营业员]！"), the first missing one named as the focus.
+std::optional<DeliveryRefusal> CheckCounterHeader(db::Dataset &header, const QDateTime &now,
+                                                  const SaleDocTables &tables = DeliveryTables);
 // The delivery's line check with the counter's summary.
 std::optional<QString> CheckCounterLines(db::Dataset &header, db::Dataset &lines);
 

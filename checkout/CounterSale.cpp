@@ -11,8 +11,6 @@
 
 namespace {
 
-const QString Section = CounterSaleScope;
-
 // The colour names of the option window, by their red-green-blue values.
 const QHash<QString, QRgb> &NamedColors()
 {
@@ -32,22 +30,17 @@ QString figure(db::Dataset &partner, const char *field)
 
 } // namespace
 
-CounterSaleSettings ReadCounterSaleSettings(const IniFile &ini)
+CounterScreenSettings ReadCounterScreenSettings(const IniFile &ini, const QString &section)
 {
-    CounterSaleSettings settings;
-    settings.saleType = ini.readString(Section, QStringLiteral("LX"), RetailSale) == WholesaleSale ? WholesaleSale : RetailSale;
-    settings.lastPrice = ini.readBool(Section, QStringLiteral("DJ"), false);
-    settings.voicePrices = ini.readBool(Section, QStringLiteral("Sound"), true);
-    settings.searchFast = ini.readBool(Section, QStringLiteral("SearchFast"), false);
+    CounterScreenSettings settings;
+    settings.saleType = ini.readString(section, QStringLiteral("LX"), RetailSale) == WholesaleSale ? WholesaleSale : RetailSale;
+    settings.lastPrice = ini.readBool(section, QStringLiteral("DJ"), false);
     return settings;
 }
 
-bool WriteCounterSaleSettings(IniFile &ini, const CounterSaleSettings &settings)
+bool WriteCounterScreenSettings(IniFile &ini, const QString &section, const CounterScreenSettings &settings)
 {
-    return ini.writeString(Section, QStringLiteral("LX"), settings.saleType)
-        && ini.writeBool(Section, QStringLiteral("DJ"), settings.lastPrice)
-        && ini.writeBool(Section, QStringLiteral("Sound"), settings.voicePrices)
-        && ini.writeBool(Section, QStringLiteral("SearchFast"), settings.searchFast);
+    return ini.writeString(section, QStringLiteral("LX"), settings.saleType) && ini.writeBool(section, QStringLiteral("DJ"), settings.lastPrice);
 }
 
 CounterRights ReadCounterRights()

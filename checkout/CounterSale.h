@@ -18,15 +18,14 @@ class IniFile;
 
 inline const QString CounterSaleScope = QStringLiteral("XSD_POS");
 
-// "Default.ini", section XSD_POS: the screen's own choices, remembered at closing.
-struct CounterSaleSettings {
+// "Default.ini", in the section of the screen's scope (XSD_POS, XTD_POS): the choices both counter
+// screens remember at closing.
+struct CounterScreenSettings {
     QString saleType = RetailSale; // LX; anything but 批发 reads as 零售
     bool lastPrice = false;        // DJ: 使用当前客户最近一次购买价格
-    bool voicePrices = true;       // Sound: 语音报价
-    bool searchFast = false;       // SearchFast: 检索加速
 };
-CounterSaleSettings ReadCounterSaleSettings(const IniFile &ini);
-bool WriteCounterSaleSettings(IniFile &ini, const CounterSaleSettings &settings);
+CounterScreenSettings ReadCounterScreenSettings(const IniFile &ini, const QString &section);
+bool WriteCounterScreenSettings(IniFile &ini, const QString &section, const CounterScreenSettings &settings);
 
 // The other rights that shape the screen, asked silently once at creation.
 struct CounterRights {

@@ -8,6 +8,7 @@
 // Arguments and results by window:
 //   TFormXS_XSD_POS, TFormXS_THD_POS, TFormXS202, TFormXS203, TFormZT_Up_DownData: none
 //   TFormXS_XSD_POS.CreateForDoc  in "id" (the number of the stored sale the screen opens on)
+//   TFormXS_THD_POS.CreateForDoc  in "id" (the number of the stored return the screen opens on)
 //   TFormXS_JBD       in  "role" (the role word "前台")
 //                     out "handedOver" true when a handover was confirmed; the login state then
 //                         holds the receiving operator
@@ -21,6 +22,7 @@ using CounterWindowKey = PickerKey<QVariantMap, QVariantMap>;
 inline const CounterWindowKey CounterSaleWindow{"TFormXS_XSD_POS"};
 inline const CounterWindowKey CounterSaleDocument{"TFormXS_XSD_POS.CreateForDoc"};
 inline const CounterWindowKey CounterReturnWindow{"TFormXS_THD_POS"};
+inline const CounterWindowKey CounterReturnDocument{"TFormXS_THD_POS.CreateForDoc"};
 inline const CounterWindowKey ShiftHandoverWindow{"TFormXS_JBD"};
 inline const CounterWindowKey ShiftDocumentList{"TFormXS202"};
 inline const CounterWindowKey ShiftGoodsList{"TFormXS203"};

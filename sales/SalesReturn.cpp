@@ -74,17 +74,18 @@ void SetReturnPaidNow(db::Dataset &header, db::Dataset &settlement, double paidN
 }
 
 DeliverySaved SaveReturn(db::Connection &connection, db::Dataset &header, db::Dataset &lines, db::Dataset &settlement,
-                         db::Dataset &customer, const DeliveryInput &input)
+                         db::Dataset &customer, const DeliveryInput &input, const ReturnSaveOptions &options)
 {
     const DeliveryDatasets sets{header, lines, settlement, customer, &ReturnTables};
     DeliverySaved saved;
-    if ((saved.refusal = CheckDeliveryHeader(connection, header, input, ReturnTables)))
+    saved.refusal = options.headerCheck ? options.headerCheck(header) : CheckDeliveryHeader(connection, header, input, ReturnTables);
+    if (saved.refusal)
         return saved;
     if (RoundStored(header[QStringLiteral("WJS")].asFloat()) < 0) {
         saved.refusal = DeliveryRefusal{PaidNowAboveDue, QStringLiteral("XJS")};
         return saved;
     }
-    saved = SaveCheckedHeader(connection, sets, input);
+    saved = SaveCheckedHeader(connection, sets, input, options.recordNumber);
     saved.voucherNumbers.clear(); // a return takes no voucher
     return saved;
 }

@@ -18,6 +18,8 @@ inline const QString ReturnKind = QStringLiteral("XTD");
 inline const SaleDocTables ReturnTables{ReturnKind,          QStringLiteral("XTD_ZB"), QStringLiteral("XTD_MX"),
                                         QStringLiteral("XTD_JS"), QStringLiteral("FKQX"),  QStringLiteral("FKQZ")};
 inline const QString ReturnTitle = QStringLiteral("销售退货单");
+// The line columns only an operator with SJTZ edits.
+inline const QString ReturnPriceColumns = QStringLiteral("YJ,YJ_HS,ZK,DJ,DJ_HS,JE,RT,SE,HJ,ZP,DZ,JF");
 // Every customer entry sets the term again.
 inline const PaymentTerm ReturnTerm{QStringLiteral("FKQX"), 30};
 
@@ -41,6 +43,12 @@ void SetReturnPaidNow(db::Dataset &header, db::Dataset &settlement, double paidN
 // (focus XJS) when WJS is below zero, the lines, the settlement lines with the points, and header,
 // lines and settlement lines in one transaction (one stored as approved is refused "该单已审核通过，
 // 不能修改！"); a new return claims its number in it. A failure keeps the unsaved state.
+// A return saved at the counter brings its own header check (营业员 for 经办人, the server's time)
+// and records a new number only with 自动新增单号.
 inline const QString PaidNowAboveDue = QStringLiteral("[本次现付]不能大于[应付]！");
+struct ReturnSaveOptions {
+    std::function<std::optional<DeliveryRefusal>(db::Dataset &header)> headerCheck; // empty: the delivery's
+    bool recordNumber = true;
+};
 DeliverySaved SaveReturn(db::Connection &connection, db::Dataset &header, db::Dataset &lines, db::Dataset &settlement,
-                         db::Dataset &customer, const DeliveryInput &input);
+                         db::Dataset &customer, const DeliveryInput &input, const ReturnSaveOptions &options = {});

@@ -3,6 +3,7 @@
 #include "checkout/HeldSales.h"
 #include "checkout/forms/FormXS_JBD.h"
 #include "checkout/forms/FormXS_TD.h"
+#include "checkout/forms/FormXS_THD_POS.h"
 #include "checkout/forms/FormXS_XSD_POS.h"
 #include "core/CounterWindows.h"
 #include "core/WindowRegistry.h"
@@ -13,23 +14,27 @@
 
 namespace {
 
-std::optional<QVariantMap> runCounterSale(QWidget *owner, const QString &saleId)
+// A counter screen on a new document or, with "id", on the stored one.
+template<class Screen>
+void registerCounterScreen(const QString &menuKey, const CounterWindowKey &window, const CounterWindowKey &document)
 {
-    ExecAndFree(new TFormXS_XSD_POS(owner, saleId));
-    return QVariantMap();
+    RegisterMenuDialog(menuKey, DialogRunnerOf<Screen>());
+    const auto run = [](QWidget *owner, const QString &id) {
+        ExecAndFree(new Screen(owner, id));
+        return std::optional<QVariantMap>(QVariantMap());
+    };
+    RegisterPicker(window, CounterWindowKey::Function([run](QWidget *owner, const QVariantMap &) { return run(owner, QString()); }));
+    RegisterPicker(document, CounterWindowKey::Function([run](QWidget *owner, const QVariantMap &arguments) {
+                       return run(owner, arguments.value(QStringLiteral("id")).toString());
+                   }));
 }
 
 } // namespace
 
 void RegisterCheckout()
 {
-    RegisterMenuDialog(QStringLiteral("FZ_XS"), DialogRunnerOf<TFormXS_XSD_POS>());
-    RegisterPicker(CounterSaleWindow, CounterWindowKey::Function([](QWidget *owner, const QVariantMap &) {
-                       return runCounterSale(owner, QString());
-                   }));
-    RegisterPicker(CounterSaleDocument, CounterWindowKey::Function([](QWidget *owner, const QVariantMap &arguments) {
-                       return runCounterSale(owner, arguments.value(QStringLiteral("id")).toString());
-                   }));
+    registerCounterScreen<TFormXS_XSD_POS>(QStringLiteral("FZ_XS"), CounterSaleWindow, CounterSaleDocument);
+    registerCounterScreen<TFormXS_THD_POS>(QStringLiteral("FZ_TH"), CounterReturnWindow, CounterReturnDocument);
     RegisterMenuDialog(QStringLiteral("FZ_JB"),
                        [](QWidget *owner) { return ExecAndFree(TFormXS_JBD::CreateForRole(owner, QStringLiteral("后台"))); });
     RegisterPicker(ShiftHandoverWindow, CounterWindowKey::Function([](QWidget *parent, const QVariantMap &arguments) {

@@ -1,4 +1,4 @@
 #pragma once
-// Registers the counter's windows (the counter sale, held sales, the shift handover) with the
+// Registers the counter's windows (the counter sale and return, held sales, the shift handover) with the
 // window registry and as counter windows.
 void RegisterCheckout();

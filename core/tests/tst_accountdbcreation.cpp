@@ -150,7 +150,7 @@ void checkShippedBaseData(db::Connection &c)
     c.forEachRow("select ShortName,FileName,Preview from GG_PZ where IsPrint='T' order by ID", {}, [&](const db::Row &row) {
         kinds.append({row.value(0).toString(), row.value(1).toString(), row.value(2).toString() == "T"});
     });
-    QCOMPARE(kinds.size(), 32); // the stock documents and adjustments, the receipt, the payment and the write-off, the recharge, redemption, handover, member card, voucher, replenishment request, pack split, assembly, repair order, the other income and expense, the money transfer, the deferred expense and its amortisation too
+    QCOMPARE(kinds.size(), 33); // the stock documents and adjustments, the counter sale and return receipts, the payment and the write-off, the recharge, redemption, handover, member card, voucher, replenishment request, pack split, assembly, repair order, the other income and expense, the money transfer, the deferred expense and its amortisation too
     for (const Kind &kind : kinds) {
         bool preview = false;
         const QString path = GetDocPrintFormat(kind.shortName, preview);

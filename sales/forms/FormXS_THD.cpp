@@ -50,8 +50,6 @@ const QString NotProvided = QStringLiteral("该功能尚未提供。");
 const QStringList LineFooterSums = {QStringLiteral("SL"), QStringLiteral("JS"), QStringLiteral("SS"), QStringLiteral("JE"),
                                     QStringLiteral("SE"), QStringLiteral("HJ"), QStringLiteral("ZKJE"), QStringLiteral("XSCB"),
                                     QStringLiteral("XSML")};
-// The line columns only an operator with SJTZ edits.
-const QString ReturnPriceColumns = QStringLiteral("YJ,YJ_HS,ZK,DJ,DJ_HS,JE,RT,SE,HJ,ZP,DZ,JF");
 
 const SaleLineColumn LineColumns[] = {
     {"XH", "序号", false},          {"SPBM", "商品编码", true, true, grid::CellKind::Button}, {"SPTM", "条码", false},
