@@ -2,8 +2,10 @@
 // or any field (全部) and Enter give page 1 (100 rows) through the rule the picker runs, on an
 // account set with its search indexes (built over the goods, as at upgrade); the exact total is
 // counted in the background (waited for outside the timing, and checked against count(*)). Each
-// figure is printed beside the raw keyset page of the bare API (sqlite3, libpq: "where BM>:last
-// order by BM limit 100") measured in the same run, as the ratio x_raw.
+// figure is printed beside the bare API (sqlite3, libpq) doing the same search in the same run,
+// its first 100 rows of the same condition in code order (x_raw: for initials the pair's codes,
+// then the rows they name), and beside the raw keyset page ("where BM>:last order by BM limit
+// 100", x_key).
 // The goods picker with stock runs over the same goods, every one stocked in department 01 and a
 // tenth of them reserved: page 1 and a filtered page 1, beside the same page statement on the bare
 // API (x_raw) and the raw keyset page (x_key); "counted" reads page 1 again with the total known.
@@ -125,7 +127,8 @@ bool useKind(benchmark::State &state, int kind)
         accountKind = kind;
         fillGoods(accountSet->connection());
         fillPartners(accountSet->connection());
-        if (!accountSet->connection().exec(QStringLiteral("analyze")))
+        // The server as autovacuum leaves it after a bulk load (rows marked visible, statistics).
+        if (!accountSet->connection().exec(kind == db::PostgreSQL ? QStringLiteral("vacuum analyze") : QStringLiteral("analyze")))
             qFatal("analyze: %s", qPrintable(accountSet->connection().lastError()));
         for (const auto &[choice, text] : Searches)
             scanConditions[choice + text] = conditionOf(choice, text);
@@ -226,28 +229,6 @@ int countedTotal(const PageState &paging)
     return paging.rowTotal >= 0 ? paging.rowTotal : paging.cursor.pendingTotal().result();
 }
 
-// Page 1 of the picker for the search field and text, with the total checked against count(*):
-// through the search indexes, or (scan) with the condition of the plain scan. On PostgreSQL the
-// GIN index serves the plain condition of three characters or more too: "_scan" scans there only
-// for two.
-void BM_PickerSearchPage(benchmark::State &state, const QString &choice, const QString &text, bool scan)
-{
-    const int kind = int(state.range(0));
-    if (!useKind(state, kind))
-        return;
-    db::Dataset list(&accountSet->connection());
-    const QString condition = scan ? scanConditions.value(choice + text) : conditionOf(choice, text);
-    const int expected = accountSet->scalar(QStringLiteral("select count(*) from BM_SP where ") + condition).toInt();
-    PageState paging;
-    paging.pageSize = PageRows;
-    const double seconds = firstPageSeconds(state, paging, [&] { return LoadProductPage(list, paging, condition, false); });
-    if (countedTotal(paging) != expected || list.recordCount() != std::min(expected, PageRows))
-        state.SkipWithError("wrong page or total");
-    state.counters["total"] = expected;
-    if (rawSeconds[kind] > 0)
-        state.counters["x_raw"] = seconds / rawSeconds[kind];
-}
-
 double rawStatementsSeconds(int kind, const QList<QByteArray> &statements);
 
 // The stock picker's page 1 statement with its values written in, for the bare API.
@@ -303,14 +284,18 @@ double rawStatementsSeconds(int kind, const QList<QByteArray> &statements)
     if (kind == db::SQLite) {
         sqlite3 *handle = nullptr;
         sqlite3_open_v2(qPrintable(p.filePath), &handle, SQLITE_OPEN_READONLY, nullptr);
+        sqlite3_busy_timeout(handle, 10000); // as the project's connections wait for a writer
         clock.start();
         for (int run = 0; run < runs; ++run)
             for (const QByteArray &sql : statements) {
                 sqlite3_stmt *statement = nullptr;
-                sqlite3_prepare_v2(handle, sql.constData(), -1, &statement, nullptr);
-                while (sqlite3_step(statement) == SQLITE_ROW)
-                    for (int col = 0; col < sqlite3_column_count(statement); ++col)
-                        benchmark::DoNotOptimize(sqlite3_column_text(statement, col));
+                int rc = sqlite3_prepare_v2(handle, sql.constData(), -1, &statement, nullptr);
+                if (rc == SQLITE_OK)
+                    while ((rc = sqlite3_step(statement)) == SQLITE_ROW)
+                        for (int col = 0; col < sqlite3_column_count(statement); ++col)
+                            benchmark::DoNotOptimize(sqlite3_column_text(statement, col));
+                if (rc != SQLITE_DONE) // a refused statement would be timed as a fast one
+                    qFatal("bare statement: %s", sqlite3_errmsg(handle));
                 sqlite3_finalize(statement);
             }
         const double seconds = clock.nsecsElapsed() / 1e9 / runs;
@@ -322,6 +307,8 @@ double rawStatementsSeconds(int kind, const QList<QByteArray> &statements)
     for (int run = 0; run < runs; ++run)
         for (const QByteArray &sql : statements) {
             PGresult *result = PQexec(conn, sql.constData());
+            if (PQresultStatus(result) != PGRES_TUPLES_OK)
+                qFatal("bare statement: %s", PQresultErrorMessage(result));
             for (int row = 0; row < PQntuples(result); ++row)
                 for (int col = 0; col < PQnfields(result); ++col)
                     benchmark::DoNotOptimize(PQgetvalue(result, row, col));
@@ -353,6 +340,18 @@ void listFirstPage(benchmark::State &state, const QString &table, const QString 
         seconds / rawStatementsSeconds(kind, {QStringLiteral("select * from %1 where %2 order by %3 limit 100").arg(table, condition, key).toUtf8()});
     if (rawSeconds[kind] > 0)
         state.counters["x_key"] = seconds / rawSeconds[kind];
+}
+
+// Page 1 of the picker for the search field and text: through the search indexes, or (scan) with
+// the condition of the plain scan. On PostgreSQL the GIN index serves the plain condition of three
+// characters or more too: "_scan" scans there only for two.
+void BM_PickerSearchPage(benchmark::State &state, const QString &choice, const QString &text, bool scan)
+{
+    if (!useKind(state, int(state.range(0))))
+        return;
+    const QString condition = scan ? scanConditions.value(choice + text) : conditionOf(choice, text);
+    listFirstPage(state, QStringLiteral("BM_SP"), condition,
+                  [&](db::Dataset &list, PageState &paging) { return LoadProductPage(list, paging, condition, false); });
 }
 
 // The goods master (100 rows a page) for the category, the box and a name fragment.

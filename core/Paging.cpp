@@ -161,14 +161,16 @@ QFuture<int> countInBackground(const db::ConnectionParams &connectionParams, con
     return future;
 }
 
-// Whether rows of the condition follow the key.
+// Whether rows of the condition follow the key. Read as the kind's own client reads it: on the
+// server kind one round trip, where Qt's driver would prepare, execute and deallocate.
 bool rowsAfter(db::Connection &connection, const QString &table, const QString &key, const QString &condition,
                const QVariant &last, db::Params params)
 {
     params.insert(QStringLiteral("bound"), last);
     const QString sql = QStringLiteral("select 1 from ") + table + whereCondition(condition) +
                         (condition.isEmpty() ? QStringLiteral(" where ") : QStringLiteral(" and ")) + key + QStringLiteral(">:bound");
-    return !connection.scalar(connection.limitSql(sql, 1), params).isNull();
+    db::SelectedRows found;
+    return connection.readAll(connection.limitSql(sql, 1), params, found) && !found.rows.empty();
 }
 
 } // namespace

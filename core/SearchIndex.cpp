@@ -154,6 +154,9 @@ Outcome createPostgresIndexes(db::Connection &connection)
         db::Transaction transaction(connection);
         if (!execAll(connection, postgresStatements(table)) || !transaction.commit())
             return Outcome::failure(connection.lastError());
+        // Its pieces are read from the index alone once the rows are marked visible: before, every
+        // code of a pair is a visit to a page of the table, and a common pair meets every page.
+        connection.tryExec(QStringLiteral("vacuum analyze %1_PAIR").arg(table.name));
     }
     return {};
 }

@@ -46,18 +46,6 @@ Outcome AdjustPrices(db::Dataset &rows, const QString &baseColumn, const QString
     return {};
 }
 
-namespace {
-
-QVariantList salePrices(db::Dataset &rows)
-{
-    QVariantList values;
-    for (const QString &column : SalePriceColumns())
-        values << rows.field(column).value();
-    return values;
-}
-
-} // namespace
-
 Outcome SaveDepartmentPrices(db::Dataset &rows, const QString &department, const QString &departmentName)
 {
     db::Connection &connection = *rows.connection();
@@ -70,18 +58,30 @@ Outcome SaveDepartmentPrices(db::Dataset &rows, const QString &department, const
                                           "where BMBM=? and SPBM=?");
     const QString insert = QStringLiteral("insert into SP_PRICE (PFJ,LSJ,HYJ,P1,P2,P3,P4,P5,BMBM,SPBM,BMMC) "
                                           "values (?,?,?,?,?,?,?,?,?,?,?)");
+    // The loop runs once per listed goods item: the fields are found once and the rows read in
+    // place, not through the cursor by field names.
+    rows.first(); // posts a pending edit
+    const int codeField = rows.fieldIndex(QStringLiteral("BM"));
+    QList<int> priceFields;
+    for (const QString &column : SalePriceColumns())
+        priceFields << rows.fieldIndex(column);
+    priced.reserve(priced.size() + rows.recordCount());
     db::Transaction transaction(connection);
-    for (int row = rows.recordCount(); row >= 1; --row) {
-        rows.setRecNo(row);
-        const QString code = rows.field(QStringLiteral("BM")).asString();
-        QVariantList values = salePrices(rows);
-        values << department << rows.field(QStringLiteral("BM")).value();
-        const bool known = priced.contains(code);
+    for (int row = rows.recordCount() - 1; row >= 0; --row) {
+        const QVariant &code = rows.valueAt(row, codeField);
+        const QString codeText = code.toString();
+        const bool known = priced.contains(codeText);
+        QVariantList values;
+        values.reserve(priceFields.size() + 3);
+        for (const int field : priceFields)
+            values << rows.valueAt(row, field);
+        values << department << code;
         if (!known)
             values << departmentName;
         if (!connection.execPositional(known ? update : insert, values))
             return Outcome::failure(connection.lastError());
-        priced.insert(code);
+        if (!known)
+            priced.insert(codeText);
     }
     if (!transaction.commit())
         return Outcome::failure(connection.lastError());

@@ -4,10 +4,13 @@
 
 #include <QLocale>
 #include <QSqlField>
+#include <QStringEncoder>
+#include <QVarLengthArray>
 #include <array>
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
+#include <list>
 #include <string>
 #include <sqlite3.h>
 #include <vector>
@@ -39,9 +42,9 @@ QString numberedMarkers(const QString &sql)
     return out;
 }
 
-bool isInteger(const QVariant &value)
+bool isInteger(int type)
 {
-    switch (value.typeId()) {
+    switch (type) {
     case QMetaType::Int: case QMetaType::UInt: case QMetaType::LongLong: case QMetaType::ULongLong:
     case QMetaType::Short: case QMetaType::UShort: case QMetaType::Char: case QMetaType::UChar:
         return true;
@@ -50,9 +53,9 @@ bool isInteger(const QVariant &value)
     }
 }
 
-bool isDouble(const QVariant &value)
+bool isDouble(int type)
 {
-    return value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float;
+    return type == QMetaType::Double || type == QMetaType::Float;
 }
 
 // The value as written: dates and flags converted into spare, anything else as it is.
@@ -78,35 +81,52 @@ QVariant sqliteColumn(sqlite3_stmt *statement, int column)
     }
 }
 
-// Binds the values to the statement's markers; texts keeps the bound bytes (bound without a copy)
-// until the bindings are cleared after the step.
-void bindSqlite(sqlite3_stmt *statement, const QVariantList &values, std::vector<QByteArray> &texts)
-{
-    QVariant spare;
-    texts.reserve(size_t(values.size()));
-    const auto bindText = [&](int at, QByteArray text) {
-        texts.push_back(std::move(text));
-        sqlite3_bind_text(statement, at, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC);
-    };
-    for (int i = 0; i < values.size(); ++i) {
-        const QVariant &value = storedForm(values[i], spare);
-        const int at = i + 1;
-        if (value.isNull()) {
-            sqlite3_bind_null(statement, at);
-        } else if (isInteger(value)) {
-            sqlite3_bind_int64(statement, at, value.toLongLong());
-        } else if (isDouble(value)) {
-            sqlite3_bind_double(statement, at, value.toDouble());
-        } else if (value.typeId() == QMetaType::QByteArray) {
-            const QByteArray bytes = value.toByteArray();
-            sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
-        } else if (value.typeId() == QMetaType::QString) {
-            bindText(at, static_cast<const QString *>(value.constData())->toUtf8());
-        } else {
-            bindText(at, value.toString().toUtf8());
+// Binds the values to the statement's markers and keeps the texts bound without a copy until the
+// bindings are cleared after the step. A batch binds row after row, so a value costs no more than
+// its bind: its type is read once, a number is bound from its storage, and the texts' UTF-8 goes
+// into one buffer sized before the first is written (no pointer into it moves), on the stack for
+// the usual few short values, instead of an allocation per text.
+class SqliteBindings {
+public:
+    SqliteBindings(sqlite3_stmt *statement, const QVariantList &values)
+    {
+        QStringEncoder utf8(QStringEncoder::Utf8, QStringEncoder::Flag::Stateless);
+        qsizetype room = 0;
+        for (const QVariant &value : values)
+            if (value.typeId() == QMetaType::QString)
+                room += utf8.requiredSpace(static_cast<const QString *>(value.constData())->size());
+        m_utf8.resize(room);
+        char *free = m_utf8.data();
+        QVariant spare;
+        for (int i = 0; i < values.size(); ++i) {
+            const QVariant &value = storedForm(values[i], spare);
+            const int type = value.typeId(), at = i + 1;
+            if (value.isNull()) {
+                sqlite3_bind_null(statement, at);
+            } else if (type == QMetaType::Double) {
+                sqlite3_bind_double(statement, at, *static_cast<const double *>(value.constData()));
+            } else if (isInteger(type)) {
+                sqlite3_bind_int64(statement, at, value.toLongLong());
+            } else if (isDouble(type)) {
+                sqlite3_bind_double(statement, at, value.toDouble());
+            } else if (type == QMetaType::QByteArray) {
+                const QByteArray bytes = value.toByteArray();
+                sqlite3_bind_blob(statement, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            } else if (type == QMetaType::QString && &value != &spare) { // room was made for these
+                char *text = free;
+                free = utf8.appendToBuffer(free, *static_cast<const QString *>(value.constData()));
+                sqlite3_bind_text(statement, at, text, int(free - text), SQLITE_STATIC);
+            } else {
+                const QByteArray &text = m_others.emplace_back(value.toString().toUtf8());
+                sqlite3_bind_text(statement, at, text.constData(), int(text.size()), SQLITE_STATIC);
+            }
         }
     }
-}
+
+private:
+    QVarLengthArray<char, 1024> m_utf8;
+    std::list<QByteArray> m_others; // texts of other values (a stored date): their places never move
+};
 
 QString utf16Text(const void *text)
 {
@@ -469,7 +489,7 @@ struct ServerValues {
             const QVariant &value = storedForm(values[int(i)], spare);
             if (value.isNull())
                 continue;
-            if (isDouble(value))
+            if (isDouble(value.typeId()))
                 texts[i] = QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
             else if (value.typeId() == QMetaType::QByteArray) {
                 texts[i] = value.toByteArray();
@@ -588,8 +608,7 @@ BoundStatements::Result BoundStatements::sqliteOutcome(sqlite3_stmt *statement, 
 
 BoundStatements::Result BoundStatements::execSqlite(sqlite3_stmt *statement, const QVariantList &values, const BoundRowHandler &row)
 {
-    std::vector<QByteArray> texts;
-    bindSqlite(statement, values, texts);
+    const SqliteBindings bound(statement, values);
     int rc = sqlite3_step(statement);
     QVariant firstValue;
     if (rc == SQLITE_ROW)
@@ -612,8 +631,7 @@ BoundStatements::Result BoundStatements::select(const QString &sql, const QVaria
     if (!use(sql, failed.error))
         return failed;
     sqlite3_stmt *statement = m_last.sqlite;
-    std::vector<QByteArray> texts;
-    bindSqlite(statement, values, texts);
+    const SqliteBindings bound(statement, values);
     int rc = sqlite3_step(statement);
     const int columns = sqlite3_column_count(statement);
     for (int i = 0; i < columns; ++i)
@@ -638,8 +656,7 @@ BoundStatements::Result BoundStatements::select(const QString &sql, const QVaria
             return failed;
         statement = own.sqlite;
     }
-    std::vector<QByteArray> texts;
-    bindSqlite(statement, values, texts);
+    const SqliteBindings bound(statement, values);
     ++m_stepping;
     int rc = sqlite3_step(statement);
     for (const SqliteDriverRow current(statement); rc == SQLITE_ROW; rc = sqlite3_step(statement))

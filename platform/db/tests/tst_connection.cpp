@@ -138,6 +138,34 @@ private slots:
         QCOMPARE(c->transactionDepth(), 0);
     }
 
+    // The embedded kind binds a row's texts without a copy each: every text is written whole,
+    // however long (past the room kept on the stack) and whatever its characters, beside values
+    // converted when bound (a date, a flag) and a number.
+    void positionalTextsWrittenWhole_data()
+    {
+        QTest::addColumn<QStringList>("texts");
+        QTest::newRow("short and empty") << QStringList{"一", "b", ""};
+        QTest::newRow("past the stack room") << QStringList{QString(700, QChar(0x6c49)), QString(3000, 'x'), "尾"};
+        QTest::newRow("outside the basic plane") << QStringList{"𠀀甲", "z", "😀"};
+    }
+    void positionalTextsWrittenWhole()
+    {
+        QFETCH(QStringList, texts);
+        testing::TempDatabase temp(db::SQLite);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table T (A text, B text, C text, RQ datetime, F varchar(1), N int)"));
+        const QVariantList converted{QDate(2026, 1, 2), true};
+        QVERIFY2(c->execPositional("insert into T values (?, ?, ?, ?, ?, ?)", QVariantList{texts[0], texts[1], texts[2]} + converted + QVariantList{7}),
+                 qPrintable(c->lastError()));
+        QStringList read;
+        QVERIFY(c->execPositional("select A, B, C, RQ, F, N from T", {}, [&](const db::BoundRow &row) {
+            for (int i = 0; i < 6; ++i)
+                read << row.text(i);
+        }));
+        const QStringList stored{Connection::toStored(converted[0]).toString(), Connection::toStored(converted[1]).toString(), "7"};
+        QCOMPARE(read, texts + stored);
+    }
+
     // Named parameters on SQLite run kept on the handle: a null text is stored as a null, as Qt's
     // driver binds it, and a missing value is refused.
     void namedParametersBindAsTheDriver_data() { testing::addKindRows(); }
