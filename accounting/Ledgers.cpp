@@ -20,11 +20,6 @@ bool isZero(double amount)
     return std::abs(amount) < db::MoneyEpsilon;
 }
 
-QVariant amountOrEmpty(double amount)
-{
-    return isZero(amount) ? QVariant() : QVariant(amount);
-}
-
 // rq0 (1 January of the period's year), rq1, rq2.
 db::Params yearParams(const ReportPeriod &period)
 {
@@ -137,10 +132,10 @@ private:
         m_rows.append();
         m_rq.setValue(day);
         m_zy.setValue(summary);
-        m_jfje.setValue(amountOrEmpty(debit));
-        m_dfje.setValue(amountOrEmpty(credit));
+        m_jfje.setValue(ReportAmountValue(debit));
+        m_dfje.setValue(ReportAmountValue(credit));
         m_fx.setValue(isZero(balance) ? EvenSide : m_side);
-        m_ye.setValue(amountOrEmpty(balance));
+        m_ye.setValue(ReportAmountValue(balance));
         if (more)
             more();
         m_rows.post();
@@ -179,6 +174,16 @@ Outcome fillLedgerBody(db::Connection &connection, LedgerKind kind, const Report
 
 const QString ChartSql = QStringLiteral("select * from BM_KM where FL<>'*' and QY_FLAG='T' order by BM");
 const QString LevelOneSql = QStringLiteral("select * from BM_KM where CC=0 order by BM");
+
+// The accounts of the statement with the period year's opening lines (CalcSubjectBalances), by code.
+Outcome openSubjects(db::Dataset &subjects, const QString &sql, const QString &mode, const ReportPeriod &period)
+{
+    subjects.setSql(sql);
+    if (!CalcSubjectBalances(subjects, mode, QString::number(period.from.year())))
+        return Outcome::failure(subjects.lastError().isEmpty() ? subjects.connection()->lastError() : subjects.lastError());
+    subjects.setSort(QStringLiteral("BM"));
+    return {};
+}
 
 // A row's level: its CC, or for an item's opening line (no CC) the depth of its path, one below
 // its account.
@@ -223,7 +228,7 @@ Outcome addChartMovements(db::Connection &connection, db::Dataset &rows, ReportR
 void setBalanceTableBalances(db::Dataset &rows)
 {
     const auto number = [&rows](const char *field) { return rows[QLatin1String(field)].asFloat(); };
-    const auto set = [&rows](const char *field, double amount) { rows[QLatin1String(field)].setValue(amountOrEmpty(amount)); };
+    const auto set = [&rows](const char *field, double amount) { rows[QLatin1String(field)].setValue(ReportAmountValue(amount)); };
     for (bool more = rows.first(); more; more = rows.next()) {
         rows.edit();
         const bool debitSide = rows[QStringLiteral("KMFX")].asString() == DebitSide;
@@ -265,8 +270,8 @@ Outcome addTrialMovements(db::Connection &connection, db::Dataset &rows, ReportR
                 const db::Field opening = rows[debitSide ? QStringLiteral("QCJFYE") : QStringLiteral("QCDFYE")];
                 opening.setValue(opening.asFloat() + onSide(debitSide, debit, credit));
             } else {
-                rows[QStringLiteral("BQJFJE")].setValue(amountOrEmpty(debit));
-                rows[QStringLiteral("BQDFJE")].setValue(amountOrEmpty(credit));
+                rows[QStringLiteral("BQJFJE")].setValue(ReportAmountValue(debit));
+                rows[QStringLiteral("BQDFJE")].setValue(ReportAmountValue(credit));
             }
             rows.post();
         }))
@@ -288,7 +293,7 @@ void finishTrialBalance(db::Dataset &rows)
         rows[debitSide ? QStringLiteral("QMJFYE") : QStringLiteral("QMDFYE")].setValue(closing);
         for (int i = 0; i < 6; ++i) {
             totals[i] += number(TrialAmounts[i]);
-            rows[QLatin1String(TrialAmounts[i])].setValue(amountOrEmpty(number(TrialAmounts[i])));
+            rows[QLatin1String(TrialAmounts[i])].setValue(ReportAmountValue(number(TrialAmounts[i])));
         }
         rows.post();
     }
@@ -296,7 +301,7 @@ void finishTrialBalance(db::Dataset &rows)
     rows[QStringLiteral("KMBM")].setValue(TrialTotalCode);
     rows[QStringLiteral("KMMC")].setValue(QStringLiteral("合 计"));
     for (int i = 0; i < 6; ++i)
-        rows[QLatin1String(TrialAmounts[i])].setValue(amountOrEmpty(totals[i]));
+        rows[QLatin1String(TrialAmounts[i])].setValue(ReportAmountValue(totals[i]));
     rows.post();
 }
 
@@ -312,11 +317,12 @@ Result<LedgerAccount> LoadLedgerAccount(db::Connection &connection, const QStrin
     const Result<VoucherAccount> account = LoadVoucherAccount(connection, code);
     if (!account)
         return account.outcome();
-    const QVariant side = connection.scalar(QStringLiteral("select FX from BM_KM where BM=:code"), {{QStringLiteral("code"), code}});
-    if (!connection.lastError().isEmpty())
+    QString side;
+    if (!connection.forEachRow(QStringLiteral("select FX from BM_KM where BM=:code"), {{QStringLiteral("code"), code}},
+                               [&side](const db::Row &row) { side = row.value(0).toString(); }))
         return Outcome::failure(connection.lastError());
     const VoucherAccount &found = account.value();
-    return LedgerAccount{found.code, side.toString(), int(found.path.size()) - 1, found.fullName, found.aux};
+    return LedgerAccount{found.code, side, int(found.path.size()) - 1, found.fullName, found.aux};
 }
 
 QString LedgerSelection::name() const
@@ -415,10 +421,8 @@ QList<ReportStatement> BalanceTableStatements(const ReportPeriod &period)
 Outcome FillBalanceTable(db::Connection &connection, db::Dataset &rows, const ReportPeriod &period)
 {
     db::Dataset subjects(&connection);
-    subjects.setSql(ChartSql);
-    if (!CalcSubjectBalances(subjects, QStringLiteral("fc"), QString::number(period.from.year())))
-        return Outcome::failure(subjects.lastError().isEmpty() ? connection.lastError() : subjects.lastError());
-    subjects.setSort(QStringLiteral("BM"));
+    if (const Outcome opened = openSubjects(subjects, ChartSql, QStringLiteral("fc"), period); !opened)
+        return opened;
     StartReportFill(rows);
     const db::Dataset::BulkChange bulk(rows);
     ReportRowIndex index(rows, QStringLiteral("KMBM"));
@@ -465,10 +469,8 @@ void DeclareTrialBalanceFields(db::Dataset &rows)
 Outcome FillTrialBalance(db::Connection &connection, db::Dataset &rows, const ReportPeriod &period)
 {
     db::Dataset subjects(&connection);
-    subjects.setSql(LevelOneSql);
-    if (!CalcSubjectBalances(subjects, QString(), QString::number(period.from.year())))
-        return Outcome::failure(subjects.lastError().isEmpty() ? connection.lastError() : subjects.lastError());
-    subjects.setSort(QStringLiteral("BM"));
+    if (const Outcome opened = openSubjects(subjects, LevelOneSql, QString(), period); !opened)
+        return opened;
     StartReportFill(rows);
     const db::Dataset::BulkChange bulk(rows);
     ReportRowIndex index(rows, QStringLiteral("KMBM"));

@@ -10,6 +10,7 @@
 #include "core/Pickers.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/tests/WindowDriving.h"
+#include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
 #include "testing/DatasetRows.h"
@@ -22,6 +23,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QtTest>
@@ -208,6 +210,21 @@ private slots:
         windowtests::click(*window, "tbHZ");
         QCOMPARE(shownRows(window->ClientDataSet1, {"KMBM", "QCJFYE", "BQJFJE", "BQDFJE", "QMJFYE", "QMDFYE"}),
                  (QStringList{"1122|500|70||570|", "5001|||70||70", "99999|500|70|70|570|70"}));
+
+        QTemporaryDir dir;
+        f.books.set.ui().file(dir.filePath("trial.xlsx"));
+        windowtests::click(*window, "tbDC");
+        QVERIFY(f.books.set.ui().shown().last().initial.endsWith("科目试算平衡表.xlsx"));
+        const Result<files::SheetCells> cells = files::readWorkbookCells(dir.filePath("trial.xlsx"), {});
+        QVERIFY2(cells.ok(), qPrintable(cells.message()));
+        QStringList exported;
+        for (const files::SheetRow &row : cells.value()) {
+            QStringList values;
+            for (const files::SheetCell &cell : row)
+                values << files::cellText(cell.value);
+            exported << values.join('|');
+        }
+        QVERIFY2(exported.filter(QRegularExpression("^99999\\|合 计\\|500\\|")).size() == 1, qPrintable(exported.join('\n')));
     }
 };
 
