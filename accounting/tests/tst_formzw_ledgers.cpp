@@ -13,6 +13,7 @@
 #include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
+#include "platform/report/ReportTemplate.h"
 #include "testing/DatasetRows.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
@@ -164,6 +165,33 @@ private slots:
         windowtests::click(*window, "tbHZ");
         QCOMPARE(f.books.set.ui().texts(), QStringList{"日期范围不能跨年度！"});
         QCOMPARE(window->ClientDataSet1.recordCount(), 5);
+    }
+
+    // With a print format the general ledger previews it with the period and the account.
+    void generalLedgerTemplate()
+    {
+        Fixture f(db::SQLite);
+        report::ReportTemplate format;
+        format.title = "总分类账";
+        report::Band title;
+        title.kind = report::BandKind::ReportTitle;
+        report::ReportObject text;
+        text.rect = QRectF(0, 0, 180, 8);
+        text.text = "[起始日期]至[截止日期] [会计科目]";
+        title.objects << text;
+        format.bands << title;
+        QVERIFY(f.books.set.connection().exec("update GG_BB set FileName = 'zw101.frf', FileData = :data, AddDate = :day"
+                                              " where ShortName = 'ZW101'",
+                                              {{"data", report::toJson(format)}, {"day", QDateTime(QDate(2024, 3, 1), QTime(8, 0))}}));
+        auto window = f.open<TFormZW_ZZ>();
+        windowtests::chooseNode(window->tv_km, "1122");
+        windowtests::click(*window, "tbHZ");
+        report::ScriptedOutput output;
+        windowtests::click(*window, "tbPrint");
+        QCOMPARE(output.records().size(), 1);
+        QCOMPARE(output.records().first().kind, QString("preview"));
+        QVERIFY2(output.records().first().pageTexts.value(0).contains("2024-03-15至2024-03-20 应收账款"),
+                 qPrintable(output.records().first().pageTexts.value(0).join('|')));
     }
 
     // A failing read shows the database's reason; the cursor and the grid come back.
