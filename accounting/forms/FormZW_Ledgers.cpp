@@ -6,6 +6,7 @@
 #include "core/DocumentOpener.h"
 #include "core/Pickers.h"
 #include "platform/grid/DataGrid.h"
+#include "platform/ui/Messages.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -82,7 +83,11 @@ void LedgerWindow::tbFzhsClick()
     if (!tv_km->accountChosen())
         return;
     const Result<LedgerAccount> account = LoadLedgerAccount(FormDM->MainConnection, tv_km->currentCode());
-    if (!account || account.value().aux == AuxKind::None)
+    if (!account) {
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), account.message());
+        return;
+    }
+    if (account.value().aux == AuxKind::None)
         return;
     QString code = m_itemCode;
     QString name;
