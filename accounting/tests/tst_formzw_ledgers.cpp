@@ -10,11 +10,10 @@
 #include "core/Pickers.h"
 #include "core/WindowRegistry.h"
 #include "masterdata/tests/WindowDriving.h"
-#include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
-#include "platform/report/ReportTemplate.h"
 #include "testing/DatasetRows.h"
+#include "testing/ReportChecks.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
@@ -171,15 +170,7 @@ private slots:
     void generalLedgerTemplate()
     {
         Fixture f(db::SQLite);
-        report::ReportTemplate format;
-        format.title = "总分类账";
-        report::Band title;
-        title.kind = report::BandKind::ReportTitle;
-        report::ReportObject text;
-        text.rect = QRectF(0, 0, 180, 8);
-        text.text = "[起始日期]至[截止日期] [会计科目]";
-        title.objects << text;
-        format.bands << title;
+        const report::ReportTemplate format = testing::TitleLineTemplate("总分类账", "[起始日期]至[截止日期] [会计科目]");
         QVERIFY(f.books.set.connection().exec("update GG_BB set FileName = 'zw101.frf', FileData = :data, AddDate = :day"
                                               " where ShortName = 'ZW101'",
                                               {{"data", report::toJson(format)}, {"day", QDateTime(QDate(2024, 3, 1), QTime(8, 0))}}));
@@ -243,15 +234,9 @@ private slots:
         f.books.set.ui().file(dir.filePath("trial.xlsx"));
         windowtests::click(*window, "tbDC");
         QVERIFY(f.books.set.ui().shown().last().initial.endsWith("科目试算平衡表.xlsx"));
-        const Result<files::SheetCells> cells = files::readWorkbookCells(dir.filePath("trial.xlsx"), {});
-        QVERIFY2(cells.ok(), qPrintable(cells.message()));
-        QStringList exported;
-        for (const files::SheetRow &row : cells.value()) {
-            QStringList values;
-            for (const files::SheetCell &cell : row)
-                values << files::cellText(cell.value);
-            exported << values.join('|');
-        }
+        const Result<QStringList> rows = testing::WorkbookRows(dir.filePath("trial.xlsx"));
+        QVERIFY2(rows.ok(), qPrintable(rows.message()));
+        const QStringList &exported = rows.value();
         QVERIFY2(exported.filter(QRegularExpression("^99999\\|合 计\\|500\\|")).size() == 1, qPrintable(exported.join('\n')));
     }
 };
