@@ -36,6 +36,9 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_HY_CARD_KHBM on HY_CARD(KHBM)"),
     QStringLiteral("Create index INDEX_PDD_FB_CKBM on PDD_FB(CKBM,SPBM)"),
     QStringLiteral("Create index INDEX_JZPZ_ZB_RQ on JZPZ_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_JZPZ_MX_KM1BM on JZPZ_MX(KM1BM)"), // the ledgers by account level
+    QStringLiteral("Create index INDEX_JZPZ_MX_KM2BM on JZPZ_MX(KM2BM)"),
+    QStringLiteral("Create index INDEX_JZPZ_MX_KM3BM on JZPZ_MX(KM3BM)"),
     QStringLiteral("Create index INDEX_TJD_MX_SPBM on TJD_MX(SPBM)"), // every sale line asks PromotionPrice
 };
 

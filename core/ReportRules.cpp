@@ -22,11 +22,6 @@ bool isZero(double value)
     return std::fabs(value) < db::MoneyEpsilon;
 }
 
-QVariant storedValue(double value)
-{
-    return isZero(value) ? QVariant() : QVariant(value);
-}
-
 // The columns of the totals, found once for the pass over every row.
 struct TotalsColumns {
     TotalsColumns(const db::Dataset &rows, const ReportTotals &totals)
@@ -51,7 +46,7 @@ struct TotalsColumns {
 void storeRow(db::Dataset &rows, int row, const TotalsColumns &c, const QList<double> &values, int sort)
 {
     for (int i = 0; i < c.columns.size(); ++i)
-        rows.setCalculatedValue(row, c.columns[i], storedValue(values[i]));
+        rows.setCalculatedValue(row, c.columns[i], ReportAmountValue(values[i]));
     if (c.rate >= 0) {
         const std::optional<double> rate = MarginRate(rows.numberAt(row, c.margin), rows.numberAt(row, c.net));
         rows.setCalculatedValue(row, c.rate, rate ? QVariant(*rate) : QVariant());
@@ -61,6 +56,11 @@ void storeRow(db::Dataset &rows, int row, const TotalsColumns &c, const QList<do
 }
 
 } // namespace
+
+QVariant ReportAmountValue(double amount)
+{
+    return isZero(amount) ? QVariant() : QVariant(amount);
+}
 
 QString ReportPeriod::startText() const
 {

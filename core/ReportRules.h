@@ -109,6 +109,8 @@ struct ReportTotals {
     bool hasSort = true;     // Sort := 1 on data rows, 0 on the totals row
     bool totalsFirst = false; // the totals row put before the data rows instead of after them
 };
+// An amount as the reports store it: empty when it is 0.
+QVariant ReportAmountValue(double amount);
 // Over every row: zeros stored empty, the margin rate, Sort; then the totals row with the column
 // sums where not 0 and the rate from the totals.
 void FinishReportRows(db::Dataset &rows, const ReportTotals &totals);

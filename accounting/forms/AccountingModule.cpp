@@ -1,8 +1,10 @@
 #include "accounting/forms/AccountingModule.h"
 
 #include "accounting/VoucherWindows.h"
+#include "accounting/forms/FormZW_BalanceTables.h"
 #include "accounting/forms/FormZW_Jzpz.h"
 #include "accounting/forms/FormZW_JzpzQuery.h"
+#include "accounting/forms/FormZW_Ledgers.h"
 #include "accounting/forms/FormZW_MakeJzpz.h"
 #include "core/WindowRegistry.h"
 
@@ -15,6 +17,14 @@ void RegisterAccounting()
     RegisterDocumentKind(QStringLiteral("JZPZ_ZB"), DocumentChildOpener(entry));
     RegisterChildWindowClass<TFormZW_JzpzQuery>(QStringLiteral("TFormZW_JzpzQuery"));
     (void)RegisterMenuChild(QStringLiteral("ZW_PZCX"), QStringLiteral("TFormZW_JzpzQuery"));
+    RegisterChildWindowClass<TFormZW_ZZ>(QStringLiteral("TFormZW_ZZ"));
+    (void)RegisterMenuChild(QStringLiteral("ZW_ZZ"), QStringLiteral("TFormZW_ZZ"));
+    RegisterChildWindowClass<TFormZW_MXZ>(QStringLiteral("TFormZW_MXZ"));
+    (void)RegisterMenuChild(QStringLiteral("ZW_MXZ"), QStringLiteral("TFormZW_MXZ"));
+    RegisterChildWindowClass<TFormZW_KMYEB>(QStringLiteral("TFormZW_KMYEB"));
+    (void)RegisterMenuChild(QStringLiteral("ZW_KMYEB"), QStringLiteral("TFormZW_KMYEB"));
+    RegisterChildWindowClass<TFormZW_KMSSPHB>(QStringLiteral("TFormZW_KMSSPHB"));
+    (void)RegisterMenuChild(QStringLiteral("ZW_KMSSPHB"), QStringLiteral("TFormZW_KMSSPHB"));
     RegisterPicker(VoucherEntryWindow, [](QWidget *owner, const VoucherWindowQuery &query) -> std::optional<Confirmed> {
         if (!TFormZW_Jzpz::CreateForDoc(owner, query.id))
             return std::nullopt;

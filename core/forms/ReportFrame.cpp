@@ -130,8 +130,8 @@ QWidget *ReportFrame::createPanel()
     grid->setContentsMargins(0, 0, 0, 0);
     DateTimePicker1 = PeriodDateBox("DateTimePicker1", Panel1);
     DateTimePicker2 = PeriodDateBox("DateTimePicker2", Panel1);
-    if (m_design.fromNewYear)
-        DateTimePicker1->setDate(QDate(ServerToday.year(), 1, 1));
+    if (m_design.fromNewYear || m_design.fromMonthStart)
+        DateTimePicker1->setDate(QDate(ServerToday.year(), m_design.fromNewYear ? 1 : ServerToday.month(), 1));
     ComboBox_sd = namedCombo("ComboBox_sd", Panel1);
     ConnectPeriodList(ComboBox_sd, DateTimePicker1, DateTimePicker2);
     grid->addWidget(new QLabel(QStringLiteral("日期范围："), Panel1), 0, 0);
@@ -200,6 +200,19 @@ void ReportFrame::createGrid()
     }
 }
 
+QToolButton *ReportFrame::addToolButton(const char *name, const QString &text, QToolButton *before)
+{
+    QToolButton *button = ui::ToolButton(name, text, ToolBar1);
+    auto *row = qobject_cast<QBoxLayout *>(ToolBar1->layout());
+    row->insertWidget(row->indexOf(before), button);
+    return button;
+}
+
+void ReportFrame::addLeftPane(QWidget *pane)
+{
+    m_body->insertWidget(0, pane);
+}
+
 bool ReportFrame::beforeFirstRun() const
 {
     return m_design.outputAfterRun && !m_ran;
@@ -229,7 +242,7 @@ ReportFrame::SearchList ReportFrame::addSearchList(const QString &label, const Q
     list->setDataset(&rows);
     layout->addWidget(list, 1);
     pane->setMaximumWidth(420);
-    m_body->insertWidget(0, pane);
+    addLeftPane(pane);
     connect(choices, &QComboBox::currentIndexChanged, text, &QLineEdit::clear);
     // isModified: typed by the operator, not cleared by a new choice.
     const auto typedWhilePaged = [text, enterWhenPaged] { return enterWhenPaged && ForcePaging && text->isModified(); };
@@ -431,8 +444,9 @@ void ReportFrame::tbPrintClick()
     if (beforeFirstRun())
         return;
     if (m_printFile.isEmpty()) {
-        PrintGrid(printTitle(), printHeader(), QStringLiteral("制表日期：") + ServerToday.toString(DayFormat), 0, 1,
-                  m_design.landscape ? 1 : 0, 9, ClientDataSet1, this);
+        const QString footer = m_design.footerLabel.isEmpty() ? QString() : m_design.footerLabel + ServerToday.toString(DayFormat);
+        PrintGrid(printTitle(), printHeader(), footer, 0, m_design.titleAlign, m_design.landscape ? 1 : 0, 9, ClientDataSet1,
+                  this);
         return;
     }
     frReport1.clearDatasets();

@@ -54,9 +54,12 @@ struct ReportDesign {
     QString chartTitle;
     db::Dataset::RowFilter chartRows; // rows the chart shows; default the data rows (Sort = 1)
     QString rangeLabel;            // grid print header: label + start + "至" + end
+    QString footerLabel = QStringLiteral("制表日期："); // grid print footer: label + ServerToday; empty: none
+    int titleAlign = 1;            // the grid print's title: 0 left, 1 centred
     bool rangeWithTimes = true;    // the header's and the template's dates with their times
     bool landscape = false;        // the grid print's orientation
     bool fromNewYear = false;      // the period starts on 1 January of ServerToday's year
+    bool fromMonthStart = false;   // the period starts on the first day of ServerToday's month
     bool departments = true;       // the department box
     bool outputAfterRun = false;   // 打印, 导出 and the picture do nothing before the first run
     bool titleSort = false;        // a title click sorts the result (else the ranking orders it)
@@ -88,7 +91,7 @@ public:
     // The grouping chosen; null when none is.
     const ReportGrouping *currentGrouping() const;
     // The window's export and print title: the caption, with "-" + the grouping in summaries.
-    QString outputTitle() const;
+    virtual QString outputTitle() const;
 
     QWidget *ToolBar1 = nullptr;
     QToolButton *tbHZ = nullptr, *tbChart = nullptr, *tbTJ = nullptr, *tbDC = nullptr, *tbPrint = nullptr,
@@ -121,6 +124,10 @@ protected:
     virtual QString printHeader() const;
     // The filter row, for the member's own boxes (row 2 on is free).
     QGridLayout *filterGrid() const { return m_filterGrid; }
+    // A button of the member's on the tool bar, before the given one.
+    QToolButton *addToolButton(const char *name, const QString &text, QToolButton *before);
+    // A pane left of the result grid (and of the panes added before).
+    void addLeftPane(QWidget *pane);
     // A list left of the result grid with its search row (the label, ComboBox_FilterItems and
     // Edit_FilterContent): a new choice empties the text, the text runs the search, a double
     // click on the list runs the report. The member fills the choices and the columns. With

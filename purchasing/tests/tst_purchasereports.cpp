@@ -8,7 +8,6 @@
 #include "core/Lookups.h"
 #include "core/QueryConditions.h"
 #include "core/Settings.h"
-#include "platform/files/Workbook.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportTemplate.h"
@@ -17,6 +16,7 @@
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/DatasetRows.h"
+#include "testing/ReportChecks.h"
 #include "testing/GridTexts.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
@@ -364,15 +364,9 @@ private slots:
         p.set.ui().file(dir.filePath("summary.xlsx"));
         click(window.tbDC);
         QVERIFY(p.set.ui().shown().last().initial.endsWith("采购开单汇总表-供货商.xlsx"));
-        const Result<files::SheetCells> cells = files::readWorkbookCells(dir.filePath("summary.xlsx"), {});
-        QVERIFY2(cells.ok(), qPrintable(cells.message()));
-        QStringList exported;
-        for (const files::SheetRow &row : cells.value()) {
-            QStringList values;
-            for (const files::SheetCell &cell : row)
-                values << files::cellText(cell.value);
-            exported << values.join('|');
-        }
+        const Result<QStringList> rows = testing::WorkbookRows(dir.filePath("summary.xlsx"));
+        QVERIFY2(rows.ok(), qPrintable(rows.message()));
+        const QStringList &exported = rows.value();
         QVERIFY2(exported.contains("P1|供货商P1|1000|170|1170|200|34|234|800|136|936"), qPrintable(exported.join('\n')));
 
         p.set.ui().clear();
@@ -391,15 +385,7 @@ private slots:
     void billingSummaryTemplate()
     {
         Purchases p(db::SQLite);
-        report::ReportTemplate format;
-        format.title = "采购开单";
-        report::Band title;
-        title.kind = report::BandKind::ReportTitle;
-        report::ReportObject text;
-        text.rect = QRectF(0, 0, 180, 8);
-        text.text = "[起始日期]至[截止日期] [部门] [名称]";
-        title.objects << text;
-        format.bands << title;
+        const report::ReportTemplate format = testing::TitleLineTemplate("采购开单", "[起始日期]至[截止日期] [部门] [名称]");
         QVERIFY(p.set.connection().exec("update GG_BB set FileName = 'cg101.frf', FileData = :data, AddDate = :day"
                                          " where ShortName = 'CG101'",
                                          {{"data", report::toJson(format)}, {"day", QDateTime(First, QTime(8, 0))}}));
