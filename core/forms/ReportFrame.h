@@ -54,6 +54,9 @@ struct ReportDesign {
     QString chartTitle;
     db::Dataset::RowFilter chartRows; // rows the chart shows; default the data rows (Sort = 1)
     QString rangeLabel;            // grid print header: label + start + "至" + end
+    QString footerLabel = QStringLiteral("制表日期："); // the grid print's footer, before ServerToday
+    bool singleDay = false;        // one date "开单日期：" instead of the range and its presets
+    bool headerStartOnly = false;  // the grid print header: label + start
     bool rangeWithTimes = true;    // the header's and the template's dates with their times
     bool landscape = false;        // the grid print's orientation
     bool fromNewYear = false;      // the period starts on 1 January of ServerToday's year
