@@ -205,12 +205,13 @@ private slots:
         c.document("XSD", "S3", "E1", {{"G1", 1, 100, 30}}, today.addDays(1));
         c.document("XSD", "S6", "E1", {{"G1", 1, 100, 30}}, today, "0102");
         TFormXS107 window(nullptr);
-        window.resize(1000, 420);
+        window.resize(1150, 420);
         window.show();
         window.DBLookupComboboxEh_BM->setCurrentIndex(window.DBLookupComboboxEh_BM->findData("0101"));
         click(window.tbHZ);
         QCOMPARE(testing::GridColumnTexts(*window.DBGridEh1, "MC"), QStringList({"合  计", "经办E1", "经办E2"}));
         QCOMPARE(testing::GridColumnTexts(*window.DBGridEh1, "TC_HJ"), QStringList({"44.00", "40.00", "4.00"}));
+        QCOMPARE(testing::GridColumnTexts(*window.DBGridEh1, "IsMC"), QStringList({"", "1", "2"}));
 
         QStringList opened;
         const auto readDialog = [&opened] {

@@ -14,8 +14,13 @@
 #include "testing/AccountSet.h"
 #include "testing/Compare.h"
 #include "testing/DatasetRows.h"
+#include "testing/GridTexts.h"
+#include "platform/report/ReportOutput.h"
 #include "testing/TestDb.h"
 
+#include <QComboBox>
+#include <QDateEdit>
+#include <QPlainTextEdit>
 #include <QRadioButton>
 #include <QToolButton>
 #include <QtTest>
@@ -74,6 +79,11 @@ private:
 };
 
 const auto shown = &testing::RowsAsText;
+
+void click(QToolButton *button)
+{
+    QTest::mouseClick(button, Qt::LeftButton);
+}
 
 } // namespace
 
@@ -241,6 +251,52 @@ private slots:
         VERIFY_OK(FillTraffic(h.set.connection(), h.rows, h.run(AllCode, 2)));
         QCOMPARE(shown(h.rows, {"XSRQ", "ZJE", "KL", "KDJ", "HYJE", "HYKL", "HYKDJ", "HYXFZB"}),
                  QStringList({"2024-05-09|140|2|70|50|||35.71", "2024-05-10|100|1|100||||", "合计|240|3|80|50|||20.83"}));
+    }
+
+    // The hourly window through its controls: one date, a category, 汇总 and the print whose
+    // header names the day's start only.
+    void hourlyWindow()
+    {
+        History h(db::SQLite);
+        h.header("XSD", "S1", ServerToday.startOfDay().addSecs(9 * 3600), "K1", 200);
+        h.line("XSD", "S1", "G1", 3, 200);
+        h.header("XSD", "S2", ServerToday.startOfDay().addSecs(14 * 3600), "K1", 100);
+        h.line("XSD", "S2", "G2", 2, 100);
+        h.header("XSD", "S3", ServerToday.addDays(-1).startOfDay().addSecs(9 * 3600), "K1", 100);
+        h.line("XSD", "S3", "G2", 2, 100);
+        TFormXS108 window(nullptr);
+        window.show();
+        QVERIFY(!window.DateTimePicker2->isVisible() && !window.ComboBox_sd->isVisible());
+        click(window.tbHZ);
+        QCOMPARE(testing::GridColumnTexts(*window.DBGridEh1, "YYSD"), QStringList({"合计", "9 点", "14点"}));
+        window.DBLookupComboboxEh_LB->setCurrentIndex(window.DBLookupComboboxEh_LB->findData("T2"));
+        window.DateTimePicker1->setDate(ServerToday.addDays(-1));
+        click(window.tbHZ);
+        QCOMPARE(testing::GridColumnTexts(*window.DBGridEh1, "YYSD"), QStringList({"合计", "9 点"}));
+        report::ScriptedOutput output;
+        click(window.tbPrint);
+        const QString header = "开单日期:" + ServerToday.addDays(-1).toString("yyyy-MM-dd") + " 00:00:00";
+        const QString page = output.records().value(0).pageTexts.value(0).join('\n');
+        QVERIFY2(page.contains(header) && !page.contains(header + "至"), qPrintable(page));
+    }
+
+    // The traffic window: the definitions shown, the month so far, and without the cost right the
+    // cost, margin rate and margin hidden.
+    void trafficWindowHidesCosts()
+    {
+        History h(db::SQLite);
+        h.header("XSD", "S1", ServerToday.startOfDay().addSecs(9 * 3600), "M1", 90);
+        CostHidden = true;
+        TFormXS110 window(nullptr);
+        window.show();
+        QCOMPARE(window.Memo1->toPlainText().split('\n'), TrafficDefinitions());
+        QCOMPARE(window.DateTimePicker1->date(), QDate(ServerToday.year(), ServerToday.month(), 1));
+        click(window.tbHZ);
+        CostHidden = false;
+        QCOMPARE(testing::GridColumnTexts(*window.DBGridEh1, "HYXFZB"), QStringList({"100.00", "100.00"}));
+        for (const char *field : {"ZCB", "MLL", "MLE"})
+            QVERIFY2(!window.DBGridEh1->isColumnVisible(window.DBGridEh1->columnOf(field)), field);
+        QVERIFY(window.DBGridEh1->isColumnVisible(window.DBGridEh1->columnOf("ZJE")));
     }
 
     // The receipts window reopens on 按经办人汇总 after it was closed on it, and on 按制单人汇总
