@@ -1,6 +1,7 @@
 #include "sales/forms/FormXS109.h"
 
 #include "core/DataModule.h"
+#include "core/GridLayout.h"
 #include "core/Settings.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/settings/IniFile.h"
@@ -78,7 +79,11 @@ void TFormXS109::RB1Click()
 
 Outcome TFormXS109::fillReport(const ReportRun &run)
 {
-    return FillReceipts(FormDM->MainConnection, ClientDataSet1, currentReceiptGrouping(), run);
+    const Outcome filled = FillReceipts(FormDM->MainConnection, ClientDataSet1, currentReceiptGrouping(), run);
+    // The grid keeps its columns' visibility across runs: 其它 follows the rows of this one.
+    const int other = ClientDataSet1.fieldIndex(OtherReceiptsField);
+    SetColumnAndFieldVisible(*DBGridEh1, DBGridEh1->columnOf(OtherReceiptsField), ClientDataSet1.fieldInfo(other).visible);
+    return filled;
 }
 
 void TFormXS109::closeEvent(QCloseEvent *event)

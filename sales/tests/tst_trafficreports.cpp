@@ -299,6 +299,26 @@ private slots:
         QVERIFY(window.DBGridEh1->isColumnVisible(window.DBGridEh1->columnOf("ZJE")));
     }
 
+    // The receipts window through its controls: 其它 shows only once money of a method without a
+    // column of its own is taken.
+    void receiptsWindowShowsOtherWhenTaken()
+    {
+        History h(db::SQLite);
+        h.set.insert("BM_JSFS", {{"BM", "97"}, {"MC", "旧方式"}, {"LX", 1}, {"QY_FLAG", "F"}});
+        h.header("XSD", "S1", ServerToday.startOfDay().addSecs(9 * 3600), "K1", 100);
+        h.settled("XSD", "S1", "01", 100);
+        TFormXS109 window(nullptr);
+        window.show();
+        click(window.tbHZ);
+        grid::DataGrid &grid = *window.DBGridEh1;
+        QCOMPARE(testing::GridColumnTexts(grid, "MC"), QStringList({"张三", "合计"}));
+        QVERIFY(!grid.isColumnVisible(grid.columnOf(OtherReceiptsField)));
+        h.settled("XSD", "S1", "97", 5);
+        click(window.tbHZ);
+        QCOMPARE(testing::GridColumnTexts(grid, "HJ"), QStringList({"105.00", "105.00"}));
+        QVERIFY(grid.isColumnVisible(grid.columnOf(OtherReceiptsField)));
+    }
+
     // The receipts window reopens on 按经办人汇总 after it was closed on it, and on 按制单人汇总
     // after 按审核人汇总; each choice captions the name column.
     void receiptsWindowKeepsHandlerChoice()
