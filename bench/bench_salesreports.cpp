@@ -1,8 +1,10 @@
 // The sales reports over a large history: 100,000 approved deliveries of 5 lines, 10,000 returns,
-// 20,000 receipts of 5 lines, 2,000 purchase returns, 600,000 goods (100,000 of them sold, 20,000
-// from each of 30 suppliers), one stock row for each goods. Each benchmark fills the report's
-// dataset (the summary by 客户 and by 商品类别, the detail with its stock, one supplier's goods,
-// the slow-moving goods) and, in the same run, a bare sqlite3 / libpq program runs the same
+// each with a settlement line, 20,000 recharges, 20,000 receipts of 5 lines, 2,000 purchase
+// returns, 600,000 goods (100,000 of them sold, 20,000 from each of 30 suppliers), one stock row
+// for each goods. Each benchmark fills the report's dataset (the summary by 客户 and by 商品类别,
+// the detail with its stock, one supplier's goods, the slow-moving goods, the commission by the
+// handler's and by the goods' rates, the money taken by handler, the daily traffic) and, in the
+// same run, a bare sqlite3 / libpq program runs the same
 // statements with the same bound values and reads every column of every row: "bare_ms" is that
 // baseline, "ratio" ours over it. PostgreSQL runs when KV_TEST_PG names a server.
 #include "bench/BenchRun.h"
@@ -11,7 +13,9 @@
 #include "bench/interleaved.h"
 #include "core/DataModule.h"
 #include "core/ListFillers.h"
+#include "sales/CommissionReports.h"
 #include "sales/SalesReports.h"
+#include "sales/TrafficReports.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
 
@@ -25,6 +29,7 @@ const int Goods = bench::size(600000, 1200);
 const int SoldGoods = bench::size(100000, 200);
 const int Receipts = bench::size(20000, 40);
 const int PurchaseReturns = bench::size(2000, 4);
+const int Recharges = bench::size(20000, 40);
 const int Customers = 1000;
 const int Suppliers = 30;
 const int Categories = 100;
@@ -54,6 +59,21 @@ void fillHistory(db::Connection &c)
         insertDocuments(c, documents);
     insertSeries(c, "KC_KCDTB", "BMBM, CKBM, CKMC, SPBM, KCSL, KCJE",
                  QStringLiteral("'01', '0101', '一号库', ") + code(c, "G", "i") + ", 5, 50", Goods);
+    // Commission, receipts and traffic: the handler's rates, the goods' rates on half the goods
+    // sold, a settlement line per delivery and return over two methods, recharges, the header
+    // totals, every tenth customer a member.
+    must(c, "insert into BM_YG (BM, MC, TCL_SL, TCL_JE, TCL_LR) values ('E1', '张三', 0.5, 2, 5)");
+    must(c, "update BM_SP set TCL_JE = 1 where BM < :half", {{QStringLiteral("half"), QStringLiteral("G%1").arg(SoldGoods / 2, 8, 10, QLatin1Char('0'))}});
+    const QString method = QStringLiteral("case when i % 2 = 0 then '01' else '02' end");
+    insertSeries(c, "XSD_JS", "ID, XH, BM, JSJE", code(c, "S", "i") + ", 1, " + method + ", 100", Deliveries);
+    insertSeries(c, "XTD_JS", "ID, XH, BM, JSJE", code(c, "R", "i") + ", 1, " + method + ", 20", Returns);
+    insertSeries(c, "CZD_ZB", "ID, RQ, DWBM, BMBM, BMMC, JBRMC, ZDR, SHR, SH",
+                 code(c, "C", "i") + ", " + day(c, "i") + ", " + customer + ", '0101', '一号门店', '张三', '李四', '王五', 'T'",
+                 Recharges);
+    insertSeries(c, "CZD_JS", "ID, XH, BM, JSJE", code(c, "C", "i") + ", 1, " + method + ", 50", Recharges);
+    for (const char *header : {"XSD_ZB", "XTD_ZB"})
+        must(c, QStringLiteral("update %1 set ZJE = 100, ZCB = 60, ZML = 40").arg(QLatin1String(header)));
+    must(c, "update BM_WLDW set DWLX = 3 where BM like 'K%0'");
     must(c, "analyze");
 }
 
@@ -130,6 +150,42 @@ void BM_SlowMoving(benchmark::State &state)
     });
 }
 
+// Commission of the month by the handler's rates (0) or the goods' (1).
+void BM_Commission(benchmark::State &state)
+{
+    if (serverMissing(state))
+        return;
+    const CommissionScope scope{state.range(1) != 0, {}};
+    measure(state, CommissionStatements(scope, wholeMonth()), [&](db::Connection &connection, db::Dataset &rows) {
+        DeclareCommissionFields(rows);
+        return FillCommissions(connection, rows, scope, wholeMonth());
+    });
+}
+
+void BM_ReceiptsByHandler(benchmark::State &state)
+{
+    if (serverMissing(state))
+        return;
+    db::Connection &connection = historyOf(int(state.range(0)))->connection();
+    const Result<QList<ReceiptMethod>> methods = ReceiptMethods(connection);
+    const ReceiptGrouping grouping = ReceiptGroupings().value(0);
+    measure(state, ReceiptStatements(grouping, wholeMonth()), [&](db::Connection &on, db::Dataset &rows) {
+        DeclareReceiptFields(rows, methods ? methods.value() : QList<ReceiptMethod>{});
+        return FillReceipts(on, rows, grouping, wholeMonth());
+    });
+}
+
+void BM_Traffic(benchmark::State &state)
+{
+    if (serverMissing(state))
+        return;
+    const db::Connection &connection = historyOf(int(state.range(0)))->connection();
+    measure(state, TrafficStatements(connection, wholeMonth()), [](db::Connection &on, db::Dataset &rows) {
+        DeclareTrafficFields(rows);
+        return FillTraffic(on, rows, wholeMonth());
+    });
+}
+
 } // namespace
 
 #define SALES_REPORT_BENCHMARKS(kind)                                                                              \
@@ -137,7 +193,10 @@ void BM_SlowMoving(benchmark::State &state)
     BENCHMARK(BM_SummaryByCategory)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);     \
     BENCHMARK(BM_DetailWithStock)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);      \
     BENCHMARK(BM_SupplierAnalysis)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);     \
-    BENCHMARK(BM_SlowMoving)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+    BENCHMARK(BM_SlowMoving)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);            \
+    BENCHMARK(BM_Commission)->Args({kind, 0})->Args({kind, 1})->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond); \
+    BENCHMARK(BM_ReceiptsByHandler)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);     \
+    BENCHMARK(BM_Traffic)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
 SALES_REPORT_BENCHMARKS(db::SQLite);
 SALES_REPORT_BENCHMARKS(db::PostgreSQL);
 

@@ -134,11 +134,16 @@ QWidget *ReportFrame::createPanel()
         DateTimePicker1->setDate(QDate(ServerToday.year(), m_design.fromNewYear ? 1 : ServerToday.month(), 1));
     ComboBox_sd = namedCombo("ComboBox_sd", Panel1);
     ConnectPeriodList(ComboBox_sd, DateTimePicker1, DateTimePicker2);
-    grid->addWidget(new QLabel(QStringLiteral("日期范围："), Panel1), 0, 0);
+    grid->addWidget(new QLabel(m_design.singleDay ? QStringLiteral("开单日期：") : QStringLiteral("日期范围："), Panel1), 0, 0);
     grid->addWidget(DateTimePicker1, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral("至"), Panel1), 0, 2);
-    grid->addWidget(DateTimePicker2, 0, 3);
-    grid->addWidget(ComboBox_sd, 0, 4);
+    if (m_design.singleDay) {
+        DateTimePicker2->hide();
+        ComboBox_sd->hide();
+    } else {
+        grid->addWidget(new QLabel(QStringLiteral("至"), Panel1), 0, 2);
+        grid->addWidget(DateTimePicker2, 0, 3);
+        grid->addWidget(ComboBox_sd, 0, 4);
+    }
 
     DBLookupComboboxEh_BM = namedCombo("DBLookupComboboxEh_BM", Panel1);
     if (FillDeptList(SQL_BM_BM, false, true, true))
@@ -341,7 +346,7 @@ ReportRun ReportFrame::currentRun() const
 {
     const QString dept = DBLookupComboboxEh_BM->currentData().toString();
     const QString category = m_design.category ? DBLookupComboboxEh_LB->currentData().toString() : AllCode;
-    return {{DateTimePicker1->date(), DateTimePicker2->date()},
+    return {{DateTimePicker1->date(), (m_design.singleDay ? DateTimePicker1 : DateTimePicker2)->date()},
             dept.isEmpty() ? AllCode : dept,
             dept.isEmpty() || dept == AllCode ? QString() : StockDeptOf(dept),
             category.isEmpty() ? AllCode : category,
@@ -464,6 +469,8 @@ QString ReportFrame::printHeader() const
 {
     if (m_design.rangeLabel.isEmpty())
         return {};
+    if (m_design.headerStartOnly)
+        return m_design.rangeLabel + periodDay(false);
     return m_design.rangeLabel + periodDay(false) + QStringLiteral("至")
            + periodDay(true);
 }

@@ -13,6 +13,10 @@
 #include "sales/forms/FormXS104.h"
 #include "sales/forms/FormXS105.h"
 #include "sales/forms/FormXS106.h"
+#include "sales/forms/FormXS107.h"
+#include "sales/forms/FormXS108.h"
+#include "sales/forms/FormXS109.h"
+#include "sales/forms/FormXS110.h"
 #include "sales/forms/FormXS_BHD.h"
 #include "sales/forms/FormXS_QDYH.h"
 #include "sales/forms/FormXS_THD.h"
@@ -39,6 +43,10 @@ void registerReports()
     registerReport<TFormXS104>(QStringLiteral("TFormXS104"), QStringLiteral("XS_GHSXSFX"));
     registerReport<TFormXS105>(QStringLiteral("TFormXS105"), QStringLiteral("XS_ZX"));
     registerReport<TFormXS106>(QStringLiteral("TFormXS106"), QStringLiteral("XS_LXB"));
+    registerReport<TFormXS107>(QStringLiteral("TFormXS107"), QStringLiteral("XS_TC"));
+    registerReport<TFormXS108>(QStringLiteral("TFormXS108"), QStringLiteral("XS_KD_RBB"));
+    registerReport<TFormXS109>(QStringLiteral("TFormXS109"), QStringLiteral("XS_SK_MXB"));
+    registerReport<TFormXS110>(QStringLiteral("TFormXS110"), QStringLiteral("XS_KLFXB"));
 }
 
 // The repair windows run modally on their keys.
