@@ -348,26 +348,10 @@ void TFormXS_THD::assignCustomer(const QString &code, bool typed)
 {
     if (code.isEmpty() || !editable())
         return;
-    m_state.headerDiscount = 100;
     m_state.enteredCard.clear();
-    db::Dataset found(&FormDM->MainConnection);
-    if (const Outcome opened = FindCustomers(found, code, typed); !opened) {
-        ui::ShowError(this, QStringLiteral("读取客户失败！"), opened.message());
-        return;
-    }
-    if (found.isEmpty() && !typed)
-        return;
-    if (found.isEmpty()) {
-        ui::ShowMsg(this, QStringLiteral("无符合条件的客户！"), QStringLiteral("提示："), ui::IconWarning);
-        DBEdit_DWBM->setFocus();
-    } else if (PickPartnerFromList(found, this)) { // cancelled: the first match all the same
-        DBEdit_DWBM->setFocus();
-        found.setRecNo(1);
-    }
     const QString previousDept = SQL_ZB[QStringLiteral("BMBM")].asString();
-    PutCustomerDefaults(SQL_ZB, found, true, ReturnTerm);
-    if (const Outcome customer = OpenCustomerRow(SQL_DW, SQL_ZB[QStringLiteral("DWBM")].asString()); !customer)
-        ui::ShowError(this, QStringLiteral("读取客户失败！"), customer.message());
+    if (!TakeCustomer(code, typed, ReturnTerm, DBEdit_DWBM))
+        return;
     if (SQL_ZB[QStringLiteral("BMBM")].asString() != previousDept)
         departmentChanged();
     followCustomer();

@@ -54,13 +54,15 @@ void ShowSaleHeader(const SaleHeaderBoxes &boxes, db::Dataset &header, const QSt
     document_form::showCode(boxes.method, text(QStringLiteral("JSFSBM")));
     const QString methodName = text(QStringLiteral("JSFSMC")); // a new header shows the chosen method's name
     boxes.methodName->setText(methodName.isEmpty() && open ? boxes.method->currentText() : methodName);
-    if (open) {
-        const int invoice = SafeStrToInt(text(QStringLiteral("PJLX")));
-        boxes.invoiceType->setCurrentIndex(invoice >= 0 && invoice < boxes.invoiceType->count() ? invoice : 0);
+    if (open)
         boxes.saleType->setCurrentText(saleType);
+    if (boxes.invoiceType) {
+        const int invoice = SafeStrToInt(text(QStringLiteral("PJLX")));
+        if (open)
+            boxes.invoiceType->setCurrentIndex(invoice >= 0 && invoice < boxes.invoiceType->count() ? invoice : 0);
+        boxes.invoiceNumber->setText(text(QStringLiteral("PJHM")));
+        boxes.term->setCurrentText(text(termField));
     }
-    boxes.invoiceNumber->setText(text(QStringLiteral("PJHM")));
-    boxes.term->setCurrentText(text(termField));
     if (boxes.remark->toPlainText() != text(QStringLiteral("BZ")))
         boxes.remark->setPlainText(text(QStringLiteral("BZ")));
     boxes.maker->setText(text(QStringLiteral("ZDR")));
@@ -74,12 +76,13 @@ void ApplySaleRights(const DeliveryRights &rights, QLineEdit *customer, QLineEdi
 {
     if (!rights.typeCustomer)
         LockBox(customer);
-    if (!rights.adjustAmount)
+    if (!rights.adjustAmount && deduction)
         LockBox(deduction);
     if (!rights.wholesale)
         saleType->setEnabled(false);
     if (!rights.changePrices) {
-        lastPrice->setVisible(false);
+        if (lastPrice)
+            lastPrice->setVisible(false);
         SetColumnsReadOnly(grid, priceColumns, true, grid.palette().color(QPalette::WindowText));
     }
 }

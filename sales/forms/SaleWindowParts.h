@@ -50,6 +50,7 @@ struct SaleHeaderBoxes {
     QComboBox *invoiceType, *saleType;
     QLineEdit *invoiceNumber;
     QComboBox *term; // the payment term's box
+    // invoiceType, invoiceNumber and term may be null together: a kind without invoice or term
     QPlainTextEdit *remark;
     QLineEdit *maker, *approver;
 };
@@ -59,7 +60,7 @@ void ShowSaleHeader(const SaleHeaderBoxes &boxes, db::Dataset &header, const QSt
                     std::initializer_list<std::pair<QLineEdit *, const char *>> amounts);
 
 // The silent rights on the window: without HY_SG the customer box and without JETJ the deduction
-// box locked, without CanUsePFJ the sale type fixed, without SJTZ the last-price box hidden and the
+// box (where there is one) locked, without CanUsePFJ the sale type fixed, without SJTZ the last-price box hidden and the
 // price columns read-only.
 void ApplySaleRights(const DeliveryRights &rights, QLineEdit *customer, QLineEdit *deduction, QComboBox *saleType,
                      QCheckBox *lastPrice, grid::DataGrid &grid, const QString &priceColumns);
