@@ -20,7 +20,6 @@
 #include <QGuiApplication>
 #include <algorithm>
 #include <benchmark/benchmark.h>
-#include <cmath>
 #include <libpq-fe.h>
 #include <memory>
 #include <sqlite3.h>
@@ -53,11 +52,6 @@ void fillRows(db::Connection &connection, int count, bool withLines)
              {{QStringLiteral("s"), goodsCode(i)}, {QStringLiteral("xh"), i + 1}, {QStringLiteral("q"), Quantity}});
     if (!transaction.commit())
         qFatal("rows: %s", qPrintable(connection.lastError()));
-}
-
-double round4(double value)
-{
-    return std::round(value * 10000) / 10000;
 }
 
 struct Reserved {
@@ -105,8 +99,8 @@ public:
             sqlite3_reset(m_select);
             sqlite3_stmt *write = row.exists ? m_update : m_insert;
             sqlite3_bind_text(write, 1, code->c_str(), -1, SQLITE_STATIC);
-            sqlite3_bind_double(write, 2, round4(row.ydsl + move));
-            sqlite3_bind_double(write, 3, round4(row.kysl - move));
+            sqlite3_bind_double(write, 2, bare::round4(row.ydsl + move));
+            sqlite3_bind_double(write, 3, bare::round4(row.kysl - move));
             ok = sqlite3_step(write) == SQLITE_DONE;
             sqlite3_reset(write);
         }
@@ -133,7 +127,7 @@ public:
         if (!exec("begin", {}))
             return false;
         bool ok = exec("update XDD_ZB set SH=$1,SHR='管理员',WJS=$2::numeric where ID='O1' and SH=$3",
-                       {approving ? "T" : "F", number(Advance), approving ? "F" : "T"});
+                       {approving ? "T" : "F", bare::number(Advance), approving ? "F" : "T"});
         std::vector<std::string> keys = goods;
         std::sort(keys.begin(), keys.end());
         std::unordered_map<std::string, Reserved> rows;
@@ -163,37 +157,21 @@ public:
                 else
                     insert += std::string(inserts.empty() ? "" : ",") + "('01','','预定',$" + at + ",0,0,0,$" + next + "::numeric,$" + last
                         + "::numeric,0,0)";
-                into.insert(into.end(), {keys[i], number(round4(row.ydsl + move)), number(round4(row.kysl - move))});
+                into.insert(into.end(), {keys[i], bare::number(bare::round4(row.ydsl + move)), bare::number(bare::round4(row.kysl - move))});
             }
             update += ") as v where KC_KCDTB.BMBM='01' and KC_KCDTB.CKBM='' and KC_KCDTB.SPBM=v.column1";
             ok = ok && (updates.empty() || exec(update, updates)) && (inserts.empty() || exec(insert, inserts));
         }
         ok = ok && exec("update BM_WLDW set YUSYE=YUSYE+$1::numeric,WLYE=WLYE-$1::numeric where BM='P1'",
-                        {number(approving ? Advance : -Advance)});
+                        {bare::number(approving ? Advance : -Advance)});
         return exec(ok ? "commit" : "rollback", {}) && ok;
     }
 
 private:
     static constexpr size_t Chunk = 300;
-    static std::string number(double value)
-    {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.15g", value);
-        return text;
-    }
     bool exec(const std::string &sql, const std::vector<std::string> &values, PGresult **result = nullptr)
     {
-        std::vector<const char *> pointers;
-        for (const std::string &value : values)
-            pointers.push_back(value.c_str());
-        PGresult *answer = PQexecParams(m_conn, sql.c_str(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
-        const ExecStatusType status = PQresultStatus(answer);
-        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-        if (ok && result)
-            *result = answer;
-        else
-            PQclear(answer);
-        return ok;
+        return bare::execParams(m_conn, sql, values, result);
     }
     PGconn *m_conn = nullptr;
 };

@@ -380,11 +380,11 @@ SaleNotice DeliverySaleNotice(db::Dataset &header, const QString &enteredCard)
     return notice;
 }
 
-Outcome ReversalRefusal(db::Dataset &header)
+Outcome ReversalRefusal(db::Dataset &header, const QString &settled, const QString &atApproval)
 {
     if (!text(header, "PZH").trimmed().isEmpty())
         return Outcome::failure(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
-    if (RoundStored(number(header, "EJS")) != RoundStored(number(header, "XJS")))
+    if (RoundStored(header[settled].asFloat()) != RoundStored(header[atApproval].asFloat()))
         return Outcome::failure(QStringLiteral("该单已有其它相关结算记录，不能取消审核！"));
     return {};
 }

@@ -148,9 +148,11 @@ bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, cons
 void ShowStoredApproval(db::Dataset &header, bool approving);
 
 // The reversal's refusals on the header as opened: a voucher number PZH
-// ("该单已记帐，取消审核前，请先反记帐(编制)！") or a later settlement (EJS ≠ XJS:
-// "该单已有其它相关结算记录，不能取消审核！").
-Outcome ReversalRefusal(db::Dataset &header);
+// ("该单已记帐，取消审核前，请先反记帐(编制)！") or a later settlement, the amount settled since
+// differing from the one at approval (a sale's EJS ≠ XJS, a sales order's open advance WJS ≠ YJS):
+// "该单已有其它相关结算记录，不能取消审核！".
+Outcome ReversalRefusal(db::Dataset &header, const QString &settled = QStringLiteral("EJS"),
+                        const QString &atApproval = QStringLiteral("XJS"));
 
 // What the member is told of the posted sale (NotifySale after the commit), from its header.
 SaleNotice DeliverySaleNotice(db::Dataset &header, const QString &enteredCard);

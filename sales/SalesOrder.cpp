@@ -128,11 +128,7 @@ DeliverySaved SaveSalesOrder(db::Connection &connection, const DeliveryDatasets 
 
 Outcome OrderReversalRefusal(db::Dataset &header)
 {
-    if (!text(header, "PZH").trimmed().isEmpty())
-        return Outcome::failure(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
-    if (RoundStored(number(header, "WJS")) != RoundStored(number(header, "YJS")))
-        return Outcome::failure(QStringLiteral("该单已有其它相关结算记录，不能取消审核！"));
-    return {};
+    return ReversalRefusal(header, QStringLiteral("WJS"), QStringLiteral("YJS"));
 }
 
 bool PostSalesOrder(db::Connection &connection, const DeliveryDatasets &sets, const QString &stockDept, bool approving)

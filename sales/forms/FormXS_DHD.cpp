@@ -148,23 +148,17 @@ void TFormXS_DHD::buildControls()
     ComboBox_LX->addItems({WholesaleSale, RetailSale});
     DBEdit_ZDR = ReadOnlyBox(this, QStringLiteral("DBEdit_ZDR"));
     DBEdit_SHR = ReadOnlyBox(this, QStringLiteral("DBEdit_SHR"));
-    stYUSYE = ReadOnlyBox(this, QStringLiteral("stYUSYE"), QStringLiteral("预收余额"));
-    stYINSYE = ReadOnlyBox(this, QStringLiteral("stYINSYE"), QStringLiteral("应收余额"));
-    stYINFYE = ReadOnlyBox(this, QStringLiteral("stYINFYE"), QStringLiteral("应付余额"));
     place("客户：", customer);
     place("部门：", DBLookupComboBox_BM, DBEdit_BMMC);
     place("经办人：", DBLookupComboBox_JBR, DBEdit_JBRMC);
     place("销售类型：", ComboBox_LX);
     place("制单人：", DBEdit_ZDR);
     place("审核人：", DBEdit_SHR);
-    auto *balances = new QWidget(this);
-    auto *balanceRow = new QHBoxLayout(balances);
-    balanceRow->setContentsMargins(0, 0, 0, 0);
-    for (auto [box, caption] : {std::pair{stYUSYE, "预收"}, std::pair{stYINSYE, "应收"}, std::pair{stYINFYE, "应付"}}) {
-        balanceRow->addWidget(new QLabel(QString::fromUtf8(caption), balances));
-        balanceRow->addWidget(box);
-    }
-    place("余额：", balances);
+    BalanceBoxes balances;
+    place("余额：", BuildBalanceRow(this, balances));
+    stYUSYE = balances.advance;
+    stYINSYE = balances.receivable;
+    stYINFYE = balances.payable;
     layout->addLayout(header);
 
     auto *remark = new QHBoxLayout;
@@ -389,11 +383,7 @@ void TFormXS_DHD::showHeader()
 // Always shown, empty when zero.
 void TFormXS_DHD::showBalances()
 {
-    const bool found = SQL_DW.isActive() && !SQL_DW.isEmpty();
-    for (auto [box, field] : {std::pair{stYUSYE, "YUSYE"}, std::pair{stYINSYE, "YINSYE"}, std::pair{stYINFYE, "YINFYE"}}) {
-        const bool shown = found && SQL_DW[QLatin1String(field)].asFloat() != 0;
-        box->setText(shown ? AmountText(SQL_DW[QLatin1String(field)]) : QString());
-    }
+    ShowBalances({stYUSYE, stYINSYE, stYINFYE}, SQL_DW);
 }
 
 void TFormXS_DHD::ShowApprovalState()

@@ -17,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 QLineEdit *ReadOnlyBox(QWidget *parent, const QString &name, const QString &hint)
@@ -38,6 +40,30 @@ void LockBox(QLineEdit *box)
 QString AmountText(const db::Field &field)
 {
     return field.isValid() && !field.isNull() ? QString::number(field.asFloat(), 'f', 2) : QString();
+}
+
+QWidget *BuildBalanceRow(QWidget *window, BalanceBoxes &boxes)
+{
+    boxes.advance = ReadOnlyBox(window, QStringLiteral("stYUSYE"), QStringLiteral("预收余额"));
+    boxes.receivable = ReadOnlyBox(window, QStringLiteral("stYINSYE"), QStringLiteral("应收余额"));
+    boxes.payable = ReadOnlyBox(window, QStringLiteral("stYINFYE"), QStringLiteral("应付余额"));
+    auto *row = new QWidget(window);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (auto [box, caption] : {std::pair{boxes.advance, "预收"}, std::pair{boxes.receivable, "应收"}, std::pair{boxes.payable, "应付"}}) {
+        layout->addWidget(new QLabel(QString::fromUtf8(caption), row));
+        layout->addWidget(box);
+    }
+    return row;
+}
+
+void ShowBalances(const BalanceBoxes &boxes, db::Dataset &customer)
+{
+    const bool found = customer.isActive() && !customer.isEmpty();
+    for (auto [box, field] : {std::pair{boxes.advance, "YUSYE"}, std::pair{boxes.receivable, "YINSYE"}, std::pair{boxes.payable, "YINFYE"}}) {
+        const bool shown = found && customer[QLatin1String(field)].asFloat() != 0;
+        box->setText(shown ? AmountText(customer[QLatin1String(field)]) : QString());
+    }
 }
 
 void ShowSaleHeader(const SaleHeaderBoxes &boxes, db::Dataset &header, const QString &termField, const QString &saleType,

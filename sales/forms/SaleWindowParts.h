@@ -54,6 +54,14 @@ struct SaleHeaderBoxes {
     QPlainTextEdit *remark;
     QLineEdit *maker, *approver;
 };
+// The customer's three balances 预收 YUSYE, 应收 YINSYE and 应付 YINFYE of the back-office documents:
+// read-only boxes in a row of their own, and their values (empty when zero or without a customer).
+struct BalanceBoxes {
+    QLineEdit *advance = nullptr, *receivable = nullptr, *payable = nullptr;
+};
+QWidget *BuildBalanceRow(QWidget *window, BalanceBoxes &boxes);
+void ShowBalances(const BalanceBoxes &boxes, db::Dataset &customer);
+
 // The header's values in the boxes (empty ones while no header is open): the term from termField,
 // a new header's method name from the method box, the amounts with two decimals.
 void ShowSaleHeader(const SaleHeaderBoxes &boxes, db::Dataset &header, const QString &termField, const QString &saleType,
