@@ -183,7 +183,8 @@ void TFormXS_DHD::buildControls()
     ConnectSettlementHistory(btJSLC);
     ConnectGridTools(tbSZBL, tbHotKey, SQL_HotKey, {});
     connect(tbDC, &QToolButton::clicked, this, [this] {
-        ExportLines([this] { return SaveDocument(true); }, QStringLiteral("-") + SQL_ZB[QStringLiteral("DWMC")].asString());
+        const QString customer = headerOpen() ? SQL_ZB[QStringLiteral("DWMC")].asString() : QString();
+        ExportLines([this] { return SaveDocument(true); }, QStringLiteral("-") + customer);
     });
     connect(tbPrint, &QToolButton::clicked, this, &TFormXS_DHD::printOrder);
     connect(tbCK, &QToolButton::clicked, this, &TFormXS_DHD::copyOrder);
