@@ -8,6 +8,34 @@
 #include <unordered_map>
 
 namespace bare {
+
+double round4(double value)
+{
+    return std::round(value * 10000) / 10000;
+}
+
+std::string number(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.15g", value);
+    return text;
+}
+
+bool execParams(pg_conn *connection, const std::string &sql, const std::vector<std::string> &values, pg_result **result)
+{
+    std::vector<const char *> pointers;
+    for (const std::string &value : values)
+        pointers.push_back(value.c_str());
+    PGresult *answer = PQexecParams(connection, sql.c_str(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
+    const ExecStatusType status = PQresultStatus(answer);
+    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    if (ok && result)
+        *result = answer;
+    else
+        PQclear(answer);
+    return ok;
+}
+
 namespace {
 
 const char *const Dept = "01";
@@ -19,11 +47,6 @@ struct Row {
     bool exists = false;
 };
 
-double round4(double value)
-{
-    return std::round(value * 10000) / 10000;
-}
-
 // The move of one line; false when it leaves the available quantity below 0.
 bool move(Row &row, const Line &line)
 {
@@ -33,13 +56,6 @@ bool move(Row &row, const Line &line)
     if (row.kcsl > 0)
         row.cbjj = std::round(row.kcje / row.kcsl * 100) / 100;
     return row.kysl >= 0;
-}
-
-std::string number(double value)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "%.15g", value);
-    return text;
 }
 
 } // namespace
@@ -121,17 +137,7 @@ PostgresPosting::~PostgresPosting()
 
 bool PostgresPosting::exec(const std::string &sql, const std::vector<std::string> &values, pg_result **result)
 {
-    std::vector<const char *> pointers;
-    for (const std::string &value : values)
-        pointers.push_back(value.c_str());
-    PGresult *answer = PQexecParams(m_conn, sql.c_str(), int(pointers.size()), nullptr, pointers.data(), nullptr, nullptr, 0);
-    const ExecStatusType status = PQresultStatus(answer);
-    const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
-    if (ok && result)
-        *result = answer;
-    else
-        PQclear(answer);
-    return ok;
+    return execParams(m_conn, sql, values, result);
 }
 
 // Per chunk of keys in key order: one locked read, then one update of the rows found and one

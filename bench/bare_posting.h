@@ -12,6 +12,12 @@ struct pg_result;
 
 namespace bare {
 
+// The helpers the bare programs share: a value at 4 decimals, a number as libpq's parameter text,
+// and one PQexecParams whose result is kept (in result) only when it succeeded.
+double round4(double value);
+std::string number(double value);
+bool execParams(pg_conn *connection, const std::string &sql, const std::vector<std::string> &values, pg_result **result = nullptr);
+
 // One document line: goods code, signed quantity and cost value.
 struct Line {
     std::string goods;

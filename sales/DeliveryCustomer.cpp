@@ -92,7 +92,8 @@ void PutCustomerDefaults(db::Dataset &header, db::Dataset &partner, bool withDep
                                                                                                          : employeeName(handlerCode));
     }
     const int creditDays = found ? partner[QStringLiteral("XYTS")].asInteger() : 0;
-    setField(header, term.field, term.days.value_or(creditDays));
+    if (!term.field.isEmpty())
+        setField(header, term.field, term.days.value_or(creditDays));
     header.post();
 }
 

@@ -26,7 +26,8 @@ Outcome FindCustomers(db::Dataset &partners, const QString &text, bool typed);
 Outcome OpenWalkInCustomer(db::Dataset &partners);
 
 // The payment term a customer sets on the header: the field and its days; without days the
-// partner's credit days XYTS (0 without a partner), as the delivery's SKQX takes them.
+// partner's credit days XYTS (0 without a partner), as the delivery's SKQX takes them. Without a
+// field (the sales order) no term is set.
 struct PaymentTerm {
     QString field = QStringLiteral("SKQX");
     std::optional<int> days;

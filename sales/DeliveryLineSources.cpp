@@ -279,6 +279,26 @@ Outcome CopyDeliveryIntoReturn(db::Connection &connection, db::Dataset &header, 
     return {};
 }
 
+Outcome CopyOrderIntoOrder(db::Connection &connection, db::Dataset &header, db::Dataset &lines, DeliveryState &state,
+                           const QString &orderId)
+{
+    db::Dataset ordered(&connection);
+    if (!ordered.open(QStringLiteral("select * from XDD_MX where ID=:id order by XH"), {{QStringLiteral("id"), orderId}}))
+        return Outcome::failure(ordered.lastError());
+    const QScopedValueRollback quiet(state.linesLive, false);
+    lines.last();
+    for (ordered.first(); !ordered.eof(); ordered.next()) {
+        editFreeLine(header, lines);
+        for (const QString &field : CopiedFields + QStringList{QStringLiteral("MJSL"), QStringLiteral("SL"), QStringLiteral("JS"), QStringLiteral("SS")})
+            lines[field].setValue(ordered[field].value());
+        lines[QStringLiteral("WFSL")].setValue(ordered[QStringLiteral("SL")].value());
+        lines[QStringLiteral("YFSL")].clear();
+        lines.post();
+    }
+    lines.first();
+    return {};
+}
+
 LineEntry PutSplitPartOnLine(DeliveryLines &rules, db::Dataset &header, db::Dataset &lines, const PackSplitDone &split)
 {
     if (split.packGoods.isEmpty())

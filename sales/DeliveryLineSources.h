@@ -54,6 +54,12 @@ Outcome CopySaleSourceLines(db::Connection &connection, db::Dataset &header, db:
 inline const QString ReferenceCustomerMissing = QStringLiteral("参考单据中的客户不存在！");
 Outcome CopyDeliveryIntoReturn(db::Connection &connection, db::Dataset &header, db::Dataset &lines, db::Dataset &customer,
                                DeliveryState &state, const QString &deliveryId);
+// Copies the lines of a stored sales order into the open sales order (the header is not copied):
+// each goes onto the current line while it holds no goods, else onto a new one, with its goods
+// fields, MJSL, packs, quantity, prices, amounts, retail and lowest price and flags as they stand;
+// WFSL := SL, YFSL empty (nothing delivered yet). The cursor ends on the first line.
+Outcome CopyOrderIntoOrder(db::Connection &connection, db::Dataset &header, db::Dataset &lines, DeliveryState &state,
+                           const QString &orderId);
 // After a pack split: the part's goods on the current line when it holds the pack, else on the
 // current line while it holds no goods, else on a new one; found and priced as picked goods.
 // Nothing without a pack.

@@ -132,6 +132,8 @@ void DeliveryLines::hookFields()
         if (!BadDecimalText(field, text) && m_lines[QStringLiteral("MJSL")].asFloat() > 0)
             SetDecimalFieldText(field, text);
     };
+    if (options.ordered)
+        return;
     for (const char *field : {"CKBM", "CKMC"})
         m_lines[QLatin1String(field)].info().onChange = [this](db::Field &) { warehouseChanged(); };
 }
@@ -141,8 +143,9 @@ void DeliveryLines::fieldChanged(const QString &field)
     if (!m_state.linesLive)
         return;
     const bool quantity = field == QLatin1String("SL") || field == QLatin1String("ZP");
+    const QString quantityRule = options.ordered ? QStringLiteral("SL_XD") : QStringLiteral("SL");
     if (field != QLatin1String("JF")) // every priced field on the sales side: gift lines keep zero amounts
-        CalcDocLine(quantity ? QStringLiteral("SL") : field, m_lines, m_state.linesLive, LineSide::Sales);
+        CalcDocLine(quantity ? quantityRule : field, m_lines, m_state.linesLive, LineSide::Sales);
     if (quantity)
         SyncPackQuantities(QStringLiteral("SL"), m_lines);
     recalcTotals(true);
@@ -224,6 +227,11 @@ bool DeliveryLines::openGoods(db::Dataset &goods, const QString &text, LineEntry
     if (options.returned)
         return goods.open(QStringLiteral("select S.* from BM_SP S where ") + condition + QStringLiteral(" and S.QY_FLAG=:yes order by LB,BM"),
                           params);
+    if (options.ordered)
+        return goods.open(QStringLiteral("select S.*,K.KYSL as SL from BM_SP S left join (select SPBM,KYSL from KC_KCDTB where BMBM=:dept) K "
+                                         "on S.BM=K.SPBM where ")
+                              + condition + QStringLiteral(" and S.QY_FLAG=:yes order by S.LB,S.BM"),
+                          params);
     // The available stock of the department per goods item, summed through the stock rows' goods
     // index for the matched goods only; without negative stock only goods with some are found.
     const QString inStock = AllowNegativeStock ? QString() : QStringLiteral(" and K.KYSL>0");
@@ -269,6 +277,8 @@ LineEntry DeliveryLines::putGoodsOnLine(const QString &text, LineEntryMode mode)
     const QString code = goods[QStringLiteral("BM")].asString();
     if (takeLine(code, mode))
         return {};
+    if (options.ordered)
+        return putOrderedGoods(goods, code);
     {
         Quiet quiet(m_state.linesLive);
         m_lines.edit();
@@ -283,6 +293,24 @@ LineEntry DeliveryLines::putGoodsOnLine(const QString &text, LineEntryMode mode)
         m_lines[QStringLiteral("SS")].setValue(1);
         if (options.counter)
             m_lines[QStringLiteral("KCSL")].setValue(goods[QStringLiteral("SL")].value());
+    }
+    priceLine(goods, code);
+    postIfEditing(m_lines);
+    return {};
+}
+
+// The ordered goods on the current line with the chosen stock row's available quantity, priced.
+LineEntry DeliveryLines::putOrderedGoods(db::Dataset &goods, const QString &code)
+{
+    {
+        Quiet quiet(m_state.linesLive);
+        m_lines.edit();
+        fillFromGoods(goods, false);
+        m_lines[QStringLiteral("KYSL")].setValue(goods[QStringLiteral("SL")].value());
+        m_lines[QStringLiteral("RT")].setValue(goodsRate(goods));
+        m_lines[QStringLiteral("SL")].setValue(1);
+        m_lines[QStringLiteral("SS")].setValue(1);
+        m_lines[QStringLiteral("WFSL")].setValue(1);
     }
     priceLine(goods, code);
     postIfEditing(m_lines);
@@ -385,8 +413,9 @@ bool DeliveryLines::lastSalePriceFound()
 // discount, no points), the department's price, the goods' price column; ZK of the line.
 double DeliveryLines::listPrice(db::Dataset &goods, const QString &goodsCode)
 {
-    double price = PromotionPrice(m_state.stockDept, goodsCode, m_state.priceColumn, ServerToday);
-    if (price > 0) {
+    double price = PromotionPrice(m_state.stockDept, goodsCode, m_state.priceColumn,
+                                  options.ordered && options.priceDay.isValid() ? options.priceDay : ServerToday);
+    if (price > 0 && !options.ordered) {
         m_lines[QStringLiteral("DZ")].setValue(No);
         m_lines[QStringLiteral("JF")].setValue(No);
     }
@@ -446,7 +475,7 @@ void DeliveryLines::repriceLines()
         priceComponent(goods, code);
         postIfEditing(m_lines);
     }
-    if (options.returned)
+    if (!options.promotions())
         return;
     // The new prices may meet or miss a gift threshold. Gifts run after every line is priced, so
     // that the walk never reprices a gift line the promotion has just set.
@@ -738,7 +767,7 @@ void DeliveryLines::recalcTotals(bool withPromotions)
 {
     if (!m_lines.isActive())
         return;
-    if (withPromotions && !options.returned && !m_lines.isEmpty()) {
+    if (withPromotions && options.promotions() && !m_lines.isEmpty()) {
         applyGiftPromotion();
         applyAmountPromotion();
         expandKit();
@@ -762,8 +791,10 @@ void DeliveryLines::totalsWalk()
         const bool gift = m_lines[QStringLiteral("ZP")].asString() == Yes;
         const bool showsDiscount = !gift && v("ZK") != 100 && discount > 0;
         m_lines.edit();
-        m_lines[QStringLiteral("XSCB")].setValue(cost);
-        m_lines[QStringLiteral("XSML")].setValue(margin);
+        if (!options.ordered) {
+            m_lines[QStringLiteral("XSCB")].setValue(cost);
+            m_lines[QStringLiteral("XSML")].setValue(margin);
+        }
         m_lines[QStringLiteral("ZKJE")].setValue(showsDiscount ? QVariant(RoundStored(discount)) : QVariant());
         m_lines.post();
         sums.quantity += v("SL");
@@ -791,13 +822,17 @@ void DeliveryLines::totalsWalk()
     if (!m_header.isActive() || m_header.isEmpty())
         return;
     m_header.edit();
-    for (auto [field, label, value] : {std::tuple{"ZSL", "总数量", sums.quantity}, std::tuple{"ZJS", "总件数", sums.packs},
-                                       std::tuple{"ZSS", "总散数", sums.loose}, std::tuple{"ZJE", "总金额", sums.amount},
-                                       std::tuple{"ZSE", "总税额", sums.tax}, std::tuple{"ZHJ", "总合计", sums.total},
-                                       std::tuple{"ZZK", "总折扣", sums.discount}, std::tuple{"ZCB", "总成本", sums.cost},
-                                       std::tuple{"ZML", "总毛利", sums.margin}, std::tuple{"YHE", "优惠额", sums.saving}})
-        if (!options.returned || qstrcmp(field, "YHE") != 0)
-            m_header[QLatin1String(field)].setValue(RoundMoney(QString::fromUtf8(label), value));
+    // An order keeps the first six; a return has no saving.
+    const std::tuple<const char *, const char *, double> headerSums[] = {
+        {"ZSL", "总数量", sums.quantity}, {"ZJS", "总件数", sums.packs},   {"ZSS", "总散数", sums.loose},
+        {"ZJE", "总金额", sums.amount},   {"ZSE", "总税额", sums.tax},     {"ZHJ", "总合计", sums.total},
+        {"ZZK", "总折扣", sums.discount}, {"ZCB", "总成本", sums.cost},    {"ZML", "总毛利", sums.margin},
+        {"YHE", "优惠额", sums.saving}};
+    const int kept = options.ordered ? 6 : options.returned ? 9 : 10;
+    for (int index = 0; index < kept; ++index) {
+        const auto &[field, label, value] = headerSums[index];
+        m_header[QLatin1String(field)].setValue(RoundMoney(QString::fromUtf8(label), value));
+    }
     m_header.post();
     if (totalsWritten)
         totalsWritten();

@@ -12,6 +12,7 @@
 #include "platform/db/Dataset.h"
 #include "sales/SalesDelivery.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -37,6 +38,13 @@ struct LineRulesOptions {
     // last one, its cost the goods' JJ whatever warehouse it takes; the lines keep no retail or
     // lowest price, bin or promotion, the header no saving.
     bool returned = false;
+    // A sales order: goods found once per stock row of the department (its reservation row
+    // included), the line taking the chosen row's available KYSL; no warehouse, cost, bin,
+    // promotions, kits or points; a promotional price of priceDay leaves DZ and JF as they are; the
+    // quantity sets the undelivered WFSL.
+    bool ordered = false;
+    QDate priceDay; // ordered: the day whose promotional prices apply (the order's date)
+    bool promotions() const { return !returned && !ordered; }
 };
 
 // What an entry came to. NotFound: "无符合条件的商品！"; Cancelled: the match list was closed;
@@ -127,6 +135,7 @@ private:
     void warehouseChanged();
     bool openGoods(db::Dataset &goods, const QString &text, LineEntryMode mode);
     bool takeLine(const QString &goods, LineEntryMode mode);
+    LineEntry putOrderedGoods(db::Dataset &goods, const QString &code);
     void fillFromGoods(db::Dataset &goods, bool withBin);
     QList<StockCost> stockRows(const QString &goods, const QString &condition, int limit);
     StockCost pickStockRow(const QString &goods);

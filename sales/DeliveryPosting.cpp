@@ -49,14 +49,6 @@ bool fail(db::Connection &connection, const QString &reason)
     return false;
 }
 
-// The header shows the state the posting stored, as stored (its write was MoveApprovalState).
-void showStoredApproval(db::Dataset &header, bool approving)
-{
-    const int row = header.recNo() - 1;
-    header.setCalculatedValue(row, header.fieldIndex(QStringLiteral("SH")), approving ? Approved : Unapproved);
-    header.setCalculatedValue(row, header.fieldIndex(QStringLiteral("SHR")), CurrentOperatorName);
-}
-
 // A reversal's refusals on the stored row, locked by the state's move.
 bool storedAllowsReversal(db::Connection &connection, const QString &id)
 {
@@ -131,8 +123,10 @@ std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, d
 {
     header.edit();
     header[QStringLiteral("RQ")].setValue(input.date);
-    header[tables.dueField].setValue(input.date.addDays(header[tables.termField].asInteger()));
-    header[QStringLiteral("PJLX")].setValue(QString::number(input.invoiceType));
+    if (!tables.termField.isEmpty()) {
+        header[tables.dueField].setValue(input.date.addDays(header[tables.termField].asInteger()));
+        header[QStringLiteral("PJLX")].setValue(QString::number(input.invoiceType));
+    }
     header.post();
     const std::pair<const char *, const char *> required[] = {
         {"DWBM", "客户"}, {"BMBM", "部门"}, {"JBRBM", "经办人"}, {"JSFSBM", "结算方式"}};
@@ -145,8 +139,9 @@ std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, d
     return std::nullopt;
 }
 
-std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &lines, const QString &summaryKind)
+std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &lines, const QString &summaryKind, LineCheck check)
 {
+    const bool sale = check == LineCheck::Sale;
     if (lines.state() != db::DatasetState::Browse)
         lines.post();
     const QString id = text(header, "ID");
@@ -157,9 +152,9 @@ std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &line
             continue;
         }
         QString missing;
-        if (text(lines, "CKBM").isEmpty())
+        if (sale && text(lines, "CKBM").isEmpty())
             missing = QStringLiteral("仓库");
-        if (text(lines, "ZP") != Approved && number(lines, "SL") == 0)
+        if ((!sale || text(lines, "ZP") != Approved) && number(lines, "SL") == 0)
             missing = QStringLiteral("数量");
         if (!missing.isEmpty())
             return QStringLiteral("当前行的[") + missing + QStringLiteral("]还没有填写呢！");
@@ -256,8 +251,6 @@ DeliverySaved SaveCheckedHeader(db::Connection &connection, const DeliveryDatase
 DeliverySaved StoreDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
                             const SettlementTotals &paid, bool recordNumber)
 {
-    DeliverySaved saved;
-    saved.voucherNumbers = paid.voucherNumbers;
     sets.header.edit();
     sets.header[QStringLiteral("CZJE")].setValue(RoundStored(paid.storedValue));
     sets.header[QStringLiteral("DXJF")].setValue(RoundStored(paid.pointsSpent));
@@ -267,7 +260,14 @@ DeliverySaved StoreDelivery(db::Connection &connection, const DeliveryDatasets &
     else
         sets.header[QStringLiteral("BCJF")].clear();
     sets.header.post();
+    DeliverySaved saved = StoreSaleDocument(connection, sets, input.isNew, recordNumber);
+    saved.voucherNumbers = paid.voucherNumbers;
+    return saved;
+}
 
+DeliverySaved StoreSaleDocument(db::Connection &connection, const DeliveryDatasets &sets, bool isNew, bool recordNumber)
+{
+    DeliverySaved saved;
     saved.id = text(sets.header, "ID");
     db::BatchGuard guard({&sets.header, &sets.lines, &sets.settlement});
     {
@@ -278,7 +278,7 @@ DeliverySaved StoreDelivery(db::Connection &connection, const DeliveryDatasets &
             saved.failure = unapproved.message();
             return saved;
         }
-        if (input.isNew) {
+        if (isNew) {
             const QString claimed = ClaimDocNumber(connection, sets.tables->kind, saved.id, {sets.tables->header});
             if (claimed.isEmpty()) {
                 saved.failure = connection.lastError();
@@ -297,13 +297,20 @@ DeliverySaved StoreDelivery(db::Connection &connection, const DeliveryDatasets &
         }
     }
     guard.dismiss();
-    if (input.isNew && recordNumber && !SaveDocNumber(connection, sets.tables->kind, saved.id))
+    if (isNew && recordNumber && !SaveDocNumber(connection, sets.tables->kind, saved.id))
         qWarning("the number %s was saved but not recorded in its series: %s", qPrintable(saved.id),
                  qPrintable(connection.lastError()));
     return saved;
 }
 
 // --- approval and reversal ------------------------------------------------------------------------
+
+void ShowStoredApproval(db::Dataset &header, bool approving)
+{
+    const int row = header.recNo() - 1;
+    header.setCalculatedValue(row, header.fieldIndex(QStringLiteral("SH")), approving ? Approved : Unapproved);
+    header.setCalculatedValue(row, header.fieldIndex(QStringLiteral("SHR")), CurrentOperatorName);
+}
 
 Outcome CheckDeliveryCard(db::Connection &connection, db::Dataset &header, const QString &enteredCard, const CardPasswordPrompt &askPassword)
 {
@@ -353,7 +360,7 @@ bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, cons
         || !UpdateMemberAccount(sets.customer, sets.header, approving ? MemberDirection::Add : MemberDirection::Subtract)
         || !WriteBatch(sets.customer))
         return false;
-    showStoredApproval(sets.header, approving);
+    ShowStoredApproval(sets.header, approving);
     const Outcome vouchers = approving ? RedeemVouchers(connection, id, voucherNumbers, ServerToday)
                                        : ReleaseVouchers(connection, id, voucherNumbers);
     return vouchers || fail(connection, vouchers.message());
@@ -373,11 +380,11 @@ SaleNotice DeliverySaleNotice(db::Dataset &header, const QString &enteredCard)
     return notice;
 }
 
-Outcome ReversalRefusal(db::Dataset &header)
+Outcome ReversalRefusal(db::Dataset &header, const QString &settled, const QString &atApproval)
 {
     if (!text(header, "PZH").trimmed().isEmpty())
         return Outcome::failure(QStringLiteral("该单已记帐，取消审核前，请先反记帐(编制)！"));
-    if (RoundStored(number(header, "EJS")) != RoundStored(number(header, "XJS")))
+    if (RoundStored(header[settled].asFloat()) != RoundStored(header[atApproval].asFloat()))
         return Outcome::failure(QStringLiteral("该单已有其它相关结算记录，不能取消审核！"));
     return {};
 }

@@ -50,7 +50,8 @@ struct DeliveryRefusal {
 };
 
 // --- the checks before the save -------------------------------------------------------------------
-// RQ, the due date (SKQZ := RQ + SKQX; the return's FKQZ by FKQX) and PJLX from the input; then
+// RQ, the due date (SKQZ := RQ + SKQX; the return's FKQZ by FKQX) and PJLX from the input (a kind
+// without a term field has neither); then
 // customer, department, handler and settlement method must be filled ("请先填写[客户]！" ...), and
 // a customer who is no member may not settle by stored value ("普通客户不能使用[储值卡]结算方式！").
 std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, db::Dataset &header, const DeliveryInput &input,
@@ -61,7 +62,10 @@ std::optional<DeliveryRefusal> CheckDeliveryHeader(db::Connection &connection, d
 // the others get XH 1..n and the document's ID, the first its goods name in the summary ZY. No
 // line left: "还没有填写商品明细呢！". The summary follows the rule of summaryKind (the counter's
 // "XSD_POS").
-std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &lines, const QString &summaryKind = QStringLiteral("XSD"));
+// A sales order (LineCheck::Order) takes no warehouse, and a line of quantity 0 stops it gift or not.
+enum class LineCheck { Sale, Order };
+std::optional<QString> CheckDeliveryLines(db::Dataset &header, db::Dataset &lines, const QString &summaryKind = QStringLiteral("XSD"),
+                                          LineCheck check = LineCheck::Sale);
 
 // What the settlement lines pay by stored value, vouchers and points.
 struct SettlementTotals {
@@ -101,6 +105,9 @@ DeliverySaved SaveCheckedHeader(db::Connection &connection, const DeliveryDatase
 // CZJE, DXJF and BCJF from what the settlement lines pay, then the transaction as above.
 DeliverySaved StoreDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
                             const SettlementTotals &paid, bool recordNumber = true);
+// The transaction alone: the stored header locked unapproved, a new number claimed, header, lines
+// and settlement lines written.
+DeliverySaved StoreSaleDocument(db::Connection &connection, const DeliveryDatasets &sets, bool isNew, bool recordNumber = true);
 
 // --- approval and reversal ------------------------------------------------------------------------
 // The card check before an approval spends stored value or uses a card: the member card rules
@@ -137,10 +144,15 @@ struct PostingChoice {
 bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
                   const QStringList &voucherNumbers, const PostingChoice &choice);
 
+// The header shows the approval state a posting stored (its write was MoveApprovalState), as stored.
+void ShowStoredApproval(db::Dataset &header, bool approving);
+
 // The reversal's refusals on the header as opened: a voucher number PZH
-// ("该单已记帐，取消审核前，请先反记帐(编制)！") or a later settlement (EJS ≠ XJS:
-// "该单已有其它相关结算记录，不能取消审核！").
-Outcome ReversalRefusal(db::Dataset &header);
+// ("该单已记帐，取消审核前，请先反记帐(编制)！") or a later settlement, the amount settled since
+// differing from the one at approval (a sale's EJS ≠ XJS, a sales order's open advance WJS ≠ YJS):
+// "该单已有其它相关结算记录，不能取消审核！".
+Outcome ReversalRefusal(db::Dataset &header, const QString &settled = QStringLiteral("EJS"),
+                        const QString &atApproval = QStringLiteral("XJS"));
 
 // What the member is told of the posted sale (NotifySale after the commit), from its header.
 SaleNotice DeliverySaleNotice(db::Dataset &header, const QString &enteredCard);

@@ -106,7 +106,8 @@ void StartDeliveryHeader(db::Dataset &header, const QString &id, const QString &
     header[QStringLiteral("ZDR")].setValue(CurrentOperatorName);
     header[QStringLiteral("ZDZK")].setValue(100);
     header[QStringLiteral("JSFSBM")].setValue(DefaultSettlement);
-    header[QStringLiteral("JQH")].setValue(HostName);
+    if (header.hasField(QStringLiteral("JQH"))) // a sales order keeps no workstation
+        header[QStringLiteral("JQH")].setValue(HostName);
     header[QStringLiteral("ZY")].setValue(QString());
     header[QStringLiteral("BZ")].setValue(QString());
     header[QStringLiteral("LX")].setValue(saleType);

@@ -25,7 +25,8 @@ void DeliveryLineEntry::hookFields()
         if (!text.trimmed().isEmpty())
             enterGoods(text.trimmed(), LineEntryMode::TypedCode);
     };
-    m_lines[QStringLiteral("CKBM")].info().onSetText = [this](db::Field &, const QString &text) { warehouseTyped(text.trimmed()); };
+    if (m_lines.hasField(QStringLiteral("CKBM"))) // a sales order's lines have no warehouse
+        m_lines[QStringLiteral("CKBM")].info().onSetText = [this](db::Field &, const QString &text) { warehouseTyped(text.trimmed()); };
     HookBcdSetText(m_lines, DecimalFieldTextHandler());
 }
 

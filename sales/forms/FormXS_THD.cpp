@@ -148,9 +148,6 @@ void TFormXS_THD::buildControls()
     DBEdit_PJHM->setMaxLength(15);
     DBEdit_ZDR = ReadOnlyBox(this, QStringLiteral("DBEdit_ZDR"));
     DBEdit_SHR = ReadOnlyBox(this, QStringLiteral("DBEdit_SHR"));
-    stYUSYE = ReadOnlyBox(this, QStringLiteral("stYUSYE"), QStringLiteral("预收余额"));
-    stYINSYE = ReadOnlyBox(this, QStringLiteral("stYINSYE"), QStringLiteral("应收余额"));
-    stYINFYE = ReadOnlyBox(this, QStringLiteral("stYINFYE"), QStringLiteral("应付余额"));
     place("客户：", customer);
     place("部门：", DBLookupComboBox_BM, DBEdit_BMMC);
     place("经办人：", DBLookupComboBox_JBR, DBEdit_JBRMC);
@@ -160,14 +157,11 @@ void TFormXS_THD::buildControls()
     place("票据号码：", DBEdit_PJHM);
     place("制单人：", DBEdit_ZDR);
     place("审核人：", DBEdit_SHR);
-    auto *balances = new QWidget(this);
-    auto *balanceRow = new QHBoxLayout(balances);
-    balanceRow->setContentsMargins(0, 0, 0, 0);
-    for (auto [box, caption] : {std::pair{stYUSYE, "预收"}, std::pair{stYINSYE, "应收"}, std::pair{stYINFYE, "应付"}}) {
-        balanceRow->addWidget(new QLabel(QString::fromUtf8(caption), balances));
-        balanceRow->addWidget(box);
-    }
-    place("余额：", balances);
+    BalanceBoxes balances;
+    place("余额：", BuildBalanceRow(this, balances));
+    stYUSYE = balances.advance;
+    stYINSYE = balances.receivable;
+    stYINFYE = balances.payable;
     layout->addLayout(header);
 
     auto *remark = new QHBoxLayout;
@@ -346,26 +340,10 @@ void TFormXS_THD::assignCustomer(const QString &code, bool typed)
 {
     if (code.isEmpty() || !editable())
         return;
-    m_state.headerDiscount = 100;
     m_state.enteredCard.clear();
-    db::Dataset found(&FormDM->MainConnection);
-    if (const Outcome opened = FindCustomers(found, code, typed); !opened) {
-        ui::ShowError(this, QStringLiteral("读取客户失败！"), opened.message());
-        return;
-    }
-    if (found.isEmpty() && !typed)
-        return;
-    if (found.isEmpty()) {
-        ui::ShowMsg(this, QStringLiteral("无符合条件的客户！"), QStringLiteral("提示："), ui::IconWarning);
-        DBEdit_DWBM->setFocus();
-    } else if (PickPartnerFromList(found, this)) { // cancelled: the first match all the same
-        DBEdit_DWBM->setFocus();
-        found.setRecNo(1);
-    }
     const QString previousDept = SQL_ZB[QStringLiteral("BMBM")].asString();
-    PutCustomerDefaults(SQL_ZB, found, true, ReturnTerm);
-    if (const Outcome customer = OpenCustomerRow(SQL_DW, SQL_ZB[QStringLiteral("DWBM")].asString()); !customer)
-        ui::ShowError(this, QStringLiteral("读取客户失败！"), customer.message());
+    if (!TakeCustomer(code, typed, ReturnTerm, DBEdit_DWBM))
+        return;
     if (SQL_ZB[QStringLiteral("BMBM")].asString() != previousDept)
         departmentChanged();
     followCustomer();
@@ -499,11 +477,7 @@ void TFormXS_THD::showHeader()
 // Shown when not zero.
 void TFormXS_THD::showBalances()
 {
-    const bool found = SQL_DW.isActive() && !SQL_DW.isEmpty();
-    for (auto [box, field] : {std::pair{stYUSYE, "YUSYE"}, std::pair{stYINSYE, "YINSYE"}, std::pair{stYINFYE, "YINFYE"}}) {
-        const bool shown = found && SQL_DW[QLatin1String(field)].asFloat() != 0;
-        box->setText(shown ? AmountText(SQL_DW[QLatin1String(field)]) : QString());
-    }
+    ShowBalances({stYUSYE, stYINSYE, stYINFYE}, SQL_DW);
 }
 
 void TFormXS_THD::ShowApprovalState()

@@ -194,6 +194,29 @@ bool SaleScreen::FindCustomer(db::Dataset &found, const QString &text, bool type
     return bool(opened);
 }
 
+bool SaleScreen::TakeCustomer(const QString &code, bool typed, const PaymentTerm &term, QLineEdit *box)
+{
+    m_state.headerDiscount = 100;
+    db::Dataset found(&FormDM->MainConnection);
+    if (const Outcome opened = FindCustomers(found, code, typed); !opened) {
+        ui::ShowError(m_window, QStringLiteral("读取客户失败！"), opened.message());
+        return false;
+    }
+    if (found.isEmpty() && !typed)
+        return false;
+    if (found.isEmpty()) {
+        ui::ShowMsg(m_window, QStringLiteral("无符合条件的客户！"), QStringLiteral("提示："), ui::IconWarning);
+        box->setFocus();
+    } else if (PickPartnerFromList(found, m_window)) { // cancelled: the first match all the same
+        box->setFocus();
+        found.setRecNo(1);
+    }
+    PutCustomerDefaults(SQL_ZB, found, true, term);
+    if (const Outcome customer = OpenCustomerRow(m_customer, SQL_ZB[QStringLiteral("DWBM")].asString()); !customer)
+        ui::ShowError(m_window, QStringLiteral("读取客户失败！"), customer.message());
+    return true;
+}
+
 void SaleScreen::FollowCustomerRow()
 {
     const bool found = m_customer.isActive() && !m_customer.isEmpty();

@@ -13,6 +13,7 @@
 #include "core/Pickers.h"
 #include "platform/db/Dataset.h"
 #include "platform/grid/DataGrid.h"
+#include "sales/DeliveryCustomer.h"
 #include "sales/DeliveryLines.h"
 #include "sales/DeliveryPosting.h"
 #include "sales/SalesDelivery.h"
@@ -118,6 +119,11 @@ protected:
     // The customers of the text (typed: also by initials); a silent code that found none gives the
     // walk-in customer. False when the read failed (its message shown).
     bool FindCustomer(db::Dataset &found, const QString &text, bool typed);
+    // The customer entry of the back-office documents: the customers of the code (typed: with "无符合
+    //条件的客户！" and the match list; a cancelled list takes the first all the same, the focus on
+    // box), the header's customer defaults with the term, the customer row reopened, the discount
+    // of new lines 100. False when nothing was taken (a silent code that found none, a failed read).
+    bool TakeCustomer(const QString &code, bool typed, const PaymentTerm &term, QLineEdit *box);
     // The member flags of the customer row.
     void FollowCustomerRow();
     // The price column and discount new lines take for the header's customer (the store-wide rate

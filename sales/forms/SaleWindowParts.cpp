@@ -17,6 +17,8 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QPlainTextEdit>
 
 QLineEdit *ReadOnlyBox(QWidget *parent, const QString &name, const QString &hint)
@@ -40,6 +42,30 @@ QString AmountText(const db::Field &field)
     return field.isValid() && !field.isNull() ? QString::number(field.asFloat(), 'f', 2) : QString();
 }
 
+QWidget *BuildBalanceRow(QWidget *window, BalanceBoxes &boxes)
+{
+    boxes.advance = ReadOnlyBox(window, QStringLiteral("stYUSYE"), QStringLiteral("预收余额"));
+    boxes.receivable = ReadOnlyBox(window, QStringLiteral("stYINSYE"), QStringLiteral("应收余额"));
+    boxes.payable = ReadOnlyBox(window, QStringLiteral("stYINFYE"), QStringLiteral("应付余额"));
+    auto *row = new QWidget(window);
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (auto [box, caption] : {std::pair{boxes.advance, "预收"}, std::pair{boxes.receivable, "应收"}, std::pair{boxes.payable, "应付"}}) {
+        layout->addWidget(new QLabel(QString::fromUtf8(caption), row));
+        layout->addWidget(box);
+    }
+    return row;
+}
+
+void ShowBalances(const BalanceBoxes &boxes, db::Dataset &customer)
+{
+    const bool found = customer.isActive() && !customer.isEmpty();
+    for (auto [box, field] : {std::pair{boxes.advance, "YUSYE"}, std::pair{boxes.receivable, "YINSYE"}, std::pair{boxes.payable, "YINFYE"}}) {
+        const bool shown = found && customer[QLatin1String(field)].asFloat() != 0;
+        box->setText(shown ? AmountText(customer[QLatin1String(field)]) : QString());
+    }
+}
+
 void ShowSaleHeader(const SaleHeaderBoxes &boxes, db::Dataset &header, const QString &termField, const QString &saleType,
                     std::initializer_list<std::pair<QLineEdit *, const char *>> amounts)
 {
@@ -54,13 +80,15 @@ void ShowSaleHeader(const SaleHeaderBoxes &boxes, db::Dataset &header, const QSt
     document_form::showCode(boxes.method, text(QStringLiteral("JSFSBM")));
     const QString methodName = text(QStringLiteral("JSFSMC")); // a new header shows the chosen method's name
     boxes.methodName->setText(methodName.isEmpty() && open ? boxes.method->currentText() : methodName);
-    if (open) {
-        const int invoice = SafeStrToInt(text(QStringLiteral("PJLX")));
-        boxes.invoiceType->setCurrentIndex(invoice >= 0 && invoice < boxes.invoiceType->count() ? invoice : 0);
+    if (open)
         boxes.saleType->setCurrentText(saleType);
+    if (boxes.invoiceType) {
+        const int invoice = SafeStrToInt(text(QStringLiteral("PJLX")));
+        if (open)
+            boxes.invoiceType->setCurrentIndex(invoice >= 0 && invoice < boxes.invoiceType->count() ? invoice : 0);
+        boxes.invoiceNumber->setText(text(QStringLiteral("PJHM")));
+        boxes.term->setCurrentText(text(termField));
     }
-    boxes.invoiceNumber->setText(text(QStringLiteral("PJHM")));
-    boxes.term->setCurrentText(text(termField));
     if (boxes.remark->toPlainText() != text(QStringLiteral("BZ")))
         boxes.remark->setPlainText(text(QStringLiteral("BZ")));
     boxes.maker->setText(text(QStringLiteral("ZDR")));
@@ -74,12 +102,13 @@ void ApplySaleRights(const DeliveryRights &rights, QLineEdit *customer, QLineEdi
 {
     if (!rights.typeCustomer)
         LockBox(customer);
-    if (!rights.adjustAmount)
+    if (!rights.adjustAmount && deduction)
         LockBox(deduction);
     if (!rights.wholesale)
         saleType->setEnabled(false);
     if (!rights.changePrices) {
-        lastPrice->setVisible(false);
+        if (lastPrice)
+            lastPrice->setVisible(false);
         SetColumnsReadOnly(grid, priceColumns, true, grid.palette().color(QPalette::WindowText));
     }
 }

@@ -50,16 +50,25 @@ struct SaleHeaderBoxes {
     QComboBox *invoiceType, *saleType;
     QLineEdit *invoiceNumber;
     QComboBox *term; // the payment term's box
+    // invoiceType, invoiceNumber and term may be null together: a kind without invoice or term
     QPlainTextEdit *remark;
     QLineEdit *maker, *approver;
 };
+// The customer's three balances 预收 YUSYE, 应收 YINSYE and 应付 YINFYE of the back-office documents:
+// read-only boxes in a row of their own, and their values (empty when zero or without a customer).
+struct BalanceBoxes {
+    QLineEdit *advance = nullptr, *receivable = nullptr, *payable = nullptr;
+};
+QWidget *BuildBalanceRow(QWidget *window, BalanceBoxes &boxes);
+void ShowBalances(const BalanceBoxes &boxes, db::Dataset &customer);
+
 // The header's values in the boxes (empty ones while no header is open): the term from termField,
 // a new header's method name from the method box, the amounts with two decimals.
 void ShowSaleHeader(const SaleHeaderBoxes &boxes, db::Dataset &header, const QString &termField, const QString &saleType,
                     std::initializer_list<std::pair<QLineEdit *, const char *>> amounts);
 
 // The silent rights on the window: without HY_SG the customer box and without JETJ the deduction
-// box locked, without CanUsePFJ the sale type fixed, without SJTZ the last-price box hidden and the
+// box (where there is one) locked, without CanUsePFJ the sale type fixed, without SJTZ the last-price box hidden and the
 // price columns read-only.
 void ApplySaleRights(const DeliveryRights &rights, QLineEdit *customer, QLineEdit *deduction, QComboBox *saleType,
                      QCheckBox *lastPrice, grid::DataGrid &grid, const QString &priceColumns);

@@ -18,11 +18,13 @@
 #include "sales/forms/FormXS109.h"
 #include "sales/forms/FormXS110.h"
 #include "sales/forms/FormXS_BHD.h"
+#include "sales/forms/FormXS_DHD.h"
 #include "sales/forms/FormXS_QDYH.h"
 #include "sales/forms/FormXS_THD.h"
 #include "sales/forms/FormXS_XSD.h"
 #include "sales/RepairOrders.h"
 #include "sales/Replenishment.h"
+#include "sales/SalesOrder.h"
 #include "sales/SalesReturn.h"
 
 namespace {
@@ -86,6 +88,9 @@ void RegisterSales()
     RegisterChildWindowClass<TFormXS_THD>(QStringLiteral("TFormXS_THD"));
     (void)RegisterMenuChild(QStringLiteral("XS_THD"), QStringLiteral("TFormXS_THD"));
     RegisterDocumentKind(ReturnTables.header, DocumentChildOpener(QStringLiteral("TFormXS_THD")));
+    RegisterChildWindowClass<TFormXS_DHD>(QStringLiteral("TFormXS_DHD"));
+    (void)RegisterMenuChild(QStringLiteral("XS_DHD"), QStringLiteral("TFormXS_DHD"));
+    RegisterDocumentKind(SalesOrderTables.header, DocumentChildOpener(QStringLiteral("TFormXS_DHD")));
     RegisterPicker(SettlementSplitDialog, PickerKey<Confirmed, SettlementSplitQuery>::Function(RunSettlementSplit));
     RegisterPicker(PaymentDialog, PickerKey<Confirmed, PaymentQuery>::Function(RunPayment));
     RegisterDocumentKind(RequestHeaderTable, DocumentDialogOpener<TFormXS_BHD>());
