@@ -105,13 +105,14 @@ Result<SetColumns> setColumns(db::Connection &connection, const QStringList &tab
 // DisplayName stay the set's), and its columns' names, each digested: the server digests the
 // set's, the program the registry's, and only the tables whose digests differ are read and compared.
 struct TableDigests {
-    QString rows;
-    QString columns;
+    QString head;    // its GG_TB_ZB row
+    QString rows;    // its GG_TB_MX rows
+    QString columns; // its columns' names in the catalog
     bool operator==(const TableDigests &) const = default;
 };
 
 // Separators that no dictionary text holds.
-const QChar FieldEnd(0x1f), RowEnd(0x1e), PartEnd(0x1d);
+const QChar FieldEnd(0x1f), RowEnd(0x1e);
 
 QString md5Text(const QString &text)
 {
@@ -130,27 +131,28 @@ TableDigests registryDigests(const DictTable &table)
     }
     names.sort();
     const QString head = QStringList{table.id, table.isType, table.isEnd, table.upDownFlag, table.billName}.join(FieldEnd);
-    return {md5Text(head + PartEnd + rows.join(RowEnd)), md5Text(names.join(QLatin1Char(',')))};
+    return {md5Text(head), md5Text(rows.join(RowEnd)), md5Text(names.join(QLatin1Char(',')))};
 }
 
-// The set's digests by upper-case table name. A stored text that is not as the program writes it
-// (another letter case, a null number, a name listed twice) only makes its table be compared.
+// The set's digests by upper-case table name, one kind to a row, each read without a join (a
+// join of the three costs the server more than the digests). A stored text that is not as the
+// program writes it (another letter case, a null number, a table listed twice) only makes its
+// table be compared.
 Result<QHash<QString, TableDigests>> setDigests(db::Connection &connection)
 {
     const QString sql = QStringLiteral(
-        "select coalesce(d.name, k.name), d.rows, k.columns from "
-        "(select coalesce(z.name, m.name) as name, md5(coalesce(z.head, '') || chr(29) || coalesce(m.body, '')) as rows from "
-        "(select upper(TableName) as name, string_agg(concat(ID, chr(31), IsType, chr(31), IsEnd, chr(31), UpDownFlag, chr(31), "
-        "BillName), chr(30) order by ID) as head from GG_TB_ZB group by upper(TableName)) z "
-        "full join (select upper(TableName) as name, string_agg(concat(XH, chr(31), MC, chr(31), LX, chr(31), KD, chr(31), XSW, "
-        "chr(31), AllowNull, chr(31), MR, chr(31), BZ), chr(30) order by XH, MC collate \"C\") as body from GG_TB_MX "
-        "group by upper(TableName)) m on m.name = z.name) d "
-        "full join (select upper(c.relname) as name, md5(string_agg(upper(a.attname::text), ',' order by upper(a.attname::text) "
-        "collate \"C\")) as columns from pg_class c join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 "
-        "and not a.attisdropped where %1 group by upper(c.relname)) k on k.name = d.name").arg(OwnServerTables);
+        "select 0, upper(TableName), md5(concat(ID, chr(31), IsType, chr(31), IsEnd, chr(31), UpDownFlag, chr(31), BillName)) "
+        "from GG_TB_ZB "
+        "union all select 1, upper(TableName), md5(string_agg(concat(XH, chr(31), MC, chr(31), LX, chr(31), KD, chr(31), XSW, "
+        "chr(31), AllowNull, chr(31), MR, chr(31), BZ), chr(30) order by XH, MC collate \"C\")) from GG_TB_MX group by upper(TableName) "
+        "union all select 2, upper(c.relname), md5(array_to_string(array(select upper(a.attname::text) from pg_attribute a "
+        "where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped order by upper(a.attname::text) collate \"C\"), ',')) "
+        "from pg_class c where %1").arg(OwnServerTables);
     QHash<QString, TableDigests> digests;
     if (!connection.forEachRow(sql, {}, [&](const db::Row &row) {
-            digests.insert(row.value(0).toString(), {row.value(1).toString(), row.value(2).toString()});
+            TableDigests &table = digests[row.value(1).toString()];
+            QString &digest = row.value(0).toInt() == 0 ? table.head : row.value(0).toInt() == 1 ? table.rows : table.columns;
+            digest = digest.isEmpty() ? row.value(2).toString() : QStringLiteral("-"); // a second row of a name matches nothing
         }))
         return Outcome::failure(connection.lastError());
     return digests;
