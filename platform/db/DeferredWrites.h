@@ -11,13 +11,13 @@ struct pg_conn;
 namespace db {
 
 // While one lives on a connection of the server kind, exec() (and so begin() and an inner
-// commit()) queues its statement (one to a call) and answers true at once, with no row count. The queue goes to
-// the server in one round trip before anything else the connection sends, at the outermost
-// commit() and at flush(); the first queued statement that failed fails that call with its reason,
-// and the statements after it do not run. For a run that is all or nothing in one transaction and
-// whose writes need no answer of their own: after a failure the caller rolls back, and runs it
-// again without deferring where it must know which statement failed. The embedded kind runs each
-// statement at once as before.
+// commit()) queues its statement, one to a call, and answers true at once, with no row count. The
+// queue goes to the server in one round trip before anything else the connection sends, at the
+// outermost commit() and at flush(); the first queued statement that failed fails that call with
+// its reason (flush() leaves the SQLSTATE unset), and the statements after it do not run. For a
+// run that is all or nothing in one transaction and whose writes need no answer of their own:
+// after a failure the caller rolls back, and runs it again without deferring where it must know
+// which statement failed. The embedded kind runs each statement at once as before.
 class DeferredWrites {
 public:
     explicit DeferredWrites(Connection &connection);
