@@ -6,8 +6,10 @@
 #include "core/SetPresence.h"
 #include "core/Settings.h"
 
+#include "platform/db/DeferredWrites.h"
 #include "platform/text/TextCodec.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QHash>
@@ -75,23 +77,104 @@ Result<QStringList> userColumnNames(db::Connection &connection)
 // The set's own tables in the server's catalog, as a condition on pg_class c.
 const QString OwnServerTables = QStringLiteral("c.relnamespace = current_schema()::regnamespace and c.relkind in ('r', 'p')");
 
-// The upper-case column names of every table of the set by upper-case table name, read at once (a
-// schema read per table costs round trips on the server kind), a row per table.
+// The upper-case column names of the set's tables by upper-case table name, read at once (a schema
+// read per table costs round trips on the server kind), a row per table: on the server kind those
+// of `tables` (upper case) alone, on the embedded kind, which reads its own file, every one.
 using SetColumns = QHash<QString, QSet<QString>>;
-Result<SetColumns> setColumns(db::Connection &connection)
+Result<SetColumns> setColumns(db::Connection &connection, const QStringList &tables)
 {
     const QString sql = connection.isSQLite()
         ? QStringLiteral("select m.name, group_concat(p.name, ',') from sqlite_master m join pragma_table_info(m.name) p "
                          "where m.type = 'table' group by m.name")
         : QStringLiteral("select c.relname, array_to_string(array(select a.attname from pg_attribute a where a.attrelid = c.oid "
-                         "and a.attnum > 0 and not a.attisdropped), ',') from pg_class c where %1").arg(OwnServerTables);
+                         "and a.attnum > 0 and not a.attisdropped), ',') from pg_class c where %1 "
+                         "and upper(c.relname) = any(cast(:tables as text[]))").arg(OwnServerTables);
+    const db::Params names{{QStringLiteral("tables"), QString(QLatin1Char('{') + tables.join(QLatin1Char(',')) + QLatin1Char('}'))}};
     SetColumns columns;
-    if (!connection.forEachRow(sql, {}, [&](const db::Row &row) {
+    if (!connection.forEachRow(sql, connection.isSQLite() ? db::Params() : names, [&](const db::Row &row) {
             const QStringList names = row.value(1).toString().toUpper().split(QLatin1Char(','), Qt::SkipEmptyParts);
             columns.insert(row.value(0).toString().toUpper(), QSet<QString>(names.begin(), names.end()));
         }))
         return Outcome::failure(connection.lastError());
     return columns;
+}
+
+// --- the tables to compare --------------------------------------------------------------------
+
+// A table's rows in the dictionary copy as far as the plan compares them (IsExecute and
+// DisplayName stay the set's), and its columns' names, each digested: the server digests the
+// set's, the program the registry's, and only the tables whose digests differ are read and compared.
+struct TableDigests {
+    QString head;    // its GG_TB_ZB row
+    QString rows;    // its GG_TB_MX rows
+    QString columns; // its columns' names in the catalog
+    bool operator==(const TableDigests &) const = default;
+};
+
+// Separators that no dictionary text holds.
+const QChar FieldEnd(0x1f), RowEnd(0x1e);
+
+QString md5Text(const QString &text)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(text.toUtf8(), QCryptographicHash::Md5).toHex());
+}
+
+// As the server's digests below make them from the stored rows.
+TableDigests registryDigests(const DictTable &table)
+{
+    QStringList rows, names;
+    for (const DictColumn &c : table.columns) {
+        rows << QStringList{QString::number(c.xh), c.name, c.type, QString::number(c.width), QString::number(c.decimals),
+                            c.allowNull ? QStringLiteral("T") : QStringLiteral("F"), c.defaultClause, c.caption}
+                    .join(FieldEnd);
+        names << c.name.toUpper();
+    }
+    names.sort();
+    const QString head = QStringList{table.id, table.isType, table.isEnd, table.upDownFlag, table.billName}.join(FieldEnd);
+    return {md5Text(head), md5Text(rows.join(RowEnd)), md5Text(names.join(QLatin1Char(',')))};
+}
+
+// The set's digests by upper-case table name, one kind to a row, each read without a join (a
+// join of the three costs the server more than the digests). A stored text that is not as the
+// program writes it (another letter case, a null number, a table listed twice) only makes its
+// table be compared.
+Result<QHash<QString, TableDigests>> setDigests(db::Connection &connection)
+{
+    const QString sql = QStringLiteral(
+        "select 0, upper(TableName), md5(concat(ID, chr(31), IsType, chr(31), IsEnd, chr(31), UpDownFlag, chr(31), BillName)) "
+        "from GG_TB_ZB "
+        "union all select 1, upper(TableName), md5(string_agg(concat(XH, chr(31), MC, chr(31), LX, chr(31), KD, chr(31), XSW, "
+        "chr(31), AllowNull, chr(31), MR, chr(31), BZ), chr(30) order by XH, MC collate \"C\")) from GG_TB_MX group by upper(TableName) "
+        "union all select 2, upper(c.relname), md5(array_to_string(array(select upper(a.attname::text) from pg_attribute a "
+        "where a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped order by upper(a.attname::text) collate \"C\"), ',')) "
+        "from pg_class c where %1").arg(OwnServerTables);
+    QHash<QString, TableDigests> digests;
+    if (!connection.forEachRow(sql, {}, [&](const db::Row &row) {
+            TableDigests &table = digests[row.value(1).toString()];
+            QString &digest = row.value(0).toInt() == 0 ? table.head : row.value(0).toInt() == 1 ? table.rows : table.columns;
+            digest = digest.isEmpty() ? row.value(2).toString() : QStringLiteral("-"); // a second row of a name matches nothing
+        }))
+        return Outcome::failure(connection.lastError());
+    return digests;
+}
+
+// The upper-case names of the used tables the plan must compare with the set: on the server kind
+// those whose digests differ, on the embedded kind, which reads its own file, every one.
+Result<QStringList> tablesToCompare(db::Connection &connection, const QList<const DictTable *> &used)
+{
+    QStringList names;
+    if (connection.isSQLite()) {
+        for (const DictTable *table : used)
+            names << table->name.toUpper();
+        return names;
+    }
+    const Result<QHash<QString, TableDigests>> digests = setDigests(connection);
+    if (!digests)
+        return digests.outcome();
+    for (const DictTable *table : used)
+        if (digests.value().value(table->name.toUpper()) != registryDigests(*table))
+            names << table->name.toUpper();
+    return names;
 }
 
 // One used table of the registry against the set: the statements it needs and its row of the copy.
@@ -127,15 +210,18 @@ Result<TableUpgrade> planTable(db::Connection &connection, const DictTable &want
     return upgrade;
 }
 
+// The stored values are checked before any table changes, so that the reads come together ahead
+// of the writes (one round trip for those on the server kind, see upgradeInTransaction).
 Outcome runPlan(db::Connection &connection, const UpgradePlan &plan)
 {
+    for (const TableUpgrade &table : plan.tables)
+        for (const UserColumn &column : table.retypedColumns)
+            if (const Outcome fits = CheckStoredValues(connection, table.table, column); !fits)
+                return fits;
     for (const TableUpgrade &table : plan.tables) {
         for (const QString &statement : table.statements)
             if (!connection.exec(statement))
                 return failedStatement(connection, statement);
-        for (const UserColumn &column : table.retypedColumns)
-            if (const Outcome fits = CheckStoredValues(connection, table.table, column); !fits)
-                return fits;
         if (const Outcome changed = ChangeColumnTypes(connection, table.table, table.retypedColumns); !changed)
             return changed;
     }
@@ -160,7 +246,8 @@ Outcome markBackOfficeFormats(db::Connection &connection)
         return Outcome::failure(connection.lastError());
     const QString statement = QStringLiteral("update GG_PZ set Attribute = :a where ShortName = :s");
     for (const auto &[shortName, attribute] : attributes)
-        if (!connection.exec(statement, {{QStringLiteral("a"), UpgradedFormatAttribute(attribute)}, {QStringLiteral("s"), shortName}}))
+        if (const QString upgraded = UpgradedFormatAttribute(attribute); upgraded != attribute
+            && !connection.exec(statement, {{QStringLiteral("a"), upgraded}, {QStringLiteral("s"), shortName}}))
             return failedStatement(connection, statement);
     return {};
 }
@@ -182,27 +269,29 @@ Outcome protectClearPasswords(db::Connection &connection)
     QStringList tables;
     if (!connection.forEachRow(present, {}, [&](const db::Row &row) { tables << row.value(0).toString(); }))
         return Outcome::failure(connection.lastError());
-    for (const auto &[table, column] : columns) {
-        if (!tables.contains(table))
-            continue;
-        QStringList clear;
-        if (!connection.forEachRow(QStringLiteral("select distinct ") + column + QStringLiteral(" from ") + table + QStringLiteral(" where ")
-                                       + column + QStringLiteral(" <> ''"),
-                                   {}, [&](const db::Row &row) {
-                                       const QString stored = row.value(0).toString();
-                                       if (!IsProtectedPassword(stored))
-                                           clear << stored;
-                                   }))
-            return Outcome::failure(connection.lastError());
+    // The distinct values of every present column in one read, each row naming its column by position.
+    QStringList selects;
+    for (qsizetype i = 0; i < columns.size(); ++i)
+        if (const auto &[table, column] = columns[i]; tables.contains(table))
+            selects << QStringLiteral("select %1, %2 from %3 where %2 <> ''").arg(i).arg(column, table);
+    if (selects.isEmpty())
+        return {};
+    QList<std::pair<qsizetype, QString>> clear;
+    if (!connection.forEachRow(selects.join(QStringLiteral(" union ")), {}, [&](const db::Row &row) {
+            const QString stored = row.value(1).toString();
+            if (!IsProtectedPassword(stored))
+                clear.append({row.value(0).toInt(), stored});
+        }))
+        return Outcome::failure(connection.lastError());
+    for (const auto &[at, password] : clear) {
+        const auto &[table, column] = columns[at];
         const QString statement = QStringLiteral("update ") + table + QStringLiteral(" set ") + column + QStringLiteral(" = :p where ") + column
                                   + QStringLiteral(" = :c");
-        for (const QString &password : clear) {
-            const QString digest = ProtectPassword(password);
-            if (digest.isEmpty())
-                return Outcome::failure(QStringLiteral("密码无法加密保存"));
-            if (!connection.exec(statement, {{QStringLiteral("p"), digest}, {QStringLiteral("c"), password}}))
-                return failedStatement(connection, statement);
-        }
+        const QString digest = ProtectPassword(password);
+        if (digest.isEmpty())
+            return Outcome::failure(QStringLiteral("密码无法加密保存"));
+        if (!connection.exec(statement, {{QStringLiteral("p"), digest}, {QStringLiteral("c"), password}}))
+            return failedStatement(connection, statement);
     }
     return {};
 }
@@ -214,21 +303,36 @@ Outcome stampVersion(db::Connection &connection)
 }
 
 // The plan (when there is one) and the fixed steps, in one transaction.
+Outcome upgradeSteps(db::Connection &connection, const UpgradePlan *plan)
+{
+    db::Transaction transaction(connection);
+    if (plan)
+        if (Outcome planned = runPlan(connection, *plan); !planned)
+            return planned;
+    for (const auto step : {closeDecimalsColumnLists, markBackOfficeFormats, protectClearPasswords, stampVersion})
+        if (Outcome stepped = step(connection); !stepped)
+            return stepped;
+    if (!transaction.commit())
+        return Outcome::failure(connection.lastError());
+    return {};
+}
+
+// On the server kind the writes between two reads go together (a round trip each costs more than
+// most of them); should that run fail, it is rolled back and run again a statement at a time, so
+// that the failure names its statement.
 Outcome upgradeInTransaction(db::Connection &connection, const UpgradePlan *plan)
 {
-    const Outcome done = [&]() -> Outcome {
-        db::Transaction transaction(connection);
-        if (plan)
-            if (Outcome planned = runPlan(connection, *plan); !planned)
-                return planned;
-        for (const auto step : {closeDecimalsColumnLists, markBackOfficeFormats, protectClearPasswords, stampVersion})
-            if (Outcome stepped = step(connection); !stepped)
-                return stepped;
-        if (!transaction.commit())
-            return Outcome::failure(connection.lastError());
-        return {};
-    }();
-    connection.invalidateSchema(); // the tables changed, or their change was rolled back
+    if (!connection.isSQLite()) {
+        const bool done = [&] {
+            db::DeferredWrites together(connection);
+            return upgradeSteps(connection, plan).ok();
+        }();
+        connection.invalidateSchema(); // the tables changed, or their change was rolled back
+        if (done)
+            return {};
+    }
+    const Outcome done = upgradeSteps(connection, plan);
+    connection.invalidateSchema();
     if (!done)
         return Outcome::failure(FailurePrefix + done.message());
     return {};
@@ -319,23 +423,34 @@ QString UpgradePlan::scriptText(int kind) const
 
 Result<UpgradePlan> PlanUpgrade(db::Connection &connection, const Dictionary &registry)
 {
+    QList<const DictTable *> used;
+    for (const DictTable *wanted : registry.tablesById())
+        if (DictFlag(wanted->isUse))
+            used << wanted;
+    const Result<QStringList> compared = tablesToCompare(connection, used);
+    if (!compared)
+        return compared.outcome();
     UpgradePlan plan;
-    const Outcome loaded = plan.setDictionary.loadFromDatabase(connection, QStringLiteral("GG_TB_ZB"), QStringLiteral("GG_TB_MX"));
-    if (!loaded)
+    if (compared.value().isEmpty())
+        return plan;
+    Dictionary had;
+    if (const Outcome loaded = had.loadFromDatabase(connection, QStringLiteral("GG_TB_ZB"), QStringLiteral("GG_TB_MX"), compared.value()); !loaded)
         return loaded;
-    const Result<QStringList> userColumns = userColumnNames(connection);
+    const bool keepsUserTypes = std::any_of(UserColumnTables().begin(), UserColumnTables().end(),
+                                            [&](const QString &table) { return compared.value().contains(table.toUpper()); });
+    const Result<QStringList> userColumns = keepsUserTypes ? userColumnNames(connection) : Result<QStringList>(QStringList());
     if (!userColumns)
         return userColumns.outcome();
-    const Result<SetColumns> tables = setColumns(connection);
+    const Result<SetColumns> tables = setColumns(connection, compared.value());
     if (!tables)
         return tables.outcome();
-    const Dictionary had = plan.setDictionary;
     QHash<QString, const DictTable *> hadByName; // the first table of a name, as Dictionary::table finds it
     for (const DictTable &table : had.tables())
         if (!hadByName.contains(table.name.toUpper()))
             hadByName.insert(table.name.toUpper(), &table);
-    for (const DictTable *wanted : registry.tablesById()) {
-        if (!DictFlag(wanted->isUse))
+    const QSet<QString> comparedNames(compared.value().begin(), compared.value().end());
+    for (const DictTable *wanted : used) {
+        if (!comparedNames.contains(wanted->name.toUpper()))
             continue;
         DictTable stored;
         const DictTable *before = hadByName.value(wanted->name.toUpper());

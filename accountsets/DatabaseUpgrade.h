@@ -26,15 +26,16 @@ struct TableUpgrade {
 };
 struct UpgradePlan {
     QList<TableUpgrade> tables;
-    Dictionary setDictionary; // GG_TB_ZB / GG_TB_MX as they will be afterwards
+    Dictionary setDictionary; // the rows in GG_TB_ZB / GG_TB_MX of the tables compared, as they will be afterwards
     QStringList changedTables; // the tables whose rows there change
     // The statements as the script shows them: "[DB]" then one per line; empty when current.
     QString scriptText(int kind) const;
 };
 
-// Compares every used table of `registry` with the set's tables and its dictionary copy. The user
-// columns of GG_ZD keep the set's types; nothing is dropped. Refused for a type change the column
-// rules cannot make (neither text nor number).
+// Compares every used table of `registry` with the set's tables and its dictionary copy (on the
+// server kind first by digests the server makes, reading only the tables whose digests differ).
+// The user columns of GG_ZD keep the set's types; nothing is dropped. Refused for a type change the
+// column rules cannot make (neither text nor number).
 Result<UpgradePlan> PlanUpgrade(db::Connection &connection, const Dictionary &registry);
 
 // Refused while others use the set, or for a version CheckUpgradableVersion refuses.

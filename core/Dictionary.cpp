@@ -134,15 +134,31 @@ private:
     QList<int> m_at;
 };
 
+// " where upper(TableName) in (...)" for the tables, with their names bound; empty for none.
+QString tablesCondition(const QStringList &tables, db::Params &names)
+{
+    if (tables.isEmpty())
+        return {};
+    QStringList markers;
+    for (const QString &table : tables) {
+        markers << QStringLiteral(":t%1").arg(markers.size());
+        names.insert(markers.last().mid(1), table.toUpper());
+    }
+    return QStringLiteral(" where upper(TableName) in (%1)").arg(markers.join(QLatin1Char(',')));
+}
+
 } // namespace
 
-Outcome Dictionary::loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict)
+Outcome Dictionary::loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict,
+                                     const QStringList &onlyTables)
 {
     m_tables.clear();
+    db::Params names;
+    const QString where = tablesCondition(onlyTables, names);
     enum { Name, Id, IsType, IsUse, IsExecute, IsEnd, UpDownFlag, BillName, DisplayName };
     FieldsByName tableFields{"TableName", "ID", "IsType", "IsUse", "IsExecute", "IsEnd", "UpDownFlag", "BillName", "DisplayName"};
     QHash<QString, qsizetype> byName;
-    const bool tablesRead = connection.forEachRow(QStringLiteral("select * from %1 order by ID").arg(tableDict), {}, [&](const db::Row &row) {
+    const bool tablesRead = connection.forEachRow(QStringLiteral("select * from %1%2 order by ID").arg(tableDict, where), names, [&](const db::Row &row) {
         DictTable t;
         t.name = tableFields.text(row, Name);
         t.id = tableFields.text(row, Id);
@@ -161,7 +177,7 @@ Outcome Dictionary::loadFromDatabase(db::Connection &connection, const QString &
         return Outcome::failure(connection.lastError());
     enum { Table, Xh, Mc, Lx, Kd, Xsw, AllowNull, Mr, Bz };
     FieldsByName columnFields{"TableName", "XH", "MC", "LX", "KD", "XSW", "AllowNull", "MR", "BZ"};
-    const bool columnsRead = connection.forEachRow(QStringLiteral("select * from %1 order by TableName, XH").arg(columnDict), {}, [&](const db::Row &row) {
+    const bool columnsRead = connection.forEachRow(QStringLiteral("select * from %1%2 order by TableName, XH").arg(columnDict, where), names, [&](const db::Row &row) {
         const auto found = byName.constFind(columnFields.text(row, Table).toUpper());
         if (found == byName.constEnd())
             return;

@@ -38,8 +38,10 @@ public:
     // Reads every "*.dict" file of the folder in name order; a failure names file and line.
     Outcome loadFolder(const QString &folder);
     Outcome parse(const QString &text, const QString &source);
-    // Reads TB_ZB and TB_MX (or the copies GG_TB_ZB and GG_TB_MX) of an open database.
-    Outcome loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict);
+    // Reads TB_ZB and TB_MX (or the copies GG_TB_ZB and GG_TB_MX) of an open database; given
+    // onlyTables, the rows of those tables alone (names compared in upper case).
+    Outcome loadFromDatabase(db::Connection &connection, const QString &tableDict, const QString &columnDict,
+                             const QStringList &onlyTables = {});
 
     const QList<DictTable> &tables() const { return m_tables; }
     const DictTable *table(const QString &name) const;

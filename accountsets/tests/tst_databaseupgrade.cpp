@@ -112,6 +112,83 @@ private slots:
         QCOMPARE(set.scalar("select Attribute from GG_PZ where ShortName = 'XSD'").toString(), QString("－后台"));
     }
 
+    // Only what differs between the set and the registry enters the plan: a caption of the copy, a
+    // column the table lacks, a width of the copy; the other tables stay out of it.
+    void plansWhatDiffers_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("change");
+        QTest::addColumn<QString>("statement");   // in the plan of BM_BM, "" for none
+        QTest::addColumn<QString>("retyped");     // the column of BM_BM whose type changes, "" for none
+        QTest::addColumn<bool>("rowsRewritten");  // BM_BM's rows in the copy
+        testing::forEachKind([](int kind, const QString &name) {
+            QTest::newRow(qPrintable(name + ": caption in the copy"))
+                << kind << "update GG_TB_MX set BZ = '旧名称' where TableName = 'BM_BM' and MC = 'MC'" << "" << "" << true;
+            QTest::newRow(qPrintable(name + ": column missing from the table"))
+                << kind << "alter table BM_BM drop column LXR" << "alter table BM_BM add LXR" << "" << false;
+            QTest::newRow(qPrintable(name + ": width in the copy"))
+                << kind << "update GG_TB_MX set KD = 60 where TableName = 'BM_BM' and MC = 'DZ'" << "" << "DZ" << true;
+        });
+    }
+    void plansWhatDiffers()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(QString, change);
+        QFETCH(QString, statement);
+        QFETCH(QString, retyped);
+        QFETCH(bool, rowsRewritten);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        QVERIFY2(set.connection().exec(change), qPrintable(set.connection().lastError()));
+        set.connection().invalidateSchema();
+
+        const Result<UpgradePlan> plan = PlanUpgrade(set.connection(), testing::ShippedDictionary());
+        VERIFY_OK(plan.outcome());
+        QCOMPARE(plan.value().changedTables, rowsRewritten ? QStringList{"BM_BM"} : QStringList());
+        const bool changesTable = !statement.isEmpty() || !retyped.isEmpty();
+        QCOMPARE(plan.value().tables.size(), changesTable ? 1 : 0);
+        if (changesTable) {
+            const TableUpgrade &table = plan.value().tables.first();
+            QCOMPARE(table.table, QString("BM_BM"));
+            QCOMPARE(table.statements.size(), statement.isEmpty() ? 0 : 1);
+            if (!statement.isEmpty())
+                QVERIFY2(table.statements.first().startsWith(statement), qPrintable(table.statements.first()));
+            QCOMPARE(table.retypedColumns.size(), retyped.isEmpty() ? 0 : 1);
+            if (!retyped.isEmpty())
+                QCOMPARE(table.retypedColumns.first().name, retyped);
+        }
+        VERIFY_OK(RunUpgrade(set.connection(), plan.value()));
+        const Result<UpgradePlan> again = PlanUpgrade(set.connection(), testing::ShippedDictionary());
+        VERIFY_OK(again.outcome());
+        QCOMPARE(again.value().scriptText(kind), QString());
+        QCOMPARE(again.value().changedTables, QStringList());
+    }
+
+    // A statement of the plan that the database refuses fails the whole upgrade naming it, and
+    // nothing of the upgrade stays (the server kind sends its writes together: see the run).
+    void failingStatementNamesItself_data() { testing::addKindRows(); }
+    void failingStatementNamesItself()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        makeEarlierSet(set);
+        QVERIFY(set.connection().exec("update GG_TB_XS set FW = 'SL,SS' where XH = 1"));
+        const QString before = version(set);
+        const Result<UpgradePlan> plan = PlanUpgrade(set.connection(), testing::ShippedDictionary());
+        VERIFY_OK(plan.outcome());
+        QVERIFY(set.connection().exec("create table BM_ZY (BM varchar(10))")); // made meanwhile
+        set.connection().invalidateSchema();
+
+        const Outcome done = RunUpgrade(set.connection(), plan.value());
+        QVERIFY(!done);
+        QVERIFY2(done.message().startsWith("帐套升级失败！原因：create table BM_ZY"), qPrintable(done.message()));
+        QVERIFY(!set.connection().tableColumns("BM_SP").contains("JP", Qt::CaseInsensitive));
+        verifyWidth(set, "BM_SP", "MC", 30);
+        QCOMPARE(set.scalar("select count(*) from GG_TB_MX where TableName = 'BM_ZY'").toInt(), 0);
+        QCOMPARE(set.scalar("select FW from GG_TB_XS where XH = 1").toString(), QString("SL,SS"));
+        QCOMPARE(version(set), before);
+        QCOMPARE(set.connection().transactionDepth(), 0);
+    }
+
     // Passwords older data stored in clear take the protected form in the upgrade, so that their
     // owners log in with them again; protected and empty values stay as they are.
     void protectsClearPasswords_data() { testing::addKindRows(); }

@@ -1,5 +1,6 @@
 #include "platform/db/BoundStatements.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DeferredWrites.h"
 #include "platform/loader/Libpq.h"
 
 #include <QLocale>
@@ -748,6 +749,52 @@ BoundStatements::Result BoundStatements::selectServer(const QString &sql, const 
     }
     libpq::PQclear(pg);
     return result;
+}
+
+// Every statement is sent, then the sync, before the first outcome is read: their answers are
+// short, so neither side fills its buffer waiting on the other.
+PipelineOutcome RunServerPipeline(pg_conn *handle, const std::vector<PipelinedStatement> &statements)
+{
+    PipelineOutcome outcome;
+    const auto failed = [&](const PGresult *result) {
+        outcome.error = QString::fromUtf8(result ? libpq::PQresultErrorMessage(result) : libpq::PQerrorMessage(handle)).trimmed();
+        outcome.errorState = result ? QString::fromUtf8(libpq::PQresultErrorField(result, PG_DIAG_SQLSTATE)) : QString();
+    };
+    if (libpq::PQtransactionStatus(handle) == PQTRANS_ACTIVE) {
+        outcome.error = QStringLiteral("数据库连接正忙");
+        return outcome;
+    }
+    if (!libpq::PQenterPipelineMode(handle)) {
+        failed(nullptr);
+        return outcome;
+    }
+    size_t sent = 0;
+    for (; sent < statements.size(); ++sent) {
+        const ServerValues bound(statements[sent].values);
+        if (!libpq::PQsendQueryParams(handle, numberedMarkers(statements[sent].text).toUtf8().constData(), bound.count(), nullptr,
+                                      bound.pointers.data(), bound.lengths.data(), bound.formats.data(), 0))
+            break;
+    }
+    bool ok = sent == statements.size();
+    if (!ok)
+        failed(nullptr);
+    const bool synced = libpq::PQpipelineSync(handle);
+    for (size_t i = 0; i < sent; ++i)
+        while (PGresult *result = libpq::PQgetResult(handle)) { // a statement's results end in null
+            const ExecStatusType status = libpq::PQresultStatus(result);
+            if (ok && status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
+                ok = false;
+                failed(result);
+            }
+            libpq::PQclear(result);
+        }
+    if (synced)
+        libpq::PQclear(libpq::PQgetResult(handle)); // the sync's own result
+    libpq::PQexitPipelineMode(handle);
+    outcome.ok = ok && synced;
+    if (ok && !synced)
+        failed(nullptr);
+    return outcome;
 }
 
 } // namespace db

@@ -1,5 +1,6 @@
 #include "platform/db/Connection.h"
 #include "platform/db/BoundStatements.h"
+#include "platform/db/DeferredWrites.h"
 #include "platform/db/SqlText.h"
 
 #include <QAtomicInt>
@@ -81,6 +82,56 @@ QVariant boundByDriver(const QVariant &value)
         return {};
     return stored;
 }
+
+// The statements DeferredWrites queued, by connection.
+thread_local std::unordered_map<const Connection *, std::vector<PipelinedStatement>> deferredWrites;
+
+std::vector<PipelinedStatement> *deferredOf(const Connection *connection)
+{
+    if (deferredWrites.empty())
+        return nullptr;
+    const auto it = deferredWrites.find(connection);
+    return it == deferredWrites.end() ? nullptr : &it->second;
+}
+
+// Sends what DeferredWrites queued on the connection, before anything else goes to the server.
+bool sendDeferred(Connection &connection, QString &errorState)
+{
+    std::vector<PipelinedStatement> *queue = deferredOf(&connection);
+    if (!queue || queue->empty())
+        return true;
+    const std::vector<PipelinedStatement> statements = std::move(*queue);
+    queue->clear();
+    const PipelineOutcome sent = RunServerPipeline(*static_cast<pg_conn **>(connection.database().driver()->handle().data()), statements);
+    if (sent.ok)
+        return true;
+    errorState = sent.errorState;
+    connection.setLastError(sent.error);
+    return false;
+}
+
+// Takes the connection's queue aside while a statement must go at once (it was sent just before).
+class DeferralPause {
+public:
+    explicit DeferralPause(const Connection *connection) : m_connection(connection)
+    {
+        const auto it = deferredWrites.find(connection);
+        m_paused = it != deferredWrites.end();
+        if (m_paused)
+            deferredWrites.erase(it);
+    }
+    ~DeferralPause()
+    {
+        if (m_paused)
+            deferredWrites.emplace(m_connection, std::vector<PipelinedStatement>());
+    }
+    DeferralPause(const DeferralPause &) = delete;
+    DeferralPause &operator=(const DeferralPause &) = delete;
+
+private:
+    const Connection *m_connection;
+    bool m_paused = false;
+};
 
 QString errorText(const QSqlError &error)
 {
@@ -218,6 +269,8 @@ void Connection::close()
 {
     if (!QSqlDatabase::contains(m_name))
         return;
+    if (std::vector<PipelinedStatement> *deferred = deferredOf(this))
+        deferred->clear(); // never sent: the server drops the transaction they belonged to
     m_prepared.clear();
     m_positional.clear();
     m_kept = QSqlQuery();
@@ -264,6 +317,8 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
     m_lastErrorState.clear();
     if (!isOpen())
         return fail(QStringLiteral("数据库没有连接"));
+    if (!sendDeferred(*this, m_lastErrorState))
+        return false;
     const PositionalSql positional = toPositional(sql);
     query = QSqlQuery(database());
     query.setForwardOnly(true);
@@ -290,6 +345,15 @@ bool Connection::run(QSqlQuery &query, const QString &sql, const Params &params)
 
 bool Connection::exec(const QString &sql, const Params &params)
 {
+    if (std::vector<PipelinedStatement> *deferred = deferredOf(this); deferred && isOpen()) {
+        m_rowsAffected = 0;
+        m_lastErrorState.clear();
+        QVariantList values;
+        const QString *text = boundForm(sql, params, values);
+        if (text)
+            deferred->push_back({*text, std::move(values)});
+        return text;
+    }
     if (params.isEmpty() || !readsOwnRows()) {
         QSqlQuery query;
         return run(query, sql, params);
@@ -419,7 +483,7 @@ bool Connection::runBound(const QString &sql, const QVariantList &values, QVaria
     m_lastErrorState.clear();
     if (firstValue)
         *firstValue = QVariant();
-    if (!bound())
+    if (!bound() || !sendDeferred(*this, m_lastErrorState))
         return false;
     BoundStatements::Result result = m_bound->exec(sql, values, row);
     if (!result.ok) {
@@ -473,7 +537,7 @@ bool Connection::readBound(const QString &sql, const Params &params,
     m_lastErrorState.clear();
     QVariantList values;
     const QString *text = boundForm(sql, params, values);
-    if (!text || !bound())
+    if (!text || !bound() || !sendDeferred(*this, m_lastErrorState))
         return false;
     const BoundStatements::Result result = read(*m_bound, *text, values);
     if (result.ok)
@@ -507,6 +571,9 @@ bool Connection::tryExec(const QString &sql, const Params &params)
 {
     if (m_depth == 0 || isSQLite())
         return exec(sql, params);
+    if (!sendDeferred(*this, m_lastErrorState))
+        return false;
+    const DeferralPause atOnce(this); // its failure is confined here, not later to the whole queue
     const QString savepoint = QStringLiteral("kv_try");
     QSqlQuery(database()).exec(QStringLiteral("SAVEPOINT ") + savepoint);
     const bool ok = exec(sql, params);
@@ -516,16 +583,18 @@ bool Connection::tryExec(const QString &sql, const Params &params)
     return ok;
 }
 
+// Through the kind's own client, as the reads go: one round trip on the server kind, where Qt's
+// driver would prepare, execute and deallocate a statement with parameters.
 QVariant Connection::scalar(const QString &sql, const Params &params)
 {
-    if (isSQLite()) {
-        SelectedRows selected;
-        return readAll(sql, params, selected) && !selected.rows.empty() ? selected.rows.front().value(0) : QVariant();
-    }
-    QSqlQuery query;
-    if (!run(query, sql, params) || !query.next())
-        return {};
-    return query.value(0);
+    QVariant first;
+    bool seen = false;
+    const bool read = forEachRow(sql, params, [&](const Row &row) {
+        if (!seen)
+            first = row.value(0);
+        seen = true;
+    });
+    return read ? first : QVariant();
 }
 
 // Transaction statements are the fixed cost of every write: on SQLite they run kept on the
@@ -552,7 +621,7 @@ bool Connection::commit()
         return fail(QStringLiteral("没有进行中的事务"));
     const QString statement = m_depth == 1 ? QStringLiteral("COMMIT")
                                            : QStringLiteral("RELEASE SAVEPOINT kv_level_%1").arg(m_depth - 1);
-    if (!execControl(statement))
+    if (!execControl(statement) || (m_depth == 1 && !sendDeferred(*this, m_lastErrorState)))
         return false;
     setDepth(m_depth - 1);
     return true;
@@ -564,6 +633,8 @@ bool Connection::rollback()
         return fail(QStringLiteral("没有进行中的事务"));
     const QString error = m_lastError; // keep the reason of the failure that led here
     const QString errorState = m_lastErrorState;
+    sendDeferred(*this, m_lastErrorState); // whatever it reports, the rollback undoes it
+    const DeferralPause atOnce(this);
     bool ok;
     if (m_depth == 1) {
         ok = execControl(QStringLiteral("ROLLBACK"));
@@ -788,6 +859,26 @@ bool Connection::hasDefault(const QString &table, const QString &column)
     loadTableSchema(table);
     const auto &defaulted = byName(m_schema, table)->defaulted;
     return byName(defaulted, column) != defaulted.constEnd();
+}
+
+DeferredWrites::DeferredWrites(Connection &connection) : m_connection(connection)
+{
+    if (!connection.isSQLite() && !deferredOf(&connection))
+        m_owner = deferredWrites.emplace(&connection, std::vector<PipelinedStatement>()).second;
+}
+
+DeferredWrites::~DeferredWrites()
+{
+    if (!m_owner)
+        return;
+    flush();
+    deferredWrites.erase(&m_connection);
+}
+
+bool DeferredWrites::flush()
+{
+    QString errorState;
+    return sendDeferred(m_connection, errorState);
 }
 
 Transaction::Transaction(Connection &connection) : m_connection(connection)

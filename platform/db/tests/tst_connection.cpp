@@ -1,6 +1,7 @@
 // The database layer sits below the data dictionary: its tests make tables of their own, each shaped for the case.
 #include "platform/db/BoundStatements.h"
 #include "platform/db/Connection.h"
+#include "platform/db/DeferredWrites.h"
 #include "platform/db/SqlText.h"
 #include "testing/TestDb.h"
 
@@ -105,6 +106,60 @@ private slots:
         } // not committed
         QCOMPARE(c->scalar("select count(*) from T").toInt(), 3);
         QCOMPARE(c->transactionDepth(), 0);
+    }
+
+    // Writes sent together keep the rules of transactions: a read sees the writes queued before it,
+    // an inner level rolls back its own, a tried statement's failure stays its own.
+    void deferredWritesKeepTransactions_data() { testing::addKindRows(); }
+    void deferredWritesKeepTransactions()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table T (ID int not null primary key, V varchar(10))"));
+        {
+            DeferredWrites together(*c);
+            Transaction outer(*c);
+            QVERIFY(c->exec("insert into T values (1, :v)", {{"v", "一"}}));
+            QVERIFY(c->exec("insert into T values (2, 'b')"));
+            QCOMPARE(c->scalar("select count(*) from T").toInt(), 2);
+            {
+                Transaction inner(*c);
+                QVERIFY(c->exec("update T set V = 'x'"));
+            } // rolled back
+            QVERIFY(!c->tryExec("insert into T values (1, 'c')"));
+            QVERIFY(c->exec("insert into T values (3, :v)", {{"v", QVariant()}}));
+            QVERIFY(outer.commit());
+        }
+        QCOMPARE(c->transactionDepth(), 0);
+        QCOMPARE(c->scalar("select count(*) from T").toInt(), 3);
+        QCOMPARE(c->scalar("select V from T where ID = 1").toString(), QString("一"));
+        QCOMPARE(c->scalar("select count(*) from T where V = 'x' or V is not null and ID = 3").toInt(), 0);
+    }
+
+    // A queued write that fails fails the commit with its reason (the embedded kind's exec at once);
+    // neither it nor the writes around it stay.
+    void deferredWriteFailureFailsTheCommit_data() { testing::addKindRows(); }
+    void deferredWriteFailureFailsTheCommit()
+    {
+        KV_FETCH_KIND(kind);
+        testing::TempDatabase temp(kind);
+        auto c = temp.connect();
+        QVERIFY(c->exec("create table T (ID int not null primary key)"));
+        QVERIFY(c->exec("insert into T values (1)"));
+        {
+            DeferredWrites together(*c);
+            Transaction transaction(*c);
+            QVERIFY(c->exec("insert into T values (2)"));
+            const bool queued = c->exec("insert into T values (1)");
+            QCOMPARE(queued, kind == PostgreSQL);
+            QVERIFY(c->exec("insert into T values (3)"));
+            if (queued)
+                QVERIFY(!transaction.commit());
+            QVERIFY(c->lastFailureKeyViolation());
+        }
+        QCOMPARE(c->transactionDepth(), 0);
+        QCOMPARE(c->scalar("select count(*) from T").toInt(), 1);
     }
 
     // Statements bound by position, run again from their kept prepared form, inside a transaction and
