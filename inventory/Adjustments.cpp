@@ -5,7 +5,6 @@
 #include "core/Settings.h"
 #include "platform/db/SqlText.h"
 
-#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
