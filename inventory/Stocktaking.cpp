@@ -430,25 +430,24 @@ Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source
     }
     if (!everyCategory(source.category))
         sql += QStringLiteral(" and ") + prefixCondition(connection, QStringLiteral("S.LB"), source.category, QStringLiteral("category"), params);
-    db::SelectedRows rows;
-    if (!connection.readAll(sql + QStringLiteral(" order by S.LB, S.BM"), params, rows))
-        return Outcome::failure(connection.lastError());
-    const db::Dataset::BulkChange bulk(lines);
-    removeAllLines(lines);
+    // The lines are made as the rows come, numbered from 1, and replace the sheet's lines only once
+    // every row was read.
     const CountFields fields(lines);
     CountLine line;
     std::vector<QList<QVariant>> made;
-    made.reserve(rows.rows.size());
-    for (QList<QVariant> &row : rows.rows) {
-        line.goods.clear();
-        for (int i = 0; i <= SheetColumns.size(); ++i)
-            line.goods << std::move(row[i]); // read once: moved, not copied
-        line.book = row.value(9).toDouble();
-        line.counted = *line.book;
-        line.stockValue = row.value(10).toDouble();
-        line.price = row.value(11).toDouble();
-        made.push_back(countLineValues(fields, line, lines.recordCount() + int(made.size()) + 1));
-    }
+    if (!connection.forEachRow(sql + QStringLiteral(" order by S.LB, S.BM"), params, [&](const db::Row &row) {
+            line.goods.clear();
+            for (int i = 0; i <= SheetColumns.size(); ++i)
+                line.goods << row.value(i);
+            line.book = row.value(9).toDouble();
+            line.counted = *line.book;
+            line.stockValue = row.value(10).toDouble();
+            line.price = row.value(11).toDouble();
+            made.push_back(countLineValues(fields, line, int(made.size()) + 1));
+        }))
+        return Outcome::failure(connection.lastError());
+    const db::Dataset::BulkChange bulk(lines);
+    removeAllLines(lines);
     lines.appendRows(std::move(made));
     lines.first();
     return lines.recordCount();
