@@ -5,7 +5,6 @@
 #include "core/Settings.h"
 #include "platform/db/SqlText.h"
 
-#include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -19,27 +18,74 @@ const QString PriceFields[] = {QStringLiteral("PFJ"), QStringLiteral("LSJ"), QSt
 const QString OldPriceFields[] = {QStringLiteral("PFJ_OLD"), QStringLiteral("LSJ_OLD"), QStringLiteral("HYJ_OLD"), QStringLiteral("P1_OLD"),
                                   QStringLiteral("P2_OLD"),  QStringLiteral("P3_OLD"),  QStringLiteral("P4_OLD"),  QStringLiteral("P5_OLD")};
 
-// A query row's columns by name for the line fills, their positions read from the first row's
-// record once (a record built per lookup costs more than the row on the server kind).
-class RowColumns {
+// What a promotion line takes of a goods row, in the order written: a goods column, whether it is
+// a price and the line's fields that take it (a price both as the old and the new one). Prices
+// are stored as decimals whatever type the goods row gave them in (an integer keeps printing
+// formats from applying).
+struct GoodsCopy {
+    QString column;
+    bool price = false;
+    QStringList fields;
+
+    QVariant value(const QVariant &goods) const { return price ? QVariant(goods.toDouble()) : goods; }
+};
+
+const std::vector<GoodsCopy> &goodsCopies()
+{
+    static const std::vector<GoodsCopy> copies = [] {
+        std::vector<GoodsCopy> made{{QStringLiteral("BM"), false, {QStringLiteral("SPBM")}},
+                                    {QStringLiteral("TM"), false, {QStringLiteral("SPTM")}},
+                                    {QStringLiteral("MC"), false, {QStringLiteral("SPMC")}}};
+        for (const QString &field : GoodsTextFields)
+            made.push_back({field, false, {field}});
+        made.push_back({QStringLiteral("JJ"), true, {QStringLiteral("JJ")}});
+        for (size_t i = 0; i < std::size(PriceFields); ++i)
+            made.push_back({PriceFields[i], true, {OldPriceFields[i], PriceFields[i]}});
+        return made;
+    }();
+    return copies;
+}
+
+// Promotion lines of goods rows of one query, collected to be appended at once. The positions of
+// the copies' columns and fields are found on the first row (a record built per row costs more
+// than the row on the server kind); each column is read once.
+class PromotionLines {
 public:
-    std::function<QVariant(const QString &)> of(const db::Row &row)
+    explicit PromotionLines(db::Dataset &lines) : m_lines(lines), m_xh(lines.fieldIndex(QStringLiteral("XH"))) {}
+
+    void add(const db::Row &row)
     {
-        if (m_positions.isEmpty()) {
+        if (m_positions.empty()) {
             const QSqlRecord record = row.record();
-            for (int i = 0; i < record.count(); ++i)
-                m_positions.insert(record.fieldName(i).toUpper(), i);
+            for (const GoodsCopy &copy : goodsCopies()) {
+                Position &position = m_positions.emplace_back(Position{record.indexOf(copy.column), {}});
+                for (const QString &field : copy.fields)
+                    if (const int index = m_lines.fieldIndex(field); index >= 0)
+                        position.fields.push_back(index);
+            }
         }
-        return [this, &row](const QString &name) {
-            auto position = m_positions.constFind(name); // the fills name columns in upper case
-            if (position == m_positions.constEnd())
-                position = m_positions.constFind(name.toUpper());
-            return position == m_positions.constEnd() ? QVariant() : row.value(*position);
-        };
+        QList<QVariant> values(m_lines.fieldCount());
+        if (m_xh >= 0)
+            values[m_xh] = m_lines.recordCount() + int(m_made.size()) + 1;
+        for (size_t i = 0; i < m_positions.size(); ++i) {
+            const Position &position = m_positions[i];
+            const QVariant value = goodsCopies()[i].value(position.column >= 0 ? row.value(position.column) : QVariant());
+            for (int field : position.fields)
+                values[field] = value;
+        }
+        m_made.push_back(std::move(values));
     }
+    void appendToLines() { m_lines.appendRows(std::move(m_made)); }
 
 private:
-    QHash<QString, int> m_positions;
+    struct Position {
+        int column;         // of the row; -1 when it lacks the column
+        QList<int> fields;  // of the lines
+    };
+    db::Dataset &m_lines;
+    const int m_xh;
+    std::vector<Position> m_positions; // by copy
+    std::vector<QList<QVariant>> m_made;
 };
 
 void removeAllLines(db::Dataset &lines)
@@ -121,18 +167,10 @@ Outcome CheckLeftoverLines(db::Dataset &lines)
 void SetPromotionLineGoods(db::Dataset &lines, const std::function<QVariant(const QString &)> &goodsField)
 {
     lines.edit();
-    lines[QStringLiteral("SPBM")].setValue(goodsField(QStringLiteral("BM")));
-    lines[QStringLiteral("SPTM")].setValue(goodsField(QStringLiteral("TM")));
-    lines[QStringLiteral("SPMC")].setValue(goodsField(QStringLiteral("MC")));
-    for (const QString &field : GoodsTextFields)
-        lines[field].setValue(goodsField(field));
-    // Prices as decimals whatever type the goods row gave them in (an integer keeps printing
-    // formats from applying).
-    lines[QStringLiteral("JJ")].setValue(goodsField(QStringLiteral("JJ")).toDouble());
-    for (size_t i = 0; i < std::size(PriceFields); ++i) {
-        const double price = goodsField(PriceFields[i]).toDouble();
-        lines[OldPriceFields[i]].setValue(price);
-        lines[PriceFields[i]].setValue(price);
+    for (const GoodsCopy &copy : goodsCopies()) {
+        const QVariant value = copy.value(goodsField(copy.column));
+        for (const QString &field : copy.fields)
+            lines[field].setValue(value);
     }
     lines.post();
 }
@@ -153,13 +191,17 @@ Outcome ExtractDiscountableGoods(db::Dataset &lines, const QString &category)
         sql += QStringLiteral(" and LB like :category") + db::likeEscapeSql();
         params.insert(QStringLiteral("category"), QString(db::likeText(category, false) + QLatin1Char('%')));
     }
-    RowColumns columns;
     const db::Dataset::BulkChange bulk(lines);
+    // The first goods fill the current line when it has none; the others go on new lines.
+    bool fillCurrent = !lines.isEmpty() && lines[QStringLiteral("SPBM")].asString().isEmpty();
+    PromotionLines made(lines);
     const bool read = lines.connection()->forEachRow(sql + QStringLiteral(" order by LB,BM"), params, [&](const db::Row &row) {
-        if (lines.isEmpty() || !lines[QStringLiteral("SPBM")].asString().isEmpty())
-            AppendPromotionLine(lines);
-        SetPromotionLineGoods(lines, columns.of(row));
+        if (!fillCurrent)
+            return made.add(row);
+        fillCurrent = false;
+        SetPromotionLineGoods(lines, [&row](const QString &column) { return row.value(column); });
     });
+    made.appendToLines();
     lines.first();
     if (!read)
         return Outcome::failure(lines.connection()->lastError());

@@ -267,36 +267,55 @@ struct CountLine {
 
 // The fields a generated line is written into, looked up once per generation.
 struct CountFields {
-    explicit CountFields(db::Dataset &lines)
+    explicit CountFields(db::Dataset &lines) : width(lines.fieldCount())
     {
         for (const QString &column : SheetColumns)
             goods << lines.fieldIndex(column);
         goods << lines.fieldIndex(QStringLiteral("HWBH"));
         for (auto [index, name] : {std::pair{&xh, "XH"}, {&book, "ZMSL"}, {&stockValue, "KCJE"}, {&counted, "SPSL"},
-                                   {&price, "DJ"}, {&flag, "FLAG"}})
+                                   {&price, "DJ"}, {&flag, "FLAG"}, {&gain, "SL"}, {&value, "JE"}})
             *index = lines.fieldIndex(QLatin1String(name));
     }
     QList<int> goods;
-    int xh = -1, book = -1, stockValue = -1, counted = -1, price = -1, flag = -1;
+    int width, xh = -1, book = -1, stockValue = -1, counted = -1, price = -1, flag = -1, gain = -1, value = -1;
 };
 
-void appendCountLine(db::Dataset &lines, const CountFields &fields, const CountLine &line)
+double countGain(double counted, double book)
 {
-    lines.append();
-    lines.field(fields.xh).setValue(lines.recordCount());
+    return counted - book;
+}
+
+double countValue(double price, double gain)
+{
+    return RoundMoney(QStringLiteral("盈亏金额"), price * gain);
+}
+
+// A generated line's values in field order, numbered, a selected one recounted; its goods are taken.
+QList<QVariant> countLineValues(const CountFields &fields, CountLine &line, int number)
+{
+    QList<QVariant> values(fields.width);
+    const auto put = [&values](int field, QVariant value) {
+        if (field >= 0)
+            values[field] = std::move(value);
+    };
+    put(fields.xh, number);
     for (int i = 0; i < fields.goods.size(); ++i)
-        lines.field(fields.goods[i]).setValue(line.goods[i]);
+        put(fields.goods[i], std::move(line.goods[i]));
     if (line.book)
-        lines.field(fields.book).setValue(*line.book);
+        put(fields.book, *line.book);
     if (line.stockValue)
-        lines.field(fields.stockValue).setValue(*line.stockValue);
-    lines.field(fields.counted).setValue(line.counted);
-    lines.field(fields.price).setValue(line.price);
-    if (line.selected)
-        RecountLine(lines);
-    else
-        lines.field(fields.flag).setValue(QStringLiteral("F"));
-    lines.post();
+        put(fields.stockValue, *line.stockValue);
+    put(fields.counted, line.counted);
+    put(fields.price, line.price);
+    if (line.selected) {
+        const double gain = countGain(line.counted, line.book.value_or(0));
+        put(fields.flag, QStringLiteral("T"));
+        put(fields.gain, gain);
+        put(fields.value, countValue(line.price, gain));
+    } else {
+        put(fields.flag, QStringLiteral("F"));
+    }
+    return values;
 }
 
 void removeAllLines(db::Dataset &lines)
@@ -370,6 +389,7 @@ Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource 
     const db::Dataset::BulkChange bulk(lines);
     removeAllLines(lines);
     const CountFields fields(lines);
+    std::vector<QList<QVariant>> made;
     for (CountLine &line : counted) {
         const QString code = line.goods.value(0).toString();
         const BookRow book = books.value(code);
@@ -380,8 +400,9 @@ Result<int> LinesFromPreparationSheet(db::Dataset &lines, const CountLineSource 
             line.stockValue = book.value;
         }
         line.price = source.priceField == QLatin1String("CBJJ") ? book.cost : prices.value(code);
-        appendCountLine(lines, fields, line);
+        made.push_back(countLineValues(fields, line, lines.recordCount() + int(made.size()) + 1));
     }
+    lines.appendRows(std::move(made));
     lines.first();
     return lines.recordCount();
 }
@@ -409,23 +430,25 @@ Result<int> LinesFromBookStock(db::Dataset &lines, const CountLineSource &source
     }
     if (!everyCategory(source.category))
         sql += QStringLiteral(" and ") + prefixCondition(connection, QStringLiteral("S.LB"), source.category, QStringLiteral("category"), params);
-    db::SelectedRows rows;
-    if (!connection.readAll(sql + QStringLiteral(" order by S.LB, S.BM"), params, rows))
+    // The lines are made as the rows come, numbered from 1, and replace the sheet's lines only once
+    // every row was read.
+    const CountFields fields(lines);
+    CountLine line;
+    std::vector<QList<QVariant>> made;
+    if (!connection.forEachRow(sql + QStringLiteral(" order by S.LB, S.BM"), params, [&](const db::Row &row) {
+            line.goods.clear();
+            for (int i = 0; i <= SheetColumns.size(); ++i)
+                line.goods << row.value(i);
+            line.book = row.value(9).toDouble();
+            line.counted = *line.book;
+            line.stockValue = row.value(10).toDouble();
+            line.price = row.value(11).toDouble();
+            made.push_back(countLineValues(fields, line, int(made.size()) + 1));
+        }))
         return Outcome::failure(connection.lastError());
     const db::Dataset::BulkChange bulk(lines);
     removeAllLines(lines);
-    const CountFields fields(lines);
-    CountLine line;
-    for (QList<QVariant> &row : rows.rows) {
-        line.goods.clear();
-        for (int i = 0; i <= SheetColumns.size(); ++i)
-            line.goods << std::move(row[i]); // read once: moved, not copied
-        line.book = row.value(9).toDouble();
-        line.counted = *line.book;
-        line.stockValue = row.value(10).toDouble();
-        line.price = row.value(11).toDouble();
-        appendCountLine(lines, fields, line);
-    }
+    lines.appendRows(std::move(made));
     lines.first();
     return lines.recordCount();
 }
@@ -461,7 +484,7 @@ void PutGoodsOnCountLine(db::Dataset &lines, db::Dataset &goods, const CountLine
 
 void RecountLine(db::Dataset &lines)
 {
-    const double gain = lines[QStringLiteral("SPSL")].asFloat() - lines[QStringLiteral("ZMSL")].asFloat();
+    const double gain = countGain(lines[QStringLiteral("SPSL")].asFloat(), lines[QStringLiteral("ZMSL")].asFloat());
     lines[QStringLiteral("FLAG")].setValue(QStringLiteral("T"));
     lines[QStringLiteral("SL")].setValue(gain);
     ValueCountLine(lines);
@@ -469,8 +492,7 @@ void RecountLine(db::Dataset &lines)
 
 void ValueCountLine(db::Dataset &lines)
 {
-    lines[QStringLiteral("JE")].setValue(
-        RoundMoney(QStringLiteral("盈亏金额"), lines[QStringLiteral("DJ")].asFloat() * lines[QStringLiteral("SL")].asFloat()));
+    lines[QStringLiteral("JE")].setValue(countValue(lines[QStringLiteral("DJ")].asFloat(), lines[QStringLiteral("SL")].asFloat()));
 }
 
 void NumberCountLines(db::Dataset &header, db::Dataset &lines)
