@@ -141,6 +141,11 @@ bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, cons
 // ("该单已记帐，取消审核前，请先反记帐(编制)！") or a later settlement (EJS ≠ XJS:
 // "该单已有其它相关结算记录，不能取消审核！").
 Outcome ReversalRefusal(db::Dataset &header);
+// Inside a reversal, after MoveApprovalState locked the stored header of headerTable (a table
+// name, never input): ReversalRefusal on that row, so a settlement committed meanwhile blocks it.
+bool StoredAllowsReversal(db::Connection &connection, const QString &headerTable, const QString &id);
+// The header shows SH and SHR as MoveApprovalState stored them, without a pending change.
+void ShowStoredApproval(db::Dataset &header, bool approving);
 
 // What the member is told of the posted sale (NotifySale after the commit), from its header.
 SaleNotice DeliverySaleNotice(db::Dataset &header, const QString &enteredCard);
