@@ -691,13 +691,7 @@ void TFormXS_XSD::ApproveDocument()
 {
     if (!editable() || DocRightDenied(DeliveryKind, QStringLiteral("OK")) || !SaveDocument(true))
         return;
-    const auto askPassword = []() -> std::optional<QString> {
-        QString typed;
-        if (!InputText(QStringLiteral("密码验证"), QStringLiteral("请输入会员卡密码："), InputMode::Password, typed))
-            return std::nullopt;
-        return typed;
-    };
-    if (const Outcome card = CheckDeliveryCard(FormDM->MainConnection, SQL_ZB, m_state.enteredCard, askPassword); !card) {
+    if (const Outcome card = CheckDeliveryCard(FormDM->MainConnection, SQL_ZB, m_state.enteredCard, AskCardPassword); !card) {
         if (!card.message().isEmpty())
             WarnIf(this, true, card.message());
         return;

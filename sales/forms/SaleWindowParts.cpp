@@ -5,6 +5,7 @@
 #include "core/GridLayout.h"
 #include "core/Rounding.h"
 #include "core/forms/DocumentControls.h"
+#include "core/forms/FormSmallDialogs.h"
 #include "core/WindowControls.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/settings/IniFile.h"
@@ -189,4 +190,12 @@ NumberOpening OpenTypedNumber(QWidget *window, QLineEdit *numberBox, const QStri
     if (!header.isEmpty())
         return MadeByAnotherOperator(header) && OtherRightDenied(window, QStringLiteral("SEE_ALL_DJ")) ? refuse() : NumberOpening::Stored;
     return DocRightDenied(rightsScope, QStringLiteral("Add")) ? refuse() : NumberOpening::New;
+}
+
+std::optional<QString> AskCardPassword()
+{
+    QString typed;
+    if (!InputText(QStringLiteral("密码验证"), QStringLiteral("请输入会员卡密码："), InputMode::Password, typed))
+        return std::nullopt;
+    return typed;
 }

@@ -3,6 +3,7 @@
 // with their tags, read-only and locked boxes, amounts as the boxes show them, and the opening of
 // the number typed into the number box.
 #include "platform/db/Dataset.h"
+#include "members/MemberCards.h"
 #include "sales/SalesDelivery.h"
 
 #include <QLineEdit>
@@ -99,3 +100,7 @@ void OpenReplenishmentRequest(QWidget *owner);
 enum class NumberOpening { Nothing, Stored, New };
 NumberOpening OpenTypedNumber(QWidget *window, QLineEdit *numberBox, const QString &rightsScope, db::Dataset &header,
                               db::Dataset &lines, db::Dataset &settlement, const SaleDocTables &tables = DeliveryTables);
+
+// The back office's card password question before an approval ("密码验证", hidden entry); nullopt
+// when cancelled.
+std::optional<QString> AskCardPassword();
