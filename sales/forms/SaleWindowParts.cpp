@@ -144,7 +144,7 @@ void ShowConsumptionHistory(QWidget *window, db::Dataset &header)
 }
 
 void PrintSale(QWidget *window, const QString &kind, SalePrintout &printout, const std::function<bool()> &saveSilently,
-               const SalePrintData &sale)
+               const SalePrintData &sale, bool tellDone)
 {
     if (!HeaderOpen(sale.header) || DocRightDenied(kind, QStringLiteral("Print")) || !saveSilently())
         return;
@@ -152,7 +152,7 @@ void PrintSale(QWidget *window, const QString &kind, SalePrintout &printout, con
         ui::ShowMsg(window, QStringLiteral("没有可用的打印格式！"));
         return;
     }
-    if (printout.Print(window, sale))
+    if (printout.Print(window, sale) && tellDone)
         ui::ShowMsg(window, QStringLiteral("打印完成！"));
 }
 
