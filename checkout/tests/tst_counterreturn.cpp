@@ -8,6 +8,7 @@
 #include "core/Pickers.h"
 #include "core/Settings.h"
 #include "members/MemberCards.h"
+#include "sales/ReturnPosting.h"
 #include "sales/SalesReturn.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
@@ -269,6 +270,35 @@ private slots:
         const auto asked = std::count_if(set.ui().shown().begin(), set.ui().shown().end(),
                                          [](const ui::ShownBox &box) { return box.kind == "input"; });
         QCOMPARE(int(asked), typed.isEmpty() ? 0 : 1); // only a usable card with a password asks
+    }
+
+    // Another counter approves the return while the cashier looks at the zero-refund question:
+    // this posting fails with the state's message, the return stays saved, and every effect is
+    // there once.
+    void approvedElsewhereMeanwhile_data() { testing::addKindRows(); }
+    void approvedElsewhereMeanwhile()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        addMember(set);
+        CounterReturn r(set.connection(), "R1");
+        std::unique_ptr<db::Connection> other = set.database().connect();
+        QString otherResult = "not run";
+        set.ui().whileShown([&](const ui::ShownBox &box) {
+            if (box.text != "您确信[本次现付]为零吗？")
+                return;
+            db::Dataset header(other.get()), lines(other.get()), settlement(other.get()), customer(other.get());
+            if (!OpenDeliveryDatasets("R1", header, lines, settlement, ReturnTables) || !OpenCustomerRow(customer, "K1"))
+                return;
+            otherResult = RunReturnPosting(*other, {header, lines, settlement, customer, &ReturnTables}, "02", {true, false}).message();
+        });
+        set.ui().answer(ui::Answer::Yes);
+        QCOMPARE(int(r.approve("K1", "")), int(ReturnStage::Saved));
+        QCOMPARE(otherResult, QString());
+        QCOMPARE(set.ui().lastText(), QString("审核失败！原因：该单的审核状态已被其它操作改变，请重新打开！"));
+        QCOMPARE(set.scalar("select SH from XTD_ZB").toString(), QString("T"));
+        QCOMPARE(customerFigure(set, "K1", "YINFYE"), 10.0);
+        QCOMPARE(set.scalar("select KYSL from KC_KCDTB where SPBM='G1'").toDouble(), -2.0);
     }
 };
 
