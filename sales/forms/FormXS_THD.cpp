@@ -592,11 +592,8 @@ void TFormXS_THD::ApproveDocument()
 {
     if (!editable() || DocRightDenied(ReturnKind, QStringLiteral("OK")) || !SaveDocument(true))
         return;
-    if (const Outcome card = CheckDeliveryCard(FormDM->MainConnection, SQL_ZB, m_state.enteredCard, AskCardPassword); !card) {
-        if (!card.message().isEmpty())
-            WarnIf(this, true, card.message());
+    if (!CardAccepted(this, SQL_ZB, m_state.enteredCard))
         return;
-    }
     RunPosting(true);
 }
 

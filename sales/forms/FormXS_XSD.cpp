@@ -691,11 +691,8 @@ void TFormXS_XSD::ApproveDocument()
 {
     if (!editable() || DocRightDenied(DeliveryKind, QStringLiteral("OK")) || !SaveDocument(true))
         return;
-    if (const Outcome card = CheckDeliveryCard(FormDM->MainConnection, SQL_ZB, m_state.enteredCard, AskCardPassword); !card) {
-        if (!card.message().isEmpty())
-            WarnIf(this, true, card.message());
+    if (!CardAccepted(this, SQL_ZB, m_state.enteredCard))
         return;
-    }
     m_choice = PostingChoice();
     if (!OtherRightDenied(nullptr, QStringLiteral("CanLowPrice")) && WarnBelowCost) {
         const Result<bool> below = SellsBelowCost(FormDM->MainConnection, SQL_MX, m_state.stockDept);

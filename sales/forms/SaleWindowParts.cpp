@@ -1,6 +1,7 @@
 #include "sales/forms/SaleWindowParts.h"
 
 #include "core/DataModule.h"
+#include "core/EntryChecks.h"
 #include "core/Rights.h"
 #include "core/GridLayout.h"
 #include "core/Rounding.h"
@@ -192,10 +193,16 @@ NumberOpening OpenTypedNumber(QWidget *window, QLineEdit *numberBox, const QStri
     return DocRightDenied(rightsScope, QStringLiteral("Add")) ? refuse() : NumberOpening::New;
 }
 
-std::optional<QString> AskCardPassword()
+bool CardAccepted(QWidget *window, db::Dataset &header, const QString &enteredCard)
 {
-    QString typed;
-    if (!InputText(QStringLiteral("密码验证"), QStringLiteral("请输入会员卡密码："), InputMode::Password, typed))
-        return std::nullopt;
-    return typed;
+    const auto askPassword = []() -> std::optional<QString> {
+        QString typed;
+        if (!InputText(QStringLiteral("密码验证"), QStringLiteral("请输入会员卡密码："), InputMode::Password, typed))
+            return std::nullopt;
+        return typed;
+    };
+    const Outcome card = CheckDeliveryCard(FormDM->MainConnection, header, enteredCard, askPassword);
+    if (!card && !card.message().isEmpty())
+        WarnIf(window, true, card.message());
+    return card.ok();
 }

@@ -3,7 +3,6 @@
 // with their tags, read-only and locked boxes, amounts as the boxes show them, and the opening of
 // the number typed into the number box.
 #include "platform/db/Dataset.h"
-#include "members/MemberCards.h"
 #include "sales/SalesDelivery.h"
 
 #include <QLineEdit>
@@ -101,6 +100,6 @@ enum class NumberOpening { Nothing, Stored, New };
 NumberOpening OpenTypedNumber(QWidget *window, QLineEdit *numberBox, const QString &rightsScope, db::Dataset &header,
                               db::Dataset &lines, db::Dataset &settlement, const SaleDocTables &tables = DeliveryTables);
 
-// The back office's card password question before an approval ("密码验证", hidden entry); nullopt
-// when cancelled.
-std::optional<QString> AskCardPassword();
+// The card check before a back-office approval (CheckDeliveryCard), the password asked with
+// "密码验证" and a hidden entry; a refusal shown, a cancelled question silent. True to go on.
+bool CardAccepted(QWidget *window, db::Dataset &header, const QString &enteredCard);
