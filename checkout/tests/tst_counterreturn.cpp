@@ -59,6 +59,10 @@ struct CounterReturn {
         RegisterPicker(SettlementSplitDialog, [&](QWidget *, const SettlementSplitQuery &query) -> std::optional<Confirmed> {
             if (split == "cancel")
                 return std::nullopt;
+            while (!query.settlement->isEmpty()) { // the cashier's split replaces what was saved
+                query.settlement->last();
+                query.settlement->remove();
+            }
             double total = 0;
             for (const QString &part : split.split(',', Qt::SkipEmptyParts)) {
                 const QString method = part.section(':', 0, 0);
@@ -218,8 +222,9 @@ private slots:
     }
 
     // The member card check before the posting: an expired, a stopped card and a wrong password
-    // stop it, a cancelled password silently; each leaves the return saved and unapproved. A valid
-    // card posts; a cash return of an ordinary customer with no card read asks nothing.
+    // stop it, a cancelled password silently; each leaves the return saved and unapproved, and
+    // pressing again posts it once. A valid card posts; a cash return of an ordinary customer with
+    // no card read asks nothing.
     void cardCheck_data()
     {
         QTest::addColumn<int>("kind");
@@ -270,6 +275,13 @@ private slots:
         const auto asked = std::count_if(set.ui().shown().begin(), set.ui().shown().end(),
                                          [](const ui::ShownBox &box) { return box.kind == "input"; });
         QCOMPARE(int(asked), typed.isEmpty() ? 0 : 1); // only a usable card with a password asks
+        if (typed != "cancel")
+            return;
+        // Approved again from the start, the saved return posts once.
+        set.ui().input(QString("123"));
+        QCOMPARE(int(r.approve(customer, "05:10")), int(ReturnStage::Posted));
+        QCOMPARE(customerFigure(set, "M1", "CARD_YE"), 50.0);
+        QCOMPARE(set.scalar("select count(*) from XTD_JS").toInt(), 1);
     }
 
     // Another counter approves the return while the cashier looks at the zero-refund question:
