@@ -4,7 +4,10 @@
 // the stock, header and balance work on the bare sqlite3 or libpq API (bench/bare_posting) in the
 // same run on a second database of the kind (bench/interleaved.h gives "bare_ms", "ratio" and
 // "us_per_line"). The baseline leaves out the two voucher rows and the member counters, so the
-// ratio errs against us. PostgreSQL runs when KV_TEST_PG names a server.
+// ratio errs against us. Beside it the same for a 500-line member return refunded partly to the
+// stored-value card (stock back in, the payable, the member's counters and card), every second run
+// reversed, against the same baseline (its header and balance rows are of the delivery's tables,
+// the same work). PostgreSQL runs when KV_TEST_PG names a server.
 #include "bench/BenchRun.h"
 #include "bench/Series.h"
 #include "bench/bare_kind.h"
@@ -14,6 +17,8 @@
 #include "core/Settings.h"
 #include "core/StockPosting.h"
 #include "sales/DeliveryPosting.h"
+#include "sales/ReturnPosting.h"
+#include "sales/SalesReturn.h"
 #include "sales/SalesDelivery.h"
 #include "testing/AccountSet.h"
 #include "testing/TestDb.h"
@@ -64,6 +69,17 @@ std::vector<bare::Line> bareLines(int count, int sign)
     return lines;
 }
 
+// The baseline's database: the stock rows, the partner and the header it writes.
+std::unique_ptr<testing::TempDatabase> baselineDatabase(int kind, int count)
+{
+    auto database = std::make_unique<testing::TempDatabase>(kind);
+    std::unique_ptr<db::Connection> baseline = database->connect();
+    for (const char *table : {"KC_KCDTB", "XSD_ZB", "BM_WLDW"})
+        must(*baseline, CreateTableSql(*testing::ShippedDictionary().table(QLatin1String(table)), kind));
+    fillRows(*baseline, count, false);
+    return database;
+}
+
 void BM_ApproveMemberDelivery(benchmark::State &state, int kind)
 {
     const int count = int(state.range(0));
@@ -83,14 +99,8 @@ void BM_ApproveMemberDelivery(benchmark::State &state, int kind)
     input.member = true;
     const QStringList vouchers = VoucherNumbersOf(settlement);
 
-    testing::TempDatabase theirsDatabase(kind);
-    {
-        std::unique_ptr<db::Connection> baseline = theirsDatabase.connect();
-        for (const char *table : {"KC_KCDTB", "XSD_ZB", "BM_WLDW"})
-            must(*baseline, CreateTableSql(*testing::ShippedDictionary().table(QLatin1String(table)), kind));
-        fillRows(*baseline, count, false);
-    }
-    BarePostingForKind bare(theirsDatabase.params());
+    const std::unique_ptr<testing::TempDatabase> theirs = baselineDatabase(kind, count);
+    BarePostingForKind bare(theirs->params());
     const std::vector<bare::Line> out = bareLines(count, -1), in = bareLines(count, 1);
 
     bool approving = true, bareApproving = true;
@@ -107,12 +117,58 @@ void BM_ApproveMemberDelivery(benchmark::State &state, int kind)
                 [&] { return bare.post(std::exchange(bareApproving, !bareApproving) ? out : in, true, 100); });
 }
 
+// The member return R1 of the lines back into the stock rows: 850 due, 750 paid now of which 300
+// to the card, 85 points.
+void fillReturn(db::Connection &connection, int count)
+{
+    fillRows(connection, count, false);
+    must(connection, QStringLiteral("update BM_WLDW set CARD_CZ=1000,CARD_XF=1000,CARD_YE=0 where BM='P1'"));
+    must(connection, QStringLiteral("insert into XTD_ZB (ID,DWBM,BMBM,SH,YJS,XJS,EJS,WJS,CZJE,BCJF,DXJF) "
+                                    "values ('R1','P1','01','F',850,750,750,100,300,85,0)"));
+    must(connection, QStringLiteral("insert into XTD_JS (ID,XH,BM,LX,JSJE) values ('R1',1,'01',0,450),('R1',2,'05',2,300)"));
+    db::Transaction transaction(connection);
+    for (int i = 0; i < count; ++i)
+        must(connection, QStringLiteral("insert into XTD_MX (ID,XH,SPBM,SL,DJ,JE,XSCB,CKBM,CKMC,ZP) "
+                                        "values ('R1',:xh,:s,1.5,20,30,15,'0101','一号仓','F')"),
+             {{QStringLiteral("s"), goodsCode(i)}, {QStringLiteral("xh"), i + 1}});
+    if (!transaction.commit())
+        qFatal("return: %s", qPrintable(connection.lastError()));
+}
+
+void BM_ApproveMemberReturn(benchmark::State &state, int kind)
+{
+    const int count = int(state.range(0));
+    testing::AccountSet ours(kind);
+    fillReturn(ours.connection(), count);
+    db::Dataset header(&ours.connection()), lines(&ours.connection()), settlement(&ours.connection()), customer(&ours.connection());
+    if (!OpenDeliveryDatasets(QStringLiteral("R1"), header, lines, settlement, ReturnTables)
+        || !OpenCustomerRow(customer, QStringLiteral("P1")))
+        qFatal("return: %s", qPrintable(ours.connection().lastError()));
+    const std::unique_ptr<testing::TempDatabase> theirs = baselineDatabase(kind, count);
+    BarePostingForKind bare(theirs->params());
+    const std::vector<bare::Line> in = bareLines(count, 1), out = bareLines(count, -1);
+
+    bool approving = true, bareApproving = true;
+    const auto approve = [&] {
+        const Outcome posted = RunReturnPosting(ours.connection(), {header, lines, settlement, customer, &ReturnTables}, Dept,
+                                                {std::exchange(approving, !approving), true});
+        if (!posted)
+            qWarning("%s", qPrintable(posted.message()));
+        return posted.ok();
+    };
+    interleaved(state, count, [] {}, approve,
+                [&] { return bare.post(std::exchange(bareApproving, !bareApproving) ? in : out, true, 100); });
+}
+
 void registerFor(const char *kindName, int kind)
 {
-    benchmark::RegisterBenchmark((std::string("BM_ApproveMemberDelivery/") + kindName).c_str(), BM_ApproveMemberDelivery, kind)
-        ->Arg(bench::size(500, 5))
-        ->UseManualTime()
-        ->Unit(benchmark::kMillisecond);
+    using Run = void (*)(benchmark::State &, int);
+    for (const auto &[name, run] : {std::pair<const char *, Run>{"BM_ApproveMemberDelivery/", BM_ApproveMemberDelivery},
+                                    std::pair<const char *, Run>{"BM_ApproveMemberReturn/", BM_ApproveMemberReturn}})
+        benchmark::RegisterBenchmark((std::string(name) + kindName).c_str(), run, kind)
+            ->Arg(bench::size(500, 5))
+            ->UseManualTime()
+            ->Unit(benchmark::kMillisecond);
 }
 
 } // namespace

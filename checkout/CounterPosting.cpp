@@ -64,17 +64,6 @@ bool arrearsAccepted(QWidget *parent, db::Dataset &header)
     return ui::AskYesNo(parent, QStringLiteral("有欠款，您确信要落单吗？"), AskCaption);
 }
 
-bool cardAccepted(QWidget *parent, CounterSale &sale)
-{
-    const auto askPassword = [parent]() {
-        return ui::InputLine(parent, QStringLiteral("密码验证"), QStringLiteral("请输入会员卡密码："), {}, true);
-    };
-    const Outcome card = CheckDeliveryCard(FormDM->MainConnection, sale.sets.header, sale.input.enteredCard, askPassword);
-    if (!card && !card.message().isEmpty())
-        warn(parent, card.message());
-    return card.ok();
-}
-
 // The below-cost question, asked before the transaction: nullopt stops the post.
 std::optional<bool> belowCostAnswer(QWidget *parent, CounterSale &sale)
 {
@@ -246,7 +235,7 @@ SaleFinished FinishSale(QWidget *parent, CounterSale &sale)
         return finished;
     finished.stage = SaleStage::Saved;
     ReachCounterStep("saved");
-    if (!arrearsAccepted(parent, header) || !cardAccepted(parent, sale))
+    if (!arrearsAccepted(parent, header) || !CounterCardAccepted(parent, sale.sets.header, sale.input.enteredCard))
         return finished;
     const std::optional<bool> belowCost = belowCostAnswer(parent, sale);
     if (!belowCost || !post(parent, sale, saved.voucherNumbers, *belowCost))
@@ -264,6 +253,17 @@ SaleFinished FinishSale(QWidget *parent, CounterSale &sale)
     finished.change = number(header, "ZL");
     showOnDisplay(sale, devices::DisplayClear, 0);
     return finished;
+}
+
+bool CounterCardAccepted(QWidget *parent, db::Dataset &header, const QString &enteredCard)
+{
+    const auto askPassword = [parent]() {
+        return ui::InputLine(parent, QStringLiteral("密码验证"), QStringLiteral("请输入会员卡密码："), {}, true);
+    };
+    const Outcome card = CheckDeliveryCard(FormDM->MainConnection, header, enteredCard, askPassword);
+    if (!card && !card.message().isEmpty())
+        warn(parent, card.message());
+    return card.ok();
 }
 
 void PrintCounterSale(QWidget *parent, CounterSale &sale)

@@ -61,6 +61,10 @@ bool SaveSale(QWidget *parent, CounterSale &sale, bool skipChecks, QString *focu
 // the dialog ended with OK.
 bool SettleSale(QWidget *parent, CounterSale &sale);
 
+// The card check before a posting that spends stored value or uses a card (CheckDeliveryCard), the
+// password asked at the counter; its refusal shown, a cancelled question silent. True to go on.
+bool CounterCardAccepted(QWidget *parent, db::Dataset &header, const QString &enteredCard);
+
 enum class SaleStage {
     Unchanged, // stopped before the save: nothing stored
     Saved,     // stored unposted with its payments (a held sale)

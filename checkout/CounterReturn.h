@@ -3,13 +3,16 @@
 // XTD, numbered in the "XTD" series) taken back over the counter. Its rights, print format, grid
 // layout and hot keys go by the scope word "XTD_POS"; its lines are the delivery's in return mode
 // with the counter's goods match; what the counter does differently from the back office is
-// below: the customer's term of one day, the counter's header check and the number typed by the
-// cashier when 自动新增单号 is off.
+// below: the customer's term of one day, the counter's header check, the number typed by the
+// cashier when 自动新增单号 is off, and the approval: the refund split by the cashier, inbound
+// moves without the available-stock test, no reversal.
 #include "platform/db/Connection.h"
 #include "sales/DeliveryCustomer.h"
 #include "sales/DeliveryLines.h"
 #include "sales/DeliveryPosting.h"
 #include "sales/SalePrintout.h"
+
+class QWidget;
 
 inline const QString CounterReturnScope = QStringLiteral("XTD_POS");
 // Every customer entry sets the term again; the customer brings no department or salesperson.
@@ -30,3 +33,21 @@ SalePrintKind CounterReturnPrintKind();
 // failure keeps the unsaved state.
 DeliverySaved SaveCounterReturn(db::Connection &connection, const DeliveryDatasets &sets, const DeliveryInput &input,
                                 bool numberSeries);
+
+// 审核通过(&T) at the counter, each step ending it when it fails: the right "OK" of "XTD_POS"; the
+// counter's header check and the lines check (their refusal given back for the screen's boxes);
+// the refund split over the settlement methods (cancelled: every settlement line removed); the
+// save without those checks; a refund of nothing asked "您确信[本次现付]为零吗？" (No preselected);
+// the member card check; then the posting ("审核成功！", or "审核失败！" with the reason, the return
+// left saved and unapproved). Every question comes before the posting transaction.
+enum class ReturnStage {
+    Unchanged, // stopped before the save
+    Saved,     // stored unapproved
+    Posted,
+};
+struct ReturnApproval {
+    ReturnStage stage = ReturnStage::Unchanged;
+    std::optional<DeliveryRefusal> refusal; // the header's or the lines' check, not shown yet
+};
+ReturnApproval ApproveCounterReturn(QWidget *parent, const DeliveryDatasets &sets, const DeliveryInput &input,
+                                    db::Dataset &methods, bool numberSeries);

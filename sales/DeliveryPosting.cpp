@@ -49,17 +49,6 @@ bool fail(db::Connection &connection, const QString &reason)
     return false;
 }
 
-// A reversal's refusals on the stored row, locked by the state's move.
-bool storedAllowsReversal(db::Connection &connection, const QString &id)
-{
-    db::Dataset stored(&connection);
-    if (!stored.open(QStringLiteral("select PZH,EJS,XJS from XSD_ZB where ID=:id"), {{QStringLiteral("id"), id}}))
-        return fail(connection, stored.lastError());
-    if (const Outcome refused = ReversalRefusal(stored); !refused)
-        return fail(connection, refused.message());
-    return true;
-}
-
 // The price checks of a line that is not a gift, against the locked stock row's CBJJ.
 // belowCostAllowed: the operator has CanLowPrice and, when WarnBelowCost asks, said Yes.
 std::function<QString(double)> priceCheck(double price, double lowest, bool belowCostAllowed)
@@ -350,7 +339,8 @@ bool PostDelivery(db::Connection &connection, const DeliveryDatasets &sets, cons
     const QString id = text(sets.header, "ID");
     const bool approving = choice.approving;
     const QString action = !choice.action.isEmpty() ? choice.action : approving ? ApproveAction : ReverseAction;
-    if (!MoveApprovalState(connection, DeliveryHeaderTable, id, approving) || (!approving && !storedAllowsReversal(connection, id)))
+    if (!MoveApprovalState(connection, DeliveryHeaderTable, id, approving)
+        || (!approving && !StoredAllowsReversal(connection, DeliveryHeaderTable, id)))
         return false;
     if (!PostStockLines(lineMoves(sets.lines, input.stockDept, choice), action, connection)
         || !releaseOrder(connection, sets.lines, input.stockDept, text(sets.header, "ID_DHD"), approving))
@@ -378,6 +368,17 @@ SaleNotice DeliverySaleNotice(db::Dataset &header, const QString &enteredCard)
     notice.discount = number(header, "YHE");
     notice.points = number(header, "BCJF");
     return notice;
+}
+
+bool StoredAllowsReversal(db::Connection &connection, const QString &headerTable, const QString &id)
+{
+    db::Dataset stored(&connection);
+    if (!stored.open(QStringLiteral("select PZH,EJS,XJS from ") + headerTable + QStringLiteral(" where ID=:id"),
+                     {{QStringLiteral("id"), id}}))
+        return fail(connection, stored.lastError());
+    if (const Outcome refused = ReversalRefusal(stored); !refused)
+        return fail(connection, refused.message());
+    return true;
 }
 
 Outcome ReversalRefusal(db::Dataset &header, const QString &settled, const QString &atApproval)

@@ -153,6 +153,9 @@ void ShowStoredApproval(db::Dataset &header, bool approving);
 // "该单已有其它相关结算记录，不能取消审核！".
 Outcome ReversalRefusal(db::Dataset &header, const QString &settled = QStringLiteral("EJS"),
                         const QString &atApproval = QStringLiteral("XJS"));
+// Inside a reversal, after MoveApprovalState locked the stored header of headerTable (a table
+// name, never input): ReversalRefusal on that row, so a settlement committed meanwhile blocks it.
+bool StoredAllowsReversal(db::Connection &connection, const QString &headerTable, const QString &id);
 
 // What the member is told of the posted sale (NotifySale after the commit), from its header.
 SaleNotice DeliverySaleNotice(db::Dataset &header, const QString &enteredCard);

@@ -73,6 +73,20 @@ bool AwaitStart()
     return std::fgets(go, sizeof go, stdin) != nullptr;
 }
 
+int RunSqliteStation(const QString &file, const std::function<std::function<QString()>(db::Connection &)> &prepare)
+{
+    db::Connection connection;
+    if (!connection.open(db::ConnectionParams::sqliteFile(file))) {
+        std::fprintf(stderr, "open: %s\n", qPrintable(connection.lastError()));
+        return 2;
+    }
+    const std::function<QString()> work = prepare(connection);
+    if (!AwaitStart())
+        return 3;
+    std::printf("%s\n", qPrintable(work()));
+    return 0;
+}
+
 QStringList ConnectionArguments(const db::ConnectionParams &params)
 {
     return {QString::number(params.kind), params.filePath, params.server, params.database, params.login, params.password};

@@ -21,6 +21,10 @@ QStringList RunStationPrograms(const QList<QStringList> &arguments);
 // The worker side of RunStationPrograms: "ready" on the output, then waits for the start line;
 // false when the input closed first.
 bool AwaitStart();
+// A whole worker on an SQLite file: prepare opens what the station holds before the start on its
+// connection and gives the work; after the start the work's text is printed. Not 0 when the file
+// cannot be opened (2) or the input closed before the start (3).
+int RunSqliteStation(const QString &file, const std::function<std::function<QString()>(db::Connection &)> &prepare);
 
 // The connection of a child program on the command line: the arguments that carry it, and the
 // parameters read back from the child's arguments starting at `first`.

@@ -141,15 +141,23 @@ void TFormXS_THD_POS::copyReferenceSale()
     showHeader();
 }
 
+DeliveryDatasets TFormXS_THD_POS::returnSets()
+{
+    return {SQL_ZB, SQL_MX, SQL_JS, SQL_BM_WLDW, &ReturnTables};
+}
+
+void TFormXS_THD_POS::showRefusal(const DeliveryRefusal &refusal)
+{
+    ShowSaveRefusal(this, refusal, {{"DWBM", DBEdit_DW}, {"BMBM", DBLookupComboboxEh_BM}, {"JBRBM", DBLookupComboboxEh_JBR}}, DBGridEh1);
+}
+
 bool TFormXS_THD_POS::SaveReturnShown()
 {
     if (!headerOpen())
         return false;
-    const DeliverySaved saved = SaveCounterReturn(FormDM->MainConnection, {SQL_ZB, SQL_MX, SQL_JS, SQL_BM_WLDW, &ReturnTables},
-                                                  SaleInput(ServerToday, 0), m_switches.newNumber);
+    const DeliverySaved saved = SaveCounterReturn(FormDM->MainConnection, returnSets(), SaleInput(ServerToday, 0), m_switches.newNumber);
     if (saved.refusal) {
-        ShowSaveRefusal(this, *saved.refusal,
-                        {{"DWBM", DBEdit_DW}, {"BMBM", DBLookupComboboxEh_BM}, {"JBRBM", DBLookupComboboxEh_JBR}}, DBGridEh1);
+        showRefusal(*saved.refusal);
         return false;
     }
     if (!saved.failure.isEmpty()) {
@@ -163,15 +171,32 @@ bool TFormXS_THD_POS::SaveReturnShown()
 
 void TFormXS_THD_POS::PrintReturn()
 {
-    PrintSale(this, CounterReturnScope, m_printout, [this] { return posted() || SaveReturnShown(); },
-              {SQL_ZB, SQL_MX, SQL_JS, m_state.enteredCard});
+    printReturn(true);
 }
 
-// The posting of a return comes later.
+void TFormXS_THD_POS::printReturn(bool tellDone)
+{
+    PrintSale(this, CounterReturnScope, m_printout, [this] { return posted() || SaveReturnShown(); },
+              {SQL_ZB, SQL_MX, SQL_JS, m_state.enteredCard}, tellDone);
+}
+
+// After a posting the return is printed when asked and the next one begins; a return saved on the
+// way stays open, unapproved.
 void TFormXS_THD_POS::approveReturn()
 {
-    if (editable())
-        ui::ShowMsg(this, QStringLiteral("该功能尚未提供。"));
+    if (!editable())
+        return;
+    const ReturnApproval approval = ApproveCounterReturn(this, returnSets(), SaleInput(ServerToday, 0), SQL_JSFS, m_switches.newNumber);
+    if (approval.refusal)
+        showRefusal(*approval.refusal);
+    if (approval.stage != ReturnStage::Unchanged)
+        m_state.isNew = false;
+    showHeader();
+    if (approval.stage != ReturnStage::Posted)
+        return;
+    if (CheckBox_Print->isChecked())
+        printReturn(false);
+    StartNextReturn();
 }
 
 void TFormXS_THD_POS::showRefundSplit()

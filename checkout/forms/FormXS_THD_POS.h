@@ -3,8 +3,8 @@
 // back at the till into a sales return (checkout/CounterReturn.h), priced as a sale to the same
 // customer or copied from an earlier sale (参考). It has no customer display, voice prompts or held
 // sales; the drawer opens on hot key 491 only. 打印(&P) saves an unapproved return with its checks
-// first; 结算(&J) shows an approved return's refund split read-only. The approval is not provided
-// yet: 审核通过(&T) says so.
+// first; 结算(&J) shows an approved return's refund split read-only; 审核通过(&T) approves it
+// (checkout/CounterReturn.h), prints it when 审核通过后打印单据 is ticked and starts the next.
 #include "checkout/forms/CounterScreen.h"
 #include "sales/SalePrintout.h"
 
@@ -43,6 +43,9 @@ private:
     // 参考[&K]: an approved sale of the customer and stock department copied in.
     void copyReferenceSale();
     void approveReturn();
+    void printReturn(bool tellDone);
+    DeliveryDatasets returnSets();
+    void showRefusal(const DeliveryRefusal &refusal); // on its box or line
     void showRefundSplit();
 
     SalePrintout m_printout;

@@ -1,6 +1,6 @@
 // The counter return screen driven offscreen through its controls: new and stored returns, the
 // customer entry, goods through the barcode box, the picker and a reference sale, line deletions,
-// the whole-document discount, the save before a print and the closing question.
+// the whole-document discount, the save before a print, the approval and the closing question.
 #include "checkout/forms/FormXS_THD_POS.h"
 
 #include "checkout/forms/CheckoutModule.h"
@@ -17,6 +17,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/settings/IniFile.h"
 #include "sales/DeliveryLineSources.h"
+#include "sales/forms/FormAssignJE1.h"
 #include "testing/AccountSet.h"
 #include "testing/Screenshots.h"
 #include "testing/TestDb.h"
@@ -410,8 +411,52 @@ private slots:
         QCOMPARE(till.set.scalar("select FKQZ from XTD_ZB where ID=:id", {{"id", id}}).toDate(), ServerToday.addDays(1));
         QCOMPARE(till.set.scalar("select count(*) from XTD_MX where ID=:id", {{"id", id}}).toInt(), 1);
         QVERIFY(!window->state().isNew);
+    }
+
+    // 审核通过(&T): the goods scanned, the split dialog confirmed with nothing paid now, the
+    // zero-refund question answered as given; Yes posts (all of it payable), prints when ticked
+    // without "打印完成！" and starts the next return; No leaves the return saved and open.
+    void approveAndNext_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<bool>("yes");
+        QTest::addColumn<bool>("print");
+        testing::forEachKind([](int kind, const QString &name) {
+            QTest::newRow(qPrintable(name + ": posted and printed")) << kind << true << true;
+            QTest::newRow(qPrintable(name + ": posted")) << kind << true << false;
+            QTest::newRow(qPrintable(name + ": not now")) << kind << false << true;
+        });
+    }
+    void approveAndNext()
+    {
+        KV_FETCH_KIND(kind);
+        QFETCH(bool, yes);
+        QFETCH(bool, print);
+        Till till(kind);
+        devices::ScriptedPorts printer;
+        RegisterPicker(SettlementSplitDialog, PickerKey<Confirmed, SettlementSplitQuery>::Function(RunSettlementSplit));
+        auto window = till.open();
+        window->CheckBox_Print->setChecked(print);
+        typeInto(window->Edit_Codebar, "40678");
+        const QString id = window->Edit_ID->text();
+        QTimer::singleShot(50, [] {
+            if (auto *dialog = qobject_cast<TFormAssignJE1 *>(QApplication::activeModalWidget()))
+                dialog->btOK->click();
+        });
+        till.set.ui().answer(yes ? ui::Answer::Yes : ui::Answer::No);
         window->btOK->click();
-        QCOMPARE(till.set.ui().lastText(), QString("该功能尚未提供。"));
+        RegisterPicker(SettlementSplitDialog, {});
+        QVERIFY(till.set.ui().texts().contains("您确信[本次现付]为零吗？"));
+        QCOMPARE(till.set.scalar("select SH from XTD_ZB where ID=:id", {{"id", id}}).toString(), QString(yes ? "T" : "F"));
+        QCOMPARE(till.set.scalar("select YINFYE from BM_WLDW where BM='K1'").toDouble(), yes ? 40.0 : 30.0);
+        QCOMPARE(till.set.scalar("select KCSL from KC_KCDTB where BMBM=:d and SPBM='G1'", {{"d", Dept}}).toDouble(), yes ? 1.0 : 0.0);
+        QCOMPARE(till.set.ui().texts().contains("审核成功！"), yes);
+        QVERIFY(!till.set.ui().texts().contains("打印完成！"));
+        QCOMPARE(printer.sent().size(), yes && print ? 1 : 0);
+        QCOMPARE(window->Edit_ID->text() != id, yes); // the next return
+        QCOMPARE(lineGoods(*window), QStringList(yes ? "//0" : "G1/0201/1"));
+        QCOMPARE(window->state().isNew, yes); // a new one, or the saved one still open
+        QVERIFY(!window->posted());
     }
 
     // Stored returns: without 自动新增单号 the number box waits for a typed number, a new one

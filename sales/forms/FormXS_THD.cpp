@@ -23,6 +23,7 @@
 #include "sales/DeliveryCustomer.h"
 #include "sales/DeliveryLineSources.h"
 #include "sales/Payment.h"
+#include "sales/ReturnPosting.h"
 #include "sales/SalesReturn.h"
 #include "sales/forms/DeliveryLineEntry.h"
 #include "sales/forms/SaleWindowParts.h"
@@ -46,7 +47,6 @@ namespace {
 
 // Controls whose tag is at least this are editable only while the return is not approved.
 constexpr int EditTag = 5;
-const QString NotProvided = QStringLiteral("该功能尚未提供。");
 const QStringList LineFooterSums = {QStringLiteral("SL"), QStringLiteral("JS"), QStringLiteral("SS"), QStringLiteral("JE"),
                                     QStringLiteral("SE"), QStringLiteral("HJ"), QStringLiteral("ZKJE"), QStringLiteral("XSCB"),
                                     QStringLiteral("XSML")};
@@ -562,22 +562,32 @@ void TFormXS_THD::printReturn()
     PrintSale(this, ReturnKind, m_printout, [this] { return SaveDocument(true); }, {SQL_ZB, SQL_MX, SQL_JS, m_state.enteredCard});
 }
 
-// The posting of a return comes later: both buttons say so and change nothing.
 void TFormXS_THD::ApproveDocument()
 {
-    if (editable())
-        ui::ShowMsg(this, NotProvided);
+    if (!editable() || DocRightDenied(ReturnKind, QStringLiteral("OK")) || !SaveDocument(true))
+        return;
+    if (!CardAccepted(this, SQL_ZB, m_state.enteredCard))
+        return;
+    RunPosting(true);
 }
 
 bool TFormXS_THD::reversalRefused()
 {
-    ui::ShowMsg(this, NotProvided);
-    return true;
+    const Outcome refused = ReversalRefusal(SQL_ZB);
+    return WarnIf(this, !refused, refused.message());
 }
 
-Outcome TFormXS_THD::postDocument(bool)
+// The state moves once, the effects in one transaction; a failure reloads what was stored.
+Outcome TFormXS_THD::postDocument(bool approving)
 {
-    return Outcome::failure(NotProvided);
+    return RunReturnPosting(FormDM->MainConnection, {SQL_ZB, SQL_MX, SQL_JS, SQL_DW, &ReturnTables}, m_state.stockDept,
+                            {approving, true});
+}
+
+void TFormXS_THD::postingShown()
+{
+    showHeader();
+    showBalances();
 }
 
 // --- hot keys -------------------------------------------------------------------------------------

@@ -5,7 +5,7 @@
 // return's tables, the number's opening, the line entry in return mode and the totals). What it
 // adds: its header boxes with the term FKQX, the refund footer (应付, 本次现付, the settlement
 // method and its split), its customer entry, its save (sales/SalesReturn.h), the copy of a sales
-// delivery, its print and its own hot keys. The approval and its reversal are not provided yet.
+// delivery, its print and its own hot keys, and its approval and reversal (sales/ReturnPosting.h).
 #include "core/forms/DocumentFrame.h"
 #include "platform/db/Dataset.h"
 #include "sales/SalePrintout.h"
@@ -60,6 +60,7 @@ protected:
 
     Outcome postDocument(bool approving) override;
     bool reversalRefused() override;
+    void postingShown() override;
     void refreshTotals() override { RecalcTotals(false); }
     void chooseGoods() override;
     void followAmountDue(const std::function<void()> &changed) override;

@@ -691,17 +691,8 @@ void TFormXS_XSD::ApproveDocument()
 {
     if (!editable() || DocRightDenied(DeliveryKind, QStringLiteral("OK")) || !SaveDocument(true))
         return;
-    const auto askPassword = []() -> std::optional<QString> {
-        QString typed;
-        if (!InputText(QStringLiteral("密码验证"), QStringLiteral("请输入会员卡密码："), InputMode::Password, typed))
-            return std::nullopt;
-        return typed;
-    };
-    if (const Outcome card = CheckDeliveryCard(FormDM->MainConnection, SQL_ZB, m_state.enteredCard, askPassword); !card) {
-        if (!card.message().isEmpty())
-            WarnIf(this, true, card.message());
+    if (!CardAccepted(this, SQL_ZB, m_state.enteredCard))
         return;
-    }
     m_choice = PostingChoice();
     if (!OtherRightDenied(nullptr, QStringLiteral("CanLowPrice")) && WarnBelowCost) {
         const Result<bool> below = SellsBelowCost(FormDM->MainConnection, SQL_MX, m_state.stockDept);

@@ -1,10 +1,12 @@
 #include "sales/forms/SaleWindowParts.h"
 
 #include "core/DataModule.h"
+#include "core/EntryChecks.h"
 #include "core/Rights.h"
 #include "core/GridLayout.h"
 #include "core/Rounding.h"
 #include "core/forms/DocumentControls.h"
+#include "core/forms/FormSmallDialogs.h"
 #include "core/WindowControls.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/settings/IniFile.h"
@@ -172,7 +174,7 @@ void ShowConsumptionHistory(QWidget *window, db::Dataset &header)
 }
 
 void PrintSale(QWidget *window, const QString &kind, SalePrintout &printout, const std::function<bool()> &saveSilently,
-               const SalePrintData &sale)
+               const SalePrintData &sale, bool tellDone)
 {
     if (!HeaderOpen(sale.header) || DocRightDenied(kind, QStringLiteral("Print")) || !saveSilently())
         return;
@@ -180,7 +182,7 @@ void PrintSale(QWidget *window, const QString &kind, SalePrintout &printout, con
         ui::ShowMsg(window, QStringLiteral("没有可用的打印格式！"));
         return;
     }
-    if (printout.Print(window, sale))
+    if (printout.Print(window, sale) && tellDone)
         ui::ShowMsg(window, QStringLiteral("打印完成！"));
 }
 
@@ -218,4 +220,18 @@ NumberOpening OpenTypedNumber(QWidget *window, QLineEdit *numberBox, const QStri
     if (!header.isEmpty())
         return MadeByAnotherOperator(header) && OtherRightDenied(window, QStringLiteral("SEE_ALL_DJ")) ? refuse() : NumberOpening::Stored;
     return DocRightDenied(rightsScope, QStringLiteral("Add")) ? refuse() : NumberOpening::New;
+}
+
+bool CardAccepted(QWidget *window, db::Dataset &header, const QString &enteredCard)
+{
+    const auto askPassword = []() -> std::optional<QString> {
+        QString typed;
+        if (!InputText(QStringLiteral("密码验证"), QStringLiteral("请输入会员卡密码："), InputMode::Password, typed))
+            return std::nullopt;
+        return typed;
+    };
+    const Outcome card = CheckDeliveryCard(FormDM->MainConnection, header, enteredCard, askPassword);
+    if (!card && !card.message().isEmpty())
+        WarnIf(window, true, card.message());
+    return card.ok();
 }

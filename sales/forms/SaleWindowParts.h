@@ -92,9 +92,9 @@ void ShowSaveRefusal(QWidget *window, const DeliveryRefusal &refusal,
 void ShowConsumptionHistory(QWidget *window, db::Dataset &header);
 
 // 打印: the kind's Print right and the silent save first; "没有可用的打印格式！" without a format;
-// "打印完成！" only once a copy reached the printer.
+// "打印完成！" (unless tellDone is false) only once a copy reached the printer.
 void PrintSale(QWidget *window, const QString &kind, SalePrintout &printout, const std::function<bool()> &saveSilently,
-               const SalePrintData &sale);
+               const SalePrintData &sale, bool tellDone = true);
 
 // 补货: the replenishment request the sale windows showed last ("Default.ini" section XSD, key
 // ID_BHD; a new one the first time), modal; the number it held last is kept for the next time.
@@ -108,3 +108,7 @@ void OpenReplenishmentRequest(QWidget *owner);
 enum class NumberOpening { Nothing, Stored, New };
 NumberOpening OpenTypedNumber(QWidget *window, QLineEdit *numberBox, const QString &rightsScope, db::Dataset &header,
                               db::Dataset &lines, db::Dataset &settlement, const SaleDocTables &tables = DeliveryTables);
+
+// The card check before a back-office approval (CheckDeliveryCard), the password asked with
+// "密码验证" and a hidden entry; a refusal shown, a cancelled question silent. True to go on.
+bool CardAccepted(QWidget *window, db::Dataset &header, const QString &enteredCard);

@@ -13,7 +13,7 @@
 #include "testing/Workstations.h"
 
 #include <QtTest>
-#include <cstdio>
+#include <memory>
 
 namespace {
 
@@ -142,16 +142,10 @@ int runApproveWorker(int argc, char **argv)
     useSettings();
     CurrentLoginName = "admin";
     CurrentOperatorName = QCoreApplication::arguments().value(3);
-    db::Connection connection;
-    if (!connection.open(db::ConnectionParams::sqliteFile(QCoreApplication::arguments().value(2)))) {
-        std::fprintf(stderr, "open: %s\n", qPrintable(connection.lastError()));
-        return 2;
-    }
-    Sale sale(connection);
-    if (!testing::AwaitStart())
-        return 3;
-    std::printf("%s\n", qPrintable(sale.post(true)));
-    return 0;
+    return testing::RunSqliteStation(QCoreApplication::arguments().value(2), [](db::Connection &connection) {
+        auto document = std::make_shared<Sale>(connection);
+        return [document] { return document->post(true); };
+    });
 }
 
 } // namespace

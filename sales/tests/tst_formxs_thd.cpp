@@ -202,17 +202,20 @@ private slots:
         QCOMPARE(window->Edit_ID->text(), QString());
     }
 
-    // An approved return: no delete, the approval buttons say they are not provided yet, and it
-    // closes without asking.
+    // An approved return: no delete; 取消审核(&Q) takes the goods out again and the payable back,
+    // 审核通过(&T) posts it once more; a return settled later is refused its reversal. An approved
+    // return closes without asking.
     void approvedReturn_data() { testing::addKindRows(); }
     void approvedReturn()
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind, testing::BaseData::Formal);
         prepare(set);
-        set.insert("XTD_ZB", {{"ID", "R1"}, {"ZDR", "管理员"}, {"SH", "T"}, {"DWBM", "K1"}, {"BMBM", "D1"}});
-        set.insert("XTD_MX", {{"ID", "R1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 1}, {"CKBM", "C1"}});
-        set.insert("XTD_ZB", {{"ID", "R2"}, {"ZDR", "管理员"}, {"SH", "F"}, {"DWBM", "K1"}, {"BMBM", "D1"}});
+        for (auto [id, settled] : {std::pair{"R1", 0}, std::pair{"R2", 5}})
+            set.insert("XTD_ZB", {{"ID", id}, {"ZDR", "管理员"}, {"SH", "T"}, {"DWBM", "K1"}, {"BMBM", "D1"}, {"JBRBM", "E1"},
+                                  {"JSFSBM", "01"}, {"FKQX", 30}, {"ZHJ", 9}, {"YJS", 9}, {"XJS", 0}, {"EJS", settled}, {"WJS", 9}});
+        set.insert("XTD_MX", {{"ID", "R1"}, {"XH", 1}, {"SPBM", "G1"}, {"SL", 1}, {"XSCB", 6}, {"CKBM", "C1"}, {"CKMC", "一库"}});
+        set.insert("KC_KCDTB", {{"BMBM", "D1"}, {"CKBM", "C1"}, {"CKMC", "一库"}, {"SPBM", "G1"}, {"KCSL", 1}, {"KYSL", 1}, {"KCJE", 6}});
         QPointer<TFormXS_THD> window = openWindow();
         WindowCloser closer{window};
         load(*window, "R1");
@@ -220,14 +223,25 @@ private slots:
         QVERIFY(window->btNotOK->isEnabled() && !window->btOK->isEnabled());
         window->tbDelete->click();
         QCOMPARE(set.ui().lastText(), QString("该单已审核通过，不能删除！"));
+
         window->btNotOK->click();
-        QCOMPARE(set.ui().lastText(), QString("该功能尚未提供。"));
+        QCOMPARE(set.ui().lastText(), QString("取消审核成功！"));
+        QVERIFY(!window->approved() && window->btOK->isEnabled());
+        QCOMPARE(stored(set, "select SH from XTD_ZB where ID='R1'"), QString("F"));
+        QCOMPARE(set.scalar("select KCSL from KC_KCDTB").toDouble(), 0.0);
+        QCOMPARE(set.scalar("select YINFYE from BM_WLDW where BM='K1'").toDouble(), -9.0);
+
+        window->btOK->click();
+        QCOMPARE(set.ui().lastText(), QString("审核通过成功！"));
+        QVERIFY(window->approved() && window->btNotOK->isEnabled());
         QCOMPARE(stored(set, "select SH from XTD_ZB where ID='R1'"), QString("T"));
+        QCOMPARE(set.scalar("select KCSL from KC_KCDTB").toDouble(), 1.0);
+        QCOMPARE(set.scalar("select YINFYE from BM_WLDW where BM='K1'").toDouble(), 0.0);
 
         load(*window, "R2");
-        window->btOK->click();
-        QCOMPARE(set.ui().lastText(), QString("该功能尚未提供。"));
-        QCOMPARE(stored(set, "select SH from XTD_ZB where ID='R2'"), QString("F"));
+        window->btNotOK->click();
+        QCOMPARE(set.ui().lastText(), QString("该单已有其它相关结算记录，不能取消审核！"));
+        QCOMPARE(stored(set, "select SH from XTD_ZB where ID='R2'"), QString("T"));
 
         load(*window, "R1");
         set.ui().clear();
