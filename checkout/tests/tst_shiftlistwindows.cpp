@@ -241,6 +241,43 @@ private slots:
         QTest::qWait(60);
         QCOMPARE(detail.shown, 2 * details);
     }
+
+    // 库存数量 only for an operator with POS_SEE_KCSL.
+    void stockColumnByRight_data()
+    {
+        QTest::addColumn<QString>("otherRights");
+        QTest::addColumn<bool>("shown");
+        QTest::newRow("with POS_SEE_KCSL") << "'POS_SEE_KCSL'" << true;
+        QTest::newRow("without") << "" << false;
+    }
+    void stockColumnByRight()
+    {
+        QFETCH(QString, otherRights);
+        QFETCH(bool, shown);
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
+        prepareLists(set, otherRights);
+        TFormXS203 list(nullptr);
+        windowtests::showActive(list);
+        press(list, "tbHZ");
+        QCOMPARE(list.DBGridEh1->isColumnVisible(list.DBGridEh1->columnOf("KCSL")), shown);
+    }
+
+    // A query that fails shows its reason and leaves the grid empty.
+    void failedQueryLeavesTheGridEmpty()
+    {
+        testing::AccountSet set(db::SQLite, testing::BaseData::Formal);
+        prepareLists(set);
+        TFormXS202 list(nullptr);
+        windowtests::showActive(list);
+        press(list, "tbHZ");
+        QCOMPARE(list.DBGridEh1->model()->rowCount(), 1);
+        QVERIFY(set.connection().exec("drop table XTD_ZB"));
+        choose(list.RadioGroup2, "销售退货单");
+        press(list, "tbHZ");
+        QCOMPARE(set.ui().lastText(), QString("读取数据失败！原因：no such table: XTD_ZB"));
+        QVERIFY(!list.SQL_XTD.isActive());
+        QVERIFY(!list.DBGridEh1->model() || list.DBGridEh1->model()->rowCount() == 0);
+    }
 };
 
 QTEST_MAIN(TestShiftListWindows)
