@@ -1,5 +1,7 @@
 #include "checkout/ShiftHandover.h"
 
+#include "checkout/ShiftLists.h"
+
 #include "core/DataModule.h"
 #include "core/Numbering.h"
 #include "core/OperationLog.h"
@@ -13,7 +15,6 @@
 
 namespace {
 
-const QString ShiftCondition = QStringLiteral("Z.SHR=:op and Z.SH='T' and (Z.ID_JBD is null or Z.ID_JBD='')");
 constexpr int CashKind = 0;
 
 // A zero count or sum is left empty.
@@ -39,10 +40,11 @@ ShiftMethodLine &methodLine(QList<ShiftMethodLine> &lines, const QString &code, 
 bool loadKind(db::Connection &connection, const QString &operatorName, ShiftKindTotals &kind, bool withSums,
               QList<ShiftMethodLine> &methods, bool refunds)
 {
-    const db::Params params{{QStringLiteral("op"), operatorName}};
+    const BoundSql shift = ShiftCondition(connection, ShiftScope::Open, operatorName);
+    const db::Params &params = shift.params;
     const QString sums = withSums ? QStringLiteral(",Z.YJS,Z.EJS,Z.WJS,Z.TJE,Z.ZZK") : QString();
     if (!connection.forEachRow(QStringLiteral("select Z.ID") + sums + QStringLiteral(" from ") + kind.headerTable
-                                   + QStringLiteral(" Z where ") + ShiftCondition + QStringLiteral(" order by Z.ID"),
+                                   + QStringLiteral(" Z where ") + shift.sql + QStringLiteral(" order by Z.ID"),
                                params, [&](const db::Row &q) {
                                    kind.ids << q.value(0).toString();
                                    if (!withSums)
@@ -58,7 +60,7 @@ bool loadKind(db::Connection &connection, const QString &operatorName, ShiftKind
     const QString lines = QString(kind.headerTable).replace(QStringLiteral("_ZB"), QStringLiteral("_JS"));
     return connection.forEachRow(
         QStringLiteral("select Z.ID,J.BM,J.MC,J.LX,J.JSJE from ") + kind.headerTable + QStringLiteral(" Z,") + lines
-            + QStringLiteral(" J where Z.ID=J.ID and ") + ShiftCondition + QStringLiteral(" order by J.BM,Z.ID,J.XH"),
+            + QStringLiteral(" J where Z.ID=J.ID and ") + shift.sql + QStringLiteral(" order by J.BM,Z.ID,J.XH"),
         params, [&](const db::Row &q) {
             if (!counted.contains(q.value(0).toString()))
                 return;
@@ -78,10 +80,13 @@ bool fail(db::Connection &connection, const QString &reason)
 
 bool stampKind(db::Connection &connection, const ShiftKindTotals &kind, const QString &handoverId, const QString &cashier)
 {
-    const QString sql = QStringLiteral("update ") + kind.headerTable
-                        + QStringLiteral(" set ID_JBD=:jbd where ID=:id and SHR=:op and SH='T' and (ID_JBD is null or ID_JBD='')");
+    const BoundSql shift = ShiftCondition(connection, ShiftScope::Open, cashier, QString());
+    const QString sql = QStringLiteral("update ") + kind.headerTable + QStringLiteral(" set ID_JBD=:jbd where ID=:id and ") + shift.sql;
     for (const QString &id : kind.ids) {
-        if (!connection.exec(sql, {{QStringLiteral("jbd"), handoverId}, {QStringLiteral("id"), id}, {QStringLiteral("op"), cashier}}))
+        db::Params params = shift.params;
+        params.insert(QStringLiteral("jbd"), handoverId);
+        params.insert(QStringLiteral("id"), id);
+        if (!connection.exec(sql, params))
             return false;
         if (connection.lastRowsAffected() != 1)
             return fail(connection, kind.name + QStringLiteral("[") + id

@@ -1,6 +1,8 @@
 #include "checkout/forms/CheckoutModule.h"
 
 #include "checkout/HeldSales.h"
+#include "checkout/forms/FormXS201.h"
+#include "checkout/forms/FormXS202.h"
 #include "checkout/forms/FormXS_JBD.h"
 #include "checkout/forms/FormXS_TD.h"
 #include "checkout/forms/FormXS_THD_POS.h"
@@ -29,6 +31,15 @@ void registerCounterScreen(const QString &menuKey, const CounterWindowKey &windo
                    }));
 }
 
+template<class Window>
+void registerShiftList(const CounterWindowKey &window)
+{
+    RegisterPicker(window, CounterWindowKey::Function([](QWidget *owner, const QVariantMap &) {
+                       ExecAndFree(new Window(owner));
+                       return std::optional<QVariantMap>(QVariantMap());
+                   }));
+}
+
 } // namespace
 
 void RegisterCheckout()
@@ -47,4 +58,9 @@ void RegisterCheckout()
     RegisterPicker(SignOffWindow, PickerKey<Confirmed, SignOffQuery>::Function(RunSignOff));
     RegisterPicker(ReplenishmentRequestWindow, PickerKey<ReplenishmentShown, ReplenishmentQuery>::Function(RunReplenishmentRequest));
     RegisterPicker(HeldSalesWindow, PickerKey<QString, NoQuery>::Function(RunHeldSales));
+    // The shift lists, modal and read only.
+    registerShiftList<TFormXS201>(ShiftRecordsWindow);
+    registerShiftList<TFormXS202>(ShiftDocumentList);
+    registerShiftList<TFormXS203>(ShiftGoodsList);
+    RegisterDocumentKind(QStringLiteral("JBD_ZB"), [](const QString &id) { ExecAndFree(TFormXS204::CreateForDoc(nullptr, id)); });
 }
