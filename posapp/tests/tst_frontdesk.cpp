@@ -1,6 +1,7 @@
 // The front desk: its rights, birthday notice, numbered keys, handover, reconnect and the one
 // close sequence, driven through its buttons and keys.
 #include "core/CounterWindows.h"
+#include "checkout/forms/CheckoutModule.h"
 #include "posapp/FrontDesk.h"
 #include "posapp/forms/FormPosMain.h"
 
@@ -304,6 +305,32 @@ private slots:
         desk.show();
         QVERIFY(QTest::qWaitForWindowExposed(&desk));
         QVERIFY(testing::SaveScreenshot(desk, "FormPosMain"));
+    }
+
+    // With the counter's windows registered as the program registers them, button 4 opens the real
+    // shift lists; each is closed as it shows. Last: the registrations are dropped afterwards.
+    void shiftListsOpenTheRealWindows()
+    {
+        testing::AccountSet set(db::SQLite);
+        set.loginEmployee("0101", "张三", "01", "'QT_XSMX'");
+        RegisterCheckout();
+        TFormPosMain desk;
+        QStringList shown;
+        TFormPosMain::PopUp = [&shown](QMenu *menu) {
+            for (QAction *action : menu->actions()) {
+                QTimer::singleShot(0, [&shown] {
+                    QWidget *list = QApplication::activeModalWidget();
+                    QVERIFY(list);
+                    shown << QString::fromLatin1(list->metaObject()->className()) + ":" + list->windowTitle();
+                    list->close();
+                });
+                action->trigger();
+            }
+        };
+        desk.button(4)->click();
+        TFormPosMain::PopUp = nullptr;
+        StandIns dropped; // its end unregisters the counter windows again
+        QCOMPARE(shown, QStringList({"TFormXS202:单据明细表-张三", "TFormXS203:商品明细表-张三"}));
     }
 };
 
