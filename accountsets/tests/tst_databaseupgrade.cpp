@@ -175,7 +175,9 @@ private slots:
         const QString before = version(set);
         const Result<UpgradePlan> plan = PlanUpgrade(set.connection(), testing::ShippedDictionary());
         VERIFY_OK(plan.outcome());
-        QVERIFY(set.connection().exec("create table BM_ZY (BM varchar(10))")); // made meanwhile
+        // Not the dictionary's BM_ZY on purpose: a table of that name made between plan and run
+        // is what makes the plan's "create table BM_ZY" fail.
+        QVERIFY(set.connection().exec("create table BM_ZY (BM varchar(10))"));
         set.connection().invalidateSchema();
 
         const Outcome done = RunUpgrade(set.connection(), plan.value());

@@ -116,6 +116,7 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::TempDatabase temp(kind);
         auto c = temp.connect();
+        // A table of the test's own (this layer sits below the dictionary): a key and one text.
         QVERIFY(c->exec("create table T (ID int not null primary key, V varchar(10))"));
         {
             DeferredWrites together(*c);
@@ -145,6 +146,7 @@ private slots:
         KV_FETCH_KIND(kind);
         testing::TempDatabase temp(kind);
         auto c = temp.connect();
+        // A table of the test's own (this layer sits below the dictionary): only a key to repeat.
         QVERIFY(c->exec("create table T (ID int not null primary key)"));
         QVERIFY(c->exec("insert into T values (1)"));
         {
