@@ -444,6 +444,30 @@ QString UploadRun::closingText() const
     return QStringLiteral("上传成功！");
 }
 
+bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
+                        const QHash<QString, QVariant> &overrides, const QString &conflict)
+{
+    QStringList columns, markers;
+    db::Params values;
+    for (const QString &column : target.tableColumns(table)) {
+        const QString name = column.toUpper();
+        QVariant value;
+        if (overrides.contains(name))
+            value = overrides.value(name);
+        else if (row.hasField(column))
+            value = row[column].value();
+        else
+            continue;
+        const QString marker = QStringLiteral("c") + QString::number(columns.size());
+        columns << column;
+        markers << QLatin1Char(':') + marker;
+        values.insert(marker, db::Connection::toStored(value));
+    }
+    return target.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+                           + QStringLiteral(") values (") + markers.join(QLatin1Char(',')) + QLatin1Char(')') + conflict,
+                       values);
+}
+
 namespace {
 
 enum class Sent { Written, AlreadyThere, Renumbered };
@@ -520,29 +544,9 @@ UploadRun Uploader::run()
     return m_run;
 }
 
-// The row into the head office's table, column by column as both have them; overrides (by upper-case
-// name) replace the row's values.
 bool Uploader::insertRow(const QString &table, db::Dataset &row, const QHash<QString, QVariant> &overrides, const QString &conflict)
 {
-    QStringList columns, markers;
-    db::Params values;
-    for (const QString &column : m_head.tableColumns(table)) {
-        const QString name = column.toUpper();
-        QVariant value;
-        if (overrides.contains(name))
-            value = overrides.value(name);
-        else if (row.hasField(column))
-            value = row[column].value();
-        else
-            continue;
-        const QString marker = QStringLiteral("c") + QString::number(columns.size());
-        columns << column;
-        markers << QLatin1Char(':') + marker;
-        values.insert(marker, db::Connection::toStored(value));
-    }
-    return m_head.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") values (")
-                           + markers.join(QLatin1Char(',')) + QLatin1Char(')') + conflict,
-                       values);
+    return InsertByColumnName(m_head, table, row, overrides, conflict);
 }
 
 bool Uploader::uploadPartnersAndCards()

@@ -21,6 +21,7 @@
 #include "platform/db/Dataset.h"
 
 #include <QDate>
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -39,6 +40,14 @@ Result<db::ConnectionParams> HeadOfficeParams();
 // HeadOfficeParams, or "数据库链接失败！原因：" + the reason; a dead server ends within the time-out
 // and a link that dies later is noticed by keep-alives.
 Outcome ConnectHeadOffice(db::Connection &headOffice);
+
+// --- copy by column name ------------------------------------------------------------------------
+// Inserts the row (the current record of a dataset of another database) into the target's table,
+// column by column as both have them: a column only the target has stays empty, one only the row
+// has is ignored; overrides (by upper-case name) replace the row's values; conflict is appended
+// as it stands ("" or " on conflict do nothing"). table is a name the caller checked.
+bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
+                        const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {});
 
 // --- a store's login at the head office ---------------------------------------------------------
 // Granted and revoked through core/StoreUploadLogins.h, whose list of uploaded document tables

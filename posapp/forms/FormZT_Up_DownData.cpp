@@ -8,6 +8,7 @@
 #include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WaitCursor.h"
+#include "posapp/ExchangeListing.h"
 #include "posapp/HeadOfficeUpload.h"
 
 #include <QCheckBox>
@@ -32,15 +33,6 @@ QDateEdit *datePicker(QWidget *parent)
     picker->setCalendarPopup(true);
     picker->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     return picker;
-}
-
-// Runs edit on every row from the last to the first, the dataset on that row.
-void forEachRowBackward(db::Dataset &rows, const std::function<void()> &edit)
-{
-    for (int row = rows.recordCount(); row >= 1; --row) {
-        rows.setRecNo(row);
-        edit();
-    }
 }
 
 } // namespace
@@ -154,7 +146,12 @@ QWidget *TFormZT_Up_DownData::createDownloadPage()
 
 void TFormZT_Up_DownData::saveGridEdit()
 {
-    if (SQL_TB.isActive() && SQL_TB.hasUnsavedChanges() && !PostAndWriteBatch(SQL_TB))
+    warnIfNotStored(!SQL_TB.isActive() || !SQL_TB.hasUnsavedChanges() || PostAndWriteBatch(SQL_TB));
+}
+
+void TFormZT_Up_DownData::warnIfNotStored(bool stored)
+{
+    if (!stored)
         ui::ShowError(this, QStringLiteral("保存选择失败！"), FormDM->MainConnection.lastError(), ui::IconWarning);
 }
 
@@ -181,35 +178,14 @@ void TFormZT_Up_DownData::PageControl1Change()
         ui::ShowError(this, QStringLiteral("读取数据表字典失败！"), SQL_TB.lastError(), ui::IconWarning);
         return;
     }
-    QSignalBlocker quiet(&SQL_TB);
-    forEachRowBackward(SQL_TB, [this] {
-        const bool noTick = SQL_TB[QStringLiteral("IsExecute")].asString().isEmpty();
-        const QString bill = SQL_TB[QStringLiteral("BillName")].asString();
-        if (!noTick && (bill.isEmpty() || bill == SQL_TB[QStringLiteral("DisplayName")].asString()))
-            return;
-        SQL_TB.edit();
-        if (noTick)
-            SQL_TB[QStringLiteral("IsExecute")].setValue(QStringLiteral("F"));
-        if (!bill.isEmpty())
-            SQL_TB[QStringLiteral("DisplayName")].setValue(bill);
-        SQL_TB.post();
-    });
-    saveGridEdit();
-    SQL_TB.first();
+    warnIfNotStored(StoreListingDefaults(SQL_TB));
     QSignalBlocker silent(CheckBox1);
     CheckBox1->setChecked(true);
 }
 
 void TFormZT_Up_DownData::CheckBox1Click()
 {
-    const QString tick = CheckBox1->isChecked() ? QStringLiteral("T") : QStringLiteral("F");
-    QSignalBlocker quiet(&SQL_TB);
-    forEachRowBackward(SQL_TB, [this, &tick] {
-        SQL_TB.edit();
-        SQL_TB[QStringLiteral("IsExecute")].setValue(tick);
-        SQL_TB.post();
-    });
-    saveGridEdit();
+    warnIfNotStored(TickAllListed(SQL_TB, CheckBox1->isChecked()));
     DBGridEh1->viewport()->update();
 }
 

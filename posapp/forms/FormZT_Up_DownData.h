@@ -59,4 +59,5 @@ private:
     QWidget *createUploadPage();
     QWidget *createDownloadPage();
     void saveGridEdit();
+    void warnIfNotStored(bool stored);
 };

@@ -11,6 +11,7 @@
 #include "assets_hr/forms/AssetsHrModule.h"
 #include "sales/forms/SalesModule.h"
 #include "accountsets/forms/AccountSetsModule.h"
+#include "queries/forms/QueriesModule.h"
 #include "platform/ui/QtTranslations.h"
 
 #include <QApplication>
@@ -30,5 +31,6 @@ int main(int argc, char *argv[])
     RegisterSales();
     RegisterAccountSets();
     RegisterCheckout();
+    RegisterQueries();
     return RunBackOffice(QCoreApplication::applicationDirPath());
 }

@@ -1,0 +1,7 @@
+#include "queries/forms/QueriesModule.h"
+
+#include "core/WindowRegistry.h"
+
+void RegisterQueries()
+{
+}
