@@ -25,7 +25,7 @@ SaleScreen::SaleScreen(QWidget *window, db::Dataset &customer, const QString &sc
       m_window(window), m_customer(customer), m_scope(scope), m_tables(tables)
 {
     m_lines.parent = window;
-    m_lines.totalsWritten = [this] { showHeader(); };
+    m_lines.totalsWritten = [this] { showLineTotals(); };
 }
 
 SaleScreen::~SaleScreen() = default;

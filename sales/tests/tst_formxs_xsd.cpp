@@ -7,6 +7,7 @@
 #include "core/PrintFormats.h"
 #include "core/Settings.h"
 #include "core/WindowRegistry.h"
+#include "masterdata/tests/WindowDriving.h"
 #include "platform/grid/DataGrid.h"
 #include "sales/forms/SalesModule.h"
 #include "testing/AccountSet.h"
@@ -496,6 +497,34 @@ private slots:
         QCOMPARE(window->SQL_MX.recordCount(), 3);
         QCOMPARE(window->SQL_MX["SPMC"].asString(), QString("商品"));
         QCOMPARE(window->DBEdit_ZHJ->text(), QString("50.00"));
+    }
+
+    // A quantity typed into the grid's cell moves the header's total and the footers with it, and
+    // Enter leaves the one line alone.
+    void quantityTypedIntoTheGrid_data() { testing::addKindRows(); }
+    void quantityTypedIntoTheGrid()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        prepare(set);
+        set.insert("BM_BM", {{"BM", "02"}, {"MC", "一店"}, {"QY_FLAG", "T"}});
+        set.insert("BM_CK", {{"BM", "0101"}, {"MC", "一店仓库"}, {"BMBM", "02"}, {"QY_FLAG", "T"}});
+        set.insert("BM_SP", {{"BM", "G1"}, {"TM", "6901"}, {"MC", "商品"}, {"LSJ", 10}, {"RT", 0}, {"QY_FLAG", "T"},
+                             {"DZ_FLAG", "T"}, {"JF_FLAG", "T"}, {"ZP_FLAG", "F"}});
+        set.insert("KC_KCDTB", {{"BMBM", "02"}, {"CKBM", "0101"}, {"CKMC", "一店仓库"}, {"SPBM", "G1"}, {"KCSL", 50}, {"KYSL", 50}, {"CBJJ", 4}});
+        addDelivery(set, "S1", "管理员", "F", 0);
+        set.connection().exec("update XSD_ZB set BMBM='02', BMMC='一店'");
+        QPointer<TFormXS_XSD> window = openWindow();
+        WindowCloser closer{window};
+        load(*window, "S1");
+        typeInto(window->Edit_Codebar, "6901");
+        windowtests::typeIntoCell(window->DBGridEh1, "SL", "4");
+        QCOMPARE(window->SQL_MX.recordCount(), 1);
+        QCOMPARE(window->SQL_MX["SL"].asFloat(), 4.0);
+        QCOMPARE(window->DBEdit_ZHJ->text(), QString("40.00"));
+        const auto footer = [&](const char *field) { return window->DBGridEh1->footerText(window->DBGridEh1->columnOf(field)).trimmed(); };
+        QCOMPARE(footer("XSCB"), QString("16.00"));
+        QCOMPARE(footer("JE"), QString("40.00"));
     }
 
     // The goods picker (hot key 402) needs the department; each chosen code gets a line of its own.
