@@ -144,6 +144,14 @@ const QStringList &MoneyAmountFields()
     return names;
 }
 
+MoneySelection MoneySelectionOf(const ReportRun &run)
+{
+    MoneySelection selection;
+    selection.period = run.period;
+    selection.dept = run.dept;
+    return selection;
+}
+
 ReportConditions MoneyConditions(const MoneySelection &selection)
 {
     ReportConditions conditions;

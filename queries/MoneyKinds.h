@@ -47,6 +47,8 @@ struct MoneySelection {
     QString approver = AllCode;
     QString kindName = AllName; // one kind by its name (the per-document list)
 };
+// The run's period and department, every other filter at AllCode.
+MoneySelection MoneySelectionOf(const ReportRun &run);
 // The selection after the header-to-lines join, in the order the reports add it: period, approval,
 // department (its code as a prefix, or the operator's departments), method, handler, maker, approver.
 ReportConditions MoneyConditions(const MoneySelection &selection);

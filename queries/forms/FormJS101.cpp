@@ -35,8 +35,5 @@ Outcome TFormJS101::runAccepted(const ReportRun &run)
 
 Outcome TFormJS101::fillReport(const ReportRun &run)
 {
-    MoneySelection selection;
-    selection.period = run.period;
-    selection.dept = run.dept;
-    return FillMoneySummary(FormDM->MainConnection, ClientDataSet1, *currentGrouping(), selection);
+    return FillMoneySummary(FormDM->MainConnection, ClientDataSet1, *currentGrouping(), MoneySelectionOf(run));
 }

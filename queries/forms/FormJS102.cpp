@@ -29,11 +29,8 @@ const int EmployeeRow = 2;
 } // namespace
 
 TFormJS102::TFormJS102(QWidget *owner)
-    : ReportFrame(owner, windowDesign()), employees(filterGrid(), EmployeeRow, 0, Panel1)
+    : ReportFrame(owner, windowDesign()), employees(filterGrid(), EmployeeRow, 0, DBLookupComboboxEh_BM)
 {
-    employees.reload(DBLookupComboboxEh_BM->currentData().toString());
-    connect(DBLookupComboboxEh_BM, &QComboBox::currentIndexChanged, this,
-            [this] { employees.reload(DBLookupComboboxEh_BM->currentData().toString()); });
     DeclareMethodSummaryFields(ClientDataSet1);
     DBGridEh1->setToolTip(QStringLiteral("双击 －收款付款情况分析"));
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &TFormJS102::DBGridEh1DblClick);
@@ -42,11 +39,7 @@ TFormJS102::TFormJS102(QWidget *owner)
 
 Outcome TFormJS102::fillReport(const ReportRun &run)
 {
-    MoneySelection selection;
-    selection.period = run.period;
-    selection.dept = run.dept;
-    employees.select(selection);
-    return FillMoneySummary(FormDM->MainConnection, ClientDataSet1, MethodGrouping(), selection);
+    return FillMoneySummary(FormDM->MainConnection, ClientDataSet1, MethodGrouping(), employees.selectionOf(run));
 }
 
 void TFormJS102::DBGridEh1DblClick()

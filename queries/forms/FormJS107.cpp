@@ -30,7 +30,7 @@ const int EmployeeRow = 2;
 } // namespace
 
 TFormJS107::TFormJS107(QWidget *owner)
-    : ReportFrame(owner, windowDesign()), employees(filterGrid(), EmployeeRow, 0, Panel1)
+    : ReportFrame(owner, windowDesign()), employees(filterGrid(), EmployeeRow, 0, DBLookupComboboxEh_BM)
 {
     DBLookupComboBox_JSFS = new QComboBox(Panel1);
     DBLookupComboBox_JSFS->setObjectName(QStringLiteral("DBLookupComboBox_JSFS"));
@@ -51,9 +51,6 @@ TFormJS107::TFormJS107(QWidget *owner)
     grid->addWidget(new QLabel(QStringLiteral("单据类型："), Panel1), 1, 4);
     grid->addWidget(ComboBox_DJLX, 1, 5);
 
-    employees.reload(DBLookupComboboxEh_BM->currentData().toString());
-    connect(DBLookupComboboxEh_BM, &QComboBox::currentIndexChanged, this,
-            [this] { employees.reload(DBLookupComboboxEh_BM->currentData().toString()); });
     DeclareMoneyDocumentFields(ClientDataSet1);
     DBGridEh1->setToolTip(QStringLiteral("双击－打开单据"));
     connect(DBGridEh1, &QAbstractItemView::doubleClicked, this, &TFormJS107::DBGridEh1DblClick);
@@ -62,12 +59,9 @@ TFormJS107::TFormJS107(QWidget *owner)
 
 Outcome TFormJS107::fillReport(const ReportRun &run)
 {
-    MoneySelection selection;
-    selection.period = run.period;
-    selection.dept = run.dept;
+    MoneySelection selection = employees.selectionOf(run);
     selection.method = DBLookupComboBox_JSFS->currentData().toString();
     selection.kindName = ComboBox_DJLX->currentText();
-    employees.select(selection);
     return FillMoneyDocuments(FormDM->MainConnection, ClientDataSet1, selection);
 }
 

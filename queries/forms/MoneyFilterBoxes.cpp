@@ -34,11 +34,13 @@ void ChooseListed(QComboBox *box, const QString &code)
     box->setCurrentIndex(listed >= 0 ? listed : std::max(0, box->findData(AllCode)));
 }
 
-MoneyEmployeeBoxes::MoneyEmployeeBoxes(QGridLayout *grid, int row, int column, QWidget *parent)
-    : DBLookupComboBox_JBR(employeeBox("DBLookupComboBox_JBR", QStringLiteral("经办人："), grid, row, column, parent)),
-      DBLookupComboBox_ZDR(employeeBox("DBLookupComboBox_ZDR", QStringLiteral("制单人："), grid, row, column + 2, parent)),
-      DBLookupComboBox_SHR(employeeBox("DBLookupComboBox_SHR", QStringLiteral("审核人："), grid, row, column + 4, parent))
+MoneyEmployeeBoxes::MoneyEmployeeBoxes(QGridLayout *grid, int row, int column, QComboBox *dept)
+    : DBLookupComboBox_JBR(employeeBox("DBLookupComboBox_JBR", QStringLiteral("经办人："), grid, row, column, dept->parentWidget())),
+      DBLookupComboBox_ZDR(employeeBox("DBLookupComboBox_ZDR", QStringLiteral("制单人："), grid, row, column + 2, dept->parentWidget())),
+      DBLookupComboBox_SHR(employeeBox("DBLookupComboBox_SHR", QStringLiteral("审核人："), grid, row, column + 4, dept->parentWidget()))
 {
+    reload(dept->currentData().toString());
+    QObject::connect(dept, &QComboBox::currentIndexChanged, dept, [this, dept] { reload(dept->currentData().toString()); });
 }
 
 void MoneyEmployeeBoxes::reload(const QString &dept)
@@ -54,8 +56,9 @@ void MoneyEmployeeBoxes::reload(const QString &dept)
         ChooseListed(box, AllCode);
 }
 
-void MoneyEmployeeBoxes::select(MoneySelection &selection) const
+MoneySelection MoneyEmployeeBoxes::selectionOf(const ReportRun &run) const
 {
+    MoneySelection selection = MoneySelectionOf(run);
     // Headers keep the maker and the approver by name, the handler by code.
     if (chosen(DBLookupComboBox_JBR))
         selection.handler = DBLookupComboBox_JBR->currentData().toString();
@@ -63,6 +66,7 @@ void MoneyEmployeeBoxes::select(MoneySelection &selection) const
         selection.maker = DBLookupComboBox_ZDR->currentText().trimmed();
     if (chosen(DBLookupComboBox_SHR))
         selection.approver = DBLookupComboBox_SHR->currentText().trimmed();
+    return selection;
 }
 
 void MoneyEmployeeBoxes::copyTo(MoneyEmployeeBoxes &target) const
