@@ -2,7 +2,7 @@
 // money kinds over the 28 first days of May 2024, each with two settlement lines of two methods
 // (one of them netting a tenth of the documents to 0), three handlers and two departments. The
 // summary by 日期 and by 经办人 over the month, the summary by method, and the document list of
-// one day (about 46,000 documents) fill their datasets; in the same run a bare sqlite3 / libpq
+// one day (about 46,000 documents, run three times) fill their datasets; in the same run a bare sqlite3 / libpq
 // program runs the same thirteen grouped statements with the same bound values and reads every
 // column of every row: "bare_ms" is that baseline, "ratio" ours over it. PostgreSQL runs when
 // KV_TEST_PG names a server.
@@ -103,7 +103,7 @@ void BM_DocumentsOfOneDay(benchmark::State &state)
     BENCHMARK(BM_SummaryByDay)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);            \
     BENCHMARK(BM_SummaryByHandler)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);        \
     BENCHMARK(BM_SummaryByMethod)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);         \
-    BENCHMARK(BM_DocumentsOfOneDay)->Arg(kind)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond)
+    BENCHMARK(BM_DocumentsOfOneDay)->Arg(kind)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond)
 MONEY_REPORT_BENCHMARKS(db::SQLite);
 MONEY_REPORT_BENCHMARKS(db::PostgreSQL);
 

@@ -182,6 +182,14 @@ private slots:
         QCOMPARE(shown(window.ClientDataSet1, {"BM", "MC", "SK_XSD", "SK_SKD", "FK_RKD", "SFKJE"}),
                  QStringList({"|合  计|60|30|20|70", "01|现金|60||20|40", "02|银行卡||30||30"}));
         testing::SaveScreenshot(window, "TFormJS102");
+        {
+            QTemporaryDir dir;
+            report::ScriptedOutput output;
+            output.keepPdfs(dir.path());
+            click(window.tbPrint);
+            QCOMPARE(output.records().value(0).title, QString("收款付款情况明细表"));
+            QVERIFY(QFileInfo(output.records().value(0).pdf).size() > 0);
+        }
 
         // The list was open with another handler; this window's 全部 comes over.
         auto *list = qobject_cast<TFormJS107 *>(ShowChildWindow("TFormJS107"));
