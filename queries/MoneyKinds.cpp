@@ -88,21 +88,26 @@ QList<QVariant> fieldValues(const DocumentRow &row)
 }
 
 // The rows in the order of date, kind and number, then the totals row after all of them.
-void storeDocuments(db::Dataset &rows, std::vector<DocumentRow> &documents, bool withTotals)
+void storeDocuments(db::Dataset &rows, const std::vector<DocumentRow> &documents, bool withTotals)
 {
-    std::stable_sort(documents.begin(), documents.end(), [](const DocumentRow &a, const DocumentRow &b) {
-        if (a.date != b.date)
-            return a.date < b.date;
-        if (a.kind->sort != b.kind->sort)
-            return a.kind->sort < b.kind->sort;
-        return a.number < b.number;
+    // Sorted by reference: the rows themselves are too heavy to move about.
+    std::vector<const DocumentRow *> order;
+    order.reserve(documents.size());
+    for (const DocumentRow &document : documents)
+        order.push_back(&document);
+    std::stable_sort(order.begin(), order.end(), [](const DocumentRow *a, const DocumentRow *b) {
+        if (a->date != b->date)
+            return a->date < b->date;
+        if (a->kind->sort != b->kind->sort)
+            return a->kind->sort < b->kind->sort;
+        return a->number < b->number;
     });
     double in = 0, out = 0;
     std::vector<QList<QVariant>> values;
     values.reserve(documents.size() + 1);
-    for (const DocumentRow &document : documents) {
-        (document.kind->in() ? in : out) += document.amount;
-        values.push_back(fieldValues(document));
+    for (const DocumentRow *document : order) {
+        (document->kind->in() ? in : out) += document->amount;
+        values.push_back(fieldValues(*document));
     }
     if (withTotals)
         values.push_back({MoneyTotalsSort, QDate::currentDate().startOfDay(), QStringLiteral("合 计"), {}, {},

@@ -218,7 +218,7 @@ private slots:
     }
 
     // By method: one method used both ways is one row with both; the handler filters by code,
-    // the maker and the approver by name.
+    // the maker and the approver by name, every one of them a value, never a part of the SQL.
     void byMethod_data()
     {
         QTest::addColumn<int>("kind");
@@ -236,6 +236,7 @@ private slots:
             row("maker", AllCode, "李四", AllCode, {"|合  计|60|20|40", "01|现金|60|20|40"});
             row("approver", AllCode, AllCode, "赵六", {"|合  计|30||30", "02|银行卡|30||30"});
             row("nobody", AllCode, "E2", AllCode, {"|合  计|||"});
+            row("quoted name", AllCode, "李四' or 'a'='a", AllCode, {"|合  计|||"});
         });
     }
     void byMethod()
