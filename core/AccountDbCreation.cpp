@@ -40,6 +40,19 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_JZPZ_MX_KM2BM on JZPZ_MX(KM2BM)"),
     QStringLiteral("Create index INDEX_JZPZ_MX_KM3BM on JZPZ_MX(KM3BM)"),
     QStringLiteral("Create index INDEX_TJD_MX_SPBM on TJD_MX(SPBM)"), // every sale line asks PromotionPrice
+    QStringLiteral("Create index INDEX_XDD_ZB_RQ on XDD_ZB(RQ)"), // the money reports by date
+    QStringLiteral("Create index INDEX_XSD_ZB_RQ on XSD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_THD_ZB_RQ on THD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_SKD_ZB_RQ on SKD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_SRD_ZB_RQ on SRD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_CZD_ZB_RQ on CZD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_WXD_ZB_RQ on WXD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_DHD_ZB_RQ on DHD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_RKD_ZB_RQ on RKD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_XTD_ZB_RQ on XTD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_FKD_ZB_RQ on FKD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_ZCD_ZB_RQ on ZCD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_FSD_ZB_RQ on FSD_ZB(RQ)"),
 };
 
 bool askContinue(QWidget *parent, const QString &text)

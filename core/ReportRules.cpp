@@ -64,12 +64,12 @@ QVariant ReportAmountValue(double amount)
 
 QString ReportPeriod::startText() const
 {
-    return from.toString(DayFormat) + QStringLiteral(" 00:00:00");
+    return from.isValid() ? from.toString(DayFormat) + QStringLiteral(" 00:00:00") : QString();
 }
 
 QString ReportPeriod::endText() const
 {
-    return to.toString(DayFormat) + QStringLiteral(" 23:59:59");
+    return to.isValid() ? to.toString(DayFormat) + QStringLiteral(" 23:59:59") : QString();
 }
 
 db::Params ReportPeriod::params() const
@@ -134,6 +134,9 @@ QList<ReportGrouping> ReportGroupings(const db::Connection &connection, const QS
         {QStringLiteral("客户"), QStringLiteral("Z.DWBM"), QStringLiteral("Z.DWMC"), {}, {}},
         {QStringLiteral("供货商"), QStringLiteral("Z.DWBM"), QStringLiteral("Z.DWMC"), {}, {}},
         {QStringLiteral("经办人"), QStringLiteral("Z.JBRBM"), QStringLiteral("Z.JBRMC"), {}, {}},
+        // Headers keep their maker and approver as names: key and name are the same.
+        {QStringLiteral("制单人"), QStringLiteral("Z.ZDR"), QStringLiteral("Z.ZDR"), {}, {}},
+        {QStringLiteral("审核人"), QStringLiteral("Z.SHR"), QStringLiteral("Z.SHR"), {}, {}},
         {QStringLiteral("商品类别"), QStringLiteral("L.BM"), QStringLiteral("L.MC"), QStringLiteral(" cross join BM_SPLB L"),
          QStringLiteral(" and S.LB = L.BM")},
         {QStringLiteral("类别"), QStringLiteral("L.BM"), QStringLiteral("L.MC"), QStringLiteral(" cross join BM_SPLB L"),

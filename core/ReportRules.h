@@ -21,7 +21,8 @@
 struct ReportPeriod {
     QDate from;
     QDate to;
-    QString startText() const; // "yyyy-mm-dd 00:00:00", shown in print headers and templates
+    // Shown in print headers and templates; empty before the first run.
+    QString startText() const; // "yyyy-mm-dd 00:00:00"
     QString endText() const;   // "yyyy-mm-dd 23:59:59"
     db::Params params() const; // rq1, rq2
 };
@@ -62,8 +63,8 @@ struct ReportGrouping {
     QString nameCaption() const;
 };
 // The groupings of the captions, in the order given, with the connection's day and month texts
-// for 日期 and 年月. Captions: 部门 仓库 日期 年月 客户 供货商 经办人 商品类别 类别 (the same join)
-// 单位类别 会员级别.
+// for 日期 and 年月. Captions: 部门 仓库 日期 年月 客户 供货商 经办人 制单人 审核人 商品类别 类别 (the
+// same join) 单位类别 会员级别.
 QList<ReportGrouping> ReportGroupings(const db::Connection &connection, const QStringList &captions);
 
 // The row of each key in a dataset being filled: appends and finds rows without scanning.

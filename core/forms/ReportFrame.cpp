@@ -327,9 +327,10 @@ void ReportFrame::ComboBox1Change()
         return;
     ClientDataSet1.fieldInfo(ClientDataSet1.fieldIndex(QStringLiteral("BM"))).displayLabel = grouping->keyCaption();
     const int name = ClientDataSet1.fieldIndex(QStringLiteral("MC"));
-    ClientDataSet1.fieldInfo(name).displayLabel = grouping->nameCaption();
+    ClientDataSet1.fieldInfo(name).displayLabel = m_design.groupLabelOnly ? grouping->caption : grouping->nameCaption();
     DBGridEh1->setDataset(&ClientDataSet1); // the titles afresh
-    SetColumnAndFieldVisible(*DBGridEh1, DBGridEh1->columnOf(QStringLiteral("MC")), grouping->showsName());
+    SetColumnAndFieldVisible(*DBGridEh1, DBGridEh1->columnOf(QStringLiteral("MC")),
+                             m_design.groupLabelOnly || grouping->showsName());
     if (grouping->caption == QStringLiteral("年月")) {
         ComboBox_sd->setCurrentText(MonthPreset);
         ApplyPeriod(MonthPreset, DateTimePicker1, DateTimePicker2);
@@ -450,8 +451,8 @@ void ReportFrame::tbPrintClick()
         return;
     if (m_printFile.isEmpty()) {
         const QString footer = m_design.footerLabel.isEmpty() ? QString() : m_design.footerLabel + ServerToday.toString(DayFormat);
-        PrintGrid(printTitle(), printHeader(), footer, 0, m_design.titleAlign, m_design.landscape ? 1 : 0, 9, ClientDataSet1,
-                  this);
+        PrintGrid(printTitle(), printHeader(), footer, 0, m_design.titleAlign, m_design.landscape ? 1 : 0, m_design.paper,
+                  ClientDataSet1, this);
         return;
     }
     frReport1.clearDatasets();
