@@ -11,13 +11,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlRecord>
 #include <functional>
 #include <optional>
 
 namespace {
-
-// Documents are copied a slice of headers at a time, so that no dataset holds a whole table.
-constexpr int SliceSize = 500;
 
 const QString Approved = QStringLiteral("T");
 
@@ -102,9 +100,6 @@ public:
     db::Connection &file() { return m_exchange; }
 
 private:
-    bool selectIds(const QString &header, const ReportPeriod &range, QStringList &ids);
-    bool copySlice(const QString &table, const QStringList &ids);
-
     db::Connection &m_set;
     QString m_path;
     std::optional<files::FileReplacement> m_file; // made once the folder is known to be there
@@ -172,39 +167,29 @@ bool FileExport::createTable(const DictTable &table)
 
 bool FileExport::copyRows(const QString &table, const QString &select, const db::Params &params, int *count)
 {
-    db::Dataset rows(&m_set);
-    if (!rows.open(select, params))
-        return copyFailed(rows.lastError());
-    for (bool more = rows.first(); more; more = rows.next())
-        if (!InsertByColumnName(m_exchange, table, rows))
-            return copyFailed(m_exchange.lastError());
+    std::optional<ColumnNameInsert> copy;
+    bool copied = true;
+    int rows = 0;
+    const bool read = m_set.forEachRow(select, params, [&](const db::Row &row) {
+        if (!copied)
+            return;
+        if (!copy) {
+            QStringList fields;
+            const QSqlRecord record = row.record();
+            for (int i = 0; i < record.count(); ++i)
+                fields << record.fieldName(i);
+            copy.emplace(m_exchange, table, fields);
+        }
+        copied = copy->insert(row);
+        ++rows;
+    });
+    if (!read)
+        return copyFailed(m_set.lastError());
+    if (!copied)
+        return copyFailed(m_exchange.lastError());
     if (count)
-        *count = rows.recordCount();
+        *count = rows;
     return true;
-}
-
-bool FileExport::selectIds(const QString &header, const ReportPeriod &range, QStringList &ids)
-{
-    db::Params params = range.params();
-    params.insert(QStringLiteral("sh"), Approved);
-    const bool read = m_set.forEachRow(QStringLiteral("select ID from ") + header
-                                           + QStringLiteral(" where SH=:sh and RQ>=:rq1 and RQ<=:rq2 order by RQ, ID"),
-                                       params, [&ids](const db::Row &row) { ids << row.value(0).toString(); });
-    return read || copyFailed(m_set.lastError());
-}
-
-bool FileExport::copySlice(const QString &table, const QStringList &ids)
-{
-    QStringList markers;
-    db::Params params;
-    for (int i = 0; i < ids.size(); ++i) {
-        const QString name = QStringLiteral("i") + QString::number(i);
-        markers << QLatin1Char(':') + name;
-        params.insert(name, ids[i]);
-    }
-    return copyRows(table, QStringLiteral("select * from ") + table + QStringLiteral(" where ID in (") + markers.join(QLatin1Char(','))
-                               + QLatin1Char(')'),
-                    params);
 }
 
 Copied FileExport::copyDocuments(const DictTable &header, const DictTable *lines, const DictTable *settlement,
@@ -213,20 +198,23 @@ Copied FileExport::copyDocuments(const DictTable &header, const DictTable *lines
     for (const DictTable *table : {&header, lines, settlement})
         if (table && !createTable(*table))
             return {};
-    QStringList ids;
-    if (!selectIds(header.name, range, ids))
+    db::Params params = range.params();
+    params.insert(QStringLiteral("sh"), Approved);
+    const QString approved = QStringLiteral(" where SH=:sh and RQ>=:rq1 and RQ<=:rq2");
+    const QVariant count = m_set.scalar(QStringLiteral("select count(*) from ") + header.name + approved, params);
+    if (count.isNull()) {
+        copyFailed(m_set.lastError());
         return {};
-    const int selected = int(ids.size());
-    const int share = ratio < 1 ? int(ratio * selected + 1e-9) : 0; // 0.5 of 3 is 1, not 1.4999...
-    if (share > 0)
-        ids = ids.mid(0, share);
-    for (qsizetype start = 0; start < ids.size(); start += SliceSize) {
-        const QStringList slice = ids.mid(start, SliceSize);
-        for (const DictTable *table : {&header, lines, settlement})
-            if (table && !copySlice(table->name, slice))
-                return {};
     }
-    return {selected, int(ids.size())};
+    const int selected = count.toInt();
+    const int share = ratio < 1 ? int(ratio * selected + 1e-9) : 0; // 0.5 of 3 is 1, not 1.4999...
+    QString ids = QStringLiteral("select ID from ") + header.name + approved;
+    if (share > 0)
+        ids = m_set.limitSql(ids + QStringLiteral(" order by RQ, ID"), share);
+    for (const DictTable *table : {&header, lines, settlement})
+        if (table && !copyRows(table->name, QStringLiteral("select * from ") + table->name + QStringLiteral(" where ID in (") + ids + QLatin1Char(')'), params))
+            return {};
+    return {selected, share > 0 ? share : selected};
 }
 
 // Partners registered and cards issued in the range, whose tables the file gets even when empty.
