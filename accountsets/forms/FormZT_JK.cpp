@@ -4,18 +4,15 @@
 #include "accountsets/TableTransfer.h"
 #include "core/DataModule.h"
 #include "core/Pickers.h"
-#include "core/StockPosting.h"
 #include "core/WindowControls.h"
 #include "core/forms/FormZT_JK_Database.h"
-#include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WaitCursor.h"
-#include "posapp/ExchangeListing.h"
+#include "posapp/forms/ExchangeTableList.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QDateEdit>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -55,6 +52,23 @@ QPlainTextEdit *memo(QWidget *parent)
     return box;
 }
 
+// Every page alike: its rows, the option beside the page's buttons, the memo under its caption.
+void layOutPage(QWidget *page, const QList<QLayout *> &rows, QCheckBox *option, const QList<QPushButton *> &buttons,
+                const QString &memoCaption, QPlainTextEdit *memo)
+{
+    auto *layout = new QVBoxLayout(page);
+    for (QLayout *row : rows)
+        layout->addLayout(row);
+    auto *options = new QHBoxLayout;
+    options->addWidget(option);
+    options->addStretch();
+    for (QPushButton *button : buttons)
+        options->addWidget(button);
+    layout->addLayout(options);
+    layout->addWidget(new QLabel(memoCaption, page));
+    layout->addWidget(memo);
+}
+
 // A head-office set shows pages 0 and 1, a store set 2 and 3; a stored page of the other pair
 // starts on the first of its own.
 int StartPage(int stored, bool headOffice)
@@ -81,19 +95,9 @@ TFormZT_JK::TFormZT_JK(QWidget *parent) : QWidget(parent), SQL_TB(&FormDM->MainC
     setWindowTitle(QStringLiteral("帐套数据接口"));
     resize(900, 560);
 
-    Panel_Tables = new QGroupBox(this);
-    CheckBox1 = new QCheckBox(QStringLiteral("选中"), Panel_Tables);
-    DBGridEh1 = new grid::DataGrid(Panel_Tables);
-    for (const auto &[field, title, width] : {std::tuple{"TableName", "表名", 90}, std::tuple{"DisplayName", "说明", 120}}) {
-        const int column = DBGridEh1->addColumn(QString::fromUtf8(field), QString::fromUtf8(title), width);
-        DBGridEh1->setColumnReadOnly(column, true);
-    }
-    const int tick = DBGridEh1->addColumn(QStringLiteral("IsExecute"), QStringLiteral("选中"), 40);
-    DBGridEh1->setColumnKind(tick, grid::CellKind::CheckBox);
-    DBGridEh1->setDataset(&SQL_TB);
-    auto *left = new QVBoxLayout(Panel_Tables);
-    left->addWidget(CheckBox1);
-    left->addWidget(DBGridEh1);
+    Panel_Tables = new ExchangeTableList(SQL_TB, this);
+    CheckBox1 = Panel_Tables->CheckBox1;
+    DBGridEh1 = Panel_Tables->DBGridEh1;
 
     btExit = new QPushButton(QStringLiteral("退出[&E]"), this);
     PageControl1 = new QTabWidget(this);
@@ -119,8 +123,6 @@ TFormZT_JK::TFormZT_JK(QWidget *parent) : QWidget(parent), SQL_TB(&FormDM->MainC
     PageControl1->setCurrentIndex(StartPage(DefaultIni->readInteger(Jk, QStringLiteral("ActivePageIndex"), 0), headOffice));
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
-    connect(&SQL_TB, &db::Dataset::currentChanged, this, [this] { saveGridEdit(); });
     connect(btExit, &QPushButton::clicked, this, &QWidget::close);
     connect(BitBtn21, &QPushButton::clicked, this, [this] { BitBtn21Click(); });
     connect(BitBtn31, &QPushButton::clicked, this, [this] { BitBtn31Click(); });
@@ -138,14 +140,7 @@ QWidget *TFormZT_JK::createStoreReceivePage()
     CheckBox_wldw_import = new QCheckBox(QStringLiteral("同时接收新增往来单位(会员)"), page);
     BitBtn11 = new QPushButton(QStringLiteral("接收[&R]"), page);
     Memo1 = memo(page);
-    auto *options = new QHBoxLayout;
-    options->addWidget(CheckBox_wldw_import);
-    options->addStretch();
-    options->addWidget(BitBtn11);
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(options);
-    layout->addWidget(new QLabel(QStringLiteral("接收信息："), page));
-    layout->addWidget(Memo1);
+    layOutPage(page, {}, CheckBox_wldw_import, {BitBtn11}, QStringLiteral("接收信息："), Memo1);
     return page;
 }
 
@@ -155,15 +150,8 @@ QWidget *TFormZT_JK::createBaseExportPage()
     CheckBox_tjd_export = new QCheckBox(QStringLiteral("同时导出调价(促销)单"), page);
     BitBtn21 = new QPushButton(QStringLiteral("导出[&O]"), page);
     Memo2 = memo(page);
-    auto *options = new QHBoxLayout;
-    options->addWidget(CheckBox_tjd_export);
-    options->addStretch();
-    options->addWidget(BitBtn21);
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(fileRow(QStringLiteral("导出数据文件："), &Edit_File2, &Image2, QStringLiteral("BaseData.db"), true));
-    layout->addLayout(options);
-    layout->addWidget(new QLabel(QStringLiteral("导出信息："), page));
-    layout->addWidget(Memo2);
+    layOutPage(page, {fileRow(QStringLiteral("导出数据文件："), &Edit_File2, &Image2, QStringLiteral("BaseData.db"), true)},
+               CheckBox_tjd_export, {BitBtn21}, QStringLiteral("导出信息："), Memo2);
     return page;
 }
 
@@ -183,18 +171,10 @@ QWidget *TFormZT_JK::createBusinessExportPage()
     dates->addWidget(new QLabel(QStringLiteral("至"), page));
     dates->addWidget(DateTimePicker_rq32);
     dates->addStretch();
-    auto *options = new QHBoxLayout;
-    options->addWidget(CheckBox_wldw_export);
-    options->addStretch();
-    for (QPushButton *button : {BitBtn31, BitBtn32, btSetup3})
-        options->addWidget(button);
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(dates);
-    layout->addLayout(fileRow(QStringLiteral("导出数据文件："), &Edit_File3, &Image3,
-                              QStringLiteral("BusinessData") + CurrentOperatorDept + QStringLiteral(".db"), true));
-    layout->addLayout(options);
-    layout->addWidget(new QLabel(QStringLiteral("导出信息："), page));
-    layout->addWidget(Memo3);
+    layOutPage(page,
+               {dates, fileRow(QStringLiteral("导出数据文件："), &Edit_File3, &Image3,
+                               QStringLiteral("BusinessData") + CurrentOperatorDept + QStringLiteral(".db"), true)},
+               CheckBox_wldw_export, {BitBtn31, BitBtn32, btSetup3}, QStringLiteral("导出信息："), Memo3);
     return page;
 }
 
@@ -206,16 +186,8 @@ QWidget *TFormZT_JK::createBaseReceivePage()
     BitBtn42 = new QPushButton(QStringLiteral("自动下载[&A]"), page);
     btSetup4 = setupButton(page);
     Memo4 = memo(page);
-    auto *options = new QHBoxLayout;
-    options->addWidget(CheckBox_tjd_import);
-    options->addStretch();
-    for (QPushButton *button : {BitBtn41, BitBtn42, btSetup4})
-        options->addWidget(button);
-    auto *layout = new QVBoxLayout(page);
-    layout->addLayout(fileRow(QStringLiteral("接收数据文件："), &Edit_File4, &Image4, QStringLiteral("BaseData.db"), false));
-    layout->addLayout(options);
-    layout->addWidget(new QLabel(QStringLiteral("接收信息："), page));
-    layout->addWidget(Memo4);
+    layOutPage(page, {fileRow(QStringLiteral("接收数据文件："), &Edit_File4, &Image4, QStringLiteral("BaseData.db"), false)},
+               CheckBox_tjd_import, {BitBtn41, BitBtn42, btSetup4}, QStringLiteral("接收信息："), Memo4);
     return page;
 }
 
@@ -274,59 +246,23 @@ void TFormZT_JK::saveSettings()
     DefaultIni->writeBool(Jk, QStringLiteral("tjd_export"), CheckBox_tjd_export->isChecked());
 }
 
-void TFormZT_JK::saveGridEdit()
-{
-    warnIfNotStored(!SQL_TB.isActive() || !SQL_TB.hasUnsavedChanges() || PostAndWriteBatch(SQL_TB));
-}
-
-void TFormZT_JK::warnIfNotStored(bool stored)
-{
-    if (!stored)
-        ui::ShowError(this, QStringLiteral("保存选择失败！"), FormDM->MainConnection.lastError(), ui::IconWarning);
-}
-
 void TFormZT_JK::PageControl1Change()
 {
-    saveGridEdit();
     const int page = PageControl1->currentIndex();
-    Panel_Tables->setTitle(QStringLiteral("<<") + PageCaptions.value(page) + QStringLiteral(">>功能相关表："));
     const bool documents = ListsDocuments(page);
     const QString where = documents ? QStringLiteral("length(UpDownFlag)>0 and IsType=:a") : QStringLiteral("IsType=:a or IsType=:b");
     const db::Params params = documents ? db::Params{{QStringLiteral("a"), QStringLiteral("2")}}
                                         : db::Params{{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("3")}};
-    if (!SQL_TB.open(QStringLiteral("select * from GG_TB_ZB where\n") + where + QStringLiteral(" order by ID"), params)) {
-        ui::ShowError(this, QStringLiteral("读取数据表字典失败！"), SQL_TB.lastError(), ui::IconWarning);
-        return;
-    }
-    warnIfNotStored(StoreListingDefaults(SQL_TB));
-    QSignalBlocker silent(CheckBox1);
-    CheckBox1->setChecked(true);
-}
-
-void TFormZT_JK::CheckBox1Click()
-{
-    warnIfNotStored(TickAllListed(SQL_TB, CheckBox1->isChecked()));
-    DBGridEh1->viewport()->update();
-}
-
-QStringList TFormZT_JK::tickedTables() const
-{
-    QStringList tables;
-    for (int row = 0; row < SQL_TB.recordCount(); ++row) {
-        const db::RowView view(SQL_TB, row);
-        if (view.string(QStringLiteral("IsExecute")) == QStringLiteral("T"))
-            tables << view.string(QStringLiteral("TableName"));
-    }
-    return tables;
+    Panel_Tables->list(PageCaptions.value(page), where, params);
 }
 
 void TFormZT_JK::BitBtn21Click()
 {
-    saveGridEdit();
+    Panel_Tables->saveEdit();
     ExchangeExport run;
     {
         ui::WaitCursor busy;
-        run = ExportBaseData(FormDM->MainConnection, {Edit_File2->text().trimmed(), tickedTables(), CheckBox_tjd_export->isChecked(), ServerToday});
+        run = ExportBaseData(FormDM->MainConnection, {Edit_File2->text().trimmed(), Panel_Tables->tickedTables(), CheckBox_tjd_export->isChecked(), ServerToday});
     }
     showExport(this, Memo2, run);
 }
@@ -334,12 +270,12 @@ void TFormZT_JK::BitBtn21Click()
 void TFormZT_JK::BitBtn31Click()
 {
     Memo3->clear();
-    saveGridEdit();
+    Panel_Tables->saveEdit();
     ExchangeExport run;
     {
         ui::WaitCursor busy;
         run = ExportBusinessData(FormDM->MainConnection,
-                                 {Edit_File3->text().trimmed(), tickedTables(), DateTimePicker_rq31->date(), DateTimePicker_rq32->date(),
+                                 {Edit_File3->text().trimmed(), Panel_Tables->tickedTables(), DateTimePicker_rq31->date(), DateTimePicker_rq32->date(),
                                   CheckBox_wldw_export->isChecked(), DefaultIni->readFloat(Jk, QStringLiteral("BL"), 1)});
     }
     showExport(this, Memo3, run);
@@ -357,7 +293,7 @@ void TFormZT_JK::keyPressEvent(QKeyEvent *event)
 void TFormZT_JK::closeEvent(QCloseEvent *event)
 {
     saveSettings();
-    saveGridEdit();
+    Panel_Tables->saveEdit();
     SQL_TB.close();
     QWidget::closeEvent(event);
 }

@@ -7,12 +7,12 @@
 // automatic upload and download are not part of the program yet. The choices are kept in
 // section JK of "Default.ini".
 #include "platform/db/Dataset.h"
+#include "posapp/forms/ExchangeTableList.h"
 
 #include <QWidget>
 
 class QCheckBox;
 class QDateEdit;
-class QGroupBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
@@ -32,8 +32,8 @@ public:
 
     db::Dataset SQL_TB; // the listed GG_TB_ZB rows
 
-    QGroupBox *Panel_Tables = nullptr;
-    QCheckBox *CheckBox1 = nullptr; // 选中
+    ExchangeTableList *Panel_Tables = nullptr;
+    QCheckBox *CheckBox1 = nullptr; // 选中, of Panel_Tables
     grid::DataGrid *DBGridEh1 = nullptr;
     QTabWidget *PageControl1 = nullptr;
     QPushButton *btExit = nullptr;
@@ -67,7 +67,6 @@ public:
     QPlainTextEdit *Memo4 = nullptr;
 
     void PageControl1Change();
-    void CheckBox1Click();
     void BitBtn21Click();
     void BitBtn31Click();
 
@@ -84,7 +83,4 @@ private:
     QPushButton *setupButton(QWidget *page);
     void loadSettings();
     void saveSettings();
-    QStringList tickedTables() const;
-    void saveGridEdit();
-    void warnIfNotStored(bool stored);
 };
