@@ -447,25 +447,61 @@ QString UploadRun::closingText() const
 bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
                         const QHash<QString, QVariant> &overrides, const QString &conflict)
 {
-    QStringList columns, markers;
-    db::Params values;
+    return ColumnNameInsert(target, table, row.fieldNames(), overrides, conflict).insert(row);
+}
+
+ColumnNameInsert::ColumnNameInsert(db::Connection &target, const QString &table, const QStringList &fieldNames,
+                                   const QHash<QString, QVariant> &overrides, const QString &conflict)
+    : m_target(target)
+{
+    const auto fieldOf = [&fieldNames](const QString &column) {
+        for (qsizetype i = 0; i < fieldNames.size(); ++i)
+            if (fieldNames[i].compare(column, Qt::CaseInsensitive) == 0)
+                return int(i);
+        return -1;
+    };
+    QStringList columns, positions;
     for (const QString &column : target.tableColumns(table)) {
         const QString name = column.toUpper();
-        QVariant value;
-        if (overrides.contains(name))
-            value = overrides.value(name);
-        else if (row.hasField(column))
-            value = row[column].value();
-        else
+        const bool overridden = overrides.contains(name);
+        const int field = overridden ? -1 : fieldOf(column);
+        if (!overridden && field < 0)
             continue;
-        const QString marker = QStringLiteral("c") + QString::number(columns.size());
         columns << column;
-        markers << QLatin1Char(':') + marker;
-        values.insert(marker, db::Connection::toStored(value));
+        m_markers << QStringLiteral("c") + QString::number(m_markers.size());
+        positions << QStringLiteral("?");
+        m_fields << field;
+        m_fixed << (overridden ? db::Connection::toStored(overrides.value(name)) : QVariant());
     }
-    return target.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
-                           + QStringLiteral(") values (") + markers.join(QLatin1Char(',')) + QLatin1Char(')') + conflict,
-                       values);
+    const QString head = QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
+        + QStringLiteral(") values (");
+    m_named = head + (m_markers.isEmpty() ? QString() : QLatin1Char(':') + m_markers.join(QStringLiteral(",:"))) + QLatin1Char(')') + conflict;
+    m_positional = head + positions.join(QLatin1Char(',')) + QLatin1Char(')') + conflict;
+}
+
+bool ColumnNameInsert::insert(const db::Dataset &rows)
+{
+    const int row = rows.recNo() - 1;
+    return insertValues([&rows, row](int field) { return rows.valueAt(row, field); });
+}
+
+bool ColumnNameInsert::insert(const db::Row &row)
+{
+    return insertValues([&row](int field) { return row.value(field); });
+}
+
+bool ColumnNameInsert::insertValues(const std::function<QVariant(int field)> &value)
+{
+    QVariantList values;
+    values.reserve(m_fields.size());
+    for (qsizetype i = 0; i < m_fields.size(); ++i)
+        values << (m_fields[i] < 0 ? m_fixed[i] : db::Connection::toStored(value(m_fields[i])));
+    if (m_target.isSQLite())
+        return m_target.execPositional(m_positional, values);
+    db::Params params;
+    for (qsizetype i = 0; i < values.size(); ++i)
+        params.insert(m_markers[i], values[i]);
+    return m_target.exec(m_named, params);
 }
 
 namespace {

@@ -48,6 +48,26 @@ Outcome ConnectHeadOffice(db::Connection &headOffice);
 // as it stands ("" or " on conflict do nothing"). table is a name the caller checked.
 bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
                         const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {});
+// The same copy made once for a table and the fields of the rows to come (a dataset's, or a
+// select's as forEachRow hands its rows out), for many rows: each row then only binds its values.
+class ColumnNameInsert {
+public:
+    ColumnNameInsert(db::Connection &target, const QString &table, const QStringList &fieldNames,
+                     const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {});
+    // Inserts the dataset's current record, or the row; false with the target's lastError().
+    bool insert(const db::Dataset &rows);
+    bool insert(const db::Row &row);
+
+private:
+    bool insertValues(const std::function<QVariant(int field)> &value);
+
+    db::Connection &m_target;
+    QString m_named;      // ":c0" markers
+    QString m_positional; // "?" markers, for the embedded kind, which runs both alike
+    QStringList m_markers;
+    QList<int> m_fields;  // the row's field per column; -1 where an override gives the value
+    QVariantList m_fixed; // the overrides' values, as stored
+};
 
 // --- a store's login at the head office ---------------------------------------------------------
 // Granted and revoked through core/StoreUploadLogins.h, whose list of uploaded document tables

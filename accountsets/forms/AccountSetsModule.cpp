@@ -3,6 +3,7 @@
 #include "accountsets/forms/FormZT_Backup.h"
 #include "accountsets/forms/FormZT_Clear.h"
 #include "accountsets/forms/FormZT_InOut.h"
+#include "accountsets/forms/FormZT_JK.h"
 #include "accountsets/forms/FormZT_JZ.h"
 #include "accountsets/forms/FormZT_Option.h"
 #include "accountsets/forms/FormZT_QY.h"
@@ -21,6 +22,8 @@ void RegisterAccountSets()
     RegisterMenuDialog(QStringLiteral("XT_InOut"), DialogRunnerOf<TFormZT_InOut>());
     RegisterMenuDialog(QStringLiteral("XT_Option"), DialogRunnerOf<TFormZT_Option>());
     RegisterMenuDialog(QStringLiteral("XT_UpdateDB"), [](QWidget *owner) { return ExecAndFree(TFormZT_UpdateDB::CreateForLogin(owner)); });
+    RegisterChildWindowClass<TFormZT_JK>(QStringLiteral("TFormZT_JK"));
+    (void)RegisterMenuChild(QStringLiteral("XT_JK"), QStringLiteral("TFormZT_JK"));
     RegisterUpgradeWindow();
 }
 

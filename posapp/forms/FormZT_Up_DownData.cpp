@@ -2,18 +2,15 @@
 
 #include "core/DataModule.h"
 #include "core/Pickers.h"
-#include "core/StockPosting.h"
 #include "core/WindowControls.h"
 #include "core/forms/FormZT_JK_Database.h"
-#include "platform/grid/DataGrid.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WaitCursor.h"
-#include "posapp/ExchangeListing.h"
 #include "posapp/HeadOfficeUpload.h"
+#include "posapp/forms/ExchangeTableList.h"
 
 #include <QCheckBox>
 #include <QDateEdit>
-#include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -48,19 +45,9 @@ TFormZT_Up_DownData::TFormZT_Up_DownData(QWidget *parent) : QDialog(parent), SQL
     setWindowTitle(QStringLiteral("门店上传.下载数据"));
     resize(820, 520);
 
-    Panel_Tables = new QGroupBox(this);
-    CheckBox1 = new QCheckBox(QStringLiteral("选中"), Panel_Tables);
-    DBGridEh1 = new grid::DataGrid(Panel_Tables);
-    for (const auto &[field, title, width] : {std::tuple{"TableName", "表名", 90}, std::tuple{"DisplayName", "说明", 110}}) {
-        const int column = DBGridEh1->addColumn(QString::fromUtf8(field), QString::fromUtf8(title), width);
-        DBGridEh1->setColumnReadOnly(column, true);
-    }
-    const int tick = DBGridEh1->addColumn(QStringLiteral("IsExecute"), QStringLiteral("选中"), 40);
-    DBGridEh1->setColumnKind(tick, grid::CellKind::CheckBox);
-    DBGridEh1->setDataset(&SQL_TB);
-    auto *left = new QVBoxLayout(Panel_Tables);
-    left->addWidget(CheckBox1);
-    left->addWidget(DBGridEh1);
+    Panel_Tables = new ExchangeTableList(SQL_TB, this);
+    CheckBox1 = Panel_Tables->CheckBox1;
+    DBGridEh1 = Panel_Tables->DBGridEh1;
 
     btSetup = new QPushButton(QStringLiteral("数据库配置[&S]"), this);
     btExit = new QPushButton(QStringLiteral("退出[&E]"), this);
@@ -83,8 +70,6 @@ TFormZT_Up_DownData::TFormZT_Up_DownData(QWidget *parent) : QDialog(parent), SQL
     CheckBox_tjd_download->setChecked(DefaultIni->readBool(Jk, QStringLiteral("tjd_download"), true));
 
     connect(PageControl1, &QTabWidget::currentChanged, this, [this] { PageControl1Change(); });
-    connect(CheckBox1, &QCheckBox::clicked, this, [this] { CheckBox1Click(); });
-    connect(&SQL_TB, &db::Dataset::currentChanged, this, [this] { saveGridEdit(); });
     connect(btSetup, &QPushButton::clicked, this, [this] {
         TFormZT_JK_Database setup(this);
         setup.exec();
@@ -144,22 +129,9 @@ QWidget *TFormZT_Up_DownData::createDownloadPage()
     return page;
 }
 
-void TFormZT_Up_DownData::saveGridEdit()
-{
-    warnIfNotStored(!SQL_TB.isActive() || !SQL_TB.hasUnsavedChanges() || PostAndWriteBatch(SQL_TB));
-}
-
-void TFormZT_Up_DownData::warnIfNotStored(bool stored)
-{
-    if (!stored)
-        ui::ShowError(this, QStringLiteral("保存选择失败！"), FormDM->MainConnection.lastError(), ui::IconWarning);
-}
-
 void TFormZT_Up_DownData::PageControl1Change()
 {
-    saveGridEdit();
     const int page = PageControl1->currentIndex();
-    Panel_Tables->setTitle(QStringLiteral("<<") + PageCaptions.value(page) + QStringLiteral(">>功能相关表："));
     QString where;
     db::Params params;
     if (page == 0) {
@@ -174,25 +146,13 @@ void TFormZT_Up_DownData::PageControl1Change()
         where = QStringLiteral("IsType=:a or IsType=:b");
         params = {{QStringLiteral("a"), QStringLiteral("1")}, {QStringLiteral("b"), QStringLiteral("3")}};
     }
-    if (!SQL_TB.open(QStringLiteral("select * from GG_TB_ZB where ") + where + QStringLiteral(" order by ID"), params)) {
-        ui::ShowError(this, QStringLiteral("读取数据表字典失败！"), SQL_TB.lastError(), ui::IconWarning);
-        return;
-    }
-    warnIfNotStored(StoreListingDefaults(SQL_TB));
-    QSignalBlocker silent(CheckBox1);
-    CheckBox1->setChecked(true);
-}
-
-void TFormZT_Up_DownData::CheckBox1Click()
-{
-    warnIfNotStored(TickAllListed(SQL_TB, CheckBox1->isChecked()));
-    DBGridEh1->viewport()->update();
+    Panel_Tables->list(PageCaptions.value(page), where, params);
 }
 
 void TFormZT_Up_DownData::BitBtn11Click()
 {
     Memo1->clear();
-    saveGridEdit();
+    Panel_Tables->saveEdit();
     Outcome connected;
     {
         ui::WaitCursor busy;
@@ -235,7 +195,7 @@ void TFormZT_Up_DownData::done(int result)
 {
     DefaultIni->writeBool(Jk, QStringLiteral("wldw_upload"), CheckBox_wldw_upload->isChecked());
     DefaultIni->writeBool(Jk, QStringLiteral("tjd_download"), CheckBox_tjd_download->isChecked());
-    saveGridEdit();
+    Panel_Tables->saveEdit();
     SQL_TB.close();
     Con_DB.close();
     QDialog::done(result);

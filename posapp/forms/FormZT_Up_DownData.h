@@ -6,13 +6,13 @@
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
+#include "posapp/forms/ExchangeTableList.h"
 
 #include <QDialog>
 #include <functional>
 
 class QCheckBox;
 class QDateEdit;
-class QGroupBox;
 class QPlainTextEdit;
 class QPushButton;
 class QTabWidget;
@@ -32,8 +32,8 @@ public:
     db::Dataset SQL_TB;  // the listed GG_TB_ZB rows
     db::Connection Con_DB; // the head-office database, open while an upload runs
 
-    QGroupBox *Panel_Tables = nullptr;
-    QCheckBox *CheckBox1 = nullptr; // 选中
+    ExchangeTableList *Panel_Tables = nullptr;
+    QCheckBox *CheckBox1 = nullptr; // 选中, of Panel_Tables
     grid::DataGrid *DBGridEh1 = nullptr;
     QTabWidget *PageControl1 = nullptr;
     QPushButton *btSetup = nullptr;
@@ -48,7 +48,6 @@ public:
     QPlainTextEdit *Memo2 = nullptr;
 
     void PageControl1Change();
-    void CheckBox1Click();
     void BitBtn11Click();
     void BitBtn21Click();
 
@@ -58,6 +57,4 @@ protected:
 private:
     QWidget *createUploadPage();
     QWidget *createDownloadPage();
-    void saveGridEdit();
-    void warnIfNotStored(bool stored);
 };
