@@ -11,6 +11,7 @@
 #include "masterdata/tests/WindowDriving.h"
 #include "platform/grid/DataGrid.h"
 #include "testing/AccountSet.h"
+#include "testing/Screenshots.h"
 #include "testing/TestDb.h"
 
 #include <QAction>
@@ -91,6 +92,10 @@ private slots:
         QVERIFY(window->ClientDataSet1.locate("BM", {"G1"}));
         QCOMPARE(window->ClientDataSet1["ZJSL"].asFloat(), 2.0);
         QCOMPARE(window->ClientDataSet1["SZSL"].asFloat(), 6.0);
+        if (kind == db::SQLite) {
+            window->resize(1200, 420);
+            QVERIFY(testing::SaveScreenshot(*window, "FormKc001"));
+        }
 
         windowtests::chooseNode(window->tv_lb, "02"); // a category runs the summary
         QCOMPARE(window->ClientDataSet1.recordCount(), 1);
