@@ -19,6 +19,7 @@ const int StockRows = bench::size(1000000, 2000);
 
 void fillStock(db::Connection &c)
 {
+    must(c, "insert into BM_BM (BM, MC, CC, FL, QY_FLAG) values ('0101', '一号门店', 1, '01', 'T')");
     insertSeries(c, "BM_SP", "BM, TM, MC, JP, LB, JLDW, MJSL, PFJ, LSJ, HYJ, P1, QY_FLAG",
                  code(c, "G", "i") + ", " + code(c, "69", "i") + ", " + code(c, "商品", "i") + ", " + code(c, "SP", "i") + ", "
                      + code(c, "L", "i % 20") + ", '个', 12, 2.5, 3.35, 3.1, 2.9, 'T'",
