@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "inventory/SplitAssembly.h"
+#include "inventory/forms/FormCX_TZ.h"
 #include "inventory/forms/FormKC_BSD.h"
 #include "inventory/forms/FormKC_CLD.h"
 #include "inventory/forms/FormKC_CLD_POS.h"
@@ -58,5 +59,7 @@ void RegisterInventory()
     registerKind<TFormKC_PDD>(QStringLiteral("PDD"));
     registerKind<TFormKC_CLD>(QStringLiteral("CLD"));
     registerKind<TFormKC_ZZD>(QStringLiteral("ZZD"), AssemblyKind().code);
+    RegisterChildWindowClass<TFormCX_TZ>(QStringLiteral("TFormCX_TZ"));
+    (void)RegisterMenuChild(QStringLiteral("KC_TZ"), QStringLiteral("TFormCX_TZ"));
     RegisterPicker(CounterPackSplitWindow, PickerKey<PackSplitDone, PackSplitQuery>::Function(runCounterPackSplit));
 }
