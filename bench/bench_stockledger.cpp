@@ -93,26 +93,23 @@ struct BareRow {
 
 class BareLedger {
 public:
-    explicit BareLedger(const db::ConnectionParams &params)
-    {
-        if (params.kind == db::SQLite)
-            sqlite3_open_v2(params.filePath.toUtf8().constData(), &m_sqlite, SQLITE_OPEN_READONLY, nullptr);
-        else
-            m_postgres = PQconnectdb(BareConninfo(params).c_str());
-    }
-    ~BareLedger()
-    {
-        if (m_sqlite)
-            sqlite3_close(m_sqlite);
-        if (m_postgres)
-            PQfinish(m_postgres);
-    }
+    explicit BareLedger(const db::ConnectionParams &params) : m_reader(params) {}
+    // Statement 0 is the counting start's; the kinds' rows are ID RQ direction quantity price
+    // amount name JBRMC ZY.
     bool fill(const std::vector<BareStatement> &statements)
     {
         m_rows.clear();
-        for (size_t i = 0; i < statements.size(); ++i)
-            if (!(m_sqlite ? readSqlite(statements[i], int(i)) : readPostgres(statements[i], int(i))))
-                return false;
+        const bool read = m_reader.readRows(statements, [this](size_t statement, int, const auto &text) {
+            if (statement == 0)
+                return;
+            for (int column = 6; column < 9; ++column)
+                benchmark::DoNotOptimize(text(column));
+            const char *id = text(0), *date = text(1), *direction = text(2), *quantity = text(3), *amount = text(5);
+            m_rows.push_back({date ? date : "", id ? id : "", int(statement), direction && std::atoi(direction) > 0,
+                              quantity ? std::atof(quantity) : 0, amount ? std::atof(amount) : 0});
+        });
+        if (!read)
+            return false;
         std::stable_sort(m_rows.begin(), m_rows.end(), [](const BareRow &a, const BareRow &b) {
             if (a.date != b.date)
                 return a.date < b.date;
@@ -131,55 +128,7 @@ public:
     size_t rows() const { return m_rows.size(); }
 
 private:
-    // Statement 0 is the counting start's; the kinds' rows are ID RQ direction quantity price
-    // amount name JBRMC ZY.
-    void add(int statement, const char *id, const char *date, const char *direction, const char *quantity, const char *amount)
-    {
-        if (statement == 0)
-            return;
-        m_rows.push_back({date ? date : "", id ? id : "", statement, direction && std::atoi(direction) > 0,
-                          quantity ? std::atof(quantity) : 0, amount ? std::atof(amount) : 0});
-    }
-    bool readSqlite(const BareStatement &statement, int number)
-    {
-        sqlite3_stmt *prepared = nullptr;
-        if (sqlite3_prepare_v2(m_sqlite, statement.sqliteText.c_str(), -1, &prepared, nullptr) != SQLITE_OK)
-            return false;
-        for (size_t i = 0; i < statement.names.size(); ++i)
-            sqlite3_bind_text(prepared, sqlite3_bind_parameter_index(prepared, statement.names[i].c_str()),
-                              statement.values[i].c_str(), -1, SQLITE_STATIC);
-        int step;
-        const auto text = [&](int column) { return reinterpret_cast<const char *>(sqlite3_column_text(prepared, column)); };
-        while ((step = sqlite3_step(prepared)) == SQLITE_ROW) {
-            if (number == 0)
-                continue;
-            for (int column = 6; column < 9; ++column)
-                benchmark::DoNotOptimize(text(column));
-            add(number, text(0), text(1), text(2), text(3), text(5));
-        }
-        sqlite3_finalize(prepared);
-        return step == SQLITE_DONE;
-    }
-    bool readPostgres(const BareStatement &statement, int number)
-    {
-        std::vector<const char *> values;
-        for (const std::string &value : statement.values)
-            values.push_back(value.c_str());
-        PGresult *result = PQexecParams(m_postgres, statement.postgresText.c_str(), int(values.size()), nullptr,
-                                        values.data(), nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-        for (int row = 0; ok && number > 0 && row < PQntuples(result); ++row) {
-            const auto text = [&](int column) { return PQgetisnull(result, row, column) ? nullptr : PQgetvalue(result, row, column); };
-            for (int column = 6; column < 9; ++column)
-                benchmark::DoNotOptimize(text(column));
-            add(number, text(0), text(1), text(2), text(3), text(5));
-        }
-        PQclear(result);
-        return ok;
-    }
-
-    sqlite3 *m_sqlite = nullptr;
-    PGconn *m_postgres = nullptr;
+    BareReader m_reader;
     std::vector<BareRow> m_rows;
 };
 

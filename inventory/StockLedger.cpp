@@ -280,21 +280,26 @@ Outcome FillStockLedger(db::Connection &connection, db::Dataset &ledger, LedgerS
     std::vector<Movement> movements;
     if (const Outcome read = readMovements(connection, summary, movements, progress); !read)
         return read;
-    // Same date and time: receipts before issues by kind number, then the number as text.
-    std::stable_sort(movements.begin(), movements.end(), [](const Movement &a, const Movement &b) {
-        if (a.date != b.date)
-            return a.date < b.date;
-        if (a.sort != b.sort)
-            return a.sort < b.sort;
-        return a.id < b.id;
+    // Same date and time: receipts before issues by kind number, then the number as text. The
+    // rows stay where they are read; their order is sorted.
+    std::vector<const Movement *> order;
+    order.reserve(movements.size());
+    for (const Movement &movement : movements)
+        order.push_back(&movement);
+    std::stable_sort(order.begin(), order.end(), [](const Movement *a, const Movement *b) {
+        if (a->date != b->date)
+            return a->date < b->date;
+        if (a->sort != b->sort)
+            return a->sort < b->sort;
+        return a->id < b->id;
     });
     LedgerSums sums;
     std::vector<QList<QVariant>> rows;
     rows.reserve(movements.size() + 1);
-    for (const Movement &movement : movements) {
-        sums.add(movement);
-        if (movement.date.date() >= summary.shownFrom)
-            rows.push_back(ledgerValues(movement, sums));
+    for (const Movement *movement : order) {
+        sums.add(*movement);
+        if (movement->date.date() >= summary.shownFrom)
+            rows.push_back(ledgerValues(*movement, sums));
     }
     rows.push_back(totalValues(summary, sums));
     summary.balanceQuantity = sums.quantity();
