@@ -151,7 +151,7 @@ QWidget *ReportFrame::createPanel()
     }
 
     DBLookupComboboxEh_BM = namedCombo("DBLookupComboboxEh_BM", Panel1);
-    if (FillDeptList(SQL_BM_BM, false, true, true))
+    if (FillDeptList(SQL_BM_BM, !m_design.deptSections, true, true))
         fillLookupBox(DBLookupComboboxEh_BM, SQL_BM_BM);
     DBLookupComboboxEh_BM->setVisible(m_design.departments);
     if (m_design.departments) {
@@ -455,9 +455,8 @@ void ReportFrame::tbPrintClick()
     if (beforeFirstRun())
         return;
     if (m_printFile.isEmpty()) {
-        const QString footer = m_design.footerLabel.isEmpty() ? QString() : m_design.footerLabel + ServerToday.toString(DayFormat);
-        PrintGrid(printTitle(), printHeader(), footer, 0, m_design.titleAlign, m_design.landscape ? 1 : 0, 9, ClientDataSet1,
-                  this);
+        PrintGrid(printTitle(), printHeader(), printFooter(), 0, m_design.titleAlign, m_design.landscape ? 1 : 0,
+                  m_design.paperSize, ClientDataSet1, this);
         return;
     }
     frReport1.clearDatasets();
@@ -479,6 +478,11 @@ QString ReportFrame::printHeader() const
         return m_design.rangeLabel + periodDay(false);
     return m_design.rangeLabel + periodDay(false) + QStringLiteral("至")
            + periodDay(true);
+}
+
+QString ReportFrame::printFooter() const
+{
+    return m_design.footerLabel.isEmpty() ? QString() : m_design.footerLabel + ServerToday.toString(DayFormat);
 }
 
 void ReportFrame::tbPrintFormatClick()

@@ -64,6 +64,8 @@ struct ReportDesign {
     bool fromNewYear = false;      // the period starts on 1 January of ServerToday's year
     bool fromMonthStart = false;   // the period starts on the first day of ServerToday's month
     bool departments = true;       // the department box
+    bool deptSections = true;      // the department box lists sections too
+    int paperSize = 9;             // the grid print's paper (PrintGrid's numbers)
     bool outputAfterRun = false;   // 打印, 导出 and the picture do nothing before the first run
     bool titleSort = false;        // a title click sorts the result (else the ranking orders it)
     QString gridName = QStringLiteral("DBGridEh1");
@@ -128,6 +130,8 @@ protected:
     // The grid print's title (outputTitle()) and page header (rangeLabel and the period).
     virtual QString printTitle() const;
     virtual QString printHeader() const;
+    // The grid print's footer: footerLabel and ServerToday.
+    virtual QString printFooter() const;
     // The filter row, for the member's own boxes (row 2 on is free).
     QGridLayout *filterGrid() const { return m_filterGrid; }
     // A button of the member's on the tool bar, before the given one.

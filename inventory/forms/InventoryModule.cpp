@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "inventory/SplitAssembly.h"
+#include "inventory/forms/FormCX_TZ.h"
 #include "inventory/forms/FormKC_BSD.h"
 #include "inventory/forms/FormKC_CLD.h"
 #include "inventory/forms/FormKC_CLD_POS.h"
@@ -67,5 +68,6 @@ void RegisterInventory()
     registerKind<TFormKC_ZZD>(QStringLiteral("ZZD"), AssemblyKind().code);
     registerWindow<TFormKc001>(QStringLiteral("TFormKc001"), QStringLiteral("KC_KCMXB"));
     registerWindow<TFormKc002>(QStringLiteral("TFormKc002"), QStringLiteral("KC_KCHZB"));
+    registerWindow<TFormCX_TZ>(QStringLiteral("TFormCX_TZ"), QStringLiteral("KC_TZ"));
     RegisterPicker(CounterPackSplitWindow, PickerKey<PackSplitDone, PackSplitQuery>::Function(runCounterPackSplit));
 }

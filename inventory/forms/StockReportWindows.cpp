@@ -10,6 +10,7 @@
 #include "core/Settings.h"
 #include "core/TextFormat.h"
 #include "core/forms/DocumentControls.h"
+#include "inventory/forms/FormCX_TZ.h"
 #include "inventory/forms/FormCX_YDJL.h"
 #include "inventory/forms/FormKC_KCTZ.h"
 #include "masterdata/ProductRules.h"
@@ -245,7 +246,9 @@ QString StockReportWindow::memberVariable(const QString &name) const
 
 void StockReportWindow::tbTZClick()
 {
-    ShowNotProvided(this);
+    const bool onRow = ClientDataSet1.isActive() && !ClientDataSet1.isEmpty();
+    const auto [dept, warehouse] = ledgerPlace();
+    TFormCX_TZ::ShowForGoods(onRow ? ClientDataSet1[QStringLiteral("BM")].asString() : QString(), dept, warehouse);
 }
 
 void StockReportWindow::tbBHClick()
@@ -341,6 +344,14 @@ void TFormKc001::showValueFooters()
         setSumFooter(StockPriceFields[p], 2, totals().values[p]);
 }
 
+// The department box's choice, and the warehouse box's under a chosen department.
+std::pair<QString, QString> TFormKc001::ledgerPlace() const
+{
+    const QString dept = DBLookupComboboxEh_BM->currentData().toString();
+    const QString warehouse = DBLookupComboboxEh_CK->currentData().toString();
+    return {dept.isEmpty() ? AllCode : dept, dept.isEmpty() || dept == AllCode || warehouse.isEmpty() ? AllCode : warehouse};
+}
+
 GoodsHistoryPlace TFormKc001::placeOfRow()
 {
     const auto v = [this](const char *field) { return ClientDataSet1[QLatin1String(field)].asString(); };
@@ -373,6 +384,11 @@ void TFormKc002::showValueFooters()
     const char *const values[] = {"PFJE", "LSJE", "HYJE"};
     for (size_t v = 0; v < std::size(values); ++v)
         setSumFooter(values[v], 2, totals().values[v]);
+}
+
+std::pair<QString, QString> TFormKc002::ledgerPlace() const
+{
+    return {lastScope().dept, lastScope().warehouse};
 }
 
 // The goods of the row in the department and warehouse of the last summary.

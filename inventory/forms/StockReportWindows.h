@@ -7,6 +7,8 @@
 #include "inventory/StockReports.h"
 #include "masterdata/forms/FormCX_RKJL.h"
 
+#include <utility>
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -42,8 +44,10 @@ protected:
     virtual StockTotals totalsOf() = 0;
     // The footers besides the quantities and the stock value.
     virtual void showValueFooters() = 0;
-    // The place the per-goods windows and the ledger get for the current row.
+    // The place the per-goods windows get for the current row.
     virtual GoodsHistoryPlace placeOfRow() = 0;
+    // The department and warehouse the ledger opens on.
+    virtual std::pair<QString, QString> ledgerPlace() const = 0;
 
     Outcome fillReport(const ReportRun &run) override;
     void showResult() override;
@@ -83,6 +87,7 @@ protected:
     StockTotals totalsOf() override;
     void showValueFooters() override;
     GoodsHistoryPlace placeOfRow() override;
+    std::pair<QString, QString> ledgerPlace() const override;
 
 private:
     int m_goodsCount = 0;
@@ -98,4 +103,5 @@ protected:
     StockTotals totalsOf() override;
     void showValueFooters() override;
     GoodsHistoryPlace placeOfRow() override;
+    std::pair<QString, QString> ledgerPlace() const override;
 };

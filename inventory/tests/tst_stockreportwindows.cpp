@@ -5,6 +5,8 @@
 
 #include "core/DataModule.h"
 #include "core/Settings.h"
+#include "core/WindowRegistry.h"
+#include "inventory/forms/FormCX_TZ.h"
 #include "inventory/forms/FormCX_YDJL.h"
 #include "inventory/forms/FormKC_KCTZ.h"
 #include "inventory/forms/InventoryModule.h"
@@ -96,6 +98,15 @@ private slots:
             window->resize(1200, 420);
             QVERIFY(testing::SaveScreenshot(*window, "FormKc001"));
         }
+
+        // 台帐: the row's goods in the department and warehouse chosen.
+        window->tbTZ->click();
+        QPointer<TFormCX_TZ> ledger = qobject_cast<TFormCX_TZ *>(ChildWindowInstance("TFormCX_TZ"));
+        QVERIFY(ledger);
+        QCOMPARE(ledger->SQL_BM_SP["BM"].asString(), QString("G1"));
+        QCOMPARE(ledger->DBLookupComboboxEh_BM->currentData().toString(), QString("0101"));
+        QCOMPARE(ledger->DBLookupComboboxEh_CK->currentData().toString(), QString("C1"));
+        delete ledger.data();
 
         windowtests::chooseNode(window->tv_lb, "02"); // a category runs the summary
         QCOMPARE(window->ClientDataSet1.recordCount(), 1);
