@@ -4,6 +4,7 @@
 #include "core/Lookups.h"
 #include "core/OperationLog.h"
 #include "core/Periods.h"
+#include "core/Rights.h"
 #include "core/ReportRules.h"
 #include "core/Rounding.h"
 #include "core/Settings.h"
@@ -11,6 +12,7 @@
 
 #include <cmath>
 #include <functional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -301,6 +303,83 @@ StockTotals StockSummaryTotals(db::Dataset &rows)
         for (int row = 0; row < totals.rows; ++row)
             totals.values[v] += rows.numberAt(row, values[v]);
     return totals;
+}
+
+// --- the stock alarm -------------------------------------------------------------------------
+
+void DeclareStockAlarmFields(db::Dataset &rows)
+{
+    QList<ReportField> fields{{"SPBM", QStringLiteral("商品编码"), 15, 30, ReportText},
+                              {"SPTM", QStringLiteral("商品条码"), 15, 30, ReportText},
+                              {"SPMC", QStringLiteral("商品名称"), 30, 50, ReportText}};
+    for (int i = 0; i < 4; ++i)
+        fields.append({i == 0 ? "SX01" : i == 1 ? "SX02" : i == 2 ? "SX03" : "SX04", AttributeCaptions[size_t(i)], 15, 50, ReportText});
+    fields.append({"JLDW", QStringLiteral("单位"), 0, 4, ReportText});
+    fields.append(ReportAmount("MAXSL", "最高库存"));
+    fields.append(ReportAmount("MINSL", "最低库存"));
+    fields.append(ReportAmount("KCSL", "当前库存"));
+    fields.append(ReportAmount("CYSL", "差异数量"));
+    fields.append({"DWMC", QStringLiteral("供货商"), 20, 50, ReportText});
+    fields.append({"DH", QStringLiteral("电话"), 10, 50, ReportText});
+    fields.append({"SJ", QStringLiteral("手机"), 10, 50, ReportText});
+    DeclareReportFields(rows, fields);
+}
+
+ReportStatement StockAlarmStatement(const StockScope &scope)
+{
+    QString stock;
+    db::Params params;
+    if (scope.dept == AllCode) {
+        stock = DeptScopeFilter(QStringLiteral("K.BMBM"), QStringLiteral("where"));
+    } else {
+        stock = QStringLiteral(" where K.BMBM=:dept");
+        params.insert(QStringLiteral("dept"), scope.dept);
+        if (scope.warehouse != AllCode && !scope.warehouse.isEmpty()) {
+            stock += QStringLiteral(" and K.CKBM=:ck");
+            params.insert(QStringLiteral("ck"), scope.warehouse);
+        }
+    }
+    ReportConditions goods;
+    goods.add(QStringLiteral("S.QY_FLAG=:qy"), {{QStringLiteral("qy"), QStringLiteral("T")}});
+    goods.addCategory(QStringLiteral("S.LB"), scope.category);
+    params.insert(goods.params);
+    return {QStringLiteral("select L.BM,L.TM,L.MC,L.SX01,L.SX02,L.SX03,L.SX04,L.JLDW,L.MIN_KC,L.MAX_KC,L.SL,W.DWMC,W.DH,W.SJ from "
+                           "(select S.LB,S.BM,S.TM,S.MC,S.SX01,S.SX02,S.SX03,S.SX04,S.JLDW,S.MIN_KC,S.MAX_KC,K.SL,S.GHSBM from BM_SP S "
+                           "left join (select K.SPBM,sum(K.KCSL) as SL from KC_KCDTB K")
+                + stock + QStringLiteral(" group by K.SPBM) K on S.BM=K.SPBM where S.MAX_KC>0") + goods.text
+                + QStringLiteral(") L left join (select BM as DWBM,MC as DWMC,DH,SJ from BM_WLDW) W on L.GHSBM=W.DWBM "
+                                 "order by L.LB,L.BM"),
+            params};
+}
+
+Outcome FillStockAlarm(db::Connection &connection, db::Dataset &rows, const StockScope &scope, StockAlarm alarm)
+{
+    StartReportFill(rows);
+    QHash<QString, std::pair<double, double>> deptLimits; // by upper-case goods code: minimum, maximum
+    if (scope.dept != AllCode
+        && !connection.forEachRow(QStringLiteral("select SPBM,MIN_KC,MAX_KC from SP_KCYJ where BMBM=:dept order by SPBM"),
+                                  {{QStringLiteral("dept"), scope.dept}}, [&](const db::Row &row) {
+                                      deptLimits.insert(row.value(0).toString().toUpper(),
+                                                        {row.value(1).toDouble(), row.value(2).toDouble()});
+                                  }))
+        return Outcome::failure(connection.lastError());
+    std::vector<QList<QVariant>> listed;
+    const Outcome read = ForEachReportRow(connection, StockAlarmStatement(scope), [&](const db::Row &row) {
+        const double stock = row.value(10).toDouble();
+        double minimum = row.value(8).toDouble(), maximum = row.value(9).toDouble();
+        if (const auto own = deptLimits.constFind(row.value(0).toString().toUpper()); own != deptLimits.constEnd())
+            std::tie(minimum, maximum) = *own;
+        const double difference = alarm == StockAlarm::Lower ? (minimum > 0 && stock < minimum ? minimum - stock : 0)
+                                                             : (maximum > 0 && stock > maximum ? stock - maximum : 0);
+        if (difference <= 0)
+            return;
+        listed.push_back({row.value(0), row.value(1), row.value(2), row.value(3), row.value(4), row.value(5), row.value(6),
+                          row.value(7), maximum, minimum, stock, difference, row.value(11), row.value(12), row.value(13)});
+    });
+    rows.appendRows(std::move(listed));
+    rows.setSort(QStringLiteral("SPBM"));
+    rows.first();
+    return read;
 }
 
 // --- deleting empty rows ---------------------------------------------------------------------

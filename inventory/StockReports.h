@@ -71,6 +71,19 @@ Outcome FillStockSummary(db::Connection &connection, db::Dataset &rows, const St
 ReportStatement StockSummaryStatement(const StockScope &scope);
 StockTotals StockSummaryTotals(db::Dataset &rows);
 
+// --- the stock alarm -----------------------------------------------------------------------------
+enum class StockAlarm { Lower, Upper };
+// SPBM SPTM SPMC SX01..SX04 JLDW MAXSL MINSL KCSL CYSL DWMC DH SJ, in that order.
+void DeclareStockAlarmFields(db::Dataset &rows);
+// The enabled goods of the category whose own MAX_KC is above 0, each with its stock summed over
+// the scope (the department itself without the departments below it, and the warehouse; "%":
+// the operator's departments) and its supplier's name and phones.
+ReportStatement StockAlarmStatement(const StockScope &scope);
+// The goods of that statement whose stock lies below their minimum (Lower: difference minimum −
+// stock) or above their maximum (Upper: stock − maximum), by goods code. A chosen department's
+// SP_KCYJ row (codes compared ignoring case) replaces both limits, an empty one counting 0.
+Outcome FillStockAlarm(db::Connection &connection, db::Dataset &rows, const StockScope &scope, StockAlarm alarm);
+
 // --- deleting empty stock rows -------------------------------------------------------------------
 // Every stock row of the database whose quantities (KCSL, YDSL, JCSL, JRSL, KYSL) and value are
 // all 0, tested on the row as it stands: a row that still records lent or borrowed goods stays.

@@ -12,6 +12,7 @@
 #include "inventory/forms/FormKC_TZD.h"
 #include "inventory/forms/FormKC_ZZD.h"
 #include "inventory/forms/FormKC_PDD.h"
+#include "inventory/forms/FormKc003.h"
 #include "inventory/forms/StockReportWindows.h"
 
 namespace {
@@ -68,6 +69,7 @@ void RegisterInventory()
     registerKind<TFormKC_ZZD>(QStringLiteral("ZZD"), AssemblyKind().code);
     registerWindow<TFormKc001>(QStringLiteral("TFormKc001"), QStringLiteral("KC_KCMXB"));
     registerWindow<TFormKc002>(QStringLiteral("TFormKc002"), QStringLiteral("KC_KCHZB"));
+    registerWindow<TFormKc003>(QStringLiteral("TFormKc003"), QStringLiteral("KC_KCBJ"));
     registerWindow<TFormCX_TZ>(QStringLiteral("TFormCX_TZ"), QStringLiteral("KC_TZ"));
     RegisterPicker(CounterPackSplitWindow, PickerKey<PackSplitDone, PackSplitQuery>::Function(runCounterPackSplit));
 }

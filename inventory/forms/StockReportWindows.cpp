@@ -1,6 +1,5 @@
 #include "inventory/forms/StockReportWindows.h"
 
-#include "core/CategoryTree.h"
 #include "core/DataModule.h"
 #include "core/GridLayout.h"
 #include "core/ListFillers.h"
@@ -28,7 +27,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QToolButton>
-#include <QTreeWidget>
 #include <memory>
 
 namespace {
@@ -59,17 +57,15 @@ const char *const QuantityFooters[] = {"KCSL", "YDSL", "JCSL", "JRSL", "KYSL"};
 } // namespace
 
 StockReportWindow::StockReportWindow(QWidget *owner, const ReportDesign &design, const QString &baseTitle)
-    : ReportFrame(owner, design), SQL_CK(&FormDM->MainConnection), m_baseTitle(baseTitle), m_title(baseTitle)
+    : StockTreeReport(owner, design), m_baseTitle(baseTitle), m_title(baseTitle)
 {
     m_scope = {AllCode, AllCode, AllCode, {}, DefaultStockDisplayType};
     tbTZ = addToolButton("tbTZ", QStringLiteral("台帐[&T]"), tbDC);
     tbBH = addToolButton("tbBH", QStringLiteral("补货[&B]"), tbDC);
     tbDelete = addToolButton("tbDelete", QStringLiteral("删除[&D]"), tbDC);
-    tbBL = addToolButton("tbBL", QStringLiteral("表栏[&B]"), tbExit);
     connect(tbTZ, &QToolButton::clicked, this, &StockReportWindow::tbTZClick);
     connect(tbBH, &QToolButton::clicked, this, &StockReportWindow::tbBHClick);
     connect(tbDelete, &QToolButton::clicked, this, &StockReportWindow::tbDeleteClick);
-    connect(tbBL, &QToolButton::clicked, this, &StockReportWindow::tbBLClick);
     buildFilters();
     buildPopupMenu();
     DBGridEh1->setFooterVisible(true);
@@ -79,9 +75,6 @@ void StockReportWindow::buildFilters()
 {
     QGridLayout *grid = filterGrid();
     QWidget *panel = Panel1;
-    DBLookupComboboxEh_CK = document_form::comboBox(panel, QStringLiteral("DBLookupComboboxEh_CK"), 0);
-    grid->addWidget(new QLabel(QStringLiteral("仓库："), panel), 1, 2);
-    grid->addWidget(DBLookupComboboxEh_CK, 1, 3);
     // The frame's grouping box, which these reports do not group by, chooses the display type.
     ComboBox1->addItems(StockDisplayTypes());
     ComboBox1->setCurrentIndex(DefaultStockDisplayType);
@@ -102,7 +95,6 @@ void StockReportWindow::buildFilters()
     grid->addWidget(new QLabel(QStringLiteral("过滤："), panel), 3, 0);
     grid->addWidget(ComboBox_FilterItems, 3, 1);
     grid->addWidget(Edit_FilterContent, 3, 2, 1, 2);
-    connect(DBLookupComboboxEh_BM, &QComboBox::currentIndexChanged, this, &StockReportWindow::departmentChanged);
     connect(Edit_GHSBM, &QLineEdit::textEdited, stGHSMC, &QLabel::clear);
     connect(Edit_GHSBM, &QLineEdit::editingFinished, this, &StockReportWindow::Edit_GHSBMExit);
     connect(btChoiceGHS, &QPushButton::clicked, this, &StockReportWindow::btChoiceGHSClick);
@@ -110,18 +102,6 @@ void StockReportWindow::buildFilters()
     connect(Edit_FilterContent, &QLineEdit::textChanged, this, [this](const QString &text) {
         (void)SearchProductsTop50(ComboBox_FilterItems->currentText(), text, ClientDataSet1, 1);
     });
-    departmentChanged();
-
-    tv_lb = new QTreeWidget(this);
-    tv_lb->setObjectName(QStringLiteral("tv_lb"));
-    tv_lb->setHeaderHidden(true);
-    tv_lb->setMaximumWidth(200);
-    if (!LoadCategoryTree(*tv_lb, AllCode, QStringLiteral("商品类别"), {}, QStringLiteral("BM_SPLB"), false, true))
-        ui::ShowMsg(this, QStringLiteral("读取商品类别失败！"), ui::DefaultCaption, ui::IconWarning);
-    connect(tv_lb, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *node) { categoryChosen(node); });
-    connect(tv_lb, &QTreeWidget::itemExpanded, this,
-            [](QTreeWidgetItem *node) { (void)ExpandCategory(node, false, {}, QStringLiteral("BM_SPLB"), true); });
-    addLeftPane(tv_lb);
 }
 
 void StockReportWindow::buildPopupMenu()
@@ -173,39 +153,14 @@ void StockReportWindow::openGoodsWindow(const std::function<void(const GoodsHist
     open(placeOfRow());
 }
 
-void StockReportWindow::departmentChanged()
-{
-    const QString dept = DBLookupComboboxEh_BM->currentData().toString();
-    const bool chosen = !dept.isEmpty() && dept != AllCode;
-    DBLookupComboboxEh_CK->clear();
-    if (chosen && FillWarehouseList(SQL_CK, dept, true))
-        document_form::fillCombo(DBLookupComboboxEh_CK, SQL_CK);
-    if (DBLookupComboboxEh_CK->count() == 0)
-        DBLookupComboboxEh_CK->addItem(AllName, AllCode);
-    DBLookupComboboxEh_CK->setCurrentIndex(DBLookupComboboxEh_CK->findData(AllCode));
-    DBLookupComboboxEh_CK->setEnabled(chosen);
-}
-
-void StockReportWindow::categoryChosen(QTreeWidgetItem *node)
-{
-    if (!node)
-        return;
-    const QString category = CategoryNodeData(node);
-    if (category == AddNewCodeNode || category == RefreshTreeNode)
-        return;
-    m_category = category;
-    (void)ExpandCategory(node, false, {}, QStringLiteral("BM_SPLB"), true);
-    tbHZClick();
-}
-
 Outcome StockReportWindow::fillReport(const ReportRun &run)
 {
-    const QString warehouse = DBLookupComboboxEh_CK->currentData().toString();
-    m_scope = {run.dept, run.dept == AllCode || warehouse.isEmpty() ? AllCode : warehouse, m_category,
-               Edit_GHSBM->text().trimmed(), ComboBox1->currentIndex()};
+    m_scope = scopeOf(run);
+    m_scope.supplier = Edit_GHSBM->text().trimmed();
+    m_scope.displayType = ComboBox1->currentIndex();
     m_deptName = run.dept == AllCode ? AllName : DBLookupComboboxEh_BM->currentText().trimmed();
     m_warehouseName = m_scope.warehouse == AllCode ? AllName : DBLookupComboboxEh_CK->currentText();
-    m_title = StockReportTitle(m_baseTitle, m_scope, DBLookupComboboxEh_BM->currentText(), DBLookupComboboxEh_CK->currentText());
+    m_title = titleOf(m_baseTitle, m_scope);
     const Outcome filled = fillStock(m_scope);
     m_totals = totalsOf();
     return filled;
@@ -267,11 +222,6 @@ void StockReportWindow::tbDeleteClick()
         return;
     }
     ui::ShowMsg(this, QStringLiteral("删除成功！"));
-}
-
-void StockReportWindow::tbBLClick()
-{
-    ShowDisplayStyle(*DBGridEh1, design().layoutName, extraCostFields());
 }
 
 void StockReportWindow::Edit_GHSBMExit()

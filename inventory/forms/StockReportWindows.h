@@ -1,10 +1,10 @@
 #pragma once
-// The stock reports on the report frame: "商品库存明细表" (the stock rows one by one) and
-// "商品库存汇总表" (summed by goods). Both have the category tree, the display type, department,
-// warehouse and supplier boxes, the local goods filter, 台帐, 补货, the deletion of empty stock
-// rows, the column layout and the per-goods windows of the pop-up menu.
-#include "core/forms/ReportFrame.h"
+// The stock lists: "商品库存明细表" (the stock rows one by one) and "商品库存汇总表" (summed by goods).
+// Besides the category tree and the department and warehouse boxes both have the display type,
+// the supplier box, the local goods filter, 台帐, 补货, the deletion of empty stock rows and the
+// per-goods windows of the pop-up menu.
 #include "inventory/StockReports.h"
+#include "inventory/forms/StockTreeReport.h"
 #include "masterdata/forms/FormCX_RKJL.h"
 
 #include <utility>
@@ -13,28 +13,23 @@ class QAction;
 class QLabel;
 class QMenu;
 class QPushButton;
-class QTreeWidget;
-class QTreeWidgetItem;
 
-class StockReportWindow : public ReportFrame {
+class StockReportWindow : public StockTreeReport {
     Q_OBJECT
 public:
     void tbTZClick();     // 台帐[&T]
     void tbBHClick();     // 补货[&B]
     void tbDeleteClick(); // 删除[&D]
-    void tbBLClick();     // 表栏[&B]
     void Edit_GHSBMExit();
     void btChoiceGHSClick();
     QAction *popupItem(const char *name) const;
 
-    QTreeWidget *tv_lb = nullptr;
-    QComboBox *DBLookupComboboxEh_CK = nullptr, *ComboBox_FilterItems = nullptr;
+    QComboBox *ComboBox_FilterItems = nullptr;
     QLineEdit *Edit_GHSBM = nullptr, *Edit_FilterContent = nullptr;
     QPushButton *btChoiceGHS = nullptr;
     QLabel *stGHSMC = nullptr;
-    QToolButton *tbTZ = nullptr, *tbBH = nullptr, *tbDelete = nullptr, *tbBL = nullptr;
+    QToolButton *tbTZ = nullptr, *tbBH = nullptr, *tbDelete = nullptr;
     QMenu *PopupMenu1 = nullptr;
-    db::Dataset SQL_CK;
 
 protected:
     StockReportWindow(QWidget *owner, const ReportDesign &design, const QString &baseTitle);
@@ -65,13 +60,10 @@ protected:
 private:
     void buildFilters();
     void buildPopupMenu();
-    void departmentChanged();
-    void categoryChosen(QTreeWidgetItem *node);
     void openGoodsWindow(const std::function<void(const GoodsHistoryPlace &)> &open);
 
     QString m_baseTitle;
     QString m_title;
-    QString m_category = QStringLiteral("%");
     StockScope m_scope;
     QString m_deptName, m_warehouseName;
     StockTotals m_totals;

@@ -198,6 +198,44 @@ private slots:
         QVERIFY(rows.isEmpty());
     }
 
+    // Below the minimum or above the maximum, the department's own limits in its place, the
+    // department itself without those below it, by goods code.
+    void stockAlarm_data() { testing::addKindRows(); }
+    void stockAlarm()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        set.insert("BM_WLDW", {{"BM", "H1"}, {"MC", "供货商一"}, {"DH", "010-1"}, {"SJ", "139"}, {"DWLX", 1}, {"QY_FLAG", "T"}});
+        addGoods(set, "B2", {{"LB", "02"}, {"MIN_KC", 10}, {"MAX_KC", 100}, {"GHSBM", "NOPE"}});
+        addGoods(set, "C3", {{"LB", "01"}, {"MIN_KC", 5}, {"MAX_KC", 50}, {"GHSBM", "H1"}});
+        addGoods(set, "D4", {{"MIN_KC", 1}, {"MAX_KC", 10}});
+        addGoods(set, "Z0", {{"MIN_KC", 10}, {"MAX_KC", 0}}); // no maximum: never an alarm
+        addStock(set, "0101", "W1", "B2", {{"KCSL", 4}});
+        addStock(set, "0101", "W1", "D4", {{"KCSL", 30}});
+        addStock(set, "010101", "W2", "D4", {{"KCSL", 100}});
+        set.insert("SP_KCYJ", {{"BMBM", "0101"}, {"SPBM", "d4"}, {"MIN_KC", 20}, {"MAX_KC", 50}});
+        db::Dataset rows(&set.connection());
+        DeclareStockAlarmFields(rows);
+        const auto listed = [&] {
+            QStringList list;
+            for (rows.first(); !rows.eof(); rows.next())
+                list << QString("%1 %2/%3 %4 %5 %6").arg(rows["SPBM"].asString()).arg(rows["MINSL"].asFloat()).arg(rows["MAXSL"].asFloat())
+                            .arg(rows["KCSL"].asFloat()).arg(rows["CYSL"].asFloat()).arg(rows["DWMC"].asString());
+            return list;
+        };
+        const StockScope store{"0101", AllCode, AllCode, {}, 0};
+        VERIFY_OK(FillStockAlarm(set.connection(), rows, store, StockAlarm::Lower));
+        QCOMPARE(listed(), QStringList({"B2 10/100 4 6 ", "C3 5/50 0 5 供货商一"}));
+        QVERIFY(rows.locate("SPBM", {"C3"}));
+        QCOMPARE(rows["SJ"].asString(), QString("139"));
+        VERIFY_OK(FillStockAlarm(set.connection(), rows, store, StockAlarm::Upper));
+        QCOMPARE(listed(), QStringList()); // D4: 30 within the store's own 20..50
+        VERIFY_OK(FillStockAlarm(set.connection(), rows, everywhere(), StockAlarm::Upper));
+        QCOMPARE(listed(), QStringList({"D4 1/10 130 120 "}));
+        VERIFY_OK(FillStockAlarm(set.connection(), rows, {"0101", AllCode, "01", {}, 0}, StockAlarm::Lower));
+        QCOMPARE(listed(), QStringList({"C3 5/50 0 5 供货商一"}));
+    }
+
     // Only rows empty in every figure go, in every department; lent goods stay on record.
     void deletingEmptyRows_data() { testing::addKindRows(); }
     void deletingEmptyRows()

@@ -9,6 +9,7 @@
 #include "inventory/forms/FormCX_TZ.h"
 #include "inventory/forms/FormCX_YDJL.h"
 #include "inventory/forms/FormKC_KCTZ.h"
+#include "inventory/forms/FormKc003.h"
 #include "inventory/forms/InventoryModule.h"
 #include "masterdata/tests/WindowDriving.h"
 #include "platform/grid/DataGrid.h"
@@ -20,6 +21,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScopedValueRollback>
 #include <QTimer>
 #include <QToolButton>
@@ -150,6 +152,29 @@ private slots:
         QCOMPARE(set.scalar("select count(*) from KC_KCDTB").toInt(), 5);
         window->popupItem("KCTZ")->trigger(); // refused before any window opens
         QVERIFY(!QApplication::activeModalWidget());
+        delete window.data();
+    }
+
+    // The alarm by its radio buttons: the lower limit at first, the upper one on choosing it.
+    void alarmWindow_data() { testing::addKindRows(); }
+    void alarmWindow()
+    {
+        KV_FETCH_KIND(kind);
+        testing::AccountSet set(kind, testing::BaseData::Formal);
+        prepare(set);
+        set.connection().exec("update BM_SP set MIN_KC=40, MAX_KC=100 where BM='G1'");
+        set.connection().exec("update BM_SP set MIN_KC=1, MAX_KC=2 where BM='G2'");
+        QPointer<TFormKc003> window = openReport<TFormKc003>("TFormKc003");
+        QVERIFY(window);
+        windowtests::chooseByKeys(window->DBLookupComboboxEh_BM, "0101");
+        window->tbHZ->click();
+        QCOMPARE(window->outputTitle(), QString("【一号门店】商品库存下限报警表"));
+        QCOMPARE(window->ClientDataSet1.recordCount(), 1);
+        QCOMPARE(window->ClientDataSet1["CYSL"].asFloat(), 4.0); // G1: 36 of at least 40
+        QTest::mouseClick(window->RB2, Qt::LeftButton);
+        window->tbHZ->click();
+        QCOMPARE(window->ClientDataSet1["SPBM"].asString(), QString("G2"));
+        QCOMPARE(window->ClientDataSet1["CYSL"].asFloat(), 3.0);
         delete window.data();
     }
 
