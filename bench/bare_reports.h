@@ -100,14 +100,25 @@ public:
     // Every statement run, every column of every row read; false on a failure.
     bool read(const std::vector<BareStatement> &statements)
     {
-        for (const BareStatement &statement : statements)
-            if (!(m_sqlite ? readSqlite(statement) : readPostgres(statement)))
+        return readRows(statements, [](size_t, int columns, const auto &text) {
+            for (int column = 0; column < columns; ++column)
+                benchmark::DoNotOptimize(text(column));
+        });
+    }
+    // Every statement run, each row handed to row(statement number, column count, text of a
+    // column: nullptr when null); false on a failure.
+    template <typename Row>
+    bool readRows(const std::vector<BareStatement> &statements, Row row)
+    {
+        for (size_t i = 0; i < statements.size(); ++i)
+            if (!(m_sqlite ? readSqlite(statements[i], i, row) : readPostgres(statements[i], i, row)))
                 return false;
         return true;
     }
 
 private:
-    bool readSqlite(const BareStatement &statement)
+    template <typename Row>
+    bool readSqlite(const BareStatement &statement, size_t number, Row &row)
     {
         sqlite3_stmt *prepared = nullptr;
         if (sqlite3_prepare_v2(m_sqlite, statement.sqliteText.c_str(), -1, &prepared, nullptr) != SQLITE_OK)
@@ -115,14 +126,15 @@ private:
         for (size_t i = 0; i < statement.names.size(); ++i)
             sqlite3_bind_text(prepared, sqlite3_bind_parameter_index(prepared, statement.names[i].c_str()),
                               statement.values[i].c_str(), -1, SQLITE_STATIC);
+        const auto text = [&](int column) { return reinterpret_cast<const char *>(sqlite3_column_text(prepared, column)); };
         int step;
         while ((step = sqlite3_step(prepared)) == SQLITE_ROW)
-            for (int column = 0; column < sqlite3_column_count(prepared); ++column)
-                benchmark::DoNotOptimize(sqlite3_column_text(prepared, column));
+            row(number, sqlite3_column_count(prepared), text);
         sqlite3_finalize(prepared);
         return step == SQLITE_DONE;
     }
-    bool readPostgres(const BareStatement &statement)
+    template <typename Row>
+    bool readPostgres(const BareStatement &statement, size_t number, Row &row)
     {
         std::vector<const char *> values;
         for (const std::string &value : statement.values)
@@ -130,9 +142,12 @@ private:
         PGresult *result = PQexecParams(m_postgres, statement.postgresText.c_str(), int(values.size()), nullptr,
                                         values.data(), nullptr, nullptr, 0);
         const bool ok = PQresultStatus(result) == PGRES_TUPLES_OK;
-        for (int row = 0; ok && row < PQntuples(result); ++row)
-            for (int column = 0; column < PQnfields(result); ++column)
-                benchmark::DoNotOptimize(PQgetvalue(result, row, column));
+        for (int r = 0; ok && r < PQntuples(result); ++r) {
+            const auto text = [&](int column) -> const char * {
+                return PQgetisnull(result, r, column) ? nullptr : PQgetvalue(result, r, column);
+            };
+            row(number, PQnfields(result), text);
+        }
         PQclear(result);
         return ok;
     }

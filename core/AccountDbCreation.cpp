@@ -53,6 +53,18 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_FKD_ZB_RQ on FKD_ZB(RQ)"),
     QStringLiteral("Create index INDEX_ZCD_ZB_RQ on ZCD_ZB(RQ)"),
     QStringLiteral("Create index INDEX_FSD_ZB_RQ on FSD_ZB(RQ)"),
+    // The stock ledger reads every movement kind by goods.
+    QStringLiteral("Create index INDEX_QCKCD_MX_SPBM on QCKCD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_CLD_MX_SPBM on CLD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_CLD_ZB_SPBM on CLD_ZB(SPBM)"),
+    QStringLiteral("Create index INDEX_ASS_ZB_SPBM on ASS_ZB(SPBM)"),
+    QStringLiteral("Create index INDEX_ASS_MX_SPBM on ASS_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_DBD_MX_SPBM on DBD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_BYD_MX_SPBM on BYD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_PDD_MX_SPBM on PDD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_BSD_MX_SPBM on BSD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_WXD_MX_SPBM on WXD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_TZD_MX_SPBM on TZD_MX(SPBM)"),
 };
 
 bool askContinue(QWidget *parent, const QString &text)

@@ -33,7 +33,7 @@ void UpdateNavButtons(QWidget *priorButton, QWidget *nextButton, db::Dataset *da
 
 void AppendWhere(const QString &condition, QString &sql)
 {
-    if (condition.isEmpty())
+    if (condition.trimmed().isEmpty())
         return;
     // Only the word: a condition such as "andrew='x'" keeps its column name.
     static const QRegularExpression leadingAnd(QStringLiteral("^and(?=[\\s(])"),

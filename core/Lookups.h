@@ -18,7 +18,8 @@ inline const QString DefaultWarehouseName = QStringLiteral("默认仓库");
 // Moves the dataset one record back ("P") or forward ("N"), then enables the buttons by the
 // position; without a dataset both buttons are hidden.
 void UpdateNavButtons(QWidget *priorButton, QWidget *nextButton, db::Dataset *dataset, const QString &move);
-// Appends " where " and the condition, trimmed and without a leading word "and" in any letter case.
+// Appends " where " and the condition, trimmed and without a leading word "and" in any letter case;
+// nothing for a condition of blanks only.
 void AppendWhere(const QString &condition, QString &sql);
 // The combo's items become the non-empty values of "select distinct " + expression, where the
 // expression is "column from table [conditions]" written by the program.

@@ -135,7 +135,7 @@ double RoundHalfUpTrunc(int decimals, double value)
 {
     if (!std::isfinite(value))
         return value;
-    return text::roundHalfUpTrunc(value, decimals).toDouble();
+    return text::roundHalfUpTruncValue(value, decimals);
 }
 
 int SafeStrToInt(const QString &text)

@@ -18,6 +18,9 @@ struct ReplenishmentShown {
     QString requestId; // the number the window showed last (the caller keeps it for next time)
 };
 inline const PickerKey<ReplenishmentShown, ReplenishmentQuery> ReplenishmentRequestWindow{"TFormXS_BHD"};
+// 补货 of the sale windows and the stock lists: the request shown last ("Default.ini" section XSD,
+// key ID_BHD; a new one the first time), modal; the number it held last is kept for the next time.
+void OpenReplenishmentRequest(QWidget *owner);
 
 // The counter pack split 拆零单 on the sale's current line: the sale's open header (its department)
 // and lines (the current line's goods split).

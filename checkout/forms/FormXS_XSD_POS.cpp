@@ -11,6 +11,7 @@
 #include "platform/ui/ToolBar.h"
 #include "sales/SignOff.h"
 #include "sales/forms/DeliveryLineEntry.h"
+#include "sales/SaleDialogs.h"
 #include "sales/forms/SaleWindowParts.h"
 
 #include <QCheckBox>

@@ -134,9 +134,14 @@ QWidget *ReportFrame::createPanel()
         DateTimePicker1->setDate(QDate(ServerToday.year(), m_design.fromNewYear ? 1 : ServerToday.month(), 1));
     ComboBox_sd = namedCombo("ComboBox_sd", Panel1);
     ConnectPeriodList(ComboBox_sd, DateTimePicker1, DateTimePicker2);
-    grid->addWidget(new QLabel(m_design.singleDay ? QStringLiteral("开单日期：") : QStringLiteral("日期范围："), Panel1), 0, 0);
+    auto *periodLabel = new QLabel(m_design.singleDay ? QStringLiteral("开单日期：") : QStringLiteral("日期范围："), Panel1);
+    grid->addWidget(periodLabel, 0, 0);
     grid->addWidget(DateTimePicker1, 0, 1);
-    if (m_design.singleDay) {
+    if (!m_design.period) {
+        for (QWidget *box : {static_cast<QWidget *>(periodLabel), static_cast<QWidget *>(DateTimePicker1),
+                             static_cast<QWidget *>(DateTimePicker2), static_cast<QWidget *>(ComboBox_sd)})
+            box->hide();
+    } else if (m_design.singleDay) {
         DateTimePicker2->hide();
         ComboBox_sd->hide();
     } else {
@@ -146,7 +151,7 @@ QWidget *ReportFrame::createPanel()
     }
 
     DBLookupComboboxEh_BM = namedCombo("DBLookupComboboxEh_BM", Panel1);
-    if (FillDeptList(SQL_BM_BM, false, true, true))
+    if (FillDeptList(SQL_BM_BM, !m_design.deptSections, true, true))
         fillLookupBox(DBLookupComboboxEh_BM, SQL_BM_BM);
     DBLookupComboboxEh_BM->setVisible(m_design.departments);
     if (m_design.departments) {
@@ -301,7 +306,7 @@ QString ReportFrame::memberVariable(const QString &) const
 void ReportFrame::finishSetup()
 {
     DBGridEh1->setDataset(&ClientDataSet1);
-    (void)ApplyGridLayout(*DBGridEh1, {}, extraCostFields());
+    (void)ApplyGridLayout(*DBGridEh1, m_design.layoutName, extraCostFields());
     loadPrintFormat();
     if (!m_design.groupings.isEmpty())
         ComboBox1Change();
@@ -376,7 +381,8 @@ void ReportFrame::tbHZClick()
         if (filled && !m_design.rankings.isEmpty())
             RankReportRows(ClientDataSet1, rankingField(), m_design.keyField);
         DBGridEh1->setDataset(&ClientDataSet1);
-        (void)ApplyGridLayout(*DBGridEh1, {}, extraCostFields());
+        (void)ApplyGridLayout(*DBGridEh1, m_design.layoutName, extraCostFields());
+        showResult();
     }
     if (!filled)
         ui::ShowError(this, QStringLiteral("查询数据失败！"), filled.message());
@@ -450,9 +456,8 @@ void ReportFrame::tbPrintClick()
     if (beforeFirstRun())
         return;
     if (m_printFile.isEmpty()) {
-        const QString footer = m_design.footerLabel.isEmpty() ? QString() : m_design.footerLabel + ServerToday.toString(DayFormat);
-        PrintGrid(printTitle(), printHeader(), footer, 0, m_design.titleAlign, m_design.landscape ? 1 : 0, m_design.paper,
-                  ClientDataSet1, this);
+        PrintGrid(printTitle(), printHeader(), printFooter(), 0, m_design.titleAlign, m_design.landscape ? 1 : 0,
+                  m_design.paperSize, ClientDataSet1, this);
         return;
     }
     frReport1.clearDatasets();
@@ -474,6 +479,11 @@ QString ReportFrame::printHeader() const
         return m_design.rangeLabel + periodDay(false);
     return m_design.rangeLabel + periodDay(false) + QStringLiteral("至")
            + periodDay(true);
+}
+
+QString ReportFrame::printFooter() const
+{
+    return m_design.footerLabel.isEmpty() ? QString() : m_design.footerLabel + ServerToday.toString(DayFormat);
 }
 
 void ReportFrame::tbPrintFormatClick()

@@ -57,17 +57,20 @@ struct ReportDesign {
     QString footerLabel = QStringLiteral("制表日期："); // grid print footer: label + ServerToday; empty: none
     int titleAlign = 1;            // the grid print's title: 0 left, 1 centred
     bool singleDay = false;        // one date "开单日期：" instead of the range and its presets
+    bool period = true;            // the date row; without it the report has no period
     bool headerStartOnly = false;  // the grid print header: label + start
     bool rangeWithTimes = true;    // the header's and the template's dates with their times
     bool landscape = false;        // the grid print's orientation
-    int paper = 9;                 // the grid print's paper by its printer number (9 A4, 8 A3)
     bool groupLabelOnly = false;   // BM hidden, MC shown under the grouping's caption whatever the grouping
     bool fromNewYear = false;      // the period starts on 1 January of ServerToday's year
     bool fromMonthStart = false;   // the period starts on the first day of ServerToday's month
     bool departments = true;       // the department box
+    bool deptSections = true;      // the department box lists sections too
+    int paperSize = 9;             // the grid print's paper by its printer number (9 A4, 8 A3)
     bool outputAfterRun = false;   // 打印, 导出 and the picture do nothing before the first run
     bool titleSort = false;        // a title click sorts the result (else the ranking orders it)
     QString gridName = QStringLiteral("DBGridEh1");
+    QString layoutName;            // the operator's column layout of the grid; empty: none
     // The goods picture of the row's key on a double click (the goods reports); null: none.
     const PickerKey<Confirmed, GoodsWindowQuery> *pictureWindow = nullptr;
     QString goodsNameField = QStringLiteral("SPMC");
@@ -118,6 +121,8 @@ protected:
     virtual Outcome runAccepted(const ReportRun &run);
     // The member's queries into ClientDataSet1.
     virtual Outcome fillReport(const ReportRun &run) = 0;
+    // After a run, the grid showing the rows again: the member's footers; none by default.
+    virtual void showResult() {}
     // Columns the member hides with the cost columns, in the bracketed form "[RKSL][RKJE]".
     virtual QString extraCostFields() const { return {}; }
 
@@ -126,6 +131,8 @@ protected:
     // The grid print's title (outputTitle()) and page header (rangeLabel and the period).
     virtual QString printTitle() const;
     virtual QString printHeader() const;
+    // The grid print's footer: footerLabel and ServerToday.
+    virtual QString printFooter() const;
     // The filter row, for the member's own boxes (row 2 on is free).
     QGridLayout *filterGrid() const { return m_filterGrid; }
     // A button of the member's on the tool bar, before the given one.

@@ -90,6 +90,7 @@ private slots:
         QTest::addColumn<QString>("condition");
         QTest::addColumn<QString>("sql");
         QTest::newRow("empty leaves the text") << "" << "select * from T";
+        QTest::newRow("blanks leave the text") << "  " << "select * from T"; // an administrator's department scope
         QTest::newRow("plain") << "BM='1'" << "select * from T where BM='1'";
         QTest::newRow("leading AND dropped, its blank stays") << " AND BM='1'" << "select * from T where  BM='1'";
         QTest::newRow("and before a bracket") << "and(BM='1')" << "select * from T where (BM='1')";

@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "inventory/SplitAssembly.h"
+#include "inventory/forms/FormCX_TZ.h"
 #include "inventory/forms/FormKC_BSD.h"
 #include "inventory/forms/FormKC_CLD.h"
 #include "inventory/forms/FormKC_CLD_POS.h"
@@ -11,16 +12,25 @@
 #include "inventory/forms/FormKC_TZD.h"
 #include "inventory/forms/FormKC_ZZD.h"
 #include "inventory/forms/FormKC_PDD.h"
+#include "inventory/forms/FormKc003.h"
+#include "inventory/forms/StockReportWindows.h"
 
 namespace {
+
+// A child window on its menu item.
+template <class Window>
+void registerWindow(const QString &windowClass, const QString &menuItem)
+{
+    RegisterChildWindowClass<Window>(windowClass);
+    (void)RegisterMenuChild(menuItem, windowClass);
+}
 
 // The window TFormKC_<name> on the menu item KC_<name>, opening the documents of kind's header table.
 template <class Window>
 void registerKind(const QString &name, const QString &kind)
 {
     const QString windowClass = QStringLiteral("TFormKC_") + name;
-    RegisterChildWindowClass<Window>(windowClass);
-    (void)RegisterMenuChild(QStringLiteral("KC_") + name, windowClass);
+    registerWindow<Window>(windowClass, QStringLiteral("KC_") + name);
     RegisterDocumentKind(kind + QStringLiteral("_ZB"), DocumentChildOpener(windowClass));
 }
 
@@ -51,12 +61,15 @@ void RegisterInventory()
     registerKind<TFormKC_ORD>(QStringLiteral("ORD"));
     registerKind<TFormKC_OCD>(QStringLiteral("OCD"));
     registerKind<TFormKC_DBD>(QStringLiteral("DBD"));
-    RegisterChildWindowClass<TFormKC_DRQR>(QStringLiteral("TFormKC_DRQR"));
-    (void)RegisterMenuChild(QStringLiteral("KC_DRQR"), QStringLiteral("TFormKC_DRQR"));
+    registerWindow<TFormKC_DRQR>(QStringLiteral("TFormKC_DRQR"), QStringLiteral("KC_DRQR"));
     registerKind<TFormKC_TZD>(QStringLiteral("TZD"));
     registerKind<TFormKC_TJD>(QStringLiteral("TJD"));
     registerKind<TFormKC_PDD>(QStringLiteral("PDD"));
     registerKind<TFormKC_CLD>(QStringLiteral("CLD"));
     registerKind<TFormKC_ZZD>(QStringLiteral("ZZD"), AssemblyKind().code);
+    registerWindow<TFormKc001>(QStringLiteral("TFormKc001"), QStringLiteral("KC_KCMXB"));
+    registerWindow<TFormKc002>(QStringLiteral("TFormKc002"), QStringLiteral("KC_KCHZB"));
+    registerWindow<TFormKc003>(QStringLiteral("TFormKc003"), QStringLiteral("KC_KCBJ"));
+    registerWindow<TFormCX_TZ>(QStringLiteral("TFormCX_TZ"), QStringLiteral("KC_TZ"));
     RegisterPicker(CounterPackSplitWindow, PickerKey<PackSplitDone, PackSplitQuery>::Function(runCounterPackSplit));
 }

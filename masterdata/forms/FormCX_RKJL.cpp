@@ -18,13 +18,40 @@
 #include <QShortcut>
 #include <QVBoxLayout>
 
-GoodsHistoryWindow::GoodsHistoryWindow(QWidget *parent, HistoryKind kind, const GoodsHistoryPlace &place)
-    : QDialog(parent), m_kind(kind), m_place(place), m_rows(&FormDM->MainConnection)
+namespace {
+
+GoodsHistoryDesign historyDesign(HistoryKind kind)
 {
     const bool purchase = kind == HistoryKind::Purchase;
-    setObjectName(purchase ? QStringLiteral("FormCX_RKJL") : QStringLiteral("FormCX_XSJL"));
-    setWindowTitle((purchase ? QStringLiteral("商品采购入库记录") : QStringLiteral("商品销售出库记录"))
-                   + QStringLiteral("[部门:%1][仓库:%2][品名:%3]").arg(place.departmentName, place.warehouseName, place.goodsName));
+    const QString partner = purchase ? QStringLiteral("供货商") : QStringLiteral("客户");
+    GoodsHistoryDesign design;
+    design.objectName = purchase ? QStringLiteral("FormCX_RKJL") : QStringLiteral("FormCX_XSJL");
+    design.caption = purchase ? QStringLiteral("商品采购入库记录") : QStringLiteral("商品销售出库记录");
+    design.listTitle = purchase ? QStringLiteral("采购入库记录") : QStringLiteral("销售出库记录");
+    design.filterCaption = QStringLiteral("过滤[") + partner + QStringLiteral("]：");
+    design.columns = {{"RQ", "单据日期"}, {"ID", "单据号码"}, {"DWMC", partner}, {"SL", "数量"},     {"DJ", "单价"},   {"JE", "金额"},
+                      {"SE", "税额"},     {"HJ", "价税合计"}, {"BMMC", "部门"},  {"JBRMC", "经办人"}, {"BZ", "备注"}};
+    design.sums = {QStringLiteral("SL"), QStringLiteral("JE"), QStringLiteral("SE"), QStringLiteral("HJ")};
+    design.load = [kind](db::Dataset &rows, const GoodsHistoryQuery &query) {
+        return LoadGoodsHistory(rows, kind, query) ? Outcome() : Outcome::failure(rows.lastError());
+    };
+    return design;
+}
+
+} // namespace
+
+GoodsHistoryWindow::GoodsHistoryWindow(QWidget *parent, HistoryKind kind, const GoodsHistoryPlace &place)
+    : GoodsHistoryWindow(parent, historyDesign(kind), place)
+{
+}
+
+GoodsHistoryWindow::GoodsHistoryWindow(QWidget *parent, GoodsHistoryDesign design, const GoodsHistoryPlace &place)
+    : QDialog(parent), m_design(std::move(design)), m_place(place), m_rows(&FormDM->MainConnection)
+{
+    setObjectName(m_design.objectName);
+    const QString warehouse = m_design.warehouse ? QStringLiteral("[仓库:") + place.warehouseName + QLatin1Char(']') : QString();
+    setWindowTitle(m_design.caption + QStringLiteral("[部门:") + place.departmentName + QLatin1Char(']') + warehouse
+                   + QStringLiteral("[品名:") + place.goodsName + QLatin1Char(']'));
     auto *layout = new QVBoxLayout(this);
     auto *bar = new QHBoxLayout;
     ComboBox_SD = new QComboBox(this);
@@ -41,7 +68,7 @@ GoodsHistoryWindow::GoodsHistoryWindow(QWidget *parent, HistoryKind kind, const 
     bar->addWidget(DateEdit1);
     bar->addWidget(new QLabel(QStringLiteral("至"), this));
     bar->addWidget(DateEdit2);
-    bar->addWidget(new QLabel(purchase ? QStringLiteral("过滤[供货商]：") : QStringLiteral("过滤[客户]："), this));
+    bar->addWidget(new QLabel(m_design.filterCaption, this));
     bar->addWidget(Edit_Filter, 1);
     QPushButton *btLoad = ui::PushButton("btHZ", QStringLiteral("汇总[&H]"), this);
     QPushButton *btExport = ui::PushButton("btDC", QStringLiteral("导出[&O]"), this);
@@ -53,7 +80,8 @@ GoodsHistoryWindow::GoodsHistoryWindow(QWidget *parent, HistoryKind kind, const 
     m_grid = new grid::DataGrid(this);
     m_grid->setObjectName(QStringLiteral("DBGridEh1"));
     m_grid->setReadOnly(true);
-    m_grid->setFooterVisible(true);
+    m_grid->setFooterVisible(!m_design.sums.isEmpty());
+    m_grid->setTitleSortEnabled(m_design.titleSort);
     layout->addWidget(m_grid, 1);
     resize(900, 520);
 
@@ -67,16 +95,11 @@ GoodsHistoryWindow::GoodsHistoryWindow(QWidget *parent, HistoryKind kind, const 
 
 QPushButton *GoodsHistoryWindow::button(const QString &objectName) const { return findChild<QPushButton *>(objectName); }
 
-QString GoodsHistoryWindow::listTitle() const
-{
-    return m_kind == HistoryKind::Purchase ? QStringLiteral("采购入库记录") : QStringLiteral("销售出库记录");
-}
-
 void GoodsHistoryWindow::load()
 {
     const GoodsHistoryQuery query{m_place.department, m_place.warehouse, m_place.goods, DateEdit1->date(), DateEdit2->date()};
-    if (!LoadGoodsHistory(m_rows, m_kind, query)) {
-        ui::ShowError(this, QStringLiteral("读取数据失败！"), m_rows.lastError());
+    if (const Outcome loaded = m_design.load(m_rows, query); !loaded) {
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), loaded.message());
         return;
     }
     ApplyFieldFormats(m_rows);
@@ -88,14 +111,11 @@ void GoodsHistoryWindow::load()
 void GoodsHistoryWindow::setUpColumns()
 {
     m_grid->setDataset(&m_rows);
-    const QString partner = m_kind == HistoryKind::Purchase ? QStringLiteral("供货商") : QStringLiteral("客户");
-    const QList<std::pair<QString, QString>> columns{
-        {"RQ", "单据日期"}, {"ID", "单据号码"}, {"DWMC", partner}, {"SL", "数量"},     {"DJ", "单价"},   {"JE", "金额"},
-        {"SE", "税额"},     {"HJ", "价税合计"}, {"BMMC", "部门"},  {"JBRMC", "经办人"}, {"BZ", "备注"}};
-    for (const auto &[field, title] : columns)
+    for (const auto &[field, title] : m_design.columns)
         m_grid->addColumn(field, title);
-    m_grid->datasetModel()->setFooter(QStringLiteral("ID"), db::FooterKind::Text, QStringLiteral("合  计"));
-    for (const QString field : {"SL", "JE", "SE", "HJ"})
+    if (!m_design.sums.isEmpty())
+        m_grid->datasetModel()->setFooter(QStringLiteral("ID"), db::FooterKind::Text, QStringLiteral("合  计"));
+    for (const QString &field : m_design.sums)
         m_grid->datasetModel()->setFooter(field, db::FooterKind::Sum);
     ApplyGridLayout(*m_grid, objectName());
 }
@@ -112,11 +132,11 @@ void GoodsHistoryWindow::applyFilter()
 
 void GoodsHistoryWindow::exportRows()
 {
-    ExportToExcel(m_rows, listTitle(), QStringLiteral("黑体"), 18, this);
+    ExportToExcel(m_rows, m_design.listTitle, QStringLiteral("黑体"), 18, this);
 }
 
 void GoodsHistoryWindow::printRows()
 {
-    PrintGrid(listTitle(), {}, QStringLiteral("制表日期：") + ServerToday.toString(QStringLiteral("yyyy-MM-dd")), 0, 1, 0, 9,
-              m_rows, this);
+    PrintGrid(m_design.listTitle, {}, QStringLiteral("制表日期：") + ServerToday.toString(QStringLiteral("yyyy-MM-dd")), 0,
+              m_design.printTitleAlign, 0, 9, m_rows, this);
 }

@@ -6,6 +6,10 @@
 #include "platform/grid/DataGrid.h"
 
 #include <QDialog>
+#include <QList>
+#include <QStringList>
+#include <functional>
+#include <utility>
 
 class QComboBox;
 class QDateEdit;
@@ -21,10 +25,25 @@ struct GoodsHistoryPlace {
     QString goodsName;
 };
 
+// What one window of the family shows and how it reads its rows.
+struct GoodsHistoryDesign {
+    QString objectName;
+    QString caption;       // before "[部门:…]"
+    bool warehouse = true; // the caption names the warehouse
+    QString listTitle;     // of the export and the print
+    QString filterCaption; // the partner filter's label; it filters DWMC
+    QList<std::pair<QString, QString>> columns;
+    QStringList sums;      // footer sums beside "合  计" under ID; none: no footer
+    bool titleSort = false;
+    int printTitleAlign = 1;
+    std::function<Outcome(db::Dataset &rows, const GoodsHistoryQuery &query)> load;
+};
+
 class GoodsHistoryWindow : public QDialog {
     Q_OBJECT
 public:
     GoodsHistoryWindow(QWidget *parent, HistoryKind kind, const GoodsHistoryPlace &place);
+    GoodsHistoryWindow(QWidget *parent, GoodsHistoryDesign design, const GoodsHistoryPlace &place);
 
     grid::DataGrid *grid() const { return m_grid; }
     QDateEdit *fromDate() const { return DateEdit1; }
@@ -39,9 +58,8 @@ public:
 private:
     void setUpColumns(); // after the first load: the columns, the footer and the operator's layout
     void applyFilter();
-    QString listTitle() const;
 
-    HistoryKind m_kind;
+    GoodsHistoryDesign m_design;
     GoodsHistoryPlace m_place;
     db::Dataset m_rows;
     QComboBox *ComboBox_SD;

@@ -141,30 +141,68 @@ RoundedDecimal roundHalfUpTrunc(double value, int decimals)
     return {form.negative, whole, decimals};
 }
 
+namespace {
+
+// The value's magnitude in units of 10^-decimals, split into its whole units and the rest, when
+// that rounds as the value's decimal form does: below 10^14 units the 15-digit decimal form holds
+// every decimal kept and lies within |value| x 10^-14 of the value, so a scaled value farther than
+// that from a half rounds as its decimal form does, and one exactly at a half is its own decimal
+// form. Then k / 10^decimals is the nearest double of a result of k units (one correctly rounded
+// division). False when only the decimal form can tell.
+struct Units {
+    double scale = 1;
+    double whole = 0;
+    double rest = 0;
+};
+bool unitsOf(double value, int decimals, Units &units)
+{
+    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
+    if (decimals < 0 || decimals > 15)
+        return false;
+    units.scale = Powers[decimals];
+    const double scaled = std::fabs(value) * units.scale;
+    if (scaled >= 1e14)
+        return false;
+    units.whole = std::floor(scaled);
+    units.rest = scaled - units.whole;
+    const bool exactHalf = units.rest == 0.5 && std::fma(std::fabs(value), units.scale, -scaled) == 0;
+    return exactHalf || std::fabs(units.rest - 0.5) > scaled * 1e-14 + 1e-14;
+}
+
+double signedResult(double k, const Units &units, double value)
+{
+    return k == 0 ? 0.0 : std::copysign(k / units.scale, value);
+}
+
+double withoutNegativeZero(double value)
+{
+    return value == 0 ? 0.0 : value;
+}
+
+} // namespace
+
 double roundDecimal(double value, int decimals)
 {
     if (!std::isfinite(value))
         return value;
-    static constexpr double Powers[] = {1e0, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9, 1e10, 1e11, 1e12, 1e13, 1e14, 1e15};
-    if (decimals >= 0 && decimals <= 15) {
-        // Below 10^14 units of the scale the 15-digit decimal form holds every decimal kept, and it
-        // lies within |value| x 10^-14 of the value: a scaled value farther than that from a half
-        // rounds as its decimal form does, and one exactly at a half is its own decimal form.
-        // k / 10^decimals is then the nearest double of the result (one correctly rounded division).
-        const double scale = Powers[decimals];
-        const double scaled = std::fabs(value) * scale;
-        if (scaled < 1e14) {
-            const double whole = std::floor(scaled);
-            const double rest = scaled - whole;
-            const bool exactHalf = rest == 0.5 && std::fma(std::fabs(value), scale, -scaled) == 0;
-            if (exactHalf || std::fabs(rest - 0.5) > scaled * 1e-14 + 1e-14) {
-                const double k = rest >= 0.5 ? whole + 1 : whole;
-                return k == 0 ? 0.0 : std::copysign(k / scale, value);
-            }
-        }
+    if (Units units; unitsOf(value, decimals, units))
+        return signedResult(units.rest >= 0.5 ? units.whole + 1 : units.whole, units, value);
+    return withoutNegativeZero(roundHalfAway(value, decimals).toDouble());
+}
+
+double roundHalfUpTruncValue(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    if (Units units; unitsOf(value, decimals, units)) {
+        // Trunc(y + 0.5): of y = m >= 0 one unit more from a half on; of y = -m one unit less (none
+        // below 0) unless the rest is a half or more.
+        const bool halfOrMore = units.rest >= 0.5;
+        const double k = value >= 0 ? (halfOrMore ? units.whole + 1 : units.whole)
+                                    : (halfOrMore ? units.whole : std::max(units.whole - 1, 0.0));
+        return signedResult(k, units, value);
     }
-    const double rounded = roundHalfAway(value, decimals).toDouble();
-    return rounded == 0 ? 0.0 : rounded;
+    return withoutNegativeZero(roundHalfUpTrunc(value, decimals).toDouble());
 }
 
 } // namespace text

@@ -29,5 +29,7 @@ RoundedDecimal roundHalfUpTrunc(double value, int decimals);
 // roundHalfAway as a double, without formatting the value when it already is the nearest double
 // of a decimal with that many decimals; -0 becomes 0, and a value that is not finite is kept.
 double roundDecimal(double value, int decimals);
+// roundHalfUpTrunc as a double, in the same way.
+double roundHalfUpTruncValue(double value, int decimals);
 
 } // namespace text

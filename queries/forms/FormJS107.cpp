@@ -21,7 +21,7 @@ ReportDesign windowDesign()
     design.keyField = QStringLiteral("ID");
     design.rangeWithTimes = false;
     design.landscape = true;
-    design.paper = 8; // A3
+    design.paperSize = 8; // A3
     return design;
 }
 

@@ -31,6 +31,7 @@
 #include "sales/Payment.h"
 #include "sales/SignOff.h"
 #include "sales/forms/DeliveryLineEntry.h"
+#include "sales/SaleDialogs.h"
 #include "sales/forms/SaleWindowParts.h"
 #include "sales/forms/FormCX_CQWFKJL.h"
 

@@ -186,16 +186,6 @@ void PrintSale(QWidget *window, const QString &kind, SalePrintout &printout, con
         ui::ShowMsg(window, QStringLiteral("打印完成！"));
 }
 
-void OpenReplenishmentRequest(QWidget *owner)
-{
-    const QString section = QStringLiteral("XSD"), key = QStringLiteral("ID_BHD");
-    const QString last = DefaultIni ? DefaultIni->readString(section, key) : QString();
-    const std::optional<ReplenishmentShown> shown = RunPicker(ReplenishmentRequestWindow, ReplenishmentQuery{last, {}}, owner);
-    // A window closed on no request (its request deleted) leaves the number kept before.
-    if (shown && !shown->requestId.isEmpty() && DefaultIni && !DefaultIni->writeString(section, key, shown->requestId))
-        qWarning("the replenishment request number could not be written to %s", qPrintable(DefaultIni->path()));
-}
-
 NumberOpening OpenTypedNumber(QWidget *window, QLineEdit *numberBox, const QString &rightsScope, db::Dataset &header,
                               db::Dataset &lines, db::Dataset &settlement, const SaleDocTables &tables)
 {

@@ -96,10 +96,6 @@ void ShowConsumptionHistory(QWidget *window, db::Dataset &header);
 void PrintSale(QWidget *window, const QString &kind, SalePrintout &printout, const std::function<bool()> &saveSilently,
                const SalePrintData &sale, bool tellDone = true);
 
-// 补货: the replenishment request the sale windows showed last ("Default.ini" section XSD, key
-// ID_BHD; a new one the first time), modal; the number it held last is kept for the next time.
-void OpenReplenishmentRequest(QWidget *owner);
-
 // The number box's exit: unless the box is marked (Tag 1) nothing happens; the mark is cleared.
 // An empty number, a refused "See" right, a stored sale of another operator without SEE_ALL_DJ, a
 // new number without the "Add" right or a failed read (its message shown) empty the box.

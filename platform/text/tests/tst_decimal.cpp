@@ -52,24 +52,35 @@ private slots:
         QCOMPARE(text::roundHalfEven(value, 2).toDouble(), rounded);
     }
 
-    // The arithmetic shortcut gives what rounding the decimal text gives, halves and noise included.
+    // The arithmetic shortcuts give what rounding the decimal text gives, halves, whole units and
+    // noise included.
     void shortcutAgreesWithTheDecimalText()
     {
         QRandomGenerator random(20261226);
+        const auto check = [](const char *rule, double value, int decimals, double got, double expected) {
+            const bool same = got == expected && !(got == 0 && std::signbit(got)); // no -0
+            if (!same)
+                QVERIFY2(same, qPrintable(QString("%1: %2 at %3: %4, not %5")
+                                              .arg(rule)
+                                              .arg(value, 0, 'g', 17)
+                                              .arg(decimals)
+                                              .arg(got, 0, 'g', 17)
+                                              .arg(expected, 0, 'g', 17)));
+        };
         for (int i = 0; i < 200000; ++i) {
             const int decimals = int(random.bounded(7));
             const double magnitude = std::pow(10.0, double(random.bounded(12)) - 2);
             double value = (random.generateDouble() - 0.5) * magnitude;
             if (i % 3 == 0) // halves and their binary neighbours, as sums of money make them
                 value = (std::round(value * std::pow(10.0, decimals + 1)) + 5 * (i % 2 ? 1 : -1)) / std::pow(10.0, decimals + 1);
-            const double expected = text::roundHalfAway(value, decimals).toDouble();
-            const double got = text::roundDecimal(value, decimals);
-            const bool same = got == expected && !(got == 0 && std::signbit(got)); // no -0
-            if (!same)
-                QVERIFY2(same,
-                         qPrintable(QString("%1 at %2: %3, not %4").arg(value, 0, 'g', 17).arg(decimals).arg(got, 0, 'g', 17).arg(expected, 0, 'g', 17)));
+            else if (i % 3 == 1 && i % 2 == 0) // whole units of the scale
+                value = std::round(value * std::pow(10.0, decimals)) / std::pow(10.0, decimals);
+            check("half away", value, decimals, text::roundDecimal(value, decimals), text::roundHalfAway(value, decimals).toDouble());
+            check("half up by truncation", value, decimals, text::roundHalfUpTruncValue(value, decimals),
+                  text::roundHalfUpTrunc(value, decimals).toDouble());
         }
         QVERIFY(!std::signbit(text::roundDecimal(-0.00001, 2)));
+        QVERIFY(!std::signbit(text::roundHalfUpTruncValue(-0.004, 2)));
     }
 };
 
