@@ -124,6 +124,8 @@ protected:
     // The grid print's title (outputTitle()) and page header (rangeLabel and the period).
     virtual QString printTitle() const;
     virtual QString printHeader() const;
+    // The list's rows (BM shown by MC) into the box, which then shows AllCode where the list has it.
+    static void fillLookupBox(QComboBox *box, db::Dataset &list);
     // The filter row, for the member's own boxes (row 2 on is free).
     QGridLayout *filterGrid() const { return m_filterGrid; }
     // A button of the member's on the tool bar, before the given one.

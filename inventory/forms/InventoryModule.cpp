@@ -2,6 +2,7 @@
 
 #include "core/WindowRegistry.h"
 #include "inventory/SplitAssembly.h"
+#include "inventory/TransferReports.h"
 #include "inventory/forms/FormKC_BSD.h"
 #include "inventory/forms/FormKC_CLD.h"
 #include "inventory/forms/FormKC_CLD_POS.h"
@@ -11,6 +12,8 @@
 #include "inventory/forms/FormKC_TZD.h"
 #include "inventory/forms/FormKC_ZZD.h"
 #include "inventory/forms/FormKC_PDD.h"
+#include "inventory/forms/FormKc109.h"
+#include "inventory/forms/FormKcLending.h"
 
 namespace {
 
@@ -59,4 +62,12 @@ void RegisterInventory()
     registerKind<TFormKC_CLD>(QStringLiteral("CLD"));
     registerKind<TFormKC_ZZD>(QStringLiteral("ZZD"), AssemblyKind().code);
     RegisterPicker(CounterPackSplitWindow, PickerKey<PackSplitDone, PackSplitQuery>::Function(runCounterPackSplit));
+    RegisterChildWindowClass<TFormKc109>(QStringLiteral("TFormKc109"));
+    (void)RegisterMenuChild(QStringLiteral("KC_DBMXB"), QStringLiteral("TFormKc109"));
+    for (const auto &[item, report] : {std::pair{"KC_JRMXB", &BorrowedGoodsReport()}, std::pair{"KC_JCMXB", &LentGoodsReport()}}) {
+        const LendingReport *lending = report;
+        RegisterChildWindow(QLatin1String(lending->windowClass),
+                            [lending](QWidget *owner) -> QWidget * { return new TFormKcLending(owner, *lending); });
+        (void)RegisterMenuChild(QLatin1String(item), QLatin1String(lending->windowClass));
+    }
 }
