@@ -11,6 +11,7 @@
 #include "inventory/forms/FormKc109.h"
 #include "inventory/forms/FormKcLending.h"
 #include "inventory/forms/InventoryModule.h"
+#include "masterdata/ProductRules.h"
 #include "platform/grid/DataGrid.h"
 #include "platform/report/ReportOutput.h"
 #include "platform/report/ReportTemplate.h"
@@ -453,7 +454,8 @@ private slots:
     }
 
     // The twins from their menu items, each with its own captions; the borrowed goods report
-    // through its boxes: the department, the period, 汇总, the totals row first, the print.
+    // through its boxes: the department, the period, 汇总, the totals row first, the goods
+    // picture on a double click, the print.
     void lendingWindows()
     {
         Stock s(db::SQLite);
@@ -485,6 +487,16 @@ private slots:
         choose(window->DBLookupComboboxEh_BM, AllCode);
         click(window->tbHZ);
         QCOMPARE(gridColumn(*window->DBGridEh1, "BQJR"), QStringList({"6.00", "4.00", "2.00"}));
+        QStringList pictured;
+        RegisterPicker(GoodsPictureWindow, PickerKey<Confirmed, GoodsWindowQuery>::Function(
+                                               [&pictured](QWidget *, const GoodsWindowQuery &query) {
+                                                   pictured << query.code + " " + query.name;
+                                                   return Confirmed{};
+                                               }));
+        const QRect g1 = window->DBGridEh1->visualRect(window->DBGridEh1->model()->index(1, 1));
+        QTest::mouseClick(window->DBGridEh1->viewport(), Qt::LeftButton, {}, g1.center());
+        QTest::mouseDClick(window->DBGridEh1->viewport(), Qt::LeftButton, {}, g1.center());
+        QCOMPARE(pictured, QStringList({"G1 商品G1"}));
         report::ScriptedOutput output;
         click(window->tbPrint);
         QCOMPARE(output.records().value(0).title, QString("借入商品明细表"));
