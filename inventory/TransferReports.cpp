@@ -1,5 +1,10 @@
 #include "inventory/TransferReports.h"
 
+#include <QHash>
+#include <algorithm>
+#include <numeric>
+#include <vector>
+
 namespace {
 
 const ReportDocumentTables Transfers{QStringLiteral("DBD_ZB"), QStringLiteral("DBD_MX")};
@@ -8,6 +13,18 @@ const QString TransferSums = QStringLiteral(", sum(M.SL), sum(M.JE), sum(M.DBCB)
 const QString GoodsTotal = QStringLiteral("合  计");
 const QString Opens = QStringLiteral("0");
 const QString Settles = QStringLiteral("1");
+
+// The goods columns a by-goods query selects before its sums (ReportGoodsColumns).
+const int GoodsColumnCount = 5;
+
+QList<QVariant> goodsValues(const db::Row &row)
+{
+    QList<QVariant> values;
+    values.reserve(GoodsColumnCount + 5);
+    for (int column = 0; column < GoodsColumnCount; ++column)
+        values << row.value(column);
+    return values;
+}
 
 void addWarehouse(ReportConditions &conditions, const QString &column, const TransferSide &side, const QString &parameter)
 {
@@ -68,9 +85,16 @@ ReportStatement TransferReportStatement(const TransferReportRun &run)
 Outcome FillTransferReport(db::Connection &connection, db::Dataset &rows, const TransferReportRun &run)
 {
     StartReportFill(rows);
-    const Outcome filled = AppendReportRows(connection, rows, TransferReportStatement(run), GoodsReportFieldNames + TransferAmounts);
-    if (!filled)
-        return filled;
+    std::vector<QList<QVariant>> made;
+    const Outcome read = ForEachReportRow(connection, TransferReportStatement(run), [&made](const db::Row &row) {
+        QList<QVariant> values = goodsValues(row);
+        for (int sum = 0; sum < TransferAmounts.size(); ++sum)
+            values << row.value(GoodsColumnCount + sum).toDouble();
+        made.push_back(std::move(values));
+    });
+    rows.appendRows(std::move(made));
+    if (!read)
+        return read;
     FinishReportRows(rows, {TransferAmounts, QStringLiteral("SPMC"), GoodsTotal, {}, {}, {}, false});
     rows.first();
     return {};
@@ -125,20 +149,49 @@ QList<ReportStatement> LendingReportStatements(const LendingReport &report, cons
 Outcome FillLendingReport(db::Connection &connection, db::Dataset &rows, const LendingReport &report, const ReportRun &run)
 {
     StartReportFill(rows);
-    ReportRowIndex index(rows, QStringLiteral("SPBM"));
-    const Outcome filled = AccumulateReportRows(connection, rows, index, LendingReportStatements(report, run), GoodsReportFieldNames,
-                                                {{{report.periodOpened.field}},
-                                                 {{report.totalOpened.field}},
-                                                 {{report.periodSettled.field}},
-                                                 {{report.totalSettled.field}}});
-    if (!filled)
-        return filled;
-    SetReportNetColumns(rows, {{report.outstanding.field, report.totalOpened.field, report.totalSettled.field}});
-    FinishKeyOrderedRows(rows, index,
-                         {{QLatin1String(report.periodOpened.field), QLatin1String(report.periodSettled.field),
-                           QLatin1String(report.totalOpened.field), QLatin1String(report.totalSettled.field),
-                           QLatin1String(report.outstanding.field)},
-                          QStringLiteral("SPMC"), GoodsTotal, {}, {}, {}, false});
+    // The queries' sums merged by goods code outside the dataset, which takes the rows at once:
+    // each goods item's row in field order, its quantities added up as numbers.
+    struct Goods {
+        QString code;
+        QList<QVariant> values;
+        double quantities[4] = {};
+    };
+    std::vector<Goods> merged;
+    QHash<QString, size_t> positions;
+    // Where each query's sum goes among the four: period opened, period settled, total opened,
+    // total settled (the dataset's order); the queries come as LendingReportStatements gives them.
+    const int targets[] = {0, 2, 1, 3};
+    const QList<ReportStatement> statements = LendingReportStatements(report, run);
+    Outcome read;
+    for (int query = 0; read && query < statements.size(); ++query)
+        read = ForEachReportRow(connection, statements[query], [&](const db::Row &row) {
+            const QString code = row.value(0).toString();
+            auto position = positions.constFind(code);
+            if (position == positions.cend()) {
+                position = positions.insert(code, merged.size());
+                merged.push_back({code, goodsValues(row)});
+            }
+            merged[*position].quantities[targets[query]] += row.value(GoodsColumnCount).toDouble();
+        });
+    std::vector<size_t> inOrder(merged.size());
+    std::iota(inOrder.begin(), inOrder.end(), size_t(0));
+    std::sort(inOrder.begin(), inOrder.end(), [&merged](size_t a, size_t b) { return merged[a].code < merged[b].code; });
+    std::vector<QList<QVariant>> made;
+    made.reserve(merged.size());
+    for (const size_t position : inOrder) {
+        Goods &goods = merged[position];
+        const double *q = goods.quantities;
+        goods.values << q[0] << q[1] << q[2] << q[3] << q[2] - q[3];
+        made.push_back(std::move(goods.values));
+    }
+    rows.appendRows(std::move(made));
+    if (!read)
+        return read;
+    ReportTotals totals{{}, QStringLiteral("SPMC"), GoodsTotal, {}, {}, {}, false, true};
+    for (const LendingReport::Quantity &quantity :
+         {report.periodOpened, report.periodSettled, report.totalOpened, report.totalSettled, report.outstanding})
+        totals.columns << QLatin1String(quantity.field);
+    FinishReportRows(rows, totals);
     rows.first();
     return {};
 }

@@ -2,7 +2,7 @@
 
 #include "core/DataModule.h"
 #include "inventory/TransferReports.h"
-#include "masterdata/ProductRules.h"
+#include "masterdata/forms/GoodsReportDesign.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -13,16 +13,9 @@ namespace {
 
 ReportDesign transferDesign()
 {
-    ReportDesign design;
-    design.objectName = QStringLiteral("FormKc109");
-    design.caption = QStringLiteral("调拨商品明细表");
+    ReportDesign design = GoodsReportDesign(QStringLiteral("FormKc109"), QStringLiteral("调拨商品明细表"));
     design.printCode = QStringLiteral("KC109");
-    design.keyField = QStringLiteral("SPBM");
-    design.category = true;
     design.departments = false; // the two sides have their own boxes
-    design.rangeLabel = QStringLiteral("日期范围:");
-    design.rangeWithTimes = false;
-    design.pictureWindow = &GoodsPictureWindow;
     return design;
 }
 

@@ -2,21 +2,14 @@
 
 #include "core/DataModule.h"
 #include "inventory/TransferReports.h"
-#include "masterdata/ProductRules.h"
+#include "masterdata/forms/GoodsReportDesign.h"
 
 namespace {
 
 ReportDesign lendingDesign(const LendingReport &report)
 {
-    ReportDesign design;
-    design.objectName = QLatin1String(report.windowClass + 1); // "FormKc101"
-    design.caption = report.caption;
+    ReportDesign design = GoodsReportDesign(QLatin1String(report.windowClass + 1), report.caption); // "FormKc101"
     design.conditionKey = report.conditionKey;
-    design.keyField = QStringLiteral("SPBM");
-    design.category = true;
-    design.rangeLabel = QStringLiteral("日期范围:");
-    design.rangeWithTimes = false;
-    design.pictureWindow = &GoodsPictureWindow;
     return design;
 }
 
