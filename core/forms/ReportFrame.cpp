@@ -45,13 +45,6 @@ bool isDataRow(const db::RowView &row)
     return row.value(SortField).toInt() == 1;
 }
 
-void fillLookupBox(QComboBox *box, db::Dataset &list)
-{
-    for (bool more = list.first(); more; more = list.next())
-        box->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
-    box->setCurrentIndex(std::max(0, box->findData(AllCode)));
-}
-
 QComboBox *namedCombo(const char *name, QWidget *parent)
 {
     auto *box = new QComboBox(parent);
@@ -60,6 +53,13 @@ QComboBox *namedCombo(const char *name, QWidget *parent)
 }
 
 } // namespace
+
+void ReportFrame::fillLookupBox(QComboBox *box, db::Dataset &list)
+{
+    for (bool more = list.first(); more; more = list.next())
+        box->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
+    box->setCurrentIndex(std::max(0, box->findData(AllCode)));
+}
 
 ReportDesign GoodsLinesDesign(const QString &objectName, const QString &caption)
 {

@@ -133,6 +133,8 @@ protected:
     virtual QString printHeader() const;
     // The grid print's footer: footerLabel and ServerToday.
     virtual QString printFooter() const;
+    // The list's rows (BM shown by MC) into the box, which then shows AllCode where the list has it.
+    static void fillLookupBox(QComboBox *box, db::Dataset &list);
     // The filter row, for the member's own boxes (row 2 on is free).
     QGridLayout *filterGrid() const { return m_filterGrid; }
     // A button of the member's on the tool bar, before the given one.

@@ -3,6 +3,7 @@
 #include "core/WindowRegistry.h"
 #include "inventory/SplitAssembly.h"
 #include "inventory/forms/FormCX_TZ.h"
+#include "inventory/TransferReports.h"
 #include "inventory/forms/FormKC_BSD.h"
 #include "inventory/forms/FormKC_CLD.h"
 #include "inventory/forms/FormKC_CLD_POS.h"
@@ -14,6 +15,8 @@
 #include "inventory/forms/FormKC_PDD.h"
 #include "inventory/forms/FormKc003.h"
 #include "inventory/forms/StockReportWindows.h"
+#include "inventory/forms/FormKc109.h"
+#include "inventory/forms/FormKcLending.h"
 
 namespace {
 
@@ -72,4 +75,11 @@ void RegisterInventory()
     registerWindow<TFormKc003>(QStringLiteral("TFormKc003"), QStringLiteral("KC_KCBJ"));
     registerWindow<TFormCX_TZ>(QStringLiteral("TFormCX_TZ"), QStringLiteral("KC_TZ"));
     RegisterPicker(CounterPackSplitWindow, PickerKey<PackSplitDone, PackSplitQuery>::Function(runCounterPackSplit));
+    registerWindow<TFormKc109>(QStringLiteral("TFormKc109"), QStringLiteral("KC_DBMXB"));
+    for (const auto &[item, report] : {std::pair{"KC_JRMXB", &BorrowedGoodsReport()}, std::pair{"KC_JCMXB", &LentGoodsReport()}}) {
+        const LendingReport *lending = report;
+        RegisterChildWindow(QLatin1String(lending->windowClass),
+                            [lending](QWidget *owner) -> QWidget * { return new TFormKcLending(owner, *lending); });
+        (void)RegisterMenuChild(QLatin1String(item), QLatin1String(lending->windowClass));
+    }
 }
