@@ -40,6 +40,22 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_JZPZ_MX_KM2BM on JZPZ_MX(KM2BM)"),
     QStringLiteral("Create index INDEX_JZPZ_MX_KM3BM on JZPZ_MX(KM3BM)"),
     QStringLiteral("Create index INDEX_TJD_MX_SPBM on TJD_MX(SPBM)"), // every sale line asks PromotionPrice
+    QStringLiteral("Create index INDEX_XSD_MX_SPBM on XSD_MX(SPBM)"), // the finder's goods condition, the running accounts
+    QStringLiteral("Create index INDEX_XTD_MX_SPBM on XTD_MX(SPBM)"), // the finder's goods condition, the running accounts
+    QStringLiteral("Create index INDEX_RKD_MX_SPBM on RKD_MX(SPBM)"), // the finder's goods condition, the running accounts
+    QStringLiteral("Create index INDEX_THD_MX_SPBM on THD_MX(SPBM)"), // the finder's goods condition, the running accounts
+    QStringLiteral("Create index INDEX_DHD_MX_SPBM on DHD_MX(SPBM)"), // the finder's goods condition, the running accounts
+    QStringLiteral("Create index INDEX_XDD_MX_SPBM on XDD_MX(SPBM)"), // the finder's goods condition, the running accounts
+    QStringLiteral("Create index INDEX_BHD_MX_SPBM on BHD_MX(SPBM)"), // the finder's goods condition, the running accounts
+    QStringLiteral("Create index INDEX_XSD_ZB_RQ on XSD_ZB(RQ)"), // the finder and open items by period
+    QStringLiteral("Create index INDEX_XTD_ZB_RQ on XTD_ZB(RQ)"), // the finder and open items by period
+    QStringLiteral("Create index INDEX_RKD_ZB_RQ on RKD_ZB(RQ)"), // the finder and open items by period
+    QStringLiteral("Create index INDEX_THD_ZB_RQ on THD_ZB(RQ)"), // the finder and open items by period
+    QStringLiteral("Create index INDEX_DHD_ZB_RQ on DHD_ZB(RQ)"), // the finder and open items by period
+    QStringLiteral("Create index INDEX_XDD_ZB_RQ on XDD_ZB(RQ)"), // the finder and open items by period
+    QStringLiteral("Create index INDEX_BHD_ZB_RQ on BHD_ZB(RQ)"), // the finder and open items by period
+    QStringLiteral("Create index INDEX_WXD_ZB_RQ on WXD_ZB(RQ)"), // the finder and open items by period
+    QStringLiteral("Create index INDEX_QCWLD_ZB_RQ on QCWLD_ZB(RQ)"), // the finder and open items by period
 };
 
 bool askContinue(QWidget *parent, const QString &text)

@@ -8,6 +8,7 @@
 #include "platform/db/Dataset.h"
 
 #include <QDate>
+#include <QTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -21,6 +22,8 @@
 struct ReportPeriod {
     QDate from;
     QDate to;
+    QTime fromTime{0, 0, 0};   // the windows with time boxes narrow the first and last day
+    QTime toTime{23, 59, 59};
     QString startText() const; // "yyyy-mm-dd 00:00:00", shown in print headers and templates
     QString endText() const;   // "yyyy-mm-dd 23:59:59"
     db::Params params() const; // rq1, rq2
