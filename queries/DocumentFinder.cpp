@@ -239,13 +239,15 @@ void addDepartments(ReportConditions &conditions, const FinderKind &kind, const 
                        + QLatin1Char(')'));
 }
 
+// The lines' goods as "ID in" the lines holding them: the line table's SPBM index answers it on
+// both kinds (SQLite would otherwise probe the lines of every header in the period).
 void addGoods(ReportConditions &conditions, const FinderKind &kind, const FinderQuery &query)
 {
     if (kind.money)
         return;
     if (!query.goods.isEmpty()) {
         conditions.add(kind.headerGoods ? QStringLiteral("Z.SPBM=:spbm")
-                                        : QStringLiteral("exists(select 1 from %1 M where M.SPBM=:spbm and M.ID=Z.ID)")
+                                        : QStringLiteral("Z.ID in (select M.ID from %1 M where M.SPBM=:spbm)")
                                               .arg(kind.lineTable()),
                        {{QStringLiteral("spbm"), query.goods}});
     }
@@ -254,7 +256,7 @@ void addGoods(ReportConditions &conditions, const FinderKind &kind, const Finder
     const bool goodsOnHeader = kind.table == QStringLiteral("CLD_ZB") || kind.table == QStringLiteral("ASS_ZB");
     conditions.add(goodsOnHeader
                        ? QStringLiteral("exists(select 1 from BM_SP S where S.LB like :lb and S.BM=Z.SPBM)")
-                       : QStringLiteral("exists(select 1 from %1 M,BM_SP S where M.SPBM=S.BM and S.LB like :lb and M.ID=Z.ID)")
+                       : QStringLiteral("Z.ID in (select M.ID from %1 M,BM_SP S where M.SPBM=S.BM and S.LB like :lb)")
                              .arg(kind.lineTable()),
                    {{QStringLiteral("lb"), QString(query.category + QLatin1Char('%'))}});
 }
