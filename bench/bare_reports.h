@@ -160,12 +160,15 @@ private:
 // the boxes), so the benchmarks run kind by kind. Reset before the application ends.
 class ReportHistory {
 public:
-    explicit ReportHistory(void (*fill)(db::Connection &)) : m_fill(fill) {}
+    explicit ReportHistory(void (*fill)(db::Connection &), testing::BaseData baseData = testing::BaseData::None)
+        : m_fill(fill), m_baseData(baseData)
+    {
+    }
     testing::AccountSet *of(int kind)
     {
         if (kind != m_kind) {
             m_set.reset();
-            m_set = std::make_unique<testing::AccountSet>(kind);
+            m_set = std::make_unique<testing::AccountSet>(kind, m_baseData);
             m_fill(m_set->connection());
             m_kind = kind;
         }
@@ -179,6 +182,7 @@ public:
 
 private:
     void (*m_fill)(db::Connection &);
+    testing::BaseData m_baseData;
     std::unique_ptr<testing::AccountSet> m_set;
     int m_kind = -1;
 };

@@ -65,6 +65,16 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_BSD_MX_SPBM on BSD_MX(SPBM)"),
     QStringLiteral("Create index INDEX_WXD_MX_SPBM on WXD_MX(SPBM)"),
     QStringLiteral("Create index INDEX_TZD_MX_SPBM on TZD_MX(SPBM)"),
+    // The document finder's goods condition and the running accounts; the open items by period.
+    QStringLiteral("Create index INDEX_XSD_MX_SPBM on XSD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_XTD_MX_SPBM on XTD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_RKD_MX_SPBM on RKD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_THD_MX_SPBM on THD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_DHD_MX_SPBM on DHD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_XDD_MX_SPBM on XDD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_BHD_MX_SPBM on BHD_MX(SPBM)"),
+    QStringLiteral("Create index INDEX_BHD_ZB_RQ on BHD_ZB(RQ)"),
+    QStringLiteral("Create index INDEX_QCWLD_ZB_RQ on QCWLD_ZB(RQ)"),
 };
 
 bool askContinue(QWidget *parent, const QString &text)

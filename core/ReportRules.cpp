@@ -64,17 +64,17 @@ QVariant ReportAmountValue(double amount)
 
 QString ReportPeriod::startText() const
 {
-    return from.isValid() ? from.toString(DayFormat) + QStringLiteral(" 00:00:00") : QString();
+    return from.isValid() ? from.toString(DayFormat) + fromTime.toString(QStringLiteral(" hh:mm:ss")) : QString();
 }
 
 QString ReportPeriod::endText() const
 {
-    return to.isValid() ? to.toString(DayFormat) + QStringLiteral(" 23:59:59") : QString();
+    return to.isValid() ? to.toString(DayFormat) + toTime.toString(QStringLiteral(" hh:mm:ss")) : QString();
 }
 
 db::Params ReportPeriod::params() const
 {
-    return {{QStringLiteral("rq1"), from.startOfDay()}, {QStringLiteral("rq2"), QDateTime(to, QTime(23, 59, 59))}};
+    return {{QStringLiteral("rq1"), QDateTime(from, fromTime)}, {QStringLiteral("rq2"), QDateTime(to, toTime)}};
 }
 
 void ReportConditions::add(const QString &sql, const db::Params &values)

@@ -8,6 +8,7 @@
 #include "platform/db/Dataset.h"
 
 #include <QDate>
+#include <QTime>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -21,6 +22,8 @@
 struct ReportPeriod {
     QDate from;
     QDate to;
+    QTime fromTime{0, 0, 0};   // the windows with time boxes narrow the first and last day
+    QTime toTime{23, 59, 59};
     // Shown in print headers and templates; empty before the first run.
     QString startText() const; // "yyyy-mm-dd 00:00:00"
     QString endText() const;   // "yyyy-mm-dd 23:59:59"

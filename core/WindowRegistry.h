@@ -56,6 +56,13 @@ DialogRunner DialogRunnerOf()
 // refused with a warning and returns false.
 bool RegisterMenuChild(const QString &item, const QString &windowClass);
 bool RegisterMenuDialog(const QString &item, DialogRunner run);
+// The child window class and the menu item that opens it.
+template <ChildWindowClass T>
+void RegisterMenuChildClass(const QString &item, const QString &windowClass)
+{
+    RegisterChildWindowClass<T>(windowClass);
+    (void)RegisterMenuChild(item, windowClass);
+}
 struct MenuOpener {
     QString windowClass;   // child items
     DialogRunner runDialog; // modal items

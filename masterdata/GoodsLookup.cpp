@@ -8,13 +8,17 @@ bool OpenGoodsMatches(db::Dataset &goods, const QString &text, GoodsLookupMatch 
 {
     QString sql = QStringLiteral("select * from BM_SP where (BM=:bm");
     db::Params params{{QStringLiteral("bm"), text}};
-    if (match == GoodsLookupMatch::CodeBarcodeOrInitials) {
+    if (match == GoodsLookupMatch::CodeBarcodeOrInitials || match == GoodsLookupMatch::CodeBarcodeInitialsOrName) {
         sql += QStringLiteral(" or TM=:tm");
         params.insert(QStringLiteral("tm"), text);
     }
     if (match != GoodsLookupMatch::Code) {
         sql += QStringLiteral(" or ") + db::containsSql(QStringLiteral("JP"), QStringLiteral("jp"));
         params.insert(QStringLiteral("jp"), db::containsPattern(text, 50));
+    }
+    if (match == GoodsLookupMatch::CodeBarcodeInitialsOrName) {
+        sql += QStringLiteral(" or ") + db::containsSql(QStringLiteral("MC"), QStringLiteral("mc"));
+        params.insert(QStringLiteral("mc"), db::containsPattern(text, 50));
     }
     sql += QLatin1Char(')');
     if (enabledOnly)

@@ -10,7 +10,8 @@ class QWidget;
 enum class GoodsLookupMatch {
     Code,                 // BM equal to the text
     CodeOrInitials,       // or JP containing it
-    CodeBarcodeOrInitials // or TM equal to it, or JP containing it
+    CodeBarcodeOrInitials, // or TM equal to it, or JP containing it
+    CodeBarcodeInitialsOrName // or MC containing it too
 };
 
 // Opens the matching goods (enabled ones only when asked); false with the dataset's error.

@@ -28,6 +28,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimeEdit>
 #include <QVBoxLayout>
 #include <memory>
 
@@ -45,6 +46,14 @@ bool isDataRow(const db::RowView &row)
     return row.value(SortField).toInt() == 1;
 }
 
+QTimeEdit *timeBox(const char *name, const QTime &time, QWidget *parent)
+{
+    auto *box = new QTimeEdit(time, parent);
+    box->setObjectName(QLatin1String(name));
+    box->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+    return box;
+}
+
 QComboBox *namedCombo(const char *name, QWidget *parent)
 {
     auto *box = new QComboBox(parent);
@@ -53,13 +62,6 @@ QComboBox *namedCombo(const char *name, QWidget *parent)
 }
 
 } // namespace
-
-void ReportFrame::fillLookupBox(QComboBox *box, db::Dataset &list)
-{
-    for (bool more = list.first(); more; more = list.next())
-        box->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
-    box->setCurrentIndex(std::max(0, box->findData(AllCode)));
-}
 
 ReportDesign GoodsLinesDesign(const QString &objectName, const QString &caption)
 {
@@ -102,7 +104,7 @@ QWidget *ReportFrame::createToolBar()
     QList<QToolButton *> buttons{tbHZ};
     if (m_design.chart)
         buttons << tbChart;
-    if (!m_design.conditionKey.isEmpty())
+    if (!m_design.conditionKey.isEmpty() || m_design.resultConditions)
         buttons << tbTJ;
     buttons << tbDC << tbPrint;
     if (!m_design.printCode.isEmpty())
@@ -134,9 +136,26 @@ QWidget *ReportFrame::createPanel()
         DateTimePicker1->setDate(QDate(ServerToday.year(), m_design.fromNewYear ? 1 : ServerToday.month(), 1));
     ComboBox_sd = namedCombo("ComboBox_sd", Panel1);
     ConnectPeriodList(ComboBox_sd, DateTimePicker1, DateTimePicker2);
-    auto *periodLabel = new QLabel(m_design.singleDay ? QStringLiteral("开单日期：") : QStringLiteral("日期范围："), Panel1);
+    const QString dateCaption = !m_design.rangeCaption.isEmpty() ? m_design.rangeCaption
+                                : m_design.singleDay            ? QStringLiteral("开单日期：")
+                                                                : QStringLiteral("日期范围：");
+    auto *periodLabel = new QLabel(dateCaption, Panel1);
     grid->addWidget(periodLabel, 0, 0);
-    grid->addWidget(DateTimePicker1, 0, 1);
+    const auto withTime = [this](QDateEdit *date, QTimeEdit *time) -> QWidget * {
+        if (!time)
+            return date;
+        auto *pair = new QWidget(Panel1);
+        auto *row = new QHBoxLayout(pair);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(date);
+        row->addWidget(time);
+        return pair;
+    };
+    if (m_design.timeBoxes) {
+        TimeEdit1 = timeBox("TimeEdit1", QTime(0, 0, 0), Panel1);
+        TimeEdit2 = timeBox("TimeEdit2", QTime(23, 59, 59), Panel1);
+    }
+    grid->addWidget(withTime(DateTimePicker1, TimeEdit1), 0, 1);
     if (!m_design.period) {
         for (QWidget *box : {static_cast<QWidget *>(periodLabel), static_cast<QWidget *>(DateTimePicker1),
                              static_cast<QWidget *>(DateTimePicker2), static_cast<QWidget *>(ComboBox_sd)})
@@ -146,16 +165,18 @@ QWidget *ReportFrame::createPanel()
         ComboBox_sd->hide();
     } else {
         grid->addWidget(new QLabel(QStringLiteral("至"), Panel1), 0, 2);
-        grid->addWidget(DateTimePicker2, 0, 3);
+        grid->addWidget(withTime(DateTimePicker2, TimeEdit2), 0, 3);
         grid->addWidget(ComboBox_sd, 0, 4);
     }
 
     DBLookupComboboxEh_BM = namedCombo("DBLookupComboboxEh_BM", Panel1);
     if (FillDeptList(SQL_BM_BM, !m_design.deptSections, true, true))
-        fillLookupBox(DBLookupComboboxEh_BM, SQL_BM_BM);
+        fillCodeBox(DBLookupComboboxEh_BM, SQL_BM_BM);
     DBLookupComboboxEh_BM->setVisible(m_design.departments);
+    lbBM = new QLabel(QStringLiteral("部    门："), Panel1);
+    lbBM->setVisible(m_design.departments);
     if (m_design.departments) {
-        grid->addWidget(new QLabel(QStringLiteral("部    门："), Panel1), 1, 0);
+        grid->addWidget(lbBM, 1, 0);
         grid->addWidget(DBLookupComboboxEh_BM, 1, 1);
     }
     DBLookupComboboxEh_LB = namedCombo("DBLookupComboboxEh_LB", Panel1);
@@ -164,7 +185,7 @@ QWidget *ReportFrame::createPanel()
         SQL_BM_LB.setConnection(&FormDM->MainConnection);
         SQL_BM_LB.setSql(QStringLiteral("select * from BM_SPLB where QY_FLAG='T' order by BM"));
         if (IndentTreeList(SQL_BM_LB, true))
-            fillLookupBox(DBLookupComboboxEh_LB, SQL_BM_LB);
+            fillCodeBox(DBLookupComboboxEh_LB, SQL_BM_LB);
         grid->addWidget(new QLabel(QStringLiteral("商品类别："), Panel1), 1, 2);
         grid->addWidget(DBLookupComboboxEh_LB, 1, 3);
     }
@@ -221,6 +242,18 @@ QToolButton *ReportFrame::addToolButton(const char *name, const QString &text, Q
 void ReportFrame::addLeftPane(QWidget *pane)
 {
     m_body->insertWidget(0, pane);
+}
+
+void ReportFrame::fillCodeBox(QComboBox *box, db::Dataset &list)
+{
+    for (bool more = list.first(); more; more = list.next())
+        box->addItem(list[QStringLiteral("MC")].asString(), list[QStringLiteral("BM")].asString());
+    box->setCurrentIndex(std::max(0, box->findData(AllCode)));
+}
+
+void ReportFrame::clearConditions()
+{
+    m_extra = {};
 }
 
 bool ReportFrame::beforeFirstRun() const
@@ -352,7 +385,12 @@ ReportRun ReportFrame::currentRun() const
 {
     const QString dept = DBLookupComboboxEh_BM->currentData().toString();
     const QString category = m_design.category ? DBLookupComboboxEh_LB->currentData().toString() : AllCode;
-    return {{DateTimePicker1->date(), (m_design.singleDay ? DateTimePicker1 : DateTimePicker2)->date()},
+    ReportPeriod period{DateTimePicker1->date(), (m_design.singleDay ? DateTimePicker1 : DateTimePicker2)->date()};
+    if (TimeEdit1) {
+        period.fromTime = TimeEdit1->time();
+        period.toTime = TimeEdit2->time();
+    }
+    return {period,
             dept.isEmpty() ? AllCode : dept,
             dept.isEmpty() || dept == AllCode ? QString() : StockDeptOf(dept),
             category.isEmpty() ? AllCode : category,
@@ -382,7 +420,7 @@ void ReportFrame::tbHZClick()
             RankReportRows(ClientDataSet1, rankingField(), m_design.keyField);
         DBGridEh1->setDataset(&ClientDataSet1);
         (void)ApplyGridLayout(*DBGridEh1, m_design.layoutName, extraCostFields());
-        showResult();
+        reportShown();
     }
     if (!filled)
         ui::ShowError(this, QStringLiteral("查询数据失败！"), filled.message());
@@ -403,7 +441,8 @@ void ReportFrame::RadioGroup1Click()
 
 void ReportFrame::tbTJClick()
 {
-    const std::unique_ptr<TFormCX_TJ> dialog(TFormCX_TJ::CreateForReport(this, m_design.conditionKey));
+    const std::unique_ptr<TFormCX_TJ> dialog(
+        TFormCX_TJ::CreateForReport(this, m_design.conditionKey, m_design.resultConditions ? &ClientDataSet1 : nullptr));
     if (dialog->exec() == QDialog::Accepted)
         m_extra = dialog->ConditionQuery();
 }
@@ -426,7 +465,7 @@ void ReportFrame::tbChartClick()
 
 void ReportFrame::tbDCClick()
 {
-    if (beforeFirstRun())
+    if (beforeFirstRun() || outputRefused(QStringLiteral("Export")))
         return;
     (void)ExportToExcel(ClientDataSet1, outputTitle(), QStringLiteral("黑体"), 18, this);
 }
@@ -453,7 +492,7 @@ QString ReportFrame::printVariable(const QString &name) const
 
 void ReportFrame::tbPrintClick()
 {
-    if (beforeFirstRun())
+    if (beforeFirstRun() || outputRefused(QStringLiteral("Print")))
         return;
     if (m_printFile.isEmpty()) {
         PrintGrid(printTitle(), printHeader(), printFooter(), 0, m_design.titleAlign, m_design.landscape ? 1 : 0,

@@ -22,7 +22,9 @@ class QDateEdit;
 class QGridLayout;
 class QGroupBox;
 class QHBoxLayout;
+class QLabel;
 class QLineEdit;
+class QTimeEdit;
 class QToolButton;
 namespace grid { class DataGrid; }
 
@@ -58,6 +60,9 @@ struct ReportDesign {
     int titleAlign = 1;            // the grid print's title: 0 left, 1 centred
     bool singleDay = false;        // one date "开单日期：" instead of the range and its presets
     bool period = true;            // the date row; without it the report has no period
+    QString rangeCaption;          // the date's label; empty: "日期范围：" or, for one day, "开单日期："
+    bool timeBoxes = false;        // time boxes ("HH:mm:ss", 00:00:00 and 23:59:59) narrow the first and last day
+    bool resultConditions = false; // 条件 offers the result's fields (no report code; nothing kept)
     bool headerStartOnly = false;  // the grid print header: label + start
     bool rangeWithTimes = true;    // the header's and the template's dates with their times
     bool landscape = false;        // the grid print's orientation
@@ -105,6 +110,8 @@ public:
                 *tbPrintFormat = nullptr, *tbExit = nullptr;
     QWidget *Panel1 = nullptr;
     QDateEdit *DateTimePicker1 = nullptr, *DateTimePicker2 = nullptr;
+    QTimeEdit *TimeEdit1 = nullptr, *TimeEdit2 = nullptr; // with timeBoxes only
+    QLabel *lbBM = nullptr;        // the department box's label
     QComboBox *ComboBox_sd = nullptr, *DBLookupComboboxEh_BM = nullptr, *DBLookupComboboxEh_LB = nullptr,
               *ComboBox1 = nullptr;
     QGroupBox *RadioGroup1 = nullptr;
@@ -121,10 +128,16 @@ protected:
     virtual Outcome runAccepted(const ReportRun &run);
     // The member's queries into ClientDataSet1.
     virtual Outcome fillReport(const ReportRun &run) = 0;
-    // After a run, the grid showing the rows again: the member's footers; none by default.
-    virtual void showResult() {}
     // Columns the member hides with the cost columns, in the bracketed form "[RKSL][RKJE]".
     virtual QString extraCostFields() const { return {}; }
+    // After a run, once the grid shows the rows (the footers); nothing by default.
+    virtual void reportShown() {}
+    // The member's refusal of 导出 or 打印 (shown by the member); none by default.
+    virtual bool outputRefused(const QString &) { return false; }
+    // The condition dialog's conditions forgotten (a member whose conditions belong to a choice).
+    void clearConditions();
+    // A code list box filled from the list's BM and MC, at AllCode when the list has it.
+    static void fillCodeBox(QComboBox *box, db::Dataset &list);
 
     // A template variable of the member; report::NoValue for the frame's own.
     virtual QString memberVariable(const QString &name) const;
@@ -133,8 +146,6 @@ protected:
     virtual QString printHeader() const;
     // The grid print's footer: footerLabel and ServerToday.
     virtual QString printFooter() const;
-    // The list's rows (BM shown by MC) into the box, which then shows AllCode where the list has it.
-    static void fillLookupBox(QComboBox *box, db::Dataset &list);
     // The filter row, for the member's own boxes (row 2 on is free).
     QGridLayout *filterGrid() const { return m_filterGrid; }
     // A button of the member's on the tool bar, before the given one.

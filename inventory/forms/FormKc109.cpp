@@ -36,7 +36,7 @@ TFormKc109::TFormKc109(QWidget *owner) : ReportFrame(owner, transferDesign())
     // Both sides list every department: the source needs no right, the target is bounded by the run.
     for (auto [box, list] : {std::pair{DBLookupComboboxEh_DCBM, &SQL_DCBM}, std::pair{DBLookupComboboxEh_DRBM, &SQL_DRBM}})
         if (FillDeptList(*list, false, false, true))
-            fillLookupBox(box, *list);
+            fillCodeBox(box, *list);
     connect(DBLookupComboboxEh_DCBM, &QComboBox::currentIndexChanged, this,
             &TFormKc109::DBLookupComboboxEh_DCBMKeyValueChanged);
     connect(DBLookupComboboxEh_DRBM, &QComboBox::currentIndexChanged, this,
@@ -63,7 +63,7 @@ void TFormKc109::showWarehouses(QComboBox *dept, QComboBox *warehouses, db::Data
     const bool one = code != AllCode;
     warehouses->setEnabled(one);
     if (one && FillWarehouseList(list, code, true))
-        fillLookupBox(warehouses, list);
+        fillCodeBox(warehouses, list);
     else
         warehouses->addItem(AllName, AllCode);
     warehouses->setCurrentIndex(std::max(0, warehouses->findData(AllCode)));

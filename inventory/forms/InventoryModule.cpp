@@ -20,20 +20,12 @@
 
 namespace {
 
-// A child window on its menu item.
-template <class Window>
-void registerWindow(const QString &windowClass, const QString &menuItem)
-{
-    RegisterChildWindowClass<Window>(windowClass);
-    (void)RegisterMenuChild(menuItem, windowClass);
-}
-
 // The window TFormKC_<name> on the menu item KC_<name>, opening the documents of kind's header table.
 template <class Window>
 void registerKind(const QString &name, const QString &kind)
 {
     const QString windowClass = QStringLiteral("TFormKC_") + name;
-    registerWindow<Window>(windowClass, QStringLiteral("KC_") + name);
+    RegisterMenuChildClass<Window>(QStringLiteral("KC_") + name, windowClass);
     RegisterDocumentKind(kind + QStringLiteral("_ZB"), DocumentChildOpener(windowClass));
 }
 
@@ -64,18 +56,18 @@ void RegisterInventory()
     registerKind<TFormKC_ORD>(QStringLiteral("ORD"));
     registerKind<TFormKC_OCD>(QStringLiteral("OCD"));
     registerKind<TFormKC_DBD>(QStringLiteral("DBD"));
-    registerWindow<TFormKC_DRQR>(QStringLiteral("TFormKC_DRQR"), QStringLiteral("KC_DRQR"));
+    RegisterMenuChildClass<TFormKC_DRQR>(QStringLiteral("KC_DRQR"), QStringLiteral("TFormKC_DRQR"));
     registerKind<TFormKC_TZD>(QStringLiteral("TZD"));
     registerKind<TFormKC_TJD>(QStringLiteral("TJD"));
     registerKind<TFormKC_PDD>(QStringLiteral("PDD"));
     registerKind<TFormKC_CLD>(QStringLiteral("CLD"));
     registerKind<TFormKC_ZZD>(QStringLiteral("ZZD"), AssemblyKind().code);
-    registerWindow<TFormKc001>(QStringLiteral("TFormKc001"), QStringLiteral("KC_KCMXB"));
-    registerWindow<TFormKc002>(QStringLiteral("TFormKc002"), QStringLiteral("KC_KCHZB"));
-    registerWindow<TFormKc003>(QStringLiteral("TFormKc003"), QStringLiteral("KC_KCBJ"));
-    registerWindow<TFormCX_TZ>(QStringLiteral("TFormCX_TZ"), QStringLiteral("KC_TZ"));
+    RegisterMenuChildClass<TFormKc001>(QStringLiteral("KC_KCMXB"), QStringLiteral("TFormKc001"));
+    RegisterMenuChildClass<TFormKc002>(QStringLiteral("KC_KCHZB"), QStringLiteral("TFormKc002"));
+    RegisterMenuChildClass<TFormKc003>(QStringLiteral("KC_KCBJ"), QStringLiteral("TFormKc003"));
+    RegisterMenuChildClass<TFormCX_TZ>(QStringLiteral("KC_TZ"), QStringLiteral("TFormCX_TZ"));
     RegisterPicker(CounterPackSplitWindow, PickerKey<PackSplitDone, PackSplitQuery>::Function(runCounterPackSplit));
-    registerWindow<TFormKc109>(QStringLiteral("TFormKc109"), QStringLiteral("KC_DBMXB"));
+    RegisterMenuChildClass<TFormKc109>(QStringLiteral("KC_DBMXB"), QStringLiteral("TFormKc109"));
     for (const auto &[item, report] : {std::pair{"KC_JRMXB", &BorrowedGoodsReport()}, std::pair{"KC_JCMXB", &LentGoodsReport()}}) {
         const LendingReport *lending = report;
         RegisterChildWindow(QLatin1String(lending->windowClass),

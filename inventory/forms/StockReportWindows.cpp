@@ -177,7 +177,7 @@ void StockReportWindow::setSumFooter(const char *field, int decimals, double val
     setFooter(field, FormatNumber(decimals, false, value).rightJustified(12));
 }
 
-void StockReportWindow::showResult()
+void StockReportWindow::reportShown()
 {
     DBGridEh1->setFrozenColumns(3);
     const double quantities[] = {m_totals.KCSL, m_totals.YDSL, m_totals.JCSL, m_totals.JRSL, m_totals.KYSL};

@@ -45,7 +45,7 @@ protected:
     virtual std::pair<QString, QString> ledgerPlace() const = 0;
 
     Outcome fillReport(const ReportRun &run) override;
-    void showResult() override;
+    void reportShown() override;
     QString memberVariable(const QString &name) const override;
     QString printTitle() const override { return m_title; }
 
