@@ -124,9 +124,9 @@ private slots:
         QCOMPARE(f.stored("select XSCB from XSD_MX where ID='S1'").toDouble(), 16.0);
         QCOMPARE(f.stored("select KCJE from KC_KCDTB where SPBM='01'").toDouble(), 34.0);
         QCOMPARE(window.ClientDataSet1["ID"].asString(), QString("S1")); // the row re-costed stays current
+        testing::SaveScreenshot(window, "TFormCX_TZ");
         QCOMPARE(testing::RowsAsText(window.ClientDataSet1, LedgerFields),
                  QStringList({"R1|10|||10|5|50", "S1||4|16|6|5.67|34", "|10|4|16|6|5.67|34"}));
-        testing::SaveScreenshot(window, "TFormCX_TZ");
 
         // 更新库存 needs one warehouse; a typed cost that is no number changes nothing.
         f.set.ui().clear();
