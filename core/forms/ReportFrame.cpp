@@ -134,7 +134,7 @@ QWidget *ReportFrame::createPanel()
         DateTimePicker1->setDate(QDate(ServerToday.year(), m_design.fromNewYear ? 1 : ServerToday.month(), 1));
     ComboBox_sd = namedCombo("ComboBox_sd", Panel1);
     ConnectPeriodList(ComboBox_sd, DateTimePicker1, DateTimePicker2);
-    grid->addWidget(new QLabel(m_design.singleDay ? QStringLiteral("开单日期：") : QStringLiteral("日期范围："), Panel1), 0, 0);
+    grid->addWidget(new QLabel(m_design.singleDay ? m_design.singleDayLabel : QStringLiteral("日期范围："), Panel1), 0, 0);
     grid->addWidget(DateTimePicker1, 0, 1);
     if (m_design.singleDay) {
         DateTimePicker2->hide();

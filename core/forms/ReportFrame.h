@@ -56,7 +56,8 @@ struct ReportDesign {
     QString rangeLabel;            // grid print header: label + start + "至" + end
     QString footerLabel = QStringLiteral("制表日期："); // grid print footer: label + ServerToday; empty: none
     int titleAlign = 1;            // the grid print's title: 0 left, 1 centred
-    bool singleDay = false;        // one date "开单日期：" instead of the range and its presets
+    bool singleDay = false;        // one date instead of the range and its presets
+    QString singleDayLabel = QStringLiteral("开单日期："); // the label of that date
     bool headerStartOnly = false;  // the grid print header: label + start
     bool rangeWithTimes = true;    // the header's and the template's dates with their times
     bool landscape = false;        // the grid print's orientation
