@@ -1,6 +1,7 @@
 #include "accounting/forms/FormZW_BalanceTables.h"
 
 #include "accounting/Ledgers.h"
+#include "accounting/forms/BooksReportDesign.h"
 #include "accounting/forms/AccountTree.h"
 #include "core/DataModule.h"
 #include "core/ListFillers.h"
@@ -14,14 +15,8 @@ namespace {
 
 ReportDesign balanceDesign(const char *name, const QString &caption, const QString &printCode)
 {
-    ReportDesign design;
-    design.objectName = QLatin1String(name);
-    design.caption = caption;
-    design.printCode = printCode;
+    ReportDesign design = BooksReportDesign(name, caption, printCode);
     design.keyField = QStringLiteral("KMBM");
-    design.rangeWithTimes = false;
-    design.departments = false;
-    design.fromMonthStart = true;
     return design;
 }
 

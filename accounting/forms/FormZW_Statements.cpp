@@ -2,6 +2,7 @@
 
 #include "accounting/Ledgers.h"
 #include "accounting/Statements.h"
+#include "accounting/forms/BooksReportDesign.h"
 #include "accounting/forms/FormZW_StatementDefinitions.h"
 #include "core/DataModule.h"
 #include "core/GridLayout.h"
@@ -10,27 +11,20 @@
 #include "platform/report/ReportEngine.h"
 #include "platform/ui/Messages.h"
 
-#include <QDateEdit>
 #include <QToolButton>
 
 namespace {
 
 ReportDesign statementDesign(const char *name, const QString &caption, const QString &printCode)
 {
-    ReportDesign design;
-    design.objectName = QLatin1String(name);
-    design.caption = caption;
-    design.printCode = printCode;
+    ReportDesign design = BooksReportDesign(name, caption, printCode);
     design.keyField = QStringLiteral("ID");
-    design.rangeWithTimes = false;
-    design.departments = false;
     return design;
 }
 
 ReportDesign incomeStatementDesign()
 {
     ReportDesign design = statementDesign("FormZW_LRB", QStringLiteral("利润表"), QStringLiteral("ZW301"));
-    design.fromMonthStart = true;
     design.rangeLabel = QStringLiteral("日期范围:");
     design.footerLabel = QStringLiteral("打印日期：");
     design.titleAlign = 0;
@@ -41,6 +35,7 @@ ReportDesign balanceSheetDesign()
 {
     ReportDesign design = statementDesign("FormZW_ZCFZB", QStringLiteral("资产负债表"), QStringLiteral("ZW302"));
     design.singleDay = true;
+    design.fromMonthStart = false;
     design.singleDayLabel = QStringLiteral("截止日期：");
     design.rangeLabel = QStringLiteral("截止日期：");
     design.headerStartOnly = true;
@@ -99,7 +94,6 @@ TFormZW_ZCFZB::TFormZW_ZCFZB(QWidget *owner) : ReportFrame(owner, balanceSheetDe
     tbSZBL = addToolButton("tbSZBL", QStringLiteral("表栏[&B]"), tbExit);
     connect(tbDefine, &QToolButton::clicked, this, &TFormZW_ZCFZB::tbDefineClick);
     connect(tbSZBL, &QToolButton::clicked, this, &TFormZW_ZCFZB::tbSZBLClick);
-    DateTimePicker1->setDate(ServerToday);
     DeclareBalanceSheetFields(ClientDataSet1);
     showLines(this, ClientDataSet1, StatementKind::BalanceSheet);
     finishSetup();
