@@ -3,9 +3,11 @@
 // period starting on the first day of the month.
 #include "core/forms/ReportFrame.h"
 
-inline ReportDesign BooksReportDesign(const char *objectName, const QString &caption, const QString &printCode)
+inline ReportDesign BooksReportDesign(const char *objectName, const QString &caption, const QString &printCode,
+                                      const QString &keyField = {})
 {
     ReportDesign design;
+    design.keyField = keyField;
     design.objectName = QLatin1String(objectName);
     design.caption = caption;
     design.printCode = printCode;

@@ -13,16 +13,9 @@
 
 namespace {
 
-ReportDesign balanceDesign(const char *name, const QString &caption, const QString &printCode)
-{
-    ReportDesign design = BooksReportDesign(name, caption, printCode);
-    design.keyField = QStringLiteral("KMBM");
-    return design;
-}
-
 ReportDesign balanceTableDesign()
 {
-    ReportDesign design = balanceDesign("FormZW_KMYEB", QStringLiteral("科目余额表"), QStringLiteral("ZW201"));
+    ReportDesign design = BooksReportDesign("FormZW_KMYEB", QStringLiteral("科目余额表"), QStringLiteral("ZW201"), QStringLiteral("KMBM"));
     design.rangeLabel = QStringLiteral("日期:");
     design.footerLabel = QStringLiteral("打印日期：");
     return design;
@@ -30,7 +23,7 @@ ReportDesign balanceTableDesign()
 
 ReportDesign trialBalanceDesign()
 {
-    ReportDesign design = balanceDesign("FormZW_KMSSPHB", QStringLiteral("科目试算平衡表"), QStringLiteral("ZW202"));
+    ReportDesign design = BooksReportDesign("FormZW_KMSSPHB", QStringLiteral("科目试算平衡表"), QStringLiteral("ZW202"), QStringLiteral("KMBM"));
     design.rangeLabel = QStringLiteral("日期范围:");
     design.footerLabel.clear();
     design.titleAlign = 0;

@@ -15,16 +15,9 @@
 
 namespace {
 
-ReportDesign statementDesign(const char *name, const QString &caption, const QString &printCode)
-{
-    ReportDesign design = BooksReportDesign(name, caption, printCode);
-    design.keyField = QStringLiteral("ID");
-    return design;
-}
-
 ReportDesign incomeStatementDesign()
 {
-    ReportDesign design = statementDesign("FormZW_LRB", QStringLiteral("利润表"), QStringLiteral("ZW301"));
+    ReportDesign design = BooksReportDesign("FormZW_LRB", QStringLiteral("利润表"), QStringLiteral("ZW301"), QStringLiteral("ID"));
     design.rangeLabel = QStringLiteral("日期范围:");
     design.footerLabel = QStringLiteral("打印日期：");
     design.titleAlign = 0;
@@ -33,7 +26,7 @@ ReportDesign incomeStatementDesign()
 
 ReportDesign balanceSheetDesign()
 {
-    ReportDesign design = statementDesign("FormZW_ZCFZB", QStringLiteral("资产负债表"), QStringLiteral("ZW302"));
+    ReportDesign design = BooksReportDesign("FormZW_ZCFZB", QStringLiteral("资产负债表"), QStringLiteral("ZW302"), QStringLiteral("ID"));
     design.singleDay = true;
     design.fromMonthStart = false;
     design.singleDayLabel = QStringLiteral("截止日期：");
