@@ -344,8 +344,8 @@ void DeclareBalanceSheetFields(db::Dataset &rows)
         ReportField credit = ReportAmount(n[6], "贷方发生额", 12);
         debit.visible = credit.visible = false;
         fields << ReportField{n[0], QString(), 0, 100, ReportText, false}
-               << ReportField{n[1], QString::fromUtf8(sideCaptions[side]), 24, 50, ReportText}
-               << ReportField{n[2], QStringLiteral("行次"), 5, 0, ReportInteger}
+               << ReportField{n[1], QString::fromUtf8(sideCaptions[side]), 30, 50, ReportText}
+               << ReportField{n[2], QStringLiteral("行次"), 4, 0, ReportInteger}
                << ReportField{n[3], QString(), 0, 2, ReportText, false} << ReportAmount(n[4], "年初数", 12) << debit
                << credit << ReportAmount(n[7], "期末数", 12) << ReportField{n[8], QString(), 0, 250, ReportText, false};
     }
