@@ -2,8 +2,8 @@
 // definitions: 200,000 approved vouchers of 5 lines (1,000,000 lines), 40,000 vouchers (200,000
 // lines) in each month from January to May, each line on one of ten accounts of classes 1, 2 and 5
 // (level 1 and 2). The carry-forward of May writes its vouchers and advances the period; in the
-// same run a bare sqlite3 / libpq program locks the period, runs the same grouped statement,
-// inserts the same rows and advances the period, in one transaction (each iteration starts from
+// same run a bare sqlite3 / libpq program locks the period, runs the same grouped statement, reads
+// the greatest number of the prefix, inserts the same rows and advances the period, in one transaction (each iteration starts from
 // the month open again, untimed). The statements fill the windows' datasets beside the bare
 // program reading the same statements with the same bound values. "bare_ms" is the baseline,
 // "ratio" ours over it. PostgreSQL runs when KV_TEST_PG names a server.
@@ -153,8 +153,9 @@ private:
     PGconn *m_postgres = nullptr;
 };
 
-// The carry-forward's work on the bare API: the period row locked, the grouped lines read, one
-// voucher per type with its lines and the closing line inserted, the period advanced.
+// The carry-forward's work on the bare API: the period row locked, the grouped lines and the
+// greatest machine number of the prefix read, one voucher per type with its lines and the closing
+// line inserted, the period advanced.
 bool bareCarryForward(BareWriter &bare, bool postgres)
 {
     const auto fail = [&bare] {
@@ -163,9 +164,13 @@ bool bareCarryForward(BareWriter &bare, bool postgres)
     };
     if (!bare.exec(postgres ? "begin" : "begin immediate"))
         return false;
-    std::vector<std::vector<std::string>> period, lines;
+    std::vector<std::vector<std::string>> period, lines, greatest;
+    const QString prefix = VoucherNumberPrefix(May.last(), CurrentOperatorCode, VoucherSource::CarryForward);
     if (!bare.exec(std::string("select QYND,QYYF,DQYF from GG_XTBL") + (postgres ? " for update" : ""), &period)
-        || !bare.exec(bareStatement(ClosingLinesStatement(May)), &lines))
+        || !bare.exec(bareStatement(ClosingLinesStatement(May)), &lines)
+        || !bare.exec(bareStatement({QStringLiteral("select max(PZH) from JZPZ_ZB where substr(PZH,1,:width)=:prefix"),
+                                     {{QStringLiteral("width"), prefix.size()}, {QStringLiteral("prefix"), prefix}}}),
+                      &greatest))
         return fail();
     std::map<std::string, std::vector<std::vector<std::string>>> byType;
     for (const std::vector<std::string> &line : lines)
