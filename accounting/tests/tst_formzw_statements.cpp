@@ -2,6 +2,7 @@
 // account sets: 月末结转损益 (the boxes, the refusals, the close and its undo, a disabled set, a
 // missing right), 利润表 (汇总, 定义 with its account button and 保存, print), 资产负债表 (汇总,
 // 定义 with both account buttons, 表栏, print, a formula that cannot be read).
+#include "accounting/forms/AccountingModule.h"
 #include "accounting/forms/FormZW_JZ.h"
 #include "accounting/forms/FormZW_StatementDefinitions.h"
 #include "accounting/forms/FormZW_Statements.h"
@@ -106,6 +107,22 @@ class TestFormZW_Statements : public QObject {
 private slots:
     void initTestCase() { db::SetStrictFieldNames(true); }
     void init() { AccountSetEnabled = false; }
+
+    // The menu items open the dialog modally and the statements as child windows.
+    void menuItems()
+    {
+        Fixture f(db::SQLite);
+        RegisterAccounting();
+        const MenuOpener *closing = FindMenuOpener("ZW_JZ");
+        QVERIFY(closing && closing->runDialog);
+        QString shown;
+        withDialog<TFormZW_JZ>([&] { closing->runDialog(nullptr); },
+                               [&](TFormZW_JZ &dialog) { shown = dialog.windowTitle() + ' ' + dialog.Edit_ZY->text(); });
+        QCOMPARE(shown, QString("月末结转损益 结转3月份损益"));
+        QCOMPARE(FindMenuOpener("ZW_LRB")->windowClass, QString("TFormZW_LRB"));
+        QCOMPARE(FindMenuOpener("ZW_ZCFZB")->windowClass, QString("TFormZW_ZCFZB"));
+        QVERIFY(ChildWindowRegistered("TFormZW_LRB") && ChildWindowRegistered("TFormZW_ZCFZB"));
+    }
 
     // The close and its undo through the dialog's boxes and buttons.
     void closingDialog_data() { testing::addKindRows(); }
