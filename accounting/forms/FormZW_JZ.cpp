@@ -49,9 +49,11 @@ void TFormZW_JZ::buildControls()
     ComboBox_PZZ->setEditable(true);
     ComboBox_PZZ->addItems(VoucherWords());
     ComboBox_PZZ->setCurrentText(QStringLiteral("记"));
+    ComboBox_PZZ->lineEdit()->setMaxLength(10); // PZZ
     Edit_ZY = new QLineEdit(QStringLiteral("结转损益"), this);
     Edit_ZY->setObjectName(QStringLiteral("Edit_ZY"));
-    Edit_ZY->setMaxLength(50);
+    // The lines' summary (50 characters) is this text, "-" and a type's name of up to 7.
+    Edit_ZY->setMaxLength(42);
     Edit_ND = ReadOnlyBox("Edit_ND", this);
     Edit_YF = ReadOnlyBox("Edit_YF", this);
     Edit_RQ = ReadOnlyBox("Edit_RQ", this);
