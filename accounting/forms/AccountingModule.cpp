@@ -2,15 +2,18 @@
 
 #include "accounting/VoucherWindows.h"
 #include "accounting/forms/FormZW_BalanceTables.h"
+#include "accounting/forms/FormZW_JZ.h"
 #include "accounting/forms/FormZW_Jzpz.h"
 #include "accounting/forms/FormZW_JzpzQuery.h"
 #include "accounting/forms/FormZW_Ledgers.h"
 #include "accounting/forms/FormZW_MakeJzpz.h"
+#include "accounting/forms/FormZW_Statements.h"
 #include "core/WindowRegistry.h"
 
 void RegisterAccounting()
 {
     RegisterMenuDialog(QStringLiteral("ZW_MakeJzpz"), DialogRunnerOf<TFormZW_MakeJzpz>());
+    RegisterMenuDialog(QStringLiteral("ZW_JZ"), DialogRunnerOf<TFormZW_JZ>());
     const QString entry = QStringLiteral("TFormZW_Jzpz");
     RegisterChildWindowClass<TFormZW_Jzpz>(entry);
     (void)RegisterMenuChild(QStringLiteral("ZW_JZPZ"), entry);
@@ -25,6 +28,10 @@ void RegisterAccounting()
     (void)RegisterMenuChild(QStringLiteral("ZW_KMYEB"), QStringLiteral("TFormZW_KMYEB"));
     RegisterChildWindowClass<TFormZW_KMSSPHB>(QStringLiteral("TFormZW_KMSSPHB"));
     (void)RegisterMenuChild(QStringLiteral("ZW_KMSSPHB"), QStringLiteral("TFormZW_KMSSPHB"));
+    RegisterChildWindowClass<TFormZW_LRB>(QStringLiteral("TFormZW_LRB"));
+    (void)RegisterMenuChild(QStringLiteral("ZW_LRB"), QStringLiteral("TFormZW_LRB"));
+    RegisterChildWindowClass<TFormZW_ZCFZB>(QStringLiteral("TFormZW_ZCFZB"));
+    (void)RegisterMenuChild(QStringLiteral("ZW_ZCFZB"), QStringLiteral("TFormZW_ZCFZB"));
     RegisterPicker(VoucherEntryWindow, [](QWidget *owner, const VoucherWindowQuery &query) -> std::optional<Confirmed> {
         if (!TFormZW_Jzpz::CreateForDoc(owner, query.id))
             return std::nullopt;

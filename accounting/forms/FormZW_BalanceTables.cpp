@@ -1,6 +1,7 @@
 #include "accounting/forms/FormZW_BalanceTables.h"
 
 #include "accounting/Ledgers.h"
+#include "accounting/forms/BooksReportDesign.h"
 #include "accounting/forms/AccountTree.h"
 #include "core/DataModule.h"
 #include "core/ListFillers.h"
@@ -12,22 +13,9 @@
 
 namespace {
 
-ReportDesign balanceDesign(const char *name, const QString &caption, const QString &printCode)
-{
-    ReportDesign design;
-    design.objectName = QLatin1String(name);
-    design.caption = caption;
-    design.printCode = printCode;
-    design.keyField = QStringLiteral("KMBM");
-    design.rangeWithTimes = false;
-    design.departments = false;
-    design.fromMonthStart = true;
-    return design;
-}
-
 ReportDesign balanceTableDesign()
 {
-    ReportDesign design = balanceDesign("FormZW_KMYEB", QStringLiteral("科目余额表"), QStringLiteral("ZW201"));
+    ReportDesign design = BooksReportDesign("FormZW_KMYEB", QStringLiteral("科目余额表"), QStringLiteral("ZW201"), QStringLiteral("KMBM"));
     design.rangeLabel = QStringLiteral("日期:");
     design.footerLabel = QStringLiteral("打印日期：");
     return design;
@@ -35,7 +23,7 @@ ReportDesign balanceTableDesign()
 
 ReportDesign trialBalanceDesign()
 {
-    ReportDesign design = balanceDesign("FormZW_KMSSPHB", QStringLiteral("科目试算平衡表"), QStringLiteral("ZW202"));
+    ReportDesign design = BooksReportDesign("FormZW_KMSSPHB", QStringLiteral("科目试算平衡表"), QStringLiteral("ZW202"), QStringLiteral("KMBM"));
     design.rangeLabel = QStringLiteral("日期范围:");
     design.footerLabel.clear();
     design.titleAlign = 0;

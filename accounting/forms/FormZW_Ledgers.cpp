@@ -2,6 +2,7 @@
 
 #include "accounting/VoucherEntry.h"
 #include "accounting/forms/AccountTree.h"
+#include "accounting/forms/BooksReportDesign.h"
 #include "core/DataModule.h"
 #include "core/DocumentOpener.h"
 #include "core/Pickers.h"
@@ -21,15 +22,10 @@ const QString AccountLabel = QStringLiteral("会计科目：");
 ReportDesign ledgerDesign(LedgerKind kind)
 {
     const bool general = kind == LedgerKind::General;
-    ReportDesign design;
-    design.objectName = general ? QStringLiteral("FormZW_ZZ") : QStringLiteral("FormZW_MXZ");
-    design.caption = general ? QStringLiteral("总账") : QStringLiteral("明细账");
-    design.printCode = general ? QStringLiteral("ZW101") : QStringLiteral("ZW102");
+    ReportDesign design = BooksReportDesign(general ? "FormZW_ZZ" : "FormZW_MXZ", general ? QStringLiteral("总账") : QStringLiteral("明细账"),
+                                            general ? QStringLiteral("ZW101") : QStringLiteral("ZW102"));
     design.rangeLabel = QStringLiteral("日期:");
-    design.rangeWithTimes = false;
     design.footerLabel = QStringLiteral("打印日期：");
-    design.departments = false;
-    design.fromMonthStart = true;
     return design;
 }
 
