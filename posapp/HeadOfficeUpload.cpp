@@ -34,6 +34,17 @@ QString sqlDateTime(const QDate &date, bool endOfDay)
 
 } // namespace
 
+db::Params WholeDays(const QDate &from, const QDate &to)
+{
+    return {{QStringLiteral("rq1"), sqlDateTime(from, false)}, {QStringLiteral("rq2"), sqlDateTime(to, true)}};
+}
+
+void AddMemoCount(QStringList &memo, const QString &caption, int count)
+{
+    if (count > 0)
+        memo << caption + QStringLiteral(": ") + QString::number(count) + QStringLiteral(" 条") << QString();
+}
+
 // --- the connection ----------------------------------------------------------------------------
 
 Result<db::ConnectionParams> HeadOfficeParams()
@@ -444,28 +455,61 @@ QString UploadRun::closingText() const
     return QStringLiteral("上传成功！");
 }
 
+ColumnCopy::ColumnCopy(db::Connection &target, const QString &table, const QStringList &sourceColumns,
+                       const QHash<QString, QVariant> &overrides, const QString &conflict, int rowsPerStatement)
+    : m_target(target), m_conflict(conflict), m_rowsPerStatement(qMax(1, rowsPerStatement))
+{
+    QHash<QString, int> sourceOf;
+    for (int i = 0; i < sourceColumns.size(); ++i)
+        sourceOf.insert(sourceColumns[i].toUpper(), i);
+    QStringList columns, markers;
+    for (const QString &column : target.tableColumns(table)) {
+        const QString name = column.toUpper();
+        const int source = overrides.contains(name) ? -1 : sourceOf.value(name, -1);
+        if (source < 0 && !overrides.contains(name))
+            continue;
+        columns << column;
+        markers << QStringLiteral("?");
+        m_sources << source;
+        m_fixed << (source < 0 ? db::Connection::toStored(overrides.value(name)) : QVariant());
+    }
+    m_head = QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") values ");
+    m_rowMarkers = QLatin1Char('(') + markers.join(QLatin1Char(',')) + QLatin1Char(')');
+    m_fullStatement = statementFor(m_rowsPerStatement);
+    m_pending.reserve(m_rowsPerStatement * int(m_sources.size()));
+}
+
+QString ColumnCopy::statementFor(int rows) const
+{
+    QStringList all;
+    for (int i = 0; i < rows; ++i)
+        all << m_rowMarkers;
+    return m_head + all.join(QLatin1Char(',')) + m_conflict;
+}
+
+bool ColumnCopy::add(const std::function<QVariant(int column)> &value)
+{
+    for (int i = 0; i < m_sources.size(); ++i)
+        m_pending << (m_sources[i] < 0 ? m_fixed[i] : db::Connection::toStored(value(m_sources[i])));
+    return ++m_pendingRows < m_rowsPerStatement || flush();
+}
+
+bool ColumnCopy::flush()
+{
+    if (m_pendingRows == 0)
+        return true;
+    const bool written = m_target.execPositional(m_pendingRows == m_rowsPerStatement ? m_fullStatement : statementFor(m_pendingRows), m_pending);
+    m_pending.clear();
+    m_pendingRows = 0;
+    m_written += written ? m_target.lastRowsAffected() : 0;
+    return written;
+}
+
 bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
                         const QHash<QString, QVariant> &overrides, const QString &conflict)
 {
-    QStringList columns, markers;
-    db::Params values;
-    for (const QString &column : target.tableColumns(table)) {
-        const QString name = column.toUpper();
-        QVariant value;
-        if (overrides.contains(name))
-            value = overrides.value(name);
-        else if (row.hasField(column))
-            value = row[column].value();
-        else
-            continue;
-        const QString marker = QStringLiteral("c") + QString::number(columns.size());
-        columns << column;
-        markers << QLatin1Char(':') + marker;
-        values.insert(marker, db::Connection::toStored(value));
-    }
-    return target.exec(QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
-                           + QStringLiteral(") values (") + markers.join(QLatin1Char(',')) + QLatin1Char(')') + conflict,
-                       values);
+    ColumnCopy copy(target, table, row.fieldNames(), overrides, conflict);
+    return copy.add([&row](int column) { return row.field(column).value(); });
 }
 
 namespace {
@@ -494,7 +538,7 @@ private:
                    const QString &conflict = {});
     db::Params range() const
     {
-        return {{QStringLiteral("rq1"), sqlDateTime(m_request.from, false)}, {QStringLiteral("rq2"), sqlDateTime(m_request.to, true)}};
+        return WholeDays(m_request.from, m_request.to);
     }
     bool probe(UploadPoint point, const QString &table, const QString &id) const
     {
@@ -503,11 +547,7 @@ private:
         m_head.setLastError(QStringLiteral("与总店的连接已中断"));
         return false;
     }
-    void count(const QString &caption, int n)
-    {
-        if (n > 0)
-            m_run.memo << caption + QStringLiteral(": ") + QString::number(n) + QStringLiteral(" 条") << QString();
-    }
+    void count(const QString &caption, int n) { AddMemoCount(m_run.memo, caption, n); }
 
     db::Connection &m_store;
     db::Connection &m_head;

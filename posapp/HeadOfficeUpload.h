@@ -42,10 +42,44 @@ Result<db::ConnectionParams> HeadOfficeParams();
 Outcome ConnectHeadOffice(db::Connection &headOffice);
 
 // --- copy by column name ------------------------------------------------------------------------
-// Inserts the row (the current record of a dataset of another database) into the target's table,
-// column by column as both have them: a column only the target has stays empty, one only the row
-// has is ignored; overrides (by upper-case name) replace the row's values; conflict is appended
-// as it stands ("" or " on conflict do nothing"). table is a name the caller checked.
+// Rows of another database inserted into the target's table column by column as both have them:
+// a column only the target has stays empty, one only the rows have is ignored; overrides (by
+// upper-case name) replace the rows' values; conflict is appended as it stands ("" or " on
+// conflict do nothing"). table is a name the caller checked. The rows go in statements of up to
+// rowsPerStatement rows each, prepared once; flush() writes what is still held.
+class ColumnCopy {
+public:
+    ColumnCopy(db::Connection &target, const QString &table, const QStringList &sourceColumns,
+               const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {}, int rowsPerStatement = 1);
+    // One row, value(i) giving its value of sourceColumns[i]; false with the target's lastError().
+    bool add(const std::function<QVariant(int column)> &value);
+    bool flush();
+    // Rows the target took so far (fewer than added where the conflict clause passed some over).
+    int rowsWritten() const { return m_written; }
+
+private:
+    QString statementFor(int rows) const;
+
+    db::Connection &m_target;
+    QString m_head;          // "insert into T (columns) values "
+    QString m_rowMarkers;    // "(?,?,...)"
+    QString m_conflict;
+    QList<int> m_sources;    // per target column: the source column, -1 for an override
+    QList<QVariant> m_fixed; // per target column: the override's stored value
+    int m_rowsPerStatement;
+    QVariantList m_pending;
+    int m_pendingRows = 0;
+    int m_written = 0;
+    QString m_fullStatement;
+};
+
+// The parameters rq1 and rq2 of "between :rq1 and :rq2" over whole days: from at 00:00:00, to at
+// 23:59:59, as date-time text.
+db::Params WholeDays(const QDate &from, const QDate &to);
+// The information box's line caption + ": " + count + " 条" and an empty line; nothing for 0.
+void AddMemoCount(QStringList &memo, const QString &caption, int count);
+
+// One row (the current record of a dataset of another database) by ColumnCopy.
 bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
                         const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {});
 
