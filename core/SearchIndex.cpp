@@ -256,8 +256,13 @@ bool RefillSearchIndexed(db::Connection &connection, const QString &table, const
         QStringList aside;
         for (const char *event : {"INSERT", "DELETE", "UPDATE"})
             aside << QStringLiteral("drop trigger if exists %1_SEARCH_%2").arg(n, QLatin1String(event));
+        // The reversed barcodes too are made once after the rows: cheaper than row by row.
+        const bool goods = n == QLatin1String("BM_SP");
+        if (goods)
+            aside << QStringLiteral("drop index if exists INDEX_BM_SP_TMR");
         // The index tables are made again from the rows, the triggers with them.
-        return execAll(connection, aside) && write() && execAll(connection, sqliteStatements(*searched));
+        return execAll(connection, aside) && write() && execAll(connection, sqliteStatements(*searched))
+               && (!goods || createReversedBarcodeIndex(connection).ok());
     }
     const QString trigger = QStringLiteral("alter table %1 %2 trigger %1_SEARCH_PAIRS");
     if (!connection.tryExec(trigger.arg(n, QStringLiteral("disable"))))

@@ -21,9 +21,10 @@
 Outcome CreateSearchIndexes(db::Connection &connection);
 
 // Runs write, which replaces many rows of the table inside the connection's open transaction, and
-// leaves the table's search index right: for BM_SP and BM_WLDW the index's row triggers are set
-// aside during write and the index is filled afresh from the rows after it, one bulk fill instead
-// of an index write per row (where the login may not set them aside, they stay). False, with the
+// leaves the table's search index right: for BM_SP and BM_WLDW the index's row triggers (and on
+// the embedded kind the reversed barcodes' index) are set aside during write and the index is
+// filled afresh from the rows after it, one bulk fill instead of an index write per row (where the
+// login may not set them aside, they stay). False, with the
 // connection's lastError(), when write or the fill fails.
 bool RefillSearchIndexed(db::Connection &connection, const QString &table, const std::function<bool()> &write);
 

@@ -67,7 +67,7 @@ public:
     // Goods code, name and 简拼 on a side.
     void goods(db::Connection &side, const QString &code, const QString &name, const QString &jp)
     {
-        put(side, Goods, {{"BM", code}, {"MC", name}, {"JP", jp}, {"LSJ", 10}});
+        put(side, Goods, {{"BM", code}, {"TM", QString("69" + code)}, {"MC", name}, {"JP", jp}, {"LSJ", 10}});
     }
     // Goods G0001.. of the head office, made by the server.
     void manyGoods(int count)
@@ -155,6 +155,9 @@ private slots:
         QCOMPARE(found({"MC"}, "旧货2"), QStringList{});
         QCOMPARE(found({"JP"}, "XH"), (QStringList{"G1", "G2", "G3"}));
         QCOMPARE(found({"JP"}, "JH"), QStringList{});
+        db::Params barcode;
+        const QString endsWith = BarcodeEndsWithCondition(chain.storeDb(), "T", "9G2", barcode);
+        QCOMPARE(chain.storeDb().scalar("select T.BM from BM_SP T where " + endsWith, barcode).toString(), QStringLiteral("G2"));
         // The index still follows single writes afterwards.
         chain.goods(chain.storeDb(), "G4", "总店新货4", "ZDXH");
         QCOMPARE(found({"MC"}, "新货4"), QStringList{"G4"});
