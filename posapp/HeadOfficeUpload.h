@@ -73,15 +73,16 @@ private:
     QString m_fullStatement;
 };
 
+// One row (the current record of a dataset of another database) by ColumnCopy.
+bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
+                        const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {});
+
+// --- shared by the upload and the download ------------------------------------------------------
 // The parameters rq1 and rq2 of "between :rq1 and :rq2" over whole days: from at 00:00:00, to at
 // 23:59:59, as date-time text.
 db::Params WholeDays(const QDate &from, const QDate &to);
 // The information box's line caption + ": " + count + " 条" and an empty line; nothing for 0.
 void AddMemoCount(QStringList &memo, const QString &caption, int count);
-
-// One row (the current record of a dataset of another database) by ColumnCopy.
-bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
-                        const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {});
 
 // --- a store's login at the head office ---------------------------------------------------------
 // Granted and revoked through core/StoreUploadLogins.h, whose list of uploaded document tables
