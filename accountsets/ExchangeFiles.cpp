@@ -167,7 +167,7 @@ bool FileExport::createTable(const DictTable &table)
 
 bool FileExport::copyRows(const QString &table, const QString &select, const db::Params &params, int *count)
 {
-    std::optional<ColumnNameInsert> copy;
+    std::optional<ColumnCopy> copy;
     bool copied = true;
     int rows = 0;
     const bool read = m_set.forEachRow(select, params, [&](const db::Row &row) {
@@ -178,11 +178,12 @@ bool FileExport::copyRows(const QString &table, const QString &select, const db:
             const QSqlRecord record = row.record();
             for (int i = 0; i < record.count(); ++i)
                 fields << record.fieldName(i);
-            copy.emplace(m_exchange, table, fields);
+            copy.emplace(m_exchange, table, fields, QHash<QString, QVariant>{}, QString(), ColumnCopy::batchRowsFor(fields.size()));
         }
-        copied = copy->insert(row);
+        copied = copy->add([&row](int column) { return row.value(column); });
         ++rows;
     });
+    copied = copied && (!copy || copy->flush());
     if (!read)
         return copyFailed(m_set.lastError());
     if (!copied)

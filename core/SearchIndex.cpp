@@ -121,16 +121,25 @@ Outcome createSqliteIndexes(db::Connection &connection)
 
 // --- server kind ------------------------------------------------------------------------------
 
+const QString PostgresPieces =
+    QStringLiteral("select distinct lower(substr(%1, g.N, 2)), %2 from %3generate_series(1, length(%1) - 1) as g(N)");
+
+// The pieces of every row of the table into its pair table.
+QString postgresPairFill(const QString &table)
+{
+    return QStringLiteral("insert into %1_PAIR (PIECE, BM) ").arg(table)
+           + PostgresPieces.arg(QStringLiteral("T.") + PairColumn, QStringLiteral("T.BM"), table + QStringLiteral(" T cross join lateral "));
+}
+
 QStringList postgresStatements(const SearchedTable &t)
 {
     const QString &n = t.name;
-    const QString pieces = QStringLiteral("select distinct lower(substr(%1, g.N, 2)), %2 from %3generate_series(1, length(%1) - 1) as g(N)");
+    const QString &pieces = PostgresPieces;
     return dropped(n, {QStringLiteral("_PAIR")}) + QStringList{
             QStringLiteral("create table %1_PAIR (PIECE varchar(2) not null, BM varchar(30) not null, "
                            "primary key (PIECE, BM))").arg(n),
             QStringLiteral("create index %1_PAIR_BM on %1_PAIR (BM)").arg(n),
-            QStringLiteral("insert into %1_PAIR (PIECE, BM) ").arg(n) +
-                pieces.arg(QStringLiteral("T.") + PairColumn, QStringLiteral("T.BM"), n + QStringLiteral(" T cross join lateral ")),
+            postgresPairFill(n),
             QStringLiteral("create or replace function %1_SEARCH_PAIRS() returns trigger language plpgsql as $$ begin "
                            "if TG_OP <> 'INSERT' then delete from %1_PAIR where BM = OLD.BM; end if; "
                            "if TG_OP <> 'DELETE' then insert into %1_PAIR (PIECE, BM) %2 on conflict do nothing; end if; "
@@ -234,6 +243,32 @@ Outcome CreateSearchIndexes(db::Connection &connection)
         created = createReversedBarcodeIndex(connection);
     connection.invalidateSchema();
     return created;
+}
+
+bool RefillSearchIndexed(db::Connection &connection, const QString &table, const std::function<bool()> &write)
+{
+    const QList<SearchedTable> tables = searchedTables();
+    const auto searched = std::find_if(tables.begin(), tables.end(), [&](const SearchedTable &t) { return t.name.compare(table, Qt::CaseInsensitive) == 0; });
+    if (searched == tables.end() || !triggersKept(connection, *searched))
+        return write();
+    const QString &n = searched->name;
+    if (connection.isSQLite()) {
+        QStringList aside;
+        for (const char *event : {"INSERT", "DELETE", "UPDATE"})
+            aside << QStringLiteral("drop trigger if exists %1_SEARCH_%2").arg(n, QLatin1String(event));
+        // The reversed barcodes too are made once after the rows: cheaper than row by row.
+        const bool goods = n == QLatin1String("BM_SP");
+        if (goods)
+            aside << QStringLiteral("drop index if exists INDEX_BM_SP_TMR");
+        // The index tables are made again from the rows, the triggers with them.
+        return execAll(connection, aside) && write() && execAll(connection, sqliteStatements(*searched))
+               && (!goods || createReversedBarcodeIndex(connection).ok());
+    }
+    const QString trigger = QStringLiteral("alter table %1 %2 trigger %1_SEARCH_PAIRS");
+    if (!connection.tryExec(trigger.arg(n, QStringLiteral("disable"))))
+        return write(); // not the table's owner: the trigger keeps the pieces row by row
+    return write() && connection.exec(QStringLiteral("delete from %1_PAIR").arg(n)) && connection.exec(postgresPairFill(n))
+           && connection.exec(trigger.arg(n, QStringLiteral("enable")));
 }
 
 bool IsSearchIndexObject(const QString &name)

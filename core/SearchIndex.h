@@ -13,11 +13,20 @@
 #include "platform/db/Connection.h"
 
 #include <QStringList>
+#include <functional>
 
 // - The end of a barcode: the index of the reversed barcodes of BM_SP (INDEX_BM_SP_TMR).
 // Creates what is missing of the search indexes of BM_SP and BM_WLDW and fills them from the rows
 // there; run outside a transaction. The server kind without pg_trgm goes on without the GIN index.
 Outcome CreateSearchIndexes(db::Connection &connection);
+
+// Runs write, which replaces many rows of the table inside the connection's open transaction, and
+// leaves the table's search index right: for BM_SP and BM_WLDW the index's row triggers (and on
+// the embedded kind the reversed barcodes' index) are set aside during write and the index is
+// filled afresh from the rows after it, one bulk fill instead of an index write per row (where the
+// login may not set them aside, they stay). False, with the
+// connection's lastError(), when write or the fill fails.
+bool RefillSearchIndexed(db::Connection &connection, const QString &table, const std::function<bool()> &write);
 
 // Whether a table, trigger, function or index of that name (any case) is one of the search
 // indexes' own, which CreateSearchIndexes makes afresh (the reversed barcodes' index is an

@@ -34,6 +34,17 @@ QString sqlDateTime(const QDate &date, bool endOfDay)
 
 } // namespace
 
+db::Params WholeDays(const QDate &from, const QDate &to)
+{
+    return {{QStringLiteral("rq1"), sqlDateTime(from, false)}, {QStringLiteral("rq2"), sqlDateTime(to, true)}};
+}
+
+void AddMemoCount(QStringList &memo, const QString &caption, int count)
+{
+    if (count > 0)
+        memo << caption + QStringLiteral(": ") + QString::number(count) + QStringLiteral(" 条") << QString();
+}
+
 // --- the connection ----------------------------------------------------------------------------
 
 Result<db::ConnectionParams> HeadOfficeParams()
@@ -444,64 +455,61 @@ QString UploadRun::closingText() const
     return QStringLiteral("上传成功！");
 }
 
+ColumnCopy::ColumnCopy(db::Connection &target, const QString &table, const QStringList &sourceColumns,
+                       const QHash<QString, QVariant> &overrides, const QString &conflict, int rowsPerStatement)
+    : m_target(target), m_conflict(conflict), m_rowsPerStatement(qMax(1, rowsPerStatement))
+{
+    QHash<QString, int> sourceOf;
+    for (int i = 0; i < sourceColumns.size(); ++i)
+        sourceOf.insert(sourceColumns[i].toUpper(), i);
+    QStringList columns, markers;
+    for (const QString &column : target.tableColumns(table)) {
+        const QString name = column.toUpper();
+        const int source = overrides.contains(name) ? -1 : sourceOf.value(name, -1);
+        if (source < 0 && !overrides.contains(name))
+            continue;
+        columns << column;
+        markers << QStringLiteral("?");
+        m_sources << source;
+        m_fixed << (source < 0 ? db::Connection::toStored(overrides.value(name)) : QVariant());
+    }
+    m_head = QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(',')) + QStringLiteral(") values ");
+    m_rowMarkers = QLatin1Char('(') + markers.join(QLatin1Char(',')) + QLatin1Char(')');
+    m_fullStatement = statementFor(m_rowsPerStatement);
+    m_pending.reserve(m_rowsPerStatement * int(m_sources.size()));
+}
+
+QString ColumnCopy::statementFor(int rows) const
+{
+    QStringList all;
+    for (int i = 0; i < rows; ++i)
+        all << m_rowMarkers;
+    return m_head + all.join(QLatin1Char(',')) + m_conflict;
+}
+
+bool ColumnCopy::add(const std::function<QVariant(int column)> &value)
+{
+    for (int i = 0; i < m_sources.size(); ++i)
+        m_pending << (m_sources[i] < 0 ? m_fixed[i] : db::Connection::toStored(value(m_sources[i])));
+    return ++m_pendingRows < m_rowsPerStatement || flush();
+}
+
+bool ColumnCopy::flush()
+{
+    if (m_pendingRows == 0)
+        return true;
+    const bool written = m_target.execPositional(m_pendingRows == m_rowsPerStatement ? m_fullStatement : statementFor(m_pendingRows), m_pending);
+    m_pending.clear();
+    m_pendingRows = 0;
+    m_written += written ? m_target.lastRowsAffected() : 0;
+    return written;
+}
+
 bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
                         const QHash<QString, QVariant> &overrides, const QString &conflict)
 {
-    return ColumnNameInsert(target, table, row.fieldNames(), overrides, conflict).insert(row);
-}
-
-ColumnNameInsert::ColumnNameInsert(db::Connection &target, const QString &table, const QStringList &fieldNames,
-                                   const QHash<QString, QVariant> &overrides, const QString &conflict)
-    : m_target(target)
-{
-    const auto fieldOf = [&fieldNames](const QString &column) {
-        for (qsizetype i = 0; i < fieldNames.size(); ++i)
-            if (fieldNames[i].compare(column, Qt::CaseInsensitive) == 0)
-                return int(i);
-        return -1;
-    };
-    QStringList columns, positions;
-    for (const QString &column : target.tableColumns(table)) {
-        const QString name = column.toUpper();
-        const bool overridden = overrides.contains(name);
-        const int field = overridden ? -1 : fieldOf(column);
-        if (!overridden && field < 0)
-            continue;
-        columns << column;
-        m_markers << QStringLiteral("c") + QString::number(m_markers.size());
-        positions << QStringLiteral("?");
-        m_fields << field;
-        m_fixed << (overridden ? db::Connection::toStored(overrides.value(name)) : QVariant());
-    }
-    const QString head = QStringLiteral("insert into ") + table + QStringLiteral(" (") + columns.join(QLatin1Char(','))
-        + QStringLiteral(") values (");
-    m_named = head + (m_markers.isEmpty() ? QString() : QLatin1Char(':') + m_markers.join(QStringLiteral(",:"))) + QLatin1Char(')') + conflict;
-    m_positional = head + positions.join(QLatin1Char(',')) + QLatin1Char(')') + conflict;
-}
-
-bool ColumnNameInsert::insert(const db::Dataset &rows)
-{
-    const int row = rows.recNo() - 1;
-    return insertValues([&rows, row](int field) { return rows.valueAt(row, field); });
-}
-
-bool ColumnNameInsert::insert(const db::Row &row)
-{
-    return insertValues([&row](int field) { return row.value(field); });
-}
-
-bool ColumnNameInsert::insertValues(const std::function<QVariant(int field)> &value)
-{
-    QVariantList values;
-    values.reserve(m_fields.size());
-    for (qsizetype i = 0; i < m_fields.size(); ++i)
-        values << (m_fields[i] < 0 ? m_fixed[i] : db::Connection::toStored(value(m_fields[i])));
-    if (m_target.isSQLite())
-        return m_target.execPositional(m_positional, values);
-    db::Params params;
-    for (qsizetype i = 0; i < values.size(); ++i)
-        params.insert(m_markers[i], values[i]);
-    return m_target.exec(m_named, params);
+    ColumnCopy copy(target, table, row.fieldNames(), overrides, conflict);
+    return copy.add([&row](int column) { return row.field(column).value(); });
 }
 
 namespace {
@@ -530,7 +538,7 @@ private:
                    const QString &conflict = {});
     db::Params range() const
     {
-        return {{QStringLiteral("rq1"), sqlDateTime(m_request.from, false)}, {QStringLiteral("rq2"), sqlDateTime(m_request.to, true)}};
+        return WholeDays(m_request.from, m_request.to);
     }
     bool probe(UploadPoint point, const QString &table, const QString &id) const
     {
@@ -539,11 +547,7 @@ private:
         m_head.setLastError(QStringLiteral("与总店的连接已中断"));
         return false;
     }
-    void count(const QString &caption, int n)
-    {
-        if (n > 0)
-            m_run.memo << caption + QStringLiteral(": ") + QString::number(n) + QStringLiteral(" 条") << QString();
-    }
+    void count(const QString &caption, int n) { AddMemoCount(m_run.memo, caption, n); }
 
     db::Connection &m_store;
     db::Connection &m_head;

@@ -21,6 +21,7 @@
 #include "platform/db/Dataset.h"
 
 #include <QDate>
+#include <algorithm>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -42,32 +43,49 @@ Result<db::ConnectionParams> HeadOfficeParams();
 Outcome ConnectHeadOffice(db::Connection &headOffice);
 
 // --- copy by column name ------------------------------------------------------------------------
-// Inserts the row (the current record of a dataset of another database) into the target's table,
-// column by column as both have them: a column only the target has stays empty, one only the row
-// has is ignored; overrides (by upper-case name) replace the row's values; conflict is appended
-// as it stands ("" or " on conflict do nothing"). table is a name the caller checked.
-bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
-                        const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {});
-// The same copy made once for a table and the fields of the rows to come (a dataset's, or a
-// select's as forEachRow hands its rows out), for many rows: each row then only binds its values.
-class ColumnNameInsert {
+// Rows of another database inserted into the target's table column by column as both have them:
+// a column only the target has stays empty, one only the rows have is ignored; overrides (by
+// upper-case name) replace the rows' values; conflict is appended as it stands ("" or " on
+// conflict do nothing"). table is a name the caller checked. The rows go in statements of up to
+// rowsPerStatement rows each, prepared once; flush() writes what is still held.
+class ColumnCopy {
 public:
-    ColumnNameInsert(db::Connection &target, const QString &table, const QStringList &fieldNames,
-                     const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {});
-    // Inserts the dataset's current record, or the row; false with the target's lastError().
-    bool insert(const db::Dataset &rows);
-    bool insert(const db::Row &row);
+    ColumnCopy(db::Connection &target, const QString &table, const QStringList &sourceColumns,
+               const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {}, int rowsPerStatement = 1);
+    // One row, value(i) giving its value of sourceColumns[i]; false with the target's lastError().
+    bool add(const std::function<QVariant(int column)> &value);
+    bool flush();
+    // Rows a statement of that many columns takes within both kinds' limits on bound values.
+    static int batchRowsFor(qsizetype columns) { return int(std::max<qsizetype>(1, 1000 / std::max<qsizetype>(1, columns))); }
+    // Rows the target took so far (fewer than added where the conflict clause passed some over).
+    int rowsWritten() const { return m_written; }
 
 private:
-    bool insertValues(const std::function<QVariant(int field)> &value);
+    QString statementFor(int rows) const;
 
     db::Connection &m_target;
-    QString m_named;      // ":c0" markers
-    QString m_positional; // "?" markers, for the embedded kind, which runs both alike
-    QStringList m_markers;
-    QList<int> m_fields;  // the row's field per column; -1 where an override gives the value
-    QVariantList m_fixed; // the overrides' values, as stored
+    QString m_head;          // "insert into T (columns) values "
+    QString m_rowMarkers;    // "(?,?,...)"
+    QString m_conflict;
+    QList<int> m_sources;    // per target column: the source column, -1 for an override
+    QList<QVariant> m_fixed; // per target column: the override's stored value
+    int m_rowsPerStatement;
+    QVariantList m_pending;
+    int m_pendingRows = 0;
+    int m_written = 0;
+    QString m_fullStatement;
 };
+
+// One row (the current record of a dataset of another database) by ColumnCopy.
+bool InsertByColumnName(db::Connection &target, const QString &table, db::Dataset &row,
+                        const QHash<QString, QVariant> &overrides = {}, const QString &conflict = {});
+
+// --- shared by the upload and the download ------------------------------------------------------
+// The parameters rq1 and rq2 of "between :rq1 and :rq2" over whole days: from at 00:00:00, to at
+// 23:59:59, as date-time text.
+db::Params WholeDays(const QDate &from, const QDate &to);
+// The information box's line caption + ": " + count + " 条" and an empty line; nothing for 0.
+void AddMemoCount(QStringList &memo, const QString &caption, int count);
 
 // --- a store's login at the head office ---------------------------------------------------------
 // Granted and revoked through core/StoreUploadLogins.h, whose list of uploaded document tables

@@ -1,11 +1,11 @@
 #include "posapp/forms/FormZT_Up_DownData.h"
 
 #include "core/DataModule.h"
-#include "core/Pickers.h"
 #include "core/WindowControls.h"
 #include "core/forms/FormZT_JK_Database.h"
 #include "platform/ui/Messages.h"
 #include "platform/ui/WaitCursor.h"
+#include "posapp/HeadOfficeDownload.h"
 #include "posapp/HeadOfficeUpload.h"
 #include "posapp/forms/ExchangeTableList.h"
 
@@ -149,29 +149,41 @@ void TFormZT_Up_DownData::PageControl1Change()
     Panel_Tables->list(PageCaptions.value(page), where, params);
 }
 
-void TFormZT_Up_DownData::BitBtn11Click()
+bool TFormZT_Up_DownData::connectHeadOffice()
 {
-    Memo1->clear();
-    Panel_Tables->saveEdit();
     Outcome connected;
     {
         ui::WaitCursor busy;
         connected = Connector()(Con_DB);
     }
-    if (!connected) {
+    if (!connected)
         ui::ShowMsg(this, connected.message(), ui::DefaultCaption, ui::IconWarning);
-        return;
+    return connected.ok();
+}
+
+void TFormZT_Up_DownData::forEachTicked(const std::function<void(const db::RowView &)> &row)
+{
+    for (int at = 0; at < SQL_TB.recordCount(); ++at) {
+        const db::RowView view(SQL_TB, at);
+        if (view.string(QStringLiteral("IsExecute")) == QStringLiteral("T"))
+            row(view);
     }
+}
+
+void TFormZT_Up_DownData::BitBtn11Click()
+{
+    Memo1->clear();
+    Panel_Tables->saveEdit();
+    if (!connectHeadOffice())
+        return;
     UploadRequest request;
     request.from = DateTimePicker_rq21->date();
     request.to = DateTimePicker_rq22->date();
     request.partnersAndCards = CheckBox_wldw_upload->isChecked();
-    for (int row = 0; row < SQL_TB.recordCount(); ++row) {
-        const db::RowView view(SQL_TB, row);
-        if (view.string(QStringLiteral("IsExecute")) == QStringLiteral("T"))
-            request.tables.append({view.string(QStringLiteral("TableName")), view.string(QStringLiteral("DisplayName")),
-                                   view.string(QStringLiteral("UpDownFlag"))});
-    }
+    forEachTicked([&request](const db::RowView &view) {
+        request.tables.append({view.string(QStringLiteral("TableName")), view.string(QStringLiteral("DisplayName")),
+                               view.string(QStringLiteral("UpDownFlag"))});
+    });
     UploadRun run;
     {
         ui::WaitCursor busy;
@@ -188,7 +200,29 @@ void TFormZT_Up_DownData::BitBtn11Click()
 
 void TFormZT_Up_DownData::BitBtn21Click()
 {
-    ShowNotProvided(this);
+    Memo2->clear();
+    Panel_Tables->saveEdit();
+    if (!connectHeadOffice())
+        return;
+    DownloadRequest request;
+    request.promotions = CheckBox_tjd_download->isChecked();
+    forEachTicked([&request](const db::RowView &view) {
+        request.tables.append({view.string(QStringLiteral("TableName")), view.string(QStringLiteral("DisplayName"))});
+    });
+    DownloadRun run;
+    {
+        ui::WaitCursor busy;
+        run = DownloadFromHeadOffice(FormDM->MainConnection, Con_DB, request);
+    }
+    Memo2->setPlainText(run.memo.join(QLatin1Char('\n')));
+    if (!run.ok()) {
+        ui::ShowMsg(this, run.failure, ui::DefaultCaption, ui::IconWarning);
+        return;
+    }
+    if (!run.promotionFailure.isEmpty())
+        ui::ShowMsg(this, run.promotionFailure, ui::DefaultCaption, ui::IconWarning);
+    Con_DB.close();
+    ui::ShowMsg(this, run.closingText(), ui::DefaultCaption, run.promotionFailure.isEmpty() ? ui::IconInformation : ui::IconWarning);
 }
 
 void TFormZT_Up_DownData::done(int result)

@@ -1,8 +1,9 @@
 #pragma once
 // "门店上传.下载数据": the store's exchange with the head office. Page 1 uploads the approved
 // documents of a date range (HeadOfficeUpload.h) with, when ticked, the partners and cards
-// registered in it; page 2, the download of master data, is not part of the program yet. The left
-// grid lists the page's tables of GG_TB_ZB; their ticks (IsExecute) are stored as they change.
+// registered in it; page 2 replaces the ticked master tables with the head office's copies and
+// fetches its recent approved promotions (HeadOfficeDownload.h). The left grid lists the page's
+// tables of GG_TB_ZB; their ticks (IsExecute) are stored as they change.
 #include "platform/Outcome.h"
 #include "platform/db/Connection.h"
 #include "platform/db/Dataset.h"
@@ -30,7 +31,7 @@ public:
     static std::function<Outcome(db::Connection &)> &Connector();
 
     db::Dataset SQL_TB;  // the listed GG_TB_ZB rows
-    db::Connection Con_DB; // the head-office database, open while an upload runs
+    db::Connection Con_DB; // the head-office database, open while an upload or a download runs
 
     ExchangeTableList *Panel_Tables = nullptr;
     QCheckBox *CheckBox1 = nullptr; // 选中, of Panel_Tables
@@ -57,4 +58,7 @@ protected:
 private:
     QWidget *createUploadPage();
     QWidget *createDownloadPage();
+    // ConnectHeadOffice through Connector() under the wait cursor; its failure shown.
+    bool connectHeadOffice();
+    void forEachTicked(const std::function<void(const db::RowView &)> &row);
 };

@@ -4,6 +4,7 @@
 // the exchange window offscreen.
 #include "posapp/HeadOfficeUpload.h"
 #include "posapp/forms/FormZT_Up_DownData.h"
+#include "posapp/tests/HeadOfficeFixtures.h"
 
 #include "core/DataModule.h"
 #include "core/HeadOffice.h"
@@ -201,26 +202,9 @@ const QString Sales = QStringLiteral("XSD_ZB");
 using Checks = QList<QPair<QString, double>>;
 const QString Dept = QStringLiteral("01");
 
-void put(db::Connection &connection, const QString &table, const QVariantMap &values)
-{
-    QStringList columns, markers;
-    for (auto it = values.begin(); it != values.end(); ++it) {
-        columns << it.key();
-        markers << QLatin1Char(':') + it.key();
-    }
-    QVERIFY2(connection.exec(QStringLiteral("insert into %1 (%2) values (%3)").arg(table, columns.join(','), markers.join(',')), values),
-             qPrintable(connection.lastError()));
-}
-
-QString todayAt(const char *time)
-{
-    return QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd ")) + QLatin1String(time);
-}
-
-double number(db::Connection &connection, const QString &sql, const db::Params &params = {})
-{
-    return connection.scalar(sql, params).toDouble();
-}
+using headoffice::number;
+using headoffice::put;
+using headoffice::todayAt;
 
 // Every table of the dictionary.
 void createTables(db::Connection &connection)
@@ -1264,9 +1248,6 @@ private slots:
         QVERIFY(window.Memo1->toPlainText().contains(QStringLiteral("销售出库单: 1 条")));
         QCOMPARE(chain.stock("KCSL"), 6.0);
         QVERIFY(testing::SaveScreenshot(window, "FormUpload"));
-        window.PageControl1->setCurrentIndex(1);
-        window.BitBtn21->click();
-        QCOMPARE(chain.store.ui().lastText(), QStringLiteral("该功能尚未提供。"));
         window.reject();
         QVERIFY(!DefaultIni->readBool("JK", "wldw_upload", true));
         TFormZT_Up_DownData::Connector() = ConnectHeadOffice;
