@@ -450,7 +450,7 @@ void ReportFrame::tbPrintClick()
         return;
     if (m_printFile.isEmpty()) {
         const QString footer = m_design.footerLabel.isEmpty() ? QString() : m_design.footerLabel + ServerToday.toString(DayFormat);
-        PrintGrid(printTitle(), printHeader(), footer, 0, m_design.titleAlign, m_design.landscape ? 1 : 0, 9, ClientDataSet1,
+        PrintGrid(printTitle(), printHeader(), footer, 0, m_design.titleAlign, m_design.landscape ? 1 : 0, m_design.paperSize, ClientDataSet1,
                   this);
         return;
     }

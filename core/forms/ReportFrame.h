@@ -60,6 +60,7 @@ struct ReportDesign {
     bool headerStartOnly = false;  // the grid print header: label + start
     bool rangeWithTimes = true;    // the header's and the template's dates with their times
     bool landscape = false;        // the grid print's orientation
+    int paperSize = 9;             // the grid print's paper by its printer number (9 A4, 8 A3)
     bool fromNewYear = false;      // the period starts on 1 January of ServerToday's year
     bool fromMonthStart = false;   // the period starts on the first day of ServerToday's month
     bool departments = true;       // the department box
