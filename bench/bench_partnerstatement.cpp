@@ -77,10 +77,14 @@ void BM_PartnerStatement(benchmark::State &state)
          {{QStringLiteral("year"), MidMay.to.year()}, {QStringLiteral("sh"), QStringLiteral("T")}}}};
     for (const StatementSource &source : StatementSources())
         statements << StatementSourceStatement(source, Partner, QDate(2024, 1, 1).startOfDay(), QDateTime(MidMay.to, QTime(23, 59, 59)));
-    measureReport(state, set, Documents / Partners, statements, [](db::Connection &c, db::Dataset &rows) {
-        DeclareStatementFields(rows);
+    const auto fill = [](db::Connection &c, db::Dataset &rows) {
+        if (rows.fieldCount() == 0) // declared once, as the window does
+            DeclareStatementFields(rows);
         return FillPartnerStatement(c, rows, Partner, MidMay);
-    });
+    };
+    db::Dataset warmUp; // the server's first reading of the rows, before either side is timed
+    (void)fill(connection, warmUp);
+    measureReport(state, set, Documents / Partners, statements, fill);
 }
 
 void BM_BalanceList(benchmark::State &state)

@@ -168,9 +168,17 @@ QList<StatementSource> makeSources()
     return sources;
 }
 
+// A date-time's order as a number: the local date and time as they stand, without the time-zone
+// conversion QDateTime's comparison makes on every call.
+qint64 momentOf(const QDateTime &date)
+{
+    return date.date().toJulianDay() * 86400000 + date.time().msecsSinceStartOfDay();
+}
+
 // One statement row while the walk runs.
 struct StatementLine {
     QDateTime date;
+    qint64 moment; // the date's order
     int sort;
     const QString *kind;
     QString number;
@@ -180,8 +188,8 @@ struct StatementLine {
 
 bool lineBefore(const StatementLine &a, const StatementLine &b)
 {
-    if (a.date != b.date)
-        return a.date < b.date;
+    if (a.moment != b.moment)
+        return a.moment < b.moment;
     if (a.sort != b.sort)
         return a.sort < b.sort;
     return a.number < b.number;
@@ -196,10 +204,11 @@ Outcome readSources(db::Connection &connection, const QString &partner, const QD
         const ReportStatement statement = StatementSourceStatement(source, partner, first, last);
         const int summary = source.groupBy.isEmpty() ? 2 : -1;
         const Outcome read = ForEachReportRow(connection, statement, [&](const db::Row &row) {
-            StatementLine line{row.value(0).toDateTime(), source.sort, &source.kind, row.value(1).toString(),
+            StatementLine line{row.value(0).toDateTime(), 0, source.sort, &source.kind, row.value(1).toString(),
                                summary >= 0 ? row.value(summary) : QVariant(), {}};
             if (source.dayOnly)
                 line.date = line.date.date().startOfDay();
+            line.moment = momentOf(line.date);
             source.map(row, line.amounts);
             lines.push_back(std::move(line));
         });
@@ -319,8 +328,8 @@ Outcome FillPartnerStatement(db::Connection &connection, db::Dataset &rows, cons
     std::stable_sort(lines.begin(), lines.end(), lineBefore);
 
     StatementWriter writer(rows.fieldCount());
-    const QDateTime from = period.from.startOfDay();
-    const auto firstInPeriod = std::find_if(lines.begin(), lines.end(), [&](const StatementLine &l) { return l.date >= from; });
+    const qint64 from = momentOf(period.from.startOfDay());
+    const auto firstInPeriod = std::find_if(lines.begin(), lines.end(), [&](const StatementLine &l) { return l.moment >= from; });
     StatementMoves opening{};
     for (auto line = lines.begin(); line != firstInPeriod; ++line)
         addMoves(opening, line->amounts.moves);

@@ -97,6 +97,7 @@ private slots:
         KV_FETCH_KIND(kind);
         Fixture f(kind);
         std::unique_ptr<TFormJS106> window(new TFormJS106(nullptr));
+        window->resize(1280, 420);
         windowtests::showActive(*window);
         QCOMPARE(window->windowTitle(), QString("应收应付账款分析表"));
         windowtests::typeIntoBox(window->Edit_WLDW, "zs");
