@@ -6,6 +6,7 @@
 #include "platform/db/Connection.h"
 #include "platform/db/SqlText.h"
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -168,16 +169,34 @@ QList<StatementSource> makeSources()
     return sources;
 }
 
-// A date-time's order as a number: the local date and time as they stand, without the time-zone
-// conversion QDateTime's comparison makes on every call.
-qint64 momentOf(const QDateTime &date)
+// A document's date and time as they stand. Rows are ordered and split by these alone: making a
+// QDateTime asks the time zone (a file check on every call), so only the rows shown get one.
+struct DayAndTime {
+    QDate day;
+    QTime time;
+    qint64 order() const { return day.toJulianDay() * 86400000 + time.msecsSinceStartOfDay(); }
+};
+
+// The date column's value: the embedded kind gives the stored text "yyyy-mm-dd hh:mm:ss", read by
+// position; anything else through QDateTime.
+DayAndTime dayAndTimeOf(const QVariant &value)
 {
-    return date.date().toJulianDay() * 86400000 + date.time().msecsSinceStartOfDay();
+    if (value.typeId() == QMetaType::QString) {
+        const QString text = value.toString();
+        const auto number = [&](int from, int count) { return QStringView(text).mid(from, count).toInt(); };
+        if (text.size() >= 19 && text[4] == QLatin1Char('-') && text[10] == QLatin1Char(' ')) {
+            const DayAndTime parsed{QDate(number(0, 4), number(5, 2), number(8, 2)), QTime(number(11, 2), number(14, 2), number(17, 2))};
+            if (parsed.day.isValid() && parsed.time.isValid())
+                return parsed;
+        }
+    }
+    const QDateTime date = value.toDateTime();
+    return {date.date(), date.time()};
 }
 
 // One statement row while the walk runs.
 struct StatementLine {
-    QDateTime date;
+    DayAndTime date;
     qint64 moment; // the date's order
     int sort;
     const QString *kind;
@@ -204,11 +223,11 @@ Outcome readSources(db::Connection &connection, const QString &partner, const QD
         const ReportStatement statement = StatementSourceStatement(source, partner, first, last);
         const int summary = source.groupBy.isEmpty() ? 2 : -1;
         const Outcome read = ForEachReportRow(connection, statement, [&](const db::Row &row) {
-            StatementLine line{row.value(0).toDateTime(), 0, source.sort, &source.kind, row.value(1).toString(),
+            StatementLine line{dayAndTimeOf(row.value(0)), 0, source.sort, &source.kind, row.value(1).toString(),
                                summary >= 0 ? row.value(summary) : QVariant(), {}};
             if (source.dayOnly)
-                line.date = line.date.date().startOfDay();
-            line.moment = momentOf(line.date);
+                line.date.time = QTime(0, 0);
+            line.moment = line.date.order();
             source.map(row, line.amounts);
             lines.push_back(std::move(line));
         });
@@ -328,7 +347,7 @@ Outcome FillPartnerStatement(db::Connection &connection, db::Dataset &rows, cons
     std::stable_sort(lines.begin(), lines.end(), lineBefore);
 
     StatementWriter writer(rows.fieldCount());
-    const qint64 from = momentOf(period.from.startOfDay());
+    const qint64 from = DayAndTime{period.from, QTime(0, 0)}.order();
     const auto firstInPeriod = std::find_if(lines.begin(), lines.end(), [&](const StatementLine &l) { return l.moment >= from; });
     StatementMoves opening{};
     for (auto line = lines.begin(); line != firstInPeriod; ++line)
@@ -336,6 +355,7 @@ Outcome FillPartnerStatement(db::Connection &connection, db::Dataset &rows, cons
     writer.add(OpeningSort, {}, QStringLiteral("期初发生额及余额"), {}, {}, opening, netOf(opening), 0);
 
     StatementMoves inPeriod{};
+    QHash<qint64, QDateTime> shownDates; // each date made once: many rows share a day
     for (auto line = firstInPeriod; line != lines.end(); ++line) {
         const StatementMoves &moves = line->amounts.moves;
         addMoves(inPeriod, moves);
@@ -344,7 +364,10 @@ Outcome FillPartnerStatement(db::Connection &connection, db::Dataset &rows, cons
             if (moves[account].increase != 0 || moves[account].decrease != 0)
                 balances[account] = opening[account].increase + inPeriod[account].increase
                                     - (opening[account].decrease + inPeriod[account].decrease);
-        writer.add(line->sort, line->date, *line->kind, line->number, line->summary, moves, balances, line->amounts.open);
+        auto shown = shownDates.find(line->moment);
+        if (shown == shownDates.end())
+            shown = shownDates.insert(line->moment, QDateTime(line->date.day, line->date.time));
+        writer.add(line->sort, *shown, *line->kind, line->number, line->summary, moves, balances, line->amounts.open);
     }
     const QDateTime today = QDateTime(QDate::currentDate(), QTime());
     writer.add(PeriodSort, today, QStringLiteral("本期发生额"), {}, {}, inPeriod, {}, 0);
