@@ -75,6 +75,20 @@ const QStringList FixedIndexes = {
     QStringLiteral("Create index INDEX_BHD_MX_SPBM on BHD_MX(SPBM)"),
     QStringLiteral("Create index INDEX_BHD_ZB_RQ on BHD_ZB(RQ)"),
     QStringLiteral("Create index INDEX_QCWLD_ZB_RQ on QCWLD_ZB(RQ)"),
+    // A partner's statement and open documents read every header kind by partner.
+    QStringLiteral("Create index INDEX_RKD_ZB_DWBM on RKD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_THD_ZB_DWBM on THD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_XTD_ZB_DWBM on XTD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_SKD_ZB_DWBM on SKD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_FKD_ZB_DWBM on FKD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_HXD_ZB_DWBM on HXD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_CZD_ZB_DWBM on CZD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_SRD_ZB_DWBM on SRD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_ZCD_ZB_DWBM on ZCD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_WXD_ZB_DWBM on WXD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_DHD_ZB_DWBM on DHD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_XDD_ZB_DWBM on XDD_ZB(DWBM)"),
+    QStringLiteral("Create index INDEX_QCWLD_MX_DWBM on QCWLD_MX(DWBM)"),
 };
 
 bool askContinue(QWidget *parent, const QString &text)
