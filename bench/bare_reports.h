@@ -7,6 +7,7 @@
 #include "bench/bare_kind.h"
 #include "bench/interleaved.h"
 #include "core/ReportRules.h"
+#include "core/Startup.h"
 #include "core/Settings.h"
 #include "platform/db/Connection.h"
 #include "testing/AccountSet.h"
@@ -224,6 +225,7 @@ inline int runReportBenchmarks(int argc, char **argv, ReportHistory &history)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
+    SetProcessFormats(); // as the programs start
     CurrentLoginName = QStringLiteral("admin");
     CurrentOperatorCode = QStringLiteral("000");
     CurrentOperatorName = QStringLiteral("管理员");

@@ -13,6 +13,7 @@
 #include <QStandardPaths>
 #include <cerrno>
 #include <csignal>
+#include <ctime>
 #include <memory>
 
 namespace {
@@ -30,6 +31,12 @@ const QString PublicSection = QStringLiteral("Public");
 void SetProcessFormats()
 {
     QLocale::setDefault(QLocale(QLocale::Chinese, QLocale::China));
+    // Without TZ the C library looks at /etc/localtime again at every local date-time it converts
+    // (each date read from the server); named, the zone is read once. The zone stays the same.
+    if (qEnvironmentVariableIsEmpty("TZ") && QFileInfo::exists(QStringLiteral("/etc/localtime"))) {
+        qputenv("TZ", ":/etc/localtime");
+        tzset();
+    }
 }
 
 void OpenProgramFolder(const QString &folder)

@@ -12,6 +12,7 @@ inline const QString LongTimeFormat = QStringLiteral("hh:mm:ss");
 inline const QString BackOfficeRole = QStringLiteral("后台");
 inline const QString PosRole = QStringLiteral("前台");
 
+// The process's locale (Chinese) and its local time zone read once.
 void SetProcessFormats();
 
 // AppDir := the folder (with a trailing separator); DefaultIni and PrintFormatIni opened there.
