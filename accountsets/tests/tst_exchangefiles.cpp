@@ -63,8 +63,7 @@ void setFlag(testing::AccountSet &set, const QString &table, const QString &flag
     QVERIFY(set.connection().exec("update GG_TB_ZB set UpDownFlag=:f where TableName=:t", {{"f", flag}, {"t", table}}));
 }
 
-// A table of the test's own with its rows in the set's dictionary: the shipped dictionary has no
-// table of exactly this shape.
+// A table's rows in the set's dictionary (GG_TB_ZB, GG_TB_MX) without the table itself.
 void dictionaryTable(testing::AccountSet &set, const QString &table, const QString &id, const QList<QStringList> &columns)
 {
     set.insert("GG_TB_ZB", {{"TableName", table}, {"ID", id}, {"IsType", "1"}, {"DisplayName", "测试表"}});
@@ -89,23 +88,24 @@ private slots:
     {
         KV_FETCH_KIND(kind);
         testing::AccountSet set(kind, testing::BaseData::Formal);
-        dictionaryTable(set, "T_JK", "9901", {{"ID", "varchar", "16", "0", "F"}, {"RQ", "datetime", "0", "0", "T"}, {"ZJE", "numeric", "16", "4", "T"}});
-        QVERIFY(set.connection().exec("create table T_JK (ID varchar(16) not null primary key, RQ timestamp, ZJE numeric(16,4))"));
-        for (const auto &[id, zje] : {std::pair{"A", "1.2345"}, std::pair{"B", "0"}, std::pair{"C", "-7.5"}})
-            set.insert("T_JK", {{"ID", id}, {"RQ", at(March31, QTime(23, 59, 59))}, {"ZJE", zje}});
+        // The shipped BM_WLDW: its key BM the one not-null column, a date DJRQ, an amount WLYE.
+        for (const auto &[bm, wlye] : {std::pair{"A", "1.2345"}, std::pair{"B", "0"}, std::pair{"C", "-7.5"}})
+            set.insert("BM_WLDW", {{"BM", bm}, {"MC", QString(QString("单位") + bm)}, {"DWLX", 1}, {"DJRQ", at(March31, QTime(23, 59, 59))},
+                                   {"WLYE", wlye}, {"QY_FLAG", "T"}});
 
         const QString path = DefaultBaseDataFile();
-        const ExchangeExport run = ExportBaseData(set.connection(), {path, {"T_JK"}, false, ServerToday});
+        const ExchangeExport run = ExportBaseData(set.connection(), {path, {"BM_WLDW"}, false, ServerToday});
         QVERIFY2(run.ok(), qPrintable(run.failure));
-        QCOMPARE(run.memo, QStringList({"测试表: 3 条", ""}));
+        QCOMPARE(run.memo, QStringList({"往来单位: 3 条", ""}));
         db::Connection file;
         VERIFY_OK(OpenExchangeFile(file, path));
-        QCOMPARE(file.primaryKey("T_JK"), QStringList{"ID"});
+        QCOMPARE(file.primaryKey("BM_WLDW"), QStringList{"BM"});
         file.close();
-        QCOMPARE(fileRows(path, "select ID, RQ, ZJE from T_JK order by ID"),
+        QCOMPARE(fileRows(path, "select BM, DJRQ, WLYE from BM_WLDW order by BM"),
                  QStringList({"A|2024-03-31 23:59:59|1.2345", "B|2024-03-31 23:59:59|0", "C|2024-03-31 23:59:59|-7.5"}));
 
-        // Without a not-null column the table has no key and cannot be made: no file at all.
+        // Without a not-null column the table has no key and cannot be made: no file at all. Every
+        // shipped table has one, so this table is the test's own, in the set's dictionary only.
         dictionaryTable(set, "T_NOKEY", "9902", {{"MC", "varchar", "10", "0", "T"}});
         const QString other = DefaultTransferFolder() + "/other.db";
         const ExchangeExport refused = ExportBaseData(set.connection(), {other, {"T_NOKEY"}, false, ServerToday});
@@ -254,6 +254,7 @@ private slots:
 
         QString second;
         if (failure.startsWith("创建")) {
+            // No shipped table lacks a not-null column: the test's own, in the dictionary only.
             dictionaryTable(set, "T_NOKEY", "9902", {{"MC", "varchar", "10", "0", "T"}});
             second = "T_NOKEY";
         } else {
