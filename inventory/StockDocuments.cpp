@@ -360,12 +360,3 @@ double EntryCostOf(const StockDocKind &kind, double stockCost, double purchasePr
     const bool fallBack = kind.lendBorrow || AllowNegativeStock;
     return stockCost == 0 && fallBack ? purchasePrice : stockCost;
 }
-
-bool OpenPartnerMatches(db::Dataset &partners, const QString &text)
-{
-    return partners.open(QStringLiteral("select * from BM_WLDW where QY_FLAG='T' and (BM=:text or JP ")
-                             + LikeOperator(*partners.connection()) + QStringLiteral(" :pattern") + db::likeEscapeSql()
-                             + QStringLiteral(") order by BM"),
-                         {{QStringLiteral("text"), text},
-                          {QStringLiteral("pattern"), containsPattern(text)}});
-}

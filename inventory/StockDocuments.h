@@ -103,9 +103,6 @@ double EntryUnitPrice(const StockDocKind &kind, db::Connection &connection, cons
 // EntryUnitPrice of a stock-bound kind from the stock row's cost already read.
 double EntryCostOf(const StockDocKind &kind, double stockCost, double purchasePrice);
 
-// Opens the enabled partners (every column of BM_WLDW) whose code equals the text or whose
-// initials JP contain it, by code. False on a database error.
-bool OpenPartnerMatches(db::Dataset &partners, const QString &text);
 
 // The reasons of BM_BSYY a typed text matches (code equal, or name or initials containing it, with
 // % and _ taken literally), as names by code; false on a database error.

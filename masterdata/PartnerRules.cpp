@@ -9,6 +9,8 @@
 #include "core/Paging.h"
 #include "core/Rights.h"
 #include "masterdata/MasterSave.h"
+#include "platform/db/SqlText.h"
+#include "platform/db/TypedLookup.h"
 #include "platform/ui/Messages.h"
 
 QString PartnerTypeCaption(int type)
@@ -232,4 +234,22 @@ bool ReopenOnPartner(db::Dataset &partners, const QString &code)
 {
     partners.clearFilter();
     return partners.open(QStringLiteral("select * from BM_WLDW where BM=:bm"), {{"bm", code}});
+}
+
+bool OpenTypedPartners(db::Dataset &partners, const QString &text, PartnerTextMatch match, bool enabledOnly)
+{
+    QStringList columns;
+    if (match != PartnerTextMatch::Code)
+        columns << QStringLiteral("JP");
+    if (match == PartnerTextMatch::CodeOrContacts)
+        columns << QStringLiteral("DH") << QStringLiteral("SJ");
+    QString sql = QStringLiteral("select * from BM_WLDW where (BM=:bm");
+    const QString like = LikeOperator(*partners.connection());
+    for (const QString &column : columns)
+        sql += QStringLiteral(" or ") + column + like + QStringLiteral(":pattern") + db::likeEscapeSql();
+    sql += QLatin1Char(')');
+    if (enabledOnly)
+        sql += QStringLiteral(" and QY_FLAG='T'");
+    return partners.open(sql + QStringLiteral(" order by BM"),
+                         {{QStringLiteral("bm"), text}, {QStringLiteral("pattern"), db::containsPattern(text, 50)}});
 }

@@ -73,5 +73,12 @@ bool PartnerDeleteRefused(QWidget *window, int type, const QString &code);
 // The match list's rows the operator may see: members need "HY_SEE", suppliers "SEE_GHS".
 // Only the shown rows change (a filter); the count of rows left.
 int HidePartnersWithoutRight(db::Dataset &partners);
+
+// The partners (every column of BM_WLDW) a typed text names, in code order: the code equal to it,
+// or with CodeOrInitials the pinyin initials JP containing it, with CodeOrContacts the initials or
+// the phones DH, SJ containing it (its "%" and "_" matched as themselves, letter case ignored on
+// both kinds); enabledOnly leaves out disabled partners. False on a database error.
+enum class PartnerTextMatch { Code, CodeOrInitials, CodeOrContacts };
+bool OpenTypedPartners(db::Dataset &partners, const QString &text, PartnerTextMatch match, bool enabledOnly);
 // Reopens the query on the partner with the code alone (no row for an empty code).
 bool ReopenOnPartner(db::Dataset &partners, const QString &code);

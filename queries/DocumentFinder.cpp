@@ -321,20 +321,3 @@ void ShowFinderDates(db::Dataset &result, const FinderKind &kind)
                                                     : kind.withTime                          ? QStringLiteral("yyyy-mm-dd hh:nn:ss")
                                                                                              : QStringLiteral("yyyy-mm-dd");
 }
-
-bool OpenPartnerMatches(db::Dataset &partners, const QString &text, bool typed, PartnerMatch match)
-{
-    QString sql = QStringLiteral("select * from BM_WLDW where (BM=:bm");
-    db::Params params{{QStringLiteral("bm"), text}};
-    if (typed) {
-        const QStringList contacts = match == PartnerMatch::CodeOrContacts ? QStringList{"JP", "DH", "SJ"} : QStringList{"JP"};
-        for (const QString &column : contacts) {
-            sql += QStringLiteral(" or ") + db::containsSql(column, column.toLower());
-            params.insert(column.toLower(), db::containsPattern(text, 50));
-        }
-    }
-    sql += QLatin1Char(')');
-    if (match == PartnerMatch::CodeOrContacts)
-        sql += QStringLiteral(" and QY_FLAG='T'");
-    return partners.open(sql + QStringLiteral(" order by BM"), params);
-}

@@ -77,7 +77,3 @@ void ShowFinderDates(db::Dataset &result, const FinderKind &kind);
 Outcome FindDocuments(db::Connection &connection, db::Dataset &result, const FinderKind &kind,
                       const FinderQuery &query, bool noRows = false);
 
-// The partners matching a typed text (BM, or JP, DH, SJ containing it), enabled ones only; the
-// running accounts match BM or JP among all partners.
-enum class PartnerMatch { CodeOrContacts, CodeOrInitials };
-bool OpenPartnerMatches(db::Dataset &partners, const QString &text, bool typed, PartnerMatch match);

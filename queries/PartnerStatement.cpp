@@ -388,14 +388,3 @@ bool StatementRowOpen(const db::Dataset &rows, int row)
 {
     return std::abs(rows.numberAt(row, rows.fieldIndex(QStringLiteral("BDWJS")))) > db::MoneyEpsilon;
 }
-
-Outcome FindTypedPartners(db::Dataset &partners, const QString &text)
-{
-    const db::Connection &connection = *partners.connection();
-    const QString sql = QStringLiteral("select * from BM_WLDW where BM=:bm or JP") + LikeOperator(connection)
-                        + QStringLiteral(":jp") + db::likeEscapeSql() + QStringLiteral(" order by BM");
-    if (!partners.open(sql, {{QStringLiteral("bm"), text},
-                             {QStringLiteral("jp"), QString(QLatin1Char('%') + db::likeText(text, false) + QLatin1Char('%'))}}))
-        return Outcome::failure(partners.lastError());
-    return {};
-}

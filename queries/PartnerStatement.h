@@ -75,6 +75,3 @@ Outcome FillPartnerStatement(db::Connection &connection, db::Dataset &rows, cons
 // A row whose document is still open (BDWJS not 0): drawn in red.
 bool StatementRowOpen(const db::Dataset &rows, int row);
 
-// The partners a typed text names: code equal to it, or pinyin initials containing it (its "%"
-// and "_" matched as themselves), in code order.
-Outcome FindTypedPartners(db::Dataset &partners, const QString &text);

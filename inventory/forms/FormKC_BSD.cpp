@@ -1,5 +1,7 @@
 #include "inventory/forms/FormKC_BSD.h"
 
+#include "masterdata/PartnerRules.h"
+
 #include "core/BarcodeEntry.h"
 #include "core/DataModule.h"
 #include "core/DocumentDialogs.h"
@@ -199,7 +201,7 @@ void TFormKC_BSD::PartnerTyped(const QString &text)
 {
     if (!ready())
         return;
-    (void)OpenPartnerMatches(SQL_BM_WLDW, text);
+    (void)OpenTypedPartners(SQL_BM_WLDW, text, PartnerTextMatch::CodeOrInitials, true);
     if (SQL_BM_WLDW.isEmpty()) {
         ui::ShowMsg(this, QStringLiteral("无符合条件的往来单位！"), ui::DefaultCaption, ui::IconWarning);
         DBEdit_DW->setFocus();

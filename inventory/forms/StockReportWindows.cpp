@@ -12,6 +12,7 @@
 #include "inventory/forms/FormCX_TZ.h"
 #include "inventory/forms/FormCX_YDJL.h"
 #include "inventory/forms/FormKC_KCTZ.h"
+#include "masterdata/PartnerRules.h"
 #include "masterdata/ProductRules.h"
 #include "platform/db/DatasetModel.h"
 #include "platform/grid/DataGrid.h"
@@ -230,8 +231,7 @@ void StockReportWindow::Edit_GHSBMExit()
     if (code.isEmpty() || !stGHSMC->text().isEmpty())
         return;
     db::Dataset partners(&FormDM->MainConnection);
-    if (!partners.open(QStringLiteral("select * from BM_WLDW where BM=:bm or JP like :jp order by BM"),
-                       {{QStringLiteral("bm"), code}, {QStringLiteral("jp"), QString(QLatin1Char('%') + code + QLatin1Char('%'))}})) {
+    if (!OpenTypedPartners(partners, code, PartnerTextMatch::CodeOrInitials, false)) {
         ui::ShowError(this, QStringLiteral("读取往来单位失败！"), partners.lastError());
         return;
     }

@@ -3,19 +3,26 @@
 #include "core/DataModule.h"
 #include "core/Settings.h"
 #include "masterdata/ProductRules.h"
+#include "masterdata/forms/GoodsReportDesign.h"
 #include "purchasing/PurchaseReports.h"
 
 namespace {
 
+// The condition dialog's report of a print code: "CG001" -> "CG_001".
+QString conditionKeyOf(const QString &code)
+{
+    return code.left(2) + QLatin1Char('_') + code.mid(2);
+}
+
 // What the four summaries share; the period's dates print without times.
-ReportDesign summaryDesign(const char *name, const QString &caption, const QString &code, const QString &keyField)
+ReportDesign summaryDesign(const char *name, const QString &caption, const QString &code)
 {
     ReportDesign design;
     design.objectName = QLatin1String(name);
     design.caption = caption;
     design.printCode = code;
-    design.conditionKey = code.left(2) + QLatin1Char('_') + code.mid(2);
-    design.keyField = keyField;
+    design.conditionKey = conditionKeyOf(code);
+    design.keyField = QStringLiteral("BM");
     design.rangeLabel = QStringLiteral("日期范围:");
     design.rangeWithTimes = false;
     return design;
@@ -24,7 +31,7 @@ ReportDesign summaryDesign(const char *name, const QString &caption, const QStri
 ReportDesign groupedDesign(const char *name, const QString &caption, const QString &code, const QStringList &groupings,
                            const QString &chartValue, const QString &chartTitle)
 {
-    ReportDesign design = summaryDesign(name, caption, code, QStringLiteral("BM"));
+    ReportDesign design = summaryDesign(name, caption, code);
     design.groupings = groupings;
     design.initialGrouping = QStringLiteral("日期");
     design.chart = true;
@@ -37,9 +44,9 @@ ReportDesign groupedDesign(const char *name, const QString &caption, const QStri
 
 ReportDesign goodsDesign(const char *name, const QString &caption, const QString &code)
 {
-    ReportDesign design = summaryDesign(name, caption, code, QStringLiteral("SPBM"));
-    design.category = true;
-    design.pictureWindow = &GoodsPictureWindow;
+    ReportDesign design = GoodsReportDesign(QLatin1String(name), caption);
+    design.printCode = code;
+    design.conditionKey = conditionKeyOf(code);
     return design;
 }
 

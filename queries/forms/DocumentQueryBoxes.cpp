@@ -10,7 +10,7 @@
 #include <QLineEdit>
 #include <QToolButton>
 
-CodeNameBox::CodeNameBox(QWidget *window, Kind kind, PartnerMatch match, const QString &preselection)
+CodeNameBox::CodeNameBox(QWidget *window, Kind kind, PartnerTextMatch match, const QString &preselection)
     : QObject(window), m_window(window), m_kind(kind), m_match(match), m_preselection(preselection),
       m_rows(&FormDM->MainConnection)
 {
@@ -82,7 +82,10 @@ bool CodeNameBox::lookUp(const QString &text, bool typed)
         take(m_rows[QStringLiteral("BM")].asString(), m_rows[QStringLiteral("MC")].asString());
         return true;
     }
-    if (!OpenPartnerMatches(m_rows, text, typed, m_match)) {
+    // The finder and the open items take enabled partners by code, initials or phone; the running
+    // accounts any partner by code or initials.
+    const bool enabledOnly = m_match == PartnerTextMatch::CodeOrContacts;
+    if (!OpenTypedPartners(m_rows, text, typed ? m_match : PartnerTextMatch::Code, enabledOnly)) {
         ui::ShowError(m_window, QStringLiteral("读取数据失败！"), m_rows.lastError());
         return false;
     }

@@ -4,6 +4,7 @@
 // with a typed text looks it up (a code exactly, a typed text also by its initials and the like);
 // no match says so and leaves the box empty (partner) or as it was (goods); several go through the
 // match list. Typing empties the name.
+#include "masterdata/PartnerRules.h"
 #include "queries/DocumentFinder.h"
 
 #include <QObject>
@@ -19,7 +20,7 @@ class CodeNameBox : public QObject {
 public:
     enum class Kind { Partner, Goods };
     // The box's caption, code box, button and name in the grid's row from the column on.
-    CodeNameBox(QWidget *window, Kind kind, PartnerMatch match, const QString &preselection);
+    CodeNameBox(QWidget *window, Kind kind, PartnerTextMatch match, const QString &preselection);
     void place(QGridLayout *grid, const QString &caption, int row, int column);
 
     QString code() const;
@@ -38,7 +39,7 @@ private:
 
     QWidget *m_window;
     Kind m_kind;
-    PartnerMatch m_match;
+    PartnerTextMatch m_match;
     QString m_preselection;
     bool m_typed = false;
     db::Dataset m_rows;

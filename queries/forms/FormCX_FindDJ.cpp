@@ -83,11 +83,11 @@ void TFormCX_FindDJ::buildConditions()
     SQL_BM_LB.setSql(QStringLiteral("select * from BM_SPLB where QY_FLAG='T' order by BM"));
     if (IndentTreeList(SQL_BM_LB, true))
         fillCodeBox(DBLookupComboboxEh_SPLB, SQL_BM_LB);
-    Goods = new CodeNameBox(Panel1, CodeNameBox::Kind::Goods, PartnerMatch::CodeOrContacts, {});
+    Goods = new CodeNameBox(Panel1, CodeNameBox::Kind::Goods, PartnerTextMatch::CodeOrContacts, {});
     Goods->place(grid, QStringLiteral("商品名称："), 2, 0);
     grid->addWidget(new QLabel(QStringLiteral("商品类别："), Panel1), 2, 4);
     grid->addWidget(DBLookupComboboxEh_SPLB, 2, 5);
-    Partner = new CodeNameBox(Panel1, CodeNameBox::Kind::Partner, PartnerMatch::CodeOrContacts, QStringLiteral("GHS"));
+    Partner = new CodeNameBox(Panel1, CodeNameBox::Kind::Partner, PartnerTextMatch::CodeOrContacts, QStringLiteral("GHS"));
     Partner->place(grid, QStringLiteral("往来单位："), 3, 0);
     ComboBox_SH = new QComboBox(Panel1);
     ComboBox_SH->setObjectName(QStringLiteral("ComboBox_SH"));

@@ -40,7 +40,7 @@ QCheckBox *checkBox(const char *name, const QString &text, QWidget *parent)
 TFormCX_LSZ_CG::TFormCX_LSZ_CG(QWidget *owner, RunningSide side) : ReportFrame(owner, runningDesign(side)), m_side(side)
 {
     QGridLayout *grid = filterGrid();
-    Partner = new CodeNameBox(Panel1, CodeNameBox::Kind::Partner, PartnerMatch::CodeOrInitials,
+    Partner = new CodeNameBox(Panel1, CodeNameBox::Kind::Partner, PartnerTextMatch::CodeOrInitials,
                               side == RunningSide::Sales ? QStringLiteral("KH") : QStringLiteral("GHS"));
     Partner->place(grid, QStringLiteral("往来单位："), 1, 2);
     CheckBox1 = checkBox("CheckBox1", QStringLiteral("未结清(未结算>0)"), Panel1);

@@ -1,5 +1,7 @@
 #include "queries/forms/FormJS106.h"
 
+#include "masterdata/PartnerRules.h"
+
 #include "core/DataModule.h"
 #include "core/DocumentOpener.h"
 #include "core/Periods.h"
@@ -94,8 +96,8 @@ void TFormJS106::Edit_WLDWExit()
     if (text.isEmpty() || !stWLDW->text().isEmpty())
         return;
     db::Dataset partners(&FormDM->MainConnection);
-    if (const Outcome found = FindTypedPartners(partners, text); !found) {
-        ui::ShowError(this, QStringLiteral("读取数据失败！"), found.message());
+    if (!OpenTypedPartners(partners, text, PartnerTextMatch::CodeOrInitials, false)) {
+        ui::ShowError(this, QStringLiteral("读取数据失败！"), partners.lastError());
         return;
     }
     if (partners.isEmpty()) {

@@ -47,7 +47,7 @@ TFormJS108::TFormJS108(QWidget *owner) : ReportFrame(owner, openItemsDesign())
     CheckBox1->setObjectName(QStringLiteral("CheckBox1"));
     grid->addWidget(RadioGroupKind, 0, 2, 1, 4);
     grid->addWidget(CheckBox1, 0, 6);
-    Partner = new CodeNameBox(Panel1, CodeNameBox::Kind::Partner, PartnerMatch::CodeOrContacts, QStringLiteral("GHS"));
+    Partner = new CodeNameBox(Panel1, CodeNameBox::Kind::Partner, PartnerTextMatch::CodeOrContacts, QStringLiteral("GHS"));
     Partner->place(grid, QStringLiteral("往来单位："), 1, 2);
     connect(m_kinds, &QButtonGroup::idClicked, this, &TFormJS108::RadioGroup1Click);
     DBGridEh1->setToolTip(QStringLiteral("双击－打开单据"));
