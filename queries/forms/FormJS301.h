@@ -2,26 +2,17 @@
 // The four analyses of one partner's balance (应收账款分析 TFormJS301, 应付账款分析 TFormJS302,
 // 预收账款分析 TFormJS303, 预付账款分析 TFormJS304): modal dialogs made filled for the partner, with
 // export, grid print and exit. A dialog whose reading fails is not made: the error is shown instead.
-#include "platform/db/Dataset.h"
+#include "core/forms/GridReportDialog.h"
 #include "queries/OpenDocuments.h"
 
-#include <QDialog>
 #include <memory>
 
 class QLabel;
-class QToolButton;
-namespace grid { class DataGrid; }
 
-class OpenDocumentsDialog : public QDialog {
+class OpenDocumentsDialog : public GridReportDialog {
     Q_OBJECT
 public:
-    void tbDCClick();
-    void tbPrintClick();
-
-    QToolButton *tbDC = nullptr, *tbPrint = nullptr, *tbExit = nullptr;
-    grid::DataGrid *DBGridEh1 = nullptr;
     QLabel *StatusBar1 = nullptr; // the advances' explanation; null for the others
-    db::Dataset ClientDataSet1;
 
 protected:
     OpenDocumentsDialog(QWidget *owner, OpenBalance balance, const QString &partnerName);
